@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+
+#include "Vorlik/Core/Types.h"
+
+// All memory of the toolkit and the application is taken and returned through
+// these three pointers. They hold their defaults from the moment the program
+// image is loaded, before any static constructor runs. A request for 0 bytes
+// is served as 1, so reallocating to 0 never frees.
+using MemAllocFunc = void* (*)(size_t bytes);
+using MemReallocFunc = void* (*)(void* block, size_t bytes);
+using MemFreeFunc = void (*)(void* block);
+
+extern MemReallocFunc MemHookRealloc;
+extern MemFreeFunc MemHookFree;
+extern MemAllocFunc MemHookAlloc;
+
+void ResetMemHooks();
+
+// Writes nowhere; kept as a diagnostic entry point.
+void LogAllocation(void* ignored, const char* text, u32 number);
+
+// count × size through MemHookAlloc, or null when the product overflows.
+void* MemHookAllocArray(u64 count, u64 size);
+
+// Gives a class creation and deletion through the hooks. The allocation
+// functions are non-throwing, so `new T` yields null (and runs no
+// constructor) when memory runs out; the caller reports the failure.
+#define VORLIK_HOOKED_ALLOCATION                                                   \
+    static void* operator new(size_t bytes) noexcept { return MemHookAlloc(bytes); } \
+    static void* operator new[](size_t bytes) noexcept { return MemHookAlloc(bytes); } \
+    static void* operator new(size_t, void* place) noexcept { return place; }        \
+    static void operator delete(void* block) noexcept { MemHookFree(block); }         \
+    static void operator delete[](void* block) noexcept { MemHookFree(block); }       \
+    static void operator delete(void*, void*) noexcept { }

@@ -1,0 +1,15 @@
+#include "Vorlik/Core/vCSystemHost.h"
+
+namespace {
+vCSystemHost* gSystemHost = nullptr;
+}
+
+vCSystemHost* GetSystemHost()
+{
+    return gSystemHost;
+}
+
+void SetSystemHost(vCSystemHost* host)
+{
+    gSystemHost = host;
+}

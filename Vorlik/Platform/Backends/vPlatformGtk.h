@@ -1,0 +1,27 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "Vorlik/Platform/vPlatform.h"
+
+// The real backend: GTK 3 on X11 (preferred, since the program warps the
+// pointer and reads tablet axes) or whatever GDK finds.
+class vPlatformGtk final : public vPlatform {
+public:
+    // Initialises GTK; false when no display can be opened.
+    static bool InitToolkit();
+
+    void RunStandardAlert(const char* mainText, const char* informativeText) override;
+    void SetSystemCursorVisible(bool visible) override;
+    bool IsSystemCursorVisible() const override { return m_cursorVisible; }
+    void RunEventLoopOnce() override;
+
+    // The window alerts and dialogs are parented to; may be null.
+    void SetMainWindow(GtkWindow* window) { m_mainWindow = window; }
+
+private:
+    void ApplyCursor();
+
+    GtkWindow* m_mainWindow { nullptr };
+    bool m_cursorVisible { true };
+};

@@ -1,0 +1,52 @@
+# velmora_library(<name> [DEPS <targets>...])
+# One static library per folder: every .cpp file of the calling folder (and of
+# its Backends/ sub-folder, if any) belongs to it. A folder without sources yet
+# becomes an interface library, so dependents can name it already.
+function(velmora_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# velmora_tests(<label> [GUI] DEPS <targets>...)
+# Every *Test.cpp of the calling folder becomes part of one test program,
+# test_<label>; files ending in GuiTest.cpp go into test_<label>_gui, which
+# needs a display and carries the label "gui" too. Each GoogleTest case is
+# its own CTest test with a timeout.
+function(velmora_tests label)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  file(GLOB gui CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*GuiTest.cpp")
+  file(GLOB support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp")
+  list(REMOVE_ITEM all ${gui} "")
+  if(all)
+    _velmora_test_program(test_${label} "${label}" "${all};${support}" "${ARG_DEPS}" ${ARG_TIMEOUT})
+  endif()
+  if(gui)
+    _velmora_test_program(test_${label}_gui "${label};gui" "${gui};${support}" "${ARG_DEPS}" ${ARG_TIMEOUT})
+  endif()
+endfunction()
+
+function(_velmora_test_program target labels sources deps timeout)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_compile_definitions(${target} PRIVATE
+    VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    VELMORA_CORPORA_DIR="${PROJECT_SOURCE_DIR}/../shared/corpora")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout})
+endfunction()

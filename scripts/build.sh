@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# build.sh <build-dir> [cmake options...]: configures and builds with ccache.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=$1; shift
+export CCACHE_BASEDIR="$top"
+export CCACHE_NOHASHDIR=1
+cmake -S "$top" -B "$dir" -G Ninja \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+cmake --build "$dir" --parallel "$(nproc)"

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Vorlik/Core/MacRoman.h"
+
+namespace {
+
+// glibc's MACINTOSH table, read through the iconv program, is the oracle.
+std::vector<u16> IconvMacRoman()
+{
+    FILE* in = fopen("macroman_all.bin", "wb");
+    for (int b = 0; b < 256; ++b)
+        fputc(b, in);
+    fclose(in);
+    FILE* pipe = popen("iconv -f MACINTOSH -t UTF-16LE macroman_all.bin", "r");
+    std::vector<u16> units;
+    if (!pipe)
+        return units;
+    int lo;
+    while ((lo = fgetc(pipe)) != EOF) {
+        int hi = fgetc(pipe);
+        units.push_back(u16(lo | (hi << 8)));
+    }
+    pclose(pipe);
+    remove("macroman_all.bin");
+    return units;
+}
+
+}
+
+TEST(MacRoman, AgreesWithGlibcExceptForTheAppleLogo)
+{
+    std::vector<u16> expected = IconvMacRoman();
+    if (expected.size() != 256)
+        GTEST_SKIP() << "iconv with the MACINTOSH table is not available";
+    for (int b = 0; b < 256; ++b) {
+        u16 unit = MacRomanToUnicode(u8(b));
+        if (b == 0xF0) {
+            // glibc uses a private-use point; the platform's table, U+F8FF.
+            EXPECT_EQ(expected[b], 0xE01E);
+            EXPECT_EQ(unit, 0xF8FF);
+        } else {
+            EXPECT_EQ(unit, expected[b]) << "byte " << b;
+        }
+    }
+}
+
+TEST(MacRoman, EveryByteRoundTrips)
+{
+    for (int b = 0; b < 256; ++b) {
+        u8 back = 0;
+        ASSERT_TRUE(UnicodeToMacRoman(MacRomanToUnicode(u8(b)), back)) << b;
+        EXPECT_EQ(back, b);
+    }
+}
+
+TEST(MacRoman, AlternativeFormsAndUnmappableUnits)
+{
+    u8 byte = 0;
+    EXPECT_TRUE(UnicodeToMacRoman(0xE01E, byte));
+    EXPECT_EQ(byte, 0xF0);
+    EXPECT_TRUE(UnicodeToMacRoman(0x2206, byte));
+    EXPECT_EQ(byte, 0xC6);
+    EXPECT_FALSE(UnicodeToMacRoman(0x4E2D, byte));
+    EXPECT_FALSE(UnicodeToMacRoman(0x00A4, byte));
+}
