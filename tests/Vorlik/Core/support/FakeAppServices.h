@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Vorlik/Core/vCAppServices.h"
+
+// Stands in for the application object: models the system arrow, the root
+// widget's cursor widget and the heartbeat flag as the application class
+// does, logs every platform-level change, and installs itself as the global
+// application for its lifetime.
+class FakeAppServices final : public vCAppServices {
+public:
+    FakeAppServices();
+    ~FakeAppServices() override;
+    FakeAppServices(const FakeAppServices&) = delete;
+    FakeAppServices& operator=(const FakeAppServices&) = delete;
+
+    // The application's state.
+    u32 systemCursorVisible { 1 };
+    u32 heartbeatEnabled { 1 };
+    // A main window with a root widget exists.
+    bool hasRootWidget { true };
+    // The root widget's cursor widget reports itself visible.
+    bool cursorWidgetVisible { false };
+
+    // "hide arrow", "show arrow", "hide widget cursor", "show widget cursor",
+    // "enable", "disable": only calls that changed something.
+    std::vector<std::string> log;
+
+    u32 GetSystemCursorVisible() const override { return systemCursorVisible; }
+    u32 GetHeartbeatEnabled() const override { return heartbeatEnabled; }
+    void HideAllCursors() override;
+    void HideSystemCursor() override;
+    void UseSystemCursor() override;
+    void HideWidgetCursor() override;
+    void ShowWidgetCursor() override;
+    u32 IsWidgetCursorShown() override;
+    void Enable() override;
+    void Disable() override;
+
+    // The platform's arrow: hides only when shown, shows only when hidden.
+    void SetSystemCursorVisible(u32 visible);
+
+private:
+    vCAppServices* m_previous;
+};
