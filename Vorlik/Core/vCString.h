@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCBaseObject.h"
+
+// The toolkit's one text type: 16-bit code units (UTF-16 as the platform
+// delivers it, counted in units, surrogates not interpreted) in one growable
+// buffer that the string owns and takes through the allocation hooks.
+//
+// Invariants: `chars` null means `capacity` 0 and `length` 0. Otherwise
+// `capacity` is a multiple of 16, at least `length` + 1, and
+// `chars[length]` is 0. A buffer only grows: every operation that needs N
+// slots and finds fewer sets `capacity` to the smallest multiple of 16 above
+// N, and only Free (and the destructor) gives the buffer back.
+//
+// Operations that may need memory answer eSuccess or eOutOfMemory; a failed
+// operation leaves the string exactly as it was. Constructors and operations
+// that return a new string report nothing: when memory runs out the new
+// string is empty.
+//
+// 8-bit text is Mac OS Roman in both directions. Paths and other texts that
+// go to the kernel or GTK are UTF-8: use SetFromUtf8 / ToUtf8 / NewUtf8
+// (see vUtf8.h), never GetCString.
+class vCString : public vCBaseObject {
+public:
+    u16* chars { nullptr };
+    i32 capacity { 0 };
+    i32 length { 0 };
+
+    vCString() = default;
+    vCString(const char* text);
+    vCString(const u16* text);
+    vCString(const vCString& other);
+    // Takes over the other string's buffer; the other is left without one.
+    vCString(vCString&& other) noexcept;
+    vCString(u16 c, i32 count);
+    ~vCString();
+
+    vCString& operator=(const vCString& other);
+
+    // Setting the text.
+    eResult Set(const u16* text);
+    eResult Set(const char* text);
+    eResult SetFromText(const char* text, i32 byteCount);
+    // Makes room for `slots` units (terminator included) and sets `length`
+    // to slots - 1; the caller fills the units at once. The terminator is
+    // written too, so the string is never left unterminated.
+    eResult SetBufferSize(i32 slots);
+    // Copies up to `maxChars` units of `buffer`, stopping at its first 0
+    // unit. `buffer` may point into this string's own buffer.
+    eResult CopyStringFromBuffer(const u16* buffer, i32 maxChars);
+    void Fill(u16 c, i32 count);
+    // Sets the text from `count` units handed over by the platform; a 0 unit
+    // among them ends the text. A count of 0 or less leaves the string as it
+    // was.
+    void SetFromPlatformString(const u16* units, i32 count);
+    void Free();
+
+    // UTF-8, for paths and texts exchanged with the kernel and GTK.
+    eResult SetFromUtf8(const char* text);
+    eResult SetFromUtf8(const char* text, i64 byteCount);
+    // Writes the UTF-8 form into `out` (outSize bytes, always 0-terminated
+    // when outSize > 0, never a split character) and answers the length the
+    // whole text needs, so an answer >= outSize means the text was cut.
+    u64 ToUtf8(char* out, u64 outSize) const;
+    // The UTF-8 form in a new block from MemHookAlloc (return it with
+    // MemHookFree); null when memory runs out.
+    char* NewUtf8() const;
+
+    // The text as Mac OS Roman in one process-wide 4096-byte buffer, valid
+    // until the next call on any string. At most 4095 units are converted and
+    // conversion stops at the first unit that Mac OS Roman cannot represent.
+    const char* GetCString() const;
+
+    // Equality with 8-bit text: a null text, or a string without a buffer,
+    // answers 0 from both operators.
+    bool operator==(const char* text) const;
+    bool operator!=(const char* text) const;
+    // Equality of two texts, unit by unit; a string without a buffer reads as
+    // the empty text here.
+    bool operator==(const vCString& other) const;
+    bool operator!=(const vCString& other) const { return !(*this == other); }
+
+    eResult operator+=(const vCString& other);
+    eResult operator+=(const u16* text);
+    vCString& operator+=(const u16& c);
+
+    vCString Left(i32 n) const;
+
+    bool IsEmpty() const { return length == 0; }
+    bool HasBuffer() const { return chars != nullptr; }
+
+    // Units of a 0-terminated 16-bit text before its terminator; 0 for null.
+    static i64 UnitCount(const u16* text);
+
+private:
+    // Makes sure of `slots` slots by the growth rule; false when the text
+    // would not fit a 32-bit length or memory runs out (nothing changed).
+    bool Reserve(i64 slots);
+    eResult SetEmpty();
+    eResult SetUnits(const u16* units, i64 count);
+    eResult AppendUnits(const u16* units, i64 count);
+    bool PointsIntoBuffer(const u16* p) const;
+};
+
+vCString operator+(const vCString& a, const vCString& b);
+vCString operator+(const u16* a, const vCString& b);
+vCString operator+(const char* a, const vCString& b);
+
+// In-place conversions between 0-terminated and length-prefixed 8-bit text.
+char* CStringToPascal(char* s);
+unsigned char* PascalToCString(unsigned char* s);

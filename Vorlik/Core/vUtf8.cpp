@@ -1,0 +1,198 @@
+#include "Vorlik/Core/vUtf8.h"
+
+#include "Vorlik/Core/MemHooks.h"
+
+namespace {
+
+bool IsHighSurrogate(u16 unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(u16 unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Reads one code point from the units at `units[0]`; answers the units used.
+// Lone surrogates read as U+FFFD.
+u32 ReadCodePoint(const u16* units, u64 count, u32& codePoint)
+{
+    u16 unit = units[0];
+    if (IsHighSurrogate(unit)) {
+        if (count > 1 && IsLowSurrogate(units[1])) {
+            codePoint = 0x10000 + ((u32(unit) - 0xD800) << 10) + (u32(units[1]) - 0xDC00);
+            return 2;
+        }
+        codePoint = kReplacementCharacter;
+        return 1;
+    }
+    codePoint = IsLowSurrogate(unit) ? kReplacementCharacter : unit;
+    return 1;
+}
+
+u32 Utf8Size(u32 codePoint)
+{
+    if (codePoint < 0x80)
+        return 1;
+    if (codePoint < 0x800)
+        return 2;
+    if (codePoint < 0x10000)
+        return 3;
+    return 4;
+}
+
+void WriteUtf8(u32 codePoint, u32 size, char* out)
+{
+    u8* p = reinterpret_cast<u8*>(out);
+    switch (size) {
+    case 1:
+        p[0] = u8(codePoint);
+        break;
+    case 2:
+        p[0] = u8(0xC0 | (codePoint >> 6));
+        p[1] = u8(0x80 | (codePoint & 0x3F));
+        break;
+    case 3:
+        p[0] = u8(0xE0 | (codePoint >> 12));
+        p[1] = u8(0x80 | ((codePoint >> 6) & 0x3F));
+        p[2] = u8(0x80 | (codePoint & 0x3F));
+        break;
+    default:
+        p[0] = u8(0xF0 | (codePoint >> 18));
+        p[1] = u8(0x80 | ((codePoint >> 12) & 0x3F));
+        p[2] = u8(0x80 | ((codePoint >> 6) & 0x3F));
+        p[3] = u8(0x80 | (codePoint & 0x3F));
+        break;
+    }
+}
+
+bool IsContinuation(u8 byte) { return (byte & 0xC0) == 0x80; }
+
+// The allowed range of the second byte depends on the lead byte: this is
+// what rules out overlong forms, encoded surrogates and values past U+10FFFF.
+bool SecondByteFits(u8 lead, u8 second)
+{
+    switch (lead) {
+    case 0xE0:
+        return second >= 0xA0 && second <= 0xBF;
+    case 0xED:
+        return second >= 0x80 && second <= 0x9F;
+    case 0xF0:
+        return second >= 0x90 && second <= 0xBF;
+    case 0xF4:
+        return second >= 0x80 && second <= 0x8F;
+    default:
+        return IsContinuation(second);
+    }
+}
+
+// Reads one character from UTF-8; answers the bytes used (at least 1). An
+// ill-formed sequence reads as U+FFFD and uses its maximal valid prefix.
+u64 ReadUtf8(const u8* bytes, u64 count, u32& codePoint)
+{
+    u8 lead = bytes[0];
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    u32 size;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        size = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        size = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        size = 4;
+    else {
+        codePoint = kReplacementCharacter;
+        return 1;
+    }
+    codePoint = kReplacementCharacter;
+    if (count < 2 || !SecondByteFits(lead, bytes[1]))
+        return 1;
+    u32 value = lead & (0xFF >> (size + 1));
+    value = (value << 6) | (bytes[1] & 0x3F);
+    for (u32 i = 2; i < size; ++i) {
+        if (i >= count || !IsContinuation(bytes[i]))
+            return i;
+        value = (value << 6) | (bytes[i] & 0x3F);
+    }
+    codePoint = value;
+    return size;
+}
+
+u32 Utf16Size(u32 codePoint) { return codePoint >= 0x10000 ? 2 : 1; }
+
+}
+
+u64 Utf8LengthOfUtf16(const u16* units, u64 count)
+{
+    u64 total = 0;
+    for (u64 i = 0; units && i < count;) {
+        u32 codePoint;
+        i += ReadCodePoint(units + i, count - i, codePoint);
+        total += Utf8Size(codePoint);
+    }
+    return total;
+}
+
+u64 Utf16ToUtf8(const u16* units, u64 count, char* out, u64 outSize)
+{
+    u64 needed = 0;
+    u64 written = 0;
+    bool full = outSize == 0;
+    for (u64 i = 0; units && i < count;) {
+        u32 codePoint;
+        i += ReadCodePoint(units + i, count - i, codePoint);
+        u32 size = Utf8Size(codePoint);
+        needed += size;
+        if (!full && written + size < outSize) {
+            WriteUtf8(codePoint, size, out + written);
+            written += size;
+        } else {
+            full = true;
+        }
+    }
+    if (outSize > 0)
+        out[written] = 0;
+    return needed;
+}
+
+char* Utf16ToUtf8Alloc(const u16* units, u64 count, u64* outLength)
+{
+    u64 length = Utf8LengthOfUtf16(units, count);
+    char* text = static_cast<char*>(MemHookAllocArray(length + 1, 1));
+    if (!text)
+        return nullptr;
+    Utf16ToUtf8(units, count, text, length + 1);
+    if (outLength)
+        *outLength = length;
+    return text;
+}
+
+u64 Utf16LengthOfUtf8(const char* bytes, u64 byteCount)
+{
+    const u8* p = reinterpret_cast<const u8*>(bytes);
+    u64 total = 0;
+    for (u64 i = 0; p && i < byteCount;) {
+        u32 codePoint;
+        i += ReadUtf8(p + i, byteCount - i, codePoint);
+        total += Utf16Size(codePoint);
+    }
+    return total;
+}
+
+u64 Utf8ToUtf16(const char* bytes, u64 byteCount, u16* out, u64 outCount)
+{
+    const u8* p = reinterpret_cast<const u8*>(bytes);
+    u64 written = 0;
+    for (u64 i = 0; p && i < byteCount;) {
+        u32 codePoint;
+        i += ReadUtf8(p + i, byteCount - i, codePoint);
+        if (codePoint >= 0x10000) {
+            if (written + 2 > outCount)
+                break;
+            u32 offset = codePoint - 0x10000;
+            out[written++] = u16(0xD800 + (offset >> 10));
+            out[written++] = u16(0xDC00 + (offset & 0x3FF));
+        } else {
+            if (written + 1 > outCount)
+                break;
+            out[written++] = u16(codePoint);
+        }
+    }
+    return written;
+}
