@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Vorlik/Core/Types.h"
+
+// Shows a result code to the user in the standard modal alert titled
+// "Error.": the code's message (codes outside the table show the message of
+// code 1), then a line feed and the detail when there is one. The detail is
+// 8-bit Mac OS Roman text and may be null. Returns when the alert is
+// dismissed. While the alert is up the system arrow replaces the widget
+// cursor and the heartbeat stops; a second call made meanwhile (from code
+// run by the alert's event loop) shows nothing. Without a system host the
+// text goes to the standard error stream. Main thread only.
+void ReportError(i32 code, const char* detail);
