@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Vorlik/Core/CIntPoint.h"
+#include "Vorlik/Core/CIntRect.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCBaseObject.h"
+
+// One owned pixel buffer of a fixed depth (32, 8, 16 or 80 bits per pixel),
+// its size, and the lock protocol through which navigators reach any pixel.
+// Row y starts at pixels + y × rowBytes; rows are contiguous unless the image
+// was made with CreateAligned.
+class CImageBase : public vCBaseObject {
+public:
+    // The four-character resource type of images.
+    static constexpr u32 kResourceType = 0x696D6167; // 'imag'
+
+    // No buffer may exceed this many bytes, so that every byte offset inside
+    // an image, and every row stride, fits a signed 32-bit value.
+    static constexpr u64 kMaxImageBytes = 0x7FFFFFFF;
+
+    explicit CImageBase(u32 rowAligned = 0);
+    virtual ~CImageBase();
+
+    CImageBase(const CImageBase&) = delete;
+    CImageBase& operator=(const CImageBase&) = delete;
+
+    virtual void Free();
+    virtual eResult SetSize(i32 newWidth, i32 newHeight);
+    virtual eResult SetSizeTo(const CIntPoint& size);
+    virtual eResult Lock(void** out);
+    virtual eResult Unlock();
+    virtual void Clear();
+    virtual eResult Compress();
+    virtual u32 IsCompressed() const;
+    virtual eResult Decompress();
+    virtual eResult LockRect(void** out, const CIntRect* rect);
+    virtual eResult UnlockRect(const CIntRect* rect);
+    virtual eResult Create(i32 newWidth, i32 newHeight);
+    virtual eResult CreateAligned(i32 newWidth, i32 newHeight);
+
+    // Bytes of one row as a lock computes it (padded when rowAligned is set).
+    i64 RowBytesFor(i32 columns) const;
+
+    i32 width { 0 };
+    i32 height { 0 };
+    i32 bitsPerPixel { 32 };
+    u32 hasPixels { 0 };
+    u32 rowAligned { 0 };
+    i32 offsetX { 0 };
+    i32 offsetY { 0 };
+    u8* pixels { nullptr };
+    i32 rowBytes { 0 };
+    i32 rowPixels { 0 };
+    i32 bytesPerPixel { 0 };
+
+protected:
+    // Frees, sizes and allocates; `aligned` pads rows to 4 bytes.
+    eResult Allocate(i32 newWidth, i32 newHeight, bool aligned);
+    // The plain buffer size of a width × height image of this depth, or -1
+    // when it cannot be represented.
+    i64 PlainBytes(i32 w, i32 h) const;
+};
