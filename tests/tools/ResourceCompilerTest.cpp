@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vrc/Compiler.h"
+#include "vrc/ResourceSet.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Compiled {
+    vrc::ResourceSet set;
+    vrc::Diagnostics diagnostics;
+    std::vector<std::string> dependencies;
+};
+
+void Compile(Compiled& out, const std::string& source)
+{
+    vrc::CompileSourceText("test.vrs", source, ".", out.set, out.diagnostics, out.dependencies);
+    out.set.Check(out.diagnostics);
+}
+
+std::string AllMessages(const vrc::Diagnostics& diagnostics)
+{
+    std::string text;
+    for (const std::string& message : diagnostics.Messages())
+        text += message + "\n";
+    return text;
+}
+
+void Append32(Bytes& bytes, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(uint8_t(value >> shift));
+}
+
+void AppendUnits(Bytes& bytes, const std::u16string& text)
+{
+    for (char16_t unit : text) {
+        bytes.push_back(uint8_t(unit & 0xFF));
+        bytes.push_back(uint8_t(unit >> 8));
+    }
+}
+
+TEST(ResourceCompiler, StringRecordIsIdWordNameAndValueEachEndedByLfCr)
+{
+    Compiled compiled;
+    Compile(compiled, "string 3000000000 ProductName \"V\\u{E9}\"\nstring 7 \"two words\" \"\"\n");
+    ASSERT_FALSE(compiled.diagnostics.HasErrors()) << AllMessages(compiled.diagnostics);
+
+    Bytes expected;
+    Append32(expected, 3000000000u);
+    Append32(expected, 0);
+    AppendUnits(expected, u"ProductName\n\r");
+    AppendUnits(expected, u"V\u00E9\n\r");
+    Append32(expected, 7);
+    Append32(expected, 0);
+    AppendUnits(expected, u"two words\n\r");
+    AppendUnits(expected, u"\n\r");
+    EXPECT_EQ(compiled.set.StringTableBytes(), expected);
+    EXPECT_TRUE(compiled.set.ResourceFileBytes().empty());
+}
+
+TEST(ResourceCompiler, ResourceFileStartsWithTheVersionRecordAndFramesEachRecord)
+{
+    Compiled compiled;
+    Compile(compiled,
+        "# a list and a text\n"
+        "txlt 6500 Models {\n"
+        "    item \"RGB\" 3000000092\n"
+        "    item \"HSV\" -1   # negative ids keep their bits\n"
+        "}\n"
+        "text 12 Note \"Hi\"\n"
+        "version 2\n");
+    ASSERT_FALSE(compiled.diagnostics.HasErrors()) << AllMessages(compiled.diagnostics);
+
+    Bytes expected;
+    Append32(expected, 0x76657273); // 'vers', stored little-endian: "srev"
+    Append32(expected, 4);
+    Append32(expected, 2);
+
+    Bytes list;
+    Append32(list, 6500);
+    AppendUnits(list, u"Models\n\r");
+    Append32(list, 0); // exclusivity
+    Append32(list, 2);
+    AppendUnits(list, u"RGB\n\r");
+    Append32(list, 3000000092u);
+    AppendUnits(list, u"HSV\n\r");
+    Append32(list, 0xFFFFFFFFu);
+    Append32(expected, 0x74786C74);
+    Append32(expected, uint32_t(list.size()));
+    expected.insert(expected.end(), list.begin(), list.end());
+
+    Bytes text;
+    Append32(text, 12);
+    AppendUnits(text, u"Note\n\r");
+    AppendUnits(text, std::u16string(u"Hi") + u'\0');
+    Append32(expected, 0x74657874);
+    Append32(expected, uint32_t(text.size()));
+    expected.insert(expected.end(), text.begin(), text.end());
+
+    EXPECT_EQ(compiled.set.ResourceFileBytes(), expected);
+    EXPECT_EQ(expected[0], 's');
+}
+
+TEST(ResourceCompiler, ContinuedLinesJoinTextsAndEscapesGiveExactUnits)
+{
+    Compiled compiled;
+    Compile(compiled,
+        "string 1 Long \"first, \" \\\n"
+        "    \"second\"\n"
+        "string 2 \"quoted name\" \"a\\\"b\\\\c\\u{1F600}\\t\"\n"
+        "string 3 \"\" \"x\"\n");
+    // Texts join only across a continuation: the third is a quoted empty
+    // name followed by its value.
+    ASSERT_EQ(compiled.set.strings.size(), 3u) << AllMessages(compiled.diagnostics);
+    EXPECT_EQ(compiled.set.strings[0].value, u"first, second");
+    EXPECT_EQ(compiled.set.strings[1].name, u"quoted name");
+    EXPECT_EQ(compiled.set.strings[1].value, u"a\"b\\c\U0001F600\t");
+    EXPECT_TRUE(compiled.set.strings[2].name.empty());
+    EXPECT_EQ(compiled.set.strings[2].value, u"x");
+    // ...and the empty name is refused by the checks.
+    EXPECT_NE(AllMessages(compiled.diagnostics).find("test.vrs:4:1: error: string 3 needs a name"), std::string::npos);
+}
+
+TEST(ResourceCompiler, PercentSignStartsOnlyTheAllowedValue)
+{
+    struct Case {
+        const char* source;
+        bool accepted;
+    } cases[] = {
+        { "string 3000000025 Percent \"%\"", true },
+        { "string 3000000025 Percent \"%%\"", false },
+        { "string 3000000026 Other \"%\"", false },
+        { "string 5 Other \"%d items\"", false },
+        { "string 5 Other \"50%\"", true },
+        { "string 5 Other \"\"", true },
+    };
+    for (const Case& c : cases) {
+        Compiled compiled;
+        Compile(compiled, c.source);
+        EXPECT_EQ(!compiled.diagnostics.HasErrors(), c.accepted) << c.source << "\n" << AllMessages(compiled.diagnostics);
+    }
+}
+
+TEST(ResourceCompiler, RefusesWhatTheReadersCannotReadBackWithFileLineAndColumn)
+{
+    struct Case {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        { "string 1 A \"x\"\nstring 1 B \"y\"\n", "test.vrs:2:1: error: string 1 is already defined at test.vrs:1:1" },
+        { "string 1 A \"x\"\nstring 2 A \"y\"\n", "test.vrs:2:1: error: string name \"A\" is already used at test.vrs:1:1" },
+        { "string 1 A \"line\\nbreak\"", "test.vrs:1:12: error: the text \"line\\u{000A}break\" holds a line break" },
+        { "string 1 A \"cr\\r\"", "holds a line break" },
+        { "string 1 A \"nul\\0\"", "holds NUL" },
+        { "string 1 A \"\\u{FEFF}\"", "holds a byte-order mark" },
+        { "string 1 \"\\u{FFFE}\" \"x\"", "the name \"\\u{FFFE}\" holds a byte-order mark" },
+        { "string 4294967296 A \"x\"", "test.vrs:1:8: error: the id must be a 32-bit number" },
+        { "string 12ab A \"x\"", "the id must be a 32-bit number" },
+        { "string 1 A x", "test.vrs:1:12: error: the text must be a quoted text" },
+        { "string 1 A", "test.vrs:1:1: error: expected: string <id> <name> \"text\"" },
+        { "string 1 A \"open", "test.vrs:1:12: error: text has no closing quote on its line" },
+        { "string 1 A \"\\q\"", "unknown escape" },
+        { "string 1 A \"\\u{D800}\"", "names no Unicode character" },
+        { "string 1 A \"\xC3\x28\"", "text is not valid UTF-8" },
+        { "version 2\ntxlt 1 L {\n}\ntxlt 1 M {\n}\n", "test.vrs:4:1: error: 'txlt' 1 is already defined at test.vrs:2:1" },
+        { "version 2\ntxlt 1 L {\n}\ntext 2 L \"x\"\n", "test.vrs:4:1: error: record name \"L\" is already used at test.vrs:2:1" },
+        { "version 2\ntext 2 \"\" \"x\"\n", "'text' 2 needs a name" },
+        { "txlt 1 L {\n}\n", "declare \"version 2\"" },
+        { "version 1\n", "test.vrs:1:9: error: the version must be a whole number from 2 to 2" },
+        { "version 2\nversion 2\n", "test.vrs:2:1: error: the version is already declared at test.vrs:1:1" },
+        { "version 2\ntxlt 1 L {\n  item \"a\" 1\n  label \"b\"\n}\n", "test.vrs:4:3: error: a text list holds only \"item\" lines" },
+        { "version 2\ntxlt 1 L {\n  item \"a\\nb\" 1\n}\n", "holds a line break" },
+        { "version 2\ntxlt 1 L {\n  item \"a\"\n}\n", "expected: item \"text\" <id>" },
+        { "version 2\ntxlt 1 L\n", "\"txlt\" needs a block" },
+        { "version 2\ntxlt 1 L {\n", "test.vrs:2:1: error: block of \"txlt\" is not closed" },
+        { "}\n", "\"}\" without a block to close" },
+        { "string 1 A \"x\" {\n}\n", "\"string\" takes no block" },
+        { "picture 1 P \"x.png\"", "test.vrs:1:1: error: unknown kind of record \"picture\"" },
+        { "\"text first\"", "a statement begins with a keyword" },
+        { "string 1 A \"x\" \\ 2", "continues a statement only at the end of a line" },
+        { "string 1 A @", "unexpected character '@'" },
+    };
+    for (const Case& c : cases) {
+        Compiled compiled;
+        Compile(compiled, c.source);
+        std::string messages = AllMessages(compiled.diagnostics);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n" << messages;
+    }
+}
+
+TEST(ResourceCompiler, NumbersTakeEveryThirtyTwoBitSpelling)
+{
+    struct Case {
+        const char* id;
+        uint32_t bits;
+    } cases[] = {
+        { "0", 0 }, { "4294967295", 0xFFFFFFFFu }, { "-1", 0xFFFFFFFFu }, { "-2147483648", 0x80000000u },
+        { "0x74786C74", 0x74786C74u }, { "+5", 5 },
+    };
+    for (const Case& c : cases) {
+        Compiled compiled;
+        Compile(compiled, std::string("string ") + c.id + " A \"x\"");
+        ASSERT_EQ(compiled.set.strings.size(), 1u) << c.id << AllMessages(compiled.diagnostics);
+        EXPECT_EQ(compiled.set.strings[0].id, c.bits) << c.id;
+    }
+    Compiled tooNegative;
+    Compile(tooNegative, "string -2147483649 A \"x\"");
+    EXPECT_TRUE(tooNegative.diagnostics.HasErrors());
+}
+
+// The program as the build runs it: errors go to stderr with their place, and
+// nothing is written unless every source is right.
+class ResourceCompilerProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = std::filesystem::temp_directory_path()
+            / ("vrc-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder / "with space");
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::filesystem::path Write(const std::string& name, const std::string& text)
+    {
+        std::filesystem::path path = m_folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    int Run(const std::vector<std::filesystem::path>& sources, std::string& errors)
+    {
+        std::string command = std::string("'") + VELMORA_BINARY_DIR + "/tools/vrc' --vsf '" + Vsf().string()
+            + "' --vrf '" + Vrf().string() + "' --depfile '" + (m_folder / "deps.d").string() + "'";
+        for (const auto& source : sources)
+            command += " '" + source.string() + "'";
+        command += " 2> '" + (m_folder / "errors.txt").string() + "'";
+        int status = std::system(command.c_str());
+        std::ifstream in(m_folder / "errors.txt");
+        errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::filesystem::path Vsf() const { return m_folder / "with space" / "system.vsf"; }
+    std::filesystem::path Vrf() const { return m_folder / "with space" / "system.vrf"; }
+
+    std::filesystem::path m_folder;
+};
+
+TEST_F(ResourceCompilerProgram, WritesBothFilesAndADepfileFromSeveralSources)
+{
+    auto a = Write("a.vrs", "version 2\nstring 1 One \"1\"\n");
+    auto b = Write("b.vrs", "txlt 3 List {\n  item \"x\" 1\n}\n");
+    std::string errors;
+    ASSERT_EQ(Run({ a, b }, errors), 0) << errors;
+    EXPECT_EQ(std::filesystem::file_size(Vsf()), 4u + 4u + 2u * 5u + 2u * 3u);
+    EXPECT_EQ(std::filesystem::file_size(Vrf()), 12u + 12u + 2u * 6u + 8u + 2u * 3u + 4u);
+    std::ifstream deps(m_folder / "deps.d");
+    std::string text((std::istreambuf_iterator<char>(deps)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("with\\ space/system.vsf:"), std::string::npos) << text;
+    EXPECT_NE(text.find(a.string()), std::string::npos) << text;
+}
+
+TEST_F(ResourceCompilerProgram, ErrorsInAnySourceWriteNothingAndNameEveryPlace)
+{
+    auto a = Write("a.vrs", "string 1 One \"1\"\n");
+    auto b = Write("b.vrs", "\n\nstring 1 Two \"2\"\nstring 2 Three \"%x\"\n");
+    std::string errors;
+    EXPECT_EQ(Run({ a, b }, errors), 1);
+    EXPECT_NE(errors.find(b.string() + ":3:1: error: string 1 is already defined at " + a.string() + ":1:1"),
+        std::string::npos) << errors;
+    EXPECT_NE(errors.find(b.string() + ":4:16: error:"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(Vsf()));
+    EXPECT_FALSE(std::filesystem::exists(Vrf()));
+
+    EXPECT_EQ(Run({ m_folder / "missing.vrs" }, errors), 1);
+    EXPECT_NE(errors.find("cannot read"), std::string::npos) << errors;
+}
+
+}

@@ -1,0 +1,50 @@
+#include "RecordKinds.h"
+
+#include <array>
+
+#include "TextRules.h"
+
+namespace vrc {
+
+namespace {
+
+constexpr std::array kRecordKinds {
+    RecordKind { "version", CompileVersion },
+    RecordKind { "string", CompileString },
+    RecordKind { "txlt", CompileTextList },
+    RecordKind { "text", CompileText },
+};
+
+}
+
+const RecordKind* FindRecordKind(std::string_view keyword)
+{
+    for (const RecordKind& kind : kRecordKinds) {
+        if (kind.keyword == keyword)
+            return &kind;
+    }
+    return nullptr;
+}
+
+bool ExpectBlock(const Statement& statement, bool wanted, Diagnostics& diagnostics)
+{
+    if (statement.hasBlock == wanted)
+        return true;
+    if (wanted)
+        diagnostics.Error(statement.where, "\"" + statement.keyword + "\" needs a block: end its line with \"{\"");
+    else
+        diagnostics.Error(statement.where, "\"" + statement.keyword + "\" takes no block");
+    return false;
+}
+
+bool ReadRecordHeader(const Arguments& arguments, uint32_t& id, std::u16string& name, const Statement& statement,
+    Diagnostics& diagnostics)
+{
+    bool ok = arguments.Word32(0, id, "the id");
+    ok = arguments.Name(1, name) && ok;
+    if (ok)
+        ok = CheckLineText(name, "the name", statement.arguments[1].where, diagnostics);
+    return ok;
+}
+
+}

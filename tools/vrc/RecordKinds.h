@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Arguments.h"
+#include "Diagnostics.h"
+#include "ResourceSet.h"
+#include "Source.h"
+
+namespace vrc {
+
+// What a record compiler works on: the set it adds to, where errors go, the
+// folder of the source file (files a record names are found from there) and
+// the list of files the output depends on besides the sources.
+struct CompileContext {
+    ResourceSet& set;
+    Diagnostics& diagnostics;
+    std::filesystem::path sourceFolder;
+    std::vector<std::string>& dependencies;
+};
+
+// Each top-level keyword of the sources names one kind of record. A new kind
+// (images, gradients, sounds, fonts, widgets) is one more compiler function
+// and one more row of the table in RecordKinds.cpp.
+using RecordCompiler = void (*)(const Statement& statement, CompileContext& context);
+
+struct RecordKind {
+    std::string_view keyword;
+    RecordCompiler compile;
+};
+
+const RecordKind* FindRecordKind(std::string_view keyword);
+
+// Helpers shared by the record compilers.
+bool ExpectBlock(const Statement& statement, bool wanted, Diagnostics& diagnostics);
+// Reads "<id> <name>" from the first two arguments of a resource record.
+bool ReadRecordHeader(const Arguments& arguments, uint32_t& id, std::u16string& name, const Statement& statement,
+    Diagnostics& diagnostics);
+
+void CompileVersion(const Statement& statement, CompileContext& context);
+void CompileString(const Statement& statement, CompileContext& context);
+void CompileTextList(const Statement& statement, CompileContext& context);
+void CompileText(const Statement& statement, CompileContext& context);
+
+}

@@ -1,0 +1,126 @@
+#include "ResourceSet.h"
+
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "ByteWriter.h"
+#include "Utf.h"
+
+namespace vrc {
+
+std::string TypeName(uint32_t type)
+{
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = char((type >> shift) & 0xFF);
+        name.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    }
+    return "'" + name + "'";
+}
+
+namespace {
+
+// Bytes of a record after its size field: id, name line, payload.
+uint64_t RecordBodySize(const ResourceRecord& record)
+{
+    return 4 + 2 * uint64_t(record.name.size()) + 4 + record.payload.size();
+}
+
+}
+
+void ResourceSet::Check(Diagnostics& diagnostics) const
+{
+    CheckStrings(diagnostics);
+    CheckRecords(diagnostics);
+}
+
+void ResourceSet::CheckStrings(Diagnostics& diagnostics) const
+{
+    std::map<uint32_t, const StringEntry*> byId;
+    std::map<std::u16string, const StringEntry*> byName;
+    for (const StringEntry& entry : strings) {
+        auto [idAt, newId] = byId.emplace(entry.id, &entry);
+        if (!newId) {
+            diagnostics.Error(entry.where, "string " + std::to_string(entry.id) + " is already defined at "
+                    + FormatLocation(idAt->second->where));
+        }
+        // A table that keeps names treats equal names as one entry, and all
+        // empty names as equal, so every name must be present and unique.
+        if (entry.name.empty()) {
+            diagnostics.Error(entry.where, "string " + std::to_string(entry.id) + " needs a name");
+            continue;
+        }
+        auto [nameAt, newName] = byName.emplace(entry.name, &entry);
+        if (!newName) {
+            diagnostics.Error(entry.where, "string name \"" + Describe(entry.name) + "\" is already used at "
+                    + FormatLocation(nameAt->second->where));
+        }
+    }
+}
+
+void ResourceSet::CheckRecords(Diagnostics& diagnostics) const
+{
+    std::map<std::pair<uint32_t, uint32_t>, const ResourceRecord*> byTypeAndId;
+    std::map<std::u16string, const ResourceRecord*> byName;
+    bool hasTextList = false;
+    for (const ResourceRecord& record : records) {
+        if (record.type == kTextListType)
+            hasTextList = true;
+        auto [idAt, newId] = byTypeAndId.emplace(std::make_pair(record.type, record.id), &record);
+        if (!newId) {
+            diagnostics.Error(record.where, TypeName(record.type) + " " + std::to_string(record.id)
+                    + " is already defined at " + FormatLocation(idAt->second->where));
+        }
+        // Records are found by name whatever their type, and the first one of
+        // a name wins, so names are unique across the whole file.
+        if (record.name.empty()) {
+            diagnostics.Error(record.where, TypeName(record.type) + " " + std::to_string(record.id) + " needs a name");
+        } else {
+            auto [nameAt, newName] = byName.emplace(record.name, &record);
+            if (!newName) {
+                diagnostics.Error(record.where, "record name \"" + Describe(record.name) + "\" is already used at "
+                        + FormatLocation(nameAt->second->where));
+            }
+        }
+        if (RecordBodySize(record) > uint64_t(std::numeric_limits<int32_t>::max()))
+            diagnostics.Error(record.where, "record is larger than a resource file can hold");
+    }
+    if (hasTextList && (!hasVersion || version != kResourceFileVersion)) {
+        diagnostics.Error("text lists carry ids only in version " + std::to_string(kResourceFileVersion)
+                + " resource files: declare \"version " + std::to_string(kResourceFileVersion) + "\"");
+    }
+}
+
+std::vector<uint8_t> ResourceSet::StringTableBytes() const
+{
+    ByteWriter out;
+    for (const StringEntry& entry : strings) {
+        out.U32(entry.id);
+        out.U32(0); // read and ignored by the table
+        out.Line(entry.name);
+        out.Line(entry.value);
+    }
+    return out.Take();
+}
+
+std::vector<uint8_t> ResourceSet::ResourceFileBytes() const
+{
+    ByteWriter out;
+    if (hasVersion) {
+        // Exactly 12 bytes: the scan skips it by its size of 4.
+        out.U32(kVersionType);
+        out.U32(4);
+        out.U32(version);
+    }
+    for (const ResourceRecord& record : records) {
+        out.U32(record.type);
+        out.U32(uint32_t(RecordBodySize(record)));
+        out.U32(record.id);
+        out.Line(record.name);
+        out.Bytes(record.payload);
+    }
+    return out.Take();
+}
+
+}

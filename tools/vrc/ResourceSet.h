@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Diagnostics.h"
+
+namespace vrc {
+
+constexpr uint32_t MakeType(char a, char b, char c, char d)
+{
+    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) | uint32_t(uint8_t(d));
+}
+
+constexpr uint32_t kVersionType = MakeType('v', 'e', 'r', 's');
+constexpr uint32_t kTextListType = MakeType('t', 'x', 'l', 't');
+constexpr uint32_t kTextType = MakeType('t', 'e', 'x', 't');
+
+// The one layout of text lists this compiler writes: entries with ids.
+constexpr uint32_t kResourceFileVersion = 2;
+
+std::string TypeName(uint32_t type);
+
+// One entry of the string table.
+struct StringEntry {
+    uint32_t id { 0 };
+    std::u16string name;
+    std::u16string value;
+    SourceLocation where;
+};
+
+// One record of the resource file; the payload is everything after the name.
+struct ResourceRecord {
+    uint32_t type { 0 };
+    uint32_t id { 0 };
+    std::u16string name;
+    std::vector<uint8_t> payload;
+    SourceLocation where;
+};
+
+// Everything the sources declare, in source order, and the rules that span
+// records: unique ids and names, and the version the text lists need.
+class ResourceSet {
+public:
+    std::vector<StringEntry> strings;
+    std::vector<ResourceRecord> records;
+    bool hasVersion { false };
+    uint32_t version { 1 };
+    SourceLocation versionWhere;
+
+    void Check(Diagnostics& diagnostics) const;
+
+    // system.vsf: records from offset 0 to the end, in source order.
+    std::vector<uint8_t> StringTableBytes() const;
+    // system.vrf: the version record first, then the records in source order.
+    std::vector<uint8_t> ResourceFileBytes() const;
+
+private:
+    void CheckStrings(Diagnostics& diagnostics) const;
+    void CheckRecords(Diagnostics& diagnostics) const;
+};
+
+}
