@@ -115,7 +115,8 @@ eResult vCString::SetUnits(const u16* units, i64 count)
     if (!Reserve(count + 1))
         return eOutOfMemory;
     const u16* source = inside ? chars + offset : units;
-    memmove(chars, source, size_t(count) * sizeof(u16));
+    if (count > 0)
+        memmove(chars, source, size_t(count) * sizeof(u16));
     chars[count] = 0;
     length = i32(count);
     return eSuccess;
@@ -129,7 +130,8 @@ eResult vCString::AppendUnits(const u16* units, i64 count)
     if (!Reserve(old + count + 1))
         return eOutOfMemory;
     const u16* source = inside ? chars + offset : units;
-    memmove(chars + old, source, size_t(count) * sizeof(u16));
+    if (count > 0)
+        memmove(chars + old, source, size_t(count) * sizeof(u16));
     length = i32(old + count);
     chars[length] = 0;
     return eSuccess;

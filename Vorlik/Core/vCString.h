@@ -4,6 +4,9 @@
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCBaseObject.h"
 
+template<typename T>
+class vCArray;
+
 // The toolkit's one text type: 16-bit code units (UTF-16 as the platform
 // delivers it, counted in units, surrogates not interpreted) in one growable
 // buffer that the string owns and takes through the allocation hooks.
@@ -88,6 +91,76 @@ public:
 
     vCString Left(i32 n) const;
 
+    // Editing in place. Positions and counts are unit indexes from 0; ones
+    // past the end are clamped, so nothing reads or writes outside the text.
+    // A string without a buffer stays without one, except where noted.
+    void Delete(i32 index, i32 count);
+    // A string without a buffer becomes a copy of s.
+    eResult Insert(const vCString& s, i32 index);
+    // A string without a buffer becomes the one unit c.
+    eResult InsertChar(u16 c, i32 index);
+    // Answers the number of units replaced.
+    i32 ReplaceChar(u16 find, u16 with);
+    void RemoveLeft(i32 n);
+    void KeepRight(i32 n);
+    void KeepMid(i32 first, i32 count);
+    void Trim(u16 c);
+    // A set is a string whose units are its members; an empty one or one
+    // without a buffer trims nothing.
+    void TrimCharacters(const vCString& set);
+    void TrimLeftCharacters(const vCString& set);
+    void TrimRightCharacters(const vCString& set);
+    // These two leave the allocated empty string in a string without one.
+    void KeepLetters();
+    void KeepAlphanumeric();
+
+    // Copy forms: the same rules applied to a copy; this string is untouched.
+    vCString Deleted(i32 index, i32 count) const;
+    vCString Right(i32 n) const;
+    vCString Mid(i32 first) const;
+    vCString Mid(i32 first, i32 count) const;
+    vCString Trimmed(u16 c) const;
+    vCString TrimmedLeft(u16 c) const;
+    vCString TrimmedRight(u16 c) const;
+    vCString TrimmedCharacters(const vCString& set) const;
+    vCString TrimmedLeftCharacters(const vCString& set) const;
+    vCString TrimmedRightCharacters(const vCString& set) const;
+    // Unit by unit: surrogate pairs are not kept together.
+    vCString Reversed() const;
+    // ASCII letters only, a to z turned into A to Z.
+    vCString LettersOnly() const;
+    // ASCII letters, upper-cased, and the digits 0 to 9.
+    vCString AlphanumericOnly() const;
+    // Units first to last, both included, clamped to the text.
+    vCString SubString(i32 first, i32 last) const;
+
+    // Searching: an index from 0, or -1 when nothing is found or either
+    // string is empty or has no buffer.
+    i32 Find(const vCString& sub) const;
+    // -1 also when from is outside the text.
+    i32 Find(i32 from, const vCString& sub) const;
+    // Where the occurrence that ends furthest right starts.
+    i32 ReverseFind(const vCString& sub) const;
+    i32 FindOneOf(const vCString& set) const;
+    i32 ReverseFindOneOf(const vCString& set) const;
+
+    // Appends to parts (not cleared first) the pieces between separators:
+    // one more piece than there are separators, empty pieces included; none
+    // for an empty string. Answers the array's count afterwards.
+    i32 Split(vCArray<vCString>& parts, u16 separator) const;
+    // As Split, with every unit of the set ending a piece.
+    i32 SplitAtAnyOf(vCArray<vCString>& parts, const vCString& separators) const;
+    // Cuts the text at the first occurrence of separator: 0 when found
+    // (before and after it, after without the text's last unit when dropLast
+    // is set), 2 when not found (before the whole text, after empty), 1 for
+    // an empty string (before and after untouched). Either result may be
+    // this string itself.
+    u32 SplitAt(vCString& before, vCString& after, const vCString& separator, bool dropLast = false) const;
+    // Replaces occurrences of find by with, left to right, without overlap
+    // and without searching the inserted text; answers the number replaced.
+    // When memory runs out the string is left as it was and 0 is answered.
+    i32 Replace(const vCString& find, const vCString& with);
+
     bool IsEmpty() const { return length == 0; }
     bool HasBuffer() const { return chars != nullptr; }
 
@@ -102,6 +175,14 @@ private:
     eResult SetUnits(const u16* units, i64 count);
     eResult AppendUnits(const u16* units, i64 count);
     bool PointsIntoBuffer(const u16* p) const;
+    void SetLength(i32 newLength);
+    void MoveDown(i32 from, i32 count);
+    template<typename Match>
+    void TrimWhere(Match match, bool left, bool right);
+    template<typename Keep>
+    void KeepWhere(Keep keep);
+    template<typename IsSeparator>
+    i32 SplitWhere(vCArray<vCString>& parts, IsSeparator isSeparator) const;
 };
 
 vCString operator+(const vCString& a, const vCString& b);
