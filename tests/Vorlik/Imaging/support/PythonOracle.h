@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Runs one of the reference scripts in this folder with Debian's Python and
+// gives its standard output as a stream, or null when no Python is there.
+// The caller closes it with ClosePythonOracle, which answers the exit status.
+FILE* OpenPythonOracle(const std::string& script, const std::string& arguments);
+int ClosePythonOracle(FILE* stream);
+
+// Reads exactly count floats; false at a short read.
+bool ReadOracleFloats(FILE* stream, float* values, size_t count);
