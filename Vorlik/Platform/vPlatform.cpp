@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "Vorlik/Platform/vFileDialogRequest.h"
+
 namespace {
 vPlatform* gPlatform = nullptr;
 }
@@ -13,6 +15,7 @@ vPlatform* gPlatform = nullptr;
 vPlatform::~vPlatform()
 {
     StopHeartbeat();
+    vDesktop::RemovePrivateTemporaryFolder();
     if (gPlatform == this)
         Install(nullptr);
 }
@@ -26,6 +29,7 @@ void vPlatform::Install(vPlatform* platform)
 {
     gPlatform = platform;
     SetSystemHost(platform);
+    SetDesktopHost(platform);
 }
 
 bool vPlatform::GetWorkingFolder(std::string& folder)
@@ -62,4 +66,106 @@ int vPlatform::OnHeartbeat(void* self)
     if (platform->m_tick)
         platform->m_tick(platform->m_tickContext);
     return G_SOURCE_CONTINUE;
+}
+
+namespace {
+
+vFileDialogRequest MakeRequest(const vCFileDialogSpec& spec)
+{
+    vFileDialogRequest request;
+    request.kind = spec.kind;
+    request.startPath = spec.startPath ? spec.startPath : "";
+    request.defaultName = spec.defaultName ? spec.defaultName : "";
+    for (i32 i = 0; spec.typeNames && i < spec.typeCount; ++i)
+        request.typeNames.push_back(spec.typeNames[i] ? spec.typeNames[i] : "");
+    request.selected = spec.selected;
+    request.allFilesItem = spec.allFilesItem;
+    if (spec.filter) {
+        request.filter = [&spec](const std::string& path, bool isFolder, const std::string& contentType, int entry) {
+            return spec.filter(spec.context, path.c_str(), isFolder, contentType.c_str(), entry);
+        };
+    }
+    if (spec.rename) {
+        request.rename = [&spec](const std::string& name, int from, int to, std::string& renamed) {
+            vCHostText text;
+            if (!spec.rename(spec.context, name.c_str(), from, to, text))
+                return false;
+            renamed.assign(text.Get(), text.Length());
+            return true;
+        };
+    }
+    return request;
+}
+
+}
+
+eResult vPlatform::RunFileDialog(const vCFileDialogSpec& spec, vCFileDialogReply& reply)
+{
+    vFileDialogRequest request = MakeRequest(spec);
+    vFileDialogResult result;
+    result.selected = spec.selected;
+    eResult answer = ShowFileDialog(request, result);
+    if (answer != eSuccess)
+        return answer;
+    if (!reply.path.Set(result.path.c_str(), result.path.size()))
+        return eOutOfMemory;
+    reply.selected = result.selected;
+    return eSuccess;
+}
+
+bool vPlatform::ConfirmReplace(const char* path)
+{
+    return AskReplace(path ? path : "");
+}
+
+eResult vPlatform::GetSpecialFolder(eHostFolder which, vCHostText& path)
+{
+    std::string folder;
+    bool found = false;
+    switch (which) {
+    case eHostFolder::kPreferences:
+        found = vDesktop::GetPreferencesFolder(folder);
+        break;
+    case eHostFolder::kDocuments:
+        found = vDesktop::GetDocumentsFolder(folder);
+        break;
+    case eHostFolder::kTemporary:
+        found = vDesktop::GetPrivateTemporaryFolder(folder);
+        break;
+    }
+    if (!found)
+        return eCreateFailed;
+    return path.Set(folder.c_str(), folder.size()) ? eSuccess : eOutOfMemory;
+}
+
+eResult vPlatform::OpenPath(const char* path)
+{
+    std::string uri;
+    if (!path || !vDesktop::FileUriOfPath(path, uri))
+        return eFileNotFound;
+    return Launch(uri) ? eSuccess : eFileNotFound;
+}
+
+eResult vPlatform::OpenAddress(const char* address, bool fromOutside)
+{
+    if (!address || !g_uri_is_valid(address, G_URI_FLAGS_NONE, nullptr))
+        return eFileNotFound;
+    if (fromOutside && !vDesktop::IsOutsideAddressAllowed(address))
+        return eFileNotFound;
+    return Launch(address) ? eSuccess : eFileNotFound;
+}
+
+i32 vPlatform::CountVolumes()
+{
+    return i32(ListVolumes().size());
+}
+
+bool vPlatform::GetVolume(i32 index, vCVolumeInfo& volume)
+{
+    std::vector<vDesktop::Volume> volumes = ListVolumes();
+    if (index < 0 || size_t(index) >= volumes.size())
+        return false;
+    const vDesktop::Volume& found = volumes[size_t(index)];
+    return volume.name.Set(found.name.c_str(), found.name.size())
+        && volume.mountPoint.Set(found.mountPoint.c_str(), found.mountPoint.size());
 }

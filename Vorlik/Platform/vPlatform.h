@@ -1,12 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Vorlik/Core/vCSystemHost.h"
+#include "Vorlik/FileIO/vCDesktopHost.h"
+#include "Vorlik/Platform/vDesktop.h"
+#include "Vorlik/Platform/vFileDialogRequest.h"
 
 // The host system's user interface and desktop services, behind one interface
 // with two backends: vPlatformGtk for the program, vPlatformHeadless for tests.
-class vPlatform : public vCSystemHost {
+class vPlatform : public vCSystemHost, public vCDesktopHost {
 public:
     using HeartbeatFunc = void (*)(void* context);
 
@@ -30,6 +34,24 @@ public:
 
     // The process's working folder as UTF-8; false when it cannot be read.
     static bool GetWorkingFolder(std::string& folder);
+
+    // The file dialog itself: 0 with a result, 2 when cancelled, 24 when no
+    // dialog can be shown.
+    virtual eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) = 0;
+    // Whether the existing file at `path` may be replaced.
+    virtual bool AskReplace(const std::string& path) = 0;
+    // Hands a URI to the desktop's default handler.
+    virtual bool Launch(const std::string& uri) { return vDesktop::LaunchUri(uri); }
+    virtual std::vector<vDesktop::Volume> ListVolumes() { return vDesktop::ListVolumes(); }
+
+    // vCDesktopHost, in terms of the operations above.
+    eResult RunFileDialog(const vCFileDialogSpec& spec, vCFileDialogReply& reply) override;
+    bool ConfirmReplace(const char* path) override;
+    eResult GetSpecialFolder(eHostFolder which, vCHostText& path) override;
+    eResult OpenPath(const char* path) override;
+    eResult OpenAddress(const char* address, bool fromOutside) override;
+    i32 CountVolumes() override;
+    bool GetVolume(i32 index, vCVolumeInfo& volume) override;
 
 private:
     static int OnHeartbeat(void* self);

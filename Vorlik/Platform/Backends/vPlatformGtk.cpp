@@ -1,5 +1,7 @@
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 
+#include "Vorlik/Platform/Backends/vFileChooserGtk.h"
+
 bool vPlatformGtk::InitToolkit()
 {
     gdk_set_allowed_backends("x11,*");
@@ -42,4 +44,33 @@ void vPlatformGtk::RunEventLoopOnce()
 {
     while (gtk_events_pending())
         gtk_main_iteration_do(FALSE);
+}
+
+eResult vPlatformGtk::ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result)
+{
+    if (!gdk_display_get_default())
+        return eCreateFailed;
+    vFileChooserGtk chooser(request, m_mainWindow);
+    return chooser.Run(result);
+}
+
+bool vPlatformGtk::AskReplace(const std::string& path)
+{
+    if (!gdk_display_get_default())
+        return false;
+    gchar* name = g_path_get_basename(path.c_str());
+    gchar* folder = g_path_get_dirname(path.c_str());
+    gchar* folderName = g_path_get_basename(folder);
+    GtkWidget* dialog = gtk_message_dialog_new(m_mainWindow, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+        GTK_BUTTONS_NONE, "A file named \u201c%s\u201d already exists. Do you want to replace it?", name);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+        "The file already exists in \u201c%s\u201d. Replacing it will overwrite its contents.", folderName);
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    g_free(folderName);
+    g_free(folder);
+    g_free(name);
+    return response == GTK_RESPONSE_ACCEPT;
 }

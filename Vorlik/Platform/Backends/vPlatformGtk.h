@@ -15,6 +15,8 @@ public:
     void SetSystemCursorVisible(bool visible) override;
     bool IsSystemCursorVisible() const override { return m_cursorVisible; }
     void RunEventLoopOnce() override;
+    eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
+    bool AskReplace(const std::string& path) override;
 
     // The window alerts and dialogs are parented to; may be null.
     void SetMainWindow(GtkWindow* window) { m_mainWindow = window; }

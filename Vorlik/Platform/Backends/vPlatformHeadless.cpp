@@ -18,3 +18,99 @@ void vPlatformHeadless::RunEventLoopOnce()
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
 }
+
+eResult vPlatformHeadless::ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result)
+{
+    DialogRecord record;
+    record.kind = request.kind;
+    record.startPath = request.startPath;
+    record.defaultName = request.defaultName;
+    record.typeNames = request.typeNames;
+    record.selectedAtStart = request.selected;
+    record.allFilesItem = request.allFilesItem;
+    record.hasFilter = bool(request.filter);
+    record.selected = request.selected;
+
+    DialogAnswer answer;
+    answer.cancel = true;
+    if (!m_dialogAnswers.empty()) {
+        answer = m_dialogAnswers.front();
+        m_dialogAnswers.pop_front();
+    }
+    if (answer.fail) {
+        record.answer = eCreateFailed;
+    } else if (request.kind == eFileDialogKind::kSave) {
+        PlaySave(request, answer, record, result);
+    } else if (!answer.cancel) {
+        result.path = answer.path;
+        result.selected = request.selected;
+        record.answer = eSuccess;
+    }
+    int entry = -1;
+    if (request.kind == eFileDialogKind::kSave && record.selected >= 0 && record.selected < int(request.typeNames.size()))
+        entry = record.selected;
+    if (request.kind != eFileDialogKind::kChooseFolder)
+        ProbeFilter(request, entry, record);
+    if (record.answer == eSuccess)
+        record.path = result.path;
+    m_dialogs.push_back(record);
+    return record.answer;
+}
+
+// Plays the answer as a user would: the proposed name, then the typing, then
+// each type choice rewriting the name through the request.
+void vPlatformHeadless::PlaySave(const vFileDialogRequest& request, const DialogAnswer& answer, DialogRecord& record,
+    vFileDialogResult& result)
+{
+    std::string name = request.defaultName;
+    record.names.push_back(name);
+    if (!answer.typedName.empty()) {
+        name = answer.typedName;
+        record.names.push_back(name);
+    }
+    int menuItems = int(request.typeNames.size()) + (request.allFilesItem ? 1 : 0);
+    for (int chosen : answer.typeChoices) {
+        if (chosen < 0 || chosen >= menuItems)
+            continue;
+        if (chosen < int(request.typeNames.size())) {
+            std::string renamed;
+            if (request.rename && request.rename(name, record.selected, chosen, renamed))
+                name = renamed;
+            record.selected = chosen;
+        }
+        record.names.push_back(name);
+    }
+    if (answer.cancel)
+        return;
+    std::string folder = answer.path;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    result.path = folder + name;
+    result.selected = record.selected;
+    record.answer = eSuccess;
+}
+
+void vPlatformHeadless::ProbeFilter(const vFileDialogRequest& request, int entry, DialogRecord& record) const
+{
+    for (const ProbeItem& item : m_probe) {
+        bool shown = !request.filter || request.filter(item.path, item.isFolder, item.contentType, entry);
+        record.shown.push_back(shown);
+    }
+}
+
+bool vPlatformHeadless::AskReplace(const std::string& path)
+{
+    m_replaceQuestions.push_back(path);
+    return m_replaceAnswer;
+}
+
+bool vPlatformHeadless::Launch(const std::string& uri)
+{
+    m_launches.push_back(uri);
+    return m_launchForReal ? vPlatform::Launch(uri) : true;
+}
+
+std::vector<vDesktop::Volume> vPlatformHeadless::ListVolumes()
+{
+    return m_volumes ? *m_volumes : vPlatform::ListVolumes();
+}

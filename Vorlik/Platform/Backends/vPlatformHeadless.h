@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,11 +11,53 @@
 
 // A backend without a display: alerts are recorded and answered at once, the
 // cursor is a flag, and the heartbeat runs on GLib's default main context.
+// File dialogs answer from a script that the test sets and are recorded, as
+// are replace questions and launched addresses.
 class vPlatformHeadless final : public vPlatform {
 public:
     struct Alert {
         std::string mainText;
         std::string informativeText;
+    };
+
+    // What the "user" does in the next file dialog.
+    struct DialogAnswer {
+        bool cancel { false };
+        // The dialog cannot be shown at all.
+        bool fail { false };
+        // Save: typed over the proposed name before any type choice; empty
+        // keeps the proposal.
+        std::string typedName;
+        // Save: the type menu items chosen, in order.
+        std::vector<int> typeChoices;
+        // Open and choose-folder: the item chosen. Save: the folder, to which
+        // the name is appended.
+        std::string path;
+    };
+
+    // An item of the file view that the dialog's filter is asked about.
+    struct ProbeItem {
+        std::string path;
+        bool isFolder { false };
+        std::string contentType;
+    };
+
+    struct DialogRecord {
+        eFileDialogKind kind { eFileDialogKind::kOpen };
+        std::string startPath;
+        std::string defaultName;
+        std::vector<std::string> typeNames;
+        int selectedAtStart { 0 };
+        bool allFilesItem { false };
+        bool hasFilter { false };
+        // Save: the name shown after the proposal, the typing and each type
+        // choice, in order.
+        std::vector<std::string> names;
+        // The filter's answer for each probe item (all true without a filter).
+        std::vector<bool> shown;
+        eResult answer { eHandled };
+        std::string path;
+        int selected { 0 };
     };
 
     void RunStandardAlert(const char* mainText, const char* informativeText) override;
@@ -28,10 +72,42 @@ public:
     // act from inside the alert's modal loop.
     void SetAlertHook(void (*hook)(void* context), void* context);
 
+    // File dialogs. A dialog without a queued answer is cancelled.
+    eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
+    void QueueDialogAnswer(const DialogAnswer& answer) { m_dialogAnswers.push_back(answer); }
+    void SetFilterProbe(const std::vector<ProbeItem>& items) { m_probe = items; }
+    const std::vector<DialogRecord>& GetDialogs() const { return m_dialogs; }
+
+    // Replace questions are answered with the set answer (no by default).
+    bool AskReplace(const std::string& path) override;
+    void SetReplaceAnswer(bool replace) { m_replaceAnswer = replace; }
+    const std::vector<std::string>& GetReplaceQuestions() const { return m_replaceQuestions; }
+
+    // Launches are recorded, and handed to the desktop only when asked to.
+    bool Launch(const std::string& uri) override;
+    void SetLaunchesForReal(bool real) { m_launchForReal = real; }
+    const std::vector<std::string>& GetLaunches() const { return m_launches; }
+
+    // The mount table, unless a test sets the volumes.
+    std::vector<vDesktop::Volume> ListVolumes() override;
+    void SetVolumes(const std::vector<vDesktop::Volume>& volumes) { m_volumes = volumes; }
+
 private:
+    void ProbeFilter(const vFileDialogRequest& request, int entry, DialogRecord& record) const;
+    static void PlaySave(const vFileDialogRequest& request, const DialogAnswer& answer, DialogRecord& record,
+        vFileDialogResult& result);
 
     std::vector<Alert> m_alerts;
     bool m_cursorVisible { true };
     void (*m_alertHook)(void*) { nullptr };
     void* m_alertHookContext { nullptr };
+
+    std::deque<DialogAnswer> m_dialogAnswers;
+    std::vector<ProbeItem> m_probe;
+    std::vector<DialogRecord> m_dialogs;
+    bool m_replaceAnswer { false };
+    std::vector<std::string> m_replaceQuestions;
+    bool m_launchForReal { false };
+    std::vector<std::string> m_launches;
+    std::optional<std::vector<vDesktop::Volume>> m_volumes;
 };
