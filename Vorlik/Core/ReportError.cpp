@@ -55,25 +55,20 @@ char* BuildAlertText(const char* message, const char* detail)
     return text;
 }
 
-void ShowAlert(const char* text)
-{
-    if (vCSystemHost* host = GetSystemHost()) {
-        host->RunStandardAlert("Error.", text);
-        return;
-    }
-    fprintf(stderr, "Error.\n%s\n", text);
 }
 
 // The guards end in the reverse order of their creation. Without an
 // application object they do nothing.
-void ShowAlertGuarded(const char* text)
+void ShowStandardAlert(const char* mainText, const char* informativeText)
 {
     CHideAllCursorsGuard hideAllCursors;
     CSystemCursorGuard systemCursor;
     CHeartbeatGuard heartbeat;
-    ShowAlert(text);
-}
-
+    if (vCSystemHost* host = GetSystemHost()) {
+        host->RunStandardAlert(mainText, informativeText);
+        return;
+    }
+    fprintf(stderr, "%s\n%s\n", mainText, informativeText);
 }
 
 void ReportError(i32 code, const char* detail)
@@ -85,7 +80,7 @@ void ReportError(i32 code, const char* detail)
     char* text = BuildAlertText(message, detail);
     // Out of memory for the detail: the message alone still tells the user.
     const char* shown = text ? text : message;
-    ShowAlertGuarded(shown);
+    ShowStandardAlert("Error.", shown);
     MemHookFree(text);
     gReportingError = 0;
 }

@@ -11,3 +11,8 @@
 // run by the alert's event loop) shows nothing. Without a system host the
 // text goes to the standard error stream. Main thread only.
 void ReportError(i32 code, const char* detail);
+
+// A plain modal alert with one button, kept quiet the same way as the error
+// alert (system arrow shown, heartbeat stopped). Texts are UTF-8; without a
+// system host they go to the standard error stream.
+void ShowStandardAlert(const char* mainText, const char* informativeText);
