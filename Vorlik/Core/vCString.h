@@ -4,8 +4,14 @@
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCBaseObject.h"
 
+#include <cstdarg>
+
 template<typename T>
 class vCArray;
+class CIntPoint;
+class CFloatPoint;
+class CIntRect;
+class CFloatRect;
 
 // The toolkit's one text type: 16-bit code units (UTF-16 as the platform
 // delivers it, counted in units, surrogates not interpreted) in one growable
@@ -38,6 +44,8 @@ public:
     // Takes over the other string's buffer; the other is left without one.
     vCString(vCString&& other) noexcept;
     vCString(u16 c, i32 count);
+    // The decimal text of n.
+    explicit vCString(i32 n);
     ~vCString();
 
     vCString& operator=(const vCString& other);
@@ -161,6 +169,45 @@ public:
     // When memory runs out the string is left as it was and 0 is answered.
     i32 Replace(const vCString& find, const vCString& with);
 
+    // Number tests. IsInteger: non-empty, the first unit a digit or "-", the
+    // rest digits (a lone "-" passes). IsNumber: the same, or two such parts
+    // around one ".".
+    bool IsInteger() const;
+    bool IsNumber() const;
+
+    // Integer readers; they never fail. Whitespace (tab, space, LF, CR) is
+    // trimmed at both ends. A "-" first, or else anywhere, makes the value
+    // negative and reading starts after it; an "x" or "X" anywhere makes it
+    // hexadecimal from just after it. Digits are 0-9 and A-F (A-F also in
+    // decimal, so "1A" reads 20); the first other unit ends the number.
+    // Overflow wraps around.
+    i32 ToLong() const;
+    i64 ToInt64() const;
+    // The C library's grammar in the "C" locale, whatever the process locale
+    // is: leading whitespace, sign, digits, fraction, exponent, hexadecimal
+    // floats, inf and nan; 0 when no number starts the text.
+    f32 ToFloat() const;
+    // Comma-separated values, x then y, or left, top, right, bottom. Too few
+    // values give all zeros; each value is trimmed and read as above.
+    CIntPoint ToIntPoint() const;
+    CFloatPoint ToFloatPoint() const;
+    CIntRect ToIntRect() const;
+    CFloatRect ToFloatRect() const;
+
+    vCString& SetFromLong(const i32& n);
+    vCString& AppendLong(const i32& n);
+
+    // printf-style formatting over 16-bit text, independent of the C
+    // library's locale. Conversions: d i u o x X with the lengths hh h l ll q
+    // j z t ("%d" and "%ld" both read a 32-bit int, as the toolkit's long is
+    // 32 bits; use "%lld" for 64 bits), c (8-bit Mac OS Roman), C (16-bit
+    // unit), s (8-bit Mac OS Roman text), S (16-bit text), p, f F e E g G,
+    // and %%; flags - + space 0 #, width and precision (also *). Any other
+    // conversion is copied as it stands. When memory runs out the string is
+    // left as it was.
+    void Format(const u16* format, ...);
+    void FormatV(const u16* format, va_list args);
+
     bool IsEmpty() const { return length == 0; }
     bool HasBuffer() const { return chars != nullptr; }
 
@@ -188,6 +235,7 @@ private:
 vCString operator+(const vCString& a, const vCString& b);
 vCString operator+(const u16* a, const vCString& b);
 vCString operator+(const char* a, const vCString& b);
+vCString operator+(const vCString& a, const i32& n);
 
 // In-place conversions between 0-terminated and length-prefixed 8-bit text.
 char* CStringToPascal(char* s);
