@@ -81,7 +81,7 @@ private:
 
 enum class Size { Default, Char, Short, LongLong, SizeT, LongDouble };
 
-struct Spec {
+struct Directive {
     bool left { false };
     bool plus { false };
     bool space { false };
@@ -110,20 +110,20 @@ i64 ReadCount(const u16*& p)
 
 // Reads flags, width, precision and length after a "%"; p is left on the
 // conversion unit.
-Spec ReadSpec(const u16*& p, va_list& args)
+Directive ReadDirective(const u16*& p, va_list& args)
 {
-    Spec spec;
+    Directive directive;
     for (;; ++p) {
         if (*p == u'-')
-            spec.left = true;
+            directive.left = true;
         else if (*p == u'+')
-            spec.plus = true;
+            directive.plus = true;
         else if (*p == u' ')
-            spec.space = true;
+            directive.space = true;
         else if (*p == u'0')
-            spec.zero = true;
+            directive.zero = true;
         else if (*p == u'#')
-            spec.alternate = true;
+            directive.alternate = true;
         else
             break;
     }
@@ -131,58 +131,58 @@ Spec ReadSpec(const u16*& p, va_list& args)
         ++p;
         int width = va_arg(args, int);
         if (width < 0) {
-            spec.left = true;
-            spec.width = -i64(width);
+            directive.left = true;
+            directive.width = -i64(width);
         } else {
-            spec.width = width;
+            directive.width = width;
         }
     } else {
-        spec.width = ReadCount(p);
+        directive.width = ReadCount(p);
     }
     if (*p == u'.') {
         ++p;
         if (*p == u'*') {
             ++p;
             int precision = va_arg(args, int);
-            spec.precision = precision < 0 ? -1 : precision;
+            directive.precision = precision < 0 ? -1 : precision;
         } else {
-            spec.precision = ReadCount(p);
+            directive.precision = ReadCount(p);
         }
     }
     if (*p == u'h') {
         ++p;
-        spec.size = Size::Short;
+        directive.size = Size::Short;
         if (*p == u'h') {
             ++p;
-            spec.size = Size::Char;
+            directive.size = Size::Char;
         }
     } else if (*p == u'l') {
         // The toolkit's long is 32 bits: "%ld" reads an int, "%lld" 64 bits.
         ++p;
         if (*p == u'l') {
             ++p;
-            spec.size = Size::LongLong;
+            directive.size = Size::LongLong;
         }
     } else if (*p == u'q' || *p == u'j') {
         ++p;
-        spec.size = Size::LongLong;
+        directive.size = Size::LongLong;
     } else if (*p == u'z' || *p == u't') {
         ++p;
-        spec.size = Size::SizeT;
+        directive.size = Size::SizeT;
     } else if (*p == u'L') {
         ++p;
-        spec.size = Size::LongDouble;
+        directive.size = Size::LongDouble;
     }
-    spec.conversion = *p;
-    return spec;
+    directive.conversion = *p;
+    return directive;
 }
 
 // Pads `body` (with its sign or prefix of `prefixLength` units first) to the
 // width: spaces on the left or right, or zeros after the prefix.
-void PutPadded(FormatOutput& out, const Spec& spec, const char* body, i64 length, i64 prefixLength, bool zeroPad)
+void PutPadded(FormatOutput& out, const Directive& directive, const char* body, i64 length, i64 prefixLength, bool zeroPad)
 {
-    i64 fill = spec.width > length ? spec.width - length : 0;
-    if (spec.left) {
+    i64 fill = directive.width > length ? directive.width - length : 0;
+    if (directive.left) {
         out.PutBytes(body, length);
         out.PutRepeated(u' ', fill);
     } else if (zeroPad) {
@@ -195,19 +195,19 @@ void PutPadded(FormatOutput& out, const Spec& spec, const char* body, i64 length
     }
 }
 
-void PutUnitsPadded(FormatOutput& out, const Spec& spec, const u16* units, i64 length)
+void PutUnitsPadded(FormatOutput& out, const Directive& directive, const u16* units, i64 length)
 {
-    i64 fill = spec.width > length ? spec.width - length : 0;
-    if (!spec.left)
+    i64 fill = directive.width > length ? directive.width - length : 0;
+    if (!directive.left)
         out.PutRepeated(u' ', fill);
     out.PutUnits(units, length);
-    if (spec.left)
+    if (directive.left)
         out.PutRepeated(u' ', fill);
 }
 
-void PutInteger(FormatOutput& out, const Spec& spec, u64 magnitude, bool negative, bool isSigned)
+void PutInteger(FormatOutput& out, const Directive& directive, u64 magnitude, bool negative, bool isSigned)
 {
-    u16 c = spec.conversion;
+    u16 c = directive.conversion;
     u32 base = c == u'o' ? 8 : (c == u'x' || c == u'X' || c == u'p') ? 16 : 10;
     const char* digitSet = c == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
 
@@ -215,45 +215,45 @@ void PutInteger(FormatOutput& out, const Spec& spec, u64 magnitude, bool negativ
     i32 digitCount = 0;
     for (u64 v = magnitude; v; v /= base)
         digits[digitCount++] = digitSet[v % base];
-    i64 minDigits = spec.precision >= 0 ? spec.precision : 1;
+    i64 minDigits = directive.precision >= 0 ? directive.precision : 1;
 
     char prefix[3];
     i32 prefixLength = 0;
     if (isSigned && negative)
         prefix[prefixLength++] = '-';
-    else if (isSigned && spec.plus)
+    else if (isSigned && directive.plus)
         prefix[prefixLength++] = '+';
-    else if (isSigned && spec.space)
+    else if (isSigned && directive.space)
         prefix[prefixLength++] = ' ';
-    if (spec.alternate && base == 16 && magnitude != 0) {
+    if (directive.alternate && base == 16 && magnitude != 0) {
         prefix[prefixLength++] = '0';
         prefix[prefixLength++] = c == u'X' ? 'X' : 'x';
     }
-    if (spec.alternate && base == 8 && minDigits <= digitCount)
+    if (directive.alternate && base == 8 && minDigits <= digitCount)
         minDigits = digitCount + 1;
 
     i64 zeros = minDigits > digitCount ? minDigits - digitCount : 0;
     i64 length = prefixLength + zeros + digitCount;
-    i64 fill = spec.width > length ? spec.width - length : 0;
-    bool zeroPad = spec.zero && !spec.left && spec.precision < 0;
+    i64 fill = directive.width > length ? directive.width - length : 0;
+    bool zeroPad = directive.zero && !directive.left && directive.precision < 0;
     if (zeroPad) {
         zeros += fill;
         fill = 0;
     }
-    if (!spec.left)
+    if (!directive.left)
         out.PutRepeated(u' ', fill);
     out.PutBytes(prefix, prefixLength);
     out.PutRepeated(u'0', zeros);
     for (i32 i = digitCount - 1; i >= 0; --i)
         out.Put(u16(digits[i]));
-    if (spec.left)
+    if (directive.left)
         out.PutRepeated(u' ', fill);
 }
 
-void PutSignedArgument(FormatOutput& out, const Spec& spec, va_list& args)
+void PutSignedArgument(FormatOutput& out, const Directive& directive, va_list& args)
 {
     i64 value;
-    switch (spec.size) {
+    switch (directive.size) {
     case Size::Char:
         value = static_cast<signed char>(va_arg(args, int));
         break;
@@ -272,13 +272,13 @@ void PutSignedArgument(FormatOutput& out, const Spec& spec, va_list& args)
         break;
     }
     u64 magnitude = value < 0 ? u64(0) - u64(value) : u64(value);
-    PutInteger(out, spec, magnitude, value < 0, true);
+    PutInteger(out, directive, magnitude, value < 0, true);
 }
 
-void PutUnsignedArgument(FormatOutput& out, const Spec& spec, va_list& args)
+void PutUnsignedArgument(FormatOutput& out, const Directive& directive, va_list& args)
 {
     u64 value;
-    switch (spec.size) {
+    switch (directive.size) {
     case Size::Char:
         value = static_cast<unsigned char>(va_arg(args, unsigned));
         break;
@@ -296,19 +296,19 @@ void PutUnsignedArgument(FormatOutput& out, const Spec& spec, va_list& args)
         value = va_arg(args, unsigned);
         break;
     }
-    PutInteger(out, spec, value, false, false);
+    PutInteger(out, directive, value, false, false);
 }
 
-void PutPointer(FormatOutput& out, const Spec& spec, va_list& args)
+void PutPointer(FormatOutput& out, const Directive& directive, va_list& args)
 {
     void* pointer = va_arg(args, void*);
     if (!pointer) {
-        Spec text = spec;
+        Directive text = directive;
         text.zero = false;
         PutPadded(out, text, "(nil)", 5, 0, false);
         return;
     }
-    Spec hex = spec;
+    Directive hex = directive;
     hex.alternate = true;
     hex.precision = -1;
     PutInteger(out, hex, u64(reinterpret_cast<uintptr_t>(pointer)), false, false);
@@ -336,10 +336,10 @@ std::to_chars_result GeneralAlternate(char* first, char* last, f64 value, i64 pr
 
 // The digits of a non-negative finite value for conversion c, into body.
 // Answers the length, or -1 when the buffer is too small.
-i64 FloatDigits(char* body, i64 room, f64 value, const Spec& spec)
+i64 FloatDigits(char* body, i64 room, f64 value, const Directive& directive)
 {
-    u16 c = spec.conversion;
-    i64 precision = spec.precision;
+    u16 c = directive.conversion;
+    i64 precision = directive.precision;
     char* last = body + room;
     std::to_chars_result result;
     if (c == u'f' || c == u'F') {
@@ -348,7 +348,7 @@ i64 FloatDigits(char* body, i64 room, f64 value, const Spec& spec)
         result = std::to_chars(body, last, value, std::chars_format::scientific, int(precision < 0 ? 6 : precision));
     } else if (c == u'g' || c == u'G') {
         i64 p = precision < 0 ? 6 : precision == 0 ? 1 : precision;
-        result = spec.alternate ? GeneralAlternate(body, last, value, p)
+        result = directive.alternate ? GeneralAlternate(body, last, value, p)
                                 : std::to_chars(body, last, value, std::chars_format::general, int(p));
     } else {
         result = precision < 0 ? std::to_chars(body, last, value, std::chars_format::hex)
@@ -358,7 +358,7 @@ i64 FloatDigits(char* body, i64 room, f64 value, const Spec& spec)
         return -1;
     i64 length = result.ptr - body;
     // "#" always shows the point.
-    if (spec.alternate && !memchr(body, '.', size_t(length))) {
+    if (directive.alternate && !memchr(body, '.', size_t(length))) {
         char* exponent = body;
         while (exponent < body + length && *exponent != 'e' && *exponent != 'p')
             ++exponent;
@@ -371,14 +371,14 @@ i64 FloatDigits(char* body, i64 room, f64 value, const Spec& spec)
     return length;
 }
 
-void PutFloat(FormatOutput& out, const Spec& spec, f64 value)
+void PutFloat(FormatOutput& out, const Directive& directive, f64 value)
 {
-    u16 c = spec.conversion;
+    u16 c = directive.conversion;
     bool upper = c == u'F' || c == u'E' || c == u'G' || c == u'A';
     bool hex = c == u'a' || c == u'A';
 
     char small[512];
-    i64 precision = spec.precision < 0 ? 0 : spec.precision;
+    i64 precision = directive.precision < 0 ? 0 : directive.precision;
     // More digits than any double has to give is a mistake in the format.
     if (precision > 100000) {
         out.Fail();
@@ -394,9 +394,9 @@ void PutFloat(FormatOutput& out, const Spec& spec, f64 value)
     i64 length = 0;
     if (std::signbit(value))
         text[length++] = '-';
-    else if (spec.plus)
+    else if (directive.plus)
         text[length++] = '+';
-    else if (spec.space)
+    else if (directive.space)
         text[length++] = ' ';
     i64 prefixLength = length;
     bool finite = std::isfinite(value);
@@ -410,7 +410,7 @@ void PutFloat(FormatOutput& out, const Spec& spec, f64 value)
             text[length++] = 'x';
             prefixLength = length;
         }
-        i64 digits = FloatDigits(text + length, room - length, std::fabs(value), spec);
+        i64 digits = FloatDigits(text + length, room - length, std::fabs(value), directive);
         if (digits < 0) {
             if (text != small)
                 MemHookFree(text);
@@ -425,54 +425,54 @@ void PutFloat(FormatOutput& out, const Spec& spec, f64 value)
                 text[i] = char(text[i] - 'a' + 'A');
         }
     }
-    PutPadded(out, spec, text, length, prefixLength, spec.zero && finite);
+    PutPadded(out, directive, text, length, prefixLength, directive.zero && finite);
     if (text != small)
         MemHookFree(text);
 }
 
-void PutFloatArgument(FormatOutput& out, const Spec& spec, va_list& args)
+void PutFloatArgument(FormatOutput& out, const Directive& directive, va_list& args)
 {
-    f64 value = spec.size == Size::LongDouble ? f64(va_arg(args, long double)) : va_arg(args, double);
-    PutFloat(out, spec, value);
+    f64 value = directive.size == Size::LongDouble ? f64(va_arg(args, long double)) : va_arg(args, double);
+    PutFloat(out, directive, value);
 }
 
-void PutEightBitText(FormatOutput& out, const Spec& spec, const char* text)
+void PutEightBitText(FormatOutput& out, const Directive& directive, const char* text)
 {
     if (!text)
         text = "(null)";
     i64 length = 0;
-    while (text[length] && (spec.precision < 0 || length < spec.precision))
+    while (text[length] && (directive.precision < 0 || length < directive.precision))
         ++length;
-    Spec padding = spec;
+    Directive padding = directive;
     padding.zero = false;
     PutPadded(out, padding, text, length, 0, false);
 }
 
-void PutSixteenBitText(FormatOutput& out, const Spec& spec, const u16* text)
+void PutSixteenBitText(FormatOutput& out, const Directive& directive, const u16* text)
 {
     static const u16 kNull[] = { u'(', u'n', u'u', u'l', u'l', u')', 0 };
     if (!text)
         text = kNull;
     i64 length = 0;
-    while (text[length] && (spec.precision < 0 || length < spec.precision))
+    while (text[length] && (directive.precision < 0 || length < directive.precision))
         ++length;
-    PutUnitsPadded(out, spec, text, length);
+    PutUnitsPadded(out, directive, text, length);
 }
 
 // One conversion; answers false for a conversion we do not know, which the
 // caller copies as it stands.
-bool PutConversion(FormatOutput& out, const Spec& spec, va_list& args)
+bool PutConversion(FormatOutput& out, const Directive& directive, va_list& args)
 {
-    switch (spec.conversion) {
+    switch (directive.conversion) {
     case u'd':
     case u'i':
-        PutSignedArgument(out, spec, args);
+        PutSignedArgument(out, directive, args);
         return true;
     case u'u':
     case u'o':
     case u'x':
     case u'X':
-        PutUnsignedArgument(out, spec, args);
+        PutUnsignedArgument(out, directive, args);
         return true;
     case u'f':
     case u'F':
@@ -482,28 +482,28 @@ bool PutConversion(FormatOutput& out, const Spec& spec, va_list& args)
     case u'G':
     case u'a':
     case u'A':
-        PutFloatArgument(out, spec, args);
+        PutFloatArgument(out, directive, args);
         return true;
     case u'c': {
         char byte = char(va_arg(args, int));
-        Spec padding = spec;
+        Directive padding = directive;
         padding.zero = false;
         PutPadded(out, padding, &byte, 1, 0, false);
         return true;
     }
     case u'C': {
         u16 unit = u16(va_arg(args, int));
-        PutUnitsPadded(out, spec, &unit, 1);
+        PutUnitsPadded(out, directive, &unit, 1);
         return true;
     }
     case u's':
-        PutEightBitText(out, spec, va_arg(args, const char*));
+        PutEightBitText(out, directive, va_arg(args, const char*));
         return true;
     case u'S':
-        PutSixteenBitText(out, spec, va_arg(args, const u16*));
+        PutSixteenBitText(out, directive, va_arg(args, const u16*));
         return true;
     case u'p':
-        PutPointer(out, spec, args);
+        PutPointer(out, directive, args);
         return true;
     case u'n':
         // Writing through an argument is never wanted; skip it.
@@ -541,8 +541,8 @@ void vCString::FormatV(const u16* format, va_list arguments)
             ++p;
             continue;
         }
-        Spec spec = ReadSpec(p, args);
-        if (spec.conversion && PutConversion(out, spec, args)) {
+        Directive directive = ReadDirective(p, args);
+        if (directive.conversion && PutConversion(out, directive, args)) {
             ++p;
             continue;
         }

@@ -51,21 +51,21 @@ std::u16string Oracle(const std::string& format, Args... args)
     return Widen(text);
 }
 
-std::string RandomSpec(std::mt19937& random, const char* flags, bool precision)
+std::string RandomDirective(std::mt19937& random, const char* flags, bool precision)
 {
-    std::string spec = "%";
+    std::string directive = "%";
     for (const char* f = flags; *f; ++f) {
         if (random() % 3 == 0)
-            spec += *f;
+            directive += *f;
     }
     if (random() % 2)
-        spec += std::to_string(random() % 25);
+        directive += std::to_string(random() % 25);
     if (precision && random() % 2) {
-        spec += '.';
+        directive += '.';
         if (random() % 4)
-            spec += std::to_string(random() % 20);
+            directive += std::to_string(random() % 20);
     }
-    return spec;
+    return directive;
 }
 
 }
@@ -86,9 +86,9 @@ TEST(vCStringFormat, IntegersAgreeWithPrintf)
     for (int n = 0; n < 4000; ++n) {
         const char* conversion = conversions[random() % std::size(conversions)];
         bool isSigned = conversion[std::strlen(conversion) - 1] == 'd' || conversion[0] == 'i';
-        std::string spec = RandomSpec(random, isSigned ? "-+ 0" : "-0#", true) + conversion;
+        std::string directive = RandomDirective(random, isSigned ? "-+ 0" : "-0#", true) + conversion;
         i32 value = values[random() % std::size(values)];
-        std::string format = "<" + spec + ">";
+        std::string format = "<" + directive + ">";
         EXPECT_EQ(Formatted(format.c_str(), value), Oracle(format, value)) << format << " " << value;
     }
     const i64 wide[] = { 0, INT64_MIN, INT64_MAX, -1234567890123 };
@@ -108,7 +108,7 @@ TEST(vCStringFormat, FloatsAgreeWithPrintf)
     const char* conversions[] = { "f", "F", "e", "E", "g", "G" };
     for (int n = 0; n < 4000; ++n) {
         const char* conversion = conversions[random() % std::size(conversions)];
-        std::string format = "<" + RandomSpec(random, "-+ 0#", true) + conversion + ">";
+        std::string format = "<" + RandomDirective(random, "-+ 0#", true) + conversion + ">";
         f64 value = values[random() % std::size(values)];
         // glibc drops the zeros "#" keeps when %g rounds up to the next
         // power of ten (below); elsewhere it is the oracle.
