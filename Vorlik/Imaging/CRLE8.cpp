@@ -5,6 +5,7 @@
 
 #include "Vorlik/Imaging/CImNav.h"
 #include "Vorlik/Imaging/CImNav8.h"
+#include "Vorlik/Imaging/CImage.h"
 #include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/RLERuns.h"
 
@@ -202,4 +203,20 @@ eResult CRLE8::Encode(const CImage8& image)
     if (!nav.locked)
         return eOutOfMemory;
     return EncodeNav(nav);
+}
+
+i32 CRLE8::EstimateChannel(const CImage& image, u32 useAlpha)
+{
+    CImNav nav(const_cast<CImage*>(&image));
+    if (!nav.locked)
+        return i32(i64(image.width) * image.height);
+    return EstimateChannelNav(nav, useAlpha);
+}
+
+eResult CRLE8::EncodeChannel(const CImage& image, u32 useAlpha)
+{
+    CImNav nav(const_cast<CImage*>(&image));
+    if (!nav.locked)
+        return eOutOfMemory;
+    return EncodeChannelNav(nav, useAlpha);
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Vorlik/Core/CMemBlockT.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Imaging/CPixel.h"
+
+class CImage;
+class CImNav;
+
+// A 32-bit image held run-length coded, or plain when runs would not save a
+// fifth of the size.
+//
+// Run form, in 32-bit elements: a row table of height element indexes, then
+// each row's runs: a header n (2..width) and one pixel for a repeat, or
+// m + 0x80000000 and m pixels for a literal; one spare 0 element ends the
+// data. Fully transparent pixels pair whatever their colour bytes, so a
+// transparent run keeps the colour of its first pixel.
+class CRLE : public CMemBlockT<CPixel> {
+public:
+    CRLE();
+    ~CRLE() override;
+
+    void SetCursor(u32 x, i32 y);
+    CPixel ReadNext()
+    {
+        CPixel value = *pos;
+        if (!encoded) {
+            ++pos;
+            return value;
+        }
+        if (literal)
+            ++pos;
+        if (--remaining == 0) {
+            if (!literal)
+                ++pos;
+            u32 header = *pos++;
+            remaining = i32(header & 0x7FFFFFFF);
+            literal = header >> 31;
+        }
+        return value;
+    }
+
+    static i32 EstimateNav(const CImNav& nav);
+    static i32 Estimate(const CImage& image);
+
+    eResult EncodeNav(const CImNav& nav);
+    eResult Encode(const CImage& image);
+    eResult EncodeRuns(const CImNav& nav);
+
+    i32 width { 0 };
+    i32 height { 0 };
+    u32 encoded { 0 };
+    CPixel* pos { nullptr };
+    u32 literal { 0 };
+    i32 remaining { 0 };
+
+private:
+    static i64 EstimateSize(const CImNav& nav);
+};

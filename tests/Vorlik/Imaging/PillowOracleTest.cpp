@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Vorlik/Imaging/CImNav.h"
+#include "Vorlik/Imaging/CImNav8.h"
+#include "Vorlik/Imaging/CImage.h"
+#include "Vorlik/Imaging/CImage8.h"
+#include "Vorlik/Imaging/ImageResample.h"
+#include "support/ImageFixtures.h"
+
+// Box reductions checked against Pillow's `reduce` and its box `resize`,
+// each band on its own so that Pillow does not premultiply alpha. Pillow
+// rounds where the box floors, so channels may differ by one.
+
+namespace {
+
+const char* kScript = R"PY(
+import sys
+from PIL import Image
+src, w, h, kind, op, fx, fy, out = sys.argv[1:]
+w, h, fx, fy = int(w), int(h), int(fx), int(fy)
+data = open(src, 'rb').read()
+if kind == 'L':
+    bands = [Image.frombytes('L', (w, h), data)]
+else:
+    bands = list(Image.frombytes('RGBA', (w, h), data, 'raw', 'BGRA').split())
+def scale(band):
+    if op == 'reduce':
+        return band.reduce((fx, fy))
+    return band.resize((w // fx, h // fy), Image.BOX)
+bands = [scale(b) for b in bands]
+if kind == 'L':
+    result = bands[0].tobytes()
+else:
+    result = Image.merge('RGBA', bands).tobytes('raw', 'BGRA')
+open(out, 'wb').write(result)
+)PY";
+
+bool PillowReference(const void* pixels, size_t bytes, i32 w, i32 h, bool grey, const char* op, i32 fx, i32 fy,
+    std::vector<u8>* out)
+{
+    TempFolder folder;
+    if (!folder.ok() || !WriteFile(folder.Path("in.raw"), pixels, bytes))
+        return false;
+    if (!RunPython(kScript,
+            { folder.Path("in.raw"), std::to_string(w), std::to_string(h), grey ? "L" : "BGRA", op, std::to_string(fx),
+                std::to_string(fy), folder.Path("out.raw") }))
+        return false;
+    return ReadFile(folder.Path("out.raw"), out);
+}
+
+// Largest difference between two byte strings of equal length.
+int MaxDifference(const u8* a, const u8* b, size_t n)
+{
+    int worst = 0;
+    for (size_t i = 0; i < n; ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+struct Reduction {
+    i32 fx, fy;
+};
+
+const Reduction kReductions[] = { { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 3, 2 }, { 2, 5 }, { 6, 4 } };
+
+}
+
+TEST(PillowOracle, BoxReductionOf32BitImages)
+{
+    if (!PillowAvailable())
+        GTEST_SKIP() << "Python 3 with Pillow is not installed";
+    const i32 w = 240, h = 180;
+    CImage src(w, h);
+    FillPhoto(src, 1234);
+    CImNav srcNav(&src);
+    for (const Reduction& r : kReductions) {
+        CImage dst(w / r.fx, h / r.fy);
+        CImNav dstNav(&dst);
+        ASSERT_EQ(ResampleNavBox(&dstNav, &srcNav), eSuccess);
+        const size_t bytes = size_t(dst.width) * dst.height * 4;
+        for (const char* op : { "reduce", "resize" }) {
+            std::vector<u8> reference;
+            ASSERT_TRUE(PillowReference(src.pixels, size_t(w) * h * 4, w, h, false, op, r.fx, r.fy, &reference)) << op;
+            ASSERT_EQ(reference.size(), bytes) << op;
+            EXPECT_LE(MaxDifference(dst.pixels, reference.data(), bytes), 1) << op << " " << r.fx << "x" << r.fy;
+        }
+    }
+}
+
+TEST(PillowOracle, BoxReductionOf8BitImages)
+{
+    if (!PillowAvailable())
+        GTEST_SKIP() << "Python 3 with Pillow is not installed";
+    const i32 w = 240, h = 180;
+    CImage8 src(w, h);
+    FillNoise(src, 99);
+    CImNav8 srcNav(&src);
+    for (const Reduction& r : kReductions) {
+        CImage8 dst(w / r.fx, h / r.fy);
+        CImNav8 dstNav(&dst);
+        ASSERT_EQ(ResampleNavBox(&dstNav, &srcNav), eSuccess);
+        const size_t bytes = size_t(dst.width) * dst.height;
+        std::vector<u8> reference;
+        ASSERT_TRUE(PillowReference(src.pixels, size_t(w) * h, w, h, true, "reduce", r.fx, r.fy, &reference));
+        ASSERT_EQ(reference.size(), bytes);
+        EXPECT_LE(MaxDifference(dst.pixels, reference.data(), bytes), 1) << r.fx << "x" << r.fy;
+    }
+}
+
+TEST(PillowOracle, CompressedSourcesReduceLikePillow)
+{
+    if (!PillowAvailable())
+        GTEST_SKIP() << "Python 3 with Pillow is not installed";
+    const i32 w = 300, h = 120;
+    CImage src(w, h);
+    FillBands(src, 5);
+    // Transparent runs decode to one colour; the reference must see that.
+    ASSERT_EQ(src.Compress(), eSuccess);
+    ASSERT_EQ(src.IsCompressed(), 1u);
+    CImage plain(w, h);
+    ASSERT_EQ(ScaleImageNearest(&plain, &src), eSuccess);
+    for (const Reduction& r : { Reduction { 3, 3 }, Reduction { 4, 2 } }) {
+        CImage dst(w / r.fx, h / r.fy);
+        ASSERT_EQ(ScaleImage(&dst, &src, 1), eSuccess); // hands over to the run-length box
+        const size_t bytes = size_t(dst.width) * dst.height * 4;
+        std::vector<u8> reference;
+        ASSERT_TRUE(PillowReference(plain.pixels, size_t(w) * h * 4, w, h, false, "reduce", r.fx, r.fy, &reference));
+        ASSERT_EQ(reference.size(), bytes);
+        EXPECT_LE(MaxDifference(dst.pixels, reference.data(), bytes), 1) << r.fx << "x" << r.fy;
+    }
+}
