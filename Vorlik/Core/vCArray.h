@@ -166,6 +166,38 @@ public:
         return eSuccess;
     }
 
+    // Exchanges the contents (block, count, capacity and step) of two arrays.
+    void Swap(vCArray& other)
+    {
+        T* d = data;
+        data = other.data;
+        other.data = d;
+        i32 n = count;
+        count = other.count;
+        other.count = n;
+        n = capacity;
+        capacity = other.capacity;
+        other.capacity = n;
+        n = growBy;
+        growBy = other.growBy;
+        other.growBy = n;
+    }
+
+    // Makes room for `more` elements beyond the count without changing it,
+    // so that the next additions up to that many cannot fail.
+    eResult Reserve(i32 more)
+    {
+        if (more <= 0 || i64(count) + more <= capacity)
+            return eSuccess;
+        if (i64(count) + more > kMaxCount)
+            return eOutOfMemory;
+        i32 oldCount = count;
+        eResult result = SetSize(count + more);
+        if (result == eSuccess)
+            SetSize(oldCount);
+        return result;
+    }
+
     // Tool lists: the first tool whose id is id, or null.
     T FindByID(i32 id) const
         requires requires(T tool) { { tool->GetToolID() }; }
