@@ -25,6 +25,11 @@ public:
     // Heartbeat on and off.
     virtual void Enable() = 0;
     virtual void Disable() = 0;
+
+    // True while the main window exists. Scope guards that touch the root
+    // widget on their way out ask first; the default keeps them off a
+    // widget tree that may be gone.
+    virtual bool HasMainWindow() const { return false; }
 };
 
 // The global application pointer: null before the application object is

@@ -19,6 +19,8 @@ public:
     // The application's state.
     u32 systemCursorVisible { 1 };
     u32 heartbeatEnabled { 1 };
+    // The main window exists.
+    bool hasMainWindow { true };
     // A main window with a root widget exists.
     bool hasRootWidget { true };
     // The root widget's cursor widget reports itself visible.
@@ -38,6 +40,7 @@ public:
     u32 IsWidgetCursorShown() override;
     void Enable() override;
     void Disable() override;
+    bool HasMainWindow() const override { return hasMainWindow; }
 
     // The platform's arrow: hides only when shown, shows only when hidden.
     void SetSystemCursorVisible(u32 visible);
