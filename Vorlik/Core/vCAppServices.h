@@ -30,6 +30,10 @@ public:
     // widget on their way out ask first; the default keeps them off a
     // widget tree that may be gone.
     virtual bool HasMainWindow() const { return false; }
+
+    // The application's four-character creator signature, given to the
+    // files the program creates.
+    virtual u32 GetAppValue() const { return kNoOSType; }
 };
 
 // The global application pointer: null before the application object is

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Vorlik/Core/vCStream.h"
+
+class vCFPath;
+class vCFRef;
+
+// The stream over one file. Text is line-oriented: writers add no
+// terminator; the 8-bit reader keeps the first line-end byte, the 16-bit
+// reader gives one LF for any of LF CR, CR LF, LF and CR, and ReadLine ends
+// lines at CR only.
+//
+// The stream keeps a private buffer between itself and the kernel, which
+// changes nothing that a caller of this stream can observe: positions,
+// lengths and answers are those of an unbuffered stream. Written bytes
+// reach the file when the buffer fills, before a read, on Flush and on
+// Close; a kernel failure to write them is answered by the operation that
+// flushed (16, or 15 from Close, which then leaves the file open with the
+// bytes still pending). Another stream open on the same file meanwhile does
+// not see bytes still in the buffer.
+class vCFile : public vCStream {
+public:
+    vCFile();
+    ~vCFile() override;
+
+    // Modes: 0 read and write (a missing file is created), 1 read only,
+    // 2 write only (created, then emptied), 3 write only (must exist).
+    // 6 without a set path; 17 for a missing file in modes 1 and 3, a
+    // missing folder, a bad name, anything but a plain file, or a failed
+    // creation or truncation; 16 for other kernel refusals. The file-path
+    // form reports a mode outside 0 to 3 and then opens as mode 0.
+    eResult Open(const vCFPath* path, i32 mode);
+    eResult Open(vCFRef* ref, i32 mode);
+    // 0 when nothing is open.
+    eResult Close();
+    bool IsOpen() const { return forkRefNum >= 0; }
+    // Writes out what the buffer holds; 16 when the kernel refuses.
+    eResult Flush();
+    // The file's length; 1 when no file is open.
+    i64 GetSize();
+    // Raw transfers without the end-of-file test; 6 when no file is open.
+    eResult ReadBytes(void* buffer, i32 bytes);
+    eResult WriteBytes(const void* buffer, i32 bytes);
+    // Reads up to `bytes` and stores how far the position moved.
+    eResult ReadAvailable(void* buffer, i32 bytes, i32* read);
+
+    eResult ReadLong(i32& value) override;
+    eResult ReadChar(char& value) override;
+    eResult ReadShort(i16& value) override;
+    eResult ReadLongLong(i64& value) override;
+    eResult ReadUChar(u8& value) override;
+    eResult ReadUShort(u16& value) override;
+    eResult ReadULong(u32& value) override;
+    eResult ReadULongLong(u64& value) override;
+    eResult ReadFloat(f32& value) override;
+    eResult ReadDouble(f64& value) override;
+    eResult ReadBool(u32& value) override;
+    eResult ReadString8(vCString& text) override;
+    eResult ReadString(vCString& text) override;
+    eResult ReadLine(vCString& text) override;
+    eResult Read(void* buffer, i32 bytes, i32* bytesRead = nullptr) override;
+
+    eResult WriteLong(i32 value) override;
+    eResult WriteChar(char value) override;
+    eResult WriteShort(i16 value) override;
+    eResult WriteLongLong(i64 value) override;
+    eResult WriteUChar(u8 value) override;
+    eResult WriteUShort(u16 value) override;
+    eResult WriteULong(u32 value) override;
+    eResult WriteULongLong(u64 value) override;
+    eResult WriteFloat(f32 value) override;
+    eResult WriteDouble(f64 value) override;
+    eResult WriteBool(u32 value) override;
+    eResult WriteString8(const vCString& text, bool newline) override;
+    eResult WriteString(const vCString& text, bool newline) override;
+    eResult Write(const void* buffer, i32 bytes) override;
+
+    eResult SeekToStart() override;
+    eResult SeekToEnd() override;
+    eResult GetPosition32(i32& position) override;
+    eResult GetPosition64(i64& position) override;
+    // 17 when no file is open.
+    i64 GetPosition() override;
+    // Beyond the end: 16, and the position goes to the end.
+    eResult Seek(i64 position) override;
+    bool IsEOF() override;
+    // 1 when no file is open.
+    i64 GetLength() override;
+
+    // The open file's descriptor, -1 when none is open.
+    i32 forkRefNum { -1 };
+
+private:
+    eResult OpenKernelPath(vCFRef& ref, i32 mode, bool closeOnTruncateFailure);
+    void ResetState();
+    // Moves bytes through the buffer at `position`, advancing it; `got`
+    // receives how many were read (fewer at the end of the file).
+    bool RawRead(void* destination, i64 bytes, i64* got);
+    bool RawWrite(const void* source, i64 bytes);
+    void RefreshLength();
+    template<typename T>
+    eResult ReadValue(T& value);
+    template<typename T>
+    eResult WriteValue(T value);
+    void AppendMacRoman(vCString& text, const u8* bytes, i32 count);
+
+    i64 position { 0 };
+    i64 length { 0 };
+    u8* buffer { nullptr };
+    i32 bufferCapacity { 0 };
+    // File offset of buffer[0] and the bytes held there. Dirty bytes are
+    // written ones not yet in the file; clean ones mirror the file.
+    i64 bufferStart { 0 };
+    i32 bufferLength { 0 };
+    bool bufferDirty { false };
+};
