@@ -1,0 +1,151 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFile.h"
+
+namespace {
+
+constexpr int kValues = 1000000;
+
+std::string TempPath(const char* name)
+{
+    const char* base = getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/velmora-bench-" + std::to_string(getpid()) + "-" + name;
+}
+
+vCFRef RefOf(const std::string& path)
+{
+    vCString text;
+    text.SetFromUtf8(path.c_str());
+    return vCFRef(text);
+}
+
+// The yardstick: the same 4,000,000 bytes through stdio's buffer.
+void BM_FwriteLong(benchmark::State& state)
+{
+    std::string path = TempPath("fwrite");
+    for (auto _ : state) {
+        FILE* file = fopen(path.c_str(), "wb");
+        for (i32 i = 0; i < kValues; ++i)
+            fwrite(&i, sizeof i, 1, file);
+        fclose(file);
+    }
+    unlink(path.c_str());
+}
+BENCHMARK(BM_FwriteLong)->Unit(benchmark::kMillisecond);
+
+void BM_FileWriteLong(benchmark::State& state)
+{
+    std::string path = TempPath("write");
+    vCFRef ref = RefOf(path);
+    for (auto _ : state) {
+        vCFile file;
+        file.Open(&ref, 2);
+        for (i32 i = 0; i < kValues; ++i)
+            file.WriteLong(i);
+        file.Close();
+    }
+    unlink(path.c_str());
+}
+BENCHMARK(BM_FileWriteLong)->Unit(benchmark::kMillisecond);
+
+void BM_FreadLong(benchmark::State& state)
+{
+    std::string path = TempPath("fread");
+    FILE* out = fopen(path.c_str(), "wb");
+    for (i32 i = 0; i < kValues; ++i)
+        fwrite(&i, sizeof i, 1, out);
+    fclose(out);
+    for (auto _ : state) {
+        FILE* file = fopen(path.c_str(), "rb");
+        i32 sum = 0;
+        i32 value = 0;
+        for (i32 i = 0; i < kValues; ++i) {
+            if (fread(&value, sizeof value, 1, file) == 1)
+                sum += value;
+        }
+        fclose(file);
+        benchmark::DoNotOptimize(sum);
+    }
+    unlink(path.c_str());
+}
+BENCHMARK(BM_FreadLong)->Unit(benchmark::kMillisecond);
+
+void BM_FileReadLong(benchmark::State& state)
+{
+    std::string path = TempPath("read");
+    vCFRef ref = RefOf(path);
+    {
+        vCFile file;
+        file.Open(&ref, 2);
+        for (i32 i = 0; i < kValues; ++i)
+            file.WriteLong(i);
+    }
+    for (auto _ : state) {
+        vCFile file;
+        file.Open(&ref, 1);
+        i32 sum = 0;
+        i32 value = 0;
+        for (i32 i = 0; i < kValues; ++i) {
+            file.ReadLong(value);
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    unlink(path.c_str());
+}
+BENCHMARK(BM_FileReadLong)->Unit(benchmark::kMillisecond);
+
+void BM_MemWriteLong(benchmark::State& state)
+{
+    for (auto _ : state) {
+        vCMemFile stream;
+        for (i32 i = 0; i < kValues; ++i)
+            stream.WriteLong(i);
+        benchmark::DoNotOptimize(stream.block->data);
+    }
+}
+BENCHMARK(BM_MemWriteLong)->Unit(benchmark::kMillisecond);
+
+void BM_MemReadLong(benchmark::State& state)
+{
+    vCMemFile stream;
+    for (i32 i = 0; i < kValues; ++i)
+        stream.WriteLong(i);
+    for (auto _ : state) {
+        stream.SeekToStart();
+        i32 sum = 0;
+        i32 value = 0;
+        for (i32 i = 0; i < kValues; ++i) {
+            stream.ReadLong(value);
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MemReadLong)->Unit(benchmark::kMillisecond);
+
+// What one kernel write per value costs, for comparison (100,000 values).
+void BM_KernelWritePerValue100k(benchmark::State& state)
+{
+    std::string path = TempPath("syscall");
+    for (auto _ : state) {
+        FILE* file = fopen(path.c_str(), "wb");
+        int fd = fileno(file);
+        for (i32 i = 0; i < kValues / 10; ++i) {
+            if (write(fd, &i, sizeof i) != sizeof i)
+                break;
+        }
+        fclose(file);
+    }
+    unlink(path.c_str());
+}
+BENCHMARK(BM_KernelWritePerValue100k)->Unit(benchmark::kMillisecond);
+
+}
