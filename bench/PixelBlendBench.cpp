@@ -1,0 +1,113 @@
+// Cost per pixel of the blends that run in the paint tools, the layer
+// compositor and the renderer, over a 1024 × 768 image of mixed alphas.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "Vorlik/Imaging/PixelMath.h"
+
+namespace {
+
+constexpr size_t kWidth = 1024;
+constexpr size_t kHeight = 768;
+constexpr size_t kPixels = kWidth * kHeight;
+
+// Alphas spread over transparent, opaque and partial values, as in a layer
+// with soft brush edges.
+std::vector<CPixel> MakeImage(u32 seed, bool opaque)
+{
+    std::vector<CPixel> image(kPixels);
+    u32 state = seed;
+    for (CPixel& p : image) {
+        state = state * 1664525u + 1013904223u;
+        u32 alpha = (state >> 24) & 0xFF;
+        if ((state & 0x300) == 0)
+            alpha = 0;
+        else if ((state & 0x300) == 0x100)
+            alpha = 255;
+        p = MakePixel(opaque ? 255 : alpha, state >> 16, state >> 8, state);
+    }
+    return image;
+}
+
+void SetPixelCounters(benchmark::State& state)
+{
+    state.SetItemsProcessed(i64(state.iterations()) * i64(kPixels));
+    state.counters["ns_per_pixel"] = benchmark::Counter(double(kPixels) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_BlendPixelOverGamma(benchmark::State& state)
+{
+    std::vector<CPixel> src = MakeImage(1, false);
+    std::vector<CPixel> base = MakeImage(2, false);
+    std::vector<CPixel> dst(kPixels);
+    for (auto _ : state) {
+        state.PauseTiming();
+        dst = base;
+        state.ResumeTiming();
+        for (size_t i = 0; i < kPixels; ++i)
+            BlendPixelOverGamma(&dst[i], &src[i], &gGammaTables);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    SetPixelCounters(state);
+}
+BENCHMARK(BM_BlendPixelOverGamma)->Unit(benchmark::kMillisecond);
+
+void BM_BlendPixelOverOpaqueGammaTo(benchmark::State& state)
+{
+    std::vector<CPixel> src = MakeImage(3, false);
+    std::vector<CPixel> base = MakeImage(4, true);
+    std::vector<CPixel> out(kPixels);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPixels; ++i)
+            BlendPixelOverOpaqueGammaTo(&out[i], &base[i], &src[i], &gGammaTables);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetPixelCounters(state);
+}
+BENCHMARK(BM_BlendPixelOverOpaqueGammaTo)->Unit(benchmark::kMillisecond);
+
+void BM_BlendIntoPaintCellGamma(benchmark::State& state)
+{
+    std::vector<CPixel> src = MakeImage(5, false);
+    std::vector<CPixel> colours = MakeImage(6, false);
+    std::vector<CPaintCell> start(kPixels);
+    for (size_t i = 0; i < kPixels; ++i)
+        start[i] = { colours[i], u16(i), u16(i * 3), u8(i), u8(i >> 8) };
+    std::vector<CPaintCell> cells(kPixels);
+    for (auto _ : state) {
+        state.PauseTiming();
+        cells = start;
+        state.ResumeTiming();
+        for (size_t i = 0; i < kPixels; ++i)
+            BlendIntoPaintCellGamma(&cells[i], &src[i], 200, 100, &gGammaTables);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    SetPixelCounters(state);
+}
+BENCHMARK(BM_BlendIntoPaintCellGamma)->Unit(benchmark::kMillisecond);
+
+// The renderer's per-pixel call through the installed layer blend, here the
+// full straight-alpha composite.
+void BM_BlendThroughHook(benchmark::State& state)
+{
+    std::vector<CPixel> layer = MakeImage(7, false);
+    std::vector<CPixel> base = MakeImage(8, true);
+    std::vector<CPixel> row(kPixels);
+    PixelCompositeFunc saved = PixelBlendHook;
+    PixelBlendHook = BlendPixelOverGammaTo;
+    for (auto _ : state) {
+        state.PauseTiming();
+        row = base;
+        state.ResumeTiming();
+        for (size_t i = 0; i < kPixels; ++i)
+            BlendThroughHook(&row[i], &row[i], &layer[i], &gGammaTables);
+        benchmark::DoNotOptimize(row.data());
+    }
+    PixelBlendHook = saved;
+    SetPixelCounters(state);
+}
+BENCHMARK(BM_BlendThroughHook)->Unit(benchmark::kMillisecond);
+
+}
