@@ -1,6 +1,16 @@
 #pragma once
 
 #include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+
+class vCStream;
+class vCResourceDirectory;
+class vCStringTable;
+class CResourcePool;
+class CMessageHub;
+class vCCmdTarget;
+class vCResourceObject;
+class vCString;
 
 // What the foundation needs of the application object. The application
 // library derives its application class from this and registers the one
@@ -34,6 +44,36 @@ public:
     // The application's four-character creator signature, given to the
     // files the program creates.
     virtual u32 GetAppValue() const { return kNoOSType; }
+
+    // Resources. The defaults describe an application without any: every
+    // getter answers null.
+
+    // The application's resource file (system.vrf, open for reading) and its
+    // directory; a second resource file, with its own directory, may be open
+    // too (fonts are read from it).
+    virtual vCStream* GetResourceFile() { return nullptr; }
+    virtual vCResourceDirectory* GetResourceDirectory() { return nullptr; }
+    virtual vCStream* GetSecondResourceFile() { return nullptr; }
+    virtual vCResourceDirectory* GetSecondResourceDirectory() { return nullptr; }
+    // The application's string table (system.vsf).
+    virtual vCStringTable* GetStringTable() { return nullptr; }
+    // Resource pool 0 (text lists) to 5 (fonts); null for other indexes.
+    virtual CResourcePool* GetResourcePool(i32 index);
+    // The hub of the application's broadcasts.
+    virtual CMessageHub* GetMessageHub() { return nullptr; }
+
+    // Pool 0 to 5 searches that pool alone; -1 searches pools 0 to 4 in
+    // order (fonts, in pool 5, are found only by their index). Null when
+    // nothing matches.
+    virtual vCResourceObject* FindResourceByName(i32 pool, const vCString& name);
+    virtual vCResourceObject* FindResourceByID(i32 pool, u32 id);
+
+    // The hub's receivers. Adding answers 5 when the hub cannot grow, and 6
+    // when there is no hub.
+    virtual eResult AddMessageReceiver(vCCmdTarget* receiver);
+    virtual void RemoveMessageReceiver(vCCmdTarget* receiver);
+    // Offers a broadcast to the hub's receivers; 0 when none answered.
+    virtual u32 BroadcastMessage(u32 messageID, vCCmdTarget* sender, i64 param);
 };
 
 // The global application pointer: null before the application object is

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Vorlik/Core/CMessageHub.h"
+#include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/vCAppServices.h"
 
 // Stands in for the application object: models the system arrow, the root
@@ -41,6 +43,26 @@ public:
     void Enable() override;
     void Disable() override;
     bool HasMainWindow() const override { return hasMainWindow; }
+
+    // Resources: whatever a test sets; six pools and a hub of its own.
+    vCStream* resourceFile { nullptr };
+    vCResourceDirectory* resourceDirectory { nullptr };
+    vCStream* secondResourceFile { nullptr };
+    vCResourceDirectory* secondResourceDirectory { nullptr };
+    vCStringTable* stringTable { nullptr };
+    CResourcePool pools[kResourcePoolCount];
+    CMessageHub hub;
+
+    vCStream* GetResourceFile() override { return resourceFile; }
+    vCResourceDirectory* GetResourceDirectory() override { return resourceDirectory; }
+    vCStream* GetSecondResourceFile() override { return secondResourceFile; }
+    vCResourceDirectory* GetSecondResourceDirectory() override { return secondResourceDirectory; }
+    vCStringTable* GetStringTable() override { return stringTable; }
+    CResourcePool* GetResourcePool(i32 index) override
+    {
+        return index >= 0 && index < kResourcePoolCount ? &pools[index] : nullptr;
+    }
+    CMessageHub* GetMessageHub() override { return &hub; }
 
     // The platform's arrow: hides only when shown, shows only when hidden.
     void SetSystemCursorVisible(u32 visible);
