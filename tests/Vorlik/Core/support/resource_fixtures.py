@@ -75,7 +75,7 @@ def string_table():
     out += string_record(101, u16le("Again" + LFCR), u16le("second" + LFCR))
     # An id above 2^31 and a value with a character outside Latin-1.
     out += string_record(0xFFFFFFFF, u16le("Top" + LFCR), u16le("\u20ac" + LFCR))
-    # The last line ends without a line end: the reader drops its last unit.
+    # The last line has no line end; no unit of it stands for one, so all stay.
     out += string_record(107, u16le("Last" + LFCR), u16le("tailX"))
     return out
 
