@@ -1,5 +1,9 @@
 #include "Vorlik/Imaging/ResampleKernels.h"
 
+#include <bit>
+#include <cstring>
+
+#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Imaging/PixelMath.h"
 
 namespace ResampleKernels {
@@ -86,6 +90,130 @@ void Box(const Plane& dst, const Plane& src, const Geometry& g)
     }
 }
 
+// The same averages worked in two passes: the rows of a box band are summed
+// column by column into one accumulator row (a loop the compiler turns into
+// vector adds), then each box takes its columns from that row. Acc is wide
+// enough for the tallest band.
+template<typename Acc, int S, int D>
+void BoxSeparable(const Plane& dst, const Plane& src, const Geometry& g, Acc* __restrict acc)
+{
+    const i64 lanes = g.sw * S;
+    Divider divide;
+    for (i64 y = 0; y < g.dh; ++y) {
+        u8* out = dst.Row(y);
+        const i64 y0 = (y * g.stepY) >> 16;
+        const i64 y1 = ((y + 1) * g.stepY) >> 16;
+        const u64 rows = u64(y1 - y0);
+        // Rows go in two at a time, so the accumulator row is read and
+        // written half as often.
+        i64 r = y0;
+        if (y1 - y0 >= 2) {
+            const u8* __restrict a = src.Row(r);
+            const u8* __restrict b = src.Row(r + 1);
+            for (i64 i = 0; i < lanes; ++i)
+                acc[i] = Acc(a[i] + b[i]);
+            r += 2;
+        } else {
+            const u8* __restrict a = src.Row(r);
+            for (i64 i = 0; i < lanes; ++i)
+                acc[i] = a[i];
+            r += 1;
+        }
+        for (; r + 1 < y1; r += 2) {
+            const u8* __restrict a = src.Row(r);
+            const u8* __restrict b = src.Row(r + 1);
+            for (i64 i = 0; i < lanes; ++i)
+                acc[i] = Acc(acc[i] + a[i] + b[i]);
+        }
+        if (r < y1) {
+            const u8* __restrict a = src.Row(r);
+            for (i64 i = 0; i < lanes; ++i)
+                acc[i] = Acc(acc[i] + a[i]);
+        }
+        i64 x0 = 0;
+        for (i64 x = 0; x < g.dw; ++x) {
+            const i64 x1 = ((x + 1) * g.stepX) >> 16;
+            const u64 n = u64(x1 - x0) * rows;
+            if constexpr (S == 4) {
+                u64 sb = 0, sg = 0, sr = 0, sa = 0;
+                if (sizeof(Acc) == 2 && n <= 257) {
+                    // A pixel's four 16-bit sums make one 64-bit word, and
+                    // words add lane by lane without carries while every
+                    // lane stays below 65536, that is for up to 257 pixels.
+                    u64 lanesSum = 0;
+                    for (i64 c = x0; c < x1; ++c) {
+                        u64 word;
+                        memcpy(&word, acc + 4 * c, 8);
+                        lanesSum += word;
+                    }
+                    if constexpr (D == 4) {
+                        if ((n & (n - 1)) == 0) {
+                            // A power-of-two count divides all four lanes
+                            // with one shift; each quotient fits its lane's
+                            // low byte, and the mask drops what the shift
+                            // brought down from the lane above.
+                            const u64 q = (lanesSum >> std::countr_zero(n)) & 0x00FF00FF00FF00FFull;
+                            const u64 t = q | (q >> 8);
+                            Store<4>(out, x, CPixel((t & 0xFFFF) | ((t >> 16) & 0xFFFF0000u)));
+                            x0 = x1;
+                            continue;
+                        }
+                    }
+                    sb = lanesSum & 0xFFFF;
+                    sg = (lanesSum >> 16) & 0xFFFF;
+                    sr = (lanesSum >> 32) & 0xFFFF;
+                    sa = lanesSum >> 48;
+                } else {
+                    for (i64 c = x0; c < x1; ++c) {
+                        const Acc* a = acc + 4 * c;
+                        sb += a[0];
+                        sg += a[1];
+                        sr += a[2];
+                        sa += a[3];
+                    }
+                }
+                if constexpr (D == 4) {
+                    divide.Set(n, 255 * n);
+                    Store<4>(out, x, MakePixel(u32(divide(sa)), u32(divide(sr)), u32(divide(sg)), u32(divide(sb))));
+                } else {
+                    divide.Set(3 * n, 765 * n);
+                    out[x] = u8(divide(sr + sg + sb));
+                }
+            } else {
+                u64 sum = 0;
+                for (i64 c = x0; c < x1; ++c)
+                    sum += acc[c];
+                divide.Set(n, 255 * n);
+                Store<D>(out, x, u8(divide(sum)));
+            }
+            x0 = x1;
+        }
+    }
+}
+
+// Takes the two-pass form when its accumulator row can be had, the direct
+// one otherwise; both give the same averages.
+template<int S, int D>
+void BoxAny(const Plane& dst, const Plane& src, const Geometry& g)
+{
+    const i64 tallest = (g.stepY >> 16) + 1;
+    const i64 lanes = g.sw * S;
+    if (tallest <= 257) {
+        if (u16* acc = static_cast<u16*>(MemHookAllocArray(u64(lanes), sizeof(u16)))) {
+            BoxSeparable<u16, S, D>(dst, src, g, acc);
+            MemHookFree(acc);
+            return;
+        }
+    } else if (tallest <= (i64(1) << 24)) {
+        if (u32* acc = static_cast<u32*>(MemHookAllocArray(u64(lanes), sizeof(u32)))) {
+            BoxSeparable<u32, S, D>(dst, src, g, acc);
+            MemHookFree(acc);
+            return;
+        }
+    }
+    Box<S, D>(dst, src, g);
+}
+
 template<int S, int D>
 void Nearest(const Plane& dst, const Plane& src, const Geometry& g)
 {
@@ -169,7 +297,7 @@ void Bilinear(const Plane& dst, const Plane& src, const Geometry& g)
 
 void BoxPlane(const Plane& dst, const Plane& src, const Geometry& g)
 {
-    Dispatch(dst, src, [&]<int S, int D>() { Box<S, D>(dst, src, g); });
+    Dispatch(dst, src, [&]<int S, int D>() { BoxAny<S, D>(dst, src, g); });
 }
 
 void NearestPlane(const Plane& dst, const Plane& src, const Geometry& g)

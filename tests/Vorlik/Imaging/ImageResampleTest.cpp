@@ -9,6 +9,7 @@
 #include "Vorlik/Imaging/ImageResample.h"
 #include "Vorlik/Imaging/ImageSlice.h"
 #include "Vorlik/Imaging/PixelMath.h"
+#include "support/CountingHooks.h"
 #include "support/ImageFixtures.h"
 
 namespace {
@@ -404,4 +405,68 @@ TEST(Slice, NineSliceCornersEdgesAndCentre)
             }
     }
     EXPECT_EQ(StretchNineSlice(nullptr, &src, 1), eBadParameter);
+}
+
+namespace {
+
+// The box average straight from its definition.
+CPixel BoxReference(const CImage& src, i64 x0, i64 x1, i64 y0, i64 y1)
+{
+    u64 sums[4] = {};
+    for (i64 y = y0; y < y1; ++y)
+        for (i64 x = x0; x < x1; ++x)
+            for (u32 k = 0; k < 4; ++k)
+                sums[k] += PixelChannel(reinterpret_cast<const CPixel*>(src.pixels)[y * src.width + x], k);
+    const u64 n = u64(x1 - x0) * u64(y1 - y0);
+    CPixel p = 0;
+    for (u32 k = 0; k < 4; ++k)
+        p = PixelWithChannel(p, k, u32(sums[k] / n));
+    return p;
+}
+
+}
+
+TEST(Resample, BoxAgreesWithItsDefinitionWithAndWithoutScratchMemory)
+{
+    struct Case {
+        i32 sw, sh, dw, dh;
+    };
+    // Integer and fractional steps, a band taller than 257 rows, and boxes
+    // of more than 257 pixels.
+    const Case cases[] = { { 64, 48, 16, 12 }, { 63, 47, 10, 9 }, { 50, 600, 7, 2 }, { 300, 40, 1, 1 }, { 33, 33, 33, 11 } };
+    for (const Case& c : cases) {
+        CImage src(c.sw, c.sh);
+        FillNoise(src, u32(c.sw * c.sh));
+        const i64 stepX = (i64(c.sw) << 16) / c.dw, stepY = (i64(c.sh) << 16) / c.dh;
+        for (bool starve : { false, true }) {
+            CImage dst(c.dw, c.dh);
+            CImNav s(&src), d(&dst);
+            {
+                CountingHooks hooks;
+                if (starve)
+                    hooks.failAfter = 0;
+                ASSERT_EQ(ResampleNavBox(&d, &s), eSuccess);
+            }
+            for (i32 y = 0; y < c.dh; ++y)
+                for (i32 x = 0; x < c.dw; ++x)
+                    ASSERT_EQ(At(dst, x, y), BoxReference(src, (x * stepX) >> 16, ((x + 1) * stepX) >> 16, (y * stepY) >> 16, ((y + 1) * stepY) >> 16))
+                        << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << (starve ? " direct" : " two-pass") << " at " << x << "," << y;
+            // The grey forms average the same boxes.
+            CImage8 grey(c.dw, c.dh);
+            CImNav8 g(&grey);
+            ASSERT_EQ(ResampleNavBox(&g, &s), eSuccess);
+            for (i32 y = 0; y < c.dh; ++y)
+                for (i32 x = 0; x < c.dw; ++x) {
+                    const i64 x0 = (x * stepX) >> 16, x1 = ((x + 1) * stepX) >> 16;
+                    const i64 y0 = (y * stepY) >> 16, y1 = ((y + 1) * stepY) >> 16;
+                    u64 sum = 0;
+                    for (i64 yy = y0; yy < y1; ++yy)
+                        for (i64 xx = x0; xx < x1; ++xx) {
+                            CPixel p = At(src, i32(xx), i32(yy));
+                            sum += PixelRed(p) + PixelGreen(p) + PixelBlue(p);
+                        }
+                    ASSERT_EQ(At(grey, x, y), u8(sum / (3 * u64(x1 - x0) * u64(y1 - y0)))) << x << "," << y;
+                }
+        }
+    }
 }

@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+"""Times Pillow on the images the resampling benchmark wrote.
+
+Usage: pillow_resample.py FOLDER. The folder holds big.raw (4096 x 4096) and
+screen.raw (1024 x 768), 32-bit pixels in memory order B, G, R, A. Prints one
+line per operation: name and the best time in milliseconds.
+"""
+import sys
+import time
+
+from PIL import Image
+
+
+def best_ms(action, repeats=7):
+    best = None
+    for _ in range(repeats):
+        start = time.perf_counter()
+        action()
+        elapsed = (time.perf_counter() - start) * 1000.0
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def load(folder, name, size):
+    with open(f"{folder}/{name}", "rb") as f:
+        data = f.read()
+    rgba = Image.frombytes("RGBA", size, data, "raw", "BGRA")
+    rgbx = Image.frombytes("RGB", size, data, "raw", "BGRX")
+    return rgba, rgbx
+
+
+def main():
+    folder = sys.argv[1]
+    big_rgba, big_rgb = load(folder, "big.raw", (4096, 4096))
+    screen_rgba, screen_rgb = load(folder, "screen.raw", (1024, 768))
+    timings = [
+        ("reduce4_RGBA", lambda: big_rgba.reduce(4)),
+        ("reduce4_RGB", lambda: big_rgb.reduce(4)),
+        ("box_1024_RGBA", lambda: big_rgba.resize((1024, 1024), Image.BOX)),
+        ("box_1024_RGB", lambda: big_rgb.resize((1024, 1024), Image.BOX)),
+        ("bilinear_512x384_RGBA", lambda: screen_rgba.resize((512, 384), Image.BILINEAR)),
+        ("bilinear_512x384_RGB", lambda: screen_rgb.resize((512, 384), Image.BILINEAR)),
+        ("bilinear_512x384_RGB_nogap", lambda: screen_rgb.resize((512, 384), Image.BILINEAR, reducing_gap=None)),
+    ]
+    for name, action in timings:
+        print(f"{name} {best_ms(action):.3f}")
+
+
+if __name__ == "__main__":
+    main()
