@@ -324,25 +324,27 @@ TEST(ImageBlur, BothDirectionsAreRowsThenColumns)
 // response is the impulse response summed over the square.
 TEST(ImageBlur, ImpulseResponseMatchesFloatConvolution)
 {
-    const i32 size = 401;
+    // Each image leaves a margin of a few pixels around the response, so no
+    // edge takes part.
     struct Case {
         f32 radius;
         i32 block;
-    } cases[] = { { 0.5f, 1 }, { 1.0f, 1 }, { 1.5f, 1 }, { 2.0f, 1 }, { 5.0f, 7 }, { 8.0f, 15 }, { 40.0f, 81 } };
+        i32 size;
+    } cases[] = { { 0.5f, 1, 15 }, { 1.0f, 1, 15 }, { 1.5f, 1, 15 }, { 2.0f, 1, 21 }, { 5.0f, 7, 45 }, { 8.0f, 15, 83 },
+        { 40.0f, 81, 341 } };
     for (const Case& c : cases) {
+        const i32 size = c.size;
         FILE* oracle = OpenPythonOracle("blur_reference.py",
             std::to_string(c.radius) + " " + std::to_string(size) + " " + std::to_string(c.block));
         if (!oracle)
             GTEST_SKIP() << "Python 3 is not available";
         std::vector<double> reference(size_t(size) * size);
-        size_t read = 0;
-        double v;
-        while (read < reference.size() && fscanf(oracle, "%lf", &v) == 1)
-            reference[read++] = v;
+        bool complete = ReadOracleDoubles(oracle, reference.data(), reference.size());
         int status = ClosePythonOracle(oracle);
-        if (status != 0 && read == 0)
+        if (status != 0 && !complete)
             GTEST_SKIP() << "NumPy is not available";
-        ASSERT_EQ(read, reference.size()) << "radius " << c.radius;
+        ASSERT_TRUE(complete) << "radius " << c.radius;
+        ASSERT_EQ(reference[0], 0.0) << "the response reaches the edge at radius " << c.radius;
 
         std::vector<CPixel> image(size_t(size) * size, 0xFF000000);
         i32 first = (size - c.block) / 2;

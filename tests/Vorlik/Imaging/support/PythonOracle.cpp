@@ -33,3 +33,8 @@ bool ReadOracleFloats(FILE* stream, float* values, size_t count)
 {
     return fread(values, sizeof(float), count, stream) == count;
 }
+
+bool ReadOracleDoubles(FILE* stream, double* values, size_t count)
+{
+    return fread(values, sizeof(double), count, stream) == count;
+}

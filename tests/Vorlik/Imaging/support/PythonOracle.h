@@ -9,5 +9,6 @@
 FILE* OpenPythonOracle(const std::string& script, const std::string& arguments);
 int ClosePythonOracle(FILE* stream);
 
-// Reads exactly count floats; false at a short read.
+// Read exactly count values; false at a short read.
 bool ReadOracleFloats(FILE* stream, float* values, size_t count);
+bool ReadOracleDoubles(FILE* stream, double* values, size_t count);

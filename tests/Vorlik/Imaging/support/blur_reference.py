@@ -4,10 +4,11 @@ as a floating-point convolution, for the imaging tests.
 
   blur_reference.py RADIUS SIZE [BLOCK]
 
-Prints SIZE lines of SIZE numbers: the response of a SIZE x SIZE image (SIZE
-odd) holding 1.0 in a centred BLOCK x BLOCK square (BLOCK odd, 1 by default:
-the impulse response) and 0.0 elsewhere, after a blur along rows and then
-columns, as real numbers (no integer truncation).
+Writes SIZE x SIZE little-endian float64 values, row by row, to stdout: the
+response of a SIZE x SIZE image (SIZE odd) holding 1.0 in a centred
+BLOCK x BLOCK square (BLOCK odd, 1 by default: the impulse response) and 0.0
+elsewhere, after a blur along rows and then columns, as real numbers (no
+integer truncation).
 
 The blur of one line is a cascade of three-tap filters: one at the step
 2^L with weights (w, 1 - 2w, w), w the fractional part of log2(x) + 1 over 4
@@ -61,9 +62,9 @@ def main():
     line = np.zeros(size)
     start = (size - kernel.size) // 2
     line[start:start + kernel.size] = kernel
-    response = np.outer(line, line)
-    for row in response:
-        print(' '.join('%.9g' % v for v in row))
+    response = np.outer(line, line).astype('<f8')
+    sys.stdout.buffer.write(response.tobytes())
+    sys.stdout.buffer.flush()
     return 0
 
 
