@@ -170,7 +170,9 @@ eResult vCFRef::MakeRelative(vCFRelative& out, i32 base) const
     vCString relative = TrimText(folder, baseText.length, 0);
     AppendText(relative, GetFileName());
     out.base = base;
-    eResult result = out.SetPath(relative);
+    // The tail comes from an absolute path, where ":" and "\" are part of a
+    // name: it is stored as it stands, not translated as a relative text.
+    eResult result = out.SetPathRaw(relative);
     if (result == eSuccess)
         out.fileType = fileType;
     return result;

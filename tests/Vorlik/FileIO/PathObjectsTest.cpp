@@ -300,6 +300,12 @@ TEST(AppRelative, FilesUnderAnApplicationFolderBecomeRelative)
     EXPECT_EQ(out.base, 0);
     EXPECT_EQ(out.fileType, MakeOSType('T', 'E', 'X', 'T'));
 
+    // A ":" in a file's name stays part of the name.
+    vCFRef colon(Utf8String("/Applications/X.app/Contents/Resources/a:b.png"));
+    EXPECT_EQ(colon.MakeRelative(out, 0), eSuccess);
+    EXPECT_EQ(U8(out.path), "Resources/a:b.png");
+    EXPECT_EQ(U8(out.GetPath()), "/Applications/X.app/Contents/Resources/a:b.png");
+
     vCFRelative untouched(vCString("keep"), 1);
     vCFRef elsewhere(vCString("/Users/user/sky.png"));
     EXPECT_EQ(elsewhere.MakeRelative(untouched, 0), eGenericFailure);
