@@ -221,6 +221,15 @@ eResult vCFile::Flush()
     return eSuccess;
 }
 
+eResult vCFile::Sync()
+{
+    if (!IsOpen())
+        return eInvalidFile;
+    if (Flush() != eSuccess)
+        return eFileIOError;
+    return fdatasync(forkRefNum) == 0 ? eSuccess : eFileIOError;
+}
+
 eResult vCFile::Close()
 {
     if (!IsOpen())

@@ -36,6 +36,10 @@ public:
     bool IsOpen() const { return forkRefNum >= 0; }
     // Writes out what the buffer holds; 16 when the kernel refuses.
     eResult Flush();
+    // Flush, then asks the kernel to put the data on the disk, as a save
+    // does before it renames its temporary file over the old one; 16 when
+    // either fails, 17 when nothing is open.
+    eResult Sync();
     // The file's length; 1 when no file is open.
     i64 GetSize();
     // Raw transfers without the end-of-file test; 6 when no file is open.

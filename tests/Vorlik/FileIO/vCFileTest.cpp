@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <random>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/xattr.h>
 
 #include "Vorlik/Core/vCAppServices.h"
@@ -583,4 +585,64 @@ TEST_F(FileStream, CreatedFilesCarryTypeAndCreator)
     if (got < 0)
         GTEST_SKIP() << "this file system keeps no user attributes";
     EXPECT_EQ(std::string(info, 8), "DVPJVLMR");
+}
+
+TEST_F(FileStream, PendingBytesReachTheFileOnFlushSyncAndClose)
+{
+    std::string path = folder / "pending";
+    vCFRef ref = Ref(path);
+    vCFile file;
+    EXPECT_EQ(file.Sync(), eInvalidFile);
+    ASSERT_EQ(file.Open(&ref, 2), eSuccess);
+    file.WriteLong(0x04030201);
+    EXPECT_EQ(file.Flush(), eSuccess);
+    EXPECT_EQ(ReadWholeFile(path), (std::vector<u8> { 1, 2, 3, 4 }));
+    file.WriteShort(0x0605);
+    EXPECT_EQ(file.Sync(), eSuccess);
+    EXPECT_EQ(ReadWholeFile(path).size(), 6u);
+    file.WriteUChar(7);
+    EXPECT_EQ(file.Close(), eSuccess);
+    EXPECT_EQ(ReadWholeFile(path), (std::vector<u8> { 1, 2, 3, 4, 5, 6, 7 }));
+    {
+        vCFile again;
+        ASSERT_EQ(again.Open(&ref, 0), eSuccess);
+        again.SeekToEnd();
+        again.WriteUChar(8);
+    }
+    EXPECT_EQ(ReadWholeFile(path).size(), 8u) << "the destructor writes what is pending";
+}
+
+TEST_F(FileStream, AWriteFailureIsAnsweredNotSwallowed)
+{
+    // A file size limit stands in for a full disk: the kernel takes the
+    // first 1000 bytes and refuses the rest.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    std::string path = folder / "full";
+    vCFRef ref = Ref(path);
+    vCFile file;
+    ASSERT_EQ(file.Open(&ref, 2), eSuccess);
+    for (i32 i = 0; i < 500; ++i)
+        ASSERT_EQ(file.WriteLong(i), eSuccess);
+    EXPECT_EQ(file.Flush(), eFileIOError);
+    EXPECT_EQ(file.Close(), eFileCloseError);
+    EXPECT_TRUE(file.IsOpen());
+    std::vector<u8> big(70000, 9);
+    EXPECT_EQ(file.Write(big.data(), i32(big.size())), eFileIOError);
+
+    // With room again, the bytes still pending are written.
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(file.Close(), eSuccess);
+    std::vector<u8> bytes = ReadWholeFile(path);
+    ASSERT_GE(bytes.size(), 2000u);
+    for (i32 i = 0; i < 500; ++i) {
+        i32 value;
+        memcpy(&value, bytes.data() + 4 * i, 4);
+        ASSERT_EQ(value, i);
+    }
 }
