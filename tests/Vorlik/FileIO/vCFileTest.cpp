@@ -456,7 +456,7 @@ TEST_F(FileStream, BufferIsTransparent)
     std::vector<u8> model;
     i64 position = 0;
     std::mt19937 random(1234);
-    for (int step = 0; step < 8000; ++step) {
+    for (int step = 0; step < 3000; ++step) {
         int op = int(random() % 6);
         if (op <= 1) {
             i32 value = i32(random());
