@@ -1,7 +1,7 @@
 #include "Vorlik/FileIO/CKernelPath.h"
 
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Core/vUtf8.h"
+#include "Vorlik/FileIO/vKernelText.h"
 
 CKernelPath::CKernelPath(const u16* chars, i32 length)
 {
@@ -11,7 +11,7 @@ CKernelPath::CKernelPath(const u16* chars, i32 length)
         if (chars[i] == 0)
             return;
     }
-    text = Utf16ToUtf8Alloc(chars, u64(length), &this->length);
+    text = NewKernelBytes(chars, u64(length), &this->length);
 }
 
 CKernelPath::~CKernelPath()

@@ -2,7 +2,8 @@
 
 #include "Vorlik/Core/Types.h"
 
-// The UTF-8 form of a 16-bit path, as the kernel takes it. A NUL unit cannot
+// The kernel form of a 16-bit path (UTF-8, with the byte escapes of
+// vKernelText.h). A NUL unit cannot
 // stand in a kernel path, so a text holding one (or an empty text) gives no
 // path at all rather than a shorter one that names something else.
 class CKernelPath {

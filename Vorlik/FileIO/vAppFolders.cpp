@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/FileIO/vPathText.h"
 
 namespace {
@@ -64,7 +65,7 @@ void BuildAppFoldersFromExecutable(const char* executablePath)
             return;
     }
     vCString bundle;
-    if (bundle.SetFromUtf8(executablePath, i64(length)) != eSuccess)
+    if (KernelBytesToText(executablePath, length, bundle) != eSuccess)
         return;
     vCString contents;
     AssignText(contents, bundle);

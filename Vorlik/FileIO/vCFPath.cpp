@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Core/vUtf8.h"
+#include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/FileIO/vPathComponents.h"
 #include "Vorlik/FileIO/vPathText.h"
 
@@ -281,7 +281,7 @@ char* NewKernelPath(const vCString& path, u64* outLength)
     }
     if (HasUnit(text, 0))
         return nullptr;
-    return Utf16ToUtf8Alloc(text.chars, u64(text.length), outLength);
+    return NewKernelBytes(text.chars, u64(text.length), outLength);
 }
 
 u32 PathToFSRef(const vCString& path, FSRef* out)

@@ -6,6 +6,7 @@
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vFileManager.h"
+#include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/FileIO/vPathText.h"
 
 namespace {
@@ -103,7 +104,7 @@ eResult vCFRef::SetFromNavReply(NavReplyRecord* reply)
     if (!reply || reply->count < 1 || !reply->selection || !reply->selection[0] || !reply->selection[0][0])
         return eCreateFailed;
     vCString text;
-    if (text.SetFromUtf8(reply->selection[0]) != eSuccess)
+    if (KernelBytesToText(reply->selection[0], strlen(reply->selection[0]), text) != eSuccess)
         return eCreateFailed;
     if (FirstUnit(text) != '/')
         return eCreateFailed;
@@ -115,7 +116,7 @@ eResult vCFRef::SetFromFSRef(const FSRef* ref)
     if (!ref || !ref->IsSet())
         return eBadParameter;
     vCString text;
-    if (text.SetFromUtf8(ref->path, i64(ref->length)) != eSuccess)
+    if (KernelBytesToText(ref->path, ref->length, text) != eSuccess)
         return eOutOfMemory;
     if (ref->isFolder && LastUnit(text) != '/' && AppendUnit(text, '/') != eSuccess)
         return eOutOfMemory;
@@ -147,7 +148,7 @@ eResult vCFRef::SetFromURL(CFURLRef url)
     eResult result = eBadParameter;
     if (n > 0 && decoded[0] == '/' && strlen(decoded) == n) {
         vCString text;
-        result = text.SetFromUtf8(decoded, i64(n));
+        result = KernelBytesToText(decoded, n, text);
         if (result == eSuccess)
             result = AssignText(path, text);
     }

@@ -12,8 +12,9 @@
 #include <unistd.h>
 
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Core/vUtf8.h"
+#include "Vorlik/Core/vCString.h"
 #include "Vorlik/FileIO/CKernelPath.h"
+#include "Vorlik/FileIO/vKernelText.h"
 
 namespace {
 
@@ -252,13 +253,15 @@ bool RemoveItem(const char* path)
 
 u16* NewName(const char* name)
 {
-    u64 bytes = strlen(name);
-    u64 units = Utf16LengthOfUtf8(name, bytes);
-    u16* out = static_cast<u16*>(MemHookAllocArray(units + 1, sizeof(u16)));
+    vCString text;
+    if (KernelBytesToText(name, strlen(name), text) != eSuccess)
+        return nullptr;
+    u16* out = static_cast<u16*>(MemHookAllocArray(u64(text.length) + 1, sizeof(u16)));
     if (!out)
         return nullptr;
-    u64 written = Utf8ToUtf16(name, bytes, out, units);
-    out[written] = 0;
+    for (i32 i = 0; i < text.length; ++i)
+        out[i] = text.chars[i];
+    out[text.length] = 0;
     return out;
 }
 

@@ -5,7 +5,8 @@
 // The toolkit's one road to the kernel for whole items: existence, one-level
 // folder creation, removal, copy, move and listing. Paths come in as 16-bit
 // units plus a length ("/" separated, no terminator needed) and go to the
-// kernel as UTF-8 exactly as given: no character of a name is special here.
+// kernel as their bytes (UTF-8, see vKernelText.h) exactly as given: no
+// character of a name is special here.
 // A path holding a NUL unit names nothing and every operation refuses it.
 // Each answers 1 or 0.
 

@@ -1,5 +1,7 @@
 #include "Vorlik/FileIO/vSystemFunctions.h"
 
+#include "Vorlik/FileIO/vKernelText.h"
+
 #include <cstring>
 #include <unistd.h>
 
@@ -31,7 +33,7 @@ eResult GetWorkingFolder(vCString& out)
     if (length > 0 && folder[length - 1] == ':')
         --length;
     vCString text;
-    if (text.SetFromUtf8(folder, i64(length)) != eSuccess)
+    if (KernelBytesToText(folder, length, text) != eSuccess)
         return ePathError;
     out = text;
     return eSuccess;

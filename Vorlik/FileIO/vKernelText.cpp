@@ -1,0 +1,153 @@
+#include "Vorlik/FileIO/vKernelText.h"
+
+#include "Vorlik/Core/MemHooks.h"
+
+namespace {
+
+constexpr u16 kEscapeBase = 0xDC00;
+
+// The length of the well-formed UTF-8 sequence at `p` (with `left` bytes
+// available) and its code point; 0 when the bytes there are ill-formed.
+int DecodeOne(const u8* p, u64 left, u32* codePoint)
+{
+    u8 b0 = p[0];
+    if (b0 < 0x80) {
+        *codePoint = b0;
+        return 1;
+    }
+    int length;
+    u32 value;
+    u8 low = 0x80, high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        value = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        value = b0 & 0x0F;
+        if (b0 == 0xE0)
+            low = 0xA0;
+        if (b0 == 0xED)
+            high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        value = b0 & 0x07;
+        if (b0 == 0xF0)
+            low = 0x90;
+        if (b0 == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < u64(length))
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        u8 b = p[i];
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
+            return 0;
+        value = (value << 6) | (b & 0x3F);
+    }
+    *codePoint = value;
+    return length;
+}
+
+// Units for the bytes; `out` may be null to count only.
+u64 Decode(const u8* bytes, u64 count, u16* out)
+{
+    u64 units = 0;
+    u64 i = 0;
+    while (i < count) {
+        u32 cp = 0;
+        int length = DecodeOne(bytes + i, count - i, &cp);
+        if (length == 0) {
+            if (out)
+                out[units] = u16(kEscapeBase + bytes[i]);
+            ++units;
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            if (out) {
+                out[units] = u16(0xD800 + ((cp - 0x10000) >> 10));
+                out[units + 1] = u16(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            }
+            units += 2;
+        } else {
+            if (out)
+                out[units] = u16(cp);
+            ++units;
+        }
+        i += u64(length);
+    }
+    return units;
+}
+
+// Bytes for the units; `out` may be null to count only.
+u64 Encode(const u16* units, u64 count, u8* out)
+{
+    u64 n = 0;
+    auto put = [&](u32 byte) {
+        if (out)
+            out[n] = u8(byte);
+        ++n;
+    };
+    for (u64 i = 0; i < count; ++i) {
+        u32 cp = units[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xDC80 && cp <= 0xDCFF) {
+            put(cp - kEscapeBase);
+            continue;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            put(cp);
+        } else if (cp < 0x800) {
+            put(0xC0 | (cp >> 6));
+            put(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            put(0xE0 | (cp >> 12));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
+        } else {
+            put(0xF0 | (cp >> 18));
+            put(0x80 | ((cp >> 12) & 0x3F));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
+        }
+    }
+    return n;
+}
+
+}
+
+eResult KernelBytesToText(const char* bytes, u64 count, vCString& out)
+{
+    const u8* p = reinterpret_cast<const u8*>(bytes);
+    u64 units = bytes ? Decode(p, count, nullptr) : 0;
+    if (units >= 0x7FFFFFF0 - 32)
+        return eOutOfMemory;
+    vCString text;
+    eResult result = text.SetBufferSize(i32(units) + 1);
+    if (result != eSuccess)
+        return result;
+    if (units)
+        Decode(p, count, text.chars);
+    out = text;
+    return out.length == text.length ? eSuccess : eOutOfMemory;
+}
+
+char* NewKernelBytes(const u16* units, u64 count, u64* outLength)
+{
+    u64 bytes = units ? Encode(units, count, nullptr) : 0;
+    u8* out = static_cast<u8*>(MemHookAllocArray(bytes + 1, 1));
+    if (!out)
+        return nullptr;
+    if (bytes)
+        Encode(units, count, out);
+    out[bytes] = 0;
+    if (outLength)
+        *outLength = bytes;
+    return reinterpret_cast<char*>(out);
+}
