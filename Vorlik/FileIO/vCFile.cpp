@@ -98,6 +98,10 @@ eResult vCFile::Open(const vCFPath* path, i32 mode)
         mode = 0;
     }
     vCFRef ref(path->GetFullPath());
+    // An application-relative path that would leave its base has no full
+    // path at all.
+    if (!ref.IsValid())
+        return eBadParameter;
     ref.fileType = path->fileType;
     ref.creator = path->creator;
     return OpenKernelPath(ref, mode, true);

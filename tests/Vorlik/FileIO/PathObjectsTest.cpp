@@ -376,4 +376,9 @@ TEST(AppRelative, OpensThroughTheStream)
     u8 first = 0;
     EXPECT_EQ(file.ReadUChar(first), eSuccess);
     EXPECT_EQ(first, 'o');
+
+    vCFRelative escaping(vCString("..:..:etc:passwd"), 1);
+    vCFile refused;
+    EXPECT_EQ(refused.Open(&escaping, 1), eBadParameter);
+    EXPECT_FALSE(refused.IsOpen());
 }
