@@ -7,6 +7,7 @@
 CImageBase::CImageBase(u32 rowAligned_)
     : rowAligned(rowAligned_)
 {
+    type = kResourceType;
 }
 
 CImageBase::~CImageBase()

@@ -4,23 +4,23 @@
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
-#include "Vorlik/Core/vCBaseObject.h"
+#include "Vorlik/Core/vCResourceObject.h"
 
 // One owned pixel buffer of a fixed depth (32, 8, 16 or 80 bits per pixel),
 // its size, and the lock protocol through which navigators reach any pixel.
 // Row y starts at pixels + y × rowBytes; rows are contiguous unless the image
-// was made with CreateAligned.
-class CImageBase : public vCBaseObject {
+// was made with CreateAligned. Images are resources of type 'imag', so that
+// they can be kept in the application's resource pools.
+class CImageBase : public vCResourceObject {
 public:
-    // The four-character resource type of images.
-    static constexpr u32 kResourceType = 0x696D6167; // 'imag'
+    static constexpr vResourceType kResourceType = MakeOSType('i', 'm', 'a', 'g');
 
     // No buffer may exceed this many bytes, so that every byte offset inside
     // an image, and every row stride, fits a signed 32-bit value.
     static constexpr u64 kMaxImageBytes = 0x7FFFFFFF;
 
     explicit CImageBase(u32 rowAligned = 0);
-    virtual ~CImageBase();
+    ~CImageBase() override;
 
     CImageBase(const CImageBase&) = delete;
     CImageBase& operator=(const CImageBase&) = delete;

@@ -9,6 +9,7 @@
 #include "Vorlik/Imaging/CImage16.h"
 #include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/CImageBase.h"
+#include "Vorlik/Imaging/ImageCopy.h"
 #include "support/CountingHooks.h"
 
 namespace {
@@ -164,6 +165,29 @@ TEST(ImageBase, EightyBitPixelsAreAddressedInTenByteSteps)
     EXPECT_FALSE(nav8.locked);
 }
 
+TEST(ImageBase, EightyBitImagesCopyAndScrollWholeCells)
+{
+    CDepthImage a(80), b(80);
+    ASSERT_EQ(a.Create(5, 4), eSuccess);
+    ASSERT_EQ(b.Create(3, 6), eSuccess);
+    for (i32 i = 0; i < 5 * 4 * 10; ++i)
+        a.pixels[i] = u8(i);
+    ASSERT_EQ(CopyImage(&b, &a), eSuccess);
+    for (i32 y = 0; y < 6; ++y)
+        for (i32 x = 0; x < 3; ++x)
+            for (i32 k = 0; k < 10; ++k)
+                ASSERT_EQ(b.pixels[(y * 3 + x) * 10 + k], y < 4 ? u8((y * 5 + x) * 10 + k) : 0) << x << "," << y;
+
+    CImNavBase nav(&a);
+    CIntPoint by(2, 1);
+    ASSERT_EQ(ScrollNavWrap(&nav, &by), eSuccess);
+    for (i32 y = 0; y < 4; ++y)
+        for (i32 x = 0; x < 5; ++x) {
+            const i32 sx = (x + 3) % 5, sy = (y + 3) % 4;
+            ASSERT_EQ(a.pixels[(y * 5 + x) * 10 + 9], u8((sy * 5 + sx) * 10 + 9)) << x << "," << y;
+        }
+}
+
 TEST(ImageNavigator, ClipsRectanglesToTheImage)
 {
     struct Case {
@@ -202,6 +226,8 @@ TEST(ImageNavigator, ClipsRectanglesToTheImage)
 TEST(ImageNavigator, WholeImageAndUnlockedStates)
 {
     CImage16 image(6, 4);
+    EXPECT_EQ(image.type, MakeOSType('i', 'm', 'a', 'g'));
+    EXPECT_EQ(image.pooled, 0u);
     image.offsetX = 3; // ignored without a rectangle
     CImNav16 nav(&image);
     ASSERT_TRUE(nav.locked);
