@@ -75,3 +75,8 @@ u32 vCAppServices::BroadcastMessage(u32 messageID, vCCmdTarget* sender, i64 para
     CMessageHub* hub = GetMessageHub();
     return hub ? hub->Notify(messageID, sender, param) : u32(eSuccess);
 }
+
+u32 vCAppServices::SendMessage(u32 messageID, vCCmdTarget* sender, i64 param)
+{
+    return BroadcastMessage(messageID, sender, param);
+}

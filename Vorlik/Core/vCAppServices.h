@@ -74,6 +74,11 @@ public:
     virtual void RemoveMessageReceiver(vCCmdTarget* receiver);
     // Offers a broadcast to the hub's receivers; 0 when none answered.
     virtual u32 BroadcastMessage(u32 messageID, vCCmdTarget* sender, i64 param);
+
+    // The application's broadcast: the application itself, its message
+    // hub, then the main window's widget tree; the first non-zero answer
+    // ends it and is returned. The default offers it to the hub alone.
+    virtual u32 SendMessage(u32 messageID, vCCmdTarget* sender, i64 param);
 };
 
 // The global application pointer: null before the application object is

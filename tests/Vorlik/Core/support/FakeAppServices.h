@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ public:
     // The root widget's cursor widget reports itself visible.
     bool cursorWidgetVisible { false };
 
+    // Every application broadcast, and how to answer them (0 by default).
+    struct Broadcast {
+        u32 messageID;
+        vCCmdTarget* sender;
+        i64 param;
+    };
+    std::vector<Broadcast> broadcasts;
+    std::function<u32(const Broadcast&)> answer;
+
     // "hide arrow", "show arrow", "hide widget cursor", "show widget cursor",
     // "enable", "disable": only calls that changed something.
     std::vector<std::string> log;
@@ -43,6 +53,11 @@ public:
     void Enable() override;
     void Disable() override;
     bool HasMainWindow() const override { return hasMainWindow; }
+    u32 SendMessage(u32 messageID, vCCmdTarget* sender, i64 param) override
+    {
+        broadcasts.push_back({ messageID, sender, param });
+        return answer ? answer(broadcasts.back()) : 0;
+    }
 
     // Resources: whatever a test sets; six pools and a hub of its own.
     vCStream* resourceFile { nullptr };
