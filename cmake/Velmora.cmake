@@ -16,11 +16,12 @@ function(velmora_library name)
   endif()
 endfunction()
 
-# velmora_tests(<label> [GUI] DEPS <targets>...)
+# velmora_tests(<label> [TIMEOUT <seconds>] DEPS <targets>...)
 # Every *Test.cpp of the calling folder becomes part of one test program,
 # test_<label>; files ending in GuiTest.cpp go into test_<label>_gui, which
 # needs a display and carries the label "gui" too. Each GoogleTest case is
-# its own CTest test with a timeout.
+# its own CTest test with a timeout. Helpers shared by all test programs live
+# in tests/support/, a folder's own in its support/.
 function(velmora_tests label)
   cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -40,7 +41,7 @@ endfunction()
 
 function(_velmora_test_program target labels sources deps timeout)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${deps} velmora_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(${target} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
