@@ -35,7 +35,6 @@ function(velmora_tests label)
     _velmora_test_program(test_${label} "${label}" "${all};${support}" "${ARG_DEPS}" ${ARG_TIMEOUT} FALSE)
   endif()
   if(gui)
-    # Window tests share one X server and its focus: run them one at a time.
     _velmora_test_program(test_${label}_gui "${label};gui" "${gui};${support}" "${ARG_DEPS}" ${ARG_TIMEOUT} TRUE)
   endif()
 endfunction()
@@ -48,7 +47,17 @@ function(_velmora_test_program target labels sources deps timeout serial)
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
     VELMORA_CORPORA_DIR="${PROJECT_SOURCE_DIR}/../shared/corpora")
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} RUN_SERIAL ${serial})
+  if(serial)
+    # Window tests share one X server and its focus: the whole program is one
+    # test, run while no other test runs. (It is also the only way to give a
+    # test two labels: discovered tests take a single one.)
+    add_test(NAME ${target} COMMAND ${target})
+    math(EXPR program_timeout "${timeout} * 3")
+    set_tests_properties(${target} PROPERTIES
+      LABELS "${labels}" TIMEOUT ${program_timeout} RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${labels}" TIMEOUT ${timeout})
+  endif()
 endfunction()
