@@ -13,6 +13,9 @@ constexpr std::array kRecordKinds {
     RecordKind { "string", CompileString },
     RecordKind { "txlt", CompileTextList },
     RecordKind { "text", CompileText },
+    RecordKind { "imag", CompileImage },
+    RecordKind { "imlt", CompileImageList },
+    RecordKind { "iml8", CompileImageList },
 };
 
 }

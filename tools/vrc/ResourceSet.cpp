@@ -33,6 +33,47 @@ void ResourceSet::Check(Diagnostics& diagnostics) const
 {
     CheckStrings(diagnostics);
     CheckRecords(diagnostics);
+    CheckImages(diagnostics);
+}
+
+// The image pool holds images and image lists together and finds them by id
+// or by name whatever their kind, and one control keeps an image list in the
+// text-list pool; so those kinds never share an id. An image list whose
+// entry is missing fails whole when loaded, so every entry must name an
+// image.
+void ResourceSet::CheckImages(Diagnostics& diagnostics) const
+{
+    std::map<uint32_t, const ResourceRecord*> pooledIds;
+    std::map<uint32_t, const ResourceRecord*> textListIds;
+    std::map<std::u16string, const ResourceRecord*> images;
+    for (const ResourceRecord& record : records) {
+        if (record.type == kTextListType)
+            textListIds.emplace(record.id, &record);
+        if (record.type == kImageType)
+            images.emplace(record.name, &record);
+    }
+    for (const ResourceRecord& record : records) {
+        bool isList = record.type == kImageListType || record.type == kImageList8Type;
+        if (record.type != kImageType && !isList)
+            continue;
+        auto [at, added] = pooledIds.emplace(record.id, &record);
+        if (!added && at->second->type != record.type) {
+            diagnostics.Error(record.where, TypeName(record.type) + " " + std::to_string(record.id)
+                    + " shares its id with " + TypeName(at->second->type) + " at " + FormatLocation(at->second->where)
+                    + ": images and image lists share a pool");
+        }
+        if (!isList)
+            continue;
+        auto textList = textListIds.find(record.id);
+        if (textList != textListIds.end()) {
+            diagnostics.Error(record.where, TypeName(record.type) + " " + std::to_string(record.id)
+                    + " shares its id with the text list at " + FormatLocation(textList->second->where));
+        }
+        for (const RecordReference& reference : record.references) {
+            if (!images.count(reference.name))
+                diagnostics.Error(reference.where, "no image is named \"" + Describe(reference.name) + "\"");
+        }
+    }
 }
 
 void ResourceSet::CheckStrings(Diagnostics& diagnostics) const

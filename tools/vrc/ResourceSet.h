@@ -16,6 +16,9 @@ constexpr uint32_t MakeType(char a, char b, char c, char d)
 constexpr uint32_t kVersionType = MakeType('v', 'e', 'r', 's');
 constexpr uint32_t kTextListType = MakeType('t', 'x', 'l', 't');
 constexpr uint32_t kTextType = MakeType('t', 'e', 'x', 't');
+constexpr uint32_t kImageType = MakeType('i', 'm', 'a', 'g');
+constexpr uint32_t kImageListType = MakeType('i', 'm', 'l', 't');
+constexpr uint32_t kImageList8Type = MakeType('i', 'm', 'l', '8');
 
 // The one layout of text lists this compiler writes: entries with ids.
 constexpr uint32_t kResourceFileVersion = 2;
@@ -30,6 +33,13 @@ struct StringEntry {
     SourceLocation where;
 };
 
+// A name by which one record refers to another, checked once all sources
+// are read.
+struct RecordReference {
+    std::u16string name;
+    SourceLocation where;
+};
+
 // One record of the resource file; the payload is everything after the name.
 struct ResourceRecord {
     uint32_t type { 0 };
@@ -37,6 +47,8 @@ struct ResourceRecord {
     std::u16string name;
     std::vector<uint8_t> payload;
     SourceLocation where;
+    // Image records an image list names.
+    std::vector<RecordReference> references;
 };
 
 // Everything the sources declare, in source order, and the rules that span
@@ -59,6 +71,7 @@ public:
 private:
     void CheckStrings(Diagnostics& diagnostics) const;
     void CheckRecords(Diagnostics& diagnostics) const;
+    void CheckImages(Diagnostics& diagnostics) const;
 };
 
 }

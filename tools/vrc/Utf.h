@@ -20,4 +20,8 @@ std::string Describe(const std::u16string& text);
 
 std::u16string AsciiToUtf16(std::string_view ascii);
 
+// The UTF-8 form of a UTF-16 text (file names); a lone surrogate becomes
+// U+FFFD.
+std::string Utf16ToUtf8(const std::u16string& text);
+
 }
