@@ -1,0 +1,144 @@
+"""Reference pixels for the image codec tests, from Pillow.
+
+Usage: codec_reference.py MODE FILE
+Writes "WIDTH HEIGHT TOLERANCE\n" and then the pixels, row by row, to standard
+output; TOLERANCE is the largest difference per sample a decoder may show.
+  rgba       R, G, B, A bytes of any file Pillow reads (16-bit grey keeps its
+             high byte).
+  png-rgba   as rgba, for PNG files, with the file's bKGD colour put behind
+             transparent and partly transparent pixels, as a reader that
+             honours bKGD shows them.
+  png-grey   one grey byte per pixel: png-rgba's colours (alpha dropped), colour
+             turned grey with the weights 6968, 23434 and 2366 of 32768
+             (ITU-R BT.709 luma in 15-bit fixed point). libpng turns colour
+             grey in linear light when the file's gAMA says the samples are
+             neither sRGB-like (1/2.2) nor linear; for those the tolerance is
+             255 (only the size is checked).
+  info       "FORMAT MODE WIDTH HEIGHT" and, for PNG, one "key=value" line per
+             text chunk.
+"""
+import struct
+import sys
+import zlib
+
+from PIL import Image
+
+
+def png_chunks(path):
+    data = open(path, 'rb').read()
+    chunks = []
+    at = 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        chunks.append((kind.decode('latin-1'), data[at + 8:at + 8 + length]))
+        at += 12 + length
+    return chunks
+
+
+def first_chunk(chunks, kind):
+    for k, body in chunks:
+        if k == kind:
+            return body
+    return None
+
+
+def grey_high_bytes(image):
+    """Grey samples of a 16-bit image as their high bytes, and the full values."""
+    raw = image.tobytes('raw', 'I;16B')
+    full = [(raw[2 * i] << 8) | raw[2 * i + 1] for i in range(len(raw) // 2)]
+    return [v >> 8 for v in full], full
+
+
+def rgba_pixels(path):
+    image = Image.open(path)
+    if image.mode in ('I', 'I;16', 'I;16B'):
+        high, full = grey_high_bytes(image)
+        key = image.info.get('transparency')
+        pixels = [(g, g, g, 0 if key is not None and f == key else 255) for g, f in zip(high, full)]
+        return image.size, pixels
+    if image.mode == 'L' and 'transparency' in image.info and image.format == 'PNG':
+        # Pillow compares the key with samples already scaled to 8 bits;
+        # the key of a 1, 2 or 4-bit file must be scaled the same way.
+        depth = first_chunk(png_chunks(path), 'IHDR')[8]
+        key = image.info['transparency'] * 255 // ((1 << depth) - 1)
+        return image.size, [(g, g, g, 0 if g == key else 255) for g in image.getdata()]
+    return image.size, list(image.convert('RGBA').getdata())
+
+
+def png_background(path):
+    chunks = png_chunks(path)
+    body = first_chunk(chunks, 'bKGD')
+    if body is None:
+        return None
+    header = first_chunk(chunks, 'IHDR')
+    depth, colour_type = header[8], header[9]
+    if colour_type == 3:
+        palette = first_chunk(chunks, 'PLTE')
+        i = body[0]
+        return palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]
+    if colour_type in (0, 4):
+        v = struct.unpack('>H', body)[0]
+        v = v >> 8 if depth == 16 else v * 255 // ((1 << depth) - 1)
+        return v, v, v
+    r, g, b = struct.unpack('>HHH', body)
+    return tuple(c >> 8 for c in (r, g, b)) if depth == 16 else (r, g, b)
+
+
+def over_background(pixels, background):
+    return [tuple((c * p[3] + b * (255 - p[3]) + 127) // 255 for c, b in zip(p[:3], background)) + (255,)
+            for p in pixels]
+
+
+def png_rgba(path):
+    size, pixels = rgba_pixels(path)
+    background = png_background(path)
+    if background is not None:
+        pixels = over_background(pixels, background)
+    return size, pixels
+
+
+def png_grey(path):
+    chunks = png_chunks(path)
+    colour_type = first_chunk(chunks, 'IHDR')[9]
+    size, pixels = png_rgba(path)
+    if colour_type in (0, 4):
+        return size, [p[0] for p in pixels], 1
+    gamma = first_chunk(chunks, 'gAMA')
+    tolerance = 1 if gamma is None or struct.unpack('>I', gamma)[0] in (45455, 100000) else 255
+    return size, [(6968 * p[0] + 23434 * p[1] + 2366 * p[2] + 16384) >> 15 for p in pixels], tolerance
+
+
+def info(path):
+    image = Image.open(path)
+    lines = ['%s %s %d %d' % (image.format, image.mode, image.size[0], image.size[1])]
+    if image.format == 'PNG':
+        for kind, body in png_chunks(path):
+            if kind == 'tEXt':
+                key, _, text = body.partition(b'\0')
+                lines.append('%s=%s' % (key.decode('latin-1'), text.decode('latin-1')))
+            elif kind == 'zTXt':
+                key, _, rest = body.partition(b'\0')
+                lines.append('%s=%s' % (key.decode('latin-1'), zlib.decompress(rest[1:]).decode('latin-1')))
+    sys.stdout.write('\n'.join(lines) + '\n')
+
+
+def main():
+    mode, path = sys.argv[1], sys.argv[2]
+    if mode == 'info':
+        info(path)
+        return
+    if mode == 'png-grey':
+        size, pixels, tolerance = png_grey(path)
+    else:
+        size, pixels = {'rgba': rgba_pixels, 'png-rgba': png_rgba}[mode](path)
+        tolerance = 1 if mode == 'png-rgba' else 0
+    out = sys.stdout.buffer
+    out.write(b'%d %d %d\n' % (size[0], size[1], tolerance))
+    if mode == 'png-grey':
+        out.write(bytes(pixels))
+    else:
+        out.write(bytes(c for p in pixels for c in p))
+
+
+if __name__ == '__main__':
+    main()
