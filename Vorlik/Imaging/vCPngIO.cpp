@@ -4,6 +4,28 @@
 #include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/PngStreamGlue.h"
 
+#include <cstring>
+
+namespace {
+
+// The "Title" text: an image that carries a resource name gives that name
+// as 8-bit system text; an image without one writes an empty title. The
+// text is copied, as the conversion's buffer is shared.
+template<typename Image>
+void CopyImageTitle(const Image* image, char* out, size_t size)
+{
+    out[0] = 0;
+    if constexpr (requires { image->name.GetCString(); }) {
+        const char* text = image->name.GetCString();
+        if (text) {
+            strncpy(out, text, size - 1);
+            out[size - 1] = 0;
+        }
+    }
+}
+
+} // namespace
+
 vCPngIO::vCPngIO() = default;
 
 vCPngIO::~vCPngIO() = default;
@@ -48,8 +70,10 @@ eResult vCPngIO::Write(vCStream* stream, CImageBase* image)
     CodecPixelSource source;
     if (BeginImageSource(&record, image, &source) != eSuccess)
         return eOutOfMemory;
+    char title[4096];
+    CopyImageTitle(image, title, sizeof(title));
     CodecStreamCallbacks io = MakeStreamCallbacks(stream);
-    u32 result = PngEncodeStream(&io, &source, ImageTitle(image));
+    u32 result = PngEncodeStream(&io, &source, title);
     EndImageSource(&record);
     return eResult(result);
 }

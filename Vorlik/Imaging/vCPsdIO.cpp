@@ -778,18 +778,6 @@ eResult PsdWriteMergedImage(vCStream* stream, const CImNavBase& nav, i32 channel
     return result;
 }
 
-bool NavHasTransparency(const CImNavBase& nav)
-{
-    for (i32 y = 0; y < nav.height; ++y) {
-        const u8* row = nav.Row(y);
-        for (i32 x = 0; x < nav.width; ++x) {
-            if (row[4 * x + 3] != 0xFF)
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 eResult vCPsdIO::Write(vCStream* stream, CImageBase* image)
@@ -802,7 +790,11 @@ eResult vCPsdIO::Write(vCStream* stream, CImageBase* image)
     if (!nav.locked)
         return eOutOfMemory;
     bool wide = image->bitsPerPixel == 32;
-    bool transparency = wide && NavHasTransparency(nav);
+    bool transparency = false;
+    if (wide) {
+        CImNav colour(image);
+        transparency = colour.HasTransparency() != 0;
+    }
     i32 channels = wide ? (transparency ? 4 : 3) : 1;
 
     BigEndianBytes b;

@@ -1,8 +1,9 @@
 """Reference pixels for the image codec tests, from Pillow.
 
-Usage: codec_reference.py MODE FILE
+Usage: codec_reference.py MODE FILE...
 Writes "WIDTH HEIGHT TOLERANCE\n" and then the pixels, row by row, to standard
-output; TOLERANCE is the largest difference per sample a decoder may show.
+output, for each file in turn; TOLERANCE is the largest difference per sample
+a decoder may show. A file Pillow cannot read gives "0 0 -1".
   rgba       R, G, B, A bytes of any file Pillow reads (16-bit grey keeps its
              high byte).
   png-rgba   as rgba, for PNG files, with the file's bKGD colour put behind
@@ -122,22 +123,30 @@ def info(path):
     sys.stdout.write('\n'.join(lines) + '\n')
 
 
-def main():
-    mode, path = sys.argv[1], sys.argv[2]
-    if mode == 'info':
-        info(path)
-        return
+def write_pixels(out, mode, path):
     if mode == 'png-grey':
         size, pixels, tolerance = png_grey(path)
+        data = bytes(pixels)
     else:
         size, pixels = {'rgba': rgba_pixels, 'png-rgba': png_rgba}[mode](path)
         tolerance = 1 if mode == 'png-rgba' else 0
-    out = sys.stdout.buffer
+        data = bytes(c for p in pixels for c in p)
     out.write(b'%d %d %d\n' % (size[0], size[1], tolerance))
-    if mode == 'png-grey':
-        out.write(bytes(pixels))
-    else:
-        out.write(bytes(c for p in pixels for c in p))
+    out.write(data)
+
+
+def main():
+    mode, paths = sys.argv[1], sys.argv[2:]
+    if mode == 'info':
+        for path in paths:
+            info(path)
+        return
+    out = sys.stdout.buffer
+    for path in paths:
+        try:
+            write_pixels(out, mode, path)
+        except Exception:  # a file Pillow cannot read
+            out.write(b'0 0 -1\n')
 
 
 if __name__ == '__main__':

@@ -1,0 +1,72 @@
+#pragma once
+
+// The shared body of the image reader fuzz targets: every input is read by
+// one codec into a 32-bit and into an 8-bit image, from a memory stream. A
+// read may fail, but it must not crash, hang, read or write out of bounds,
+// or allocate beyond the pixel budget set here.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "Vorlik/Core/CMemBlock.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Imaging/CImage.h"
+#include "Vorlik/Imaging/CImage8.h"
+#include "Vorlik/Imaging/ImageFileLimits.h"
+#include "Vorlik/Imaging/vCImageFormat.h"
+
+namespace fuzzing {
+
+// 4 million pixels: 16 MB for a 32-bit image, far below the fuzzer's
+// memory limit, yet large enough for every real file of the seed corpora.
+constexpr u64 kFuzzMaxPixels = u64(1) << 22;
+
+inline void Check(bool condition)
+{
+    if (!condition)
+        abort();
+}
+
+template<typename Image>
+void CheckImage(const Image& image, eResult result)
+{
+    if (result != eSuccess)
+        return;
+    Check(image.width >= 1 && image.height >= 1);
+    Check(u64(image.width) * u64(image.height) <= kFuzzMaxPixels);
+    // Touch every byte: a row the reader announced but never owned would
+    // fault here under AddressSanitizer.
+    u32 sum = 0;
+    u64 bytes = u64(image.width) * u64(image.height) * u64(image.bitsPerPixel / 8);
+    for (u64 i = 0; i < bytes; ++i)
+        sum += image.pixels[i];
+    (void)sum;
+}
+
+template<typename Codec>
+int ReadAll(const uint8_t* data, size_t size)
+{
+    SetImageFileMaxPixels(kFuzzMaxPixels);
+    CMemBlock block(i32(size));
+    if (size && !block.data)
+        return 0;
+    if (size)
+        memcpy(block.data, data, size);
+    {
+        vCMemFile stream(&block);
+        CImage image;
+        Codec codec;
+        CheckImage(image, codec.ReadImage(&stream, &image));
+    }
+    {
+        vCMemFile stream(&block);
+        CImage8 image;
+        Codec codec;
+        CheckImage(image, codec.ReadImage8(&stream, &image));
+    }
+    return 0;
+}
+
+} // namespace fuzzing

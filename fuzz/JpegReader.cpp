@@ -1,0 +1,9 @@
+// Feeds arbitrary bytes to the JPEG reader.
+
+#include "ImageReaderHarness.h"
+#include "Vorlik/Imaging/vCJpgIO.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzzing::ReadAll<vCJpgIO>(data, size);
+}

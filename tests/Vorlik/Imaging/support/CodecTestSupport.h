@@ -1,0 +1,102 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCSystemHost.h"
+
+class CImage;
+class CImage8;
+
+// Helpers of the codec tests: the public corpora, the reference scripts and
+// tools, and decoding through the image file front end.
+
+// The folder of the public test images, or "" when it is absent.
+std::string CorporaPath(const std::string& relative);
+// Skips the calling test when the corpora are absent.
+#define REQUIRE_CORPORA()                                                                    \
+    do {                                                                                     \
+        if (CorporaPath("").empty())                                                         \
+            GTEST_SKIP() << "the public test images (../shared/corpora) are not present";    \
+    } while (0)
+
+// The names of the files in a folder that end with `suffix`, sorted.
+std::vector<std::string> ListFiles(const std::string& folder, const std::string& suffix);
+std::vector<u8> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<u8>& bytes);
+// A fresh private folder, removed with everything in it by the destructor.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    std::string Path(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// Runs a shell command; its standard output, and the exit status in `status`.
+std::string RunCommand(const std::string& command, int* status = nullptr);
+bool HaveTool(const std::string& name);
+std::string Quote(const std::string& text);
+
+// Pixels as rows of R, G, B, A bytes (or grey bytes) for comparisons.
+struct Pixels {
+    i32 width { 0 };
+    i32 height { 0 };
+    i32 channels { 4 };
+    i32 tolerance { 0 };
+    std::vector<u8> bytes;
+};
+
+// Runs tests/Vorlik/Imaging/support/codec_reference.py; false when Python
+// or Pillow is missing or the script fails.
+bool ReferencePixels(const std::string& mode, const std::string& path, Pixels* out);
+// The same for many files in one run of the script; a file Pillow cannot
+// read gives a 0 × 0 entry with tolerance -1.
+bool ReferencePixelsBatch(const std::string& mode, const std::vector<std::string>& paths, std::vector<Pixels>* out);
+// ImageMagick's reading of a file (the first image of it) as 8-bit RGBA.
+bool MagickPixels(const std::string& path, Pixels* out);
+
+Pixels FromImage(const CImage& image);
+Pixels FromImage8(const CImage8& image);
+// The largest difference between two pixel sets of equal size; -1 when the
+// sizes differ.
+i32 MaxDifference(const Pixels& a, const Pixels& b);
+
+eResult DecodeBytes(const std::vector<u8>& bytes, CImage* image);
+eResult DecodeBytes8(const std::vector<u8>& bytes, CImage8* image);
+eResult DecodeFile(const std::string& path, CImage* image);
+eResult DecodeFile8(const std::string& path, CImage8* image);
+// The bytes a memory stream holds.
+std::vector<u8> StreamBytes(vCMemFile& stream);
+std::vector<u8> EncodeImage(CImage* image, i32 type, eResult* result);
+std::vector<u8> EncodeImage8(CImage8* image, i32 type, eResult* result);
+
+// A memory stream that refuses every write past `limit` bytes.
+class RefusingStream : public vCMemFile {
+public:
+    explicit RefusingStream(i64 limit_)
+        : limit(limit_)
+    {
+    }
+    eResult Write(const void* buffer, i32 bytes) override;
+    i64 limit;
+};
+
+// Records the alerts shown while it is installed.
+class AlertRecorder : public vCSystemHost {
+public:
+    AlertRecorder();
+    ~AlertRecorder() override;
+    void RunStandardAlert(const char* mainText, const char* informativeText) override;
+    std::vector<std::string> alerts;
+
+private:
+    vCSystemHost* previous;
+};
+
+// Test images with every pixel different enough to catch swapped channels.
+void FillPattern(CImage* image, bool withAlpha);
+void FillPattern8(CImage8* image);
