@@ -309,8 +309,9 @@ TEST(BmpCodec, DamagedFilesAreRefusedWithTheirAlert)
         ASSERT_EQ(alerts.alerts.size(), 1u);
         EXPECT_NE(alerts.alerts[0].find(c.alert), std::string::npos) << alerts.alerts[0];
         // Nothing was allocated for a size the file could not back.
-        if (std::string(c.what) != "no end of bitmap")
+        if (std::string(c.what) != "no end of bitmap") {
             EXPECT_EQ(image.pixels, nullptr);
+        }
     }
 }
 

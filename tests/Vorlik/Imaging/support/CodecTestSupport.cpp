@@ -185,13 +185,14 @@ bool ReferencePixels(const std::string& mode, const std::string& path, Pixels* o
     return true;
 }
 
-bool MagickPixels(const std::string& path, Pixels* out)
+bool MagickPixels(const std::string& path, Pixels* out, int frame)
 {
     int status = 0;
-    std::string size = RunCommand("identify -format '%w %h\\n' " + Quote(path + "[0]") + " 2>/dev/null", &status);
+    std::string image = path + "[" + std::to_string(frame) + "]";
+    std::string size = RunCommand("identify -format '%w %h\\n' " + Quote(image) + " 2>/dev/null", &status);
     if (status != 0)
         return false;
-    std::string pixels = RunCommand("convert " + Quote(path + "[0]") + " -depth 8 rgba:- 2>/dev/null", &status);
+    std::string pixels = RunCommand("convert " + Quote(image) + " -depth 8 rgba:- 2>/dev/null", &status);
     if (status != 0)
         return false;
     return ParseHeaded(size.substr(0, size.find('\n') + 1) + pixels, 4, out);

@@ -56,8 +56,9 @@ bool ReferencePixels(const std::string& mode, const std::string& path, Pixels* o
 // The same for many files in one run of the script; a file Pillow cannot
 // read gives a 0 × 0 entry with tolerance -1.
 bool ReferencePixelsBatch(const std::string& mode, const std::vector<std::string>& paths, std::vector<Pixels>* out);
-// ImageMagick's reading of a file (the first image of it) as 8-bit RGBA.
-bool MagickPixels(const std::string& path, Pixels* out);
+// ImageMagick's reading of one image of a file (the first, or `frame`; in a
+// PSD document image 1 is the first layer) as 8-bit RGBA.
+bool MagickPixels(const std::string& path, Pixels* out, int frame = 0);
 
 Pixels FromImage(const CImage& image);
 Pixels FromImage8(const CImage8& image);
