@@ -12,6 +12,8 @@
 #include "Vorlik/Imaging/vCBmpIO.h"
 #include "support/CodecTestSupport.h"
 
+using namespace codec_test;
+
 namespace {
 
 constexpr i32 kBMP = 3;

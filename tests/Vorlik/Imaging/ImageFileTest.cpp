@@ -10,6 +10,8 @@
 #include "Vorlik/Imaging/ImageFile.h"
 #include "support/CodecTestSupport.h"
 
+using namespace codec_test;
+
 namespace {
 
 constexpr i32 kBMP = 3, kJPEG = 4, kPNG = 5, kPSD = 6;

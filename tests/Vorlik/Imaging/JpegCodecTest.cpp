@@ -10,6 +10,8 @@
 #include "Vorlik/Imaging/vCJpgIO.h"
 #include "support/CodecTestSupport.h"
 
+using namespace codec_test;
+
 namespace {
 
 constexpr i32 kJPEG = 4;

@@ -9,6 +9,8 @@
 #include "Vorlik/Imaging/vCPsdIO.h"
 #include "support/CodecTestSupport.h"
 
+using namespace codec_test;
+
 namespace {
 
 constexpr i32 kPSD = 6;

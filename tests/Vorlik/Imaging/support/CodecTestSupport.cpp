@@ -14,6 +14,8 @@
 #include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/ImageFile.h"
 
+namespace codec_test {
+
 std::string CorporaPath(const std::string& relative)
 {
     std::string root = VELMORA_CORPORA_DIR;
@@ -334,3 +336,5 @@ void FillPattern8(CImage8* image)
             image->pixels[i64(y) * image->width + x] = u8(x * 5 + y * 17);
     }
 }
+
+} // namespace codec_test

@@ -13,13 +13,14 @@ class CImage8;
 
 // Helpers of the codec tests: the public corpora, the reference scripts and
 // tools, and decoding through the image file front end.
+namespace codec_test {
 
 // The folder of the public test images, or "" when it is absent.
 std::string CorporaPath(const std::string& relative);
 // Skips the calling test when the corpora are absent.
 #define REQUIRE_CORPORA()                                                                    \
     do {                                                                                     \
-        if (CorporaPath("").empty())                                                         \
+        if (codec_test::CorporaPath("").empty())                                                         \
             GTEST_SKIP() << "the public test images (../shared/corpora) are not present";    \
     } while (0)
 
@@ -101,3 +102,5 @@ private:
 // Test images with every pixel different enough to catch swapped channels.
 void FillPattern(CImage* image, bool withAlpha);
 void FillPattern8(CImage8* image);
+
+} // namespace codec_test
