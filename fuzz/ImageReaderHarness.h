@@ -49,7 +49,7 @@ template<typename Codec>
 int ReadAll(const uint8_t* data, size_t size)
 {
     SetImageFileMaxPixels(kFuzzMaxPixels);
-    CMemBlock block(i32(size));
+    CMemBlock block { i32(size) };
     if (size && !block.data)
         return 0;
     if (size)
