@@ -1,7 +1,26 @@
-// Feeds arbitrary bytes to the BMP reader; its alerts go to the standard error stream, as there is no display.
+// Feeds arbitrary bytes to the BMP reader. Its alerts go to a host that
+// drops them, as a fuzzing run has no display.
 
 #include "ImageReaderHarness.h"
+#include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/Imaging/vCBmpIO.h"
+
+namespace {
+
+class SilentHost : public vCSystemHost {
+public:
+    void RunStandardAlert(const char*, const char*) override { }
+};
+
+SilentHost sHost;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetSystemHost(&sHost);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

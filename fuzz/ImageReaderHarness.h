@@ -19,9 +19,11 @@
 
 namespace fuzzing {
 
-// 4 million pixels: 16 MB for a 32-bit image, far below the fuzzer's
-// memory limit, yet large enough for every real file of the seed corpora.
-constexpr u64 kFuzzMaxPixels = u64(1) << 22;
+// 256 K pixels (1 MB for a 32-bit image): every allocation of a forged size
+// stays cheap, so the run spends its time on the parsers, not on clearing
+// memory. Larger seed files are then refused at their header, which is a
+// path worth exercising too.
+constexpr u64 kFuzzMaxPixels = u64(1) << 18;
 
 inline void Check(bool condition)
 {
@@ -36,12 +38,14 @@ void CheckImage(const Image& image, eResult result)
         return;
     Check(image.width >= 1 && image.height >= 1);
     Check(u64(image.width) * u64(image.height) <= kFuzzMaxPixels);
-    // Touch every byte: a row the reader announced but never owned would
-    // fault here under AddressSanitizer.
+    // Touch both ends of every row: a row the reader announced but never
+    // owned would fault here under AddressSanitizer.
     u32 sum = 0;
-    u64 bytes = u64(image.width) * u64(image.height) * u64(image.bitsPerPixel / 8);
-    for (u64 i = 0; i < bytes; ++i)
-        sum += image.pixels[i];
+    u64 rowBytes = u64(image.width) * u64(image.bitsPerPixel / 8);
+    for (i32 y = 0; y < image.height; ++y) {
+        const u8* row = image.pixels + u64(y) * rowBytes;
+        sum += row[0] + row[rowBytes - 1];
+    }
     (void)sum;
 }
 

@@ -329,9 +329,15 @@ eResult vCBmpIO::ReadRunLength(vCStream* stream, const Header& header, CImNavBas
         if (!reader.Take(&count) || !reader.Take(&value))
             return Refuse(kFileEndedText);
         if (count > 0) {
-            for (i32 i = 0; i < count; ++i) {
-                u32 index = fourBit ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value;
-                writer.Put(x + i, row, index);
+            // Only the part of the run inside the image is walked, so runs
+            // that land outside it cost nothing.
+            if (row >= 0 && row < nav.height) {
+                i64 end = x + count < nav.width ? x + count : nav.width;
+                for (i64 px = x; px < end; ++px) {
+                    i64 i = px - x;
+                    u32 index = fourBit ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value;
+                    writer.Put(px, row, index);
+                }
             }
             x += count;
             continue;
