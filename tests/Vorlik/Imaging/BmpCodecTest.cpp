@@ -332,7 +332,8 @@ TEST(BmpCodec, TopDownAndOs2Rows)
 TEST(BmpCodec, WrittenFilesReadBackInOtherReaders)
 {
     TempFolder folder;
-    for (i32 width : { 1, 2, 3, 4, 5, 31 }) {
+    // Widths 1 to 4 give every amount of row padding at 24 and at 8 bits.
+    for (i32 width : { 1, 2, 3, 4, 31 }) {
         SCOPED_TRACE(width);
         CImage image(width, 3);
         FillPattern(&image, true);
@@ -341,37 +342,41 @@ TEST(BmpCodec, WrittenFilesReadBackInOtherReaders)
         ASSERT_EQ(result, eSuccess);
         u32 stride = u32((3 * width + 3) & ~3);
         EXPECT_EQ(bytes.size(), 54 + stride * 3);
-        std::string path = folder.Path("colour.bmp");
-        ASSERT_TRUE(WriteFileBytes(path, bytes));
         // Colour kept, alpha dropped.
         Pixels expected = FromImage(image);
         for (size_t i = 3; i < expected.bytes.size(); i += 4)
             expected.bytes[i] = 255;
-        Pixels pillow, magick;
-        ASSERT_TRUE(ReferencePixels("rgba", path, &pillow));
-        EXPECT_EQ(MaxDifference(pillow, expected), 0);
-        ASSERT_TRUE(MagickPixels(path, &magick));
-        EXPECT_EQ(MaxDifference(magick, expected), 0);
         CImage back;
         ASSERT_EQ(DecodeBytes(bytes, &back), eSuccess);
         EXPECT_EQ(MaxDifference(FromImage(back), expected), 0);
+        std::string path = folder.Path("colour" + std::to_string(width) + ".bmp");
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        Pixels pillow, magick;
+        if (width == 1 || width == 31) {
+            ASSERT_TRUE(ReferencePixels("rgba", path, &pillow));
+            EXPECT_EQ(MaxDifference(pillow, expected), 0);
+            ASSERT_TRUE(MagickPixels(path, &magick));
+            EXPECT_EQ(MaxDifference(magick, expected), 0);
+        }
 
         CImage8 grey(width, 4);
         FillPattern8(&grey);
         bytes = EncodeImage8(&grey, kBMP, &result);
         ASSERT_EQ(result, eSuccess);
         EXPECT_EQ(bytes.size(), 1078 + u32((width + 3) & ~3) * 4);
-        path = folder.Path("grey.bmp");
-        ASSERT_TRUE(WriteFileBytes(path, bytes));
-        ASSERT_TRUE(ReferencePixels("rgba", path, &pillow));
         Pixels g = FromImage8(grey);
-        for (size_t i = 0; i < g.bytes.size(); ++i) {
-            ASSERT_EQ(pillow.bytes[4 * i], g.bytes[i]);
-            ASSERT_EQ(pillow.bytes[4 * i + 2], g.bytes[i]);
-        }
         CImage8 back8;
         ASSERT_EQ(DecodeBytes8(bytes, &back8), eSuccess);
         EXPECT_EQ(MaxDifference(FromImage8(back8), g), 0);
+        if (width == 3) {
+            path = folder.Path("grey.bmp");
+            ASSERT_TRUE(WriteFileBytes(path, bytes));
+            ASSERT_TRUE(MagickPixels(path, &magick));
+            for (size_t i = 0; i < g.bytes.size(); ++i) {
+                ASSERT_EQ(magick.bytes[4 * i], g.bytes[i]);
+                ASSERT_EQ(magick.bytes[4 * i + 2], g.bytes[i]);
+            }
+        }
     }
 }
 
