@@ -4,6 +4,7 @@
 
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/CImNav.h"
+#include "Vorlik/Imaging/CImage.h"
 #include "Vorlik/Imaging/SmoothNoise.h"
 
 namespace {
@@ -196,7 +197,7 @@ CPixel CGradient::GetColour(i32 pos, i32 range)
     return GetColourFixed(u32((i64(pos) * 1048320) / range));
 }
 
-eResult CGradient::Render(CImageBase* image, i32 vertical, i32 checker)
+eResult CGradient::Render(CImage* image, i32 vertical, i32 checker)
 {
     CImNav nav(image);
     if (!nav.locked)

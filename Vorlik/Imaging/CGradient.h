@@ -5,7 +5,7 @@
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Imaging/CPixel.h"
 
-class CImageBase;
+class CImage;
 class vCStream;
 class vCString;
 class vCResourceDirectory;
@@ -56,7 +56,7 @@ public:
     // Fills the whole 32-bit image, one colour per column (or per row when
     // vertical), over a 4 × 4 checkerboard when checker is set. 5 when the
     // image cannot be locked.
-    eResult Render(CImageBase* image, i32 vertical, i32 checker);
+    eResult Render(CImage* image, i32 vertical, i32 checker);
 
     // Places a stop and answers its index, or -1 when nothing was placed
     // (no stops, a location past the last stop, or a location that is not

@@ -5,6 +5,7 @@
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/CImNav16.h"
+#include "Vorlik/Imaging/ValueNoise.h"
 
 namespace {
 
