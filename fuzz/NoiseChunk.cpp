@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
-    CMemBlock block(i32(size));
+    CMemBlock block { i32(size) };
     if (size)
         memcpy(block.data, data, size);
     vCMemFile stream(&block);

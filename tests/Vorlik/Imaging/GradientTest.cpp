@@ -19,32 +19,44 @@ struct Stop {
     CPixel colour;
 };
 
-// The gradient's table against the independent script's, entry by entry.
-void ExpectTableMatchesReference(u32 grey, i32 mode, const std::vector<Stop>& stops)
+struct TableCase {
+    u32 grey;
+    i32 mode;
+    std::vector<Stop> stops;
+};
+
+// The gradients' tables against the independent script's, entry by entry;
+// one run of the script computes every case.
+void ExpectTablesMatchReference(const std::vector<TableCase>& cases)
 {
-    std::string args = std::to_string(grey) + " " + std::to_string(mode);
-    CGradient g(0xFF000000, 0xFFFFFFFF);
-    g.points.SetSize(0);
-    for (const Stop& s : stops) {
-        char text[64];
-        snprintf(text, sizeof text, " %.9g:%08X", double(s.location), s.colour);
-        args += text;
-        g.points.Add({ s.colour, s.location });
+    std::string args;
+    for (const TableCase& c : cases) {
+        args += " -- " + std::to_string(c.grey) + " " + std::to_string(c.mode);
+        for (const Stop& s : c.stops) {
+            char text[64];
+            snprintf(text, sizeof text, " %.9g:%08X", double(s.location), s.colour);
+            args += text;
+        }
     }
-    g.SetGreyMode(grey);
-    g.SetInterpolation(mode);
-    g.BuildTable();
     FILE* oracle = OpenPythonOracle("gradient_reference.py", args);
     if (!oracle)
         GTEST_SKIP() << "no Python for the reference script";
-    unsigned expected = 0;
-    int k = 0;
-    while (fscanf(oracle, "%x", &expected) == 1 && k < 4096) {
-        ASSERT_EQ(g.table[k], CPixel(expected)) << "entry " << k << " of " << args;
-        ++k;
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const TableCase& c = cases[n];
+        CGradient g(0xFF000000, 0xFFFFFFFF);
+        g.points.SetSize(0);
+        for (const Stop& s : c.stops)
+            g.points.Add({ s.colour, s.location });
+        g.SetGreyMode(c.grey);
+        g.SetInterpolation(c.mode);
+        g.BuildTable();
+        for (int k = 0; k < 4096; ++k) {
+            unsigned expected = 0;
+            ASSERT_EQ(fscanf(oracle, "%x", &expected), 1) << "case " << n << " entry " << k;
+            ASSERT_EQ(g.table[k], CPixel(expected)) << "case " << n << " (grey " << c.grey << ", mode " << c.mode << ") entry " << k;
+        }
     }
     EXPECT_EQ(ClosePythonOracle(oracle), 0);
-    EXPECT_EQ(k, 4096);
 }
 
 }
@@ -69,14 +81,16 @@ TEST(Gradient, TablesAgreeWithReference)
     const std::vector<Stop> quarter = { { 0.25f, 0xFF204080 }, { 0.75f, 0x80F01008 } };
     const std::vector<Stop> falling = { { 0.0f, 0xFFFFFFFF }, { 0.3f, 0x00102030 }, { 0.6f, 0xC0FF0000 }, { 1.0f, 0xFF000000 } };
     const std::vector<Stop> unsorted = { { 0.7f, 0xFF00FF00 }, { 0.2f, 0xFF0000FF } };
+    std::vector<TableCase> cases;
     for (i32 mode : { 0, -1, 1 }) {
         for (u32 grey : { 0u, 1u }) {
-            ExpectTableMatchesReference(grey, mode, quarter);
-            ExpectTableMatchesReference(grey, mode, falling);
-            ExpectTableMatchesReference(grey, mode, unsorted);
+            cases.push_back({ grey, mode, quarter });
+            cases.push_back({ grey, mode, falling });
+            cases.push_back({ grey, mode, unsorted });
         }
     }
-    ExpectTableMatchesReference(0, 0, {});
+    cases.push_back({ 0, 0, {} });
+    ExpectTablesMatchReference(cases);
 }
 
 TEST(Gradient, QuarterStopsAndModes)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Independent gradient tables: argv is greyMode, interpolation, then stops
-as location:colour pairs (location a float32 written in decimal, colour in
-hex). Prints the 4096 table entries, one per line, in hex. Written from the
+"""Independent gradient tables. argv is one or more cases separated by "--",
+each greyMode, interpolation, then stops as location:colour pairs (location
+a float32 written in decimal, colour in hex). Prints the 4096 table entries
+of each case, one per line, in hex. Written from the
 definitions: each channel (or the 16-bit grey value and the alpha) runs
 p + floor((q - p) t / scale) from one stop to the next; single-precision
 steps use NumPy float32."""
@@ -74,11 +75,11 @@ def fill(table, start, length, prev, cur, nxt, grey, mode):
         table[start + k] = join(out, grey)
 
 
-def main():
-    grey = int(sys.argv[1])
-    mode = int(sys.argv[2])
+def table_for(args):
+    grey = int(args[0])
+    mode = int(args[1])
     stops = []
-    for s in sys.argv[3:]:
+    for s in args[2:]:
         loc, col = s.split(":")
         stops.append((F(loc), int(col, 16)))
     table = [0] * 4096
@@ -99,6 +100,17 @@ def main():
         fill(table, prev_pos, 4095 - prev_pos, prev, white, white, grey, mode)
         table[4095] = white
     print("\n".join("%08X" % v for v in table))
+
+
+def main():
+    case = []
+    for a in sys.argv[1:] + ["--"]:
+        if a == "--":
+            if case:
+                table_for(case)
+            case = []
+        else:
+            case.append(a)
 
 
 main()
