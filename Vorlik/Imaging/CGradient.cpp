@@ -79,6 +79,7 @@ f32 ClampGradientLocation(f32 location)
 
 CGradient::CGradient(const CPixel& start, const CPixel& end)
 {
+    type = kResourceType;
     points.growBy = -1;
     if (points.SetSize(2) == eSuccess) {
         points[0] = { start, 0.0f };

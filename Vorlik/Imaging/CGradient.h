@@ -3,6 +3,7 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCArray.h"
+#include "Vorlik/Core/vCResourceObject.h"
 #include "Vorlik/Imaging/CPixel.h"
 
 class CImage;
@@ -25,7 +26,7 @@ static_assert(sizeof(CGradientPoint) == 8);
 // Every location is kept finite and inside 0..1 (a stop placed or read
 // outside is pulled to the nearest end; a non-finite one is refused), so a
 // location always maps to a table entry.
-class CGradient : public vCBaseObject {
+class CGradient : public vCResourceObject {
 public:
     static constexpr u32 kResourceType = 0x67726164; // 'grad'
     static constexpr i32 kTableEntries = 4096;
@@ -37,7 +38,7 @@ public:
     };
 
     CGradient(const CPixel& start, const CPixel& end);
-    virtual ~CGradient();
+    ~CGradient() override;
 
     CGradient(const CGradient&) = delete;
     CGradient& operator=(const CGradient& other);
@@ -74,11 +75,22 @@ public:
     void SetGreyMode(u32 grey);
     void SetInterpolation(i32 mode);
 
+    // Loads the 'grad' record with that id (or name) from a resource file:
+    // its stops go on top of the ones the gradient has. A null stream means
+    // the application's resource file.
+    virtual eResult GetFromRes(vResourceID id, vCStream* stream = nullptr, vCResourceDirectory* directory = nullptr);
+    virtual eResult GetFromRes(const vCString& name, vCStream* stream = nullptr, vCResourceDirectory* directory = nullptr);
     // The 'grad' chunk of the toolkit's streams.
     virtual eResult Read(vCStream* stream);
     virtual eResult Write(vCStream* stream);
+    // The body of a 'grad' record; every failure is reported to the user
+    // before it is answered.
+    virtual eResult ReadData(vCStream* stream);
 
-    u32 type { kResourceType };
+    // A new gradient (opaque black to opaque white) loaded from the 'grad'
+    // record, or null.
+    static CGradient* CreateFromRes(vResourceID id, vCStream* stream = nullptr, vCResourceDirectory* directory = nullptr);
+    static CGradient* CreateFromRes(const vCString& name, vCStream* stream = nullptr, vCResourceDirectory* directory = nullptr);
     CPixel table[kTableEntries + 1] {};
     vCArray<CGradientPoint> points;
     u32 dirty { 1 };

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Imaging/CGradient.h"
 
@@ -83,4 +84,83 @@ eResult CGradient::Write(vCStream* stream)
             result = stream->WriteULong(points[i].colour);
     }
     return result;
+}
+
+eResult CGradient::ReadData(vCStream* stream)
+{
+    if (!stream)
+        return eBadParameter;
+    i32 count = 0;
+    eResult result = stream->ReadLong(count);
+    if (result != eSuccess) {
+        ReportError(eResReadError, "Error reading number of gradient items.");
+        return result;
+    }
+    for (i32 i = 0; i < count; ++i) {
+        u32 colour = 0;
+        if ((result = stream->ReadULong(colour)) != eSuccess) {
+            ReportError(eResReadError, "Error reading gradient point colour.");
+            return result;
+        }
+        f32 position = 0.0f;
+        if ((result = stream->ReadFloat(position)) != eSuccess) {
+            ReportError(eResReadError, "Error reading gradient position.");
+            return result;
+        }
+        // A position that is not a finite number has no place on the table.
+        if (!std::isfinite(position)) {
+            ReportError(eResReadError, "Error reading gradient position.");
+            return eResReadError;
+        }
+        if (SetPoint(colour, position) < 0) {
+            ReportError(eResReadError, "Error adding gradient point.");
+            return eResReadError;
+        }
+    }
+    return eSuccess;
+}
+
+eResult CGradient::GetFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
+{
+    Source source;
+    eResult result = LocateByID(id, stream, directory, source);
+    if (result != eSuccess)
+        return result;
+    return ReadData(source.stream);
+}
+
+eResult CGradient::GetFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
+{
+    Source source;
+    eResult result = LocateByName(wanted, stream, directory, source);
+    if (result != eSuccess)
+        return result;
+    return ReadData(source.stream);
+}
+
+namespace {
+
+template<typename Key>
+CGradient* CreateGradient(const Key& key, vCStream* stream, vCResourceDirectory* directory)
+{
+    CGradient* gradient = new CGradient(0xFF000000, 0xFFFFFFFF);
+    if (!gradient)
+        return nullptr;
+    if (gradient->GetFromRes(key, stream, directory) != eSuccess) {
+        delete gradient;
+        return nullptr;
+    }
+    return gradient;
+}
+
+}
+
+CGradient* CGradient::CreateFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
+{
+    return CreateGradient(id, stream, directory);
+}
+
+CGradient* CGradient::CreateFromRes(const vCString& name, vCStream* stream, vCResourceDirectory* directory)
+{
+    return CreateGradient(name, stream, directory);
 }

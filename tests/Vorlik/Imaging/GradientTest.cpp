@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Imaging/CGradient.h"
 #include "Vorlik/Imaging/CImNav.h"
 #include "Vorlik/Imaging/CImage.h"
@@ -349,4 +355,135 @@ TEST(Gradient, ChunkRoundTripAndRefusals)
     EXPECT_EQ(g.table[4095], 0xFFFF0000u);
     EXPECT_EQ(g.table[4096], 0u);
     delete f;
+}
+
+namespace {
+
+void Put32(std::vector<u8>& out, u32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(u8(v >> (8 * i)));
+}
+
+void PutFloat(std::vector<u8>& out, f32 v)
+{
+    u32 bits;
+    memcpy(&bits, &v, 4);
+    Put32(out, bits);
+}
+
+// One resource record as the file holds it: type, size, id, the name as
+// UTF-16LE with LF CR, then the payload.
+void PutRecord(std::vector<u8>& out, u32 type, u32 id, const char* name, const std::vector<u8>& payload)
+{
+    std::vector<u8> body;
+    Put32(body, id);
+    for (const char* c = name; *c; ++c) {
+        body.push_back(u8(*c));
+        body.push_back(0);
+    }
+    for (u8 b : { 0x0A, 0x00, 0x0D, 0x00 })
+        body.push_back(b);
+    body.insert(body.end(), payload.begin(), payload.end());
+    Put32(out, type);
+    Put32(out, u32(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+std::vector<u8> GradientBody(const std::vector<std::pair<u32, f32>>& stops, i32 count = -1)
+{
+    std::vector<u8> body;
+    Put32(body, u32(count >= 0 ? count : i32(stops.size())));
+    for (auto& s : stops) {
+        Put32(body, s.first);
+        PutFloat(body, s.second);
+    }
+    return body;
+}
+
+}
+
+TEST(Gradient, LoadsRecordsFromAResourceFile)
+{
+    std::vector<u8> bytes;
+    PutRecord(bytes, MakeOSType('t', 'e', 'x', 't'), 5, "Other", { 'h', 0, 0, 0 });
+    PutRecord(bytes, CGradient::kResourceType, 7, "Sunset",
+        GradientBody({ { 0xFF102030, 0.0f }, { 0xFF808080, 0.5f }, { 0xFFF0E0D0, 1.0f } }));
+    PutRecord(bytes, CGradient::kResourceType, 8, "Broken", GradientBody({ { 0xFF102030, 0.5f } }, 3));
+    char path[] = "/tmp/velmora-grad-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fd);
+    vCString text;
+    text.SetFromUtf8(path);
+    vCFRef ref(text);
+    vCFile file;
+    ASSERT_EQ(file.Open(&ref, 1), eSuccess);
+
+    CGradient* byId = CGradient::CreateFromRes(7, &file);
+    ASSERT_NE(byId, nullptr);
+    EXPECT_EQ(byId->points.count, 3);
+    EXPECT_EQ(byId->points[0].colour, 0xFF102030u);
+    EXPECT_EQ(byId->points[1].location, 0.5f);
+    EXPECT_EQ(byId->points[2].colour, 0xFFF0E0D0u);
+    EXPECT_EQ(byId->resourceID, 7u);
+    delete byId;
+
+    vCString name;
+    name.SetFromUtf8("Sunset");
+    CGradient byName(0xFF000000, 0xFFFFFFFF);
+    EXPECT_EQ(byName.GetFromRes(name, &file), eSuccess);
+    EXPECT_EQ(byName.points.count, 3);
+    EXPECT_EQ(byName.resourceID, 7u);
+
+    // A text record of id 5 is not a gradient; no record 9 at all.
+    CGradient missing(0xFF000000, 0xFFFFFFFF);
+    EXPECT_EQ(missing.GetFromRes(5, &file), eResNotFound);
+    EXPECT_EQ(missing.GetFromRes(9, &file), eResNotFound);
+    EXPECT_EQ(CGradient::CreateFromRes(9, &file), nullptr);
+    // Count 3 with one stop: the next record's bytes are read as stops
+    // until the file ends, then the read fails.
+    EXPECT_EQ(CGradient::CreateFromRes(8, &file), nullptr);
+    unlink(path);
+}
+
+TEST(Gradient, RecordBodyErrors)
+{
+    struct Case {
+        const char* what;
+        std::vector<u8> body;
+        eResult result;
+        i32 stops;
+    } cases[] = {
+        { "no count", { 1, 0 }, eFileIOError, 2 },
+        { "count 0", GradientBody({}), eSuccess, 2 },
+        { "negative count", GradientBody({}, -4), eSuccess, 2 },
+        { "colour cut", GradientBody({}, 1), eFileIOError, 2 },
+        { "position not a number", GradientBody({ { 0xFF000000, NAN } }), eResReadError, 2 },
+        { "position infinite", GradientBody({ { 0xFF000000, INFINITY } }), eResReadError, 2 },
+        { "inserted", GradientBody({ { 0xFF445566, 0.25f } }), eSuccess, 3 },
+        { "past 1 replaces the last stop", GradientBody({ { 0xFF445566, 1.5f } }), eSuccess, 2 },
+    };
+    for (const Case& c : cases) {
+        CMemBlock block(i32(c.body.size()));
+        if (!c.body.empty())
+            memcpy(block.data, c.body.data(), c.body.size());
+        vCMemFile stream(&block);
+        CGradient g(0xFF000000, 0xFFFFFFFF);
+        EXPECT_EQ(g.ReadData(&stream), c.result) << c.what;
+        EXPECT_EQ(g.points.count, c.stops) << c.what;
+        for (const CGradientPoint& p : g.points) {
+            EXPECT_GE(p.location, 0.0f) << c.what;
+            EXPECT_LE(p.location, 1.0f) << c.what;
+        }
+    }
+    // SetPoint refusing (a location past a last stop below 1.0) is 23.
+    std::vector<u8> body = GradientBody({ { 0xFF445566, 0.9f } });
+    CMemBlock block(i32(body.size()));
+    memcpy(block.data, body.data(), body.size());
+    vCMemFile stream(&block);
+    CGradient g(0xFF000000, 0xFFFFFFFF);
+    g.points[1].location = 0.5f;
+    EXPECT_EQ(g.ReadData(&stream), eResReadError);
 }
