@@ -55,7 +55,8 @@ struct vCFileDialogSpec {
 struct vCFileDialogReply {
     // The chosen file or folder (save: the folder followed by the typed name).
     vCHostText path;
-    // The type menu's last choice (save), else the spec's `selected`.
+    // The type menu's last choice (save), else the spec's `selected`; the
+    // all-files item answers typeCount.
     i32 selected { 0 };
 };
 

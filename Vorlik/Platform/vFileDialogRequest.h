@@ -26,5 +26,6 @@ struct vFileDialogRequest {
 
 struct vFileDialogResult {
     std::string path;
+    // The type menu's last choice; the all-files item answers AllFilesIndex.
     int selected { 0 };
 };

@@ -165,6 +165,7 @@ void vFileChooserGtk::OnTypeChosen()
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(m_dialog);
     if (chosen >= int(m_request.typeNames.size())) {
         // The all-files item: every file listed, name and type untouched.
+        m_allFiles = true;
         m_filterEntry = -1;
         if (m_request.filter) {
             GtkFileFilter* all = gtk_file_filter_new();
@@ -182,6 +183,7 @@ void vFileChooserGtk::OnTypeChosen()
         g_free(name);
     }
     m_selected = chosen;
+    m_allFiles = false;
     ApplyFilter(chosen);
 }
 
@@ -197,6 +199,6 @@ eResult vFileChooserGtk::Run(vFileDialogResult& result)
         return eHandled;
     result.path = chosen;
     g_free(chosen);
-    result.selected = m_selected;
+    result.selected = m_allFiles ? m_request.AllFilesIndex() : m_selected;
     return eSuccess;
 }

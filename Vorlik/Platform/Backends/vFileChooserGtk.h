@@ -33,6 +33,8 @@ private:
     GtkWidget* m_dialog { nullptr };
     GtkWidget* m_typeMenu { nullptr };
     int m_selected { 0 };
+    // The all-files item is the menu's current choice.
+    bool m_allFiles { false };
     // The entry the file view is filtered by; -1 for the whole request.
     int m_filterEntry { -1 };
 };

@@ -69,10 +69,12 @@ void vPlatformHeadless::PlaySave(const vFileDialogRequest& request, const Dialog
         record.names.push_back(name);
     }
     int menuItems = int(request.typeNames.size()) + (request.allFilesItem ? 1 : 0);
+    bool allFiles = false;
     for (int chosen : answer.typeChoices) {
         if (chosen < 0 || chosen >= menuItems)
             continue;
-        if (chosen < int(request.typeNames.size())) {
+        allFiles = chosen == request.AllFilesIndex();
+        if (!allFiles) {
             std::string renamed;
             if (request.rename && request.rename(name, record.selected, chosen, renamed))
                 name = renamed;
@@ -86,6 +88,8 @@ void vPlatformHeadless::PlaySave(const vFileDialogRequest& request, const Dialog
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     result.path = folder + name;
+    if (allFiles)
+        record.selected = request.AllFilesIndex();
     result.selected = record.selected;
     record.answer = eSuccess;
 }

@@ -1,0 +1,375 @@
+#include "Vorlik/FileIO/vCFileDlg.h"
+
+#include <cstring>
+
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/FileIO/vCDesktopHost.h"
+#include "Vorlik/FileIO/vCFPath.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFTypeList.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vFileManager.h"
+#include "Vorlik/FileIO/vPathComponents.h"
+#include "Vorlik/FileIO/vPathText.h"
+
+namespace {
+
+// A UTF-8 copy of a text, freed when it ends.
+class Utf8Text {
+public:
+    explicit Utf8Text(const vCString& text)
+        : m_text(text.NewUtf8())
+    {
+    }
+    ~Utf8Text()
+    {
+        if (m_text)
+            MemHookFree(m_text);
+    }
+    Utf8Text(const Utf8Text&) = delete;
+    Utf8Text& operator=(const Utf8Text&) = delete;
+    bool IsMade() const { return m_text != nullptr; }
+    const char* Get() const { return m_text ? m_text : ""; }
+
+private:
+    char* m_text;
+};
+
+// The menu names of a list's entries, in its numbering.
+class TypeNames {
+public:
+    explicit TypeNames(const vCFTypeList& list)
+    {
+        i32 count = list.GetCount();
+        m_names = static_cast<char**>(MemHookAllocArray(u64(count), sizeof(char*)));
+        if (!m_names)
+            return;
+        m_count = count;
+        for (i32 i = 0; i < count; ++i)
+            m_names[i] = list.GetDescription(i).NewUtf8();
+    }
+    ~TypeNames()
+    {
+        for (i32 i = 0; i < m_count; ++i) {
+            if (m_names[i])
+                MemHookFree(m_names[i]);
+        }
+        if (m_names)
+            MemHookFree(m_names);
+    }
+    TypeNames(const TypeNames&) = delete;
+    TypeNames& operator=(const TypeNames&) = delete;
+    bool IsMade() const
+    {
+        for (i32 i = 0; i < m_count; ++i) {
+            if (!m_names[i])
+                return false;
+        }
+        return m_names != nullptr;
+    }
+    const char* const* Get() const { return m_names; }
+    i32 Count() const { return m_count; }
+
+private:
+    char** m_names { nullptr };
+    i32 m_count { 0 };
+};
+
+bool FilterItem(void* context, const char* path, bool isFolder, const char* contentType, i32 entry)
+{
+    if (isFolder)
+        return true;
+    vCString text;
+    if (text.SetFromUtf8(path) != eSuccess)
+        return false;
+    return static_cast<const vCFileDlg*>(context)->ShowsFile(text, contentType, entry);
+}
+
+bool RenameItem(void* context, const char* name, i32 from, i32 to, vCHostText& out)
+{
+    vCString text;
+    if (text.SetFromUtf8(name) != eSuccess)
+        return false;
+    vCString renamed = static_cast<const vCFileDlg*>(context)->RenameForType(text, from, to);
+    Utf8Text utf8(renamed);
+    return utf8.IsMade() && out.Set(utf8.Get());
+}
+
+bool EndsWithExactly(const vCString& text, const vCString& tail)
+{
+    if (tail.length > text.length)
+        return false;
+    for (i32 i = 0; i < tail.length; ++i) {
+        if (text.chars[text.length - tail.length + i] != tail.chars[i])
+            return false;
+    }
+    return true;
+}
+
+// An entry's extension text may list several extensions (".bmp,.jpg"); a
+// file matches when its extension is one of them.
+bool ExtensionInList(const vCString& upperExtension, vCString list)
+{
+    UpperCaseAscii(list);
+    if (list == upperExtension)
+        return true;
+    vCArray<vCString> parts;
+    list.Split(parts, ',');
+    for (i32 i = 0; i < parts.count; ++i) {
+        if (parts[i] == upperExtension)
+            return true;
+    }
+    return false;
+}
+
+struct ContentTypeCode {
+    const char* contentType;
+    OSType macType;
+};
+
+const ContentTypeCode kContentTypes[] = {
+    { "image/bmp", MakeOSType('B', 'M', 'P', ' ') },
+    { "image/x-bmp", MakeOSType('B', 'M', 'P', ' ') },
+    { "image/x-ms-bmp", MakeOSType('B', 'M', 'P', ' ') },
+    { "image/jpeg", MakeOSType('J', 'P', 'E', 'G') },
+    { "image/pjpeg", MakeOSType('J', 'P', 'E', 'G') },
+    { "image/png", MakeOSType('P', 'N', 'G', 'f') },
+    { "image/vnd.adobe.photoshop", MakeOSType('8', 'B', 'P', 'S') },
+    { "image/x-psd", MakeOSType('8', 'B', 'P', 'S') },
+    { "application/x-photoshop", MakeOSType('8', 'B', 'P', 'S') },
+    { "text/plain", MakeOSType('T', 'E', 'X', 'T') },
+    { "text/x-chdr", MakeOSType('T', 'E', 'X', 'T') },
+    { "application/pdf", MakeOSType('P', 'D', 'F', ' ') },
+    { "audio/x-wav", MakeOSType('.', 'W', 'A', 'V') },
+    { "audio/wav", MakeOSType('.', 'W', 'A', 'V') },
+    { "audio/vnd.wave", MakeOSType('.', 'W', 'A', 'V') },
+};
+
+}
+
+OSType MacTypeFromContentType(const char* contentType)
+{
+    if (!contentType)
+        return 0;
+    for (const ContentTypeCode& known : kContentTypes) {
+        if (strcmp(known.contentType, contentType) == 0)
+            return known.macType;
+    }
+    return 0;
+}
+
+bool vCFileDlg::ShowsFile(const vCString& path, const char* contentType, i32 entry) const
+{
+    if (!types)
+        return true;
+    i32 count = types->GetCount();
+    if (count < 1)
+        return false;
+    vCString extension = NSPathExtension(path);
+    UpperCaseAscii(extension);
+    OSType finderType = MacTypeFromContentType(contentType);
+    vCFRef file(path);
+    eFileType typeByPath = file.GetFileType();
+    i32 first = entry >= 0 && entry < count ? entry : 0;
+    i32 last = entry >= 0 && entry < count ? entry : count - 1;
+    for (i32 i = first; i <= last; ++i) {
+        if (types->GetMacType(i) == finderType)
+            return true;
+        if (typeByPath != eFileTypeNone && typeByPath == types->GetBuiltInType(i))
+            return true;
+        if (extension.length == 0)
+            return false;
+        if (ExtensionInList(extension, types->GetPCType(i)))
+            return true;
+    }
+    return false;
+}
+
+vCString vCFileDlg::RenameForType(const vCString& name, i32 from, i32 to) const
+{
+    if (!types)
+        return name;
+    vCString oldExtension = types->GetPCType(from);
+    vCString renamed = name;
+    if (oldExtension.length < renamed.length && EndsWithExactly(renamed, oldExtension))
+        renamed = TrimText(renamed, 0, oldExtension.length);
+    AppendText(renamed, types->GetPCType(to));
+    return renamed;
+}
+
+eResult vCFileDlg::GetFile(vCString& path, vCFTypeList* list)
+{
+    startPath = path;
+    types = list;
+    vCDesktopHost* host = GetDesktopHost();
+    Utf8Text start(startPath);
+    if (!host || !start.IsMade())
+        return eCreateFailed;
+    vCFileDialogSpec spec;
+    spec.kind = eFileDialogKind::kOpen;
+    spec.startPath = start.Get();
+    spec.filter = FilterItem;
+    spec.context = this;
+    vCFileDialogReply reply;
+    eResult result = host->RunFileDialog(spec, reply);
+    if (result != eSuccess)
+        return result;
+    if (reply.path.IsEmpty())
+        return eHandled;
+    vCString chosen;
+    if (chosen.SetFromUtf8(reply.path.Get(), i64(reply.path.Length())) != eSuccess)
+        return eCreateFailed;
+    path = chosen;
+    return eSuccess;
+}
+
+eResult vCFileDlg::PutFile(vCFPath& path, vCFTypeList* list)
+{
+    vCDesktopHost* host = GetDesktopHost();
+    if (!host)
+        return eCreateFailed;
+    startPath = path.GetFullPath();
+    types = nullptr;
+    bool offersTypes = list && list->GetCount() >= 1;
+    if (offersTypes) {
+        types = list;
+        selected = list->selected;
+    }
+    vCString name = path.IsValid() ? path.GetFileName() : vCString("untitled");
+    if (list && (!path.IsValid() || path.GetName() == path.GetFileName()))
+        AppendText(name, list->GetPCType(list->selected));
+
+    Utf8Text start(startPath);
+    Utf8Text defaultName(name);
+    TypeNames names(offersTypes ? *list : vCFTypeList());
+    if (!start.IsMade() || !defaultName.IsMade() || !names.IsMade())
+        return eCreateFailed;
+    vCFileDialogSpec spec;
+    spec.kind = eFileDialogKind::kSave;
+    spec.startPath = start.Get();
+    spec.defaultName = defaultName.Get();
+    if (offersTypes) {
+        spec.typeNames = names.Get();
+        spec.typeCount = names.Count();
+        spec.selected = selected;
+        spec.allFilesItem = list->showAllFiles != 0;
+        spec.filter = FilterItem;
+        spec.rename = RenameItem;
+    }
+    spec.context = this;
+    vCFileDialogReply reply;
+    eResult result = host->RunFileDialog(spec, reply);
+    if (result != eSuccess)
+        return result;
+    if (reply.path.IsEmpty())
+        return eHandled;
+    vCString chosen;
+    if (chosen.SetFromUtf8(reply.path.Get(), i64(reply.path.Length())) != eSuccess)
+        return eCreateFailed;
+    return TakeChoice(path, list, chosen, reply.selected);
+}
+
+eResult vCFileDlg::TakeChoice(vCFPath& path, vCFTypeList* list, const vCString& chosen, i32 choice)
+{
+    vCString oldText;
+    AssignText(oldText, path.path);
+    OSType oldType = path.fileType;
+    path.SetPath(chosen);
+    // The all-files item (past the entries) keeps the name as typed.
+    bool typed = list && choice >= 0 && choice < list->GetCount();
+    if (typed)
+        path.SetFileType(list->GetBuiltInType(choice), 1, list->GetPCType(choice), list->GetMacType(choice));
+    // The dialog asked about replacing the file it showed; an extension put on
+    // afterwards names another file, which must not be replaced unasked.
+    vCString final = path.GetFullPath();
+    if (!(final == chosen) && NSPathExists(final.chars, final.length)) {
+        Utf8Text finalText(final);
+        vCDesktopHost* host = GetDesktopHost();
+        if (!finalText.IsMade() || !host || !host->ConfirmReplace(finalText.Get())) {
+            path.SetPathRaw(oldText);
+            path.fileType = oldType;
+            return eHandled;
+        }
+    }
+    if (typed) {
+        list->SetSelected(choice);
+        selected = choice;
+    }
+    return eSuccess;
+}
+
+eResult OpenFileDialog(vCFPath& path, vCFTypeList* types)
+{
+    vCFileDlg dialog;
+    vCString text = path.GetFullPath();
+    eResult result = dialog.GetFile(text, types);
+    if (result != eSuccess)
+        return result;
+    if (text.length == 0)
+        return eBadParameter;
+    path.SetFullPath(text);
+    return path.IsValid() ? eSuccess : eBadParameter;
+}
+
+eResult SaveFileDialog(vCFPath& path, vCFTypeList* types)
+{
+    vCFileDlg dialog;
+    eResult result = dialog.PutFile(path, types);
+    if (result == eSuccess && !path.IsValid())
+        return eBadParameter;
+    return result;
+}
+
+eResult OpenFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode)
+{
+    if (!path.IsValid()) {
+        eResult result = OpenFileDialog(path, types);
+        if (result != eSuccess)
+            return result;
+    }
+    if (!path.IsValid())
+        return eBadParameter;
+    return file.Open(&path, mode);
+}
+
+eResult SaveFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode)
+{
+    if (!path.IsValid()) {
+        eResult result = SaveFileDialog(path, types);
+        if (result != eSuccess)
+            return result;
+    }
+    if (!path.IsValid())
+        return eBadParameter;
+    return file.Open(&path, mode);
+}
+
+eResult ChooseFolderDialog(vCFolderRef& folder)
+{
+    vCDesktopHost* host = GetDesktopHost();
+    if (!host)
+        return eCreateFailed;
+    vCString start = folder.IsValid() ? folder.GetPath() : vCString();
+    Utf8Text startText(start);
+    if (!startText.IsMade())
+        return eCreateFailed;
+    vCFileDialogSpec spec;
+    spec.kind = eFileDialogKind::kChooseFolder;
+    spec.startPath = startText.Get();
+    vCFileDialogReply reply;
+    eResult result = host->RunFileDialog(spec, reply);
+    if (result != eSuccess)
+        return result;
+    if (reply.path.IsEmpty())
+        return eHandled;
+    vCString chosen;
+    if (chosen.SetFromUtf8(reply.path.Get(), i64(reply.path.Length())) != eSuccess)
+        return eCreateFailed;
+    FSRef ref;
+    if (PathToFSRef(chosen, &ref) == 0)
+        folder.SetFromFSRef(&ref);
+    else
+        folder.SetPath(chosen);
+    return eSuccess;
+}

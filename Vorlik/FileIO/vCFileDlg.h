@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCBaseObject.h"
+#include "Vorlik/Core/vCString.h"
+
+class vCFPath;
+class vCFRef;
+class vCFTypeList;
+class vCFile;
+class vCFolderRef;
+
+// The open, save and choose-folder dialogs, run by the installed desktop
+// host. Results: 0 chosen; 2 cancelled (or nothing chosen); 6 the dialog
+// ended without a usable path; 24 no dialog could be shown.
+//
+// The open dialog lists folders and the files that match the type list (no
+// list: every file; an empty list: no file). The save dialog offers the
+// list's entries in a type menu; choosing one replaces the old entry's
+// extension at the end of the typed name by the new one's.
+class vCFileDlg : public vCBaseObject {
+public:
+    vCFileDlg() = default;
+    virtual ~vCFileDlg() = default;
+    vCFileDlg(const vCFileDlg&) = delete;
+    vCFileDlg& operator=(const vCFileDlg&) = delete;
+
+    // `path` is the start location, and on success the chosen file.
+    eResult GetFile(vCString& path, vCFTypeList* types);
+    // `path` gives the start location and the default name, and on success
+    // holds the chosen folder, the typed name and the chosen entry's type.
+    eResult PutFile(vCFPath& path, vCFTypeList* types);
+
+    // Whether the open dialog lists a file: the rules of the type list, with
+    // the desktop's MIME type guess standing in for the file's Mac type.
+    // `entry` -1 tries the whole list, else that entry alone.
+    bool ShowsFile(const vCString& path, const char* contentType, i32 entry) const;
+    // The name after the type menu moves from entry `from` to entry `to`.
+    vCString RenameForType(const vCString& name, i32 from, i32 to) const;
+
+    vCFTypeList* types { nullptr };
+    i32 selected { 0 };
+    vCString startPath;
+
+private:
+    eResult TakeChoice(vCFPath& path, vCFTypeList* list, const vCString& chosen, i32 choice);
+};
+
+// The Mac file type that stands for a MIME type; 0 when none does.
+OSType MacTypeFromContentType(const char* contentType);
+
+eResult OpenFileDialog(vCFPath& path, vCFTypeList* types);
+eResult SaveFileDialog(vCFPath& path, vCFTypeList* types);
+// Shows the dialog only when the path is not set yet, then opens the file
+// (modes of the file stream: 0 read-write, 1 read, 2 write emptied, 3 write).
+eResult OpenFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode);
+eResult SaveFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode);
+eResult ChooseFolderDialog(vCFolderRef& folder);

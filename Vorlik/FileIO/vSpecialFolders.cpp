@@ -1,0 +1,105 @@
+#include "Vorlik/FileIO/vSpecialFolders.h"
+
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/FileIO/vCDesktopHost.h"
+#include "Vorlik/FileIO/vCFPath.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFolderRef.h"
+
+namespace {
+
+eResult GetFolder(eHostFolder which, vCFolderRef& out)
+{
+    vCDesktopHost* host = GetDesktopHost();
+    if (!host)
+        return eCreateFailed;
+    vCHostText found;
+    if (host->GetSpecialFolder(which, found) != eSuccess)
+        return eCreateFailed;
+    // The kernel's path as it stands: no escaping on the way.
+    vCString path;
+    if (path.SetFromUtf8(found.Get(), i64(found.Length())) != eSuccess)
+        return eOutOfMemory;
+    return out.SetPath(path);
+}
+
+eResult OpenKernelPath(const char* path)
+{
+    vCDesktopHost* host = GetDesktopHost();
+    if (!host || !path)
+        return eFileNotFound;
+    return host->OpenPath(path) == eSuccess ? eSuccess : eFileNotFound;
+}
+
+eResult OpenText(const vCString& text)
+{
+    FSRef ref;
+    if (PathToFSRef(text, &ref) != 0)
+        return eFileNotFound;
+    return OpenKernelPath(ref.path);
+}
+
+eResult OpenAddress(const vCString& address, bool fromOutside)
+{
+    vCDesktopHost* host = GetDesktopHost();
+    char* text = address.NewUtf8();
+    if (!host || !text || address.length == 0) {
+        if (text)
+            MemHookFree(text);
+        return eFileNotFound;
+    }
+    eResult result = host->OpenAddress(text, fromOutside);
+    MemHookFree(text);
+    return result == eSuccess ? eSuccess : eFileNotFound;
+}
+
+}
+
+eResult GetDocumentsFolder(vCFolderRef& out)
+{
+    return GetFolder(eHostFolder::kDocuments, out);
+}
+
+eResult GetPreferencesFolder(vCFolderRef& out)
+{
+    return GetFolder(eHostFolder::kPreferences, out);
+}
+
+eResult GetTemporaryItemsFolder(vCFolderRef& out)
+{
+    return GetFolder(eHostFolder::kTemporary, out);
+}
+
+eResult OpenDocument(const vCString& fullPath)
+{
+    return OpenText(fullPath);
+}
+
+eResult OpenDocument(const vCFPath& path)
+{
+    vCFRef file(path);
+    FSRef* ref = file.GetFSRef();
+    if (!ref || !ref->IsSet())
+        return eFileNotFound;
+    return OpenKernelPath(ref->path);
+}
+
+eResult OpenDocument(const vCBasePath& path)
+{
+    return OpenText(path.GetPath());
+}
+
+eResult OpenDocument(const vCFPath& path, const vCString&)
+{
+    return OpenText(path.GetFullPath());
+}
+
+eResult OpenURL(const vCString& address)
+{
+    return OpenAddress(address, false);
+}
+
+eResult OpenOutsideURL(const vCString& address)
+{
+    return OpenAddress(address, true);
+}
