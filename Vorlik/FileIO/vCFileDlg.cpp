@@ -39,15 +39,17 @@ private:
 // The menu names of a list's entries, in its numbering.
 class TypeNames {
 public:
-    explicit TypeNames(const vCFTypeList& list)
+    explicit TypeNames(const vCFTypeList* list)
     {
-        i32 count = list.GetCount();
+        if (!list)
+            return;
+        i32 count = list->GetCount();
         m_names = static_cast<char**>(MemHookAllocArray(u64(count), sizeof(char*)));
         if (!m_names)
             return;
         m_count = count;
         for (i32 i = 0; i < count; ++i)
-            m_names[i] = list.GetDescription(i).NewUtf8();
+            m_names[i] = list->GetDescription(i).NewUtf8();
     }
     ~TypeNames()
     {
@@ -66,7 +68,7 @@ public:
             if (!m_names[i])
                 return false;
         }
-        return m_names != nullptr;
+        return m_names != nullptr || m_count == 0;
     }
     const char* const* Get() const { return m_names; }
     i32 Count() const { return m_count; }
@@ -242,7 +244,7 @@ eResult vCFileDlg::PutFile(vCFPath& path, vCFTypeList* list)
 
     Utf8Text start(startPath);
     Utf8Text defaultName(name);
-    TypeNames names(offersTypes ? *list : vCFTypeList());
+    TypeNames names(offersTypes ? list : nullptr);
     if (!start.IsMade() || !defaultName.IsMade() || !names.IsMade())
         return eCreateFailed;
     vCFileDialogSpec spec;

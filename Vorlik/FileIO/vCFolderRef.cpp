@@ -283,3 +283,10 @@ eResult vCFolderRef::ReplacePart(const vCString& part, i32 which)
         return eBadParameter;
     return SetPath(joined);
 }
+
+eResult GetFolderRef(const vCFRef& file, vCFolderRef& out)
+{
+    if (!file.IsValid())
+        return eInvalidObject;
+    return out.SetPath(file.GetFolderPath());
+}

@@ -90,3 +90,6 @@ private:
 // The path of a resolved reference, with a final "/" for a folder; the
 // empty text for a clear or null reference.
 vCString PathFromFSRef(const FSRef* ref);
+
+// The folder that holds the file: 0, or 8 (out unchanged) for an unset file.
+eResult GetFolderRef(const vCFRef& file, vCFolderRef& out);

@@ -5,26 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFTypeList.h"
+#include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
-#include "support/ChildProcess.h"
+#include "support/FileTestSupport.h"
 
 namespace {
-
-const std::vector<std::string> kTypeNames { "BMP Image (*.bmp)", "JPEG Image (*.jpg)", "PNG Image (*.png)",
-    "Photoshop PSD (*.psd)" };
-const std::vector<std::string> kExtensions { ".bmp", ".jpg", ".png", ".psd" };
-
-// The name rule of the type menu: the old entry's extension, when the name
-// ends with it exactly, gives way to the new entry's.
-bool RenameForType(const std::string& name, int from, int to, std::string& renamed)
-{
-    std::string old = from >= 0 && from < 4 ? kExtensions[size_t(from)] : "";
-    renamed = name;
-    if (old.size() < renamed.size() && renamed.compare(renamed.size() - old.size(), old.size(), old) == 0)
-        renamed.resize(renamed.size() - old.size());
-    renamed += kExtensions[size_t(to)];
-    return true;
-}
 
 GtkWidget* FindFileChooser()
 {
@@ -72,35 +59,33 @@ gboolean DriveDialog(gpointer data)
 
 }
 
-TEST(GtkFileDialog, SaveDialogDrivenFromTheKeyboardAnswersTheTypedNameWithTheChosenType)
+TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
 {
     // The chooser keeps its settings in GSettings; keep them off the disk.
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
     ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
-    ScratchFolder scratch;
+    TempFolder temp;
     vPlatformGtk platform;
-    vFileDialogRequest request;
-    request.kind = eFileDialogKind::kSave;
-    request.startPath = scratch.Path() + "/";
-    request.defaultName = "untitled.png";
-    request.typeNames = kTypeNames;
-    request.selected = 2;
-    request.allFilesItem = true;
-    request.rename = RenameForType;
+    vPlatform::Install(&platform);
+    vCFTypeList list;
+    list.AddGroup(eFileTypeImageFlag);
+    list.selected = 2;
+    vCFRef path(Utf8String(temp / "untitled.png"));
 
     Driver driver;
     guint source = g_timeout_add(100, DriveDialog, &driver);
     guint guard = g_timeout_add_seconds(60, [](gpointer) -> gboolean { abort(); }, nullptr);
-    vFileDialogResult result;
-    eResult answer = platform.ShowFileDialog(request, result);
+    eResult answer = SaveFileDialog(path, &list);
     g_source_remove(guard);
     if (!driver.started)
         g_source_remove(source);
+    vPlatform::Install(nullptr);
 
     ASSERT_TRUE(driver.started);
     EXPECT_EQ(driver.title, "Save");
     ASSERT_EQ(answer, eSuccess);
-    EXPECT_EQ(result.path, scratch.Path() + "/picture.jpg");
-    EXPECT_EQ(result.selected, 1);
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "picture.jpg");
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_EQ(path.fileType, MakeOSType('J', 'P', 'E', 'G'));
     EXPECT_EQ(FindFileChooser(), nullptr);
 }

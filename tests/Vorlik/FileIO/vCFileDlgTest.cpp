@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFTypeList.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "support/FileTestSupport.h"
+
+namespace {
+
+using Answer = vPlatformHeadless::DialogAnswer;
+
+class FileDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { vPlatform::Install(&platform); }
+    void TearDown() override { vPlatform::Install(nullptr); }
+
+    // The list 3, 4, 5, 6 with `selected` given.
+    static void ImageList(vCFTypeList& list, i32 selected)
+    {
+        list.AddGroup(eFileTypeImageFlag);
+        list.selected = selected;
+    }
+
+    const vPlatformHeadless::DialogRecord& LastDialog() const { return platform.GetDialogs().back(); }
+
+    vPlatformHeadless platform;
+    TempFolder temp;
+};
+
+Answer SaveIn(const std::string& folder, const std::string& typed = "", std::vector<int> choices = {})
+{
+    Answer answer;
+    answer.path = folder;
+    answer.typedName = typed;
+    answer.typeChoices = choices;
+    return answer;
+}
+
+}
+
+TEST_F(FileDialogs, SaveDialogProposesNameAndOffersTheList)
+{
+    struct Case {
+        const char* start; // "" for an unset path
+        bool withList;
+        i32 selected;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        { "", false, 0, "untitled" },
+        { "", true, 2, "untitled.png" },
+        { "/pictures/photo.bmp", true, 1, "photo.bmp" },
+        { "/pictures/photo", true, 1, "photo.jpg" },
+        { "/pictures/photo", false, 0, "photo" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.proposed);
+        vCFTypeList list;
+        ImageList(list, test.selected);
+        vCFRef path(Utf8String(test.start));
+        EXPECT_EQ(SaveFileDialog(path, test.withList ? &list : nullptr), eHandled);
+        const auto& dialog = LastDialog();
+        EXPECT_EQ(dialog.kind, eFileDialogKind::kSave);
+        EXPECT_EQ(dialog.defaultName, test.proposed);
+        EXPECT_EQ(dialog.startPath, test.start);
+        if (test.withList) {
+            EXPECT_EQ(dialog.typeNames, (std::vector<std::string> { "BMP Image (*.bmp)", "JPEG Image (*.jpg)",
+                                            "PNG Image (*.png)", "Photoshop PSD (*.psd)" }));
+            EXPECT_EQ(dialog.selectedAtStart, test.selected);
+            EXPECT_TRUE(dialog.allFilesItem);
+        } else {
+            EXPECT_TRUE(dialog.typeNames.empty());
+        }
+        EXPECT_EQ(Utf8Of(path.GetPath()), test.start);
+    }
+}
+
+TEST_F(FileDialogs, TypeMenuRewritesTheNamesExtension)
+{
+    struct Case {
+        const char* typed;
+        std::vector<int> choices;
+        std::vector<std::string> names; // after the typing, then each choice
+    };
+    const std::vector<Case> cases = {
+        { "photo.png", { 1 }, { "photo.png", "photo.jpg" } },
+        { "photo.PNG", { 1 }, { "photo.PNG", "photo.PNG.jpg" } },
+        { ".png", { 1 }, { ".png", ".png.jpg" } },
+        { "photo.png", { 1, 3, 0 }, { "photo.png", "photo.jpg", "photo.psd", "photo.bmp" } },
+        // The all-files item (index 4) leaves the name alone.
+        { "notes.png", { 4 }, { "notes.png", "notes.png" } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typed);
+        vCFTypeList list;
+        ImageList(list, 2);
+        vCFRef path;
+        platform.QueueDialogAnswer(SaveIn(temp.Path(), test.typed, test.choices));
+        ASSERT_EQ(SaveFileDialog(path, &list), eSuccess);
+        std::vector<std::string> names = LastDialog().names;
+        ASSERT_GE(names.size(), 1u);
+        EXPECT_EQ(names.front(), "untitled.png");
+        names.erase(names.begin());
+        EXPECT_EQ(names, test.names);
+        EXPECT_EQ(Utf8Of(path.GetPath()), temp / test.names.back());
+    }
+}
+
+TEST_F(FileDialogs, SuccessfulSaveKeepsTheChoiceAndTheType)
+{
+    vCFTypeList list;
+    ImageList(list, 2);
+    vCFRef path;
+    platform.QueueDialogAnswer(SaveIn(temp.Path(), "", { 1 }));
+    ASSERT_EQ(SaveFileDialog(path, &list), eSuccess);
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "untitled.jpg");
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_EQ(path.fileType, MakeOSType('J', 'P', 'E', 'G'));
+
+    // A name typed without an extension gets the chosen entry's.
+    platform.QueueDialogAnswer(SaveIn(temp.Path(), "sketch"));
+    ASSERT_EQ(SaveFileDialog(path, &list), eSuccess);
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "sketch.jpg");
+
+    // The all-files item keeps the typed name and the list's choice.
+    platform.QueueDialogAnswer(SaveIn(temp.Path(), "notes.txt", { 4 }));
+    ASSERT_EQ(SaveFileDialog(path, &list), eSuccess);
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "notes.txt");
+    EXPECT_EQ(list.selected, 1);
+}
+
+TEST_F(FileDialogs, CancelAnswers2AndChangesNothing)
+{
+    vCFTypeList list;
+    ImageList(list, 2);
+    vCFRef path(Utf8String("/pictures/photo.png"));
+    Answer cancel;
+    cancel.cancel = true;
+    cancel.typeChoices = { 1 };
+    platform.QueueDialogAnswer(cancel);
+    EXPECT_EQ(SaveFileDialog(path, &list), eHandled);
+    EXPECT_EQ(Utf8Of(path.GetPath()), "/pictures/photo.png");
+    EXPECT_EQ(list.selected, 2);
+
+    platform.QueueDialogAnswer(cancel);
+    EXPECT_EQ(OpenFileDialog(path, &list), eHandled);
+    EXPECT_EQ(Utf8Of(path.GetPath()), "/pictures/photo.png");
+
+    vCFile file;
+    vCFRef unset;
+    platform.QueueDialogAnswer(cancel);
+    EXPECT_EQ(OpenFileWithDialog(file, unset, &list, 1), eHandled);
+    platform.QueueDialogAnswer(cancel);
+    EXPECT_EQ(SaveFileWithDialog(file, unset, &list, 2), eHandled);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(unset.IsValid(), 0u);
+
+    Answer broken;
+    broken.fail = true;
+    platform.QueueDialogAnswer(broken);
+    EXPECT_EQ(OpenFileDialog(path, &list), eCreateFailed);
+}
+
+TEST_F(FileDialogs, OpenDialogFilterRules)
+{
+    const std::vector<vPlatformHeadless::ProbeItem> items = {
+        { "/p/Holiday", true, "inode/directory" },
+        { "/p/picture.jpeg", false, "image/jpeg" },
+        { "/p/picture.PNG", false, "image/png" },
+        { "/p/README", false, "text/x-readme" },
+        { "/p/notes.txt", false, "text/plain" },
+        { "/p/scan.bmp", false, "application/octet-stream" },
+    };
+    platform.SetFilterProbe(items);
+    struct Case {
+        const char* what;
+        std::vector<i32> types; // {-1}: no list at all
+        std::vector<bool> shown;
+    };
+    const std::vector<Case> cases = {
+        { "no list shows all", { -1 }, { true, true, true, true, true, true } },
+        { "empty list shows folders only", {}, { true, false, false, false, false, false } },
+        { "images and all images", { 3, 4, 5, 6, 21 }, { true, true, true, false, false, true } },
+        { "text only", { 9 }, { true, false, false, false, true, false } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        vCFTypeList list;
+        bool noList = test.types.size() == 1 && test.types[0] == -1;
+        for (i32 type : test.types) {
+            if (type >= 0)
+                list.types.Add(eFileType(type));
+        }
+        vCFRef path;
+        EXPECT_EQ(OpenFileDialog(path, noList ? nullptr : &list), eHandled);
+        EXPECT_EQ(LastDialog().shown, test.shown);
+    }
+}
+
+TEST_F(FileDialogs, OpenAndChooseFolderTakeTheChosenItem)
+{
+    WriteWholeFile(temp / "sky.png", { 1, 2, 3 });
+    vCFTypeList list;
+    ImageList(list, 0);
+    Answer pick;
+    pick.path = temp / "sky.png";
+    platform.QueueDialogAnswer(pick);
+    vCFRef path;
+    vCFile file;
+    ASSERT_EQ(OpenFileWithDialog(file, path, &list, 1), eSuccess);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "sky.png");
+    EXPECT_EQ(LastDialog().kind, eFileDialogKind::kOpen);
+    file.Close();
+
+    // A set path opens directly, without a dialog.
+    size_t dialogs = platform.GetDialogs().size();
+    ASSERT_EQ(OpenFileWithDialog(file, path, &list, 1), eSuccess);
+    EXPECT_EQ(platform.GetDialogs().size(), dialogs);
+    file.Close();
+
+    Answer folder;
+    folder.path = temp.Path();
+    platform.QueueDialogAnswer(folder);
+    vCFolderRef chosen;
+    ASSERT_EQ(ChooseFolderDialog(chosen), eSuccess);
+    EXPECT_EQ(Utf8Of(chosen.GetPath()), temp.Path() + "/");
+    EXPECT_EQ(LastDialog().kind, eFileDialogKind::kChooseFolder);
+}
+
+TEST_F(FileDialogs, ExtensionAddedAfterTheDialogNeverReplacesAFileUnasked)
+{
+    WriteWholeFile(temp / "photo.jpg", { 'o', 'l', 'd' });
+    vCFTypeList list;
+    ImageList(list, 1);
+    vCFRef path(Utf8String(temp / "earlier.jpg"));
+    // The dialog confirmed photo.txt; the JPEG entry turns it into photo.jpg.
+    platform.QueueDialogAnswer(SaveIn(temp.Path(), "photo.txt"));
+    platform.SetReplaceAnswer(false);
+    EXPECT_EQ(SaveFileDialog(path, &list), eHandled);
+    ASSERT_EQ(platform.GetReplaceQuestions().size(), 1u);
+    EXPECT_EQ(platform.GetReplaceQuestions()[0], temp / "photo.jpg");
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "earlier.jpg");
+
+    platform.QueueDialogAnswer(SaveIn(temp.Path(), "photo.txt"));
+    platform.SetReplaceAnswer(true);
+    EXPECT_EQ(SaveFileDialog(path, &list), eSuccess);
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "photo.jpg");
+}
+
+TEST(FileDialogsWithoutHost, NoDesktopMeansNoDialog)
+{
+    vCFRef path;
+    vCFolderRef folder;
+    EXPECT_EQ(OpenFileDialog(path, nullptr), eCreateFailed);
+    EXPECT_EQ(SaveFileDialog(path, nullptr), eCreateFailed);
+    EXPECT_EQ(ChooseFolderDialog(folder), eCreateFailed);
+}

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vFileSystem.h"
+#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "support/FileTestSupport.h"
+
+namespace {
+
+vCFolderRef Folder(const std::string& text)
+{
+    vCFolderRef folder;
+    folder.SetPath(Utf8String(text));
+    return folder;
+}
+
+vCFRef File(const std::string& text)
+{
+    return vCFRef(Utf8String(text));
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A memory stream that remembers the size of every write.
+class RecordingStream : public vCMemFile {
+public:
+    eResult Write(const void* buffer, i32 bytes) override
+    {
+        writes.push_back(bytes);
+        return vCMemFile::Write(buffer, bytes);
+    }
+    std::vector<i32> writes;
+};
+
+std::vector<u8> Pattern(size_t size)
+{
+    std::vector<u8> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = u8((i * 7919) >> 3);
+    return bytes;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> items)
+{
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+}
+
+TEST(FileSystem, ExistenceSeesAnyKindOfItem)
+{
+    TempFolder temp;
+    WriteWholeFile(temp / "a.txt", { 'a' });
+    EXPECT_EQ(FileExists(File(temp.Path())), 1u);
+    EXPECT_EQ(FolderExists(File(temp / "a.txt")), 1u);
+    EXPECT_EQ(FileExists(File(temp / "missing")), 0u);
+
+    SetAppFolders(Utf8String(temp.Path() + "/"), Utf8String("/"));
+    mkdir((temp / "Sub").c_str(), 0700);
+    mkdir((temp / "Sub/Dir").c_str(), 0700);
+    vCString relative = Utf8String(":Sub:Dir");
+    EXPECT_EQ(FolderExists(relative, 0), 1u);
+    EXPECT_EQ(Utf8Of(relative), "Sub/Dir");
+    vCString escaping = Utf8String("../..");
+    EXPECT_EQ(FolderExists(escaping, 0), 0u);
+    EXPECT_EQ(FileExists(Utf8String("Sub:Dir"), 0), 1u);
+    BuildAppFolders();
+}
+
+TEST(FileSystem, DeletingAndCopyingAndMoving)
+{
+    TempFolder temp;
+    WriteWholeFile(temp / "a.txt", { 'a' });
+    WriteWholeFile(temp / "b.txt", { 'b' });
+    EXPECT_EQ(DeleteFile(File(temp / "missing")), eSuccess);
+    vCFolderRef folder = Folder(temp.Path());
+    EXPECT_EQ(DeleteFileInFolder(folder, Utf8String("missing")), eSuccess);
+
+    EXPECT_EQ(CopyFile(File(temp / "a.txt"), File(temp / "b.txt"), true), eBadParameter);
+    EXPECT_EQ(ReadWholeFile(temp / "b.txt"), std::vector<u8> { 'b' });
+    EXPECT_EQ(CopyFile(File(temp / "none"), File(temp / "c.txt"), false), eBadParameter);
+    EXPECT_EQ(MoveFile(File(temp / "none"), File(temp / "c.txt")), eBadParameter);
+    EXPECT_EQ(MoveFile(File(temp / "a.txt"), File(temp / "b.txt")), eBadParameter);
+    EXPECT_TRUE(PathExists(temp / "a.txt"));
+    EXPECT_EQ(ReadWholeFile(temp / "b.txt"), std::vector<u8> { 'b' });
+
+    mkdir((temp / "into").c_str(), 0700);
+    vCFolderRef into = Folder(temp / "into");
+    EXPECT_EQ(CopyFileToFolder(File(temp / "a.txt"), into, true), eSuccess);
+    EXPECT_EQ(ReadWholeFile(temp / "into/a.txt"), std::vector<u8> { 'a' });
+    EXPECT_EQ(MoveFileToFolder(File(temp / "b.txt"), into, Utf8String("renamed.txt")), eSuccess);
+    EXPECT_EQ(ReadWholeFile(temp / "into/renamed.txt"), std::vector<u8> { 'b' });
+    EXPECT_EQ(MoveFileToFolder(File(temp / "a.txt"), into, Utf8String("../out.txt")), eBadParameter);
+    EXPECT_EQ(MoveFileToFolder(File(temp / "a.txt"), into, vCString()), eBadParameter);
+    EXPECT_TRUE(PathExists(temp / "a.txt"));
+
+    EXPECT_EQ(DeleteFileInFolder(into, Utf8String("a.txt")), eSuccess);
+    EXPECT_FALSE(PathExists(temp / "into/a.txt"));
+    EXPECT_EQ(DeleteFile(File(temp / "a.txt")), eSuccess);
+    EXPECT_FALSE(PathExists(temp / "a.txt"));
+}
+
+TEST(FileSystem, CreatingOneFolder)
+{
+    TempFolder temp;
+    vCFolderRef dotted = Folder(temp / "Brushes.bak");
+    EXPECT_EQ(CreateFolder(dotted), eSuccess);
+    EXPECT_TRUE(IsFolder(temp / "Brushes.bak"));
+    EXPECT_EQ(CreateFolder(dotted), eSuccess);
+    vCFolderRef orphan = Folder(temp / "missing/child");
+    EXPECT_EQ(CreateFolder(orphan), eCreateFailed);
+    EXPECT_FALSE(PathExists(temp / "missing"));
+    WriteWholeFile(temp / "taken", { 'x' });
+    vCFolderRef taken = Folder(temp / "taken");
+    EXPECT_EQ(CreateFolder(taken), eCreateFailed);
+}
+
+TEST(FileSystem, CreatingARelativeFolderMakesItsParents)
+{
+    TempFolder temp;
+    SetAppFolders(Utf8String(temp.Path() + "/"), Utf8String("/"));
+    EXPECT_EQ(CreateFolderRelative(Utf8String("Support:Presets:Canvas"), 0), eSuccess);
+    EXPECT_TRUE(IsFolder(temp / "Support/Presets/Canvas"));
+    EXPECT_EQ(CreateFolderRelative(Utf8String("../escape"), 0), eBadParameter);
+    BuildAppFolders();
+}
+
+TEST(FileSystem, ListingMakesFileAndFolderReferences)
+{
+    TempFolder temp;
+    vCFolderRef folder = Folder(temp.Path());
+    vCArray<vCFRef*> files;
+    vCArray<vCFolderRef*> folders;
+    EXPECT_EQ(GetFolderContents(Folder(temp / "missing"), &files, &folders), eSuccess);
+    EXPECT_EQ(files.count + folders.count, 0);
+
+    WriteWholeFile(temp / "a.txt", { 'a' });
+    WriteWholeFile(temp / "odd:name\\x.txt", { 'o' });
+    mkdir((temp / "b").c_str(), 0700);
+    EXPECT_EQ(GetFolderContents(folder, &files, &folders), eSuccess);
+    std::vector<std::string> fileNames;
+    for (vCFRef* file : files)
+        fileNames.push_back(Utf8Of(file->GetFullPath()));
+    EXPECT_EQ(Sorted(fileNames), Sorted({ temp / "a.txt", temp / "odd:name\\x.txt" }));
+    ASSERT_EQ(folders.count, 1);
+    EXPECT_EQ(Utf8Of(folders[0]->GetPath()), temp / "b/");
+    for (vCFRef* file : files)
+        delete file;
+    for (vCFolderRef* item : folders)
+        delete item;
+
+    vCArray<vCFRef*> onlyFiles;
+    EXPECT_EQ(GetFolderContents(folder, &onlyFiles, nullptr), eSuccess);
+    EXPECT_EQ(onlyFiles.count, 2);
+    for (vCFRef* file : onlyFiles)
+        delete file;
+}
+
+TEST(FileSystem, CopyStreamMovesQuarterMegabyteChunks)
+{
+    struct Case {
+        size_t size;
+        std::vector<i32> writes;
+    };
+    const Case cases[] = {
+        { 600000, { 262144, 262144, 75712 } },
+        { 262144, { 262144 } },
+        { 1, { 1 } },
+        { 0, {} },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.size);
+        std::vector<u8> bytes = Pattern(test.size);
+        vCMemFile source;
+        if (!bytes.empty()) {
+            ASSERT_EQ(source.Write(bytes.data(), i32(bytes.size())), eSuccess);
+        }
+        source.Seek(i64(bytes.size()) / 2);
+        RecordingStream destination;
+        EXPECT_EQ(CopyStream(source, destination), eSuccess);
+        EXPECT_EQ(destination.writes, test.writes);
+        ASSERT_EQ(destination.length, i64(bytes.size()));
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), destination.block->data));
+    }
+}
+
+TEST(FileSystem, CopyingAFolderTree)
+{
+    TempFolder temp;
+    EXPECT_EQ(CopyFolderRecursive(vCFolderRef(), Folder(temp.Path()), true), eGenericFailure);
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "missing"), Folder(temp / "out"), true), eSuccess);
+    EXPECT_FALSE(PathExists(temp / "out"));
+
+    mkdir((temp / "src").c_str(), 0700);
+    mkdir((temp / "src/inner").c_str(), 0700);
+    mkdir((temp / "src/inner/deeper").c_str(), 0700);
+    std::vector<u8> big = Pattern(700000);
+    WriteWholeFile(temp / "src/top.bin", big);
+    WriteWholeFile(temp / "src/inner/a:b.txt", { 'i' });
+    WriteWholeFile(temp / "src/inner/deeper/d.txt", { 'd' });
+    // A link back up the tree must not be followed.
+    ASSERT_EQ(symlink("..", (temp / "src/inner/loop").c_str()), 0);
+
+    mkdir((temp / "flat").c_str(), 0700);
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "flat"), false), eSuccess);
+    EXPECT_EQ(ReadWholeFile(temp / "flat/top.bin"), big);
+    EXPECT_FALSE(PathExists(temp / "flat/inner"));
+
+    mkdir((temp / "tree").c_str(), 0700);
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "tree"), true), eSuccess);
+    EXPECT_EQ(ReadWholeFile(temp / "tree/top.bin"), big);
+    EXPECT_EQ(ReadWholeFile(temp / "tree/inner/a:b.txt"), std::vector<u8> { 'i' });
+    EXPECT_EQ(ReadWholeFile(temp / "tree/inner/deeper/d.txt"), std::vector<u8> { 'd' });
+    EXPECT_FALSE(PathExists(temp / "tree/inner/loop"));
+
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "src/inner"), true), eBadParameter);
+}
+
+TEST(FileSystem, WritabilityProbeLeavesTheFolderAsItWas)
+{
+    TempFolder temp;
+    WriteWholeFile(temp / "test.tst", { 'k', 'e', 'e', 'p' });
+    vCFolderRef folder = Folder(temp.Path());
+    EXPECT_EQ(folder.IsWritable(), 1u);
+    EXPECT_EQ(ReadWholeFile(temp / "test.tst"), (std::vector<u8> { 'k', 'e', 'e', 'p' }));
+    vCArray<vCFRef*> files;
+    GetFolderContents(folder, &files, nullptr);
+    EXPECT_EQ(files.count, 1);
+    for (vCFRef* file : files)
+        delete file;
+    EXPECT_EQ(Folder(temp / "missing").IsWritable(), 0u);
+}
+
+TEST(FileSystem, MemoryStreamsAsFiles)
+{
+    TempFolder temp;
+    vPlatformHeadless platform;
+    vPlatform::Install(&platform);
+    SetAppFolders(Utf8String(temp.Path() + "/"), Utf8String("/"));
+
+    vCMemFile memory;
+    EXPECT_EQ(LoadMemFile(memory, vCString()), eCreateFailed);
+    EXPECT_EQ(LoadMemFile(memory, Utf8String("missing.bin")), eInvalidFile);
+    WriteWholeFile(temp / "empty.bin", {});
+    EXPECT_EQ(LoadMemFile(memory, Utf8String("empty.bin")), eSuccess);
+    EXPECT_EQ(memory.length, 0);
+    EXPECT_EQ(LoadMemFile(memory, static_cast<vCFile*>(nullptr)), eBadParameter);
+
+    std::vector<u8> bytes = Pattern(5000);
+    WriteWholeFile(temp / "data.bin", bytes);
+    vCFRef data = File(temp / "data.bin");
+    EXPECT_EQ(LoadMemFile(memory, &data), eSuccess);
+    ASSERT_EQ(memory.length, 5000);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), memory.block->data));
+
+    vCMemFile ten;
+    ASSERT_EQ(ten.Write("0123456789", 10), eSuccess);
+    vCFRef target = File(temp / "ten.bin");
+    WriteWholeFile(temp / "ten.bin", Pattern(3000));
+    chmod((temp / "ten.bin").c_str(), 0640);
+    EXPECT_EQ(SaveMemFile(ten, &target), eSuccess);
+    EXPECT_EQ(ReadWholeFile(temp / "ten.bin"), (std::vector<u8> { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9' }));
+    struct stat info;
+    ASSERT_EQ(stat((temp / "ten.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(SaveMemFile(ten, Utf8String("rel.bin")), eSuccess);
+    EXPECT_EQ(ReadWholeFile(temp / "rel.bin").size(), 10u);
+
+    // A failed save leaves what was there and no stray file.
+    mkdir((temp / "folder.bin").c_str(), 0700);
+    vCFRef folderTarget = File(temp / "folder.bin");
+    EXPECT_NE(SaveMemFile(ten, &folderTarget), eSuccess);
+    EXPECT_TRUE(IsFolder(temp / "folder.bin"));
+    vCFRef nowhere = File(temp / "missing/x.bin");
+    EXPECT_EQ(SaveMemFile(ten, &nowhere), eInvalidFile);
+    vCArray<vCFRef*> files;
+    GetFolderContents(Folder(temp.Path()), &files, nullptr);
+    EXPECT_EQ(files.count, 4);
+    for (vCFRef* file : files)
+        delete file;
+
+    vCFile closed;
+    EXPECT_EQ(SaveMemFile(ten, closed), eBadParameter);
+    ASSERT_EQ(platform.GetAlerts().size(), 1u);
+    EXPECT_NE(platform.GetAlerts()[0].informativeText.find("Invalid file passed to SaveMemFile."), std::string::npos);
+
+    vCFile open;
+    vCFRef appended = File(temp / "appended.bin");
+    ASSERT_EQ(OpenFile(open, appended, 2), eSuccess);
+    EXPECT_EQ(SaveMemFile(ten, open), eSuccess);
+    open.Close();
+    EXPECT_EQ(ReadWholeFile(temp / "appended.bin").size(), 10u);
+    EXPECT_EQ(OpenFile(open, vCFRef(), 1), eBadParameter);
+
+    vPlatform::Install(nullptr);
+    BuildAppFolders();
+}
