@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <gdk/gdkx.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -88,4 +89,83 @@ TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
     EXPECT_EQ(list.selected, 1);
     EXPECT_EQ(path.fileType, MakeOSType('J', 'P', 'E', 'G'));
     EXPECT_EQ(FindFileChooser(), nullptr);
+}
+
+namespace {
+
+struct OpenDialogSeen {
+    bool seen { false };
+    int waits { 0 };
+    std::string folder;
+    std::string title;
+    std::vector<bool> shown;
+    std::vector<std::string> probes;
+};
+
+// Reads the open dialog's start folder and asks its filter about each probe,
+// then cancels it.
+gboolean InspectOpenDialog(gpointer data)
+{
+    auto* seen = static_cast<OpenDialogSeen*>(data);
+    GtkWidget* dialog = FindFileChooser();
+    if (!dialog)
+        return G_SOURCE_CONTINUE;
+    // The chooser moves to the start file's folder once it has loaded it.
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    seen->folder = folder ? folder : "";
+    g_free(folder);
+    if (seen->folder.empty() && ++seen->waits < 50)
+        return G_SOURCE_CONTINUE;
+    seen->seen = true;
+    seen->title = gtk_window_get_title(GTK_WINDOW(dialog));
+    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
+    for (const std::string& probe : seen->probes) {
+        GtkFileFilterInfo info {};
+        info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_MIME_TYPE);
+        info.filename = probe.c_str();
+        gchar* type = g_content_type_guess(probe.c_str(), nullptr, 0, nullptr);
+        gchar* mime = g_content_type_get_mime_type(type);
+        info.mime_type = mime;
+        seen->shown.push_back(filter && gtk_file_filter_filter(filter, &info));
+        g_free(mime);
+        g_free(type);
+    }
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+}
+
+}
+
+TEST(GtkOpenDialog, OpensWhereAskedAndFiltersByTheList)
+{
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+    ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+    TempFolder temp;
+    WriteWholeFile(temp / "sky.png", { 1 });
+    WriteWholeFile(temp / "notes.txt", { 2 });
+    WriteWholeFile(temp / "photo.jpeg", { 3 });
+    ASSERT_EQ(mkdir((temp / "Holiday").c_str(), 0700), 0);
+    vPlatformGtk platform;
+    vPlatform::Install(&platform);
+    vCFTypeList list;
+    list.AddGroup(eFileTypeImageFlag);
+
+    OpenDialogSeen seen;
+    seen.probes = { temp / "sky.png", temp / "notes.txt", temp / "photo.jpeg", temp / "Holiday" };
+    guint source = g_timeout_add(100, InspectOpenDialog, &seen);
+    guint guard = g_timeout_add_seconds(60, [](gpointer) -> gboolean { abort(); }, nullptr);
+    vCFRef path(Utf8String(temp / "sky.png"));
+    eResult answer = OpenFileDialog(path, &list);
+    g_source_remove(guard);
+    if (!seen.seen)
+        g_source_remove(source);
+    vPlatform::Install(nullptr);
+
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(answer, eHandled);
+    EXPECT_EQ(seen.title, "Open");
+    EXPECT_EQ(seen.folder, temp.Path());
+    // photo.jpeg is shown by its type, not its extension.
+    EXPECT_EQ(seen.shown, (std::vector<bool> { true, false, true, true }));
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "sky.png");
 }
