@@ -26,36 +26,99 @@ GtkWidget* FindFileChooser()
     return found;
 }
 
+// Types into the dialog as a user would, through the X server, one step at
+// a time, each step waiting until the dialog shows the previous one's effect:
+// a name, the JPEG item of the type menu (one up from PNG), then Return in the
+// name field. A step that never takes effect cancels the dialog.
 struct Driver {
     bool started { false };
     std::string title;
+    int step { 0 };
+    int polls { 0 };
+    bool finished { false };
+    std::string failure;
 };
 
-// Once the dialog is on screen, types into it as a user would, through the
-// X server: a name, the JPEG item of the type menu (one up from PNG), then
-// Return in the name field.
+bool RunXdotool(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("xdotool"));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    gint status = 0;
+    return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+               &status, nullptr)
+        && status == 0;
+}
+
+std::string CurrentName(GtkWidget* dialog)
+{
+    gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+    std::string text = name ? name : "";
+    g_free(name);
+    return text;
+}
+
+int ChosenType(GtkWidget* dialog)
+{
+    GtkWidget* extra = gtk_file_chooser_get_extra_widget(GTK_FILE_CHOOSER(dialog));
+    if (!GTK_IS_CONTAINER(extra))
+        return -1;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(extra));
+    int active = -1;
+    for (GList* item = children; item; item = item->next) {
+        if (GTK_IS_COMBO_BOX(item->data))
+            active = gtk_combo_box_get_active(GTK_COMBO_BOX(item->data));
+    }
+    g_list_free(children);
+    return active;
+}
+
 gboolean DriveDialog(gpointer data)
 {
     auto* driver = static_cast<Driver*>(data);
     GtkWidget* dialog = FindFileChooser();
     if (!dialog || !gtk_widget_get_window(dialog))
         return G_SOURCE_CONTINUE;
-    driver->started = true;
-    driver->title = gtk_window_get_title(GTK_WINDOW(dialog));
-    std::string window = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(dialog)));
-    const char* argv[] = { "xdotool", "sleep", "0.5", "windowfocus", "--sync", window.c_str(), "key",
-        "--clearmodifiers", "--delay", "40", "ctrl+a", "p", "i", "c", "t", "u", "r", "e", "period", "p", "n", "g",
-        "sleep", "0.3", "key", "alt+t",
-        "sleep", "0.3", "key", "Up", "sleep", "0.3", "key", "alt+n", "sleep", "0.3", "key", "Return", nullptr };
-    GError* error = nullptr;
-    if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-            &error)) {
-        ADD_FAILURE() << "xdotool: " << (error ? error->message : "cannot start");
-        if (error)
-            g_error_free(error);
-        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    if (!driver->started) {
+        driver->started = true;
+        driver->title = gtk_window_get_title(GTK_WINDOW(dialog));
     }
-    return G_SOURCE_REMOVE;
+    if (++driver->polls > 300) {
+        driver->failure = "step " + std::to_string(driver->step) + " never took effect; name "
+            + CurrentName(dialog) + ", type " + std::to_string(ChosenType(dialog));
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        driver->finished = true;
+        return G_SOURCE_REMOVE;
+    }
+    std::string window = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(dialog)));
+    switch (driver->step) {
+    case 0:
+        RunXdotool({ "windowfocus", "--sync", window });
+        if (gtk_window_has_toplevel_focus(GTK_WINDOW(dialog)))
+            driver->step = 1;
+        break;
+    case 1:
+        RunXdotool({ "key", "--clearmodifiers", "ctrl+a", "p", "i", "c", "t", "u", "r", "e", "period", "p", "n", "g" });
+        driver->step = 2;
+        break;
+    case 2:
+        if (CurrentName(dialog) == "picture.png") {
+            RunXdotool({ "key", "--clearmodifiers", "alt+t", "Up" });
+            driver->step = 3;
+        }
+        break;
+    case 3:
+        if (ChosenType(dialog) == 1 && CurrentName(dialog) == "picture.jpg") {
+            RunXdotool({ "key", "--clearmodifiers", "alt+n", "Return" });
+            driver->step = 4;
+        }
+        break;
+    default:
+        break;
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 }
@@ -75,14 +138,15 @@ TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
 
     Driver driver;
     guint source = g_timeout_add(100, DriveDialog, &driver);
-    guint guard = g_timeout_add_seconds(60, [](gpointer) -> gboolean { abort(); }, nullptr);
+    guint guard = g_timeout_add_seconds(90, [](gpointer) -> gboolean { abort(); }, nullptr);
     eResult answer = SaveFileDialog(path, &list);
     g_source_remove(guard);
-    if (!driver.started)
+    if (!driver.finished)
         g_source_remove(source);
     vPlatform::Install(nullptr);
 
     ASSERT_TRUE(driver.started);
+    EXPECT_EQ(driver.failure, "");
     EXPECT_EQ(driver.title, "Save");
     ASSERT_EQ(answer, eSuccess);
     EXPECT_EQ(Utf8Of(path.GetPath()), temp / "picture.jpg");
