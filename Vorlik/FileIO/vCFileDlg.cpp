@@ -10,18 +10,21 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/FileIO/vFileManager.h"
+#include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/FileIO/vPathComponents.h"
 #include "Vorlik/FileIO/vPathText.h"
 
 namespace {
 
-// A UTF-8 copy of a text, freed when it ends.
+// The UTF-8 form of a text (for names shown to the user) or its kernel form
+// (for paths), freed when it ends.
 class Utf8Text {
 public:
     explicit Utf8Text(const vCString& text)
         : m_text(text.NewUtf8())
     {
     }
+    static Utf8Text Path(const vCString& path) { return Utf8Text(NewKernelBytes(path.chars, u64(path.length))); }
     ~Utf8Text()
     {
         if (m_text)
@@ -33,8 +36,18 @@ public:
     const char* Get() const { return m_text ? m_text : ""; }
 
 private:
+    explicit Utf8Text(char* owned)
+        : m_text(owned)
+    {
+    }
+
     char* m_text;
 };
+
+eResult PathFromHost(const vCHostText& text, vCString& path)
+{
+    return KernelBytesToText(text.Get(), text.Length(), path);
+}
 
 // The menu names of a list's entries, in its numbering.
 class TypeNames {
@@ -83,7 +96,7 @@ bool FilterItem(void* context, const char* path, bool isFolder, const char* cont
     if (isFolder)
         return true;
     vCString text;
-    if (text.SetFromUtf8(path) != eSuccess)
+    if (KernelBytesToText(path, strlen(path), text) != eSuccess)
         return false;
     return static_cast<const vCFileDlg*>(context)->ShowsFile(text, contentType, entry);
 }
@@ -205,7 +218,7 @@ eResult vCFileDlg::GetFile(vCString& path, vCFTypeList* list)
     startPath = path;
     types = list;
     vCDesktopHost* host = GetDesktopHost();
-    Utf8Text start(startPath);
+    Utf8Text start = Utf8Text::Path(startPath);
     if (!host || !start.IsMade())
         return eCreateFailed;
     vCFileDialogSpec spec;
@@ -220,7 +233,7 @@ eResult vCFileDlg::GetFile(vCString& path, vCFTypeList* list)
     if (reply.path.IsEmpty())
         return eHandled;
     vCString chosen;
-    if (chosen.SetFromUtf8(reply.path.Get(), i64(reply.path.Length())) != eSuccess)
+    if (PathFromHost(reply.path, chosen) != eSuccess)
         return eCreateFailed;
     path = chosen;
     return eSuccess;
@@ -242,7 +255,7 @@ eResult vCFileDlg::PutFile(vCFPath& path, vCFTypeList* list)
     if (list && (!path.IsValid() || path.GetName() == path.GetFileName()))
         AppendText(name, list->GetPCType(list->selected));
 
-    Utf8Text start(startPath);
+    Utf8Text start = Utf8Text::Path(startPath);
     Utf8Text defaultName(name);
     TypeNames names(offersTypes ? list : nullptr);
     if (!start.IsMade() || !defaultName.IsMade() || !names.IsMade())
@@ -267,7 +280,7 @@ eResult vCFileDlg::PutFile(vCFPath& path, vCFTypeList* list)
     if (reply.path.IsEmpty())
         return eHandled;
     vCString chosen;
-    if (chosen.SetFromUtf8(reply.path.Get(), i64(reply.path.Length())) != eSuccess)
+    if (PathFromHost(reply.path, chosen) != eSuccess)
         return eCreateFailed;
     return TakeChoice(path, list, chosen, reply.selected);
 }
@@ -286,7 +299,7 @@ eResult vCFileDlg::TakeChoice(vCFPath& path, vCFTypeList* list, const vCString& 
     // afterwards names another file, which must not be replaced unasked.
     vCString final = path.GetFullPath();
     if (!(final == chosen) && NSPathExists(final.chars, final.length)) {
-        Utf8Text finalText(final);
+        Utf8Text finalText = Utf8Text::Path(final);
         vCDesktopHost* host = GetDesktopHost();
         if (!finalText.IsMade() || !host || !host->ConfirmReplace(finalText.Get())) {
             path.SetPathRaw(oldText);
@@ -353,7 +366,7 @@ eResult ChooseFolderDialog(vCFolderRef& folder)
     if (!host)
         return eCreateFailed;
     vCString start = folder.IsValid() ? folder.GetPath() : vCString();
-    Utf8Text startText(start);
+    Utf8Text startText = Utf8Text::Path(start);
     if (!startText.IsMade())
         return eCreateFailed;
     vCFileDialogSpec spec;
@@ -366,7 +379,7 @@ eResult ChooseFolderDialog(vCFolderRef& folder)
     if (reply.path.IsEmpty())
         return eHandled;
     vCString chosen;
-    if (chosen.SetFromUtf8(reply.path.Get(), i64(reply.path.Length())) != eSuccess)
+    if (PathFromHost(reply.path, chosen) != eSuccess)
         return eCreateFailed;
     FSRef ref;
     if (PathToFSRef(chosen, &ref) == 0)

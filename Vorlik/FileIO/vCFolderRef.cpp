@@ -4,6 +4,7 @@
 #include "Vorlik/FileIO/vCFPath.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vFileManager.h"
+#include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/FileIO/vPathComponents.h"
 #include "Vorlik/FileIO/vPathText.h"
 
@@ -95,7 +96,7 @@ vCString PathFromFSRef(const FSRef* ref)
     vCString text;
     if (!ref || !ref->IsSet())
         return text;
-    if (text.SetFromUtf8(ref->path, i64(ref->length)) != eSuccess)
+    if (KernelBytesToText(ref->path, ref->length, text) != eSuccess)
         return vCString();
     if (ref->isFolder && LastUnit(text) != kSlash)
         AppendUnit(text, kSlash);

@@ -4,6 +4,7 @@
 #include "Vorlik/FileIO/vCDesktopHost.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/FileIO/vPathText.h"
 
 vCVolumeRef::vCVolumeRef(const vCString& text)
@@ -72,7 +73,7 @@ i32 ListMountedVolumes(VolumeInfoList& list)
         if (!host->GetVolume(index, volume))
             break;
         vCString name;
-        name.SetFromUtf8(volume.mountPoint.Get(), i64(volume.mountPoint.Length()));
+        KernelBytesToText(volume.mountPoint.Get(), volume.mountPoint.Length(), name);
         auto* units = static_cast<u16*>(MemHookAllocArray(u64(name.length) + 1, sizeof(u16)));
         if (units) {
             for (i32 i = 0; i < name.length; ++i)

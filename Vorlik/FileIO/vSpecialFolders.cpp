@@ -5,6 +5,7 @@
 #include "Vorlik/FileIO/vCFPath.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vKernelText.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ eResult GetFolder(eHostFolder which, vCFolderRef& out)
         return eCreateFailed;
     // The kernel's path as it stands: no escaping on the way.
     vCString path;
-    if (path.SetFromUtf8(found.Get(), i64(found.Length())) != eSuccess)
+    if (KernelBytesToText(found.Get(), found.Length(), path) != eSuccess)
         return eOutOfMemory;
     return out.SetPath(path);
 }

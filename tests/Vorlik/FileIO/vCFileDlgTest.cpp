@@ -261,3 +261,16 @@ TEST(FileDialogsWithoutHost, NoDesktopMeansNoDialog)
     EXPECT_EQ(SaveFileDialog(path, nullptr), eCreateFailed);
     EXPECT_EQ(ChooseFolderDialog(folder), eCreateFailed);
 }
+
+TEST_F(FileDialogs, ChosenNameThatIsNotUtf8StillNamesTheFile)
+{
+    const std::string name = "scan\xFF\xFE.png";
+    WriteWholeFile(temp / name, { 9, 8, 7 });
+    Answer pick;
+    pick.path = temp / name;
+    platform.QueueDialogAnswer(pick);
+    vCFRef path;
+    vCFile file;
+    ASSERT_EQ(OpenFileWithDialog(file, path, nullptr, 1), eSuccess);
+    EXPECT_EQ(file.GetSize(), 3);
+}
