@@ -1,0 +1,218 @@
+// Load and save of a 4000 × 3000 photograph-like image as JPEG and PNG, beside
+// libjpeg-turbo's djpeg and cjpeg (the same library, as command-line tools,
+// timed from the process's start to its end) and Pillow
+// (bench/pillow_codecs.py), all on the same files in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "Vorlik/Core/CMemBlock.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Imaging/CImage.h"
+#include "Vorlik/Imaging/ImageFile.h"
+
+namespace {
+
+constexpr i32 kWidth = 4000;
+constexpr i32 kHeight = 3000;
+constexpr i32 kJPEG = 4;
+constexpr i32 kPNG = 5;
+
+// Smooth shapes with a fine grain over them, the kind of content a camera
+// gives: neither flat (which would flatter the coders) nor pure noise.
+void FillPhoto(CImage* image)
+{
+    u32 seed = 2024;
+    for (i32 y = 0; y < image->height; ++y) {
+        CPixel* row = image->PixelRow(y);
+        for (i32 x = 0; x < image->width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            i32 grain = i32((seed >> 24) & 15) - 8;
+            f32 fx = f32(x) / f32(image->width), fy = f32(y) / f32(image->height);
+            i32 r = i32(128 + 100 * std::sin(fx * 9.0f + fy * 3.0f)) + grain;
+            i32 g = i32(120 + 90 * std::cos(fx * 4.0f - fy * 7.0f)) + grain;
+            i32 b = i32(110 + 80 * std::sin((fx + fy) * 13.0f)) + grain;
+            row[x] = MakePixel(255, u32(std::clamp(r, 0, 255)), u32(std::clamp(g, 0, 255)), u32(std::clamp(b, 0, 255)));
+        }
+    }
+}
+
+struct Fixture {
+    Fixture()
+        : image(kWidth, kHeight)
+    {
+        FillPhoto(&image);
+        char name[] = "/tmp/velmora-codec-bench-XXXXXX";
+        folder = mkdtemp(name) ? name : "/tmp";
+        vCMemFile jpegStream, pngStream;
+        SaveImageToStream(&jpegStream, &image, kJPEG);
+        SaveImageToStream(&pngStream, &image, kPNG);
+        jpeg = Copy(jpegStream);
+        png = Copy(pngStream);
+        Write("photo.jpg", jpeg);
+        Write("photo.png", png);
+        FILE* f = fopen((folder + "/photo.raw").c_str(), "wb");
+        fwrite(image.pixels, 1, size_t(kWidth) * kHeight * 4, f);
+        fclose(f);
+        // A PPM of the same pixels for cjpeg.
+        f = fopen((folder + "/photo.ppm").c_str(), "wb");
+        fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+        for (i32 y = 0; y < kHeight; ++y) {
+            for (i32 x = 0; x < kWidth; ++x) {
+                CPixel p = image.PixelRow(y)[x];
+                u8 rgb[3] = { u8(PixelRed(p)), u8(PixelGreen(p)), u8(PixelBlue(p)) };
+                fwrite(rgb, 1, 3, f);
+            }
+        }
+        fclose(f);
+    }
+    ~Fixture()
+    {
+        for (const char* n : { "photo.jpg", "photo.png", "photo.raw", "photo.ppm" })
+            unlink((folder + "/" + n).c_str());
+        rmdir(folder.c_str());
+        delete jpeg;
+        delete png;
+    }
+    static CMemBlock* Copy(vCMemFile& stream)
+    {
+        CMemBlock* block = new CMemBlock(i32(stream.GetDataSize()));
+        memcpy(block->data, stream.block->data, size_t(stream.GetDataSize()));
+        return block;
+    }
+    void Write(const char* name, CMemBlock* block)
+    {
+        FILE* f = fopen((folder + "/" + name).c_str(), "wb");
+        fwrite(block->data, 1, size_t(block->count), f);
+        fclose(f);
+    }
+
+    CImage image;
+    std::string folder;
+    CMemBlock* jpeg { nullptr };
+    CMemBlock* png { nullptr };
+};
+
+Fixture& Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void Load(benchmark::State& state, bool jpeg)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        CImage image;
+        if (LoadImageFromBlock(jpeg ? f.jpeg : f.png, &image) != eSuccess)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.pixels);
+    }
+}
+
+void Save(benchmark::State& state, bool jpeg)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        vCMemFile stream;
+        if (SaveImageToStream(&stream, &f.image, jpeg ? kJPEG : kPNG) != eSuccess)
+            state.SkipWithError("save failed");
+        benchmark::DoNotOptimize(stream.GetDataSize());
+    }
+}
+
+// Into an image that already has its buffer, so the decoding is measured
+// without the first touch of 48 MB of fresh memory.
+void LoadReused(benchmark::State& state, bool jpeg)
+{
+    Fixture& f = Shared();
+    CImage image;
+    LoadImageFromBlock(jpeg ? f.jpeg : f.png, &image);
+    for (auto _ : state) {
+        if (LoadImageFromBlock(jpeg ? f.jpeg : f.png, &image) != eSuccess)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.pixels);
+    }
+}
+
+void JpegLoad(benchmark::State& state) { Load(state, true); }
+void JpegLoadReused(benchmark::State& state) { LoadReused(state, true); }
+void PngLoad(benchmark::State& state) { Load(state, false); }
+void JpegSave(benchmark::State& state) { Save(state, true); }
+void PngSave(benchmark::State& state) { Save(state, false); }
+
+// A whole tool run, timed by hand: process start, reading, coding, writing.
+void RunTool(benchmark::State& state, const std::string& command)
+{
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (system(command.c_str()) != 0) {
+            state.SkipWithError(("failed: " + command).c_str());
+            break;
+        }
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+    }
+}
+
+void DjpegLoad(benchmark::State& state)
+{
+    // To a 32-bit BMP-free raw target: PPM to /dev/null is the cheapest output.
+    RunTool(state, "djpeg -outfile /dev/null " + Shared().folder + "/photo.jpg");
+}
+
+void CjpegSave(benchmark::State& state)
+{
+    RunTool(state, "cjpeg -quality 75 -outfile /dev/null " + Shared().folder + "/photo.ppm");
+}
+
+// Pillow's best times, measured inside Python so interpreter start-up does
+// not count; each is reported as one manual iteration.
+void Pillow(benchmark::State& state, const char* which)
+{
+    std::string script = std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_codecs.py";
+    std::string command = "/usr/bin/python3 " + script + " " + Shared().folder + " 2>/dev/null";
+    double ms = -1;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char name[64];
+        double value;
+        while (fscanf(out, "%63s %lf", name, &value) == 2) {
+            if (std::string(name) == which)
+                ms = value;
+        }
+        pclose(out);
+    }
+    for (auto _ : state) {
+        if (ms < 0) {
+            state.SkipWithError("Pillow is not available");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+void PillowJpegLoad(benchmark::State& state) { Pillow(state, "pillow_jpeg_load"); }
+void PillowPngLoad(benchmark::State& state) { Pillow(state, "pillow_png_load"); }
+void PillowJpegSave(benchmark::State& state) { Pillow(state, "pillow_jpeg_save"); }
+void PillowPngSave(benchmark::State& state) { Pillow(state, "pillow_png_save"); }
+
+} // namespace
+
+BENCHMARK(JpegLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(JpegLoadReused)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(DjpegLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(PillowJpegLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(JpegSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(CjpegSave)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(PillowJpegSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(PngLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PillowPngLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(PngSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PillowPngSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
