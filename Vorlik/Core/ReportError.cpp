@@ -1,12 +1,11 @@
 #include "Vorlik/Core/ReportError.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "Vorlik/Core/MacRoman.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCString.h"
 #include "Vorlik/Core/vCSystemHost.h"
 
 namespace {
@@ -14,45 +13,21 @@ namespace {
 // Set while an alert of ReportError is up.
 u32 gReportingError = 0;
 
-size_t EncodeUtf8(u16 unit, char* out)
-{
-    if (unit < 0x80) {
-        out[0] = char(unit);
-        return 1;
-    }
-    if (unit < 0x800) {
-        out[0] = char(0xC0 | (unit >> 6));
-        out[1] = char(0x80 | (unit & 0x3F));
-        return 2;
-    }
-    out[0] = char(0xE0 | (unit >> 12));
-    out[1] = char(0x80 | ((unit >> 6) & 0x3F));
-    out[2] = char(0x80 | (unit & 0x3F));
-    return 3;
-}
-
-// The message, then "\n" and the detail converted to UTF-8 (every Mac OS
-// Roman byte becomes at most three UTF-8 bytes). Null when memory runs out.
+// The message, then "\n" and the detail (Mac OS Roman) as UTF-8. Null when
+// memory runs out.
 char* BuildAlertText(const char* message, const char* detail)
 {
-    size_t messageLength = strlen(message);
-    size_t detailLength = detail ? strlen(detail) : 0;
-    size_t bytes = 0;
-    if (__builtin_mul_overflow(detailLength, size_t(3), &bytes)
-        || __builtin_add_overflow(bytes, messageLength + 2, &bytes))
+    static const u16 kLineFeed[] = { '\n', 0 };
+    vCString text;
+    if (text.Set(message) != eSuccess)
         return nullptr;
-    char* text = static_cast<char*>(MemHookAlloc(bytes));
-    if (!text)
-        return nullptr;
-    memcpy(text, message, messageLength);
-    size_t length = messageLength;
     if (detail) {
-        text[length++] = '\n';
-        for (size_t i = 0; i < detailLength; ++i)
-            length += EncodeUtf8(MacRomanToUnicode(u8(detail[i])), text + length);
+        vCString converted;
+        if ((text += kLineFeed) != eSuccess || converted.Set(detail) != eSuccess
+            || (text += converted) != eSuccess)
+            return nullptr;
     }
-    text[length] = '\0';
-    return text;
+    return text.NewUtf8();
 }
 
 }
