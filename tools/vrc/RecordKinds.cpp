@@ -16,6 +16,7 @@ constexpr std::array kRecordKinds {
     RecordKind { "imag", CompileImage },
     RecordKind { "imlt", CompileImageList },
     RecordKind { "iml8", CompileImageList },
+    RecordKind { "grad", CompileGradient },
 };
 
 }

@@ -46,5 +46,6 @@ void CompileTextList(const Statement& statement, CompileContext& context);
 void CompileText(const Statement& statement, CompileContext& context);
 void CompileImage(const Statement& statement, CompileContext& context);
 void CompileImageList(const Statement& statement, CompileContext& context);
+void CompileGradient(const Statement& statement, CompileContext& context);
 
 }
