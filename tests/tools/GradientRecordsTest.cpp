@@ -157,6 +157,15 @@ TEST_F(GradientRecords, RecordBytesMatchAnIndependentLayout)
 
 TEST_F(GradientRecords, RefusesWhatTheReaderWouldRefuseOrChange)
 {
+    // Answers how many records were kept.
+    auto expectRefused = [this](const std::string& source, const char* message) {
+        vrc::ResourceSet set;
+        std::string messages;
+        EXPECT_FALSE(Compile(source, set, messages)) << source;
+        EXPECT_NE(messages.find(message), std::string::npos) << "source:\n" << source << "messages:\n" << messages;
+        return set.records.size();
+    };
+    // The stops of one gradient, which is then left out altogether.
     struct Case {
         const char* stops;
         const char* message;
@@ -188,12 +197,8 @@ TEST_F(GradientRecords, RefusesWhatTheReaderWouldRefuseOrChange)
         { "  stop 0xFF000000 0.5 {\n  }\n", "test.vrs:2:3: error: \"stop\" takes no block" },
     };
     for (const Case& c : cases) {
-        vrc::ResourceSet set;
-        std::string messages;
         std::string source = std::string("grad 7 G {\n") + c.stops + "}\n";
-        EXPECT_FALSE(Compile(source, set, messages)) << source;
-        EXPECT_NE(messages.find(c.message), std::string::npos) << "source:\n" << source << "messages:\n" << messages;
-        EXPECT_TRUE(set.records.empty()) << source;
+        EXPECT_EQ(expectRefused(source, c.message), 0u) << source;
     }
 
     struct Whole {
@@ -208,10 +213,6 @@ TEST_F(GradientRecords, RefusesWhatTheReaderWouldRefuseOrChange)
         { "text 1 G \"x\"\ngrad 7 G {\n  stop 0xFF000000 0\n}\n",
             "test.vrs:2:1: error: record name \"G\" is already used at test.vrs:1:1" },
     };
-    for (const Whole& c : wholes) {
-        vrc::ResourceSet set;
-        std::string messages;
-        EXPECT_FALSE(Compile(c.source, set, messages)) << c.source;
-        EXPECT_NE(messages.find(c.message), std::string::npos) << "source:\n" << c.source << "messages:\n" << messages;
-    }
+    for (const Whole& c : wholes)
+        expectRefused(c.source, c.message);
 }
