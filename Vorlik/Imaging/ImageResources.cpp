@@ -1,0 +1,200 @@
+// Loading images from 'imag' records, privately or shared through the
+// application's image pool.
+#include "Vorlik/Core/CResourcePool.h"
+#include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Imaging/CImage.h"
+#include "Vorlik/Imaging/CImage16.h"
+#include "Vorlik/Imaging/CImage8.h"
+#include "Vorlik/Imaging/ImageFile.h"
+#include "Vorlik/Imaging/ImageResourceLoad.h"
+
+namespace {
+
+constexpr ImageLoadTexts kImageTexts { "Image load size failed.", "Image failed to load from resources." };
+constexpr ImageLoadTexts kImage8Texts { "Image8 load size failed.", "Image8 failed to load from resources." };
+
+template<typename Image, typename Key>
+Image* CreateImage(const Key& key, vCStream* stream, vCResourceDirectory* directory, Image* image)
+{
+    if (!image)
+        return nullptr;
+    if (image->GetFromRes(key, stream, directory) != eSuccess) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+// The image pool holds 32-bit and 8-bit images and image lists together and
+// is searched without regard to kind. An object of another kind under the
+// same id or name is not returned as an image of this one.
+template<typename Image>
+Image* AsImage(vCResourceObject* object, i32 bitsPerPixel)
+{
+    if (object->type != CImageBase::kResourceType)
+        return nullptr;
+    CImageBase* image = static_cast<CImageBase*>(object);
+    return image->bitsPerPixel == bitsPerPixel ? static_cast<Image*>(image) : nullptr;
+}
+
+template<typename Image, typename Key, typename Find>
+Image* PooledImage(const Key& key, vCStream* stream, vCResourceDirectory* directory, i32 bitsPerPixel, Find find)
+{
+    vCAppServices* app = GetAppServices();
+    CResourcePool* pool = app ? app->GetResourcePool(kImagePool) : nullptr;
+    if (!pool)
+        return nullptr;
+    if (vCResourceObject* shared = find(*app))
+        return AsImage<Image>(shared, bitsPerPixel);
+    Image* image = Image::CreateFromRes(key, stream, directory);
+    if (!image)
+        return nullptr;
+    if (pool->Add(image) != eSuccess) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+}
+
+// CImage
+
+eResult CImage::LoadPayload(vCStream* stream)
+{
+    vCMemFile file;
+    eResult result = ReadImageFileBytes(stream, file, kImageTexts);
+    if (result != eSuccess)
+        return result;
+    result = LoadImageFromStream(&file, this);
+    if (result != eSuccess)
+        return ReportImageDecodeFailure(result, kImageTexts);
+    return eSuccess;
+}
+
+eResult CImage::GetFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
+{
+    Source source;
+    eResult result = LocateByID(id, stream, directory, source);
+    return result != eSuccess ? result : LoadPayload(source.stream);
+}
+
+eResult CImage::GetFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
+{
+    Source source;
+    eResult result = LocateByName(wanted, stream, directory, source);
+    return result != eSuccess ? result : LoadPayload(source.stream);
+}
+
+CImage* CImage::CreateFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
+{
+    return CreateImage(id, stream, directory, new CImage);
+}
+
+CImage* CImage::CreateFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
+{
+    return CreateImage(wanted, stream, directory, new CImage);
+}
+
+CImage* CImage::GetPooledFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
+{
+    return PooledImage<CImage>(id, stream, directory, 32,
+        [id](vCAppServices& app) { return app.FindResourceByID(kImagePool, id); });
+}
+
+CImage* CImage::GetPooledFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
+{
+    return PooledImage<CImage>(wanted, stream, directory, 32,
+        [&wanted](vCAppServices& app) { return app.FindResourceByName(kImagePool, wanted); });
+}
+
+// CImage8
+
+eResult CImage8::LoadPayload(vCStream* stream)
+{
+    vCMemFile file;
+    eResult result = ReadImageFileBytes(stream, file, kImage8Texts);
+    if (result != eSuccess)
+        return result;
+    result = LoadImage8FromStream(&file, this);
+    if (result != eSuccess)
+        return ReportImageDecodeFailure(result, kImage8Texts);
+    return eSuccess;
+}
+
+eResult CImage8::GetFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
+{
+    Source source;
+    eResult result = LocateByID(id, stream, directory, source);
+    return result != eSuccess ? result : LoadPayload(source.stream);
+}
+
+eResult CImage8::GetFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
+{
+    Source source;
+    eResult result = LocateByName(wanted, stream, directory, source);
+    return result != eSuccess ? result : LoadPayload(source.stream);
+}
+
+namespace {
+
+// An 8-bit image starts with a small buffer that the load replaces.
+CImage8* NewImage8()
+{
+    CImage8* image = new CImage8;
+    if (image)
+        image->Create(10, 10);
+    return image;
+}
+
+}
+
+CImage8* CImage8::CreateFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
+{
+    return CreateImage(id, stream, directory, NewImage8());
+}
+
+CImage8* CImage8::CreateFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
+{
+    return CreateImage(wanted, stream, directory, NewImage8());
+}
+
+CImage8* CImage8::GetPooledFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
+{
+    return PooledImage<CImage8>(id, stream, directory, 8,
+        [id](vCAppServices& app) { return app.FindResourceByID(kImagePool, id); });
+}
+
+CImage8* CImage8::GetPooledFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
+{
+    return PooledImage<CImage8>(wanted, stream, directory, 8,
+        [&wanted](vCAppServices& app) { return app.FindResourceByName(kImagePool, wanted); });
+}
+
+// CImage16: no resource form.
+
+eResult CImage16::GetFromRes(vResourceID, vCStream*, vCResourceDirectory*)
+{
+    ReportError(eNotImplemented, "CImage16::GetFromRes");
+    return eNotImplemented;
+}
+
+eResult CImage16::GetFromRes(const vCString&, vCStream*, vCResourceDirectory*)
+{
+    ReportError(eNotImplemented, "CImage16::GetFromRes");
+    return eNotImplemented;
+}
+
+CImage16* CImage16::CreateFromRes(vResourceID, vCStream*, vCResourceDirectory*)
+{
+    ReportError(eNotImplemented, "CImage16::CreateFromRes");
+    return nullptr;
+}
+
+CImage16* CImage16::CreateFromRes(const vCString&, vCStream*, vCResourceDirectory*)
+{
+    ReportError(eNotImplemented, "CImage16::CreateFromRes");
+    return nullptr;
+}
