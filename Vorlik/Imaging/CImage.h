@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Vorlik/Imaging/CImageBase.h"
+#include "Vorlik/Imaging/CPixel.h"
 
 class vCStream;
 class vCResourceDirectory;
 class vCString;
-#include "Vorlik/Imaging/CPixel.h"
 
 class CRLE;
 
@@ -26,7 +26,7 @@ public:
     // Loads the image from the 'imag' record with that id or name. A null
     // stream (or the application's resource file) means that file and its
     // directory. 22 without an alert when no record matches; a damaged
-    // record shows an alert and answers 23's cause.
+    // record shows alert 23 and answers the code of the step that failed.
     virtual eResult GetFromRes(vResourceID id, vCStream* stream = nullptr, vCResourceDirectory* directory = nullptr);
     virtual eResult GetFromRes(const vCString& name, vCStream* stream = nullptr,
         vCResourceDirectory* directory = nullptr);
@@ -50,5 +50,4 @@ public:
 
 private:
     void DropCopy();
-    eResult LoadPayload(vCStream* stream);
 };

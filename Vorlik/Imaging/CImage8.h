@@ -24,7 +24,7 @@ public:
     // Loads the image from the 'imag' record with that id or name. A null
     // stream (or the application's resource file) means that file and its
     // directory. 22 without an alert when no record matches; a damaged
-    // record shows an alert and answers 23's cause.
+    // record shows alert 23 and answers the code of the step that failed.
     virtual eResult GetFromRes(vResourceID id, vCStream* stream = nullptr, vCResourceDirectory* directory = nullptr);
     virtual eResult GetFromRes(const vCString& name, vCStream* stream = nullptr,
         vCResourceDirectory* directory = nullptr);
@@ -46,5 +46,4 @@ public:
 
 private:
     void DropCopy();
-    eResult LoadPayload(vCStream* stream);
 };

@@ -6,6 +6,8 @@
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCResourceObject.h"
 
+struct ImageLoadTexts;
+
 // One owned pixel buffer of a fixed depth (32, 8, 16 or 80 bits per pixel),
 // its size, and the lock protocol through which navigators reach any pixel.
 // Row y starts at pixels + y × rowBytes; rows are contiguous unless the image
@@ -55,6 +57,15 @@ public:
     i32 bytesPerPixel { 0 };
 
 protected:
+    // The loaders of the 32-bit and 8-bit images: find the 'imag' record by
+    // id or name, copy its image file into memory and hand it to `decode`,
+    // showing the class's alerts on the way.
+    using RecordDecoder = eResult (*)(vCStream* file, CImageBase* image);
+    eResult LoadRecord(vResourceID id, vCStream* stream, vCResourceDirectory* directory,
+        const ImageLoadTexts& texts, RecordDecoder decode);
+    eResult LoadRecord(const vCString& name, vCStream* stream, vCResourceDirectory* directory,
+        const ImageLoadTexts& texts, RecordDecoder decode);
+
     // Frees, sizes and allocates; `aligned` pads rows to 4 bytes.
     eResult Allocate(i32 newWidth, i32 newHeight, bool aligned);
     // The plain buffer size of a width × height image of this depth, or -1

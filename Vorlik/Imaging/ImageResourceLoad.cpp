@@ -1,9 +1,17 @@
+// CImageBase::LoadRecord: what the 32-bit and 8-bit images share of loading
+// from an 'imag' record.
 #include "Vorlik/Imaging/ImageResourceLoad.h"
 
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Imaging/CImageBase.h"
 
+namespace {
+
+// Reads the length and the file bytes into `file`, left at its start. A
+// damaged length must not become a huge allocation: it may not reach past
+// the end of the stream.
 eResult ReadImageFileBytes(vCStream* stream, vCMemFile& file, const ImageLoadTexts& texts)
 {
     u32 length = 0;
@@ -12,8 +20,6 @@ eResult ReadImageFileBytes(vCStream* stream, vCMemFile& file, const ImageLoadTex
         ReportError(eResReadError, texts.sizeFailed);
         return result;
     }
-    // A damaged length must not become a huge allocation: it may not reach
-    // past the end of the stream.
     i64 position = stream->GetPosition();
     i64 remaining = stream->GetLength() - position;
     if (position < 0 || i64(length) > remaining || length > u32(INT32_MAX)) {
@@ -29,15 +35,38 @@ eResult ReadImageFileBytes(vCStream* stream, vCMemFile& file, const ImageLoadTex
     }
     if (result == eSuccess)
         result = file.SeekToStart();
-    if (result != eSuccess) {
+    if (result != eSuccess)
         ReportError(eResReadError, texts.loadFailed);
-        return result;
-    }
-    return eSuccess;
+    return result;
 }
 
-eResult ReportImageDecodeFailure(eResult result, const ImageLoadTexts& texts)
+eResult DecodePayload(vCStream* stream, CImageBase* image, const ImageLoadTexts& texts,
+    eResult (*decode)(vCStream*, CImageBase*))
 {
-    ReportError(eResReadError, texts.loadFailed);
+    vCMemFile file;
+    eResult result = ReadImageFileBytes(stream, file, texts);
+    if (result != eSuccess)
+        return result;
+    result = decode(&file, image);
+    if (result != eSuccess)
+        ReportError(eResReadError, texts.loadFailed);
     return result;
+}
+
+}
+
+eResult CImageBase::LoadRecord(vResourceID id, vCStream* stream, vCResourceDirectory* directory,
+    const ImageLoadTexts& texts, RecordDecoder decode)
+{
+    Source source;
+    eResult result = LocateByID(id, stream, directory, source);
+    return result != eSuccess ? result : DecodePayload(source.stream, this, texts, decode);
+}
+
+eResult CImageBase::LoadRecord(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory,
+    const ImageLoadTexts& texts, RecordDecoder decode)
+{
+    Source source;
+    eResult result = LocateByName(wanted, stream, directory, source);
+    return result != eSuccess ? result : DecodePayload(source.stream, this, texts, decode);
 }

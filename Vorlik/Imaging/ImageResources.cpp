@@ -3,7 +3,6 @@
 #include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCAppServices.h"
-#include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/CImage.h"
 #include "Vorlik/Imaging/CImage16.h"
 #include "Vorlik/Imaging/CImage8.h"
@@ -14,6 +13,16 @@ namespace {
 
 constexpr ImageLoadTexts kImageTexts { "Image load size failed.", "Image failed to load from resources." };
 constexpr ImageLoadTexts kImage8Texts { "Image8 load size failed.", "Image8 failed to load from resources." };
+
+eResult DecodeImage(vCStream* file, CImageBase* image)
+{
+    return LoadImageFromStream(file, static_cast<CImage*>(image));
+}
+
+eResult DecodeImage8(vCStream* file, CImageBase* image)
+{
+    return LoadImage8FromStream(file, static_cast<CImage8*>(image));
+}
 
 template<typename Image, typename Key>
 Image* CreateImage(const Key& key, vCStream* stream, vCResourceDirectory* directory, Image* image)
@@ -62,30 +71,14 @@ Image* PooledImage(const Key& key, vCStream* stream, vCResourceDirectory* direct
 
 // CImage
 
-eResult CImage::LoadPayload(vCStream* stream)
-{
-    vCMemFile file;
-    eResult result = ReadImageFileBytes(stream, file, kImageTexts);
-    if (result != eSuccess)
-        return result;
-    result = LoadImageFromStream(&file, this);
-    if (result != eSuccess)
-        return ReportImageDecodeFailure(result, kImageTexts);
-    return eSuccess;
-}
-
 eResult CImage::GetFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
 {
-    Source source;
-    eResult result = LocateByID(id, stream, directory, source);
-    return result != eSuccess ? result : LoadPayload(source.stream);
+    return LoadRecord(id, stream, directory, kImageTexts, DecodeImage);
 }
 
 eResult CImage::GetFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
 {
-    Source source;
-    eResult result = LocateByName(wanted, stream, directory, source);
-    return result != eSuccess ? result : LoadPayload(source.stream);
+    return LoadRecord(wanted, stream, directory, kImageTexts, DecodeImage);
 }
 
 CImage* CImage::CreateFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
@@ -112,30 +105,14 @@ CImage* CImage::GetPooledFromRes(const vCString& wanted, vCStream* stream, vCRes
 
 // CImage8
 
-eResult CImage8::LoadPayload(vCStream* stream)
-{
-    vCMemFile file;
-    eResult result = ReadImageFileBytes(stream, file, kImage8Texts);
-    if (result != eSuccess)
-        return result;
-    result = LoadImage8FromStream(&file, this);
-    if (result != eSuccess)
-        return ReportImageDecodeFailure(result, kImage8Texts);
-    return eSuccess;
-}
-
 eResult CImage8::GetFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
 {
-    Source source;
-    eResult result = LocateByID(id, stream, directory, source);
-    return result != eSuccess ? result : LoadPayload(source.stream);
+    return LoadRecord(id, stream, directory, kImage8Texts, DecodeImage8);
 }
 
 eResult CImage8::GetFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
 {
-    Source source;
-    eResult result = LocateByName(wanted, stream, directory, source);
-    return result != eSuccess ? result : LoadPayload(source.stream);
+    return LoadRecord(wanted, stream, directory, kImage8Texts, DecodeImage8);
 }
 
 namespace {

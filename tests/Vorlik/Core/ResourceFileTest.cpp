@@ -12,6 +12,8 @@
 #include "support/FakeAppServices.h"
 #include "support/FakeSystemHost.h"
 #include "support/ResourceFiles.h"
+
+using namespace resource_files;
 #include "support/TestText.h"
 
 namespace {

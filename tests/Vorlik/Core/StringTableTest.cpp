@@ -8,6 +8,8 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "support/CountingHooks.h"
 #include "support/ResourceFiles.h"
+
+using namespace resource_files;
 #include "support/TestText.h"
 
 namespace {

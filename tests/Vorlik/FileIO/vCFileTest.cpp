@@ -12,7 +12,7 @@
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "support/FileTestSupport.h"
-#include "tests/Vorlik/Core/support/FakeSystemHost.h"
+#include "support/FakeSystemHost.h"
 #include "tests/Vorlik/Core/support/TestText.h"
 
 namespace {

@@ -20,6 +20,8 @@ vCString Utf8String(const std::string& text)
 
 }
 
+namespace resource_files {
+
 TempFolder::TempFolder()
 {
     m_path = std::filesystem::temp_directory_path()
@@ -117,4 +119,6 @@ Bytes StringRecord(uint32_t id, const std::u16string& name, const std::u16string
     PutLine(bytes, name);
     PutLine(bytes, value);
     return bytes;
+}
+
 }

@@ -8,7 +8,9 @@
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/FileIO/vCFile.h"
 
-// Helpers for the tests of the string table and the resource file readers.
+// Helpers for the tests of the string table and the resource file readers
+// (in a namespace: some test programs have a TempFolder of their own).
+namespace resource_files {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -50,3 +52,5 @@ Bytes ResourceRecord(uint32_t type, int32_t size, uint32_t id, const std::u16str
 // As above with the size computed from the contents.
 Bytes ResourceRecord(uint32_t type, uint32_t id, const std::u16string& name, const Bytes& payload);
 Bytes StringRecord(uint32_t id, const std::u16string& name, const std::u16string& value);
+
+}
