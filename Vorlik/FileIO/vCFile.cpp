@@ -4,15 +4,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "Vorlik/Core/MacRoman.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ReportError.h"
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vFinderInfo.h"
 #include "Vorlik/FileIO/vPathText.h"
 
 namespace {
@@ -23,9 +22,6 @@ constexpr i32 kStringChunk = 2048;
 constexpr i32 kLineChunk = 4096;
 constexpr u16 kLF = 0x0A;
 constexpr u16 kCR = 0x0D;
-
-// Where the Finder type and creator of a created file are kept.
-constexpr const char* kFinderInfoAttribute = "user.vorlik.finderinfo";
 
 u16 LoadUnit(const u8* p)
 {
@@ -43,17 +39,6 @@ bool IsLineEnd(u16 unit)
 bool IsPairedEnd(u16 first, u16 second)
 {
     return (first == kLF && second == kCR) || (first == kCR && second == kLF);
-}
-
-void StoreFinderInfo(int fd, OSType type, OSType creator)
-{
-    u8 info[8];
-    for (int i = 0; i < 4; ++i) {
-        info[i] = u8(type >> (24 - 8 * i));
-        info[4 + i] = u8(creator >> (24 - 8 * i));
-    }
-    // Best effort: a file system without user attributes keeps the file.
-    fsetxattr(fd, kFinderInfoAttribute, info, sizeof info, 0);
 }
 
 bool IsBadNameError(int error)
@@ -181,8 +166,7 @@ eResult vCFile::OpenKernelPath(vCFRef& ref, i32 mode, bool closeOnTruncateFailur
     length = i64(info.st_size);
 
     if (created) {
-        vCAppServices* app = GetAppServices();
-        StoreFinderInfo(fd, ref.fileType, app ? app->GetAppValue() : kNoOSType);
+        StoreNewFileInfo(fd, ref.fileType);
         FSRef made;
         if (PathToFSRef(full, &made) == 0)
             ref.SetFromFSRef(&made);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +20,7 @@
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/FileIO/vFileManager.h"
+#include "Vorlik/FileIO/vFinderInfo.h"
 #include "Vorlik/FileIO/vPathComponents.h"
 #include "Vorlik/FileIO/vPathText.h"
 
@@ -265,24 +268,18 @@ eResult GetFolderContents(const vCFolderRef& folder, vCArray<vCFRef*>* files, vC
 
 namespace {
 
+// Each copy replaces a file of the same name only once it is complete, so a
+// failed copy leaves that file as it was, and a folder copied onto itself
+// keeps its files.
 eResult CopyFilesOfFolder(vCArray<vCFRef*>& files, const vCFolderRef& destination)
 {
-    vCFile input;
-    vCFile output;
     for (i32 i = 0; i < files.count; ++i) {
-        eResult result = OpenFileWithDialog(input, *files[i], nullptr, 1);
-        if (result != eSuccess)
-            return result;
+        vCMemFile contents;
+        eResult result = LoadMemFile(contents, files[i]);
         // Joined, not rewritten: a listed name may hold ":" or "\".
         vCFRef target(JoinInFolder(destination, files[i]->GetFileName()));
-        result = SaveFileWithDialog(output, target, nullptr, 2);
         if (result == eSuccess)
-            result = CopyStream(input, output);
-        // A copy is done only when its bytes reached the disk.
-        eResult closed = output.Close();
-        if (result == eSuccess)
-            result = closed;
-        input.Close();
+            result = SaveMemFile(contents, &target);
         if (result != eSuccess)
             return result;
     }
@@ -487,30 +484,50 @@ eResult SaveMemFile(vCMemFile& memory, const vCFPath* path)
 {
     if (!path || !path->IsValid())
         return eBadParameter;
-    KernelPath target(path->GetFullPath());
-    if (!target.Get())
+    // An application-relative path that would leave its base has none.
+    vCString full = path->GetFullPath();
+    if (full.length == 0)
+        return eBadParameter;
+    KernelPath named(full);
+    if (!named.Get())
         return eInvalidFile;
+    // Through a link the file it names is replaced, as writing into it would.
+    char resolved[PATH_MAX];
+    const char* target = named.Get();
+    struct stat link;
+    if (lstat(target, &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (!realpath(target, resolved))
+            return eInvalidFile;
+        target = resolved;
+    }
     struct stat existing;
-    bool replacing = stat(target.Get(), &existing) == 0;
+    bool replacing = stat(target, &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode))
         return eInvalidFile;
-    u64 nameSize = strlen(target.Get()) + 32;
+    // A file its owner made read-only is refused, as opening it would be.
+    if (replacing && access(target, W_OK) != 0)
+        return eFileIOError;
+    u64 nameSize = strlen(target) + 32;
     auto* sibling = static_cast<char*>(MemHookAlloc(size_t(nameSize)));
     if (!sibling)
         return eOutOfMemory;
-    int fd = CreateSibling(target.Get(), sibling, size_t(nameSize));
+    int fd = CreateSibling(target, sibling, size_t(nameSize));
     if (fd < 0) {
         MemHookFree(sibling);
         return OpenErrorCode(errno);
     }
-    bool written = true;
-    if (replacing)
+    if (replacing) {
         fchmod(fd, existing.st_mode & 07777);
+        CopyFinderInfo(target, fd);
+    } else {
+        StoreNewFileInfo(fd, path->fileType);
+    }
+    bool written = true;
     if (memory.block && memory.length > 0)
         written = WriteAll(fd, memory.block->data, memory.length);
     written = fsync(fd) == 0 && written;
     written = close(fd) == 0 && written;
-    written = written && rename(sibling, target.Get()) == 0;
+    written = written && rename(sibling, target) == 0;
     if (!written)
         unlink(sibling);
     MemHookFree(sibling);

@@ -81,8 +81,12 @@ eResult LoadMemFile(vCMemFile& memory, const vCString& relativeText);
 // when the file is not open.
 eResult SaveMemFile(vCMemFile& memory, vCFile& file);
 // Replaces the file with the memory stream's data: the bytes go to a new
-// file beside it, which takes the file's name only once complete, so a
-// failure leaves the old file as it was. 17 for a missing folder or a bad
-// name, 16 when writing fails.
+// file beside it, which takes the file's name only once complete and
+// flushed to the disk, so a failure leaves the old file as it was. The new
+// file keeps the old one's permission bits, type and creator; a file made
+// anew gets the path's type and the application's creator, as vCFile gives
+// a file it creates. A link is followed: the file it names is replaced.
+// 6 for an unset path, 17 for a missing folder, a bad name or anything but
+// a plain file, 16 for a read-only file or when writing fails.
 eResult SaveMemFile(vCMemFile& memory, const vCFPath* path);
 eResult SaveMemFile(vCMemFile& memory, const vCString& relativeText);

@@ -6,6 +6,7 @@
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/FileIO/vFileSystem.h"
 #include "Vorlik/Imaging/CImage.h"
 #include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/vCBmpIO.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr i32 kModeRead = 1;
-constexpr i32 kModeWrite = 2;
 
 // Reads `bytes` bytes at the stream's position and puts the position back;
 // false when the stream does not deliver them all.
@@ -121,24 +121,18 @@ eResult LoadFromOpened(Path* path, Image* image)
     return result;
 }
 
-// The image is encoded into memory first; the file is opened (and emptied)
-// only when that succeeded, and a failure to write or close it is answered.
-template<typename Image, typename Path>
-eResult SaveToOpened(Path* path, Image* image, i32 type)
+// The image is encoded into memory first, and the file replaced only once
+// that succeeded, through a new file beside it that takes the file's name
+// when complete: neither a failed encoding nor a full disk touches the old
+// file.
+template<typename Image>
+eResult SaveReplacingFile(const vCFPath* path, Image* image, i32 type)
 {
     vCMemFile encoded;
     eResult result = SaveToStream(&encoded, image, type);
     if (result != eSuccess)
         return result;
-    vCFile file;
-    result = file.Open(path, kModeWrite);
-    if (result != eSuccess)
-        return result;
-    i64 bytes = encoded.GetDataSize();
-    if (bytes > 0 && encoded.block)
-        result = file.Write(encoded.block->data, i32(bytes));
-    eResult closed = file.Close();
-    return result != eSuccess ? result : closed;
+    return SaveMemFile(encoded, path);
 }
 
 template<typename Image>
@@ -156,7 +150,7 @@ eResult SaveToPathText(const vCString& text, Image* image, i32 type)
     vCFRef ref(text);
     if (text.IsEmpty() || ref.GetPath().IsEmpty())
         return eBadParameter;
-    return SaveToOpened(&ref, image, type);
+    return SaveReplacingFile(&ref, image, type);
 }
 
 template<typename Image, typename Path>
@@ -172,7 +166,7 @@ eResult SaveToPathObject(Path* path, Image* image, i32 type)
 {
     if (!path || !path->IsValid())
         return eBadParameter;
-    return SaveToOpened(path, image, type);
+    return SaveReplacingFile(path, image, type);
 }
 
 template<typename Image>

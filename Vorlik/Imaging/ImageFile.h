@@ -42,9 +42,10 @@ eResult LoadImage8FromRef(vCFRef* ref, CImage8* image);
 eResult LoadImage8FromBlock(CMemBlock* block, CImage8* image);
 
 // Writers: 6 for an image held run-length compressed, 24 for a type other
-// than 3 to 6, else the codec's answer. The path text is a full path. A file
-// is touched only once the whole image has been encoded, so a failed
-// encoding leaves an existing file as it was.
+// than 3 to 6, else the codec's answer; the file writers then answer as
+// SaveMemFile does (16 when the file cannot be written). The path text is a
+// full path. A file is replaced only once the whole image has been encoded
+// and written beside it, so a failed save leaves an existing file as it was.
 eResult SaveImageToStream(vCStream* stream, CImage* image, i32 type);
 eResult SaveImageToPath(const vCString& path, CImage* image, i32 type);
 eResult SaveImageToFile(vCFPath* path, CImage* image, i32 type);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <random>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/xattr.h>
 
 #include "Vorlik/Core/vCAppServices.h"
@@ -11,6 +9,7 @@
 #include "Vorlik/Core/vTaggedField.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/FileTestSupport.h"
 #include "support/FakeSystemHost.h"
 #include "tests/Vorlik/Core/support/TestText.h"
@@ -614,14 +613,9 @@ TEST_F(FileStream, PendingBytesReachTheFileOnFlushSyncAndClose)
 
 TEST_F(FileStream, AWriteFailureIsAnsweredNotSwallowed)
 {
-    // A file size limit stands in for a full disk: the kernel takes the
-    // first 1000 bytes and refuses the rest.
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // The kernel takes the first 1000 bytes and refuses the rest.
+    FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.set);
 
     std::string path = folder / "full";
     vCFRef ref = Ref(path);
@@ -636,7 +630,7 @@ TEST_F(FileStream, AWriteFailureIsAnsweredNotSwallowed)
     EXPECT_EQ(file.Write(big.data(), i32(big.size())), eFileIOError);
 
     // With room again, the bytes still pending are written.
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    limit.Lift();
     EXPECT_EQ(file.Close(), eSuccess);
     std::vector<u8> bytes = ReadWholeFile(path);
     ASSERT_GE(bytes.size(), 2000u);

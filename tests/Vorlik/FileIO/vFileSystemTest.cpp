@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/FileIO/vCFPath.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/FileIO/vFileSystem.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "support/FileSizeLimit.h"
 #include "support/FileTestSupport.h"
 
 namespace {
@@ -51,6 +58,20 @@ std::vector<u8> Pattern(size_t size)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = u8((i * 7919) >> 3);
     return bytes;
+}
+
+std::vector<std::string> ListNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (dirent* entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    return names;
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> items)
@@ -228,6 +249,20 @@ TEST(FileSystem, CopyingAFolderTree)
     EXPECT_FALSE(PathExists(temp / "tree/inner/loop"));
 
     EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "src/inner"), true), eBadParameter);
+
+    // Copies replace files of the same name only when complete: a folder
+    // copied onto itself keeps its files, and a copy the disk cannot take
+    // (a file size limit stands in for a full one) leaves the old file.
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "src"), false), eSuccess);
+    EXPECT_EQ(ReadWholeFile(temp / "src/top.bin"), big);
+    WriteWholeFile(temp / "flat/top.bin", Pattern(50));
+    {
+        FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.set);
+        EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "flat"), false), eFileIOError);
+    }
+    EXPECT_EQ(ReadWholeFile(temp / "flat/top.bin"), Pattern(50));
+    EXPECT_EQ(ListNames(temp / "flat"), std::vector<std::string> { "top.bin" });
 }
 
 TEST(FileSystem, WritabilityProbeLeavesTheFolderAsItWas)
@@ -243,6 +278,86 @@ TEST(FileSystem, WritabilityProbeLeavesTheFolderAsItWas)
     for (vCFRef* file : files)
         delete file;
     EXPECT_EQ(Folder(temp / "missing").IsWritable(), 0u);
+}
+
+namespace {
+
+std::string FinderInfoOf(const std::string& path)
+{
+    char info[8] = {};
+    return getxattr(path.c_str(), "user.vorlik.finderinfo", info, sizeof info) == 8 ? std::string(info, 8) : "";
+}
+
+// Runs `save` as an unprivileged user when the tests run as root, so that
+// permission bits count; its answer comes back through the exit status.
+eResult SaveWithoutPrivilege(const std::function<eResult()>& save)
+{
+    if (geteuid() != 0)
+        return save();
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        _exit(int(save()));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? eResult(WEXITSTATUS(status)) : eGenericFailure;
+}
+
+}
+
+// Replacing a file keeps what an in-place write would have kept: its
+// permission bits, its type and creator, and a link in its place; a file its
+// owner made read-only is refused and stays as it was.
+TEST(FileSystem, ReplacingAFileKeepsWhatWritingIntoItWould)
+{
+    TempFolder temp;
+    vCMemFile fresh;
+    ASSERT_EQ(fresh.Write("fresh", 5), eSuccess);
+    std::string real = temp / "real.dat";
+    WriteWholeFile(real, Pattern(4000));
+    chmod(real.c_str(), 0640);
+    bool attributes = setxattr(real.c_str(), "user.vorlik.finderinfo", "DATAOLDC", 8, 0) == 0;
+    ASSERT_EQ(symlink("real.dat", (temp / "link.dat").c_str()), 0);
+    vCFRef link = File(temp / "link.dat");
+    EXPECT_EQ(SaveMemFile(fresh, &link), eSuccess);
+    struct stat info;
+    ASSERT_EQ(lstat((temp / "link.dat").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadWholeFile(real), (std::vector<u8> { 'f', 'r', 'e', 's', 'h' }));
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (attributes) {
+        EXPECT_EQ(FinderInfoOf(real), "DATAOLDC");
+    }
+
+    // A new file gets the path's type and, without an application, no creator.
+    vCFPath made(Utf8String(temp / "made.dat"), ePathKindFile, MakeOSType('D', 'A', 'T', 'A'), kNoOSType);
+    EXPECT_EQ(SaveMemFile(fresh, &made), eSuccess);
+    if (attributes) {
+        EXPECT_EQ(FinderInfoOf(temp / "made.dat"), "DATA????");
+    }
+
+    ASSERT_EQ(chmod(temp.Path().c_str(), 0777), 0);
+    std::string locked = temp / "locked.dat";
+    WriteWholeFile(locked, Pattern(300));
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    vCFRef lockedRef = File(locked);
+    EXPECT_EQ(SaveWithoutPrivilege([&] { return SaveMemFile(fresh, &lockedRef); }), eFileIOError);
+    EXPECT_EQ(ReadWholeFile(locked), Pattern(300));
+    // A writable file in a folder that takes no new file cannot be replaced
+    // safely, and is not written into instead.
+    ASSERT_EQ(chmod(locked.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(temp.Path().c_str(), 0555), 0);
+    EXPECT_EQ(SaveWithoutPrivilege([&] { return SaveMemFile(fresh, &lockedRef); }), eFileIOError);
+    EXPECT_EQ(ReadWholeFile(locked), Pattern(300));
+    ASSERT_EQ(chmod(temp.Path().c_str(), 0700), 0);
+
+    ASSERT_EQ(symlink("nothing-here", (temp / "dangling").c_str()), 0);
+    vCFRef dangling = File(temp / "dangling");
+    EXPECT_EQ(SaveMemFile(fresh, &dangling), eInvalidFile);
+    EXPECT_EQ(Sorted(ListNames(temp.Path())), (std::vector<std::string> { "dangling", "link.dat", "locked.dat", "made.dat", "real.dat" }));
 }
 
 TEST(FileSystem, MemoryStreamsAsFiles)

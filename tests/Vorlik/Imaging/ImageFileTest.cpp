@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/FileIO/vCFPath.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/Imaging/CImage.h"
 #include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/ImageFile.h"
 #include "support/CodecTestSupport.h"
+#include "support/FileSizeLimit.h"
 
 using namespace codec_test;
 
@@ -161,29 +167,183 @@ TEST(ImageFile, FilesAreFoundByContentNotName)
     EXPECT_EQ(LoadImageFromPath(vCString(), &image), eBadParameter);
 }
 
-// A file is written only once the whole image has been encoded: a failed
-// save leaves the old file as it was.
-TEST(ImageFile, FailedSaveLeavesTheOldFile)
+namespace {
+
+// The three roads to a file, each in both depths.
+enum class Road { Path, File, Ref };
+const Road kRoads[] = { Road::Path, Road::File, Road::Ref };
+
+const char* RoadName(Road road)
+{
+    return road == Road::Path ? "path" : road == Road::File ? "file" : "ref";
+}
+
+constexpr OSType kPathType = MakeOSType('P', 'N', 'G', 'f');
+
+eResult SaveByRoad(Road road, const std::string& path, CImage* image, CImage8* grey, i32 type)
+{
+    vCString text;
+    if (text.SetFromUtf8(path.c_str()) != eSuccess)
+        return eOutOfMemory;
+    vCFRef ref(text);
+    vCFPath file(text, ePathKindFile, kPathType, kNoOSType);
+    switch (road) {
+    case Road::Path:
+        return image ? SaveImageToPath(text, image, type) : SaveImage8ToPath(text, grey, type);
+    case Road::File:
+        return image ? SaveImageToFile(&file, image, type) : SaveImage8ToFile(&file, grey, type);
+    case Road::Ref:
+        return image ? SaveImageToRef(&ref, image, type) : SaveImage8ToRef(&ref, grey, type);
+    }
+    return eGenericFailure;
+}
+
+// What a folder holds besides "." and "..".
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : ListFiles(folder, "")) {
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::string FinderInfo(const std::string& path)
+{
+    char info[8] = {};
+    ssize_t got = getxattr(path.c_str(), "user.vorlik.finderinfo", info, sizeof info);
+    return got == 8 ? std::string(info, 8) : std::string();
+}
+
+} // namespace
+
+// Every failing save, whether the image cannot be encoded or the disk takes
+// only part of it, answers an error and leaves the old file to the byte,
+// with no stray file beside it.
+TEST(ImageFile, FailedSavesLeaveTheOldFileAsItWas)
 {
     TempFolder folder;
     std::string path = folder.Path("picture.png");
     std::vector<u8> old = Encoded(kPNG, false);
-    ASSERT_TRUE(WriteFileBytes(path, old));
-    vCString text;
-    ASSERT_EQ(text.SetFromUtf8(path.c_str()), eSuccess);
+    CImage colour(64, 48);
+    FillPattern(&colour, true);
+    CImage8 grey(64, 48);
+    FillPattern8(&grey);
+    CImage unlockable;
+    CImage8 unlockable8;
+    CImage flat(100, 100);
+    flat.Clear();
+    ASSERT_EQ(flat.Compress(), eSuccess);
+    CImage8 flat8(100, 100);
+    memset(flat8.pixels, 0, 100 * 100);
+    ASSERT_EQ(flat8.Compress(), eSuccess);
 
-    CImage empty;
-    EXPECT_NE(SaveImageToPath(text, &empty, kJPEG), eSuccess);
+    struct Case {
+        const char* name;
+        CImage* image;
+        CImage8* grey;
+        i32 type;
+        eResult expected;
+        bool diskFull;
+    };
+    const Case cases[] = {
+        { "unknown type", &colour, nullptr, 7, eCreateFailed, false },
+        { "unknown type, grey", nullptr, &grey, 2, eCreateFailed, false },
+        { "no pixels to lock", &unlockable, nullptr, kJPEG, eGenericFailure, false },
+        { "no pixels to lock, grey", nullptr, &unlockable8, kJPEG, eGenericFailure, false },
+        { "run-length compressed", &flat, nullptr, kPNG, eBadParameter, false },
+        { "run-length compressed, grey", nullptr, &flat8, kPNG, eBadParameter, false },
+        { "disk full", &colour, nullptr, kBMP, eFileIOError, true },
+        { "disk full, grey", nullptr, &grey, kPSD, eFileIOError, true },
+    };
+    for (Road road : kRoads) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(RoadName(road)) + ": " + c.name);
+            ASSERT_TRUE(WriteFileBytes(path, old));
+            {
+                // The limit lets a little through, so the new file is cut
+                // off part-way, as on a disk that fills up.
+                std::optional<FileSizeLimit> limit;
+                if (c.diskFull) {
+                    limit.emplace(1000);
+                    ASSERT_TRUE(limit->set);
+                }
+                EXPECT_EQ(SaveByRoad(road, path, c.image, c.grey, c.type), c.expected);
+            }
+            EXPECT_EQ(ReadFileBytes(path), old);
+            EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string> { "picture.png" });
+        }
+    }
     CImage image(4, 4);
-    FillPattern(&image, true);
-    EXPECT_EQ(SaveImageToPath(text, &image, 7), eCreateFailed);
-    EXPECT_EQ(ReadFileBytes(path), old);
-
-    ASSERT_EQ(SaveImageToPath(text, &image, kBMP), eSuccess);
-    vCFRef ref(text);
-    CImage back;
-    ASSERT_EQ(LoadImageFromRef(&ref, &back), eSuccess);
-    EXPECT_EQ(back.width, 4);
-    EXPECT_EQ(ReadFileBytes(path).size(), 54u + 4 * 12);
     EXPECT_EQ(SaveImageToPath(vCString(), &image, kBMP), eBadParameter);
+    EXPECT_EQ(SaveImageToRef(nullptr, &image, kBMP), eBadParameter);
+    vCFRef nowhere(vCString((folder.path + "/missing/picture.png").c_str()));
+    EXPECT_EQ(SaveImageToRef(&nowhere, &image, kBMP), eInvalidFile);
+    EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string> { "picture.png" });
+}
+
+// A save in every depth and by every road replaces the old file with one
+// that Pillow reads back to the saved pixels; the file keeps its permission
+// bits, type and creator, and nothing else is left in the folder.
+TEST(ImageFile, SavesReplaceTheFileWhole)
+{
+    TempFolder folder;
+    // Opaque, as BMP keeps no alpha.
+    CImage colour(37, 21);
+    FillPattern(&colour, false);
+    CImage8 grey(37, 21);
+    FillPattern8(&grey);
+    for (Road road : kRoads) {
+        for (i32 type : { kPNG, kBMP }) {
+            for (bool isGrey : { false, true }) {
+                SCOPED_TRACE(std::string(RoadName(road)) + " " + std::to_string(type) + (isGrey ? " grey" : " colour"));
+                std::string path = folder.Path("saved");
+                // A much larger old file, so leftovers of it would show.
+                ASSERT_TRUE(WriteFileBytes(path, std::vector<u8>(100000, 0xA5)));
+                ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+                bool attributes = setxattr(path.c_str(), "user.vorlik.finderinfo", "BMPfOLDC", 8, 0) == 0;
+                ASSERT_EQ(SaveByRoad(road, path, isGrey ? nullptr : &colour, isGrey ? &grey : nullptr, type), eSuccess);
+
+                EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string> { "saved" });
+                struct stat info;
+                ASSERT_EQ(stat(path.c_str(), &info), 0);
+                EXPECT_EQ(info.st_mode & 07777, 0604u);
+                if (attributes) {
+                    EXPECT_EQ(FinderInfo(path), "BMPfOLDC");
+                }
+                Pixels pillow;
+                ASSERT_TRUE(ReferencePixels("rgba", path, &pillow)) << "Python 3 with Pillow is needed";
+                if (isGrey) {
+                    // Pillow gives grey as equal red, green and blue.
+                    Pixels red = FromImage8(grey);
+                    for (size_t i = 0; i < red.bytes.size(); ++i)
+                        red.bytes[i] = pillow.bytes.size() == red.bytes.size() * 4 ? pillow.bytes[4 * i] : 0;
+                    EXPECT_EQ(MaxDifference(red, FromImage8(grey)), 0);
+                } else {
+                    EXPECT_EQ(MaxDifference(pillow, FromImage(colour)), 0);
+                }
+                unlink(path.c_str());
+            }
+        }
+    }
+}
+
+// A file made by a save carries the path's type and the application's
+// creator, as every file the program creates does.
+TEST(ImageFile, NewFilesCarryTypeAndCreator)
+{
+    TempFolder folder;
+    std::string path = folder.Path("new.png");
+    CImage image(5, 5);
+    FillPattern(&image, false);
+    ASSERT_EQ(SaveByRoad(Road::File, path, &image, nullptr, kPNG), eSuccess);
+    std::string info = FinderInfo(path);
+    if (info.empty())
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    EXPECT_EQ(info, "PNGf????");
+    CImage back;
+    vCFRef ref(vCString(path.c_str()));
+    ASSERT_EQ(LoadImageFromRef(&ref, &back), eSuccess);
+    EXPECT_EQ(MaxDifference(FromImage(back), FromImage(image)), 0);
 }
