@@ -11,6 +11,7 @@
 #include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/CRLE.h"
 #include "Vorlik/Imaging/CRLE8.h"
+#include "Vorlik/Imaging/WholeImageEdit.h"
 
 namespace {
 
@@ -99,16 +100,30 @@ eResult Tile(CImNavBase* dst, const CImNavBase* src, i32 anchor, bool centredFro
     return eSuccess;
 }
 
-template<typename TImage, typename TNav>
-eResult TileWholeImage(TImage* dst, TImage* src, i32 anchor, eResult (*tile)(TNav*, const TNav*, i32))
+template<typename TNav>
+eResult TileWholeImage(CImageBase* dst, CImageBase* src, i32 anchor, eResult (*tile)(TNav*, const TNav*, i32))
 {
-    TNav srcNav(src);
-    if (!srcNav.locked)
-        return eOutOfMemory;
-    TNav dstNav(dst);
-    if (!dstNav.locked)
-        return eOutOfMemory;
-    return tile(&dstNav, &srcNav, anchor);
+    return WithWholeNavs<TNav>(dst, src, [&](TNav* dstNav, const TNav* srcNav) { return tile(dstNav, srcNav, anchor); });
+}
+
+// One depth's pixels turned into the other's, row by row; the navigators
+// must match in size.
+template<typename Out, typename In, typename Convert>
+eResult ConvertRows(CImNavBase* dst, const CImNavBase* src, Convert convert)
+{
+    if (!Usable(dst) || !Usable(src))
+        return eBadParameter;
+    if (Empty(dst))
+        return eSuccess;
+    if (dst->height != src->height || dst->width != src->width)
+        return eBadParameter;
+    for (i32 y = 0; y < dst->height; ++y) {
+        Out* out = reinterpret_cast<Out*>(dst->Row(y));
+        const In* in = reinterpret_cast<const In*>(src->Row(y));
+        for (i32 x = 0; x < dst->width; ++x)
+            out[x] = convert(in[x]);
+    }
+    return eSuccess;
 }
 
 template<typename TRle>
@@ -163,38 +178,12 @@ eResult RotateRowsInPlace(CImNavBase* nav, i64 dx)
 
 eResult CopyGreyNavToARGB(CImNav* dst, const CImNav8* src)
 {
-    if (!Usable(dst) || !Usable(src))
-        return eBadParameter;
-    if (Empty(dst))
-        return eSuccess;
-    if (dst->height != src->height || dst->width != src->width)
-        return eBadParameter;
-    for (i32 y = 0; y < dst->height; ++y) {
-        CPixel* out = dst->Row32(y);
-        const u8* in = src->Row8(y);
-        for (i32 x = 0; x < dst->width; ++x)
-            out[x] = 0xFF000000u | (u32(in[x]) * 0x010101u);
-    }
-    return eSuccess;
+    return ConvertRows<CPixel, u8>(dst, src, [](u8 v) { return CPixel(0xFF000000u | (u32(v) * 0x010101u)); });
 }
 
 eResult CopyARGBNavToGrey(CImNav8* dst, const CImNav* src)
 {
-    if (!Usable(dst) || !Usable(src))
-        return eBadParameter;
-    if (Empty(dst))
-        return eSuccess;
-    if (dst->height != src->height || dst->width != src->width)
-        return eBadParameter;
-    for (i32 y = 0; y < dst->height; ++y) {
-        u8* out = dst->Row8(y);
-        const CPixel* in = src->Row32(y);
-        for (i32 x = 0; x < dst->width; ++x) {
-            CPixel p = in[x];
-            out[x] = u8((PixelRed(p) + PixelGreen(p) + PixelBlue(p)) / 3);
-        }
-    }
-    return eSuccess;
+    return ConvertRows<u8, CPixel>(dst, src, [](CPixel p) { return u8((PixelRed(p) + PixelGreen(p) + PixelBlue(p)) / 3); });
 }
 
 eResult TileNav8(CImNav8* dst, const CImNav8* src, i32 anchor)
@@ -209,12 +198,12 @@ eResult TileNav(CImNav* dst, const CImNav* src, i32 anchor)
 
 eResult TileImage8(CImage8* dst, CImage8* src, i32 anchor)
 {
-    return TileWholeImage<CImage8, CImNav8>(dst, src, anchor, TileNav8);
+    return TileWholeImage<CImNav8>(dst, src, anchor, TileNav8);
 }
 
 eResult TileImage(CImage* dst, CImage* src, i32 anchor)
 {
-    return TileWholeImage<CImage, CImNav>(dst, src, anchor, TileNav);
+    return TileWholeImage<CImNav>(dst, src, anchor, TileNav);
 }
 
 eResult DecompressToNav(CImNavBase* dst, CImageBase* src)
@@ -283,29 +272,18 @@ eResult CopyImage(CImageBase* dst, CImageBase* src)
 {
     if (!dst || !src || dst->bitsPerPixel != src->bitsPerPixel)
         return eBadParameter;
-    const bool wasCompressed = dst->IsCompressed() != 0;
-    if (wasCompressed) {
-        eResult result = dst->Decompress();
-        if (result != eSuccess)
-            return result;
-    }
-    CIntRect common(0, 0, std::min(src->width, dst->width), std::min(src->height, dst->height));
-    CImNavBase dstNav(dst, &common);
-    if (!dstNav.locked)
-        return eOutOfMemory;
-    eResult result;
-    if (src->IsCompressed()) {
-        result = DecompressToNav(&dstNav, src);
-    } else {
+    return EditDecompressed(dst, [&] {
+        CIntRect common(0, 0, std::min(src->width, dst->width), std::min(src->height, dst->height));
+        CImNavBase dstNav(dst, &common);
+        if (!dstNav.locked)
+            return eOutOfMemory;
+        if (src->IsCompressed())
+            return DecompressToNav(&dstNav, src);
         CImNavBase srcNav(src, &common);
         if (!srcNav.locked)
             return eOutOfMemory;
-        result = CopyNav(&dstNav, &srcNav);
-    }
-    if (result != eSuccess)
-        return result;
-    dstNav.Release();
-    return wasCompressed ? dst->Compress() : eSuccess;
+        return CopyNav(&dstNav, &srcNav);
+    });
 }
 
 eResult ScrollNavWrap(CImNavBase* nav, const CIntPoint* offset)

@@ -11,6 +11,7 @@
 #include "Vorlik/Imaging/CRLESampler.h"
 #include "Vorlik/Imaging/PixelMath.h"
 #include "Vorlik/Imaging/ResampleKernels.h"
+#include "Vorlik/Imaging/WholeImageEdit.h"
 
 using namespace ResampleKernels;
 
@@ -83,54 +84,24 @@ eResult WholeImages(CImage* dst, CImage* src, eResult (*resample)(CImNav*, const
 {
     if (!dst || !src || src->IsCompressed())
         return eBadParameter;
-    const bool wasCompressed = dst->IsCompressed() != 0;
-    if (wasCompressed) {
-        eResult result = dst->Decompress();
-        if (result != eSuccess)
-            return result;
-    }
-    eResult result;
-    {
-        CImNav dstNav(dst);
-        if (!dstNav.locked)
-            return eOutOfMemory;
-        CImNav srcNav(src);
-        if (!srcNav.locked)
-            return eOutOfMemory;
-        result = resample(&dstNav, &srcNav);
-    }
-    if (result != eSuccess)
-        return result;
-    return wasCompressed ? dst->Compress() : eSuccess;
+    return EditDecompressed(dst, [&] { return WithWholeNavs<CImNav>(dst, src, resample); });
 }
 
 eResult WholeImagesAnyDepth(CImageBase* dst, CImageBase* src, u32 allowBox, bool nearest)
 {
     if (!dst || !src)
         return eBadParameter;
-    const bool wasCompressed = dst->IsCompressed() != 0;
-    if (wasCompressed) {
-        eResult result = dst->Decompress();
-        if (result != eSuccess)
-            return result;
-    }
-    eResult result;
-    {
+    return EditDecompressed(dst, [&] {
         CImNavBase dstNav(dst);
         if (!dstNav.locked)
             return eOutOfMemory;
-        if (src->IsCompressed()) {
-            result = nearest ? ResampleRLENearest(&dstNav, src) : ResampleRLEBilinear(&dstNav, src, allowBox);
-        } else {
-            CImNavBase srcNav(src);
-            if (!srcNav.locked)
-                return eOutOfMemory;
-            result = nearest ? ResampleNavNearest(&dstNav, &srcNav) : ResampleNavBilinear(&dstNav, &srcNav, allowBox);
-        }
-    }
-    if (result != eSuccess)
-        return result;
-    return wasCompressed ? dst->Compress() : eSuccess;
+        if (src->IsCompressed())
+            return nearest ? ResampleRLENearest(&dstNav, src) : ResampleRLEBilinear(&dstNav, src, allowBox);
+        CImNavBase srcNav(src);
+        if (!srcNav.locked)
+            return eOutOfMemory;
+        return nearest ? ResampleNavNearest(&dstNav, &srcNav) : ResampleNavBilinear(&dstNav, &srcNav, allowBox);
+    });
 }
 
 }
