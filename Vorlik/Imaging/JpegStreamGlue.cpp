@@ -53,6 +53,18 @@ void JpegOutputMessage(j_common_ptr cinfo)
     longjmp(record->jump, 1);
 }
 
+// Clears a compress or decompress record and routes its errors to `err`,
+// whose jump buffer the caller then sets in its own frame.
+template<typename Info>
+void AttachErrorRecord(Info* cinfo, JpegErrorRecord* err)
+{
+    memset(cinfo, 0, sizeof(*cinfo));
+    cinfo->err = jpeg_std_error(&err->pub);
+    err->pub.error_exit = JpegErrorExit;
+    err->pub.output_message = JpegOutputMessage;
+    err->codec = nullptr;
+}
+
 void JpegLimitScans(j_common_ptr cinfo)
 {
     if (!cinfo->is_decompressor)
@@ -261,11 +273,7 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
     jpeg_decompress_struct cinfo;
     JpegErrorRecord err;
     JpegProgress progress;
-    memset(&cinfo, 0, sizeof(cinfo));
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegErrorExit;
-    err.pub.output_message = JpegOutputMessage;
-    err.codec = nullptr;
+    AttachErrorRecord(&cinfo, &err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return 1;
@@ -332,11 +340,7 @@ u32 JpegEncodeStream(const CodecStreamCallbacks* io, const CodecPixelSource* sou
 {
     jpeg_compress_struct cinfo;
     JpegErrorRecord err;
-    memset(&cinfo, 0, sizeof(cinfo));
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegErrorExit;
-    err.pub.output_message = JpegOutputMessage;
-    err.codec = nullptr;
+    AttachErrorRecord(&cinfo, &err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return 1;

@@ -381,6 +381,29 @@ eResult vCBmpIO::ReadRunLength(vCStream* stream, const Header& header, CImNavBas
     }
 }
 
+namespace {
+
+// Writes the navigator's rows bottom first, as the file stores them; `fill`
+// puts each row into file form in a buffer of `stride` bytes whose padding
+// stays zero.
+template<typename Fill>
+eResult WriteRowsBottomUp(vCStream* stream, const CImNavBase& nav, u32 stride, Fill fill)
+{
+    u8* row = static_cast<u8*>(MemHookAlloc(stride));
+    if (!row)
+        return eOutOfMemory;
+    memset(row, 0, stride);
+    eResult result = eSuccess;
+    for (i32 y = nav.height - 1; y >= 0 && result == eSuccess; --y) {
+        fill(row, nav.Row(y));
+        result = stream->Write(row, i32(stride));
+    }
+    MemHookFree(row);
+    return result;
+}
+
+}
+
 eResult vCBmpIO::WriteHeaders(vCStream* stream, i32 width, i32 height, i32 bits, u32 stride, u32 dataOffset)
 {
     u8 header[54];
@@ -411,22 +434,13 @@ eResult vCBmpIO::WriteImage(vCStream* stream, CImage* image)
     eResult result = WriteHeaders(stream, width, nav.height, 24, stride, 54);
     if (result != eSuccess)
         return result;
-    u8* row = static_cast<u8*>(MemHookAlloc(stride));
-    if (!row)
-        return eOutOfMemory;
-    memset(row, 0, stride);
-    for (i32 y = nav.height - 1; y >= 0 && result == eSuccess; --y) {
-        const u8* in = nav.Row(y);
-        u8* out = row;
+    return WriteRowsBottomUp(stream, nav, stride, [width](u8* out, const u8* in) {
         for (i32 x = 0; x < width; ++x, in += 4, out += 3) {
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];
         }
-        result = stream->Write(row, i32(stride));
-    }
-    MemHookFree(row);
-    return result;
+    });
 }
 
 eResult vCBmpIO::WriteImage8(vCStream* stream, CImage8* image)
@@ -450,14 +464,5 @@ eResult vCBmpIO::WriteImage8(vCStream* stream, CImage8* image)
     result = stream->Write(greys, sizeof(greys));
     if (result != eSuccess)
         return result;
-    u8* row = static_cast<u8*>(MemHookAlloc(stride));
-    if (!row)
-        return eOutOfMemory;
-    memset(row, 0, stride);
-    for (i32 y = nav.height - 1; y >= 0 && result == eSuccess; --y) {
-        memcpy(row, nav.Row(y), size_t(width));
-        result = stream->Write(row, i32(stride));
-    }
-    MemHookFree(row);
-    return result;
+    return WriteRowsBottomUp(stream, nav, stride, [width](u8* out, const u8* in) { memcpy(out, in, size_t(width)); });
 }
