@@ -13,17 +13,24 @@ eResult WriteHeader(vCStream* stream, u32 tag, i64 length)
     return stream->WriteLongLong(length);
 }
 
+// The header, then each value through the stream's typed write `write`.
+template<typename T, size_t N>
+eResult WriteTaggedValues(vCStream* stream, u32 tag, const T (&values)[N], eResult (vCStream::*write)(T))
+{
+    if (!stream)
+        return eBadParameter;
+    eResult result = WriteHeader(stream, tag, i64(N * sizeof(T)));
+    for (size_t i = 0; i < N && result == eSuccess; ++i)
+        result = (stream->*write)(values[i]);
+    return result;
 }
 
-#define VORLIK_TAGGED_SCALAR(name, type, writer)                     \
-    eResult name(vCStream* stream, u32 tag, type value)              \
-    {                                                                \
-        if (!stream)                                                 \
-            return eBadParameter;                                    \
-        eResult result = WriteHeader(stream, tag, i64(sizeof(value))); \
-        if (result != eSuccess)                                      \
-            return result;                                           \
-        return stream->writer(value);                                \
+}
+
+#define VORLIK_TAGGED_SCALAR(name, type, writer)                              \
+    eResult name(vCStream* stream, u32 tag, type value)                       \
+    {                                                                         \
+        return WriteTaggedValues(stream, tag, { value }, &vCStream::writer); \
     }
 
 VORLIK_TAGGED_SCALAR(WriteTaggedFloat, f32, WriteFloat)
@@ -39,62 +46,27 @@ VORLIK_TAGGED_SCALAR(WriteTaggedULongLong, u64, WriteULongLong)
 
 eResult WriteTaggedIntPoint(vCStream* stream, u32 tag, const CIntPoint& point)
 {
-    if (!stream)
-        return eBadParameter;
-    eResult result = WriteHeader(stream, tag, 8);
-    if (result == eSuccess)
-        result = stream->WriteLong(point.x);
-    if (result == eSuccess)
-        result = stream->WriteLong(point.y);
-    return result;
+    return WriteTaggedValues(stream, tag, { point.x, point.y }, &vCStream::WriteLong);
 }
 
 eResult WriteTaggedFloatPoint(vCStream* stream, u32 tag, const CFloatPoint& point)
 {
-    if (!stream)
-        return eBadParameter;
-    eResult result = WriteHeader(stream, tag, 8);
-    if (result == eSuccess)
-        result = stream->WriteFloat(point.x);
-    if (result == eSuccess)
-        result = stream->WriteFloat(point.y);
-    return result;
+    return WriteTaggedValues(stream, tag, { point.x, point.y }, &vCStream::WriteFloat);
 }
 
 eResult WriteTaggedFloatVector3(vCStream* stream, u32 tag, const CFloatVector3& vector)
 {
-    if (!stream)
-        return eBadParameter;
-    eResult result = WriteHeader(stream, tag, 12);
-    if (result == eSuccess)
-        result = stream->WriteFloat(vector.x);
-    if (result == eSuccess)
-        result = stream->WriteFloat(vector.y);
-    if (result == eSuccess)
-        result = stream->WriteFloat(vector.z);
-    return result;
+    return WriteTaggedValues(stream, tag, { vector.x, vector.y, vector.z }, &vCStream::WriteFloat);
 }
 
 eResult WriteTaggedIntRect(vCStream* stream, u32 tag, const CIntRect& rect)
 {
-    if (!stream)
-        return eBadParameter;
-    eResult result = WriteHeader(stream, tag, 16);
-    const i32 values[4] = { rect.top, rect.left, rect.bottom, rect.right };
-    for (i32 i = 0; i < 4 && result == eSuccess; ++i)
-        result = stream->WriteLong(values[i]);
-    return result;
+    return WriteTaggedValues(stream, tag, { rect.top, rect.left, rect.bottom, rect.right }, &vCStream::WriteLong);
 }
 
 eResult WriteTaggedFloatRect(vCStream* stream, u32 tag, const CFloatRect& rect)
 {
-    if (!stream)
-        return eBadParameter;
-    eResult result = WriteHeader(stream, tag, 16);
-    const f32 values[4] = { rect.top, rect.left, rect.bottom, rect.right };
-    for (i32 i = 0; i < 4 && result == eSuccess; ++i)
-        result = stream->WriteFloat(values[i]);
-    return result;
+    return WriteTaggedValues(stream, tag, { rect.top, rect.left, rect.bottom, rect.right }, &vCStream::WriteFloat);
 }
 
 eResult WriteTaggedBytes(vCStream* stream, u32 tag, const void* data, i32 bytes)
@@ -137,4 +109,15 @@ eResult WriteTaggedString(vCStream* stream, u32 tag, const vCString& text)
     if (result == eSuccess)
         result = stream->Seek(end);
     return result;
+}
+
+eResult ReadChunkTag(vCStream* stream, u32 expected)
+{
+    if (!stream)
+        return eBadParameter;
+    u32 tag = 0;
+    eResult result = stream->ReadULong(tag);
+    if (result != eSuccess)
+        return result;
+    return tag == expected ? eSuccess : eBadParameter;
 }

@@ -48,3 +48,7 @@ eResult WriteTaggedBytes(vCStream* stream, u32 tag, const void* data, i32 bytes)
 // the NUL terminator included on a memory stream, so a reader that steps
 // over the field by its length always lands on the next one.
 eResult WriteTaggedString(vCStream* stream, u32 tag, const vCString& text);
+
+// Reads the 4-byte tag a chunk starts with (ReadULong): 6 on a null stream or
+// when the tag is not `expected`, the read's code when it fails.
+eResult ReadChunkTag(vCStream* stream, u32 expected);

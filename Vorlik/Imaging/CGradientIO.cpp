@@ -2,6 +2,7 @@
 
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Core/vTaggedField.h"
 #include "Vorlik/Imaging/CGradient.h"
 
 namespace {
@@ -13,14 +14,9 @@ constexpr i64 kStopBytes = 8;
 
 eResult CGradient::Read(vCStream* stream)
 {
-    if (!stream)
-        return eBadParameter;
-    u32 tag = 0;
-    eResult result = stream->ReadULong(tag);
+    eResult result = ReadChunkTag(stream, type);
     if (result != eSuccess)
         return result;
-    if (tag != type)
-        return eBadParameter;
     u32 version = 0;
     if ((result = stream->ReadULong(version)) != eSuccess)
         return result;

@@ -48,14 +48,9 @@ eResult PatchLength(vCStream* stream, i64 start)
 
 eResult CNoise::Read(vCStream* stream)
 {
-    if (!stream)
-        return eBadParameter;
-    u32 tag = 0;
-    eResult result = stream->ReadULong(tag);
+    eResult result = ReadChunkTag(stream, kChunkTag);
     if (result != eSuccess)
         return result;
-    if (tag != kChunkTag)
-        return eBadParameter;
     i64 remaining = 0;
     if ((result = stream->ReadLongLong(remaining)) != eSuccess)
         return result;

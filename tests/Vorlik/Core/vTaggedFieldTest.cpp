@@ -144,3 +144,74 @@ TEST(TaggedField, TextLeavesTheCallersStringAlone)
     WriteTaggedString(&stream, 1, text);
     EXPECT_EQ(TextOf(text), u"keep");
 }
+
+namespace {
+
+// Refuses every write that would reach past `limit` bytes.
+class LimitedStream : public vCMemFile {
+public:
+    explicit LimitedStream(i64 limit_)
+        : limit(limit_)
+    {
+    }
+    eResult Write(const void* buffer, i32 bytes) override
+    {
+        if (GetPosition() + bytes > limit)
+            return eFileIOError;
+        return vCMemFile::Write(buffer, bytes);
+    }
+    i64 limit;
+};
+
+}
+
+TEST(TaggedField, WritersStopAtTheFirstRefusedWrite)
+{
+    // Room for the tag and 6 more bytes: the 8-byte length is refused, and a
+    // writer that went on would still fit a 4-byte value after the tag.
+    // With room for the header and 3 more bytes, the first value is refused.
+    const std::function<eResult(vCStream*)> writers[] = {
+        [](vCStream* s) { return WriteTaggedLong(s, 1, 5); },
+        [](vCStream* s) { return WriteTaggedFloat(s, 1, 0.5f); },
+        [](vCStream* s) { return WriteTaggedIntPoint(s, 1, CIntPoint(1, 2)); },
+        [](vCStream* s) { return WriteTaggedFloatVector3(s, 1, CFloatVector3 { 1.0f, 2.0f, 3.0f }); },
+        [](vCStream* s) { return WriteTaggedIntRect(s, 1, CIntRect(1, 2, 3, 4)); },
+        [](vCStream* s) { return WriteTaggedFloatRect(s, 1, CFloatRect(1.0f, 2.0f, 3.0f, 4.0f)); },
+    };
+    const struct {
+        i64 limit;
+        i64 written;
+    } limits[] = { { 10, 4 }, { 15, 12 } };
+    for (size_t i = 0; i < std::size(writers); ++i) {
+        for (const auto& l : limits) {
+            LimitedStream stream(l.limit);
+            EXPECT_EQ(writers[i](&stream), eFileIOError) << "writer " << i << " limit " << l.limit;
+            EXPECT_EQ(stream.GetLength(), l.written) << "writer " << i << " limit " << l.limit;
+        }
+    }
+}
+
+TEST(TaggedField, ChunkTagIsReadAndChecked)
+{
+    const u32 tag = MakeOSType('g', 'r', 'a', 'd');
+    struct Case {
+        const char* name;
+        std::vector<u8> bytes;
+        eResult result;
+    };
+    const Case cases[] = {
+        { "matching tag", Cat({ Le32(tag), { 9 } }), eSuccess },
+        { "other tag", Cat({ Le32(MakeOSType('n', 'o', 'i', 's')), { 9 } }), eBadParameter },
+        { "cut short", { 0x64, 0x61 }, eFileIOError },
+    };
+    for (const Case& c : cases) {
+        vCMemFile stream;
+        ASSERT_EQ(stream.Write(c.bytes.data(), i32(c.bytes.size())), eSuccess) << c.name;
+        stream.SeekToStart();
+        EXPECT_EQ(ReadChunkTag(&stream, tag), c.result) << c.name;
+        if (c.result != eFileIOError) {
+            EXPECT_EQ(stream.GetPosition(), 4) << c.name;
+        }
+    }
+    EXPECT_EQ(ReadChunkTag(nullptr, tag), eBadParameter);
+}
