@@ -1,6 +1,7 @@
 // libFuzzer target over the readers of outside resource data: the resource
 // directory builder, the record seeks, the text list and text payload
-// readers, and the string table. Each input is written to a file, since the
+// readers, images and image lists (private and shared through a pool), and
+// the string table. Each input is written to a file, since the
 // readers accept only open file streams.
 #include <cstdint>
 #include <cstdio>
@@ -8,13 +9,20 @@
 #include <string>
 #include <unistd.h>
 
+#include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/CText.h"
+#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/CTextList.h"
 #include "Vorlik/Core/vCResourceDirectory.h"
 #include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Imaging/CImage.h"
+#include "Vorlik/Imaging/CImage8.h"
+#include "Vorlik/Imaging/ImageFileLimits.h"
+#include "Vorlik/Imaging/vCImageList.h"
+#include "Vorlik/Imaging/vCImageList8.h"
 
 namespace {
 
@@ -22,6 +30,25 @@ namespace {
 class SilentHost final : public vCSystemHost {
 public:
     void RunStandardAlert(const char*, const char*) override { }
+};
+
+// Sharing image lists need the application's image pool; this stand-in has
+// one, emptied after every input.
+class PoolOnlyApp final : public vCAppServices {
+public:
+    u32 GetSystemCursorVisible() const override { return 1; }
+    u32 GetHeartbeatEnabled() const override { return 1; }
+    void HideAllCursors() override { }
+    void HideSystemCursor() override { }
+    void UseSystemCursor() override { }
+    void HideWidgetCursor() override { }
+    void ShowWidgetCursor() override { }
+    u32 IsWidgetCursorShown() override { return 0; }
+    void Enable() override { }
+    void Disable() override { }
+    CResourcePool* GetResourcePool(i32 index) override { return index == kImagePool ? &images : nullptr; }
+
+    CResourcePool images;
 };
 
 const std::string& InputPath()
@@ -45,6 +72,27 @@ bool WriteInput(const uint8_t* data, size_t size)
     return fclose(file) == 0 && ok;
 }
 
+template<typename Object, typename Key>
+void DeleteCreated(const Key& key, vCFile& file, vCResourceDirectory* directory)
+{
+    delete Object::CreateFromRes(key, &file, directory);
+}
+
+void ExerciseImages(vCFile& file, vCResourceDirectory* directory)
+{
+    const u32 ids[] = { 1, 2 };
+    for (u32 id : ids) {
+        DeleteCreated<CImage>(id, file, directory);
+        DeleteCreated<CImage8>(id, file, directory);
+        DeleteCreated<vCImageList>(id, file, directory);
+        DeleteCreated<vCImageList8>(id, file, directory);
+        CImage::GetPooledFromRes(id, &file, directory);
+    }
+    vCString name("A");
+    DeleteCreated<vCImageList>(name, file, directory);
+    CImage8::GetPooledFromRes(name, &file, directory);
+}
+
 void ExerciseResourceFile(vCFile& file)
 {
     vCResourceDirectory directory;
@@ -63,6 +111,8 @@ void ExerciseResourceFile(vCFile& file)
             list.GetFromRes(name, &file, using_);
         }
     }
+    for (vCResourceDirectory* using_ : { &directory, static_cast<vCResourceDirectory*>(nullptr) })
+        ExerciseImages(file, using_);
     // From wherever the last read left the stream.
     CText probe;
     probe.SeekResourceByID(MakeOSType('t', 'e', 'x', 't'), 1, &file);
@@ -87,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static SilentHost host;
     SetSystemHost(&host);
+    static PoolOnlyApp app;
+    SetAppServices(&app);
+    SetImageFileMaxPixels(u64(1) << 18);
     if (!WriteInput(data, size))
         abort();
     vCString path;
@@ -97,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     ExerciseResourceFile(file);
     ExerciseStringTable(file);
+    app.images.RemoveAll();
     return 0;
 }

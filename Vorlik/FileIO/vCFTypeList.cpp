@@ -20,7 +20,7 @@ vCFTypeList& vCFTypeList::operator=(const vCFTypeList& other)
     return *this;
 }
 
-void vCFTypeList::AddTypes(eFileType first, ...)
+void vCFTypeList::AddTypes(i32 first, ...)
 {
     va_list args;
     va_start(args, first);

@@ -33,7 +33,9 @@ public:
     vCFTypeList& operator=(const vCFTypeList& other);
 
     // Appends the types given before the terminating 24 (eFileTypeLastIndex).
-    void AddTypes(eFileType first, ...);
+    // The first is taken as an int, like the rest: va_start on an enum
+    // parameter is undefined.
+    void AddTypes(i32 first, ...);
     // Appends the members of a group (2, 8, 13 or 17): 0; 6 for any other
     // value, nothing appended.
     eResult AddGroup(eFileType group);
