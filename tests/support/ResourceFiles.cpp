@@ -1,52 +1,10 @@
 #include "support/ResourceFiles.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
-
 #include "Vorlik/FileIO/vCFRef.h"
-
-namespace {
-
-int gFolderSerial = 0;
-
-vCString Utf8String(const std::string& text)
-{
-    vCString s;
-    s.SetFromUtf8(text.c_str());
-    return s;
-}
-
-}
+#include "support/ShellCommands.h"
+#include "support/TestText.h"
 
 namespace resource_files {
-
-TempFolder::TempFolder()
-{
-    m_path = std::filesystem::temp_directory_path()
-        / ("velmora-res-" + std::to_string(getpid()) + "-" + std::to_string(++gFolderSerial));
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-Bytes ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 eResult OpenFile(vCFile& file, const std::filesystem::path& path, i32 mode)
 {
@@ -56,22 +14,22 @@ eResult OpenFile(vCFile& file, const std::filesystem::path& path, i32 mode)
 
 bool WriteFixtures(const std::filesystem::path& folder)
 {
-    std::string command = std::string("python3 '") + VELMORA_SOURCE_DIR
-        + "/tests/Vorlik/Core/support/resource_fixtures.py' '" + folder.string() + "'";
-    return std::system(command.c_str()) == 0;
+    int status = -1;
+    RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Core/support/resource_fixtures.py",
+        { folder.string() }, &status);
+    return status == 0;
 }
 
 bool CompileResources(const std::filesystem::path& folder, const std::string& source, std::string& errors)
 {
-    std::filesystem::path sourcePath = folder / "test.vrs";
-    std::ofstream(sourcePath, std::ios::binary) << source;
-    std::filesystem::path errorPath = folder / "errors.txt";
-    std::string command = std::string("'") + VELMORA_BINARY_DIR + "/tools/vrc' --vsf '" + (folder / "test.vsf").string()
-        + "' --vrf '" + (folder / "test.vrf").string() + "' '" + sourcePath.string() + "' 2> '" + errorPath.string()
-        + "'";
-    int status = std::system(command.c_str());
-    std::ifstream in(errorPath);
-    errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string sourcePath = (folder / "test.vrs").string();
+    std::string errorPath = (folder / "errors.txt").string();
+    WriteFileText(sourcePath, source);
+    int status = -1;
+    RunCommand(Quote(std::string(VELMORA_BINARY_DIR) + "/tools/vrc") + " --vsf " + Quote((folder / "test.vsf").string())
+            + " --vrf " + Quote((folder / "test.vrf").string()) + " " + Quote(sourcePath) + " 2> " + Quote(errorPath),
+        &status);
+    errors = ReadFileText(errorPath);
     return status == 0;
 }
 

@@ -7,30 +7,13 @@
 
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/FileIO/vCFile.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
-// Helpers for the tests of the string table and the resource file readers
-// (in a namespace: some test programs have a TempFolder of their own).
+// Helpers for the tests of the string table and the resource file readers.
 namespace resource_files {
 
 using Bytes = std::vector<uint8_t>;
-
-// A private folder under the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::filesystem::path Path(const std::string& name) const { return m_path / name; }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-Bytes ReadAll(const std::filesystem::path& path);
-void WriteAll(const std::filesystem::path& path, const Bytes& bytes);
 
 // Opens a file by its absolute path through the toolkit's file stream.
 eResult OpenFile(vCFile& file, const std::filesystem::path& path, i32 mode = 1);

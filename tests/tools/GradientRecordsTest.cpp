@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +9,10 @@
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Imaging/CGradient.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 #include "vrc/Compiler.h"
 #include "vrc/ResourceSet.h"
 
@@ -37,42 +37,19 @@ open(sys.argv[1], 'wb').write(b'darg' + struct.pack('<I', len(body)) + body)
 
 class GradientRecords : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = std::filesystem::temp_directory_path()
-            / ("vrc-gradients-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
     bool Compile(const std::string& source, vrc::ResourceSet& set, std::string& messages)
     {
         vrc::Diagnostics diagnostics;
         std::vector<std::string> dependencies;
-        vrc::CompileSourceText("test.vrs", source, m_folder, set, diagnostics, dependencies);
+        vrc::CompileSourceText("test.vrs", source, m_temp.Path(), set, diagnostics, dependencies);
         set.Check(diagnostics);
         for (const std::string& message : diagnostics.Messages())
             messages += message + "\n";
         return !diagnostics.HasErrors();
     }
 
-    std::filesystem::path m_folder;
+    TempFolder m_temp;
 };
-
-Bytes ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-vCString Utf8(const std::string& text)
-{
-    vCString s;
-    s.SetFromUtf8(text.c_str());
-    return s;
-}
 
 }
 
@@ -92,10 +69,9 @@ TEST_F(GradientRecords, TheProgramsReaderLoadsEveryStopByIdAndByName)
                         "}\n",
         set, messages))
         << messages;
-    std::filesystem::path path = m_folder / "test.vrf";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(set.ResourceFileBytes().data()),
-        std::streamsize(set.ResourceFileBytes().size()));
-    vCFRef ref(Utf8(path.string()));
+    std::string path = m_temp.Path("test.vrf");
+    WriteFileBytes(path, set.ResourceFileBytes());
+    vCFRef ref(Utf8String(path));
     vCFile file;
     ASSERT_EQ(file.Open(&ref, 1), eSuccess);
 
@@ -119,7 +95,7 @@ TEST_F(GradientRecords, TheProgramsReaderLoadsEveryStopByIdAndByName)
 
     // Stops inside the ends go between the reader's own black and white.
     CGradient inner(0xFF000000, 0xFFFFFFFF);
-    ASSERT_EQ(inner.GetFromRes(Utf8("Inner stops"), &file), eSuccess);
+    ASSERT_EQ(inner.GetFromRes(Utf8String("Inner stops"), &file), eSuccess);
     EXPECT_EQ(inner.resourceID, 901u);
     ASSERT_EQ(inner.points.count, 4);
     EXPECT_EQ(inner.points[0].colour, 0xFF000000u);
@@ -136,11 +112,8 @@ TEST_F(GradientRecords, TheProgramsReaderLoadsEveryStopByIdAndByName)
 
 TEST_F(GradientRecords, RecordBytesMatchAnIndependentLayout)
 {
-    std::filesystem::path expectedPath = m_folder / "expected.bin";
-    std::ofstream(m_folder / "layout.py") << kLayoutScript;
-    std::string command
-        = "/usr/bin/python3 '" + (m_folder / "layout.py").string() + "' '" + expectedPath.string() + "'";
-    if (std::system(command.c_str()) != 0)
+    std::string expectedPath = m_temp.Path("expected.bin");
+    if (!PythonSucceeds(kLayoutScript, { expectedPath }))
         GTEST_SKIP() << "Python 3 is not installed";
 
     vrc::ResourceSet set;
@@ -152,7 +125,7 @@ TEST_F(GradientRecords, RecordBytesMatchAnIndependentLayout)
                         "}\n",
         set, messages))
         << messages;
-    EXPECT_EQ(set.ResourceFileBytes(), ReadAll(expectedPath));
+    EXPECT_EQ(set.ResourceFileBytes(), ReadFileBytes(expectedPath));
 }
 
 TEST_F(GradientRecords, RefusesWhatTheReaderWouldRefuseOrChange)

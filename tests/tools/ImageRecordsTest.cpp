@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 #include "vrc/Compiler.h"
 #include "vrc/ResourceSet.h"
 
@@ -37,22 +36,11 @@ open(folder + '/text.png', 'wb').write(b'not an image at all')
 
 class ImageRecords : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = std::filesystem::temp_directory_path()
-            / ("vrc-images-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        std::ofstream(m_folder / "fixtures.py") << kFixtureScript;
-        std::string command = "/usr/bin/python3 '" + (m_folder / "fixtures.py").string() + "' '" + m_folder.string() + "'";
-        m_ready = std::system(command.c_str()) == 0;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void SetUp() override { m_ready = PythonSucceeds(kFixtureScript, { m_temp.Path() }); }
 
     void Compile(const std::string& source)
     {
-        vrc::CompileSourceText("test.vrs", source, m_folder, m_set, m_diagnostics, m_dependencies);
+        vrc::CompileSourceText("test.vrs", source, m_temp.Path(), m_set, m_diagnostics, m_dependencies);
         m_set.Check(m_diagnostics);
     }
 
@@ -66,11 +54,10 @@ protected:
 
     Bytes FileBytes(const std::string& name) const
     {
-        std::ifstream in(m_folder / name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return ReadFileBytes(m_temp.Path(name));
     }
 
-    std::filesystem::path m_folder;
+    TempFolder m_temp;
     bool m_ready { false };
     vrc::ResourceSet m_set;
     vrc::Diagnostics m_diagnostics;
@@ -110,7 +97,7 @@ TEST_F(ImageRecords, AnImageIsItsLengthAndTheFileUnchanged)
     expected.insert(expected.end(), png.begin(), png.end());
     EXPECT_EQ(record.payload, expected);
     // The build recompiles when an image changes.
-    EXPECT_NE(std::find(m_dependencies.begin(), m_dependencies.end(), (m_folder / "rgba.png").string()),
+    EXPECT_NE(std::find(m_dependencies.begin(), m_dependencies.end(), m_temp.Path("rgba.png")),
         m_dependencies.end());
 }
 
@@ -174,7 +161,7 @@ TEST_F(ImageRecords, RefusesWhatWouldFailOrMisloadInTheProgram)
         vrc::ResourceSet set;
         vrc::Diagnostics diagnostics;
         std::vector<std::string> dependencies;
-        vrc::CompileSourceText("test.vrs", c.source, m_folder, set, diagnostics, dependencies);
+        vrc::CompileSourceText("test.vrs", c.source, m_temp.Path(), set, diagnostics, dependencies);
         set.Check(diagnostics);
         std::string messages;
         for (const std::string& message : diagnostics.Messages())

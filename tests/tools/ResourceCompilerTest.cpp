@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 #include "vrc/Compiler.h"
 #include "vrc/ResourceSet.h"
 
@@ -222,40 +222,26 @@ TEST(ResourceCompiler, NumbersTakeEveryThirtyTwoBitSpelling)
 // nothing is written unless every source is right.
 class ResourceCompilerProgram : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = std::filesystem::temp_directory_path()
-            / ("vrc-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder / "with space");
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void SetUp() override { m_temp.MakeFolder("with space"); }
 
-    std::filesystem::path Write(const std::string& name, const std::string& text)
-    {
-        std::filesystem::path path = m_folder / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    std::filesystem::path Write(const std::string& name, const std::string& text) { return m_temp.Write(name, text); }
 
     int Run(const std::vector<std::filesystem::path>& sources, std::string& errors)
     {
-        std::string command = std::string("'") + VELMORA_BINARY_DIR + "/tools/vrc' --vsf '" + Vsf().string()
-            + "' --vrf '" + Vrf().string() + "' --depfile '" + (m_folder / "deps.d").string() + "'";
+        std::string command = Quote(std::string(VELMORA_BINARY_DIR) + "/tools/vrc") + " --vsf " + Quote(Vsf())
+            + " --vrf " + Quote(Vrf()) + " --depfile " + Quote(m_temp.Path("deps.d"));
         for (const auto& source : sources)
-            command += " '" + source.string() + "'";
-        command += " 2> '" + (m_folder / "errors.txt").string() + "'";
-        int status = std::system(command.c_str());
-        std::ifstream in(m_folder / "errors.txt");
-        errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            command += " " + Quote(source);
+        int status = -1;
+        RunCommand(command + " 2> " + Quote(m_temp.Path("errors.txt")), &status);
+        errors = ReadFileText(m_temp.Path("errors.txt"));
+        return status;
     }
 
-    std::filesystem::path Vsf() const { return m_folder / "with space" / "system.vsf"; }
-    std::filesystem::path Vrf() const { return m_folder / "with space" / "system.vrf"; }
+    std::string Vsf() const { return m_temp.Path("with space/system.vsf"); }
+    std::string Vrf() const { return m_temp.Path("with space/system.vrf"); }
 
-    std::filesystem::path m_folder;
+    TempFolder m_temp;
 };
 
 TEST_F(ResourceCompilerProgram, WritesBothFilesAndADepfileFromSeveralSources)
@@ -266,8 +252,7 @@ TEST_F(ResourceCompilerProgram, WritesBothFilesAndADepfileFromSeveralSources)
     ASSERT_EQ(Run({ a, b }, errors), 0) << errors;
     EXPECT_EQ(std::filesystem::file_size(Vsf()), 4u + 4u + 2u * 5u + 2u * 3u);
     EXPECT_EQ(std::filesystem::file_size(Vrf()), 12u + 12u + 2u * 6u + 8u + 2u * 3u + 4u);
-    std::ifstream deps(m_folder / "deps.d");
-    std::string text((std::istreambuf_iterator<char>(deps)), std::istreambuf_iterator<char>());
+    std::string text = ReadFileText(m_temp.Path("deps.d"));
     EXPECT_NE(text.find("with\\ space/system.vsf:"), std::string::npos) << text;
     EXPECT_NE(text.find(a.string()), std::string::npos) << text;
 }
@@ -284,7 +269,7 @@ TEST_F(ResourceCompilerProgram, ErrorsInAnySourceWriteNothingAndNameEveryPlace)
     EXPECT_FALSE(std::filesystem::exists(Vsf()));
     EXPECT_FALSE(std::filesystem::exists(Vrf()));
 
-    EXPECT_EQ(Run({ m_folder / "missing.vrs" }, errors), 1);
+    EXPECT_EQ(Run({ m_temp.Path("missing.vrs") }, errors), 1);
     EXPECT_NE(errors.find("cannot read"), std::string::npos) << errors;
 }
 

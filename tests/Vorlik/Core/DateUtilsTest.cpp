@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Vorlik/Core/DateUtils.h"
 #include "Vorlik/Core/vCString.h"
+#include "support/ShellCommands.h"
 
 namespace {
 
@@ -51,24 +52,15 @@ std::vector<long> PythonDays(const std::vector<std::string>& dates, const std::v
                          "        d = datetime.datetime.strptime(text, '%b %d %Y').replace(hour=12, tzinfo=utc)\n"
                          "        days = (now - d).total_seconds() / 86400\n"
                          "        print(int(math.copysign(math.floor(abs(days) + 0.5), days)))\n";
-    FILE* file = fopen("days_oracle.py", "w");
-    if (!file)
-        return {};
-    fputs(script.c_str(), file);
-    fclose(file);
-    std::string command = "python3 days_oracle.py " + std::to_string(nows.size());
+    std::vector<std::string> arguments { std::to_string(nows.size()) };
     for (time_t now : nows)
-        command += " " + std::to_string(static_cast<long long>(now));
-    for (const std::string& date : dates)
-        command += " '" + date + "'";
+        arguments.push_back(std::to_string(static_cast<long long>(now)));
+    arguments.insert(arguments.end(), dates.begin(), dates.end());
+    std::istringstream output(RunPythonCode(script, arguments));
     std::vector<long> days;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        long value;
-        while (fscanf(pipe, "%ld", &value) == 1)
-            days.push_back(value);
-        pclose(pipe);
-    }
-    remove("days_oracle.py");
+    long value;
+    while (output >> value)
+        days.push_back(value);
     return days;
 }
 

@@ -1,31 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Vorlik/Core/MacRoman.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
 // glibc's MACINTOSH table, read through the iconv program, is the oracle.
 std::vector<u16> IconvMacRoman()
 {
-    FILE* in = fopen("macroman_all.bin", "wb");
+    TempFolder folder;
+    std::vector<u8> all(256);
     for (int b = 0; b < 256; ++b)
-        fputc(b, in);
-    fclose(in);
-    FILE* pipe = popen("iconv -f MACINTOSH -t UTF-16LE macroman_all.bin", "r");
+        all[size_t(b)] = u8(b);
+    std::string path = folder.Path("macroman_all.bin");
     std::vector<u16> units;
-    if (!pipe)
+    if (!WriteFileBytes(path, all))
         return units;
-    int lo;
-    while ((lo = fgetc(pipe)) != EOF) {
-        int hi = fgetc(pipe);
-        units.push_back(u16(lo | (hi << 8)));
-    }
-    pclose(pipe);
-    remove("macroman_all.bin");
+    std::string out = RunCommand("iconv -f MACINTOSH -t UTF-16LE " + Quote(path));
+    for (size_t i = 0; i + 1 < out.size(); i += 2)
+        units.push_back(u16(u8(out[i]) | (u8(out[i + 1]) << 8)));
     return units;
 }
 

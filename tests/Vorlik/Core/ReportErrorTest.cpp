@@ -1,34 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "Vorlik/Core/ReportError.h"
 #include "support/CountingHooks.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeSystemHost.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
 // glibc's MACINTOSH table through the iconv program; empty when unavailable.
 std::string IconvMacRomanToUtf8(const std::string& bytes)
 {
-    const char* path = "report_error_detail.bin";
-    FILE* file = fopen(path, "wb");
-    if (!file)
+    TempFolder folder;
+    std::string path = folder.Path("report_error_detail.bin");
+    if (!WriteFileText(path, bytes))
         return {};
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-    FILE* pipe = popen("iconv -f MACINTOSH -t UTF-8 report_error_detail.bin 2>/dev/null", "r");
-    std::string out;
-    if (pipe) {
-        int c;
-        while ((c = fgetc(pipe)) != EOF)
-            out.push_back(char(c));
-        pclose(pipe);
-    }
-    remove(path);
-    return out;
+    return RunCommand("iconv -f MACINTOSH -t UTF-8 " + Quote(path) + " 2>/dev/null");
 }
 
 }

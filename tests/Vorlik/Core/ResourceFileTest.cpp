@@ -170,7 +170,7 @@ TEST_F(ResourceFixture, OnlyOpenFilesAreRead)
     vCResourceDirectory directory;
     vCFile closed;
     vCMemFile memory;
-    Bytes bytes = ReadAll(m_folder.Path("fixture.vrf"));
+    Bytes bytes = ReadFileBytes(m_folder.Path("fixture.vrf"));
     ASSERT_EQ(memory.Write(bytes.data(), i32(bytes.size())), eSuccess);
     EXPECT_EQ(directory.Build(nullptr), eBadParameter);
     EXPECT_EQ(directory.Build(&closed), eBadParameter);
@@ -232,7 +232,7 @@ TEST(DamagedResourceFiles, SizesOutOfRangeAnswer23)
         Bytes bytes = good;
         bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
         bytes.insert(bytes.end(), good.begin(), good.end());
-        WriteAll(folder.Path("bad.vrf"), bytes);
+        WriteFileBytes(folder.Path("bad.vrf"), bytes);
         vCFile file;
         ASSERT_EQ(OpenFile(file, folder.Path("bad.vrf")), eSuccess);
         vCResourceDirectory directory;
@@ -247,9 +247,9 @@ TEST(DamagedResourceFiles, EveryTruncationEndsWithACode)
 {
     TempFolder folder;
     ASSERT_TRUE(WriteFixtures(folder.Path()));
-    Bytes whole = ReadAll(folder.Path("fixture.vrf"));
+    Bytes whole = ReadFileBytes(folder.Path("fixture.vrf"));
     for (size_t cut = 0; cut < whole.size(); ++cut) {
-        WriteAll(folder.Path("cut.vrf"), Bytes(whole.begin(), whole.begin() + long(cut)));
+        WriteFileBytes(folder.Path("cut.vrf"), Bytes(whole.begin(), whole.begin() + long(cut)));
         vCFile file;
         ASSERT_EQ(OpenFile(file, folder.Path("cut.vrf")), eSuccess);
         vCResourceDirectory directory;
@@ -293,7 +293,7 @@ TEST(DamagedResourceFiles, TextListCountsBeyondTheDataEndWithTheStreamsCode)
         Put32(bytes, 2);
         Bytes record = ResourceRecord(kList, 1, u"L", c.payload);
         bytes.insert(bytes.end(), record.begin(), record.end());
-        WriteAll(folder.Path("list.vrf"), bytes);
+        WriteFileBytes(folder.Path("list.vrf"), bytes);
         vCFile file;
         ASSERT_EQ(OpenFile(file, folder.Path("list.vrf")), eSuccess);
         vCResourceDirectory directory;

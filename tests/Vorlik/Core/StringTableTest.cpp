@@ -141,7 +141,7 @@ TEST_F(StringTableFile, NamesMergeEntriesWhileTheyAreKept)
     for (const Bytes& record : { StringRecord(1, u"One", u"first"), StringRecord(2, u"One", u"renamed"),
              StringRecord(3, u"", u"empty a"), StringRecord(4, u"", u"empty b") })
         bytes.insert(bytes.end(), record.begin(), record.end());
-    WriteAll(m_folder.Path("names.vsf"), bytes);
+    WriteFileBytes(m_folder.Path("names.vsf"), bytes);
     for (bool replace : { false, true }) {
         vCStringTable table;
         table.keepNames = 1;
@@ -175,7 +175,7 @@ TEST_F(StringTableFile, OnlyOpenFilesAreRead)
     vCFile closed;
     EXPECT_EQ(table.Load(&closed, false), eBadParameter);
     vCMemFile memory;
-    Bytes bytes = ReadAll(m_folder.Path("fixture.vsf"));
+    Bytes bytes = ReadFileBytes(m_folder.Path("fixture.vsf"));
     ASSERT_EQ(memory.Write(bytes.data(), i32(bytes.size())), eSuccess);
     EXPECT_EQ(table.Load(&memory, false), eBadParameter);
     EXPECT_EQ(Units(vCStringTable::FindInFile(&memory, 101, 0)), kMissing);
@@ -187,9 +187,9 @@ TEST_F(StringTableFile, OnlyOpenFilesAreRead)
 // of a line reads as an empty last line, as the line reader defines it.)
 TEST_F(StringTableFile, ATruncatedFileKeepsTheCompleteRecords)
 {
-    Bytes whole = ReadAll(m_folder.Path("fixture.vsf"));
+    Bytes whole = ReadFileBytes(m_folder.Path("fixture.vsf"));
     for (size_t cut = 0; cut < whole.size(); ++cut) {
-        WriteAll(m_folder.Path("cut.vsf"), Bytes(whole.begin(), whole.begin() + long(cut)));
+        WriteFileBytes(m_folder.Path("cut.vsf"), Bytes(whole.begin(), whole.begin() + long(cut)));
         vCStringTable table;
         vCFile file;
         ASSERT_EQ(OpenFile(file, m_folder.Path("cut.vsf")), eSuccess);

@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Core/vUtf8.h"
 #include "support/CountingHooks.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
 #include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -58,29 +60,22 @@ Units BytesToUnits(const Bytes& bytes)
 // when Python cannot be run.
 std::vector<Bytes> AskOracle(const std::vector<std::string>& requests)
 {
-    // Each test runs as its own process, possibly in parallel.
-    std::string input = "utf_oracle_" + std::to_string(getpid()) + ".txt";
-    FILE* file = fopen(input.c_str(), "w");
-    if (!file)
-        return {};
+    TempFolder folder;
+    std::string input;
     for (const std::string& request : requests)
-        fprintf(file, "%s\n", request.c_str());
-    fclose(file);
-    std::string command = std::string("python3 ") + VELMORA_SOURCE_DIR
-        + "/tests/Vorlik/Core/support/utf_oracle.py < " + input;
-    FILE* pipe = popen(command.c_str(), "r");
+        input += request + "\n";
+    std::string path = folder.Path("requests.txt");
+    if (!WriteFileText(path, input))
+        return {};
+    std::string script = std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Core/support/utf_oracle.py";
+    std::istringstream output(RunCommand(PythonCommand(script) + " < " + Quote(path)));
     std::vector<Bytes> answers;
-    if (pipe) {
-        char line[4096];
-        while (fgets(line, sizeof line, pipe)) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            answers.push_back(FromHex(text));
-        }
-        pclose(pipe);
+    std::string line;
+    while (std::getline(output, line)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        answers.push_back(FromHex(line));
     }
-    remove(input.c_str());
     if (answers.size() != requests.size())
         return {};
     return answers;

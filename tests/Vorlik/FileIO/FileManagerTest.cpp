@@ -7,7 +7,10 @@
 
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/FileIO/vFileManager.h"
-#include "support/FileTestSupport.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -50,13 +53,13 @@ u32 Move(const std::string& from, const std::string& to)
 
 std::string Text(const std::string& path)
 {
-    std::vector<u8> bytes = ReadWholeFile(path);
+    std::vector<u8> bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
 void Put(const std::string& path, const std::string& text)
 {
-    WriteWholeFile(path, std::vector<u8>(text.begin(), text.end()));
+    WriteFileBytes(path, std::vector<u8>(text.begin(), text.end()));
 }
 
 }
@@ -65,16 +68,16 @@ TEST(FileManager, ExistsSeesEveryKindOfItem)
 {
     TempFolder folder;
     for (const std::string& name : kNames)
-        Put(folder / name, name);
-    mkdir((folder / "sub dir").c_str(), 0700);
-    ASSERT_EQ(symlink("nowhere", (folder / "dangling").c_str()), 0);
+        Put(folder.Path(name), name);
+    mkdir(folder.Path("sub dir").c_str(), 0700);
+    ASSERT_EQ(symlink("nowhere", folder.Path("dangling").c_str()), 0);
     for (const std::string& name : kNames)
-        EXPECT_EQ(Exists(folder / name), 1u) << name;
-    EXPECT_EQ(Exists(folder / "sub dir"), 1u);
-    EXPECT_EQ(Exists(folder / "dangling"), 1u);
+        EXPECT_EQ(Exists(folder.Path(name)), 1u) << name;
+    EXPECT_EQ(Exists(folder.Path("sub dir")), 1u);
+    EXPECT_EQ(Exists(folder.Path("dangling")), 1u);
     // "%41" is not an escape for "A".
-    EXPECT_EQ(Exists(folder / "aA.txt"), 0u);
-    EXPECT_EQ(Exists(folder / "missing"), 0u);
+    EXPECT_EQ(Exists(folder.Path("aA.txt")), 0u);
+    EXPECT_EQ(Exists(folder.Path("missing")), 0u);
     const u16 withNul[] = { '/', 't', 'm', 'p', 0, 'x' };
     EXPECT_EQ(NSPathExists(withNul, 6), 0u);
     EXPECT_EQ(NSPathExists(nullptr, 0), 0u);
@@ -83,21 +86,21 @@ TEST(FileManager, ExistsSeesEveryKindOfItem)
 TEST(FileManager, CreateDirectoryOneLevel)
 {
     TempFolder folder;
-    Put(folder / "file", "x");
-    Path file(folder / "file");
+    Put(folder.Path("file"), "x");
+    Path file(folder.Path("file"));
     EXPECT_EQ(NSCreateDirectory(file.text.chars, file.text.length), 1u);
     struct stat info;
-    ASSERT_EQ(stat((folder / "file").c_str(), &info), 0);
+    ASSERT_EQ(stat(folder.Path("file").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
 
-    Path deep(folder / "a/b");
+    Path deep(folder.Path("a/b"));
     EXPECT_EQ(NSCreateDirectory(deep.text.chars, deep.text.length), 0u);
-    EXPECT_FALSE(PathExists(folder / "a"));
+    EXPECT_FALSE(PathExists(folder.Path("a")));
 
     for (const std::string& name : kNames) {
-        Path made(folder / ("dir " + name));
+        Path made(folder.Path("dir " + name));
         EXPECT_EQ(NSCreateDirectory(made.text.chars, made.text.length), 1u) << name;
-        EXPECT_EQ(stat((folder / ("dir " + name)).c_str(), &info), 0);
+        EXPECT_EQ(stat(folder.Path("dir " + name).c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
     }
 }
@@ -105,10 +108,10 @@ TEST(FileManager, CreateDirectoryOneLevel)
 TEST(FileManager, RemoveFilesAndOnlyEmptyFolders)
 {
     TempFolder folder;
-    Put(folder / "a:b.txt", "x");
-    mkdir((folder / "empty").c_str(), 0700);
-    mkdir((folder / "full").c_str(), 0700);
-    Put(folder / "full/inside", "y");
+    Put(folder.Path("a:b.txt"), "x");
+    mkdir(folder.Path("empty").c_str(), 0700);
+    mkdir(folder.Path("full").c_str(), 0700);
+    Put(folder.Path("full/inside"), "y");
     struct Case {
         const char* name;
         u32 answer;
@@ -116,20 +119,20 @@ TEST(FileManager, RemoveFilesAndOnlyEmptyFolders)
     };
     for (Case c : { Case { "a:b.txt", 1, true }, Case { "missing", 1, true }, Case { "empty", 1, true },
              Case { "full", 0, false } }) {
-        Path path(folder / c.name);
+        Path path(folder.Path(c.name));
         EXPECT_EQ(NSRemovePath(path.text.chars, path.text.length), c.answer) << c.name;
-        EXPECT_EQ(!PathExists(folder / c.name), c.gone) << c.name;
+        EXPECT_EQ(!PathExists(folder.Path(c.name)), c.gone) << c.name;
     }
-    EXPECT_EQ(Text(folder / "full/inside"), "y");
+    EXPECT_EQ(Text(folder.Path("full/inside")), "y");
 }
 
 TEST(FileManager, ListingMatchesLs)
 {
     TempFolder folder;
     for (const std::string& name : kNames)
-        Put(folder / name, name);
-    mkdir((folder / ".config dir").c_str(), 0700);
-    ASSERT_EQ(symlink(".config dir", (folder / "link to dir").c_str()), 0);
+        Put(folder.Path(name), name);
+    mkdir(folder.Path(".config dir").c_str(), 0700);
+    ASSERT_EQ(symlink(".config dir", folder.Path("link to dir").c_str()), 0);
 
     Path path(folder.Path());
     u16** names = nullptr;
@@ -162,19 +165,19 @@ TEST(FileManager, ListingMatchesLs)
 TEST(FileManager, ListingOfFilesMissingPathsAndEmptyFolders)
 {
     TempFolder folder;
-    Put(folder / "file", "x");
-    mkdir((folder / "empty").c_str(), 0700);
+    Put(folder.Path("file"), "x");
+    mkdir(folder.Path("empty").c_str(), 0700);
     u16** names = reinterpret_cast<u16**>(1);
     u8* isFolder = reinterpret_cast<u8*>(1);
     i32 count = 5;
     for (const char* name : { "file", "missing" }) {
-        Path path(folder / name);
+        Path path(folder.Path(name));
         EXPECT_EQ(NSListDirectory(path.text.chars, path.text.length, &names, &isFolder, &count), 0u) << name;
         EXPECT_EQ(names, nullptr);
         EXPECT_EQ(isFolder, nullptr);
         EXPECT_EQ(count, 0);
     }
-    Path empty(folder / "empty");
+    Path empty(folder.Path("empty"));
     EXPECT_EQ(NSListDirectory(empty.text.chars, empty.text.length, &names, &isFolder, &count), 1u);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(names, nullptr);
@@ -185,31 +188,31 @@ TEST(FileManager, CopyAgreesWithCp)
 {
     TempFolder folder;
     for (const std::string& name : kNames) {
-        Put(folder / name, "source " + name);
+        Put(folder.Path(name), "source " + name);
         // Onto a new name: both copies hold the source.
-        EXPECT_EQ(Copy(folder / name, folder / ("ours " + name), true), 1u) << name;
-        RunCommand("cp -- " + Quote(folder / name) + " " + Quote(folder / ("cp " + name)));
-        EXPECT_EQ(Text(folder / ("ours " + name)), Text(folder / ("cp " + name))) << name;
+        EXPECT_EQ(Copy(folder.Path(name), folder.Path("ours " + name), true), 1u) << name;
+        RunCommand("cp -- " + Quote(folder.Path(name)) + " " + Quote(folder.Path("cp " + name)));
+        EXPECT_EQ(Text(folder.Path("ours " + name)), Text(folder.Path("cp " + name))) << name;
     }
-    chmod((folder / ".hidden").c_str(), 0640);
-    Copy(folder / ".hidden", folder / "mode copy", true);
+    chmod(folder.Path(".hidden").c_str(), 0640);
+    Copy(folder.Path(".hidden"), folder.Path("mode copy"), true);
     struct stat info;
-    ASSERT_EQ(stat((folder / "mode copy").c_str(), &info), 0);
+    ASSERT_EQ(stat(folder.Path("mode copy").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 
     // Onto an existing file: failIfExists refuses like cp -n; otherwise the
     // copy replaces like cp.
-    Put(folder / "old ours", "old");
-    Put(folder / "old cp", "old");
-    EXPECT_EQ(Copy(folder / "a:b.txt", folder / "old ours", true), 0u);
-    RunCommand("cp -n -- " + Quote(folder / "a:b.txt") + " " + Quote(folder / "old cp") + " 2>/dev/null");
-    EXPECT_EQ(Text(folder / "old ours"), Text(folder / "old cp"));
-    EXPECT_EQ(Copy(folder / "a:b.txt", folder / "old ours", false), 1u);
-    RunCommand("cp -- " + Quote(folder / "a:b.txt") + " " + Quote(folder / "old cp"));
-    EXPECT_EQ(Text(folder / "old ours"), Text(folder / "old cp"));
+    Put(folder.Path("old ours"), "old");
+    Put(folder.Path("old cp"), "old");
+    EXPECT_EQ(Copy(folder.Path("a:b.txt"), folder.Path("old ours"), true), 0u);
+    RunCommand("cp -n -- " + Quote(folder.Path("a:b.txt")) + " " + Quote(folder.Path("old cp")) + " 2>/dev/null");
+    EXPECT_EQ(Text(folder.Path("old ours")), Text(folder.Path("old cp")));
+    EXPECT_EQ(Copy(folder.Path("a:b.txt"), folder.Path("old ours"), false), 1u);
+    RunCommand("cp -- " + Quote(folder.Path("a:b.txt")) + " " + Quote(folder.Path("old cp")));
+    EXPECT_EQ(Text(folder.Path("old ours")), Text(folder.Path("old cp")));
 
-    EXPECT_EQ(Copy(folder / "missing", folder / "anything", false), 0u);
-    EXPECT_FALSE(PathExists(folder / "anything"));
+    EXPECT_EQ(Copy(folder.Path("missing"), folder.Path("anything"), false), 0u);
+    EXPECT_FALSE(PathExists(folder.Path("anything")));
 
     // No temporary file is left behind.
     std::string listing = RunCommand("ls -A " + Quote(folder.Path()) + " | grep -c vtmp");
@@ -219,50 +222,50 @@ TEST(FileManager, CopyAgreesWithCp)
 TEST(FileManager, CopyFoldersAgreesWithCpR)
 {
     TempFolder folder;
-    std::string tree = folder / "tree %20:";
+    std::string tree = folder.Path("tree %20:");
     mkdir(tree.c_str(), 0755);
     mkdir((tree + "/.inner").c_str(), 0755);
     Put(tree + "/a b.txt", "one");
     Put(tree + "/.inner/c:d", "two");
     ASSERT_EQ(symlink("a b.txt", (tree + "/link").c_str()), 0);
-    EXPECT_EQ(Copy(tree, folder / "ours", true), 1u);
-    RunCommand("cp -r -- " + Quote(tree) + " " + Quote(folder / "theirs"));
+    EXPECT_EQ(Copy(tree, folder.Path("ours"), true), 1u);
+    RunCommand("cp -r -- " + Quote(tree) + " " + Quote(folder.Path("theirs")));
     int status = -1;
-    std::string diff = RunCommand("diff -r --no-dereference " + Quote(folder / "ours") + " " + Quote(folder / "theirs"), &status);
+    std::string diff = RunCommand("diff -r --no-dereference " + Quote(folder.Path("ours")) + " " + Quote(folder.Path("theirs")), &status);
     EXPECT_EQ(status, 0) << diff;
 
     // A folder never goes into itself.
     EXPECT_EQ(Copy(tree, tree + "/.inner/again", true), 0u);
     EXPECT_FALSE(PathExists(tree + "/.inner/again"));
     // Nor over an existing folder.
-    EXPECT_EQ(Copy(tree, folder / "ours", false), 0u);
+    EXPECT_EQ(Copy(tree, folder.Path("ours"), false), 0u);
 }
 
 TEST(FileManager, MoveNeverReplacesLikeMvN)
 {
     TempFolder folder;
     for (const std::string& name : kNames) {
-        Put(folder / name, name);
-        EXPECT_EQ(Move(folder / name, folder / ("moved " + name)), 1u) << name;
-        EXPECT_FALSE(PathExists(folder / name));
-        EXPECT_EQ(Text(folder / ("moved " + name)), name);
+        Put(folder.Path(name), name);
+        EXPECT_EQ(Move(folder.Path(name), folder.Path("moved " + name)), 1u) << name;
+        EXPECT_FALSE(PathExists(folder.Path(name)));
+        EXPECT_EQ(Text(folder.Path("moved " + name)), name);
     }
 
-    Put(folder / "src ours", "new");
-    Put(folder / "dst ours", "old");
-    Put(folder / "src mv", "new");
-    Put(folder / "dst mv", "old");
-    EXPECT_EQ(Move(folder / "src ours", folder / "dst ours"), 0u);
-    RunCommand("mv -n -- " + Quote(folder / "src mv") + " " + Quote(folder / "dst mv") + " 2>/dev/null");
-    EXPECT_EQ(Text(folder / "dst ours"), Text(folder / "dst mv"));
-    EXPECT_EQ(PathExists(folder / "src ours"), PathExists(folder / "src mv"));
+    Put(folder.Path("src ours"), "new");
+    Put(folder.Path("dst ours"), "old");
+    Put(folder.Path("src mv"), "new");
+    Put(folder.Path("dst mv"), "old");
+    EXPECT_EQ(Move(folder.Path("src ours"), folder.Path("dst ours")), 0u);
+    RunCommand("mv -n -- " + Quote(folder.Path("src mv")) + " " + Quote(folder.Path("dst mv")) + " 2>/dev/null");
+    EXPECT_EQ(Text(folder.Path("dst ours")), Text(folder.Path("dst mv")));
+    EXPECT_EQ(PathExists(folder.Path("src ours")), PathExists(folder.Path("src mv")));
 
-    EXPECT_EQ(Move(folder / "missing", folder / "elsewhere"), 0u);
+    EXPECT_EQ(Move(folder.Path("missing"), folder.Path("elsewhere")), 0u);
 
-    mkdir((folder / "a folder").c_str(), 0700);
-    Put(folder / "a folder/x", "x");
-    EXPECT_EQ(Move(folder / "a folder", folder / "renamed folder"), 1u);
-    EXPECT_EQ(Text(folder / "renamed folder/x"), "x");
+    mkdir(folder.Path("a folder").c_str(), 0700);
+    Put(folder.Path("a folder/x"), "x");
+    EXPECT_EQ(Move(folder.Path("a folder"), folder.Path("renamed folder")), 1u);
+    EXPECT_EQ(Text(folder.Path("renamed folder/x")), "x");
 }
 
 TEST(FileManager, MoveAcrossFileSystemsCopiesAndRemoves)
@@ -279,20 +282,20 @@ TEST(FileManager, MoveAcrossFileSystemsCopiesAndRemoves)
         RunCommand("rm -rf " + Quote(other));
         GTEST_SKIP() << "/dev/shm is on the same file system";
     }
-    Put(folder / "file", "payload");
-    mkdir((folder / "dir").c_str(), 0700);
-    Put(folder / "dir/inner", "inner");
+    Put(folder.Path("file"), "payload");
+    mkdir(folder.Path("dir").c_str(), 0700);
+    Put(folder.Path("dir/inner"), "inner");
     Put(other + "/taken", "keep");
-    EXPECT_EQ(Move(folder / "file", other + "/file"), 1u);
-    EXPECT_EQ(Move(folder / "dir", other + "/dir"), 1u);
-    EXPECT_EQ(Move(other + "/taken", folder / "file2"), 1u);
-    EXPECT_FALSE(PathExists(folder / "file"));
-    EXPECT_FALSE(PathExists(folder / "dir"));
+    EXPECT_EQ(Move(folder.Path("file"), other + "/file"), 1u);
+    EXPECT_EQ(Move(folder.Path("dir"), other + "/dir"), 1u);
+    EXPECT_EQ(Move(other + "/taken", folder.Path("file2")), 1u);
+    EXPECT_FALSE(PathExists(folder.Path("file")));
+    EXPECT_FALSE(PathExists(folder.Path("dir")));
     EXPECT_EQ(Text(other + "/file"), "payload");
     EXPECT_EQ(Text(other + "/dir/inner"), "inner");
-    Put(folder / "clash", "mine");
+    Put(folder.Path("clash"), "mine");
     Put(other + "/clash", "theirs");
-    EXPECT_EQ(Move(folder / "clash", other + "/clash"), 0u);
+    EXPECT_EQ(Move(folder.Path("clash"), other + "/clash"), 0u);
     EXPECT_EQ(Text(other + "/clash"), "theirs");
     RunCommand("rm -rf " + Quote(other));
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Vorlik/FileIO/eFileType.h"
-#include "support/FileTestSupport.h"
+#include "support/TestText.h"
 
 TEST(FileTypeTable, ExtensionsMapToTypes)
 {

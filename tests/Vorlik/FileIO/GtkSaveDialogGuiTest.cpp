@@ -10,7 +10,9 @@
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
-#include "support/FileTestSupport.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -134,7 +136,7 @@ TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
     vCFTypeList list;
     list.AddGroup(eFileTypeImageFlag);
     list.selected = 2;
-    vCFRef path(Utf8String(temp / "untitled.png"));
+    vCFRef path(Utf8String(temp.Path("untitled.png")));
 
     Driver driver;
     guint source = g_timeout_add(100, DriveDialog, &driver);
@@ -149,7 +151,7 @@ TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
     EXPECT_EQ(driver.failure, "");
     EXPECT_EQ(driver.title, "Save");
     ASSERT_EQ(answer, eSuccess);
-    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "picture.jpg");
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("picture.jpg"));
     EXPECT_EQ(list.selected, 1);
     EXPECT_EQ(path.fileType, MakeOSType('J', 'P', 'E', 'G'));
     EXPECT_EQ(FindFileChooser(), nullptr);
@@ -205,20 +207,20 @@ TEST(GtkOpenDialog, OpensWhereAskedAndFiltersByTheList)
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
     ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
     TempFolder temp;
-    WriteWholeFile(temp / "sky.png", { 1 });
-    WriteWholeFile(temp / "notes.txt", { 2 });
-    WriteWholeFile(temp / "photo.jpeg", { 3 });
-    ASSERT_EQ(mkdir((temp / "Holiday").c_str(), 0700), 0);
+    WriteFileBytes(temp.Path("sky.png"), { 1 });
+    WriteFileBytes(temp.Path("notes.txt"), { 2 });
+    WriteFileBytes(temp.Path("photo.jpeg"), { 3 });
+    ASSERT_EQ(mkdir(temp.Path("Holiday").c_str(), 0700), 0);
     vPlatformGtk platform;
     vPlatform::Install(&platform);
     vCFTypeList list;
     list.AddGroup(eFileTypeImageFlag);
 
     OpenDialogSeen seen;
-    seen.probes = { temp / "sky.png", temp / "notes.txt", temp / "photo.jpeg", temp / "Holiday" };
+    seen.probes = { temp.Path("sky.png"), temp.Path("notes.txt"), temp.Path("photo.jpeg"), temp.Path("Holiday") };
     guint source = g_timeout_add(100, InspectOpenDialog, &seen);
     guint guard = g_timeout_add_seconds(60, [](gpointer) -> gboolean { abort(); }, nullptr);
-    vCFRef path(Utf8String(temp / "sky.png"));
+    vCFRef path(Utf8String(temp.Path("sky.png")));
     eResult answer = OpenFileDialog(path, &list);
     g_source_remove(guard);
     if (!seen.seen)
@@ -231,5 +233,5 @@ TEST(GtkOpenDialog, OpensWhereAskedAndFiltersByTheList)
     EXPECT_EQ(seen.folder, temp.Path());
     // photo.jpeg is shown by its type, not its extension.
     EXPECT_EQ(seen.shown, (std::vector<bool> { true, false, true, true }));
-    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "sky.png");
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("sky.png"));
 }

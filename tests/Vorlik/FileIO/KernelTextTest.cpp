@@ -7,8 +7,9 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vFileManager.h"
 #include "Vorlik/FileIO/vKernelText.h"
-#include "support/FileTestSupport.h"
-#include "tests/Vorlik/Core/support/TestText.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(KernelText, ANameThatIsNoUtf8StillNamesItsFile)
 {
     TempFolder folder;
     const std::string name = "caf\xE9 %41:.txt";
-    WriteWholeFile(folder / name, { 'h', 'i' });
+    WriteFileBytes(folder.Path(name), { 'h', 'i' });
 
     vCString path = Utf8String(folder.Path());
     u16** names = nullptr;
@@ -83,6 +84,6 @@ TEST(KernelText, ANameThatIsNoUtf8StillNamesItsFile)
     vCString moved = path;
     moved += MakeString(u"/moved");
     EXPECT_EQ(NSMovePath(full.chars, full.length, moved.chars, moved.length), 1u);
-    EXPECT_FALSE(PathExists(folder / name));
-    EXPECT_TRUE(PathExists(folder / "moved"));
+    EXPECT_FALSE(PathExists(folder.Path(name)));
+    EXPECT_TRUE(PathExists(folder.Path("moved")));
 }

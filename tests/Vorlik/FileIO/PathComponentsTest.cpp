@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "Vorlik/FileIO/vPathComponents.h"
-#include "support/FileTestSupport.h"
-#include "tests/Vorlik/Core/support/TestText.h"
+#include "support/ShellCommands.h"
+#include "support/TestText.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vCFile.h"
-#include "support/FileTestSupport.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -161,33 +164,33 @@ TEST(FilePath, FileTypeByExtensionOrMacType)
 TEST(FilePath, ResolvingNamesTheItemOrItsFolderOrNothing)
 {
     TempFolder folder;
-    WriteWholeFile(folder / "a%41.png", { 1, 2, 3 });
-    vCFRef present = Ref(folder / "a%41.png");
+    WriteFileBytes(folder.Path("a%41.png"), { 1, 2, 3 });
+    vCFRef present = Ref(folder.Path("a%41.png"));
     FSRef* ref = present.GetFSRef();
     ASSERT_NE(ref, nullptr);
-    EXPECT_EQ(std::string(ref->path), folder / "a%41.png");
+    EXPECT_EQ(std::string(ref->path), folder.Path("a%41.png"));
     EXPECT_EQ(ref->isFolder, 0u);
     EXPECT_EQ(present.GetFileSize(), 3);
     // No escape: the name with "A" is another, missing file.
-    vCFRef other = Ref(folder / "aA.png");
+    vCFRef other = Ref(folder.Path("aA.png"));
     EXPECT_EQ(other.Exists(), 0u);
     EXPECT_EQ(other.GetFileSize(), -1);
 
-    vCFRef missing = Ref(folder / "new file.png");
+    vCFRef missing = Ref(folder.Path("new file.png"));
     ref = missing.GetFSRef();
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(std::string(ref->path), folder.Path() + "/");
     EXPECT_EQ(ref->isFolder, 1u);
 
     // Neither the file nor its folder: nothing, and no stale reference.
-    vCFRef nowhere = Ref(folder / "no/such/file");
+    vCFRef nowhere = Ref(folder.Path("no/such/file"));
     EXPECT_EQ(nowhere.GetFSRef(), nullptr);
     EXPECT_FALSE(nowhere.fsRef.IsSet());
 
     FSRef root;
     EXPECT_EQ(PathToFSRef(vCString(""), &root), 0u);
     EXPECT_EQ(std::string(root.path), "/");
-    EXPECT_EQ(PathToFSRef(Utf8String(folder / "missing"), &root), 1u);
+    EXPECT_EQ(PathToFSRef(Utf8String(folder.Path("missing")), &root), 1u);
     EXPECT_FALSE(root.IsSet());
 }
 
@@ -365,9 +368,9 @@ TEST(AppRelative, UpdateListRecordsJoinOnlySafeNames)
 TEST(AppRelative, OpensThroughTheStream)
 {
     TempFolder folder;
-    std::string contents = folder / "Velmora 2.app/Contents/";
+    std::string contents = folder.Path("Velmora 2.app/Contents/");
     RunCommand("mkdir -p " + Quote(contents + "Resources"));
-    WriteWholeFile(contents + "Resources/system.vsf", { 'o', 'k' });
+    WriteFileBytes(contents + "Resources/system.vsf", { 'o', 'k' });
     AppFolders folders(contents.c_str(), (folder.Path() + "/").c_str());
     vCFRelative relative(vCString("Velmora 2.app:Contents:Resources:system.vsf"), 1);
     EXPECT_EQ(relative.Exists(), 1u);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "Vorlik/FileIO/vSystemFunctions.h"
-#include "support/FileTestSupport.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
 
 TEST(SystemFunctions, CopyHandleToBufferTakesTheSmallerSize)
 {
@@ -39,7 +41,7 @@ TEST(SystemFunctions, CopyHandleToBufferTakesTheSmallerSize)
 TEST(SystemFunctions, WorkingFolderAsTheKernelHasIt)
 {
     TempFolder folder;
-    std::string odd = folder / "work dir %41 \xC3\xA9";
+    std::string odd = folder.Path("work dir %41 \xC3\xA9");
     ASSERT_EQ(RunCommand("mkdir " + Quote(odd) + " && echo ok"), "ok\n");
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);

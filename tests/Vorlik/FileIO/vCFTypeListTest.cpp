@@ -2,7 +2,7 @@
 
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFTypeList.h"
-#include "support/FileTestSupport.h"
+#include "support/TestText.h"
 
 namespace {
 

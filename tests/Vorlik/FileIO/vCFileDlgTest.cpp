@@ -8,7 +8,9 @@
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
-#include "support/FileTestSupport.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ TEST_F(FileDialogs, TypeMenuRewritesTheNamesExtension)
         EXPECT_EQ(names.front(), "untitled.png");
         names.erase(names.begin());
         EXPECT_EQ(names, test.names);
-        EXPECT_EQ(Utf8Of(path.GetPath()), temp / test.names.back());
+        EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path(test.names.back()));
     }
 }
 
@@ -118,19 +120,19 @@ TEST_F(FileDialogs, SuccessfulSaveKeepsTheChoiceAndTheType)
     vCFRef path;
     platform.QueueDialogAnswer(SaveIn(temp.Path(), "", { 1 }));
     ASSERT_EQ(SaveFileDialog(path, &list), eSuccess);
-    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "untitled.jpg");
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("untitled.jpg"));
     EXPECT_EQ(list.selected, 1);
     EXPECT_EQ(path.fileType, MakeOSType('J', 'P', 'E', 'G'));
 
     // A name typed without an extension gets the chosen entry's.
     platform.QueueDialogAnswer(SaveIn(temp.Path(), "sketch"));
     ASSERT_EQ(SaveFileDialog(path, &list), eSuccess);
-    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "sketch.jpg");
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("sketch.jpg"));
 
     // The all-files item keeps the typed name and the list's choice.
     platform.QueueDialogAnswer(SaveIn(temp.Path(), "notes.txt", { 4 }));
     ASSERT_EQ(SaveFileDialog(path, &list), eSuccess);
-    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "notes.txt");
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("notes.txt"));
     EXPECT_EQ(list.selected, 1);
 }
 
@@ -204,17 +206,17 @@ TEST_F(FileDialogs, OpenDialogFilterRules)
 
 TEST_F(FileDialogs, OpenAndChooseFolderTakeTheChosenItem)
 {
-    WriteWholeFile(temp / "sky.png", { 1, 2, 3 });
+    WriteFileBytes(temp.Path("sky.png"), { 1, 2, 3 });
     vCFTypeList list;
     ImageList(list, 0);
     Answer pick;
-    pick.path = temp / "sky.png";
+    pick.path = temp.Path("sky.png");
     platform.QueueDialogAnswer(pick);
     vCFRef path;
     vCFile file;
     ASSERT_EQ(OpenFileWithDialog(file, path, &list, 1), eSuccess);
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "sky.png");
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("sky.png"));
     EXPECT_EQ(LastDialog().kind, eFileDialogKind::kOpen);
     file.Close();
 
@@ -235,22 +237,22 @@ TEST_F(FileDialogs, OpenAndChooseFolderTakeTheChosenItem)
 
 TEST_F(FileDialogs, ExtensionAddedAfterTheDialogNeverReplacesAFileUnasked)
 {
-    WriteWholeFile(temp / "photo.jpg", { 'o', 'l', 'd' });
+    WriteFileBytes(temp.Path("photo.jpg"), { 'o', 'l', 'd' });
     vCFTypeList list;
     ImageList(list, 1);
-    vCFRef path(Utf8String(temp / "earlier.jpg"));
+    vCFRef path(Utf8String(temp.Path("earlier.jpg")));
     // The dialog confirmed photo.txt; the JPEG entry turns it into photo.jpg.
     platform.QueueDialogAnswer(SaveIn(temp.Path(), "photo.txt"));
     platform.SetReplaceAnswer(false);
     EXPECT_EQ(SaveFileDialog(path, &list), eHandled);
     ASSERT_EQ(platform.GetReplaceQuestions().size(), 1u);
-    EXPECT_EQ(platform.GetReplaceQuestions()[0], temp / "photo.jpg");
-    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "earlier.jpg");
+    EXPECT_EQ(platform.GetReplaceQuestions()[0], temp.Path("photo.jpg"));
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("earlier.jpg"));
 
     platform.QueueDialogAnswer(SaveIn(temp.Path(), "photo.txt"));
     platform.SetReplaceAnswer(true);
     EXPECT_EQ(SaveFileDialog(path, &list), eSuccess);
-    EXPECT_EQ(Utf8Of(path.GetPath()), temp / "photo.jpg");
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("photo.jpg"));
 }
 
 TEST(FileDialogsWithoutHost, NoDesktopMeansNoDialog)
@@ -265,9 +267,9 @@ TEST(FileDialogsWithoutHost, NoDesktopMeansNoDialog)
 TEST_F(FileDialogs, ChosenNameThatIsNotUtf8StillNamesTheFile)
 {
     const std::string name = "scan\xFF\xFE.png";
-    WriteWholeFile(temp / name, { 9, 8, 7 });
+    WriteFileBytes(temp.Path(name), { 9, 8, 7 });
     Answer pick;
-    pick.path = temp / name;
+    pick.path = temp.Path(name);
     platform.QueueDialogAnswer(pick);
     vCFRef path;
     vCFile file;

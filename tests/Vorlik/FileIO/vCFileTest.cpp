@@ -9,10 +9,12 @@
 #include "Vorlik/Core/vTaggedField.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
-#include "support/FileSizeLimit.h"
-#include "support/FileTestSupport.h"
 #include "support/FakeSystemHost.h"
-#include "tests/Vorlik/Core/support/TestText.h"
+#include "support/FileSizeLimit.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ void MakeFixtures(const std::vector<std::pair<std::string, std::string>>& files)
         paths.push_back(files[i].first);
     }
     int status = 0;
-    std::string out = RunPython(script, paths, &status);
+    std::string out = RunPythonCode(script, paths, &status);
     ASSERT_EQ(status, 0) << out;
 }
 
@@ -36,7 +38,7 @@ class FileStream : public testing::Test {
 protected:
     std::string Make(const std::string& name, const std::string& expression)
     {
-        std::string path = folder / name;
+        std::string path = folder.Path(name);
         MakeFixtures({ { path, expression } });
         return path;
     }
@@ -48,7 +50,7 @@ protected:
         std::vector<std::pair<std::string, std::string>> files;
         std::vector<vCFRef> refs;
         for (size_t i = 0; i < count; ++i) {
-            files.push_back({ folder / ("case" + std::to_string(i)), cases[i].bytes });
+            files.push_back({ folder.Path("case" + std::to_string(i)), cases[i].bytes });
             refs.push_back(Ref(files.back().first));
         }
         MakeFixtures(files);
@@ -81,7 +83,7 @@ TEST_F(FileStream, TextWritersProduceTheToolkitsLineFormat)
         { "narrow", true, true, "AB", true, { 0x41, 0x42, 0x0A, 0x0D } },
     };
     for (const Case& c : cases) {
-        std::string path = folder / c.name;
+        std::string path = folder.Path(c.name);
         vCFile file;
         vCFRef ref = Ref(path);
         ASSERT_EQ(file.Open(&ref, 2), eSuccess);
@@ -89,16 +91,16 @@ TEST_F(FileStream, TextWritersProduceTheToolkitsLineFormat)
         vCString text(c.text);
         EXPECT_EQ(c.wide ? file.WriteString(text, c.newline) : file.WriteString8(text, c.newline), eSuccess);
         EXPECT_EQ(file.Close(), eSuccess);
-        EXPECT_EQ(ReadWholeFile(path), c.bytes) << c.name;
+        EXPECT_EQ(ReadFileBytes(path), c.bytes) << c.name;
     }
 
-    std::string bom = folder / "bom";
+    std::string bom = folder.Path("bom");
     vCFile file;
     vCFRef ref = Ref(bom);
     ASSERT_EQ(file.Open(&ref, 0), eSuccess);
     file.WriteBOM();
     file.Close();
-    EXPECT_EQ(ReadWholeFile(bom), (std::vector<u8> { 0xFF, 0xFE }));
+    EXPECT_EQ(ReadFileBytes(bom), (std::vector<u8> { 0xFF, 0xFE }));
 }
 
 TEST_F(FileStream, EightBitLinesKeepTheirFirstLineEndByte)
@@ -201,7 +203,7 @@ TEST_F(FileStream, CrEndedLinesOfReadLine)
 
 TEST_F(FileStream, SwappedFixtureFromIconv)
 {
-    std::string path = folder / "iconv";
+    std::string path = folder.Path("iconv");
     int status = 0;
     RunCommand("printf '\\357\\273\\277Grün\\r\\nBlau\\r\\n' | iconv -f UTF-8 -t UTF-16BE > " + Quote(path), &status);
     ASSERT_EQ(status, 0);
@@ -218,9 +220,9 @@ TEST_F(FileStream, SwappedFixtureFromIconv)
 
 TEST_F(FileStream, LongLinesSpanChunks)
 {
-    MakeFixtures({ { folder / "long", "('x' * 3000 + '\\r' + 'tail').encode('utf-16-le')" },
-        { folder / "long8", "b'y' * 2500 + b'\\n\\r' + b'z'" } });
-    vCFRef ref = Ref(folder / "long");
+    MakeFixtures({ { folder.Path("long"), "('x' * 3000 + '\\r' + 'tail').encode('utf-16-le')" },
+        { folder.Path("long8"), "b'y' * 2500 + b'\\n\\r' + b'z'" } });
+    vCFRef ref = Ref(folder.Path("long"));
     for (int reader = 0; reader < 2; ++reader) {
         vCFile file;
         ASSERT_EQ(file.Open(&ref, 1), eSuccess);
@@ -230,7 +232,7 @@ TEST_F(FileStream, LongLinesSpanChunks)
         EXPECT_EQ(line.chars[2999], u16('x'));
         EXPECT_EQ(file.GetPosition(), 6002);
     }
-    vCFRef narrow = Ref(folder / "long8");
+    vCFRef narrow = Ref(folder.Path("long8"));
     vCFile file;
     ASSERT_EQ(file.Open(&narrow, 1), eSuccess);
     vCString line;
@@ -302,8 +304,8 @@ TEST_F(FileStream, TypedReadsOfPythonStructFixture)
 
 TEST_F(FileStream, RawReadKeepsAPartialFillAndSaysHowMuch)
 {
-    WriteWholeFile(folder / "raw", { 'a', 'b', 'c' });
-    vCFRef ref = Ref(folder / "raw");
+    WriteFileBytes(folder.Path("raw"), { 'a', 'b', 'c' });
+    vCFRef ref = Ref(folder.Path("raw"));
     vCFile file;
     ASSERT_EQ(file.Open(&ref, 1), eSuccess);
     char buffer[8] = "zzzzzzz";
@@ -344,9 +346,9 @@ TEST_F(FileStream, OpeningModes)
         { 3, true, eSuccess, true, 5 },
     };
     for (const Case& c : cases) {
-        std::string path = folder / ("mode" + std::to_string(c.mode) + (c.exists ? "-old" : "-new"));
+        std::string path = folder.Path("mode" + std::to_string(c.mode) + (c.exists ? "-old" : "-new"));
         if (c.exists)
-            WriteWholeFile(path, { 1, 2, 3, 4, 5 });
+            WriteFileBytes(path, { 1, 2, 3, 4, 5 });
         vCFRef ref = Ref(path);
         vCFile file;
         EXPECT_EQ(file.Open(&ref, c.mode), c.result) << path;
@@ -357,7 +359,7 @@ TEST_F(FileStream, OpeningModes)
         }
         file.Close();
         if (c.existsAfter) {
-            EXPECT_EQ(ReadWholeFile(path).size(), c.sizeAfter) << path;
+            EXPECT_EQ(ReadFileBytes(path).size(), c.sizeAfter) << path;
         }
     }
 }
@@ -368,12 +370,12 @@ TEST_F(FileStream, OpenRefusals)
     vCFRef empty;
     EXPECT_EQ(file.Open(&empty, 0), eBadParameter);
     EXPECT_EQ(file.Open(static_cast<vCFRef*>(nullptr), 0), eBadParameter);
-    vCFRef missingFolder = Ref(folder / "no-such-folder/file.txt");
+    vCFRef missingFolder = Ref(folder.Path("no-such-folder/file.txt"));
     EXPECT_EQ(file.Open(&missingFolder, 0), eInvalidFile);
-    EXPECT_FALSE(PathExists(folder / "no-such-folder"));
+    EXPECT_FALSE(PathExists(folder.Path("no-such-folder")));
     vCFRef aFolder = Ref(folder.Path());
     EXPECT_EQ(file.Open(&aFolder, 1), eInvalidFile);
-    std::string fifo = folder / "pipe";
+    std::string fifo = folder.Path("pipe");
     ASSERT_EQ(RunCommand("mkfifo " + Quote(fifo) + " && echo ok"), "ok\n");
     vCFRef pipe = Ref(fifo);
     EXPECT_EQ(file.Open(&pipe, 1), eInvalidFile);
@@ -383,7 +385,7 @@ TEST_F(FileStream, OpenRefusals)
 TEST_F(FileStream, UnknownModeIsReportedAndOpensReadWrite)
 {
     FakeSystemHost host;
-    std::string path = folder / "seven";
+    std::string path = folder.Path("seven");
     vCFPath filePath(Utf8String(path), ePathKindFile, kNoOSType, kNoOSType);
     vCFile file;
     EXPECT_EQ(file.Open(&filePath, 7), eSuccess);
@@ -396,7 +398,7 @@ TEST_F(FileStream, UnknownModeIsReportedAndOpensReadWrite)
     EXPECT_EQ(value, 3);
 
     // The reference form goes on as mode 0 without a word.
-    vCFRef ref = Ref(folder / "nine");
+    vCFRef ref = Ref(folder.Path("nine"));
     vCFile other;
     EXPECT_EQ(other.Open(&ref, 9), eSuccess);
     EXPECT_EQ(host.alerts.size(), 1u);
@@ -427,8 +429,8 @@ TEST_F(FileStream, ClosedStreamAnswers)
 
 TEST_F(FileStream, SeekBeyondTheEndStopsAtTheEnd)
 {
-    WriteWholeFile(folder / "seek", { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9' });
-    vCFRef ref = Ref(folder / "seek");
+    WriteFileBytes(folder.Path("seek"), { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9' });
+    vCFRef ref = Ref(folder.Path("seek"));
     vCFile file;
     ASSERT_EQ(file.Open(&ref, 0), eSuccess);
     EXPECT_EQ(file.Seek(4), eSuccess);
@@ -448,7 +450,7 @@ TEST_F(FileStream, SeekBeyondTheEndStopsAtTheEnd)
 // reads and seeks answers exactly as a plain model of the file does.
 TEST_F(FileStream, BufferIsTransparent)
 {
-    std::string path = folder / "model";
+    std::string path = folder.Path("model");
     vCFRef ref = Ref(path);
     vCFile file;
     ASSERT_EQ(file.Open(&ref, 0), eSuccess);
@@ -509,12 +511,12 @@ TEST_F(FileStream, BufferIsTransparent)
         ASSERT_EQ(file.IsEOF(), position >= i64(model.size())) << step;
     }
     ASSERT_EQ(file.Close(), eSuccess);
-    EXPECT_EQ(ReadWholeFile(path), model);
+    EXPECT_EQ(ReadFileBytes(path), model);
 }
 
 TEST_F(FileStream, PythonReadsTheTaggedFieldsWeWrite)
 {
-    std::string path = folder / "fields.bin";
+    std::string path = folder.Path("fields.bin");
     vCFRef ref = Ref(path);
     vCFile file;
     ASSERT_EQ(file.Open(&ref, 2), eSuccess);
@@ -539,7 +541,7 @@ while at < len(data):
     at += 12 + length
 )PY";
     int status = 0;
-    std::string out = RunPython(reader, { path }, &status);
+    std::string out = RunPythonCode(reader, { path }, &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out,
         "FF003001 4 fbffffff\n"
@@ -574,7 +576,7 @@ public:
 TEST_F(FileStream, CreatedFilesCarryTypeAndCreator)
 {
     CreatorApp app;
-    std::string path = folder / "painting.vpj";
+    std::string path = folder.Path("painting.vpj");
     vCFPath filePath(Utf8String(path), ePathKindFile, MakeOSType('D', 'V', 'P', 'J'), kNoOSType);
     vCFile file;
     ASSERT_EQ(file.Open(&filePath, 2), eSuccess);
@@ -588,27 +590,27 @@ TEST_F(FileStream, CreatedFilesCarryTypeAndCreator)
 
 TEST_F(FileStream, PendingBytesReachTheFileOnFlushSyncAndClose)
 {
-    std::string path = folder / "pending";
+    std::string path = folder.Path("pending");
     vCFRef ref = Ref(path);
     vCFile file;
     EXPECT_EQ(file.Sync(), eInvalidFile);
     ASSERT_EQ(file.Open(&ref, 2), eSuccess);
     file.WriteLong(0x04030201);
     EXPECT_EQ(file.Flush(), eSuccess);
-    EXPECT_EQ(ReadWholeFile(path), (std::vector<u8> { 1, 2, 3, 4 }));
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<u8> { 1, 2, 3, 4 }));
     file.WriteShort(0x0605);
     EXPECT_EQ(file.Sync(), eSuccess);
-    EXPECT_EQ(ReadWholeFile(path).size(), 6u);
+    EXPECT_EQ(ReadFileBytes(path).size(), 6u);
     file.WriteUChar(7);
     EXPECT_EQ(file.Close(), eSuccess);
-    EXPECT_EQ(ReadWholeFile(path), (std::vector<u8> { 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<u8> { 1, 2, 3, 4, 5, 6, 7 }));
     {
         vCFile again;
         ASSERT_EQ(again.Open(&ref, 0), eSuccess);
         again.SeekToEnd();
         again.WriteUChar(8);
     }
-    EXPECT_EQ(ReadWholeFile(path).size(), 8u) << "the destructor writes what is pending";
+    EXPECT_EQ(ReadFileBytes(path).size(), 8u) << "the destructor writes what is pending";
 }
 
 TEST_F(FileStream, AWriteFailureIsAnsweredNotSwallowed)
@@ -617,7 +619,7 @@ TEST_F(FileStream, AWriteFailureIsAnsweredNotSwallowed)
     FileSizeLimit limit(1000);
     ASSERT_TRUE(limit.set);
 
-    std::string path = folder / "full";
+    std::string path = folder.Path("full");
     vCFRef ref = Ref(path);
     vCFile file;
     ASSERT_EQ(file.Open(&ref, 2), eSuccess);
@@ -632,7 +634,7 @@ TEST_F(FileStream, AWriteFailureIsAnsweredNotSwallowed)
     // With room again, the bytes still pending are written.
     limit.Lift();
     EXPECT_EQ(file.Close(), eSuccess);
-    std::vector<u8> bytes = ReadWholeFile(path);
+    std::vector<u8> bytes = ReadFileBytes(path);
     ASSERT_GE(bytes.size(), 2000u);
     for (i32 i = 0; i < 500; ++i) {
         i32 value;

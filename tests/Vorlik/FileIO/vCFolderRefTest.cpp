@@ -5,7 +5,9 @@
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
-#include "support/FileTestSupport.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -197,22 +199,22 @@ TEST(FolderRef, ReplacingOnePart)
 TEST(FolderRef, CreateMakesEveryMissingLevel)
 {
     TempFolder temp;
-    vCFolderRef deep = Folder(temp / "a/b/c");
-    ASSERT_FALSE(IsFolder(temp / "a"));
+    vCFolderRef deep = Folder(temp.Path("a/b/c"));
+    ASSERT_FALSE(IsFolder(temp.Path("a")));
     EXPECT_EQ(deep.Create(), eSuccess);
-    EXPECT_TRUE(IsFolder(temp / "a"));
-    EXPECT_TRUE(IsFolder(temp / "a/b"));
-    EXPECT_TRUE(IsFolder(temp / "a/b/c"));
+    EXPECT_TRUE(IsFolder(temp.Path("a")));
+    EXPECT_TRUE(IsFolder(temp.Path("a/b")));
+    EXPECT_TRUE(IsFolder(temp.Path("a/b/c")));
     EXPECT_EQ(deep.Exists(), 1u);
     EXPECT_EQ(deep.Create(), eSuccess);
     ASSERT_NE(deep.GetFSRef(), nullptr);
     EXPECT_TRUE(deep.GetFSRef()->isFolder);
 
     // A file where the folder (or one above it) should be is a failure.
-    WriteWholeFile(temp / "plain", { 'x' });
-    EXPECT_EQ(Folder(temp / "plain").Create(), eCreateFailed);
-    EXPECT_EQ(Folder(temp / "plain/inner").Create(), eCreateFailed);
-    EXPECT_FALSE(IsFolder(temp / "plain"));
+    WriteFileBytes(temp.Path("plain"), { 'x' });
+    EXPECT_EQ(Folder(temp.Path("plain")).Create(), eCreateFailed);
+    EXPECT_EQ(Folder(temp.Path("plain/inner")).Create(), eCreateFailed);
+    EXPECT_FALSE(IsFolder(temp.Path("plain")));
 }
 
 TEST(FolderRef, PathFromAResolvedReferenceIsTheRealPath)
@@ -220,14 +222,14 @@ TEST(FolderRef, PathFromAResolvedReferenceIsTheRealPath)
     TempFolder temp;
     // Names that a URL would escape: space, percent, accented letter.
     std::string name = "My Files %41 caf\xC3\xA9";
-    ASSERT_EQ(mkdir((temp / name).c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(temp.Path(name).c_str(), 0700), 0);
     FSRef ref;
-    ASSERT_EQ(PathToFSRef(Utf8String(temp / name), &ref), 0u);
-    EXPECT_EQ(Utf8Of(PathFromFSRef(&ref)), temp / name + "/");
+    ASSERT_EQ(PathToFSRef(Utf8String(temp.Path(name)), &ref), 0u);
+    EXPECT_EQ(Utf8Of(PathFromFSRef(&ref)), temp.Path(name) + "/");
     vCFolderRef folder;
     EXPECT_EQ(folder.SetFromFSRef(&ref), eSuccess);
-    EXPECT_EQ(PathOf(folder), temp / name + "/");
+    EXPECT_EQ(PathOf(folder), temp.Path(name) + "/");
     FSRef clear;
     EXPECT_EQ(folder.SetFromFSRef(&clear), eBadParameter);
-    EXPECT_EQ(PathOf(folder), temp / name + "/");
+    EXPECT_EQ(PathOf(folder), temp.Path(name) + "/");
 }

@@ -19,7 +19,9 @@
 #include "Vorlik/FileIO/vFileSystem.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FileSizeLimit.h"
-#include "support/FileTestSupport.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -85,14 +87,14 @@ std::vector<std::string> Sorted(std::vector<std::string> items)
 TEST(FileSystem, ExistenceSeesAnyKindOfItem)
 {
     TempFolder temp;
-    WriteWholeFile(temp / "a.txt", { 'a' });
+    WriteFileBytes(temp.Path("a.txt"), { 'a' });
     EXPECT_EQ(FileExists(File(temp.Path())), 1u);
-    EXPECT_EQ(FolderExists(File(temp / "a.txt")), 1u);
-    EXPECT_EQ(FileExists(File(temp / "missing")), 0u);
+    EXPECT_EQ(FolderExists(File(temp.Path("a.txt"))), 1u);
+    EXPECT_EQ(FileExists(File(temp.Path("missing"))), 0u);
 
     SetAppFolders(Utf8String(temp.Path() + "/"), Utf8String("/"));
-    mkdir((temp / "Sub").c_str(), 0700);
-    mkdir((temp / "Sub/Dir").c_str(), 0700);
+    mkdir(temp.Path("Sub").c_str(), 0700);
+    mkdir(temp.Path("Sub/Dir").c_str(), 0700);
     vCString relative = Utf8String(":Sub:Dir");
     EXPECT_EQ(FolderExists(relative, 0), 1u);
     EXPECT_EQ(Utf8Of(relative), "Sub/Dir");
@@ -105,48 +107,48 @@ TEST(FileSystem, ExistenceSeesAnyKindOfItem)
 TEST(FileSystem, DeletingAndCopyingAndMoving)
 {
     TempFolder temp;
-    WriteWholeFile(temp / "a.txt", { 'a' });
-    WriteWholeFile(temp / "b.txt", { 'b' });
-    EXPECT_EQ(DeleteFile(File(temp / "missing")), eSuccess);
+    WriteFileBytes(temp.Path("a.txt"), { 'a' });
+    WriteFileBytes(temp.Path("b.txt"), { 'b' });
+    EXPECT_EQ(DeleteFile(File(temp.Path("missing"))), eSuccess);
     vCFolderRef folder = Folder(temp.Path());
     EXPECT_EQ(DeleteFileInFolder(folder, Utf8String("missing")), eSuccess);
 
-    EXPECT_EQ(CopyFile(File(temp / "a.txt"), File(temp / "b.txt"), true), eBadParameter);
-    EXPECT_EQ(ReadWholeFile(temp / "b.txt"), std::vector<u8> { 'b' });
-    EXPECT_EQ(CopyFile(File(temp / "none"), File(temp / "c.txt"), false), eBadParameter);
-    EXPECT_EQ(MoveFile(File(temp / "none"), File(temp / "c.txt")), eBadParameter);
-    EXPECT_EQ(MoveFile(File(temp / "a.txt"), File(temp / "b.txt")), eBadParameter);
-    EXPECT_TRUE(PathExists(temp / "a.txt"));
-    EXPECT_EQ(ReadWholeFile(temp / "b.txt"), std::vector<u8> { 'b' });
+    EXPECT_EQ(CopyFile(File(temp.Path("a.txt")), File(temp.Path("b.txt")), true), eBadParameter);
+    EXPECT_EQ(ReadFileBytes(temp.Path("b.txt")), std::vector<u8> { 'b' });
+    EXPECT_EQ(CopyFile(File(temp.Path("none")), File(temp.Path("c.txt")), false), eBadParameter);
+    EXPECT_EQ(MoveFile(File(temp.Path("none")), File(temp.Path("c.txt"))), eBadParameter);
+    EXPECT_EQ(MoveFile(File(temp.Path("a.txt")), File(temp.Path("b.txt"))), eBadParameter);
+    EXPECT_TRUE(PathExists(temp.Path("a.txt")));
+    EXPECT_EQ(ReadFileBytes(temp.Path("b.txt")), std::vector<u8> { 'b' });
 
-    mkdir((temp / "into").c_str(), 0700);
-    vCFolderRef into = Folder(temp / "into");
-    EXPECT_EQ(CopyFileToFolder(File(temp / "a.txt"), into, true), eSuccess);
-    EXPECT_EQ(ReadWholeFile(temp / "into/a.txt"), std::vector<u8> { 'a' });
-    EXPECT_EQ(MoveFileToFolder(File(temp / "b.txt"), into, Utf8String("renamed.txt")), eSuccess);
-    EXPECT_EQ(ReadWholeFile(temp / "into/renamed.txt"), std::vector<u8> { 'b' });
-    EXPECT_EQ(MoveFileToFolder(File(temp / "a.txt"), into, Utf8String("../out.txt")), eBadParameter);
-    EXPECT_EQ(MoveFileToFolder(File(temp / "a.txt"), into, vCString()), eBadParameter);
-    EXPECT_TRUE(PathExists(temp / "a.txt"));
+    mkdir(temp.Path("into").c_str(), 0700);
+    vCFolderRef into = Folder(temp.Path("into"));
+    EXPECT_EQ(CopyFileToFolder(File(temp.Path("a.txt")), into, true), eSuccess);
+    EXPECT_EQ(ReadFileBytes(temp.Path("into/a.txt")), std::vector<u8> { 'a' });
+    EXPECT_EQ(MoveFileToFolder(File(temp.Path("b.txt")), into, Utf8String("renamed.txt")), eSuccess);
+    EXPECT_EQ(ReadFileBytes(temp.Path("into/renamed.txt")), std::vector<u8> { 'b' });
+    EXPECT_EQ(MoveFileToFolder(File(temp.Path("a.txt")), into, Utf8String("../out.txt")), eBadParameter);
+    EXPECT_EQ(MoveFileToFolder(File(temp.Path("a.txt")), into, vCString()), eBadParameter);
+    EXPECT_TRUE(PathExists(temp.Path("a.txt")));
 
     EXPECT_EQ(DeleteFileInFolder(into, Utf8String("a.txt")), eSuccess);
-    EXPECT_FALSE(PathExists(temp / "into/a.txt"));
-    EXPECT_EQ(DeleteFile(File(temp / "a.txt")), eSuccess);
-    EXPECT_FALSE(PathExists(temp / "a.txt"));
+    EXPECT_FALSE(PathExists(temp.Path("into/a.txt")));
+    EXPECT_EQ(DeleteFile(File(temp.Path("a.txt"))), eSuccess);
+    EXPECT_FALSE(PathExists(temp.Path("a.txt")));
 }
 
 TEST(FileSystem, CreatingOneFolder)
 {
     TempFolder temp;
-    vCFolderRef dotted = Folder(temp / "Brushes.bak");
+    vCFolderRef dotted = Folder(temp.Path("Brushes.bak"));
     EXPECT_EQ(CreateFolder(dotted), eSuccess);
-    EXPECT_TRUE(IsFolder(temp / "Brushes.bak"));
+    EXPECT_TRUE(IsFolder(temp.Path("Brushes.bak")));
     EXPECT_EQ(CreateFolder(dotted), eSuccess);
-    vCFolderRef orphan = Folder(temp / "missing/child");
+    vCFolderRef orphan = Folder(temp.Path("missing/child"));
     EXPECT_EQ(CreateFolder(orphan), eCreateFailed);
-    EXPECT_FALSE(PathExists(temp / "missing"));
-    WriteWholeFile(temp / "taken", { 'x' });
-    vCFolderRef taken = Folder(temp / "taken");
+    EXPECT_FALSE(PathExists(temp.Path("missing")));
+    WriteFileBytes(temp.Path("taken"), { 'x' });
+    vCFolderRef taken = Folder(temp.Path("taken"));
     EXPECT_EQ(CreateFolder(taken), eCreateFailed);
 }
 
@@ -155,7 +157,7 @@ TEST(FileSystem, CreatingARelativeFolderMakesItsParents)
     TempFolder temp;
     SetAppFolders(Utf8String(temp.Path() + "/"), Utf8String("/"));
     EXPECT_EQ(CreateFolderRelative(Utf8String("Support:Presets:Canvas"), 0), eSuccess);
-    EXPECT_TRUE(IsFolder(temp / "Support/Presets/Canvas"));
+    EXPECT_TRUE(IsFolder(temp.Path("Support/Presets/Canvas")));
     EXPECT_EQ(CreateFolderRelative(Utf8String("../escape"), 0), eBadParameter);
     BuildAppFolders();
 }
@@ -166,19 +168,19 @@ TEST(FileSystem, ListingMakesFileAndFolderReferences)
     vCFolderRef folder = Folder(temp.Path());
     vCArray<vCFRef*> files;
     vCArray<vCFolderRef*> folders;
-    EXPECT_EQ(GetFolderContents(Folder(temp / "missing"), &files, &folders), eSuccess);
+    EXPECT_EQ(GetFolderContents(Folder(temp.Path("missing")), &files, &folders), eSuccess);
     EXPECT_EQ(files.count + folders.count, 0);
 
-    WriteWholeFile(temp / "a.txt", { 'a' });
-    WriteWholeFile(temp / "odd:name\\x.txt", { 'o' });
-    mkdir((temp / "b").c_str(), 0700);
+    WriteFileBytes(temp.Path("a.txt"), { 'a' });
+    WriteFileBytes(temp.Path("odd:name\\x.txt"), { 'o' });
+    mkdir(temp.Path("b").c_str(), 0700);
     EXPECT_EQ(GetFolderContents(folder, &files, &folders), eSuccess);
     std::vector<std::string> fileNames;
     for (vCFRef* file : files)
         fileNames.push_back(Utf8Of(file->GetFullPath()));
-    EXPECT_EQ(Sorted(fileNames), Sorted({ temp / "a.txt", temp / "odd:name\\x.txt" }));
+    EXPECT_EQ(Sorted(fileNames), Sorted({ temp.Path("a.txt"), temp.Path("odd:name\\x.txt") }));
     ASSERT_EQ(folders.count, 1);
-    EXPECT_EQ(Utf8Of(folders[0]->GetPath()), temp / "b/");
+    EXPECT_EQ(Utf8Of(folders[0]->GetPath()), temp.Path("b/"));
     for (vCFRef* file : files)
         delete file;
     for (vCFolderRef* item : folders)
@@ -223,61 +225,61 @@ TEST(FileSystem, CopyingAFolderTree)
 {
     TempFolder temp;
     EXPECT_EQ(CopyFolderRecursive(vCFolderRef(), Folder(temp.Path()), true), eGenericFailure);
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "missing"), Folder(temp / "out"), true), eSuccess);
-    EXPECT_FALSE(PathExists(temp / "out"));
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("missing")), Folder(temp.Path("out")), true), eSuccess);
+    EXPECT_FALSE(PathExists(temp.Path("out")));
 
-    mkdir((temp / "src").c_str(), 0700);
-    mkdir((temp / "src/inner").c_str(), 0700);
-    mkdir((temp / "src/inner/deeper").c_str(), 0700);
+    mkdir(temp.Path("src").c_str(), 0700);
+    mkdir(temp.Path("src/inner").c_str(), 0700);
+    mkdir(temp.Path("src/inner/deeper").c_str(), 0700);
     std::vector<u8> big = Pattern(700000);
-    WriteWholeFile(temp / "src/top.bin", big);
-    WriteWholeFile(temp / "src/inner/a:b.txt", { 'i' });
-    WriteWholeFile(temp / "src/inner/deeper/d.txt", { 'd' });
+    WriteFileBytes(temp.Path("src/top.bin"), big);
+    WriteFileBytes(temp.Path("src/inner/a:b.txt"), { 'i' });
+    WriteFileBytes(temp.Path("src/inner/deeper/d.txt"), { 'd' });
     // A link back up the tree must not be followed.
-    ASSERT_EQ(symlink("..", (temp / "src/inner/loop").c_str()), 0);
+    ASSERT_EQ(symlink("..", temp.Path("src/inner/loop").c_str()), 0);
 
-    mkdir((temp / "flat").c_str(), 0700);
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "flat"), false), eSuccess);
-    EXPECT_EQ(ReadWholeFile(temp / "flat/top.bin"), big);
-    EXPECT_FALSE(PathExists(temp / "flat/inner"));
+    mkdir(temp.Path("flat").c_str(), 0700);
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("flat")), false), eSuccess);
+    EXPECT_EQ(ReadFileBytes(temp.Path("flat/top.bin")), big);
+    EXPECT_FALSE(PathExists(temp.Path("flat/inner")));
 
-    mkdir((temp / "tree").c_str(), 0700);
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "tree"), true), eSuccess);
-    EXPECT_EQ(ReadWholeFile(temp / "tree/top.bin"), big);
-    EXPECT_EQ(ReadWholeFile(temp / "tree/inner/a:b.txt"), std::vector<u8> { 'i' });
-    EXPECT_EQ(ReadWholeFile(temp / "tree/inner/deeper/d.txt"), std::vector<u8> { 'd' });
-    EXPECT_FALSE(PathExists(temp / "tree/inner/loop"));
+    mkdir(temp.Path("tree").c_str(), 0700);
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("tree")), true), eSuccess);
+    EXPECT_EQ(ReadFileBytes(temp.Path("tree/top.bin")), big);
+    EXPECT_EQ(ReadFileBytes(temp.Path("tree/inner/a:b.txt")), std::vector<u8> { 'i' });
+    EXPECT_EQ(ReadFileBytes(temp.Path("tree/inner/deeper/d.txt")), std::vector<u8> { 'd' });
+    EXPECT_FALSE(PathExists(temp.Path("tree/inner/loop")));
 
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "src/inner"), true), eBadParameter);
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("src/inner")), true), eBadParameter);
 
     // Copies replace files of the same name only when complete: a folder
     // copied onto itself keeps its files, and a copy the disk cannot take
     // (a file size limit stands in for a full one) leaves the old file.
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "src"), false), eSuccess);
-    EXPECT_EQ(ReadWholeFile(temp / "src/top.bin"), big);
-    WriteWholeFile(temp / "flat/top.bin", Pattern(50));
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("src")), false), eSuccess);
+    EXPECT_EQ(ReadFileBytes(temp.Path("src/top.bin")), big);
+    WriteFileBytes(temp.Path("flat/top.bin"), Pattern(50));
     {
         FileSizeLimit limit(1000);
         ASSERT_TRUE(limit.set);
-        EXPECT_EQ(CopyFolderRecursive(Folder(temp / "src"), Folder(temp / "flat"), false), eFileIOError);
+        EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("flat")), false), eFileIOError);
     }
-    EXPECT_EQ(ReadWholeFile(temp / "flat/top.bin"), Pattern(50));
-    EXPECT_EQ(ListNames(temp / "flat"), std::vector<std::string> { "top.bin" });
+    EXPECT_EQ(ReadFileBytes(temp.Path("flat/top.bin")), Pattern(50));
+    EXPECT_EQ(ListNames(temp.Path("flat")), std::vector<std::string> { "top.bin" });
 }
 
 TEST(FileSystem, WritabilityProbeLeavesTheFolderAsItWas)
 {
     TempFolder temp;
-    WriteWholeFile(temp / "test.tst", { 'k', 'e', 'e', 'p' });
+    WriteFileBytes(temp.Path("test.tst"), { 'k', 'e', 'e', 'p' });
     vCFolderRef folder = Folder(temp.Path());
     EXPECT_EQ(folder.IsWritable(), 1u);
-    EXPECT_EQ(ReadWholeFile(temp / "test.tst"), (std::vector<u8> { 'k', 'e', 'e', 'p' }));
+    EXPECT_EQ(ReadFileBytes(temp.Path("test.tst")), (std::vector<u8> { 'k', 'e', 'e', 'p' }));
     vCArray<vCFRef*> files;
     GetFolderContents(folder, &files, nullptr);
     EXPECT_EQ(files.count, 1);
     for (vCFRef* file : files)
         delete file;
-    EXPECT_EQ(Folder(temp / "missing").IsWritable(), 0u);
+    EXPECT_EQ(Folder(temp.Path("missing")).IsWritable(), 0u);
 }
 
 namespace {
@@ -315,17 +317,17 @@ TEST(FileSystem, ReplacingAFileKeepsWhatWritingIntoItWould)
     TempFolder temp;
     vCMemFile fresh;
     ASSERT_EQ(fresh.Write("fresh", 5), eSuccess);
-    std::string real = temp / "real.dat";
-    WriteWholeFile(real, Pattern(4000));
+    std::string real = temp.Path("real.dat");
+    WriteFileBytes(real, Pattern(4000));
     chmod(real.c_str(), 0640);
     bool attributes = setxattr(real.c_str(), "user.vorlik.finderinfo", "DATAOLDC", 8, 0) == 0;
-    ASSERT_EQ(symlink("real.dat", (temp / "link.dat").c_str()), 0);
-    vCFRef link = File(temp / "link.dat");
+    ASSERT_EQ(symlink("real.dat", temp.Path("link.dat").c_str()), 0);
+    vCFRef link = File(temp.Path("link.dat"));
     EXPECT_EQ(SaveMemFile(fresh, &link), eSuccess);
     struct stat info;
-    ASSERT_EQ(lstat((temp / "link.dat").c_str(), &info), 0);
+    ASSERT_EQ(lstat(temp.Path("link.dat").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(ReadWholeFile(real), (std::vector<u8> { 'f', 'r', 'e', 's', 'h' }));
+    EXPECT_EQ(ReadFileBytes(real), (std::vector<u8> { 'f', 'r', 'e', 's', 'h' }));
     ASSERT_EQ(stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     if (attributes) {
@@ -333,29 +335,29 @@ TEST(FileSystem, ReplacingAFileKeepsWhatWritingIntoItWould)
     }
 
     // A new file gets the path's type and, without an application, no creator.
-    vCFPath made(Utf8String(temp / "made.dat"), ePathKindFile, MakeOSType('D', 'A', 'T', 'A'), kNoOSType);
+    vCFPath made(Utf8String(temp.Path("made.dat")), ePathKindFile, MakeOSType('D', 'A', 'T', 'A'), kNoOSType);
     EXPECT_EQ(SaveMemFile(fresh, &made), eSuccess);
     if (attributes) {
-        EXPECT_EQ(FinderInfoOf(temp / "made.dat"), "DATA????");
+        EXPECT_EQ(FinderInfoOf(temp.Path("made.dat")), "DATA????");
     }
 
     ASSERT_EQ(chmod(temp.Path().c_str(), 0777), 0);
-    std::string locked = temp / "locked.dat";
-    WriteWholeFile(locked, Pattern(300));
+    std::string locked = temp.Path("locked.dat");
+    WriteFileBytes(locked, Pattern(300));
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
     vCFRef lockedRef = File(locked);
     EXPECT_EQ(SaveWithoutPrivilege([&] { return SaveMemFile(fresh, &lockedRef); }), eFileIOError);
-    EXPECT_EQ(ReadWholeFile(locked), Pattern(300));
+    EXPECT_EQ(ReadFileBytes(locked), Pattern(300));
     // A writable file in a folder that takes no new file cannot be replaced
     // safely, and is not written into instead.
     ASSERT_EQ(chmod(locked.c_str(), 0666), 0);
     ASSERT_EQ(chmod(temp.Path().c_str(), 0555), 0);
     EXPECT_EQ(SaveWithoutPrivilege([&] { return SaveMemFile(fresh, &lockedRef); }), eFileIOError);
-    EXPECT_EQ(ReadWholeFile(locked), Pattern(300));
+    EXPECT_EQ(ReadFileBytes(locked), Pattern(300));
     ASSERT_EQ(chmod(temp.Path().c_str(), 0700), 0);
 
-    ASSERT_EQ(symlink("nothing-here", (temp / "dangling").c_str()), 0);
-    vCFRef dangling = File(temp / "dangling");
+    ASSERT_EQ(symlink("nothing-here", temp.Path("dangling").c_str()), 0);
+    vCFRef dangling = File(temp.Path("dangling"));
     EXPECT_EQ(SaveMemFile(fresh, &dangling), eInvalidFile);
     EXPECT_EQ(Sorted(ListNames(temp.Path())), (std::vector<std::string> { "dangling", "link.dat", "locked.dat", "made.dat", "real.dat" }));
 }
@@ -370,37 +372,37 @@ TEST(FileSystem, MemoryStreamsAsFiles)
     vCMemFile memory;
     EXPECT_EQ(LoadMemFile(memory, vCString()), eCreateFailed);
     EXPECT_EQ(LoadMemFile(memory, Utf8String("missing.bin")), eInvalidFile);
-    WriteWholeFile(temp / "empty.bin", {});
+    WriteFileBytes(temp.Path("empty.bin"), {});
     EXPECT_EQ(LoadMemFile(memory, Utf8String("empty.bin")), eSuccess);
     EXPECT_EQ(memory.length, 0);
     EXPECT_EQ(LoadMemFile(memory, static_cast<vCFile*>(nullptr)), eBadParameter);
 
     std::vector<u8> bytes = Pattern(5000);
-    WriteWholeFile(temp / "data.bin", bytes);
-    vCFRef data = File(temp / "data.bin");
+    WriteFileBytes(temp.Path("data.bin"), bytes);
+    vCFRef data = File(temp.Path("data.bin"));
     EXPECT_EQ(LoadMemFile(memory, &data), eSuccess);
     ASSERT_EQ(memory.length, 5000);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), memory.block->data));
 
     vCMemFile ten;
     ASSERT_EQ(ten.Write("0123456789", 10), eSuccess);
-    vCFRef target = File(temp / "ten.bin");
-    WriteWholeFile(temp / "ten.bin", Pattern(3000));
-    chmod((temp / "ten.bin").c_str(), 0640);
+    vCFRef target = File(temp.Path("ten.bin"));
+    WriteFileBytes(temp.Path("ten.bin"), Pattern(3000));
+    chmod(temp.Path("ten.bin").c_str(), 0640);
     EXPECT_EQ(SaveMemFile(ten, &target), eSuccess);
-    EXPECT_EQ(ReadWholeFile(temp / "ten.bin"), (std::vector<u8> { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9' }));
+    EXPECT_EQ(ReadFileBytes(temp.Path("ten.bin")), (std::vector<u8> { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9' }));
     struct stat info;
-    ASSERT_EQ(stat((temp / "ten.bin").c_str(), &info), 0);
+    ASSERT_EQ(stat(temp.Path("ten.bin").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(SaveMemFile(ten, Utf8String("rel.bin")), eSuccess);
-    EXPECT_EQ(ReadWholeFile(temp / "rel.bin").size(), 10u);
+    EXPECT_EQ(ReadFileBytes(temp.Path("rel.bin")).size(), 10u);
 
     // A failed save leaves what was there and no stray file.
-    mkdir((temp / "folder.bin").c_str(), 0700);
-    vCFRef folderTarget = File(temp / "folder.bin");
+    mkdir(temp.Path("folder.bin").c_str(), 0700);
+    vCFRef folderTarget = File(temp.Path("folder.bin"));
     EXPECT_NE(SaveMemFile(ten, &folderTarget), eSuccess);
-    EXPECT_TRUE(IsFolder(temp / "folder.bin"));
-    vCFRef nowhere = File(temp / "missing/x.bin");
+    EXPECT_TRUE(IsFolder(temp.Path("folder.bin")));
+    vCFRef nowhere = File(temp.Path("missing/x.bin"));
     EXPECT_EQ(SaveMemFile(ten, &nowhere), eInvalidFile);
     vCArray<vCFRef*> files;
     GetFolderContents(Folder(temp.Path()), &files, nullptr);
@@ -414,11 +416,11 @@ TEST(FileSystem, MemoryStreamsAsFiles)
     EXPECT_NE(platform.GetAlerts()[0].informativeText.find("Invalid file passed to SaveMemFile."), std::string::npos);
 
     vCFile open;
-    vCFRef appended = File(temp / "appended.bin");
+    vCFRef appended = File(temp.Path("appended.bin"));
     ASSERT_EQ(OpenFile(open, appended, 2), eSuccess);
     EXPECT_EQ(SaveMemFile(ten, open), eSuccess);
     open.Close();
-    EXPECT_EQ(ReadWholeFile(temp / "appended.bin").size(), 10u);
+    EXPECT_EQ(ReadFileBytes(temp.Path("appended.bin")).size(), 10u);
     EXPECT_EQ(OpenFile(open, vCFRef(), 1), eBadParameter);
 
     vPlatform::Install(nullptr);

@@ -9,7 +9,9 @@
 #include "Vorlik/FileIO/vCVolumeRef.h"
 #include "Vorlik/FileIO/vSpecialFolders.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
-#include "support/FileTestSupport.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ protected:
 TEST_F(Desktop, TemporaryFolderPathIsTheRealPath)
 {
     // Characters a URL would escape must come through as they are.
-    std::string runtime = temp / "run time %20 caf\xC3\xA9";
+    std::string runtime = temp.Path("run time %20 caf\xC3\xA9");
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     const char* saved = getenv("XDG_RUNTIME_DIR");
     std::string savedText = saved ? saved : "";
@@ -55,15 +57,15 @@ TEST_F(Desktop, SpecialFoldersWithoutADesktopAnswer24)
 
 TEST_F(Desktop, DocumentsOpenThroughTheirFileUri)
 {
-    WriteWholeFile(temp / "report one.txt", { 'r' });
-    EXPECT_EQ(OpenDocument(Utf8String(temp / "report one.txt")), eSuccess);
-    EXPECT_EQ(OpenDocument(Utf8String(temp / "missing.txt")), eFileNotFound);
+    WriteFileBytes(temp.Path("report one.txt"), { 'r' });
+    EXPECT_EQ(OpenDocument(Utf8String(temp.Path("report one.txt"))), eSuccess);
+    EXPECT_EQ(OpenDocument(Utf8String(temp.Path("missing.txt"))), eFileNotFound);
     // A file that does not exist yet opens the folder that would hold it.
-    EXPECT_EQ(OpenDocument(vCFRef(Utf8String(temp / "later.png"))), eSuccess);
+    EXPECT_EQ(OpenDocument(vCFRef(Utf8String(temp.Path("later.png")))), eSuccess);
     vCFolderRef folder;
     folder.SetPath(Utf8String(temp.Path()));
     EXPECT_EQ(OpenDocument(folder), eSuccess);
-    EXPECT_EQ(OpenDocument(vCFRef(Utf8String(temp / "nowhere/later.png"))), eFileNotFound);
+    EXPECT_EQ(OpenDocument(vCFRef(Utf8String(temp.Path("nowhere/later.png")))), eFileNotFound);
     const std::string uri = "file://" + temp.Path();
     EXPECT_EQ(platform.GetLaunches(),
         (std::vector<std::string> { uri + "/report%20one.txt", uri + "/", uri + "/" }));

@@ -160,7 +160,7 @@ TEST(ImageFile, FilesAreFoundByContentNotName)
     EXPECT_EQ(LoadImage8FromFile(&ref, &grey), eSuccess);
     EXPECT_EQ(grey.height, 9);
 
-    vCFRef missing(vCString((folder.path + "/missing.png").c_str()));
+    vCFRef missing(vCString(folder.Path("missing.png").c_str()));
     EXPECT_NE(LoadImageFromRef(&missing, &image), eSuccess);
     vCFRef empty;
     EXPECT_EQ(LoadImageFromRef(&empty, &image), eBadParameter);
@@ -272,15 +272,15 @@ TEST(ImageFile, FailedSavesLeaveTheOldFileAsItWas)
                 EXPECT_EQ(SaveByRoad(road, path, c.image, c.grey, c.type), c.expected);
             }
             EXPECT_EQ(ReadFileBytes(path), old);
-            EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string> { "picture.png" });
+            EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string> { "picture.png" });
         }
     }
     CImage image(4, 4);
     EXPECT_EQ(SaveImageToPath(vCString(), &image, kBMP), eBadParameter);
     EXPECT_EQ(SaveImageToRef(nullptr, &image, kBMP), eBadParameter);
-    vCFRef nowhere(vCString((folder.path + "/missing/picture.png").c_str()));
+    vCFRef nowhere(vCString(folder.Path("missing/picture.png").c_str()));
     EXPECT_EQ(SaveImageToRef(&nowhere, &image, kBMP), eInvalidFile);
-    EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string> { "picture.png" });
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string> { "picture.png" });
 }
 
 // A save in every depth and by every road replaces the old file with one
@@ -305,7 +305,7 @@ TEST(ImageFile, SavesReplaceTheFileWhole)
                 bool attributes = setxattr(path.c_str(), "user.vorlik.finderinfo", "BMPfOLDC", 8, 0) == 0;
                 ASSERT_EQ(SaveByRoad(road, path, isGrey ? nullptr : &colour, isGrey ? &grey : nullptr, type), eSuccess);
 
-                EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string> { "saved" });
+                EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string> { "saved" });
                 struct stat info;
                 ASSERT_EQ(stat(path.c_str(), &info), 0);
                 EXPECT_EQ(info.st_mode & 07777, 0604u);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "Vorlik/Core/CResourcePool.h"
@@ -17,6 +15,8 @@
 #include "support/FakeAppServices.h"
 #include "support/FakeSystemHost.h"
 #include "support/ResourceFiles.h"
+#include "support/ShellCommands.h"
+#include "support/TestText.h"
 
 using namespace resource_files;
 
@@ -59,13 +59,6 @@ iml8 2003 Masks private {
 }
 )";
 
-vCString Text(const char* utf8)
-{
-    vCString text;
-    text.SetFromUtf8(utf8);
-    return text;
-}
-
 u32 PixelAt(const CImage& image, i32 x, i32 y)
 {
     return image.PixelRow(y)[x];
@@ -80,22 +73,19 @@ class ImageResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::ofstream(m_folder.Path("pillow.py")) << kPillowScript;
-        std::string command = "/usr/bin/python3 '" + m_folder.Path("pillow.py").string() + "' '"
-            + m_folder.Path().string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "Python 3 with Pillow is needed";
+        ASSERT_TRUE(PythonSucceeds(kPillowScript, { m_folder.Path() })) << "Python 3 with Pillow is needed";
         std::string errors;
         ASSERT_TRUE(CompileResources(m_folder.Path(), kSource, errors)) << errors;
         ASSERT_EQ(OpenFile(m_file, m_folder.Path("test.vrf")), eSuccess);
         m_app.resourceFile = &m_file;
     }
 
-    Bytes Png(const char* name) { return ReadAll(m_folder.Path(name)); }
+    Bytes Png(const char* name) { return ReadFileBytes(m_folder.Path(name)); }
 
     // A resource file of hand-made records, opened in `file`.
     void OpenRecords(vCFile& file, const Bytes& records)
     {
-        WriteAll(m_folder.Path("made.vrf"), records);
+        WriteFileBytes(m_folder.Path("made.vrf"), records);
         ASSERT_EQ(OpenFile(file, m_folder.Path("made.vrf")), eSuccess);
     }
 
@@ -138,7 +128,7 @@ TEST_F(ImageResources, LoadsCompiledImagesByIdAndByName)
     vCResourceDirectory directory;
     ASSERT_EQ(directory.Build(&m_file), eSuccess);
     m_app.resourceDirectory = &directory;
-    CImage8* grain = CImage8::CreateFromRes(Text("Grain"));
+    CImage8* grain = CImage8::CreateFromRes(Utf8String("Grain"));
     ASSERT_NE(grain, nullptr);
     ASSERT_EQ(grain->width, 4);
     ASSERT_EQ(grain->height, 3);
@@ -146,7 +136,7 @@ TEST_F(ImageResources, LoadsCompiledImagesByIdAndByName)
         for (i32 x = 0; x < 4; ++x)
             EXPECT_EQ(ByteAt(*grain, x, y), x * 20 + y) << x << "," << y;
     }
-    EXPECT_EQ(grain->name, Text("Grain"));
+    EXPECT_EQ(grain->name, Utf8String("Grain"));
     delete grain;
     EXPECT_TRUE(m_host.alerts.empty());
 }
@@ -155,12 +145,12 @@ TEST_F(ImageResources, MissingRecordsAnswer22WithoutAnAlert)
 {
     CImage image;
     EXPECT_EQ(image.GetFromRes(4040, &m_file), eResNotFound);
-    EXPECT_EQ(image.GetFromRes(Text("Nothing"), &m_file), eResNotFound);
+    EXPECT_EQ(image.GetFromRes(Utf8String("Nothing"), &m_file), eResNotFound);
     // A list record is no image, whatever its id or name.
     EXPECT_EQ(image.GetFromRes(2001, &m_file), eResNotFound);
-    EXPECT_EQ(CImage::CreateFromRes(Text("Shared"), &m_file), nullptr);
+    EXPECT_EQ(CImage::CreateFromRes(Utf8String("Shared"), &m_file), nullptr);
     EXPECT_EQ(CImage8::CreateFromRes(4040, &m_file), nullptr);
-    EXPECT_EQ(vCImageList::CreateFromRes(Text("Masks"), &m_file), nullptr);
+    EXPECT_EQ(vCImageList::CreateFromRes(Utf8String("Masks"), &m_file), nullptr);
     EXPECT_TRUE(m_host.alerts.empty());
 
     // With a directory a missing key is known at once.
@@ -194,13 +184,13 @@ TEST_F(ImageResources, PooledImageIsLoadedOnceAndSharedAfterwards)
     // from the pool.
     m_app.resourceFile = nullptr;
     EXPECT_EQ(CImage::GetPooledFromRes(1001), first);
-    EXPECT_EQ(CImage::GetPooledFromRes(Text("Swatch")), first);
+    EXPECT_EQ(CImage::GetPooledFromRes(Utf8String("Swatch")), first);
     EXPECT_EQ(m_app.pools[kImagePool].objects.count, 1);
 
     // The pool's Swatch is 32-bit: it is not handed out as an 8-bit image.
-    EXPECT_EQ(CImage8::GetPooledFromRes(Text("Swatch")), nullptr);
+    EXPECT_EQ(CImage8::GetPooledFromRes(Utf8String("Swatch")), nullptr);
     m_app.resourceFile = &m_file;
-    CImage8* mask = CImage8::GetPooledFromRes(Text("Mask"));
+    CImage8* mask = CImage8::GetPooledFromRes(Utf8String("Mask"));
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->bitsPerPixel, 8);
     EXPECT_EQ(CImage8::GetPooledFromRes(1003), mask);
@@ -245,7 +235,7 @@ TEST_F(ImageResources, DamagedImageRecordsShowTheirAlerts)
         EXPECT_EQ(image.width, 0);
     }
     m_host.alerts.clear();
-    EXPECT_EQ(CImage8::CreateFromRes(Text("Cut"), &file), nullptr);
+    EXPECT_EQ(CImage8::CreateFromRes(Utf8String("Cut"), &file), nullptr);
     ASSERT_EQ(m_host.alerts.size(), 1u);
     EXPECT_NE(m_host.alerts[0].informativeText.find("Image8 load size failed."), std::string::npos);
 }
@@ -255,7 +245,7 @@ TEST_F(ImageResources, SixteenBitImagesHaveNoResourceForm)
     CImage16 image(2, 2);
     u8* before = image.pixels;
     EXPECT_EQ(image.GetFromRes(1001, &m_file), eNotImplemented);
-    EXPECT_EQ(image.GetFromRes(Text("Swatch"), &m_file), eNotImplemented);
+    EXPECT_EQ(image.GetFromRes(Utf8String("Swatch"), &m_file), eNotImplemented);
     EXPECT_EQ(CImage16::CreateFromRes(1001, &m_file), nullptr);
     EXPECT_EQ(image.pixels, before);
     EXPECT_EQ(image.width, 2);
@@ -266,7 +256,7 @@ TEST_F(ImageResources, SixteenBitImagesHaveNoResourceForm)
 
 TEST_F(ImageResources, SharingListsHoldThePoolsImages)
 {
-    vCImageList* a = vCImageList::CreateFromRes(Text("Shared"));
+    vCImageList* a = vCImageList::CreateFromRes(Utf8String("Shared"));
     vCImageList* b = vCImageList::CreateFromRes(2001);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
@@ -275,7 +265,7 @@ TEST_F(ImageResources, SharingListsHoldThePoolsImages)
     ASSERT_EQ(b->images.count, 2);
     EXPECT_EQ(a->images[0], b->images[0]);
     EXPECT_EQ(a->images[1], b->images[1]);
-    EXPECT_EQ(a->images[0], m_app.FindResourceByName(kImagePool, Text("Swatch")));
+    EXPECT_EQ(a->images[0], m_app.FindResourceByName(kImagePool, Utf8String("Swatch")));
     // Each image went into the pool once, not once per list.
     EXPECT_EQ(m_app.pools[kImagePool].objects.count, 2);
     EXPECT_EQ(a->images[1]->width, 4);
@@ -287,7 +277,7 @@ TEST_F(ImageResources, SharingListsHoldThePoolsImages)
 
 TEST_F(ImageResources, PrivateListsHoldTheirOwnCopies)
 {
-    vCImageList* list = vCImageList::CreateFromRes(Text("Private"), &m_file);
+    vCImageList* list = vCImageList::CreateFromRes(Utf8String("Private"), &m_file);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->ownsImages, 1u);
     ASSERT_EQ(list->images.count, 2);
@@ -323,7 +313,7 @@ TEST_F(ImageResources, AListWithAMissingNameFailsWhole)
     OpenRecords(file, records);
 
     vCImageList list(1);
-    EXPECT_EQ(list.GetFromRes(Text("Gaps"), &file), eResReadError);
+    EXPECT_EQ(list.GetFromRes(Utf8String("Gaps"), &file), eResReadError);
     EXPECT_EQ(list.images.count, 2);
     ASSERT_EQ(m_host.alerts.size(), 1u);
     const std::string& shown = m_host.alerts[0].informativeText;

@@ -43,13 +43,13 @@ bool PillowReference(const void* pixels, size_t bytes, i32 w, i32 h, bool grey, 
     std::vector<u8>* out)
 {
     TempFolder folder;
-    if (!folder.ok() || !WriteFile(folder.Path("in.raw"), pixels, bytes))
+    if (!WriteFileBytes(folder.Path("in.raw"), pixels, bytes))
         return false;
-    if (!RunPython(kScript,
+    if (!PythonSucceeds(kScript,
             { folder.Path("in.raw"), std::to_string(w), std::to_string(h), grey ? "L" : "BGRA", op, std::to_string(fx),
                 std::to_string(fy), folder.Path("out.raw") }))
         return false;
-    return ReadFile(folder.Path("out.raw"), out);
+    return ReadFileBytes(folder.Path("out.raw"), out);
 }
 
 // Largest difference between two byte strings of equal length.

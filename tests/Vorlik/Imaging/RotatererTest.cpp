@@ -142,8 +142,7 @@ TEST(Rotaterer, AgreesWithPillowsAffineTransform)
         double cc = src.width / 2.0 - a * (cx + 0.5) - b * (cy + 0.5);
         double ff = src.height / 2.0 - d * (cx + 0.5) - e * (cy + 0.5);
         TempFolder folder;
-        ASSERT_TRUE(folder.ok());
-        ASSERT_TRUE(WriteFile(folder.Path("in.raw"), src.pixels, size_t(src.width) * src.height * 4));
+        ASSERT_TRUE(WriteFileBytes(folder.Path("in.raw"), src.pixels, size_t(src.width) * src.height * 4));
         std::vector<std::string> args { folder.Path("in.raw"), std::to_string(src.width), std::to_string(src.height),
             std::to_string(dst.width), std::to_string(dst.height) };
         for (double v : { a, b, cc, d, e, ff }) {
@@ -152,9 +151,9 @@ TEST(Rotaterer, AgreesWithPillowsAffineTransform)
             args.push_back(text);
         }
         args.push_back(folder.Path("out.raw"));
-        ASSERT_TRUE(RunPython(kAffineScript, args));
+        ASSERT_TRUE(PythonSucceeds(kAffineScript, args));
         std::vector<u8> reference;
-        ASSERT_TRUE(ReadFile(folder.Path("out.raw"), &reference));
+        ASSERT_TRUE(ReadFileBytes(folder.Path("out.raw"), &reference));
         ASSERT_EQ(reference.size(), size_t(dst.width) * dst.height * 4);
         int compared = 0, worst = 0;
         for (i32 y = 0; y < dst.height; ++y) {

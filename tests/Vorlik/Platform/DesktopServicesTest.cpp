@@ -14,6 +14,7 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/vDesktop.h"
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ std::vector<FolderAnswer> ParseFolders(const std::string& output)
 
 TEST(SpecialFolders, PreferencesFolderFollowsXdgConfigHome)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     std::string home = scratch.MakeFolder("home");
     std::string config = scratch.MakeFolder("elsewhere/config");
     ChildOutcome found = RunChild("special-folders", "", { { "HOME", home }, { "XDG_CONFIG_HOME", config } });
@@ -111,7 +112,7 @@ TEST(SpecialFolders, PreferencesFolderFollowsXdgConfigHome)
     EXPECT_EQ(answers[0].path, config);
 
     // A configuration folder that does not exist is looked up, not created.
-    std::string missing = scratch.Path() + "/no-such-config";
+    std::string missing = scratch.Path("no-such-config");
     ChildOutcome absent = RunChild("special-folders", "", { { "HOME", home }, { "XDG_CONFIG_HOME", missing } });
     answers = ParseFolders(absent.output);
     ASSERT_EQ(answers.size(), 2u) << absent.output;
@@ -134,7 +135,7 @@ TEST(SpecialFolders, DocumentsFolderAgreesWithXdgUserDir)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.userDirsLine);
-        ScratchFolder scratch;
+        TempFolder scratch;
         std::string home = scratch.MakeFolder("home");
         std::string config = scratch.MakeFolder("config");
         if (test.folder[0])
@@ -154,7 +155,7 @@ TEST(SpecialFolders, DocumentsFolderAgreesWithXdgUserDir)
 
 TEST(SpecialFolders, MissingDocumentsFolderFallsBackToHome)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     std::string home = scratch.MakeFolder("home");
     std::string config = scratch.MakeFolder("config");
     scratch.Write("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n");
@@ -167,7 +168,7 @@ TEST(SpecialFolders, MissingDocumentsFolderFallsBackToHome)
 
 TEST(SpecialFolders, TemporaryFolderIsPrivateAndGoesWithThePlatform)
 {
-    ScratchFolder runtime;
+    TempFolder runtime;
     const char* saved = getenv("XDG_RUNTIME_DIR");
     std::string savedRuntime = saved ? saved : "";
     setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
@@ -232,7 +233,7 @@ class TestDesktop {
 public:
     TestDesktop()
     {
-        m_record = m_scratch.Path() + "/launched.txt";
+        m_record = m_scratch.Path("launched.txt");
         std::string script = m_scratch.Write("recorder.py",
             "import sys\n"
             "with open(" + Quoted(m_record) + ", 'a') as out:\n"
@@ -253,20 +254,20 @@ public:
             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
             "  <mime-type type=\"application/x-velmora-test\"><comment>Test document</comment>"
             "<glob pattern=\"*.vtst\"/></mime-type>\n</mime-info>\n");
-        RunTool({ "update-mime-database", m_scratch.Path() + "/data/mime" },
-            { { "XDG_DATA_HOME", m_scratch.Path() + "/data" } });
+        RunTool({ "update-mime-database", m_scratch.Path("data/mime") },
+            { { "XDG_DATA_HOME", m_scratch.Path("data") } });
         m_environment = {
             { "HOME", m_scratch.MakeFolder("home") },
-            { "XDG_DATA_HOME", m_scratch.Path() + "/data" },
-            { "XDG_CONFIG_HOME", m_scratch.Path() + "/config" },
+            { "XDG_DATA_HOME", m_scratch.Path("data") },
+            { "XDG_CONFIG_HOME", m_scratch.Path("config") },
             { "XDG_CURRENT_DESKTOP", "" },
             { "DISPLAY", "" },
             { "WAYLAND_DISPLAY", "" },
-            { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_scratch.Path() + "/no-bus" },
+            { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_scratch.Path("no-bus") },
         };
     }
 
-    const ScratchFolder& Scratch() const { return m_scratch; }
+    const TempFolder& Scratch() const { return m_scratch; }
 
     // The answer the child printed.
     unsigned Open(const std::string& how, const std::string& what)
@@ -297,7 +298,7 @@ public:
 private:
     static std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-    ScratchFolder m_scratch;
+    TempFolder m_scratch;
     std::string m_record;
     std::map<std::string, std::string> m_environment;
 };
@@ -314,7 +315,7 @@ TEST(DesktopAddresses, AddressReachesTheHandlerAsOneExactArgument)
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0], address);
     struct stat info;
-    EXPECT_NE(stat((desktop.Scratch().Path() + "/home/pwned").c_str(), &info), 0);
+    EXPECT_NE(stat(desktop.Scratch().Path("home/pwned").c_str(), &info), 0);
 }
 
 TEST(DesktopAddresses, OutsideAddressesOpenOnlyOnTheWeb)
@@ -343,7 +344,7 @@ TEST(DesktopDocuments, DocumentReachesTheHandlerOfItsType)
     TestDesktop desktop;
     std::string document = desktop.Scratch().Write("docs/report one.vtst", "test document\n");
     EXPECT_EQ(desktop.Open("path", document), 0u);
-    EXPECT_EQ(desktop.Open("path", desktop.Scratch().Path() + "/docs/missing.vtst"), unsigned(eFileNotFound));
+    EXPECT_EQ(desktop.Open("path", desktop.Scratch().Path("docs/missing.vtst")), unsigned(eFileNotFound));
     std::vector<std::string> launched = desktop.Launched(1);
     ASSERT_EQ(launched.size(), 1u);
     // GIO hands a local file to the handler as its plain path: one argument,

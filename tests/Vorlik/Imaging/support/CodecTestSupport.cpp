@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,91 +40,7 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
     return names;
 }
 
-std::vector<u8> ReadFileBytes(const std::string& path)
-{
-    std::vector<u8> bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    u8 chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    fclose(f);
-    return bytes;
-}
-
-bool WriteFileBytes(const std::string& path, const std::vector<u8>& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
-TempFolder::TempFolder()
-{
-    char name[] = "/tmp/velmora-codec-XXXXXX";
-    if (mkdtemp(name))
-        path = name;
-}
-
-TempFolder::~TempFolder()
-{
-    if (path.empty())
-        return;
-    for (const std::string& name : ListFiles(path, ""))
-        unlink(Path(name).c_str());
-    rmdir(path.c_str());
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-std::string RunCommand(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        if (status)
-            *status = -1;
-        return output;
-    }
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, n);
-    int code = pclose(pipe);
-    if (status)
-        *status = code;
-    return output;
-}
-
-bool HaveTool(const std::string& name)
-{
-    int status = 0;
-    RunCommand("command -v " + name + " >/dev/null 2>&1", &status);
-    return status == 0;
-}
-
 namespace {
-
-std::string Python()
-{
-    // Debian's interpreter carries the distribution's Pillow whatever else
-    // is first on the PATH.
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
 
 // Parses one "WIDTH HEIGHT [TOLERANCE]\n" header and its pixels from `at`.
 bool ParseRecord(const std::string& output, size_t* at, i32 channels, Pixels* out)
@@ -160,11 +75,10 @@ bool ParseHeaded(const std::string& output, i32 channels, Pixels* out)
 bool ReferencePixelsBatch(const std::string& mode, const std::vector<std::string>& paths, std::vector<Pixels>* out)
 {
     std::string script = std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Imaging/support/codec_reference.py";
-    std::string command = Python() + " " + Quote(script) + " " + mode;
-    for (const std::string& path : paths)
-        command += " " + Quote(path);
+    std::vector<std::string> arguments { mode };
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
     int status = 0;
-    std::string output = RunCommand(command + " 2>/dev/null", &status);
+    std::string output = RunCommand(PythonCommand(script, arguments) + " 2>/dev/null", &status);
     if (status != 0)
         return false;
     out->clear();

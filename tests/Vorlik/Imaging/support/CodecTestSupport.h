@@ -7,6 +7,9 @@
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCSystemHost.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 class CImage;
 class CImage8;
@@ -20,27 +23,12 @@ std::string CorporaPath(const std::string& relative);
 // Skips the calling test when the corpora are absent.
 #define REQUIRE_CORPORA()                                                                    \
     do {                                                                                     \
-        if (codec_test::CorporaPath("").empty())                                                         \
+        if (codec_test::CorporaPath("").empty())                                             \
             GTEST_SKIP() << "the public test images (../shared/corpora) are not present";    \
     } while (0)
 
 // The names of the files in a folder that end with `suffix`, sorted.
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& suffix);
-std::vector<u8> ReadFileBytes(const std::string& path);
-bool WriteFileBytes(const std::string& path, const std::vector<u8>& bytes);
-// A fresh private folder, removed with everything in it by the destructor.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    std::string Path(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
-
-// Runs a shell command; its standard output, and the exit status in `status`.
-std::string RunCommand(const std::string& command, int* status = nullptr);
-bool HaveTool(const std::string& name);
-std::string Quote(const std::string& text);
 
 // Pixels as rows of R, G, B, A bytes (or grey bytes) for comparisons.
 struct Pixels {

@@ -1,10 +1,6 @@
 #include "support/ImageFixtures.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <algorithm>
 
 CPixel& At(CImage& image, i32 x, i32 y)
 {
@@ -80,75 +76,10 @@ std::vector<u8> PixelsOf(const CImage8& image)
     return std::vector<u8>(image.pixels, image.pixels + i64(image.width) * image.height);
 }
 
-bool RunPython(const std::string& script, const std::vector<std::string>& args)
-{
-    const char* python = "/usr/bin/python3";
-    if (access(python, X_OK) != 0)
-        return false;
-    pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(python));
-        argv.push_back(const_cast<char*>("-c"));
-        argv.push_back(const_cast<char*>(script.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(python, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool PillowAvailable()
 {
     static int known = -1;
     if (known < 0)
-        known = RunPython("import PIL.Image", {}) ? 1 : 0;
+        known = PythonSucceeds("import PIL.Image") ? 1 : 0;
     return known == 1;
-}
-
-TempFolder::TempFolder()
-{
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/velmora-imaging-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()))
-        m_path = name.data();
-}
-
-TempFolder::~TempFolder()
-{
-    if (!m_path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-}
-
-bool WriteFile(const std::string& path, const void* bytes, size_t size)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(bytes, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
-}
-
-bool ReadFile(const std::string& path, std::vector<u8>* bytes)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    bytes->clear();
-    u8 buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes->insert(bytes->end(), buffer, buffer + got);
-    fclose(f);
-    return true;
 }

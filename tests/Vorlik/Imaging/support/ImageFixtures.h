@@ -7,6 +7,9 @@
 #include "Vorlik/Imaging/CImage.h"
 #include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/CPixel.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 // Deterministic test images: a small xorshift generator, so every run and
 // every oracle sees the same pixels.
@@ -43,21 +46,5 @@ void FillPhoto(CImage& image, u32 seed);
 std::vector<CPixel> PixelsOf(const CImage& image);
 std::vector<u8> PixelsOf(const CImage8& image);
 
-// Runs `script` under Debian's Python 3 with the given arguments; false when
-// it is not available or fails. Imports of PIL are the script's affair.
-bool RunPython(const std::string& script, const std::vector<std::string>& args);
+// True when Debian's Python 3 can import Pillow (asked once).
 bool PillowAvailable();
-// A fresh private folder for fixture files, removed by the destructor.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-    bool ok() const { return !m_path.empty(); }
-
-private:
-    std::string m_path;
-};
-
-bool WriteFile(const std::string& path, const void* bytes, size_t size);
-bool ReadFile(const std::string& path, std::vector<u8>* bytes);

@@ -1,13 +1,10 @@
 #include "support/ChildProcess.h"
 
-#include <ftw.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -21,12 +18,6 @@ std::vector<RoleEntry>& Roles()
 {
     static std::vector<RoleEntry> roles;
     return roles;
-}
-
-int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
-{
-    remove(path);
-    return 0;
 }
 
 }
@@ -68,34 +59,4 @@ ChildOutcome RunChild(const char* role, const std::string& argument,
     }
     g_free(out);
     return outcome;
-}
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = std::string(g_get_tmp_dir()) + "/velmora-test-XXXXXX";
-    if (mkdtemp(pattern.data()))
-        m_path = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    if (!m_path.empty())
-        nftw(m_path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-std::string ScratchFolder::MakeFolder(const std::string& relative) const
-{
-    std::string path = m_path + "/" + relative;
-    g_mkdir_with_parents(path.c_str(), 0700);
-    return path;
-}
-
-std::string ScratchFolder::Write(const std::string& relative, const std::string& contents) const
-{
-    std::string path = m_path + "/" + relative;
-    gchar* folder = g_path_get_dirname(path.c_str());
-    g_mkdir_with_parents(folder, 0700);
-    g_free(folder);
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
 }

@@ -26,18 +26,3 @@ struct ChildOutcome {
 // current environment (an empty value removes the variable).
 ChildOutcome RunChild(const char* role, const std::string& argument,
     const std::map<std::string, std::string>& environment);
-
-// A fresh folder under the temporary folder, removed with its contents when
-// the object ends.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::string& Path() const { return m_path; }
-    // Writes a file below the folder (making its folders) and answers its path.
-    std::string Write(const std::string& relative, const std::string& contents) const;
-    std::string MakeFolder(const std::string& relative) const;
-
-private:
-    std::string m_path;
-};
