@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Vorlik/Core/CMemBlockT.h"
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Imaging/CPixel.h"
+#include "Vorlik/Imaging/CRLEBaseT.h"
 
 class CImage;
 class CImNav;
@@ -16,30 +16,10 @@ class CImNav;
 // m + 0x80000000 and m pixels for a literal; one spare 0 element ends the
 // data. Fully transparent pixels pair whatever their colour bytes, so a
 // transparent run keeps the colour of its first pixel.
-class CRLE : public CMemBlockT<CPixel> {
+class CRLE : public CRLEBaseT<CPixel> {
 public:
     CRLE();
     ~CRLE() override;
-
-    void SetCursor(u32 x, i32 y);
-    CPixel ReadNext()
-    {
-        CPixel value = *pos;
-        if (!encoded) {
-            ++pos;
-            return value;
-        }
-        if (literal)
-            ++pos;
-        if (--remaining == 0) {
-            if (!literal)
-                ++pos;
-            u32 header = *pos++;
-            remaining = i32(header & 0x7FFFFFFF);
-            literal = header >> 31;
-        }
-        return value;
-    }
 
     static i32 EstimateNav(const CImNav& nav);
     static i32 Estimate(const CImage& image);
@@ -47,14 +27,4 @@ public:
     eResult EncodeNav(const CImNav& nav);
     eResult Encode(const CImage& image);
     eResult EncodeRuns(const CImNav& nav);
-
-    i32 width { 0 };
-    i32 height { 0 };
-    u32 encoded { 0 };
-    CPixel* pos { nullptr };
-    u32 literal { 0 };
-    i32 remaining { 0 };
-
-private:
-    static i64 EstimateSize(const CImNav& nav);
 };
