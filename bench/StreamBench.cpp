@@ -40,20 +40,31 @@ void BM_FwriteLong(benchmark::State& state)
 }
 BENCHMARK(BM_FwriteLong)->Unit(benchmark::kMillisecond);
 
-void BM_FileWriteLong(benchmark::State& state)
+// `Direct` calls the file stream's own typed operation; otherwise the call
+// goes through the base class, one virtual call a value, as the program's
+// readers and writers make it.
+template<bool Direct>
+void FileWriteLong(benchmark::State& state)
 {
-    std::string path = TempPath("write");
+    std::string path = TempPath(Direct ? "write" : "write-stream");
     vCFRef ref = RefOf(path);
     for (auto _ : state) {
         vCFile file;
         file.Open(&ref, 2);
-        for (i32 i = 0; i < kValues; ++i)
-            file.WriteLong(i);
+        vCStream* stream = &file;
+        benchmark::DoNotOptimize(stream);
+        for (i32 i = 0; i < kValues; ++i) {
+            if constexpr (Direct)
+                file.WriteLong(i);
+            else
+                stream->WriteLong(i);
+        }
         file.Close();
     }
     unlink(path.c_str());
 }
-BENCHMARK(BM_FileWriteLong)->Unit(benchmark::kMillisecond);
+BENCHMARK(FileWriteLong<true>)->Name("BM_FileWriteLong")->Unit(benchmark::kMillisecond);
+BENCHMARK(FileWriteLong<false>)->Name("BM_FileWriteLongThroughStream")->Unit(benchmark::kMillisecond);
 
 void BM_FreadLong(benchmark::State& state)
 {
@@ -77,9 +88,10 @@ void BM_FreadLong(benchmark::State& state)
 }
 BENCHMARK(BM_FreadLong)->Unit(benchmark::kMillisecond);
 
-void BM_FileReadLong(benchmark::State& state)
+template<bool Direct>
+void FileReadLong(benchmark::State& state)
 {
-    std::string path = TempPath("read");
+    std::string path = TempPath(Direct ? "read" : "read-stream");
     vCFRef ref = RefOf(path);
     {
         vCFile file;
@@ -90,17 +102,23 @@ void BM_FileReadLong(benchmark::State& state)
     for (auto _ : state) {
         vCFile file;
         file.Open(&ref, 1);
+        vCStream* stream = &file;
+        benchmark::DoNotOptimize(stream);
         i32 sum = 0;
         i32 value = 0;
         for (i32 i = 0; i < kValues; ++i) {
-            file.ReadLong(value);
+            if constexpr (Direct)
+                file.ReadLong(value);
+            else
+                stream->ReadLong(value);
             sum += value;
         }
         benchmark::DoNotOptimize(sum);
     }
     unlink(path.c_str());
 }
-BENCHMARK(BM_FileReadLong)->Unit(benchmark::kMillisecond);
+BENCHMARK(FileReadLong<true>)->Name("BM_FileReadLong")->Unit(benchmark::kMillisecond);
+BENCHMARK(FileReadLong<false>)->Name("BM_FileReadLongThroughStream")->Unit(benchmark::kMillisecond);
 
 void BM_MemWriteLong(benchmark::State& state)
 {

@@ -19,14 +19,14 @@ u16 LoadUnit(const u8* p)
 }
 
 vCMemFile::vCMemFile()
-    : vCStream(eStreamMemory)
+    : vCTypedStream(eStreamMemory)
     , ownsBlock(1)
     , block(new CMemBlock(kSpareBytes, false))
 {
 }
 
 vCMemFile::vCMemFile(CMemBlock* block_)
-    : vCStream(eStreamOverBlock)
+    : vCTypedStream(eStreamOverBlock)
     , length(block_ ? block_->count : 0)
     , ownsBlock(0)
     , block(block_)
@@ -52,21 +52,35 @@ void vCMemFile::Park()
     position = length > 0 ? length - 1 : 0;
 }
 
+eResult vCMemFile::StartRead()
+{
+    if (!HasBlock())
+        return eInvalidFile;
+    if (IsEOF())
+        return eFileIOError;
+    ClipLength();
+    return eSuccess;
+}
+
+bool vCMemFile::Holds(i64 bytes)
+{
+    if (position + bytes <= length)
+        return true;
+    Park();
+    return false;
+}
+
 eResult vCMemFile::Read(void* buffer, i32 bytes, i32* bytesRead)
 {
     if (bytesRead)
         *bytesRead = 0;
     if (bytes < 0 || (!buffer && bytes > 0))
         return eBadParameter;
-    if (!HasBlock())
-        return eInvalidFile;
-    if (IsEOF())
+    eResult result = StartRead();
+    if (result != eSuccess)
+        return result;
+    if (!Holds(bytes))
         return eFileIOError;
-    ClipLength();
-    if (position + bytes > length) {
-        Park();
-        return eFileIOError;
-    }
     if (bytes > 0)
         memcpy(buffer, block->data + position, size_t(bytes));
     position += bytes;
@@ -88,18 +102,6 @@ eResult vCMemFile::ReadValue(T& value)
         value = read;
     return result;
 }
-
-eResult vCMemFile::ReadLong(i32& value) { return ReadValue(value); }
-eResult vCMemFile::ReadChar(char& value) { return ReadValue(value); }
-eResult vCMemFile::ReadShort(i16& value) { return ReadValue(value); }
-eResult vCMemFile::ReadLongLong(i64& value) { return ReadValue(value); }
-eResult vCMemFile::ReadUChar(u8& value) { return ReadValue(value); }
-eResult vCMemFile::ReadUShort(u16& value) { return ReadValue(value); }
-eResult vCMemFile::ReadULong(u32& value) { return ReadValue(value); }
-eResult vCMemFile::ReadULongLong(u64& value) { return ReadValue(value); }
-eResult vCMemFile::ReadFloat(f32& value) { return ReadValue(value); }
-eResult vCMemFile::ReadDouble(f64& value) { return ReadValue(value); }
-eResult vCMemFile::ReadBool(u32& value) { return ReadValue(value); }
 
 eResult vCMemFile::ExtendSize(i32 bytes)
 {
@@ -145,18 +147,6 @@ eResult vCMemFile::WriteValue(T value)
     return Write(&value, i32(sizeof(T)));
 }
 
-eResult vCMemFile::WriteLong(i32 value) { return WriteValue(value); }
-eResult vCMemFile::WriteChar(char value) { return WriteValue(value); }
-eResult vCMemFile::WriteShort(i16 value) { return WriteValue(value); }
-eResult vCMemFile::WriteLongLong(i64 value) { return WriteValue(value); }
-eResult vCMemFile::WriteUChar(u8 value) { return WriteValue(value); }
-eResult vCMemFile::WriteUShort(u16 value) { return WriteValue(value); }
-eResult vCMemFile::WriteULong(u32 value) { return WriteValue(value); }
-eResult vCMemFile::WriteULongLong(u64 value) { return WriteValue(value); }
-eResult vCMemFile::WriteFloat(f32 value) { return WriteValue(value); }
-eResult vCMemFile::WriteDouble(f64 value) { return WriteValue(value); }
-eResult vCMemFile::WriteBool(u32 value) { return WriteValue(value); }
-
 eResult vCMemFile::WriteString8(const vCString& text, bool newline)
 {
     if (!HasBlock())
@@ -197,11 +187,9 @@ eResult vCMemFile::WriteString(const vCString& text, bool newline)
 
 eResult vCMemFile::ReadString8(vCString& text)
 {
-    if (!HasBlock())
-        return eInvalidFile;
-    if (IsEOF())
-        return eFileIOError;
-    ClipLength();
+    eResult result = StartRead();
+    if (result != eSuccess)
+        return result;
     const u8* start = block->data + position;
     i64 available = length - position;
     i64 n = 0;
@@ -209,14 +197,12 @@ eResult vCMemFile::ReadString8(vCString& text)
         ++n;
     if (n > 0x7FFFFFFF / 3)
         return eOutOfMemory;
-    eResult result = text.SetFromText(reinterpret_cast<const char*>(start), i32(n));
+    result = text.SetFromText(reinterpret_cast<const char*>(start), i32(n));
     if (result != eSuccess)
         return result;
     // Past the NUL; a text that runs to the end of the data has none.
-    if (position + n + 1 > length) {
-        Park();
+    if (!Holds(n + 1))
         return eFileIOError;
-    }
     position += n + 1;
     return eSuccess;
 }
@@ -225,11 +211,9 @@ eResult vCMemFile::ReadString(vCString& text)
 {
     if (narrowText)
         return ReadString8(text);
-    if (!HasBlock())
-        return eInvalidFile;
-    if (IsEOF())
-        return eFileIOError;
-    ClipLength();
+    eResult result = StartRead();
+    if (result != eSuccess)
+        return result;
     const u8* start = block->data + position;
     i64 available = (length - position) / 2;
     i64 n = 0;
@@ -237,15 +221,13 @@ eResult vCMemFile::ReadString(vCString& text)
         ++n;
     if (n >= 0x7FFFFFF0 - 32)
         return eOutOfMemory;
-    eResult result = text.SetBufferSize(i32(n) + 1);
+    result = text.SetBufferSize(i32(n) + 1);
     if (result != eSuccess)
         return result;
     if (n > 0)
         memcpy(text.chars, start, size_t(n) * 2);
-    if (position + 2 * (n + 1) > length) {
-        Park();
+    if (!Holds(2 * (n + 1)))
         return eFileIOError;
-    }
     position += 2 * (n + 1);
     return eSuccess;
 }
@@ -361,3 +343,5 @@ i64 vCMemFile::GetDataSize()
 {
     return length;
 }
+
+template class vCTypedStream<vCMemFile>;

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Vorlik/Core/CMemBlock.h"
-#include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Core/vCTypedStream.h"
 
 // A stream over a block of memory. Text here is NUL-terminated and knows no
 // line ends. A read or seek past the end answers 16 and parks the position
 // on the last byte (on 0 when there is none). The block grows on writes,
 // always to the new length + 2048 bytes with its last byte 0, so a stream of
 // many small writes does not reallocate on each one.
-class vCMemFile : public vCStream {
+class vCMemFile : public vCTypedStream<vCMemFile> {
 public:
     // Owns a new block of 2048 bytes (contents not cleared).
     vCMemFile();
@@ -17,33 +17,11 @@ public:
     explicit vCMemFile(CMemBlock* block);
     ~vCMemFile() override;
 
-    eResult ReadLong(i32& value) override;
-    eResult ReadChar(char& value) override;
-    eResult ReadShort(i16& value) override;
-    eResult ReadLongLong(i64& value) override;
-    eResult ReadUChar(u8& value) override;
-    eResult ReadUShort(u16& value) override;
-    eResult ReadULong(u32& value) override;
-    eResult ReadULongLong(u64& value) override;
-    eResult ReadFloat(f32& value) override;
-    eResult ReadDouble(f64& value) override;
-    eResult ReadBool(u32& value) override;
     eResult ReadString8(vCString& text) override;
     eResult ReadString(vCString& text) override;
     eResult ReadLine(vCString& text) override;
     eResult Read(void* buffer, i32 bytes, i32* bytesRead = nullptr) override;
 
-    eResult WriteLong(i32 value) override;
-    eResult WriteChar(char value) override;
-    eResult WriteShort(i16 value) override;
-    eResult WriteLongLong(i64 value) override;
-    eResult WriteUChar(u8 value) override;
-    eResult WriteUShort(u16 value) override;
-    eResult WriteULong(u32 value) override;
-    eResult WriteULongLong(u64 value) override;
-    eResult WriteFloat(f32 value) override;
-    eResult WriteDouble(f64 value) override;
-    eResult WriteBool(u32 value) override;
     eResult WriteString8(const vCString& text, bool newline) override;
     eResult WriteString(const vCString& text, bool newline) override;
     eResult Write(const void* buffer, i32 bytes) override;
@@ -70,12 +48,21 @@ public:
     CMemBlock* block { nullptr };
 
 private:
+    friend class vCTypedStream<vCMemFile>;
+
     bool HasBlock() const { return block && block->data; }
     void ClipLength();
     // Parks the position on the last byte after a read or seek past the end.
     void Park();
+    // The checks every read makes first: 17 without a block, 16 at the end.
+    eResult StartRead();
+    // False, with the position parked, when fewer than `bytes` bytes remain.
+    bool Holds(i64 bytes);
+    // The typed operations, through Read and Write.
     template<typename T>
     eResult ReadValue(T& value);
     template<typename T>
     eResult WriteValue(T value);
 };
+
+extern template class vCTypedStream<vCMemFile>;

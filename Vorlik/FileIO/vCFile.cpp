@@ -50,7 +50,7 @@ bool IsBadNameError(int error)
 }
 
 vCFile::vCFile()
-    : vCStream(eStreamFile)
+    : vCTypedStream(eStreamFile)
 {
 }
 
@@ -408,18 +408,6 @@ eResult vCFile::ReadValue(T& value)
     return eSuccess;
 }
 
-eResult vCFile::ReadLong(i32& value) { return ReadValue(value); }
-eResult vCFile::ReadChar(char& value) { return ReadValue(value); }
-eResult vCFile::ReadShort(i16& value) { return ReadValue(value); }
-eResult vCFile::ReadLongLong(i64& value) { return ReadValue(value); }
-eResult vCFile::ReadUChar(u8& value) { return ReadValue(value); }
-eResult vCFile::ReadUShort(u16& value) { return ReadValue(value); }
-eResult vCFile::ReadULong(u32& value) { return ReadValue(value); }
-eResult vCFile::ReadULongLong(u64& value) { return ReadValue(value); }
-eResult vCFile::ReadFloat(f32& value) { return ReadValue(value); }
-eResult vCFile::ReadDouble(f64& value) { return ReadValue(value); }
-eResult vCFile::ReadBool(u32& value) { return ReadValue(value); }
-
 template<typename T>
 eResult vCFile::WriteValue(T value)
 {
@@ -436,18 +424,6 @@ eResult vCFile::WriteValue(T value)
     }
     return RawWrite(&value, i64(sizeof(T))) ? eSuccess : eFileIOError;
 }
-
-eResult vCFile::WriteLong(i32 value) { return WriteValue(value); }
-eResult vCFile::WriteChar(char value) { return WriteValue(value); }
-eResult vCFile::WriteShort(i16 value) { return WriteValue(value); }
-eResult vCFile::WriteLongLong(i64 value) { return WriteValue(value); }
-eResult vCFile::WriteUChar(u8 value) { return WriteValue(value); }
-eResult vCFile::WriteUShort(u16 value) { return WriteValue(value); }
-eResult vCFile::WriteULong(u32 value) { return WriteValue(value); }
-eResult vCFile::WriteULongLong(u64 value) { return WriteValue(value); }
-eResult vCFile::WriteFloat(f32 value) { return WriteValue(value); }
-eResult vCFile::WriteDouble(f64 value) { return WriteValue(value); }
-eResult vCFile::WriteBool(u32 value) { return WriteValue(value); }
 
 eResult vCFile::WriteString8(const vCString& text, bool newline)
 {
@@ -486,13 +462,21 @@ void vCFile::AppendMacRoman(vCString& text, const u8* bytes, i32 count)
     AppendUnits(text, units, count);
 }
 
-eResult vCFile::ReadString8(vCString& text)
+eResult vCFile::StartTextRead(vCString& text)
 {
     if (!IsOpen())
         return eInvalidFile;
     if (IsEOF())
         return eFileIOError;
     text.SetBufferSize(1);
+    return eSuccess;
+}
+
+eResult vCFile::ReadString8(vCString& text)
+{
+    eResult result = StartTextRead(text);
+    if (result != eSuccess)
+        return result;
     u8 chunk[kString8Chunk + 1];
     for (;;) {
         i64 chunkStart = position;
@@ -535,11 +519,9 @@ eResult vCFile::ReadString(vCString& text)
 {
     if (narrowText)
         return ReadString8(text);
-    if (!IsOpen())
-        return eInvalidFile;
-    if (IsEOF())
-        return eFileIOError;
-    text.SetBufferSize(1);
+    eResult result = StartTextRead(text);
+    if (result != eSuccess)
+        return result;
     u8 chunk[kStringChunk];
     u16 units[kStringChunk / 2];
     for (;;) {
@@ -594,11 +576,9 @@ eResult vCFile::ReadLine(vCString& text)
 {
     if (narrowText)
         return ReadString8(text);
-    if (!IsOpen())
-        return eInvalidFile;
-    if (IsEOF())
-        return eFileIOError;
-    text.SetBufferSize(1);
+    eResult result = StartTextRead(text);
+    if (result != eSuccess)
+        return result;
     u8 chunk[kLineChunk];
     u16 units[kLineChunk / 2];
     for (;;) {
@@ -708,3 +688,5 @@ i64 vCFile::GetSize()
 {
     return GetLength();
 }
+
+template class vCTypedStream<vCFile>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Core/vCTypedStream.h"
 
 class vCFPath;
 class vCFRef;
@@ -18,7 +18,7 @@ class vCFRef;
 // flushed (16, or 15 from Close, which then leaves the file open with the
 // bytes still pending). Another stream open on the same file meanwhile does
 // not see bytes still in the buffer.
-class vCFile : public vCStream {
+class vCFile : public vCTypedStream<vCFile> {
 public:
     vCFile();
     ~vCFile() override;
@@ -48,33 +48,11 @@ public:
     // Reads up to `bytes` and stores how far the position moved.
     eResult ReadAvailable(void* buffer, i32 bytes, i32* read);
 
-    eResult ReadLong(i32& value) override;
-    eResult ReadChar(char& value) override;
-    eResult ReadShort(i16& value) override;
-    eResult ReadLongLong(i64& value) override;
-    eResult ReadUChar(u8& value) override;
-    eResult ReadUShort(u16& value) override;
-    eResult ReadULong(u32& value) override;
-    eResult ReadULongLong(u64& value) override;
-    eResult ReadFloat(f32& value) override;
-    eResult ReadDouble(f64& value) override;
-    eResult ReadBool(u32& value) override;
     eResult ReadString8(vCString& text) override;
     eResult ReadString(vCString& text) override;
     eResult ReadLine(vCString& text) override;
     eResult Read(void* buffer, i32 bytes, i32* bytesRead = nullptr) override;
 
-    eResult WriteLong(i32 value) override;
-    eResult WriteChar(char value) override;
-    eResult WriteShort(i16 value) override;
-    eResult WriteLongLong(i64 value) override;
-    eResult WriteUChar(u8 value) override;
-    eResult WriteUShort(u16 value) override;
-    eResult WriteULong(u32 value) override;
-    eResult WriteULongLong(u64 value) override;
-    eResult WriteFloat(f32 value) override;
-    eResult WriteDouble(f64 value) override;
-    eResult WriteBool(u32 value) override;
     eResult WriteString8(const vCString& text, bool newline) override;
     eResult WriteString(const vCString& text, bool newline) override;
     eResult Write(const void* buffer, i32 bytes) override;
@@ -95,6 +73,8 @@ public:
     i32 forkRefNum { -1 };
 
 private:
+    friend class vCTypedStream<vCFile>;
+
     eResult OpenKernelPath(vCFRef& ref, i32 mode, bool closeOnTruncateFailure);
     void ResetState();
     // Moves bytes through the buffer at `position`, advancing it; `got`
@@ -102,10 +82,15 @@ private:
     bool RawRead(void* destination, i64 bytes, i64* got);
     bool RawWrite(const void* source, i64 bytes);
     void RefreshLength();
+    // The typed operations, with the common case straight through the
+    // buffer.
     template<typename T>
     eResult ReadValue(T& value);
     template<typename T>
     eResult WriteValue(T value);
+    // The checks every text read makes first (17 without a file, 16 at the
+    // end); then empties the text.
+    eResult StartTextRead(vCString& text);
     void AppendMacRoman(vCString& text, const u8* bytes, i32 count);
 
     i64 position { 0 };
@@ -118,3 +103,5 @@ private:
     i32 bufferLength { 0 };
     bool bufferDirty { false };
 };
+
+extern template class vCTypedStream<vCFile>;
