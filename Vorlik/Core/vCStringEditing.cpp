@@ -26,6 +26,15 @@ i32 Clamp(i32 value, i32 low, i32 high)
     return value < low ? low : value > high ? high : value;
 }
 
+// The copying forms of the in-place edits: a copy with `edit` applied.
+template<typename Edit>
+vCString EditedCopy(const vCString& text, Edit edit)
+{
+    vCString copy(text);
+    edit(copy);
+    return copy;
+}
+
 bool MatchesAt(const vCString& text, i32 at, const vCString& sub)
 {
     return memcmp(text.chars + at, sub.chars, size_t(sub.length) * sizeof(u16)) == 0;
@@ -202,72 +211,52 @@ void vCString::KeepAlphanumeric()
 
 vCString vCString::Deleted(i32 index, i32 count) const
 {
-    vCString copy(*this);
-    copy.Delete(index, count);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.Delete(index, count); });
 }
 
 vCString vCString::Right(i32 n) const
 {
-    vCString copy(*this);
-    copy.KeepRight(n);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.KeepRight(n); });
 }
 
 vCString vCString::Mid(i32 first) const
 {
-    vCString copy(*this);
-    copy.RemoveLeft(first);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.RemoveLeft(first); });
 }
 
 vCString vCString::Mid(i32 first, i32 count) const
 {
-    vCString copy(*this);
-    copy.KeepMid(first, count);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.KeepMid(first, count); });
 }
 
 vCString vCString::Trimmed(u16 c) const
 {
-    vCString copy(*this);
-    copy.Trim(c);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.Trim(c); });
 }
 
 vCString vCString::TrimmedLeft(u16 c) const
 {
-    vCString copy(*this);
-    copy.TrimWhere([c](u16 unit) { return unit == c; }, true, false);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.TrimWhere([c](u16 unit) { return unit == c; }, true, false); });
 }
 
 vCString vCString::TrimmedRight(u16 c) const
 {
-    vCString copy(*this);
-    copy.TrimWhere([c](u16 unit) { return unit == c; }, false, true);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.TrimWhere([c](u16 unit) { return unit == c; }, false, true); });
 }
 
 vCString vCString::TrimmedCharacters(const vCString& set) const
 {
-    vCString copy(*this);
-    copy.TrimCharacters(set);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.TrimCharacters(set); });
 }
 
 vCString vCString::TrimmedLeftCharacters(const vCString& set) const
 {
-    vCString copy(*this);
-    copy.TrimLeftCharacters(set);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.TrimLeftCharacters(set); });
 }
 
 vCString vCString::TrimmedRightCharacters(const vCString& set) const
 {
-    vCString copy(*this);
-    copy.TrimRightCharacters(set);
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.TrimRightCharacters(set); });
 }
 
 vCString vCString::Reversed() const
@@ -283,16 +272,12 @@ vCString vCString::Reversed() const
 
 vCString vCString::LettersOnly() const
 {
-    vCString copy(*this);
-    copy.KeepLetters();
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.KeepLetters(); });
 }
 
 vCString vCString::AlphanumericOnly() const
 {
-    vCString copy(*this);
-    copy.KeepAlphanumeric();
-    return copy;
+    return EditedCopy(*this, [&](vCString& copy) { copy.KeepAlphanumeric(); });
 }
 
 vCString vCString::SubString(i32 first, i32 last) const
