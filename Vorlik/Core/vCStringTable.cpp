@@ -44,6 +44,27 @@ vCString FindInStream(vCStream* stream, i32 field, Match match)
     return vCStringTable::MissingString();
 }
 
+// The field of the entry at `index`, or the missing-string text when the
+// lookup found none.
+vCString FieldAt(const vCArray<vCString>& values, i32 index, i32 field)
+{
+    if (index < 0)
+        return vCStringTable::MissingString();
+    return vCStringTable::ExtractField(values[index], field);
+}
+
+// The whole value of the entry at `index`; the missing-string text when the
+// lookup found none or the copy cannot be made.
+vCString ValueAt(const vCArray<vCString>& values, i32 index)
+{
+    if (index < 0)
+        return vCStringTable::MissingString();
+    vCString copy;
+    if (CopyString(copy, values[index]) != eSuccess)
+        return vCStringTable::MissingString();
+    return copy;
+}
+
 }
 
 vCStringTable::~vCStringTable()
@@ -187,50 +208,30 @@ eResult vCStringTable::Reload(vCStream* stream)
 
 vCString vCStringTable::GetString(vStringID id, i32 field) const
 {
-    i32 index = IndexOfID(id);
-    if (index < 0)
-        return MissingString();
-    return ExtractField(values[index], field);
+    return FieldAt(values, IndexOfID(id), field);
 }
 
 vCString vCStringTable::GetString(vStringID id) const
 {
-    i32 index = IndexOfID(id);
-    if (index < 0)
-        return MissingString();
-    vCString copy;
-    if (CopyString(copy, values[index]) != eSuccess)
-        return MissingString();
-    return copy;
+    return ValueAt(values, IndexOfID(id));
 }
 
 vCString vCStringTable::GetStringByName(const vCString& name, i32 field) const
 {
-    i32 index = IndexOfName(name);
-    if (index < 0)
-        return MissingString();
-    return ExtractField(values[index], field);
+    return FieldAt(values, IndexOfName(name), field);
 }
 
 vCString vCStringTable::GetStringByName(const vCString& name) const
 {
-    i32 index = IndexOfName(name);
-    if (index < 0)
-        return MissingString();
-    vCString copy;
-    if (CopyString(copy, values[index]) != eSuccess)
-        return MissingString();
-    return copy;
+    return ValueAt(values, IndexOfName(name));
 }
 
 vCString vCStringTable::GetStringAndID(u32* outID, const vCString& name, i32 field) const
 {
     i32 index = IndexOfName(name);
-    if (index < 0)
-        return MissingString();
-    if (outID)
+    if (index >= 0 && outID)
         *outID = ids[index];
-    return ExtractField(values[index], field);
+    return FieldAt(values, index, field);
 }
 
 vCString vCStringTable::FindInFile(vCStream* stream, vStringID id, i32 field)
