@@ -116,17 +116,25 @@ u64 ReadUtf8(const u8* bytes, u64 count, u32& codePoint)
 
 u32 Utf16Size(u32 codePoint) { return codePoint >= 0x10000 ? 2 : 1; }
 
+// The length of a text in the other encoding: each character is read with
+// Read and measured there with Size.
+template<auto Read, auto Size, typename Unit>
+u64 ConvertedLength(const Unit* text, u64 count)
+{
+    u64 total = 0;
+    for (u64 i = 0; text && i < count;) {
+        u32 codePoint;
+        i += Read(text + i, count - i, codePoint);
+        total += Size(codePoint);
+    }
+    return total;
+}
+
 }
 
 u64 Utf8LengthOfUtf16(const u16* units, u64 count)
 {
-    u64 total = 0;
-    for (u64 i = 0; units && i < count;) {
-        u32 codePoint;
-        i += ReadCodePoint(units + i, count - i, codePoint);
-        total += Utf8Size(codePoint);
-    }
-    return total;
+    return ConvertedLength<ReadCodePoint, Utf8Size>(units, count);
 }
 
 u64 Utf16ToUtf8(const u16* units, u64 count, char* out, u64 outSize)
@@ -165,14 +173,7 @@ char* Utf16ToUtf8Alloc(const u16* units, u64 count, u64* outLength)
 
 u64 Utf16LengthOfUtf8(const char* bytes, u64 byteCount)
 {
-    const u8* p = reinterpret_cast<const u8*>(bytes);
-    u64 total = 0;
-    for (u64 i = 0; p && i < byteCount;) {
-        u32 codePoint;
-        i += ReadUtf8(p + i, byteCount - i, codePoint);
-        total += Utf16Size(codePoint);
-    }
-    return total;
+    return ConvertedLength<ReadUtf8, Utf16Size>(reinterpret_cast<const u8*>(bytes), byteCount);
 }
 
 u64 Utf8ToUtf16(const char* bytes, u64 byteCount, u16* out, u64 outCount)
