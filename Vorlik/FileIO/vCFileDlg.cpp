@@ -49,6 +49,39 @@ eResult PathFromHost(const vCHostText& text, vCString& path)
     return KernelBytesToText(text.Get(), text.Length(), path);
 }
 
+// Runs the dialog and takes the path the user chose, and the type entry
+// when asked: 2 when the dialog gave no path, 24 when the path cannot be
+// read as text, the host's code when the dialog failed.
+eResult RunDialog(vCDesktopHost* host, const vCFileDialogSpec& spec, vCString& chosen, i32* selected = nullptr)
+{
+    vCFileDialogReply reply;
+    eResult result = host->RunFileDialog(spec, reply);
+    if (result != eSuccess)
+        return result;
+    if (reply.path.IsEmpty())
+        return eHandled;
+    if (PathFromHost(reply.path, chosen) != eSuccess)
+        return eCreateFailed;
+    if (selected)
+        *selected = reply.selected;
+    return eSuccess;
+}
+
+// Opens the file, first asking for it through `dialog` when the path is not
+// yet valid.
+eResult OpenWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode,
+    eResult (*dialog)(vCFPath&, vCFTypeList*))
+{
+    if (!path.IsValid()) {
+        eResult result = dialog(path, types);
+        if (result != eSuccess)
+            return result;
+    }
+    if (!path.IsValid())
+        return eBadParameter;
+    return file.Open(&path, mode);
+}
+
 // The menu names of a list's entries, in its numbering.
 class TypeNames {
 public:
@@ -226,15 +259,10 @@ eResult vCFileDlg::GetFile(vCString& path, vCFTypeList* list)
     spec.startPath = start.Get();
     spec.filter = FilterItem;
     spec.context = this;
-    vCFileDialogReply reply;
-    eResult result = host->RunFileDialog(spec, reply);
+    vCString chosen;
+    eResult result = RunDialog(host, spec, chosen);
     if (result != eSuccess)
         return result;
-    if (reply.path.IsEmpty())
-        return eHandled;
-    vCString chosen;
-    if (PathFromHost(reply.path, chosen) != eSuccess)
-        return eCreateFailed;
     path = chosen;
     return eSuccess;
 }
@@ -273,16 +301,12 @@ eResult vCFileDlg::PutFile(vCFPath& path, vCFTypeList* list)
         spec.rename = RenameItem;
     }
     spec.context = this;
-    vCFileDialogReply reply;
-    eResult result = host->RunFileDialog(spec, reply);
+    vCString chosen;
+    i32 choice = 0;
+    eResult result = RunDialog(host, spec, chosen, &choice);
     if (result != eSuccess)
         return result;
-    if (reply.path.IsEmpty())
-        return eHandled;
-    vCString chosen;
-    if (PathFromHost(reply.path, chosen) != eSuccess)
-        return eCreateFailed;
-    return TakeChoice(path, list, chosen, reply.selected);
+    return TakeChoice(path, list, chosen, choice);
 }
 
 eResult vCFileDlg::TakeChoice(vCFPath& path, vCFTypeList* list, const vCString& chosen, i32 choice)
@@ -338,26 +362,12 @@ eResult SaveFileDialog(vCFPath& path, vCFTypeList* types)
 
 eResult OpenFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode)
 {
-    if (!path.IsValid()) {
-        eResult result = OpenFileDialog(path, types);
-        if (result != eSuccess)
-            return result;
-    }
-    if (!path.IsValid())
-        return eBadParameter;
-    return file.Open(&path, mode);
+    return OpenWithDialog(file, path, types, mode, OpenFileDialog);
 }
 
 eResult SaveFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode)
 {
-    if (!path.IsValid()) {
-        eResult result = SaveFileDialog(path, types);
-        if (result != eSuccess)
-            return result;
-    }
-    if (!path.IsValid())
-        return eBadParameter;
-    return file.Open(&path, mode);
+    return OpenWithDialog(file, path, types, mode, SaveFileDialog);
 }
 
 eResult ChooseFolderDialog(vCFolderRef& folder)
@@ -372,15 +382,10 @@ eResult ChooseFolderDialog(vCFolderRef& folder)
     vCFileDialogSpec spec;
     spec.kind = eFileDialogKind::kChooseFolder;
     spec.startPath = startText.Get();
-    vCFileDialogReply reply;
-    eResult result = host->RunFileDialog(spec, reply);
+    vCString chosen;
+    eResult result = RunDialog(host, spec, chosen);
     if (result != eSuccess)
         return result;
-    if (reply.path.IsEmpty())
-        return eHandled;
-    vCString chosen;
-    if (PathFromHost(reply.path, chosen) != eSuccess)
-        return eCreateFailed;
     FSRef ref;
     if (PathToFSRef(chosen, &ref) == 0)
         folder.SetFromFSRef(&ref);
