@@ -16,27 +16,34 @@ int DecodeOne(const u8* p, u64 left, u32* codePoint)
         return 1;
     }
     int length;
-    u32 value;
-    u8 low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (b0 >= 0xC2 && b0 <= 0xDF)
         length = 2;
-        value = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
         length = 3;
-        value = b0 & 0x0F;
-        if (b0 == 0xE0)
-            low = 0xA0;
-        if (b0 == 0xED)
-            high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
         length = 4;
-        value = b0 & 0x07;
-        if (b0 == 0xF0)
-            low = 0x90;
-        if (b0 == 0xF4)
-            high = 0x8F;
-    } else {
+    else
         return 0;
+    // The lead keeps 7 - length value bits. These four leads narrow the
+    // second byte's range, which is what rules out overlong forms, encoded
+    // surrogates and values past U+10FFFF.
+    u32 value = b0 & (0x7F >> length);
+    u8 low = 0x80, high = 0xBF;
+    switch (b0) {
+    case 0xE0:
+        low = 0xA0;
+        break;
+    case 0xED:
+        high = 0x9F;
+        break;
+    case 0xF0:
+        low = 0x90;
+        break;
+    case 0xF4:
+        high = 0x8F;
+        break;
+    default:
+        break;
     }
     if (left < u64(length))
         return 0;

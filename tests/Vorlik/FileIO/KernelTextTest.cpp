@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vFileManager.h"
 #include "Vorlik/FileIO/vKernelText.h"
+#include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
 #include "support/WholeFiles.h"
@@ -51,6 +53,56 @@ TEST(KernelText, EveryByteSequenceSurvivesTheRoundTrip)
     }
     // A lone surrogate that is no escape goes out as U+FFFD.
     EXPECT_EQ(BackToBytes(MakeString(u"a\xD800z")), "a\xEF\xBF\xBDz");
+}
+
+TEST(KernelText, LeadAndSecondByteRangesAgreeWithPythonsSurrogateEscape)
+{
+    // Python's UTF-8 decoder with surrogateescape turns each byte of an
+    // ill-formed sequence into the same escape, so it judges every lead and
+    // second byte here independently: the edges of the narrowed second-byte
+    // ranges after E0, ED, F0 and F4, the leads that are never valid, and
+    // sequences cut short or running on.
+    const u8 seconds[] = { 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0 };
+    const std::string tails[] = { "", "\x80", "\x80\x80", "\xBF\xBF\xBF", "\x80" "A" };
+    std::vector<std::string> cases;
+    for (u32 lead = 0x7F; lead <= 0xFF; ++lead)
+        for (u8 second : seconds)
+            for (const std::string& tail : tails)
+                cases.push_back(std::string { char(lead), char(second) } + tail);
+    std::vector<std::string> hex;
+    for (const std::string& bytes : cases) {
+        std::string h;
+        for (unsigned char b : bytes) {
+            char two[3];
+            snprintf(two, sizeof(two), "%02x", b);
+            h += two;
+        }
+        hex.push_back(h);
+    }
+    const std::string script = "import sys\n"
+                               "for h in sys.argv[1:]:\n"
+                               "    s = bytes.fromhex(h).decode('utf-8', 'surrogateescape')\n"
+                               "    print(' '.join('%04x' % u for u in memoryview(s.encode('utf-16-le', 'surrogatepass')).cast('H')))\n";
+    int status = 0;
+    std::string out = RunPythonCode(script, hex, &status);
+    ASSERT_EQ(status, 0) << out;
+    size_t at = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        size_t end = out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << hex[i];
+        const std::string expected = out.substr(at, end - at);
+        at = end + 1;
+        vCString text;
+        ASSERT_EQ(KernelBytesToText(cases[i].data(), cases[i].size(), text), eSuccess) << hex[i];
+        std::string got;
+        for (i32 k = 0; k < text.length; ++k) {
+            char four[6];
+            snprintf(four, sizeof(four), k ? " %04x" : "%04x", text.chars[k]);
+            got += four;
+        }
+        EXPECT_EQ(got, expected) << hex[i];
+        EXPECT_EQ(BackToBytes(text), cases[i]) << hex[i];
+    }
 }
 
 TEST(KernelText, ANameThatIsNoUtf8StillNamesItsFile)
