@@ -79,31 +79,32 @@ void BlendPixelOverOpaque(CPixel* dst, const CPixel* src)
     BlendPixel(dst, PixelAlpha(*src), src);
 }
 
-CPixel* BlendPixelOverTo(CPixel* out, const CPixel* dst, const CPixel* src)
+namespace {
+
+// The move-toward blend by the source's own alpha. An opaque source is
+// copied whole, or only its colour when the destination keeps its alpha.
+template<bool KeepAlpha>
+inline CPixel OverByAlpha(CPixel d, CPixel s)
 {
-    CPixel d = *dst;
-    CPixel s = *src;
     u32 amount = PixelAlpha(s);
     if (amount == 0)
-        *out = d;
-    else if (amount == 255)
-        *out = s;
-    else
-        *out = MovePixelColourToward(d, s, amount);
+        return d;
+    if (amount == 255)
+        return KeepAlpha ? (s & kPixelColourMask) | (d & kPixelAlphaMask) : s;
+    return MovePixelColourToward(d, s, amount);
+}
+
+}
+
+CPixel* BlendPixelOverTo(CPixel* out, const CPixel* dst, const CPixel* src)
+{
+    *out = OverByAlpha<false>(*dst, *src);
     return out;
 }
 
 CPixel* BlendPixelOverKeepAlpha(CPixel* out, const CPixel* src, const CPixel* dst)
 {
-    CPixel d = *dst;
-    CPixel s = *src;
-    u32 amount = PixelAlpha(s);
-    if (amount == 0)
-        *out = d;
-    else if (amount == 255)
-        *out = (s & kPixelColourMask) | (d & kPixelAlphaMask);
-    else
-        *out = MovePixelColourToward(d, s, amount);
+    *out = OverByAlpha<true>(*dst, *src);
     return out;
 }
 

@@ -29,6 +29,28 @@ void Dispatch(const Plane& dst, const Plane& src, Body body)
 
 constexpr i64 kChunk = i64(1) << 24;
 
+// A box's channel sums stored as its average pixel, or as the grey of that
+// average in a one-byte destination.
+template<int D>
+inline void StoreAverage(u8* out, i64 x, Divider& divide, u64 n, u64 sa, u64 sr, u64 sg, u64 sb)
+{
+    if constexpr (D == 4) {
+        divide.Set(n, 255 * n);
+        Store<4>(out, x, MakePixel(u32(divide(sa)), u32(divide(sr)), u32(divide(sg)), u32(divide(sb))));
+    } else {
+        divide.Set(3 * n, 765 * n);
+        out[x] = u8(divide(sr + sg + sb));
+    }
+}
+
+// A one-byte box's sum stored as its average.
+template<int D>
+inline void StoreAverage(u8* out, i64 x, Divider& divide, u64 n, u64 sum)
+{
+    divide.Set(n, 255 * n);
+    Store<D>(out, x, u8(divide(sum)));
+}
+
 template<int S, int D>
 void Box(const Plane& dst, const Plane& src, const Geometry& g)
 {
@@ -63,13 +85,7 @@ void Box(const Plane& dst, const Plane& src, const Geometry& g)
                         sb += b;
                     }
                 }
-                if constexpr (D == 4) {
-                    divide.Set(n, 255 * n);
-                    Store<4>(out, x, MakePixel(u32(divide(sa)), u32(divide(sr)), u32(divide(sg)), u32(divide(sb))));
-                } else {
-                    divide.Set(3 * n, 765 * n);
-                    out[x] = u8(divide(sr + sg + sb));
-                }
+                StoreAverage<D>(out, x, divide, n, sa, sr, sg, sb);
             } else {
                 u64 sum = 0;
                 for (i64 r = y0; r < y1; ++r) {
@@ -82,8 +98,7 @@ void Box(const Plane& dst, const Plane& src, const Geometry& g)
                         sum += s;
                     }
                 }
-                divide.Set(n, 255 * n);
-                Store<D>(out, x, u8(divide(sum)));
+                StoreAverage<D>(out, x, divide, n, sum);
             }
             x0 = x1;
         }
@@ -172,23 +187,29 @@ void BoxSeparable(const Plane& dst, const Plane& src, const Geometry& g, Acc* __
                         sa += a[3];
                     }
                 }
-                if constexpr (D == 4) {
-                    divide.Set(n, 255 * n);
-                    Store<4>(out, x, MakePixel(u32(divide(sa)), u32(divide(sr)), u32(divide(sg)), u32(divide(sb))));
-                } else {
-                    divide.Set(3 * n, 765 * n);
-                    out[x] = u8(divide(sr + sg + sb));
-                }
+                StoreAverage<D>(out, x, divide, n, sa, sr, sg, sb);
             } else {
                 u64 sum = 0;
                 for (i64 c = x0; c < x1; ++c)
                     sum += acc[c];
-                divide.Set(n, 255 * n);
-                Store<D>(out, x, u8(divide(sum)));
+                StoreAverage<D>(out, x, divide, n, sum);
             }
             x0 = x1;
         }
     }
+}
+
+// The two-pass form with an accumulator row of Acc; false, with nothing
+// done, when the row cannot be had.
+template<typename Acc, int S, int D>
+bool BoxWithRow(const Plane& dst, const Plane& src, const Geometry& g)
+{
+    Acc* acc = static_cast<Acc*>(MemHookAllocArray(u64(g.sw * S), sizeof(Acc)));
+    if (!acc)
+        return false;
+    BoxSeparable<Acc, S, D>(dst, src, g, acc);
+    MemHookFree(acc);
+    return true;
 }
 
 // Takes the two-pass form when its accumulator row can be had, the direct
@@ -197,19 +218,12 @@ template<int S, int D>
 void BoxAny(const Plane& dst, const Plane& src, const Geometry& g)
 {
     const i64 tallest = (g.stepY >> 16) + 1;
-    const i64 lanes = g.sw * S;
     if (tallest <= 257) {
-        if (u16* acc = static_cast<u16*>(MemHookAllocArray(u64(lanes), sizeof(u16)))) {
-            BoxSeparable<u16, S, D>(dst, src, g, acc);
-            MemHookFree(acc);
+        if (BoxWithRow<u16, S, D>(dst, src, g))
             return;
-        }
     } else if (tallest <= (i64(1) << 24)) {
-        if (u32* acc = static_cast<u32*>(MemHookAllocArray(u64(lanes), sizeof(u32)))) {
-            BoxSeparable<u32, S, D>(dst, src, g, acc);
-            MemHookFree(acc);
+        if (BoxWithRow<u32, S, D>(dst, src, g))
             return;
-        }
     }
     Box<S, D>(dst, src, g);
 }
