@@ -12,6 +12,7 @@
 
 #include "Vorlik/Imaging/CImNav.h"
 #include "Vorlik/Imaging/CImage.h"
+#include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/ImageResample.h"
 
 namespace {
@@ -69,6 +70,23 @@ void BM_BoxReduce4096To1024(benchmark::State& state)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BoxReduce4096To1024)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
+
+// A factor of three: the nine-pixel boxes take the divided store rather than
+// the power-of-two shift, into a 32-bit or (argument 8) a grey destination.
+void BM_BoxReduce4096To1365(benchmark::State& state)
+{
+    CImage wide(1365, 1365);
+    CImage8 grey(1365, 1365);
+    CImageBase* dst = state.range(0) == 8 ? static_cast<CImageBase*>(&grey) : &wide;
+    CImNavBase s(&Big()), d(dst);
+    for (auto _ : state) {
+        ResampleNavBox(&d, &s);
+        benchmark::DoNotOptimize(d.pixels);
+    }
+    state.counters["ns_per_src_px"] = benchmark::Counter(double(state.iterations()) * 4096.0 * 4096.0,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BoxReduce4096To1365)->Arg(32)->Arg(8)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
 
 void BM_Bilinear1024x768To512x384(benchmark::State& state)
 {
