@@ -53,6 +53,9 @@ public:
     void Enable() override;
     void Disable() override;
     bool HasMainWindow() const override { return hasMainWindow; }
+    // The application's signature, the creator of the files it makes.
+    u32 appValue { kNoOSType };
+    u32 GetAppValue() const override { return appValue; }
     u32 SendMessage(u32 messageID, vCCmdTarget* sender, i64 param) override
     {
         broadcasts.push_back({ messageID, sender, param });

@@ -7,6 +7,7 @@
 #include "Vorlik/Core/vCString.h"
 #include "support/CountingHooks.h"
 #include "support/TestText.h"
+#include "support/TypedValues.h"
 
 namespace {
 
@@ -31,56 +32,17 @@ TEST(vCMemFile, NewStreamIsEmptyAndAtItsEnd)
 
 TEST(vCMemFile, TypedValuesRoundTripInHostOrder)
 {
+    const TypedValues written { 7, 'x', -2, -5000000000LL, 200, 0xBEEF, 0xDEADBEEF, 0x0123456789ABCDEFULL, 1.5f, -0.25, 1 };
     vCMemFile stream;
-    ASSERT_EQ(stream.WriteLong(7), eSuccess);
-    ASSERT_EQ(stream.WriteChar('x'), eSuccess);
-    ASSERT_EQ(stream.WriteShort(-2), eSuccess);
-    ASSERT_EQ(stream.WriteLongLong(-5000000000LL), eSuccess);
-    ASSERT_EQ(stream.WriteUChar(200), eSuccess);
-    ASSERT_EQ(stream.WriteUShort(0xBEEF), eSuccess);
-    ASSERT_EQ(stream.WriteULong(0xDEADBEEF), eSuccess);
-    ASSERT_EQ(stream.WriteULongLong(0x0123456789ABCDEFULL), eSuccess);
-    ASSERT_EQ(stream.WriteFloat(1.5f), eSuccess);
-    ASSERT_EQ(stream.WriteDouble(-0.25), eSuccess);
-    ASSERT_EQ(stream.WriteBool(1), eSuccess);
+    ASSERT_EQ(WriteTypedValues(stream, written), "");
     EXPECT_EQ(stream.GetLength(), 4 + 1 + 2 + 8 + 1 + 2 + 4 + 8 + 4 + 8 + 4);
     EXPECT_EQ(BytesOf(stream)[0], 7);
     EXPECT_EQ(BytesOf(stream)[1], 0);
 
     ASSERT_EQ(stream.SeekToStart(), eSuccess);
-    i32 l = 0;
-    char c = 0;
-    i16 s = 0;
-    i64 ll = 0;
-    u8 uc = 0;
-    u16 us = 0;
-    u32 ul = 0;
-    u64 ull = 0;
-    f32 f = 0;
-    f64 d = 0;
-    u32 b = 0;
-    EXPECT_EQ(stream.ReadLong(l), eSuccess);
-    EXPECT_EQ(stream.ReadChar(c), eSuccess);
-    EXPECT_EQ(stream.ReadShort(s), eSuccess);
-    EXPECT_EQ(stream.ReadLongLong(ll), eSuccess);
-    EXPECT_EQ(stream.ReadUChar(uc), eSuccess);
-    EXPECT_EQ(stream.ReadUShort(us), eSuccess);
-    EXPECT_EQ(stream.ReadULong(ul), eSuccess);
-    EXPECT_EQ(stream.ReadULongLong(ull), eSuccess);
-    EXPECT_EQ(stream.ReadFloat(f), eSuccess);
-    EXPECT_EQ(stream.ReadDouble(d), eSuccess);
-    EXPECT_EQ(stream.ReadBool(b), eSuccess);
-    EXPECT_EQ(l, 7);
-    EXPECT_EQ(c, 'x');
-    EXPECT_EQ(s, -2);
-    EXPECT_EQ(ll, -5000000000LL);
-    EXPECT_EQ(uc, 200);
-    EXPECT_EQ(us, 0xBEEF);
-    EXPECT_EQ(ul, 0xDEADBEEFu);
-    EXPECT_EQ(ull, 0x0123456789ABCDEFULL);
-    EXPECT_EQ(f, 1.5f);
-    EXPECT_EQ(d, -0.25);
-    EXPECT_EQ(b, 1u);
+    TypedValues read;
+    EXPECT_EQ(ReadTypedValues(stream, read), "");
+    EXPECT_EQ(read, written);
     EXPECT_TRUE(stream.IsEOF());
 }
 

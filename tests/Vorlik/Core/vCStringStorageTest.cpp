@@ -2,13 +2,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCString.h"
 #include "support/CountingHooks.h"
+#include "support/FakeAppServices.h"
 #include "support/TestText.h"
 
 namespace {
@@ -29,20 +30,6 @@ void ExpectInvariants(const vCString& s)
     EXPECT_GE(s.capacity, s.length + 1);
     EXPECT_EQ(s.chars[s.length], 0);
 }
-
-class FakeApp : public vCAppServices {
-public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
-};
 
 }
 
@@ -189,8 +176,8 @@ TEST(vCStringStorage, GetCStringLimitsAndSharedBuffer)
 
 TEST(vCStringStorage, GetCStringTakesTheLockOnlyWithAnApplication)
 {
-    FakeApp app;
-    SetAppServices(&app);
+    std::optional<FakeAppServices> app;
+    app.emplace();
     vCString s("locked");
     // A lock that were not released would hang the second call.
     EXPECT_STREQ(s.GetCString(), "locked");
@@ -209,7 +196,7 @@ TEST(vCStringStorage, GetCStringTakesTheLockOnlyWithAnApplication)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(done, 4);
-    SetAppServices(nullptr);
+    app.reset();
     EXPECT_STREQ(s.GetCString(), "locked");
 }
 

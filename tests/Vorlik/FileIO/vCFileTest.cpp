@@ -4,16 +4,17 @@
 #include <random>
 #include <sys/xattr.h>
 
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Core/vTaggedField.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
+#include "support/FakeAppServices.h"
 #include "support/FakeSystemHost.h"
 #include "support/FileSizeLimit.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
+#include "support/TypedValues.h"
 #include "support/WholeFiles.h"
 
 namespace {
@@ -260,46 +261,17 @@ TEST_F(FileStream, TypedReadsOfPythonStructFixture)
     vCFRef ref = Ref(Make("typed", "struct.pack('<ichqBHIQfdI', -7, b'x', -300, -5000000000, 250, 65000, 4000000000, 2**63 + 5, 1.5, -2.25, 1) + b'\\x01\\x02'"));
     vCFile file;
     ASSERT_EQ(file.Open(&ref, 1), eSuccess);
-    i32 l = 0;
-    char c = 0;
-    i16 s = 0;
-    i64 ll = 0;
-    u8 uc = 0;
-    u16 us = 0;
-    u32 ul = 0;
-    u64 ull = 0;
-    f32 f = 0;
-    f64 d = 0;
-    u32 b = 0;
-    EXPECT_EQ(file.ReadLong(l), eSuccess);
-    EXPECT_EQ(file.ReadChar(c), eSuccess);
-    EXPECT_EQ(file.ReadShort(s), eSuccess);
-    EXPECT_EQ(file.ReadLongLong(ll), eSuccess);
-    EXPECT_EQ(file.ReadUChar(uc), eSuccess);
-    EXPECT_EQ(file.ReadUShort(us), eSuccess);
-    EXPECT_EQ(file.ReadULong(ul), eSuccess);
-    EXPECT_EQ(file.ReadULongLong(ull), eSuccess);
-    EXPECT_EQ(file.ReadFloat(f), eSuccess);
-    EXPECT_EQ(file.ReadDouble(d), eSuccess);
-    EXPECT_EQ(file.ReadBool(b), eSuccess);
-    EXPECT_EQ(l, -7);
-    EXPECT_EQ(c, 'x');
-    EXPECT_EQ(s, -300);
-    EXPECT_EQ(ll, -5000000000LL);
-    EXPECT_EQ(uc, 250);
-    EXPECT_EQ(us, 65000);
-    EXPECT_EQ(ul, 4000000000u);
-    EXPECT_EQ(ull, (1ULL << 63) + 5);
-    EXPECT_EQ(f, 1.5f);
-    EXPECT_EQ(d, -2.25);
-    EXPECT_EQ(b, 1u);
+    TypedValues read;
+    EXPECT_EQ(ReadTypedValues(file, read), "");
+    EXPECT_EQ(read, (TypedValues { -7, 'x', -300, -5000000000LL, 250, 65000, 4000000000u, (1ULL << 63) + 5, 1.5f, -2.25, 1 }));
 
     // Two bytes left: too few for a long, which stays as it was.
     i32 untouched = 1234;
     EXPECT_EQ(file.ReadLong(untouched), eFileIOError);
     EXPECT_EQ(untouched, 1234);
     EXPECT_TRUE(file.IsEOF());
-    EXPECT_EQ(file.ReadUChar(uc), eFileIOError);
+    u8 past = 0;
+    EXPECT_EQ(file.ReadUChar(past), eFileIOError);
 }
 
 TEST_F(FileStream, RawReadKeepsAPartialFillAndSaysHowMuch)
@@ -552,30 +524,10 @@ while at < len(data):
         "FF003006 4 41420a0d\n");
 }
 
-namespace {
-
-class CreatorApp final : public vCAppServices {
-public:
-    CreatorApp() { SetAppServices(this); }
-    ~CreatorApp() override { SetAppServices(nullptr); }
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
-    u32 GetAppValue() const override { return MakeOSType('V', 'L', 'M', 'R'); }
-};
-
-}
-
 TEST_F(FileStream, CreatedFilesCarryTypeAndCreator)
 {
-    CreatorApp app;
+    FakeAppServices app;
+    app.appValue = MakeOSType('V', 'L', 'M', 'R');
     std::string path = folder.Path("painting.vpj");
     vCFPath filePath(Utf8String(path), ePathKindFile, MakeOSType('D', 'V', 'P', 'J'), kNoOSType);
     vCFile file;
