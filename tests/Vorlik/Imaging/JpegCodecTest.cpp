@@ -270,37 +270,30 @@ TEST(JpegCodec, WrittenFilesReadBackInOtherReaders)
         for (i32 x = 0; x < 64; ++x)
             image.PixelRow(y)[x] = MakePixel(u32(x & 1 ? 0 : 255), u32(x * 4), u32(y * 5), u32(200 - x - y));
     }
-    eResult result;
-    std::vector<u8> bytes = EncodeImage(&image, kJPEG, &result);
-    ASSERT_EQ(result, eSuccess);
-    std::string path = folder.Path("colour.jpg");
-    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    std::string path = EncodeToFile(&image, kJPEG, folder, "colour.jpg");
+    ASSERT_FALSE(path.empty());
 
     // Alpha is not composited: the colours come back as if opaque.
     Pixels original = FromImage(image);
     for (size_t i = 3; i < original.bytes.size(); i += 4)
         original.bytes[i] = 255;
-    Pixels pillow, magick, djpeg;
-    ASSERT_TRUE(ReferencePixels("rgba", path, &pillow));
-    EXPECT_LE(MaxDifference(pillow, original), 12);
-    ASSERT_TRUE(MagickPixels(path, &magick));
-    EXPECT_LE(MaxDifference(magick, original), 12);
+    ExpectOtherReadersSee(path, original, 12);
     if (HaveTool("djpeg")) {
+        Pixels djpeg;
         ASSERT_TRUE(DjpegPixels(path, &djpeg));
-        EXPECT_LE(MaxDifference(djpeg, original), 12);
+        i32 difference = MaxDifference(djpeg, original);
+        EXPECT_GE(difference, 0) << "djpeg's image differs in size";
+        EXPECT_LE(difference, 12);
         CImage back;
-        ASSERT_EQ(DecodeBytes(bytes, &back), eSuccess);
+        ASSERT_EQ(DecodeFile(path, &back), eSuccess);
         EXPECT_EQ(MaxDifference(FromImage(back), djpeg), 0);
     }
 
     CImage8 grey(33, 17);
     FillPattern8(&grey);
-    bytes = EncodeImage8(&grey, kJPEG, &result);
-    ASSERT_EQ(result, eSuccess);
-    path = folder.Path("grey.jpg");
-    ASSERT_TRUE(WriteFileBytes(path, bytes));
-    int status = 0;
-    std::string info = RunCommand("/usr/bin/python3 " + Quote(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Imaging/support/codec_reference.py") + " info " + Quote(path), &status);
+    path = EncodeToFile8(&grey, kJPEG, folder, "grey.jpg");
+    ASSERT_FALSE(path.empty());
+    std::string info = ReferenceInfo(path);
     EXPECT_NE(info.find("JPEG L 33 17"), std::string::npos) << info;
 }
 

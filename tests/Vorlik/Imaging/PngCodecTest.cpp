@@ -147,25 +147,17 @@ TEST(PngCodec, WrittenFilesReadBackInOtherReaders)
     TempFolder folder;
     CImage image(37, 21);
     FillPattern(&image, true);
-    eResult result;
-    std::vector<u8> bytes = EncodeImage(&image, kPNG, &result);
-    ASSERT_EQ(result, eSuccess);
-    std::string path = folder.Path("colour.png");
-    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    std::string path = EncodeToFile(&image, kPNG, folder, "colour.png");
+    ASSERT_FALSE(path.empty());
+    ExpectOtherReadersSee(path, FromImage(image));
 
-    Pixels pillow, magick;
-    ASSERT_TRUE(ReferencePixels("rgba", path, &pillow));
-    EXPECT_EQ(MaxDifference(pillow, FromImage(image)), 0);
-    ASSERT_TRUE(MagickPixels(path, &magick));
-    EXPECT_EQ(MaxDifference(magick, FromImage(image)), 0);
-
-    int status = 0;
-    std::string info = RunCommand("/usr/bin/python3 " + Quote(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Imaging/support/codec_reference.py") + " info " + Quote(path), &status);
+    std::string info = ReferenceInfo(path);
     EXPECT_NE(info.find("PNG RGBA 37 21"), std::string::npos) << info;
     EXPECT_NE(info.find("Author=Quillmoor LTD"), std::string::npos) << info;
     EXPECT_NE(info.find("Description=Image written with Quillmoor LTD Vorlik application toolkit."), std::string::npos) << info;
 
     if (HaveTool("pngcheck")) {
+        int status = -1;
         std::string check = RunCommand("pngcheck -t " + Quote(path), &status);
         EXPECT_EQ(status, 0) << check;
         EXPECT_NE(check.find("Title"), std::string::npos) << check;
@@ -176,12 +168,11 @@ TEST(PngCodec, WrittenFilesReadBackInOtherReaders)
 
     CImage8 grey(19, 7);
     FillPattern8(&grey);
-    bytes = EncodeImage8(&grey, kPNG, &result);
-    ASSERT_EQ(result, eSuccess);
-    path = folder.Path("grey.png");
-    ASSERT_TRUE(WriteFileBytes(path, bytes));
-    info = RunCommand("/usr/bin/python3 " + Quote(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Imaging/support/codec_reference.py") + " info " + Quote(path), &status);
+    path = EncodeToFile8(&grey, kPNG, folder, "grey.png");
+    ASSERT_FALSE(path.empty());
+    info = ReferenceInfo(path);
     EXPECT_NE(info.find("PNG L 19 7"), std::string::npos) << info;
+    Pixels magick;
     ASSERT_TRUE(MagickPixels(path, &magick));
     Pixels expected = FromImage8(grey);
     for (i32 i = 0; i < 19 * 7; ++i) {

@@ -298,37 +298,25 @@ TEST(PsdCodec, WrittenFilesReadBackInOtherReaders)
     TempFolder folder;
     CImage image(33, 21);
     FillPattern(&image, false);
-    eResult result;
-    std::vector<u8> bytes = EncodeImage(&image, kPSD, &result);
-    ASSERT_EQ(result, eSuccess);
-    std::string path = folder.Path("colour.psd");
-    ASSERT_TRUE(WriteFileBytes(path, bytes));
-    Pixels pillow, magick;
-    ASSERT_TRUE(ReferencePixels("rgba", path, &pillow));
-    EXPECT_EQ(MaxDifference(pillow, FromImage(image)), 0);
-    ASSERT_TRUE(MagickPixels(path, &magick));
-    EXPECT_EQ(MaxDifference(magick, FromImage(image)), 0);
+    std::string path = EncodeToFile(&image, kPSD, folder, "colour.psd");
+    ASSERT_FALSE(path.empty());
+    ExpectOtherReadersSee(path, FromImage(image));
 
     CImage alpha(9, 6);
     FillPattern(&alpha, true);
-    bytes = EncodeImage(&alpha, kPSD, &result);
-    ASSERT_EQ(result, eSuccess);
-    path = folder.Path("alpha.psd");
-    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    path = EncodeToFile(&alpha, kPSD, folder, "alpha.psd");
+    ASSERT_FALSE(path.empty());
     // The merged image holds straight colour with its transparency beside
     // it; ImageMagick takes a merged image as matted on white, so its
-    // reading of the single layer is compared, and Pillow's of the merged.
-    ASSERT_TRUE(MagickPixels(path, &magick, 1));
-    EXPECT_EQ(MaxDifference(magick, FromImage(alpha)), 0);
-    ASSERT_TRUE(ReferencePixels("rgba", path, &pillow));
-    EXPECT_EQ(MaxDifference(pillow, FromImage(alpha)), 0);
+    // reading of the single layer (image 1) is compared, and Pillow's of the
+    // merged.
+    ExpectOtherReadersSee(path, FromImage(alpha), 0, 1);
 
     CImage8 grey(17, 9);
     FillPattern8(&grey);
-    bytes = EncodeImage8(&grey, kPSD, &result);
-    ASSERT_EQ(result, eSuccess);
-    path = folder.Path("grey.psd");
-    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    path = EncodeToFile8(&grey, kPSD, folder, "grey.psd");
+    ASSERT_FALSE(path.empty());
+    Pixels pillow;
     ASSERT_TRUE(ReferencePixels("rgba", path, &pillow));
     Pixels g = FromImage8(grey);
     for (size_t i = 0; i < g.bytes.size(); ++i)

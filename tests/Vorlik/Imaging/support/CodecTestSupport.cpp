@@ -1,5 +1,7 @@
 #include "support/CodecTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -70,11 +72,17 @@ bool ParseHeaded(const std::string& output, i32 channels, Pixels* out)
     return ParseRecord(output, &at, channels, out) && at == output.size();
 }
 
+
+std::string ReferenceScript()
+{
+    return std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Imaging/support/codec_reference.py";
+}
+
 } // namespace
 
 bool ReferencePixelsBatch(const std::string& mode, const std::vector<std::string>& paths, std::vector<Pixels>* out)
 {
-    std::string script = std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Imaging/support/codec_reference.py";
+    std::string script = ReferenceScript();
     std::vector<std::string> arguments { mode };
     arguments.insert(arguments.end(), paths.begin(), paths.end());
     int status = 0;
@@ -112,6 +120,30 @@ bool MagickPixels(const std::string& path, Pixels* out, int frame)
     if (status != 0)
         return false;
     return ParseHeaded(size.substr(0, size.find('\n') + 1) + pixels, 4, out);
+}
+
+void ExpectOtherReadersSee(const std::string& path, const Pixels& expected, i32 tolerance, int magickFrame)
+{
+    Pixels pillow, magick;
+    if (ReferencePixels("rgba", path, &pillow)) {
+        i32 difference = MaxDifference(pillow, expected);
+        EXPECT_GE(difference, 0) << "Pillow reads " << path << " as " << pillow.width << " x " << pillow.height;
+        EXPECT_LE(difference, tolerance) << "Pillow's reading of " << path;
+    } else {
+        ADD_FAILURE() << "Pillow cannot read " << path;
+    }
+    if (MagickPixels(path, &magick, magickFrame)) {
+        i32 difference = MaxDifference(magick, expected);
+        EXPECT_GE(difference, 0) << "ImageMagick reads " << path << " as " << magick.width << " x " << magick.height;
+        EXPECT_LE(difference, tolerance) << "ImageMagick's reading of " << path;
+    } else {
+        ADD_FAILURE() << "ImageMagick cannot read " << path;
+    }
+}
+
+std::string ReferenceInfo(const std::string& path)
+{
+    return RunPythonScript(ReferenceScript(), { "info", path });
 }
 
 Pixels FromImage(const CImage& image)
@@ -207,6 +239,38 @@ std::vector<u8> EncodeImage8(CImage8* image, i32 type, eResult* result)
     vCMemFile stream;
     *result = SaveImage8ToStream(&stream, image, type);
     return StreamBytes(stream);
+}
+
+namespace {
+
+std::string WriteEncoded(const std::vector<u8>& bytes, eResult result, const TempFolder& folder, const std::string& name)
+{
+    if (result != eSuccess) {
+        ADD_FAILURE() << "encoding " << name << " answered " << result;
+        return "";
+    }
+    std::string path = folder.Path(name);
+    if (!WriteFileBytes(path, bytes)) {
+        ADD_FAILURE() << "cannot write " << path;
+        return "";
+    }
+    return path;
+}
+
+} // namespace
+
+std::string EncodeToFile(CImage* image, i32 type, const TempFolder& folder, const std::string& name)
+{
+    eResult result;
+    std::vector<u8> bytes = EncodeImage(image, type, &result);
+    return WriteEncoded(bytes, result, folder, name);
+}
+
+std::string EncodeToFile8(CImage8* image, i32 type, const TempFolder& folder, const std::string& name)
+{
+    eResult result;
+    std::vector<u8> bytes = EncodeImage8(image, type, &result);
+    return WriteEncoded(bytes, result, folder, name);
 }
 
 eResult RefusingStream::Write(const void* buffer, i32 bytes)

@@ -49,6 +49,13 @@ bool ReferencePixelsBatch(const std::string& mode, const std::vector<std::string
 // PSD document image 1 is the first layer) as 8-bit RGBA.
 bool MagickPixels(const std::string& path, Pixels* out, int frame = 0);
 
+// Checks that Pillow and ImageMagick both read `path` as `expected`, within
+// `tolerance` levels; ImageMagick reads image `magickFrame` of the file.
+void ExpectOtherReadersSee(const std::string& path, const Pixels& expected, i32 tolerance = 0, int magickFrame = 0);
+// Pillow's summary of a file: "FORMAT MODE WIDTH HEIGHT" and a "key=value"
+// line for each text it holds.
+std::string ReferenceInfo(const std::string& path);
+
 Pixels FromImage(const CImage& image);
 Pixels FromImage8(const CImage8& image);
 // The largest difference between two pixel sets of equal size; -1 when the
@@ -63,6 +70,10 @@ eResult DecodeFile8(const std::string& path, CImage8* image);
 std::vector<u8> StreamBytes(vCMemFile& stream);
 std::vector<u8> EncodeImage(CImage* image, i32 type, eResult* result);
 std::vector<u8> EncodeImage8(CImage8* image, i32 type, eResult* result);
+// Encodes an image into the file `name` of `folder` and answers its path, or
+// "" (with a test failure) when encoding or writing failed.
+std::string EncodeToFile(CImage* image, i32 type, const TempFolder& folder, const std::string& name);
+std::string EncodeToFile8(CImage8* image, i32 type, const TempFolder& folder, const std::string& name);
 
 // A memory stream that refuses every write past `limit` bytes.
 class RefusingStream : public vCMemFile {
