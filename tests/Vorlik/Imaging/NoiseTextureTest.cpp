@@ -261,52 +261,77 @@ TEST(NoiseTexture, ScalesStayWithinThirty)
     EXPECT_EQ(n.scaleX, 15.0f);
 }
 
-TEST(NoiseTexture, CopyTakesEverything)
+namespace {
+
+// Settings away from every default, for the copy and the chunk to carry.
+struct Settings {
+    f32 scaleX, scaleY, angle, panX, panY, blendAmount;
+    i32 type, blend;
+    CPixel midColour;
+    u32 seed0, seed1;
+};
+
+void Configure(CNoise& n, const Settings& s)
 {
-    CNoise a;
-    a.SetScaleX(0.3f);
-    a.SetScaleY(0.2f);
-    a.angle = 0.25f;
-    a.panX = 10.0f;
-    a.panY = -4.0f;
-    a.blendAmount = 0.5f;
-    a.gradientMap.SetPoint(0xFF808080, 0.5f);
-    a.SetType(22);
-    a.SetBlend(eNoiseBlendMask);
-    a.seed[0] = 1;
-    a.seed[1] = 2;
-    a.active = 0;
-    CNoise b;
-    b = a;
-    EXPECT_EQ(b.scaleX, 0.3f);
-    EXPECT_EQ(b.scaleY, 0.2f);
-    EXPECT_EQ(b.angle, 0.25f);
-    EXPECT_EQ(b.panX, 10.0f);
-    EXPECT_EQ(b.panY, -4.0f);
-    EXPECT_EQ(b.blendAmount, 0.5f);
-    EXPECT_EQ(b.gradientMap.points.count, 3);
-    EXPECT_EQ(b.noiseFunc, &Voronoi);
+    n.SetScaleX(s.scaleX);
+    n.SetScaleY(s.scaleY);
+    n.angle = s.angle;
+    n.panX = s.panX;
+    n.panY = s.panY;
+    n.blendAmount = s.blendAmount;
+    n.gradientMap.SetPoint(s.midColour, 0.5f);
+    n.SetType(s.type);
+    n.SetBlend(s.blend);
+    n.seed[0] = s.seed0;
+    n.seed[1] = s.seed1;
+    n.active = 0;
+}
+
+// Checks that `b` holds the settings `a` was given and the kind, second kind,
+// blend operation and gradient stops they chose.
+void ExpectSettings(const CNoise& b, const Settings& s, const CNoise& a)
+{
+    EXPECT_EQ(b.scaleX, s.scaleX);
+    EXPECT_EQ(b.scaleY, s.scaleY);
+    EXPECT_EQ(b.angle, s.angle);
+    EXPECT_EQ(b.panX, s.panX);
+    EXPECT_EQ(b.panY, s.panY);
+    EXPECT_EQ(b.blendAmount, s.blendAmount);
+    EXPECT_EQ(b.active, 0u);
+    EXPECT_EQ(b.type, s.type);
+    EXPECT_EQ(b.noiseFunc, a.noiseFunc);
     EXPECT_EQ(b.secondType, a.secondType);
     EXPECT_EQ(b.secondNoiseFunc, a.secondNoiseFunc);
-    EXPECT_EQ(b.seed[1], 2u);
-    EXPECT_EQ(b.active, 0u);
+    EXPECT_EQ(b.blend, s.blend);
+    EXPECT_EQ(b.blendOp, a.blendOp);
+    ASSERT_EQ(b.gradientMap.points.count, 3);
+    EXPECT_EQ(b.gradientMap.points[1].colour, s.midColour);
+    EXPECT_EQ(b.seed[0], s.seed0);
+    EXPECT_EQ(b.seed[1], s.seed1);
+}
+
+}
+
+TEST(NoiseTexture, CopyTakesEverything)
+{
+    const Settings settings { 0.3f, 0.2f, 0.25f, 10.0f, -4.0f, 0.5f, 22, eNoiseBlendMask, 0xFF808080, 1, 2 };
+    CNoise a;
+    Configure(a, settings);
+    EXPECT_EQ(a.noiseFunc, &Voronoi);
+    CNoise b;
+    b = a;
+    ExpectSettings(b, settings, a);
 }
 
 TEST(NoiseTexture, ChunkRoundTrip)
 {
+    const Settings settings { 0.25f, 0.5f, 0.3f, 12.5f, -3.0f, 0.6f, 17, eNoiseBlendOverlay, 0xFF404040, 0xDEADBEEF,
+        0x01234567 };
     CNoise a;
-    a.SetScaleX(0.25f);
-    a.SetScaleY(0.5f);
-    a.angle = 0.3f;
-    a.panX = 12.5f;
-    a.panY = -3.0f;
-    a.blendAmount = 0.6f;
-    a.active = 0;
-    a.SetType(17);
-    a.SetBlend(eNoiseBlendOverlay);
-    a.gradientMap.SetPoint(0xFF404040, 0.5f);
-    a.seed[0] = 0xDEADBEEF;
-    a.seed[1] = 0x01234567;
+    Configure(a, settings);
+    EXPECT_EQ(a.noiseFunc, &Spirals);
+    EXPECT_EQ(a.blend, 9);
+    EXPECT_EQ(a.blendOp, &NoiseBlendOverlay);
     vCMemFile file;
     ASSERT_EQ(a.Write(&file), eSuccess);
     i64 end = file.GetLength();
@@ -317,21 +342,7 @@ TEST(NoiseTexture, ChunkRoundTrip)
     file.Seek(0);
     CNoise b;
     ASSERT_EQ(b.Read(&file), eSuccess);
-    EXPECT_EQ(b.scaleX, 0.25f);
-    EXPECT_EQ(b.scaleY, 0.5f);
-    EXPECT_EQ(b.angle, 0.3f);
-    EXPECT_EQ(b.panX, 12.5f);
-    EXPECT_EQ(b.panY, -3.0f);
-    EXPECT_EQ(b.blendAmount, 0.6f);
-    EXPECT_EQ(b.active, 0u);
-    EXPECT_EQ(b.type, 17);
-    EXPECT_EQ(b.noiseFunc, &Spirals);
-    EXPECT_EQ(b.blend, 9);
-    EXPECT_EQ(b.blendOp, &NoiseBlendOverlay);
-    EXPECT_EQ(b.gradientMap.points.count, 3);
-    EXPECT_EQ(b.gradientMap.points[1].colour, 0xFF404040u);
-    EXPECT_EQ(b.seed[0], 0xDEADBEEFu);
-    EXPECT_EQ(b.seed[1], 0x01234567u);
+    ExpectSettings(b, settings, a);
     // Byte for byte the same when written again.
     vCMemFile again;
     ASSERT_EQ(b.Write(&again), eSuccess);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,31 +40,38 @@ else:
 open(out, 'wb').write(result)
 )PY";
 
-bool PillowReference(const void* pixels, size_t bytes, i32 w, i32 h, bool grey, const char* op, i32 fx, i32 fy,
-    std::vector<u8>* out)
+struct Reduction {
+    i32 fx, fy;
+};
+
+// Pillow's `op` of an image by r, as BGRA or grey bytes; false when the
+// script failed.
+bool PillowReference(const u8* pixels, i32 w, i32 h, bool grey, const char* op, Reduction r, std::vector<u8>* out)
 {
     TempFolder folder;
-    if (!WriteFileBytes(folder.Path("in.raw"), pixels, bytes))
+    if (!WriteFileBytes(folder.Path("in.raw"), pixels, size_t(w) * h * (grey ? 1 : 4)))
         return false;
     if (!PythonSucceeds(kScript,
-            { folder.Path("in.raw"), std::to_string(w), std::to_string(h), grey ? "L" : "BGRA", op, std::to_string(fx),
-                std::to_string(fy), folder.Path("out.raw") }))
+            { folder.Path("in.raw"), std::to_string(w), std::to_string(h), grey ? "L" : "BGRA", op,
+                std::to_string(r.fx), std::to_string(r.fy), folder.Path("out.raw") }))
         return false;
     return ReadFileBytes(folder.Path("out.raw"), out);
 }
 
-// Largest difference between two byte strings of equal length.
-int MaxDifference(const u8* a, const u8* b, size_t n)
+// Checks the toolkit's reduction `got` of `source` (w × h, grey or BGRA)
+// against Pillow's `op` by r.
+void ExpectLikePillow(const u8* source, i32 w, i32 h, bool grey, const char* op, Reduction r, const u8* got)
 {
+    SCOPED_TRACE(std::string(op) + " " + std::to_string(r.fx) + "x" + std::to_string(r.fy));
+    std::vector<u8> reference;
+    ASSERT_TRUE(PillowReference(source, w, h, grey, op, r, &reference));
+    const size_t bytes = size_t(w / r.fx) * size_t(h / r.fy) * (grey ? 1 : 4);
+    ASSERT_EQ(reference.size(), bytes);
     int worst = 0;
-    for (size_t i = 0; i < n; ++i)
-        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    return worst;
+    for (size_t i = 0; i < bytes; ++i)
+        worst = std::max(worst, std::abs(int(got[i]) - int(reference[i])));
+    EXPECT_LE(worst, 1);
 }
-
-struct Reduction {
-    i32 fx, fy;
-};
 
 const Reduction kReductions[] = { { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 3, 2 }, { 2, 5 }, { 6, 4 } };
 
@@ -81,13 +89,8 @@ TEST(PillowOracle, BoxReductionOf32BitImages)
         CImage dst(w / r.fx, h / r.fy);
         CImNav dstNav(&dst);
         ASSERT_EQ(ResampleNavBox(&dstNav, &srcNav), eSuccess);
-        const size_t bytes = size_t(dst.width) * dst.height * 4;
-        for (const char* op : { "reduce", "resize" }) {
-            std::vector<u8> reference;
-            ASSERT_TRUE(PillowReference(src.pixels, size_t(w) * h * 4, w, h, false, op, r.fx, r.fy, &reference)) << op;
-            ASSERT_EQ(reference.size(), bytes) << op;
-            EXPECT_LE(MaxDifference(dst.pixels, reference.data(), bytes), 1) << op << " " << r.fx << "x" << r.fy;
-        }
+        for (const char* op : { "reduce", "resize" })
+            ExpectLikePillow(src.pixels, w, h, false, op, r, dst.pixels);
     }
 }
 
@@ -103,11 +106,7 @@ TEST(PillowOracle, BoxReductionOf8BitImages)
         CImage8 dst(w / r.fx, h / r.fy);
         CImNav8 dstNav(&dst);
         ASSERT_EQ(ResampleNavBox(&dstNav, &srcNav), eSuccess);
-        const size_t bytes = size_t(dst.width) * dst.height;
-        std::vector<u8> reference;
-        ASSERT_TRUE(PillowReference(src.pixels, size_t(w) * h, w, h, true, "reduce", r.fx, r.fy, &reference));
-        ASSERT_EQ(reference.size(), bytes);
-        EXPECT_LE(MaxDifference(dst.pixels, reference.data(), bytes), 1) << r.fx << "x" << r.fy;
+        ExpectLikePillow(src.pixels, w, h, true, "reduce", r, dst.pixels);
     }
 }
 
@@ -126,10 +125,6 @@ TEST(PillowOracle, CompressedSourcesReduceLikePillow)
     for (const Reduction& r : { Reduction { 3, 3 }, Reduction { 4, 2 } }) {
         CImage dst(w / r.fx, h / r.fy);
         ASSERT_EQ(ScaleImage(&dst, &src, 1), eSuccess); // hands over to the run-length box
-        const size_t bytes = size_t(dst.width) * dst.height * 4;
-        std::vector<u8> reference;
-        ASSERT_TRUE(PillowReference(plain.pixels, size_t(w) * h * 4, w, h, false, "reduce", r.fx, r.fy, &reference));
-        ASSERT_EQ(reference.size(), bytes);
-        EXPECT_LE(MaxDifference(dst.pixels, reference.data(), bytes), 1) << r.fx << "x" << r.fy;
+        ExpectLikePillow(plain.pixels, w, h, false, "reduce", r, dst.pixels);
     }
 }
