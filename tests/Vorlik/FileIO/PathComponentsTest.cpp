@@ -6,15 +6,6 @@
 #include "support/ShellCommands.h"
 #include "support/TestText.h"
 
-namespace {
-
-std::string U8(const vCString& s)
-{
-    return Utf8Of(s);
-}
-
-}
-
 TEST(PathComponents, SplittingTable)
 {
     struct Case {
@@ -50,13 +41,13 @@ TEST(PathComponents, SplittingTable)
     };
     for (const Case& c : cases) {
         vCString path = Utf8String(c.path);
-        EXPECT_EQ(U8(NSLastPathComponent(path)), c.last) << c.path;
-        EXPECT_EQ(U8(NSFirstPathComponent(path)), c.first) << c.path;
-        EXPECT_EQ(U8(NSMiddlePath(path)), c.middle) << c.path;
-        EXPECT_EQ(U8(NSParentPath(path)), c.parent) << c.path;
-        EXPECT_EQ(U8(NSPathExtension(path)), c.extension) << c.path;
-        EXPECT_EQ(U8(NSBaseName(path)), c.base) << c.path;
-        EXPECT_EQ(U8(path), c.path) << "the caller's text is not changed";
+        EXPECT_EQ(Utf8Of(NSLastPathComponent(path)), c.last) << c.path;
+        EXPECT_EQ(Utf8Of(NSFirstPathComponent(path)), c.first) << c.path;
+        EXPECT_EQ(Utf8Of(NSMiddlePath(path)), c.middle) << c.path;
+        EXPECT_EQ(Utf8Of(NSParentPath(path)), c.parent) << c.path;
+        EXPECT_EQ(Utf8Of(NSPathExtension(path)), c.extension) << c.path;
+        EXPECT_EQ(Utf8Of(NSBaseName(path)), c.base) << c.path;
+        EXPECT_EQ(Utf8Of(path), c.path) << "the caller's text is not changed";
     }
 }
 
@@ -66,13 +57,13 @@ TEST(PathComponents, ComponentList)
     EXPECT_EQ(NSPathComponents(vCString("/Users/user/Pictures/sky.png"), &parts), eSuccess);
     std::vector<std::string> got;
     for (const vCString& p : parts)
-        got.push_back(U8(p));
+        got.push_back(Utf8Of(p));
     EXPECT_EQ(got, (std::vector<std::string> { "/", "Users", "user", "Pictures", "sky.png" }));
 
     EXPECT_EQ(NSPathComponents(vCString("a//b/"), &parts), eSuccess);
     EXPECT_EQ(parts.count, 7);
-    EXPECT_EQ(U8(parts[5]), "a");
-    EXPECT_EQ(U8(parts[6]), "b");
+    EXPECT_EQ(Utf8Of(parts[5]), "a");
+    EXPECT_EQ(Utf8Of(parts[6]), "b");
 
     EXPECT_EQ(NSPathComponents(vCString(""), &parts), eSuccess);
     EXPECT_EQ(parts.count, 7);
@@ -96,7 +87,7 @@ TEST(PathComponents, MakePathFromParts)
         { "/", "/a:b/", "/c", ".d", "/a:b/c.d" },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(U8(MakePathFromParts(Utf8String(c.root), Utf8String(c.middle), Utf8String(c.name), Utf8String(c.ext))),
+        EXPECT_EQ(Utf8Of(MakePathFromParts(Utf8String(c.root), Utf8String(c.middle), Utf8String(c.name), Utf8String(c.ext))),
             c.path);
     }
 }
@@ -130,9 +121,9 @@ TEST(PathComponents, AgreesWithCoreutils)
         std::getline(out, base);
         std::getline(out, folder);
         vCString path = Utf8String(p);
-        EXPECT_EQ(U8(NSLastPathComponent(path)), base) << p;
+        EXPECT_EQ(Utf8Of(NSLastPathComponent(path)), base) << p;
         // The parent keeps its trailing "/"; dirname drops it.
-        std::string parent = U8(NSParentPath(path));
+        std::string parent = Utf8Of(NSParentPath(path));
         if (p == "/") {
             EXPECT_EQ(parent, "") << "the root has no parent; dirname answers the root";
         } else if (p.back() == '/') {
@@ -165,7 +156,7 @@ TEST(PathComponents, DeliberateDifferencesFromCoreutils)
     };
     for (const Difference& d : differences) {
         vCString path = Utf8String(d.path);
-        std::string ours = std::string(d.path) == "Disk:Folder:sky.png" ? U8(NSLastPathComponent(path)) : U8(NSParentPath(path));
+        std::string ours = std::string(d.path) == "Disk:Folder:sky.png" ? Utf8Of(NSLastPathComponent(path)) : Utf8Of(NSParentPath(path));
         EXPECT_EQ(ours, d.ours) << d.why;
         std::string tool = std::string(d.path) == "Disk:Folder:sky.png" ? "basename" : "dirname";
         std::string theirs = RunCommand(tool + " -- " + Quote(d.path));

@@ -44,18 +44,22 @@ protected:
         return path;
     }
 
-    // One fixture per case, named by its index.
-    template<typename Case>
-    std::vector<vCFRef> MakeAll(const Case* cases, size_t count)
+    // Makes one fixture per case (from its Python `bytes` expression, in
+    // one run of the script) and hands each, opened for reading, to `check`.
+    template<typename Case, size_t count, typename Check>
+    void ForEachCaseFile(const Case (&cases)[count], Check check)
     {
         std::vector<std::pair<std::string, std::string>> files;
-        std::vector<vCFRef> refs;
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count; ++i)
             files.push_back({ folder.Path("case" + std::to_string(i)), cases[i].bytes });
-            refs.push_back(Ref(files.back().first));
-        }
         MakeFixtures(files);
-        return refs;
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(cases[i].bytes);
+            vCFRef ref = Ref(files[i].first);
+            vCFile file;
+            ASSERT_EQ(file.Open(&ref, 1), eSuccess);
+            check(cases[i], file);
+        }
     }
 
     vCFRef Ref(const std::string& path) { return vCFRef(Utf8String(path)); }
@@ -121,16 +125,12 @@ TEST_F(FileStream, EightBitLinesKeepTheirFirstLineEndByte)
         // Mac OS Roman: 0x8E is e with acute.
         { "b'caf\\x8e\\r'", u"caf\u00E9\r", 5 },
     };
-    std::vector<vCFRef> refs = MakeAll(cases, std::size(cases));
-    for (const Case& c : cases) {
-        vCFRef& ref = refs[size_t(&c - cases)];
-        vCFile file;
-        ASSERT_EQ(file.Open(&ref, 1), eSuccess);
+    ForEachCaseFile(cases, [](const Case& c, vCFile& file) {
         vCString line;
-        ASSERT_EQ(file.ReadString8(line), eSuccess) << c.bytes;
-        EXPECT_EQ(TextOf(line), c.first) << c.bytes;
-        EXPECT_EQ(file.GetPosition(), c.next) << c.bytes;
-    }
+        ASSERT_EQ(file.ReadString8(line), eSuccess);
+        EXPECT_EQ(TextOf(line), c.first);
+        EXPECT_EQ(file.GetPosition(), c.next);
+    });
 }
 
 TEST_F(FileStream, SixteenBitLinesEndInOneLineFeed)
@@ -152,20 +152,16 @@ TEST_F(FileStream, SixteenBitLinesEndInOneLineFeed)
         // The mark is removed and byte swapping holds for the next line.
         { "'\\ufeffAB\\r\\nCD'.encode('utf-16-be')", u"AB\n", 10, u"CD" },
     };
-    std::vector<vCFRef> refs = MakeAll(cases, std::size(cases));
-    for (const Case& c : cases) {
-        vCFRef& ref = refs[size_t(&c - cases)];
-        vCFile file;
-        ASSERT_EQ(file.Open(&ref, 1), eSuccess);
+    ForEachCaseFile(cases, [](const Case& c, vCFile& file) {
         vCString line;
-        ASSERT_EQ(file.ReadString(line), eSuccess) << c.bytes;
-        EXPECT_EQ(TextOf(line), c.first) << c.bytes;
-        EXPECT_EQ(file.GetPosition(), c.next) << c.bytes;
-        ASSERT_EQ(file.ReadString(line), eSuccess) << c.bytes;
-        EXPECT_EQ(TextOf(line), c.second) << c.bytes;
+        ASSERT_EQ(file.ReadString(line), eSuccess);
+        EXPECT_EQ(TextOf(line), c.first);
+        EXPECT_EQ(file.GetPosition(), c.next);
+        ASSERT_EQ(file.ReadString(line), eSuccess);
+        EXPECT_EQ(TextOf(line), c.second);
         EXPECT_TRUE(file.IsEOF());
         EXPECT_EQ(file.ReadString(line), eFileIOError);
-    }
+    });
 }
 
 TEST_F(FileStream, CrEndedLinesOfReadLine)
@@ -185,21 +181,17 @@ TEST_F(FileStream, CrEndedLinesOfReadLine)
         { "'AB\\nCD'.encode('utf-16-le')", u"AB\nCD", u"" },
         { "'\\ufeffAB\\rCD'.encode('utf-16-be')", u"AB", u"CD" },
     };
-    std::vector<vCFRef> refs = MakeAll(cases, std::size(cases));
-    for (const Case& c : cases) {
-        vCFRef& ref = refs[size_t(&c - cases)];
-        vCFile file;
-        ASSERT_EQ(file.Open(&ref, 1), eSuccess);
+    ForEachCaseFile(cases, [](const Case& c, vCFile& file) {
         vCString line;
-        ASSERT_EQ(file.ReadLine(line), eSuccess) << c.bytes;
-        EXPECT_EQ(TextOf(line), c.first) << c.bytes;
+        ASSERT_EQ(file.ReadLine(line), eSuccess);
+        EXPECT_EQ(TextOf(line), c.first);
         if (c.second.empty()) {
             EXPECT_TRUE(file.IsEOF());
-            continue;
+            return;
         }
-        ASSERT_EQ(file.ReadLine(line), eSuccess) << c.bytes;
-        EXPECT_EQ(TextOf(line), c.second) << c.bytes;
-    }
+        ASSERT_EQ(file.ReadLine(line), eSuccess);
+        EXPECT_EQ(TextOf(line), c.second);
+    });
 }
 
 TEST_F(FileStream, SwappedFixtureFromIconv)

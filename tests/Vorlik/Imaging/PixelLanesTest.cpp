@@ -51,6 +51,31 @@ CPixel SweepPixel(u32 v)
     return MakePixel(LaneValue(v, 3), LaneValue(v, 2), LaneValue(v, 1), LaneValue(v, 0));
 }
 
+// `base` with each colour channel moved from sweep value d toward s by n.
+CPixel Moved(CPixel base, u32 d, u32 s, u32 n)
+{
+    for (u32 c = 0; c < 3; ++c)
+        base = PixelWithChannel(base, c, Move(LaneValue(d, c), LaneValue(s, c), n));
+    return base;
+}
+
+// Asks `check` about every pair of sweep values and every amount 1..254 the
+// move-toward blends take; the first ten inputs it refuses are reported.
+template<typename Check>
+void ExpectForEveryMove(Check check)
+{
+    u64 failures = 0;
+    for (u32 d = 0; d < 256; ++d) {
+        for (u32 s = 0; s < 256; ++s) {
+            for (u32 n = 1; n <= 254; ++n) {
+                if (!check(d, s, n) && failures++ < 10)
+                    ADD_FAILURE() << "d " << d << " s " << s << " n " << n;
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0u);
+}
+
 }
 
 TEST(PixelLanes, LerpPixelEqualsPerChannelMixForEveryInput)
@@ -76,71 +101,42 @@ TEST(PixelLanes, LerpPixelEqualsPerChannelMixForEveryInput)
 
 TEST(PixelLanes, BlendPixelEqualsPerChannelMoveForEveryInput)
 {
-    u64 failures = 0;
-    for (u32 d = 0; d < 256; ++d) {
-        for (u32 s = 0; s < 256; ++s) {
-            CPixel pd = SweepPixel(d);
-            CPixel ps = SweepPixel(s);
-            for (u32 n = 1; n <= 254; ++n) {
-                CPixel out = pd;
-                BlendPixel(&out, n, &ps);
-                bool ok = PixelAlpha(out) == PixelAlpha(pd);
-                for (u32 c = 0; c < 3; ++c)
-                    ok = ok && PixelChannel(out, c) == Move(LaneValue(d, c), LaneValue(s, c), n);
-                if (!ok && failures++ < 10)
-                    ADD_FAILURE() << "d " << d << " s " << s << " n " << n << " gives " << std::hex << out;
-            }
-        }
-    }
-    EXPECT_EQ(failures, 0u);
+    ExpectForEveryMove([](u32 d, u32 s, u32 n) {
+        CPixel pd = SweepPixel(d);
+        CPixel ps = SweepPixel(s);
+        CPixel out = pd;
+        BlendPixel(&out, n, &ps);
+        return out == Moved(pd, d, s, n); // alpha included, which stays
+    });
 }
 
 // The other move-toward blends share the same paired step; sweep them over
 // every channel pair and every amount their source alpha can carry.
 TEST(PixelLanes, OverBlendsEqualPerChannelMoveForEveryInput)
 {
-    u64 failures = 0;
-    for (u32 d = 0; d < 256; ++d) {
-        for (u32 s = 0; s < 256; ++s) {
-            for (u32 n = 1; n <= 254; ++n) {
-                CPixel pd = PixelWithAlpha(SweepPixel(d), 200);
-                CPixel ps = PixelWithAlpha(SweepPixel(s), n);
-                CPixel to;
-                CPixel keep;
-                CPixel opaque = pd;
-                BlendPixelOverTo(&to, &pd, &ps);
-                BlendPixelOverKeepAlpha(&keep, &ps, &pd);
-                BlendPixelOverOpaque(&opaque, &ps);
-                CPixel expected = pd;
-                for (u32 c = 0; c < 3; ++c)
-                    expected = PixelWithChannel(expected, c, Move(LaneValue(d, c), LaneValue(s, c), n));
-                if ((to != expected || keep != expected || opaque != expected) && failures++ < 10)
-                    ADD_FAILURE() << "d " << d << " s " << s << " n " << n;
-            }
-        }
-    }
-    EXPECT_EQ(failures, 0u);
+    ExpectForEveryMove([](u32 d, u32 s, u32 n) {
+        CPixel pd = PixelWithAlpha(SweepPixel(d), 200);
+        CPixel ps = PixelWithAlpha(SweepPixel(s), n);
+        CPixel to;
+        CPixel keep;
+        CPixel opaque = pd;
+        BlendPixelOverTo(&to, &pd, &ps);
+        BlendPixelOverKeepAlpha(&keep, &ps, &pd);
+        BlendPixelOverOpaque(&opaque, &ps);
+        CPixel expected = Moved(pd, d, s, n);
+        return to == expected && keep == expected && opaque == expected;
+    });
 }
 
 // Over an opaque destination the coverage blend is the move-toward blend.
 TEST(PixelLanes, CoverageOverOpaqueEqualsPerChannelMoveForEveryInput)
 {
-    u64 failures = 0;
-    for (u32 d = 0; d < 256; ++d) {
-        for (u32 s = 0; s < 256; ++s) {
-            for (u32 n = 1; n <= 254; ++n) {
-                CPixel out = PixelWithAlpha(SweepPixel(d), 255);
-                CPixel ps = PixelWithAlpha(SweepPixel(s), 17);
-                BlendPixelOverCoverage(&out, n, &ps);
-                bool ok = PixelAlpha(out) == 255;
-                for (u32 c = 0; c < 3; ++c)
-                    ok = ok && PixelChannel(out, c) == Move(LaneValue(d, c), LaneValue(s, c), n);
-                if (!ok && failures++ < 10)
-                    ADD_FAILURE() << "d " << d << " s " << s << " n " << n;
-            }
-        }
-    }
-    EXPECT_EQ(failures, 0u);
+    ExpectForEveryMove([](u32 d, u32 s, u32 n) {
+        CPixel out = PixelWithAlpha(SweepPixel(d), 255);
+        CPixel ps = PixelWithAlpha(SweepPixel(s), 17);
+        BlendPixelOverCoverage(&out, n, &ps);
+        return out == Moved(PixelWithAlpha(SweepPixel(d), 255), d, s, n);
+    });
 }
 
 // Bilinear interpolation is three paired mixes; with the corners taken from
