@@ -8,19 +8,12 @@ operation: name and the best time in milliseconds.
 import io
 import os
 import sys
-import time
 
 from PIL import Image
 
+from pillow_timing import best_ms
 
-def best_ms(action, repeats=5):
-    best = None
-    for _ in range(repeats):
-        start = time.perf_counter()
-        action()
-        elapsed = (time.perf_counter() - start) * 1000.0
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+REPEATS = 5
 
 
 def main():
@@ -32,9 +25,9 @@ def main():
     rgba = Image.frombytes("RGBA", size, raw, "raw", "BGRA")
     rgb = rgba.convert("RGB")
 
-    print("pillow_jpeg_load", best_ms(lambda: Image.open(io.BytesIO(jpeg)).load()))
+    print("pillow_jpeg_load", best_ms(lambda: Image.open(io.BytesIO(jpeg)).load(), REPEATS))
     print("pillow_png_load", best_ms(lambda: Image.open(io.BytesIO(png)).load(), 3))
-    print("pillow_jpeg_save", best_ms(lambda: rgb.save(io.BytesIO(), "JPEG", quality=75)))
+    print("pillow_jpeg_save", best_ms(lambda: rgb.save(io.BytesIO(), "JPEG", quality=75), REPEATS))
     print("pillow_png_save", best_ms(lambda: rgba.save(io.BytesIO(), "PNG"), 3))
 
 

@@ -6,19 +6,12 @@ screen.raw (1024 x 768), 32-bit pixels in memory order B, G, R, A. Prints one
 line per operation: name and the best time in milliseconds.
 """
 import sys
-import time
 
 from PIL import Image
 
+from pillow_timing import best_ms
 
-def best_ms(action, repeats=7):
-    best = None
-    for _ in range(repeats):
-        start = time.perf_counter()
-        action()
-        elapsed = (time.perf_counter() - start) * 1000.0
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+REPEATS = 7
 
 
 def load(folder, name, size):
@@ -43,7 +36,7 @@ def main():
         ("bilinear_512x384_RGB_nogap", lambda: screen_rgb.resize((512, 384), Image.BILINEAR, reducing_gap=None)),
     ]
     for name, action in timings:
-        print(f"{name} {best_ms(action):.3f}")
+        print(f"{name} {best_ms(action, REPEATS):.3f}")
 
 
 if __name__ == "__main__":
