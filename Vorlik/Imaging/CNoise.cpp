@@ -11,6 +11,15 @@ namespace {
 
 constexpr f32 kTurn = 6.2831855f;
 
+// Brings `other` within a factor of 30 of `value`.
+void KeepWithinFactor30(f32& other, f32 value)
+{
+    if (other > 30.0f * value)
+        other = 30.0f * value;
+    if (other < value / 30.0f)
+        other = value / 30.0f;
+}
+
 }
 
 // Where the renderer samples the kind: the noise position of the first
@@ -59,20 +68,14 @@ void CNoise::SetBlend(i32 mode)
 void CNoise::SetScaleX(f32 value)
 {
     scaleX = value;
-    if (scaleY > 30.0f * value)
-        scaleY = 30.0f * value;
-    if (scaleY < value / 30.0f)
-        scaleY = value / 30.0f;
+    KeepWithinFactor30(scaleY, value);
     dirty = 1;
 }
 
 void CNoise::SetScaleY(f32 value)
 {
     scaleY = value;
-    if (scaleX > 30.0f * value)
-        scaleX = 30.0f * value;
-    if (scaleX < value / 30.0f)
-        scaleX = value / 30.0f;
+    KeepWithinFactor30(scaleX, value);
     dirty = 1;
 }
 

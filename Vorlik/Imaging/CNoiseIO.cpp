@@ -76,12 +76,7 @@ eResult CNoise::Read(vCStream* stream)
             if ((result = ReadFinite(stream, a)) != eSuccess || (result = ReadFinite(stream, b)) != eSuccess)
                 return result;
             scaleX = a;
-            scaleY = b;
-            if (scaleX > 30.0f * scaleY)
-                scaleX = 30.0f * scaleY;
-            if (scaleX < scaleY / 30.0f)
-                scaleX = scaleY / 30.0f;
-            dirty = 1;
+            SetScaleY(b);
             break;
         case kAngleTag:
             if ((result = ReadFinite(stream, angle)) != eSuccess)

@@ -88,12 +88,7 @@ void CNoise::RandomiseScale(f32 amount)
     if (y <= x / 9.0f)
         y = x / 9.0f;
     scaleX = x;
-    scaleY = y;
-    if (scaleX > 30.0f * scaleY)
-        scaleX = 30.0f * scaleY;
-    if (scaleX < scaleY / 30.0f)
-        scaleX = scaleY / 30.0f;
-    dirty = 1;
+    SetScaleY(y);
 }
 
 void CNoise::RandomiseAngle(f32 amount)
