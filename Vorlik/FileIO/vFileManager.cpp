@@ -125,6 +125,10 @@ bool CopyFile(const char* source, const char* destination, const struct stat& in
         return false;
     }
     bool ok = CopyContents(from, to) && fchmod(to, info.st_mode & 07777) == 0;
+    // A copy that takes the place of a file is on the disk before the rename,
+    // so a crash cannot leave the name on a file whose data never arrived.
+    if (ok && replace)
+        ok = fsync(to) == 0;
     ok = (close(to) == 0) && ok;
     close(from);
     if (ok)

@@ -116,6 +116,20 @@ TEST(FileSystem, DeletingAndCopyingAndMoving)
     EXPECT_EQ(CopyFile(File(temp.Path("a.txt")), File(temp.Path("b.txt")), true), eBadParameter);
     EXPECT_EQ(ReadFileBytes(temp.Path("b.txt")), std::vector<u8> { 'b' });
     EXPECT_EQ(CopyFile(File(temp.Path("none")), File(temp.Path("c.txt")), false), eBadParameter);
+    // A copy over a file replaces it only when whole: one the disk cannot
+    // take leaves the old file and nothing else.
+    WriteFileBytes(temp.Path("big.bin"), Pattern(5000));
+    {
+        FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.set);
+        EXPECT_EQ(CopyFile(File(temp.Path("big.bin")), File(temp.Path("b.txt")), false), eBadParameter);
+    }
+    EXPECT_EQ(ReadFileBytes(temp.Path("b.txt")), std::vector<u8> { 'b' });
+    EXPECT_EQ(Sorted(ListNames(temp.Path())), (std::vector<std::string> { "a.txt", "b.txt", "big.bin" }));
+    EXPECT_EQ(CopyFile(File(temp.Path("big.bin")), File(temp.Path("b.txt")), false), eSuccess);
+    EXPECT_EQ(ReadFileBytes(temp.Path("b.txt")), Pattern(5000));
+    WriteFileBytes(temp.Path("b.txt"), { 'b' });
+    DeleteFile(File(temp.Path("big.bin")));
     EXPECT_EQ(MoveFile(File(temp.Path("none")), File(temp.Path("c.txt"))), eBadParameter);
     EXPECT_EQ(MoveFile(File(temp.Path("a.txt")), File(temp.Path("b.txt"))), eBadParameter);
     EXPECT_TRUE(PathExists(temp.Path("a.txt")));
