@@ -80,38 +80,30 @@ bool SecondByteFits(u8 lead, u8 second)
     }
 }
 
+// The length of the sequence a lead byte starts; 0 for a byte that starts
+// none (a continuation byte, C0, C1, F5 to FF).
+u32 SequenceLength(u8 lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
 // Reads one character from UTF-8; answers the bytes used (at least 1). An
 // ill-formed sequence reads as U+FFFD and uses its maximal valid prefix.
 u64 ReadUtf8(const u8* bytes, u64 count, u32& codePoint)
 {
-    u8 lead = bytes[0];
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    u32 size;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        size = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        size = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        size = 4;
-    else {
-        codePoint = kReplacementCharacter;
-        return 1;
-    }
+    u32 subpart = 1;
+    if (u32 size = DecodeUtf8Sequence(bytes, count, codePoint, &subpart))
+        return size;
     codePoint = kReplacementCharacter;
-    if (count < 2 || !SecondByteFits(lead, bytes[1]))
-        return 1;
-    u32 value = lead & (0xFF >> (size + 1));
-    value = (value << 6) | (bytes[1] & 0x3F);
-    for (u32 i = 2; i < size; ++i) {
-        if (i >= count || !IsContinuation(bytes[i]))
-            return i;
-        value = (value << 6) | (bytes[i] & 0x3F);
-    }
-    codePoint = value;
-    return size;
+    return subpart;
 }
 
 u32 Utf16Size(u32 codePoint) { return codePoint >= 0x10000 ? 2 : 1; }
@@ -196,4 +188,28 @@ u64 Utf8ToUtf16(const char* bytes, u64 byteCount, u16* out, u64 outCount)
         }
     }
     return written;
+}
+
+u32 DecodeUtf8Sequence(const u8* bytes, u64 count, u32& codePoint, u32* subpart)
+{
+    const u8 lead = bytes[0];
+    const u32 size = SequenceLength(lead);
+    if (size == 1) {
+        codePoint = lead;
+        return 1;
+    }
+    // `taken` counts the bytes that could still begin a well-formed sequence.
+    u32 taken = 1;
+    if (size != 0 && count >= 2 && SecondByteFits(lead, bytes[1])) {
+        u32 value = ((lead & (0xFF >> (size + 1))) << 6) | (bytes[1] & 0x3F);
+        for (taken = 2; taken < size && taken < count && IsContinuation(bytes[taken]); ++taken)
+            value = (value << 6) | (bytes[taken] & 0x3F);
+        if (taken == size) {
+            codePoint = value;
+            return size;
+        }
+    }
+    if (subpart)
+        *subpart = taken;
+    return 0;
 }

@@ -36,3 +36,10 @@ u64 Utf16LengthOfUtf8(const char* bytes, u64 byteCount);
 // terminator and never splits a surrogate pair. Answers the number of units
 // written.
 u64 Utf8ToUtf16(const char* bytes, u64 byteCount, u16* out, u64 outCount);
+
+// The one UTF-8 sequence at the start of `bytes` (`count` >= 1 of them). A
+// well-formed sequence answers its length (1 to 4) and sets `codePoint`. An
+// ill-formed one answers 0, leaves `codePoint` alone, and puts in `subpart`
+// (when given) the length of its maximal ill-formed subpart (1 to 3), the
+// bytes the conversions above replace with one U+FFFD.
+u32 DecodeUtf8Sequence(const u8* bytes, u64 count, u32& codePoint, u32* subpart = nullptr);

@@ -1,61 +1,11 @@
 #include "Vorlik/FileIO/vKernelText.h"
 
 #include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/vUtf8.h"
 
 namespace {
 
 constexpr u16 kEscapeBase = 0xDC00;
-
-// The length of the well-formed UTF-8 sequence at `p` (with `left` bytes
-// available) and its code point; 0 when the bytes there are ill-formed.
-int DecodeOne(const u8* p, u64 left, u32* codePoint)
-{
-    u8 b0 = p[0];
-    if (b0 < 0x80) {
-        *codePoint = b0;
-        return 1;
-    }
-    int length;
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        length = 2;
-    else if (b0 >= 0xE0 && b0 <= 0xEF)
-        length = 3;
-    else if (b0 >= 0xF0 && b0 <= 0xF4)
-        length = 4;
-    else
-        return 0;
-    // The lead keeps 7 - length value bits. These four leads narrow the
-    // second byte's range, which is what rules out overlong forms, encoded
-    // surrogates and values past U+10FFFF.
-    u32 value = b0 & (0x7F >> length);
-    u8 low = 0x80, high = 0xBF;
-    switch (b0) {
-    case 0xE0:
-        low = 0xA0;
-        break;
-    case 0xED:
-        high = 0x9F;
-        break;
-    case 0xF0:
-        low = 0x90;
-        break;
-    case 0xF4:
-        high = 0x8F;
-        break;
-    default:
-        break;
-    }
-    if (left < u64(length))
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        u8 b = p[i];
-        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
-            return 0;
-        value = (value << 6) | (b & 0x3F);
-    }
-    *codePoint = value;
-    return length;
-}
 
 // Units for the bytes; `out` may be null to count only.
 u64 Decode(const u8* bytes, u64 count, u16* out)
@@ -64,7 +14,7 @@ u64 Decode(const u8* bytes, u64 count, u16* out)
     u64 i = 0;
     while (i < count) {
         u32 cp = 0;
-        int length = DecodeOne(bytes + i, count - i, &cp);
+        u32 length = DecodeUtf8Sequence(bytes + i, count - i, cp);
         if (length == 0) {
             if (out)
                 out[units] = u16(kEscapeBase + bytes[i]);
