@@ -16,8 +16,6 @@ using namespace codec_test;
 
 namespace {
 
-constexpr i32 kBMP = 3;
-
 std::string Suite(const std::string& name)
 {
     return CorporaPath("bmpsuite/" + name);

@@ -20,8 +20,6 @@ using namespace codec_test;
 
 namespace {
 
-constexpr i32 kBMP = 3, kJPEG = 4, kPNG = 5, kPSD = 6;
-
 // A memory stream holding `prefix` junk bytes, then `bytes`.
 struct OffsetStream {
     OffsetStream(const std::vector<u8>& bytes, size_t prefix)

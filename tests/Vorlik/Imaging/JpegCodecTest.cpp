@@ -14,8 +14,6 @@ using namespace codec_test;
 
 namespace {
 
-constexpr i32 kJPEG = 4;
-
 std::string Turbo(const std::string& name)
 {
     return CorporaPath("jpeg/libjpeg-turbo/" + name);

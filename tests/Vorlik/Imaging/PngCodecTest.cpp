@@ -14,26 +14,18 @@ using namespace codec_test;
 
 namespace {
 
-constexpr i32 kPNG = 5;
-
 std::string Suite(const std::string& name)
 {
     return CorporaPath("pngsuite/png/" + name);
 }
 
-void PutBE32(std::vector<u8>& out, u32 v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(u8(v >> shift));
-}
-
 void AddChunk(std::vector<u8>& out, const char* kind, const std::vector<u8>& body)
 {
-    PutBE32(out, u32(body.size()));
+    AppendBE32(out, u32(body.size()));
     std::vector<u8> crcBytes(kind, kind + 4);
     crcBytes.insert(crcBytes.end(), body.begin(), body.end());
     out.insert(out.end(), crcBytes.begin(), crcBytes.end());
-    PutBE32(out, u32(crc32(0, crcBytes.data(), uInt(crcBytes.size()))));
+    AppendBE32(out, u32(crc32(0, crcBytes.data(), uInt(crcBytes.size()))));
 }
 
 // A PNG whose header announces the given size, with one tiny IDAT.
@@ -41,8 +33,8 @@ std::vector<u8> PngWithSize(u32 width, u32 height)
 {
     std::vector<u8> out = { 137, 80, 78, 71, 13, 10, 26, 10 };
     std::vector<u8> header;
-    PutBE32(header, width);
-    PutBE32(header, height);
+    AppendBE32(header, width);
+    AppendBE32(header, height);
     header.insert(header.end(), { 8, 0, 0, 0, 0 });
     AddChunk(out, "IHDR", header);
     u8 raw[2] = { 0, 0 };

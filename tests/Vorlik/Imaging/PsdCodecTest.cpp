@@ -13,23 +13,9 @@ using namespace codec_test;
 
 namespace {
 
-constexpr i32 kPSD = 6;
-
 std::string Corpus(const std::string& name)
 {
     return CorporaPath("psd/" + name);
-}
-
-void BE16(std::vector<u8>& b, u32 v)
-{
-    b.push_back(u8(v >> 8));
-    b.push_back(u8(v));
-}
-
-void BE32(std::vector<u8>& b, u32 v)
-{
-    BE16(b, v >> 16);
-    BE16(b, v);
 }
 
 u32 Get32(const std::vector<u8>& b, size_t at)
@@ -48,16 +34,16 @@ std::vector<u8> MakePsd(u32 channels, u32 height, u32 width, u32 depth, u32 mode
     u32 version = 1)
 {
     std::vector<u8> b = { '8', 'B', 'P', 'S' };
-    BE16(b, version);
+    AppendBE16(b, version);
     b.insert(b.end(), 6, 0);
-    BE16(b, channels);
-    BE32(b, height);
-    BE32(b, width);
-    BE16(b, depth);
-    BE16(b, mode);
-    BE32(b, 0);
-    BE32(b, 0);
-    BE32(b, 0);
+    AppendBE16(b, channels);
+    AppendBE32(b, height);
+    AppendBE32(b, width);
+    AppendBE16(b, depth);
+    AppendBE16(b, mode);
+    AppendBE32(b, 0);
+    AppendBE32(b, 0);
+    AppendBE32(b, 0);
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
@@ -176,7 +162,7 @@ TEST(PsdCodec, PackedRowsAreCheckedAgainstRowAndData)
     // 4 × 1 grey, PackBits.
     auto packed = [](std::vector<u8> rowData, u32 count) {
         std::vector<u8> d = { 0, 1 };
-        BE16(d, count);
+        AppendBE16(d, count);
         d.insert(d.end(), rowData.begin(), rowData.end());
         return MakePsd(1, 1, 4, 8, 1, d);
     };
@@ -227,7 +213,7 @@ TEST(PsdCodec, PackBitsRunsAndLiterals)
         ASSERT_EQ(vCPsdIO::PackBits(row.data(), n, 1, packedRow.data(), size), size);
         ASSERT_EQ(packedRow[size_t(size)], 0xEE);
         std::vector<u8> data = { 0, 1 };
-        BE16(data, u32(size));
+        AppendBE16(data, u32(size));
         data.insert(data.end(), packedRow.begin(), packedRow.begin() + size);
         CImage8 image;
         ASSERT_EQ(ReadWithCodec(MakePsd(1, 1, u32(n), 8, 1, data), &image), eSuccess);

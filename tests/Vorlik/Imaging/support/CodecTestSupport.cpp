@@ -17,6 +17,18 @@
 
 namespace codec_test {
 
+void AppendBE16(std::vector<u8>& bytes, u32 value)
+{
+    bytes.push_back(u8(value >> 8));
+    bytes.push_back(u8(value));
+}
+
+void AppendBE32(std::vector<u8>& bytes, u32 value)
+{
+    AppendBE16(bytes, value >> 16);
+    AppendBE16(bytes, value);
+}
+
 std::string CorporaPath(const std::string& relative)
 {
     std::string root = VELMORA_CORPORA_DIR;

@@ -18,6 +18,13 @@ class CImage8;
 // tools, and decoding through the image file front end.
 namespace codec_test {
 
+// The image file types of the front end.
+constexpr i32 kBMP = 3, kJPEG = 4, kPNG = 5, kPSD = 6;
+
+// Big-endian fields, as PNG and PSD files hold them.
+void AppendBE16(std::vector<u8>& bytes, u32 value);
+void AppendBE32(std::vector<u8>& bytes, u32 value);
+
 // The folder of the public test images, or "" when it is absent.
 std::string CorporaPath(const std::string& relative);
 // Skips the calling test when the corpora are absent.
