@@ -167,6 +167,7 @@ TEST(PngCodec, WrittenFilesReadBackInOtherReaders)
     Pixels magick;
     ASSERT_TRUE(MagickPixels(path, &magick));
     Pixels expected = FromImage8(grey);
+    ASSERT_EQ(magick.bytes.size(), 4 * expected.bytes.size()) << magick.width << " x " << magick.height;
     for (i32 i = 0; i < 19 * 7; ++i) {
         ASSERT_EQ(magick.bytes[size_t(4 * i)], expected.bytes[size_t(i)]);
         ASSERT_EQ(magick.bytes[size_t(4 * i + 3)], 255);

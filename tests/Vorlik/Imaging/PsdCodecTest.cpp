@@ -305,6 +305,7 @@ TEST(PsdCodec, WrittenFilesReadBackInOtherReaders)
     Pixels pillow;
     ASSERT_TRUE(ReferencePixels("rgba", path, &pillow));
     Pixels g = FromImage8(grey);
+    ASSERT_EQ(pillow.bytes.size(), 4 * g.bytes.size()) << pillow.width << " x " << pillow.height;
     for (size_t i = 0; i < g.bytes.size(); ++i)
         ASSERT_EQ(pillow.bytes[4 * i], g.bytes[i]);
 }
