@@ -1,8 +1,7 @@
 #include "Vorlik/Imaging/CImage.h"
 
-#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Imaging/CRLE.h"
-#include "Vorlik/Imaging/RLERuns.h"
+#include "Vorlik/Imaging/RunLengthImage.h"
 
 CImage::CImage(u32 rowAligned_)
     : CImageBase(rowAligned_)
@@ -23,8 +22,7 @@ CImage::~CImage()
 
 void CImage::DropCopy()
 {
-    delete rle;
-    rle = nullptr;
+    RunLengthImage::DropCopy(rle);
 }
 
 void CImage::Free()
@@ -35,47 +33,15 @@ void CImage::Free()
 
 u32 CImage::IsCompressed() const
 {
-    return rle && rle->encoded ? 1 : 0;
+    return RunLengthImage::IsCompressed(rle);
 }
 
 eResult CImage::Compress()
 {
-    if (rowAligned || IsCompressed())
-        return eSuccess;
-    DropCopy();
-    rle = new CRLE;
-    if (!rle)
-        return eOutOfMemory;
-    i64 estimate = CRLE::Estimate(*this);
-    if (FourFifthsOf(i64(width) * height) > estimate) {
-        eResult result = rle->Encode(*this);
-        if (result != eSuccess) {
-            DropCopy();
-            return result;
-        }
-        CImageBase::Free();
-        hasPixels = 1;
-        return eSuccess;
-    }
-    DropCopy();
-    return eSuccess;
+    return RunLengthImage::Compress(*this, rle);
 }
 
 eResult CImage::Decompress()
 {
-    if (rowAligned || !IsCompressed())
-        return eSuccess;
-    if (pixels)
-        MemHookFree(pixels);
-    pixels = static_cast<u8*>(MemHookAlloc(size_t(i64(width) * height * 4)));
-    if (!pixels)
-        return eOutOfMemory;
-    for (i32 y = 0; y < height; ++y) {
-        CPixel* row = PixelRow(y);
-        rle->SetCursor(0, y);
-        for (i32 x = 0; x < width; ++x)
-            row[x] = rle->ReadNext();
-    }
-    DropCopy();
-    return eSuccess;
+    return RunLengthImage::Decompress<CPixel>(*this, rle);
 }
