@@ -24,41 +24,7 @@ u32 ReadCodePoint(const u16* units, u64 count, u32& codePoint)
     return 1;
 }
 
-u32 Utf8Size(u32 codePoint)
-{
-    if (codePoint < 0x80)
-        return 1;
-    if (codePoint < 0x800)
-        return 2;
-    if (codePoint < 0x10000)
-        return 3;
-    return 4;
-}
-
-void WriteUtf8(u32 codePoint, u32 size, char* out)
-{
-    u8* p = reinterpret_cast<u8*>(out);
-    switch (size) {
-    case 1:
-        p[0] = u8(codePoint);
-        break;
-    case 2:
-        p[0] = u8(0xC0 | (codePoint >> 6));
-        p[1] = u8(0x80 | (codePoint & 0x3F));
-        break;
-    case 3:
-        p[0] = u8(0xE0 | (codePoint >> 12));
-        p[1] = u8(0x80 | ((codePoint >> 6) & 0x3F));
-        p[2] = u8(0x80 | (codePoint & 0x3F));
-        break;
-    default:
-        p[0] = u8(0xF0 | (codePoint >> 18));
-        p[1] = u8(0x80 | ((codePoint >> 12) & 0x3F));
-        p[2] = u8(0x80 | ((codePoint >> 6) & 0x3F));
-        p[3] = u8(0x80 | (codePoint & 0x3F));
-        break;
-    }
-}
+u32 Utf8Size(u32 codePoint) { return EncodeUtf8CodePoint(codePoint, nullptr); }
 
 bool IsContinuation(u8 byte) { return (byte & 0xC0) == 0x80; }
 
@@ -140,7 +106,7 @@ u64 Utf16ToUtf8(const u16* units, u64 count, char* out, u64 outSize)
         u32 size = Utf8Size(codePoint);
         needed += size;
         if (!full && written + size < outSize) {
-            WriteUtf8(codePoint, size, out + written);
+            EncodeUtf8CodePoint(codePoint, reinterpret_cast<u8*>(out + written));
             written += size;
         } else {
             full = true;
@@ -212,4 +178,21 @@ u32 DecodeUtf8Sequence(const u8* bytes, u64 count, u32& codePoint, u32* subpart)
     if (subpart)
         *subpart = taken;
     return 0;
+}
+
+u32 EncodeUtf8CodePoint(u32 codePoint, u8* out)
+{
+    if (codePoint < 0x80) {
+        if (out)
+            out[0] = u8(codePoint);
+        return 1;
+    }
+    u32 size = codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+    if (out) {
+        static constexpr u8 kLeads[5] = { 0, 0, 0xC0, 0xE0, 0xF0 };
+        for (u32 i = size - 1; i > 0; --i, codePoint >>= 6)
+            out[i] = u8(0x80 | (codePoint & 0x3F));
+        out[0] = u8(kLeads[size] | codePoint);
+    }
+    return size;
 }

@@ -43,3 +43,7 @@ u64 Utf8ToUtf16(const char* bytes, u64 byteCount, u16* out, u64 outCount);
 // (when given) the length of its maximal ill-formed subpart (1 to 3), the
 // bytes the conversions above replace with one U+FFFD.
 u32 DecodeUtf8Sequence(const u8* bytes, u64 count, u32& codePoint, u32* subpart = nullptr);
+
+// Writes the 1 to 4 byte UTF-8 form of one code point (at most U+10FFFF) to
+// `out`, when given, and answers its length.
+u32 EncodeUtf8CodePoint(u32 codePoint, u8* out);

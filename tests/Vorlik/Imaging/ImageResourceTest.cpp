@@ -66,7 +66,7 @@ u32 PixelAt(const CImage& image, i32 x, i32 y)
 
 u8 ByteAt(const CImage8& image, i32 x, i32 y)
 {
-    return image.pixels[i64(y) * image.rowBytes + x];
+    return image.pixels[i64(y) * image.width + x];
 }
 
 class ImageResources : public ::testing::Test {
