@@ -7,16 +7,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/CImage.h"
 #include "Vorlik/Imaging/ImageFile.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -49,35 +51,26 @@ struct Fixture {
         : image(kWidth, kHeight)
     {
         FillPhoto(&image);
-        char name[] = "/tmp/velmora-codec-bench-XXXXXX";
-        folder = mkdtemp(name) ? name : "/tmp";
         vCMemFile jpegStream, pngStream;
         SaveImageToStream(&jpegStream, &image, kJPEG);
         SaveImageToStream(&pngStream, &image, kPNG);
         jpeg = Copy(jpegStream);
         png = Copy(pngStream);
-        Write("photo.jpg", jpeg);
-        Write("photo.png", png);
-        FILE* f = fopen((folder + "/photo.raw").c_str(), "wb");
-        fwrite(image.pixels, 1, size_t(kWidth) * kHeight * 4, f);
-        fclose(f);
+        WriteFileBytes(folder.Path("photo.jpg"), jpeg->data, size_t(jpeg->count));
+        WriteFileBytes(folder.Path("photo.png"), png->data, size_t(png->count));
+        WriteFileBytes(folder.Path("photo.raw"), image.pixels, size_t(kWidth) * kHeight * 4);
         // A PPM of the same pixels for cjpeg.
-        f = fopen((folder + "/photo.ppm").c_str(), "wb");
-        fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+        std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
         for (i32 y = 0; y < kHeight; ++y) {
             for (i32 x = 0; x < kWidth; ++x) {
                 CPixel p = image.PixelRow(y)[x];
-                u8 rgb[3] = { u8(PixelRed(p)), u8(PixelGreen(p)), u8(PixelBlue(p)) };
-                fwrite(rgb, 1, 3, f);
+                ppm += { char(PixelRed(p)), char(PixelGreen(p)), char(PixelBlue(p)) };
             }
         }
-        fclose(f);
+        WriteFileText(folder.Path("photo.ppm"), ppm);
     }
     ~Fixture()
     {
-        for (const char* n : { "photo.jpg", "photo.png", "photo.raw", "photo.ppm" })
-            unlink((folder + "/" + n).c_str());
-        rmdir(folder.c_str());
         delete jpeg;
         delete png;
     }
@@ -87,15 +80,9 @@ struct Fixture {
         memcpy(block->data, stream.block->data, size_t(stream.GetDataSize()));
         return block;
     }
-    void Write(const char* name, CMemBlock* block)
-    {
-        FILE* f = fopen((folder + "/" + name).c_str(), "wb");
-        fwrite(block->data, 1, size_t(block->count), f);
-        fclose(f);
-    }
 
+    TempFolder folder;
     CImage image;
-    std::string folder;
     CMemBlock* jpeg { nullptr };
     CMemBlock* png { nullptr };
 };
@@ -165,12 +152,12 @@ void RunTool(benchmark::State& state, const std::string& command)
 void DjpegLoad(benchmark::State& state)
 {
     // To a 32-bit BMP-free raw target: PPM to /dev/null is the cheapest output.
-    RunTool(state, "djpeg -outfile /dev/null " + Shared().folder + "/photo.jpg");
+    RunTool(state, "djpeg -outfile /dev/null " + Quote(Shared().folder.Path("photo.jpg")));
 }
 
 void CjpegSave(benchmark::State& state)
 {
-    RunTool(state, "cjpeg -quality 75 -outfile /dev/null " + Shared().folder + "/photo.ppm");
+    RunTool(state, "cjpeg -quality 75 -outfile /dev/null " + Quote(Shared().folder.Path("photo.ppm")));
 }
 
 // Pillow's best times, measured inside Python so interpreter start-up does
@@ -178,16 +165,13 @@ void CjpegSave(benchmark::State& state)
 void Pillow(benchmark::State& state, const char* which)
 {
     std::string script = std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_codecs.py";
-    std::string command = "/usr/bin/python3 " + script + " " + Shared().folder + " 2>/dev/null";
+    std::istringstream output(RunCommand(PythonCommand(script, { Shared().folder.Path() }) + " 2>/dev/null"));
     double ms = -1;
-    if (FILE* out = popen(command.c_str(), "r")) {
-        char name[64];
-        double value;
-        while (fscanf(out, "%63s %lf", name, &value) == 2) {
-            if (std::string(name) == which)
-                ms = value;
-        }
-        pclose(out);
+    std::string name;
+    double value;
+    while (output >> name >> value) {
+        if (name == which)
+            ms = value;
     }
     for (auto _ : state) {
         if (ms < 0) {

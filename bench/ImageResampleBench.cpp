@@ -4,9 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,9 @@
 #include "Vorlik/Imaging/CImage.h"
 #include "Vorlik/Imaging/CImage8.h"
 #include "Vorlik/Imaging/ImageResample.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -115,40 +116,25 @@ BENCHMARK(BM_ScaleImage1024x768To512x384)->Unit(benchmark::kMillisecond)->Repeti
 // a counter in milliseconds.
 void BM_PillowSameImages(benchmark::State& state)
 {
-    std::filesystem::path script = std::filesystem::path(VELMORA_SOURCE_DIR) / "bench" / "pillow_resample.py";
-    char folderName[] = "/tmp/velmora-bench-XXXXXX";
-    if (!mkdtemp(folderName)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    std::string folder = folderName;
+    std::string script = std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_resample.py";
+    TempFolder folder;
     auto write = [&](const char* name, CImage& image) {
-        FILE* f = fopen((folder + "/" + name).c_str(), "wb");
-        if (!f)
-            return false;
-        size_t bytes = size_t(image.width) * size_t(image.height) * 4;
-        bool ok = fwrite(image.pixels, 1, bytes, f) == bytes;
-        return fclose(f) == 0 && ok;
+        return WriteFileBytes(folder.Path(name), image.pixels, size_t(image.width) * size_t(image.height) * 4);
     };
     if (!write("big.raw", Big()) || !write("screen.raw", Screen())) {
         state.SkipWithError("cannot write the images");
         return;
     }
-    std::string command = "/usr/bin/python3 '" + script.string() + "' '" + folder + "'";
     for (auto _ : state) {
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) {
-            state.SkipWithError("cannot run python3");
-            break;
-        }
-        char name[128];
+        int status = -1;
+        std::istringstream output(RunPythonScript(script, { folder.Path() }, &status));
+        std::string name;
         double ms = 0;
-        while (fscanf(pipe, "%127s %lf", name, &ms) == 2)
-            state.counters[std::string("pillow_ms_") + name] = ms;
-        if (pclose(pipe) != 0)
+        while (output >> name >> ms)
+            state.counters["pillow_ms_" + name] = ms;
+        if (status != 0)
             state.SkipWithError("the Pillow script failed (is python3-pil installed?)");
     }
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_PillowSameImages)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -39,8 +39,11 @@ std::string RunCommand(const std::string& command, int* status)
 
 bool HaveTool(const std::string& name)
 {
+    std::string command = "command -v ";
+    command += Quote(name);
+    command += " >/dev/null 2>&1";
     int status = -1;
-    RunCommand("command -v " + Quote(name) + " >/dev/null 2>&1", &status);
+    RunCommand(command, &status);
     return status == 0;
 }
 
@@ -48,8 +51,10 @@ namespace {
 
 std::string WithArguments(std::string command, const std::vector<std::string>& arguments)
 {
-    for (const std::string& argument : arguments)
-        command += " " + Quote(argument);
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += Quote(argument);
+    }
     return command;
 }
 
