@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ResourceFiles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using resource_files::Put32;
+using resource_files::PutLine;
 
 const char* kFixtureScript = R"PY(
 import struct, sys, zlib
@@ -64,20 +67,6 @@ protected:
     std::vector<std::string> m_dependencies;
 };
 
-void Append32(Bytes& bytes, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(uint8_t(value >> shift));
-}
-
-void AppendLine(Bytes& bytes, const std::u16string& text)
-{
-    for (char16_t unit : text + u"\n\r") {
-        bytes.push_back(uint8_t(unit & 0xFF));
-        bytes.push_back(uint8_t(unit >> 8));
-    }
-}
-
 }
 
 TEST_F(ImageRecords, AnImageIsItsLengthAndTheFileUnchanged)
@@ -93,7 +82,7 @@ TEST_F(ImageRecords, AnImageIsItsLengthAndTheFileUnchanged)
     EXPECT_EQ(record.name, u"Arrow");
     Bytes expected;
     Bytes png = FileBytes("rgba.png");
-    Append32(expected, uint32_t(png.size()));
+    Put32(expected, uint32_t(png.size()));
     expected.insert(expected.end(), png.begin(), png.end());
     EXPECT_EQ(record.payload, expected);
     // The build recompiles when an image changes.
@@ -112,22 +101,22 @@ TEST_F(ImageRecords, ListsAreSharingWordCountAndNameLines)
     ASSERT_FALSE(m_diagnostics.HasErrors()) << Messages();
     ASSERT_EQ(m_set.records.size(), 5u);
     Bytes slider;
-    Append32(slider, 1);
-    Append32(slider, 3);
-    AppendLine(slider, u"A");
-    AppendLine(slider, u"B");
-    AppendLine(slider, u"A");
+    Put32(slider, 1);
+    Put32(slider, 3);
+    PutLine(slider, u"A");
+    PutLine(slider, u"B");
+    PutLine(slider, u"A");
     EXPECT_EQ(m_set.records[2].type, 0x696D6C74u);
     EXPECT_EQ(m_set.records[2].payload, slider);
     Bytes check;
-    Append32(check, 0);
-    Append32(check, 1);
-    AppendLine(check, u"B");
+    Put32(check, 0);
+    Put32(check, 1);
+    PutLine(check, u"B");
     EXPECT_EQ(m_set.records[3].type, 0x696D6C38u);
     EXPECT_EQ(m_set.records[3].payload, check);
     Bytes empty;
-    Append32(empty, 0);
-    Append32(empty, 0);
+    Put32(empty, 0);
+    Put32(empty, 0);
     EXPECT_EQ(m_set.records[4].payload, empty);
 }
 

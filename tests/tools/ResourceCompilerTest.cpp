@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ResourceFiles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -14,6 +15,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using resource_files::Put32;
+using resource_files::PutLine;
 
 struct Compiled {
     vrc::ResourceSet set;
@@ -35,20 +38,6 @@ std::string AllMessages(const vrc::Diagnostics& diagnostics)
     return text;
 }
 
-void Append32(Bytes& bytes, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(uint8_t(value >> shift));
-}
-
-void AppendUnits(Bytes& bytes, const std::u16string& text)
-{
-    for (char16_t unit : text) {
-        bytes.push_back(uint8_t(unit & 0xFF));
-        bytes.push_back(uint8_t(unit >> 8));
-    }
-}
-
 TEST(ResourceCompiler, StringRecordIsIdWordNameAndValueEachEndedByLfCr)
 {
     Compiled compiled;
@@ -56,14 +45,14 @@ TEST(ResourceCompiler, StringRecordIsIdWordNameAndValueEachEndedByLfCr)
     ASSERT_FALSE(compiled.diagnostics.HasErrors()) << AllMessages(compiled.diagnostics);
 
     Bytes expected;
-    Append32(expected, 3000000000u);
-    Append32(expected, 0);
-    AppendUnits(expected, u"ProductName\n\r");
-    AppendUnits(expected, u"V\u00E9\n\r");
-    Append32(expected, 7);
-    Append32(expected, 0);
-    AppendUnits(expected, u"two words\n\r");
-    AppendUnits(expected, u"\n\r");
+    Put32(expected, 3000000000u);
+    Put32(expected, 0);
+    PutLine(expected, u"ProductName");
+    PutLine(expected, u"V\u00E9");
+    Put32(expected, 7);
+    Put32(expected, 0);
+    PutLine(expected, u"two words");
+    PutLine(expected, u"");
     EXPECT_EQ(compiled.set.StringTableBytes(), expected);
     EXPECT_TRUE(compiled.set.ResourceFileBytes().empty());
 }
@@ -82,29 +71,29 @@ TEST(ResourceCompiler, ResourceFileStartsWithTheVersionRecordAndFramesEachRecord
     ASSERT_FALSE(compiled.diagnostics.HasErrors()) << AllMessages(compiled.diagnostics);
 
     Bytes expected;
-    Append32(expected, 0x76657273); // 'vers', stored little-endian: "srev"
-    Append32(expected, 4);
-    Append32(expected, 2);
+    Put32(expected, 0x76657273); // 'vers', stored little-endian: "srev"
+    Put32(expected, 4);
+    Put32(expected, 2);
 
     Bytes list;
-    Append32(list, 6500);
-    AppendUnits(list, u"Models\n\r");
-    Append32(list, 0); // exclusivity
-    Append32(list, 2);
-    AppendUnits(list, u"RGB\n\r");
-    Append32(list, 3000000092u);
-    AppendUnits(list, u"HSV\n\r");
-    Append32(list, 0xFFFFFFFFu);
-    Append32(expected, 0x74786C74);
-    Append32(expected, uint32_t(list.size()));
+    Put32(list, 6500);
+    PutLine(list, u"Models");
+    Put32(list, 0); // exclusivity
+    Put32(list, 2);
+    PutLine(list, u"RGB");
+    Put32(list, 3000000092u);
+    PutLine(list, u"HSV");
+    Put32(list, 0xFFFFFFFFu);
+    Put32(expected, 0x74786C74);
+    Put32(expected, uint32_t(list.size()));
     expected.insert(expected.end(), list.begin(), list.end());
 
     Bytes text;
-    Append32(text, 12);
-    AppendUnits(text, u"Note\n\r");
-    AppendUnits(text, std::u16string(u"Hi") + u'\0');
-    Append32(expected, 0x74657874);
-    Append32(expected, uint32_t(text.size()));
+    Put32(text, 12);
+    PutLine(text, u"Note");
+    PutLine(text, u"Hi", std::u16string(1, u'\0'));
+    Put32(expected, 0x74657874);
+    Put32(expected, uint32_t(text.size()));
     expected.insert(expected.end(), text.begin(), text.end());
 
     EXPECT_EQ(compiled.set.ResourceFileBytes(), expected);
