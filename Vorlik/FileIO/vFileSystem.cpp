@@ -456,11 +456,19 @@ eResult OpenErrorCode(int error)
                                                                                            : eFileIOError;
 }
 
+// The bytes of a target's last component kept in the name of the file made
+// beside it; with the suffix that name stays well below the 255 bytes a
+// component may have, however long the target's own name is.
+constexpr int kSiblingBaseBytes = 200;
+
 // A fresh file beside `target`, named after it, made exclusively.
 int CreateSibling(const char* target, char* name, size_t nameSize)
 {
+    const char* slash = strrchr(target, '/');
+    int folderBytes = slash ? int(slash + 1 - target) : 0;
+    int baseBytes = int(strnlen(target + folderBytes, kSiblingBaseBytes));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        snprintf(name, nameSize, "%s.%d-%d.tmp", target, int(getpid()), attempt);
+        snprintf(name, nameSize, "%.*s.%d-%d.tmp", folderBytes + baseBytes, target, int(getpid()), attempt);
         int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

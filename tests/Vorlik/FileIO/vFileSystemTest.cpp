@@ -440,3 +440,24 @@ TEST(FileSystem, MemoryStreamsAsFiles)
     vPlatform::Install(nullptr);
     BuildAppFolders();
 }
+
+// The file beside a replaced file must itself be a legal name: a name near
+// the file system's limit is saved and copied as an in-place write would.
+TEST(FileSystem, NamesNearTheLengthLimitAreReplacedAndCopied)
+{
+    TempFolder temp;
+    const std::string name = std::string(250, 'n') + ".bin";
+    mkdir(temp.Path("src").c_str(), 0700);
+    mkdir(temp.Path("out").c_str(), 0700);
+    WriteFileBytes(temp.Path("src/" + name), Pattern(3000));
+
+    vCMemFile ten;
+    ASSERT_EQ(ten.Write("0123456789", 10), eSuccess);
+    vCFRef target = File(temp.Path("src/" + name));
+    EXPECT_EQ(SaveMemFile(ten, &target), eSuccess);
+    EXPECT_EQ(ReadFileBytes(temp.Path("src/" + name)).size(), 10u);
+
+    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("out")), false), eSuccess);
+    EXPECT_EQ(ReadFileBytes(temp.Path("out/" + name)).size(), 10u);
+    EXPECT_EQ(ListNames(temp.Path("src")), std::vector<std::string> { name });
+}
