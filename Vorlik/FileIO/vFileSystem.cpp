@@ -268,23 +268,7 @@ eResult GetFolderContents(const vCFolderRef& folder, vCArray<vCFRef*>* files, vC
 
 namespace {
 
-// Each copy replaces a file of the same name only once it is complete, so a
-// failed copy leaves that file as it was, and a folder copied onto itself
-// keeps its files.
-eResult CopyFilesOfFolder(vCArray<vCFRef*>& files, const vCFolderRef& destination)
-{
-    for (i32 i = 0; i < files.count; ++i) {
-        vCMemFile contents;
-        eResult result = LoadMemFile(contents, files[i]);
-        // Joined, not rewritten: a listed name may hold ":" or "\".
-        vCFRef target(JoinInFolder(destination, files[i]->GetFileName()));
-        if (result == eSuccess)
-            result = SaveMemFile(contents, &target);
-        if (result != eSuccess)
-            return result;
-    }
-    return eSuccess;
-}
+eResult CopyFilesOfFolder(vCArray<vCFRef*>& files, const vCFolderRef& destination);
 
 eResult CopySubFolders(vCArray<vCFolderRef*>& folders, const vCFolderRef& destination)
 {
@@ -488,7 +472,13 @@ eResult SaveMemFile(vCMemFile& memory, vCFile& file)
     return WriteMemory(memory, file);
 }
 
-eResult SaveMemFile(vCMemFile& memory, const vCFPath* path)
+namespace {
+
+// Replaces the file at `path` with what `fill` (eResult(int fd)) writes into a
+// new file beside it; the new file takes the name only once complete and
+// flushed to the disk, so a failure leaves the old file as it was.
+template<typename Fill>
+eResult ReplaceFile(const vCFPath* path, Fill fill)
 {
     if (!path || !path->IsValid())
         return eBadParameter;
@@ -530,16 +520,68 @@ eResult SaveMemFile(vCMemFile& memory, const vCFPath* path)
     } else {
         StoreNewFileInfo(fd, path->fileType);
     }
-    bool written = true;
-    if (memory.block && memory.length > 0)
-        written = WriteAll(fd, memory.block->data, memory.length);
-    written = fsync(fd) == 0 && written;
-    written = close(fd) == 0 && written;
-    written = written && rename(sibling, target) == 0;
-    if (!written)
+    eResult result = fill(fd);
+    if (fsync(fd) != 0 && result == eSuccess)
+        result = eFileIOError;
+    if (close(fd) != 0 && result == eSuccess)
+        result = eFileIOError;
+    if (result == eSuccess && rename(sibling, target) != 0)
+        result = eFileIOError;
+    if (result != eSuccess)
         unlink(sibling);
     MemHookFree(sibling);
-    return written ? eSuccess : eFileIOError;
+    return result;
+}
+
+// The rest of `input` from its position, through one buffer of the copy
+// chunk size.
+eResult CopyToDescriptor(vCFile& input, int fd)
+{
+    u8* buffer = static_cast<u8*>(MemHookAlloc(size_t(kCopyStreamChunk)));
+    if (!buffer)
+        return eOutOfMemory;
+    eResult result = eSuccess;
+    for (;;) {
+        i32 got = 0;
+        result = input.ReadAvailable(buffer, kCopyStreamChunk, &got);
+        if (result != eSuccess || got == 0)
+            break;
+        if (!WriteAll(fd, buffer, got)) {
+            result = eFileIOError;
+            break;
+        }
+    }
+    MemHookFree(buffer);
+    return result;
+}
+
+// Each copy replaces a file of the same name only once it is complete, so a
+// failed copy leaves that file as it was, and a folder copied onto itself
+// keeps its files. The data passes through one chunk-sized buffer whatever
+// the file's size.
+eResult CopyFilesOfFolder(vCArray<vCFRef*>& files, const vCFolderRef& destination)
+{
+    for (i32 i = 0; i < files.count; ++i) {
+        vCFile input;
+        eResult result = input.Open(files[i], 1);
+        // Joined, not rewritten: a listed name may hold ":" or "\".
+        vCFRef target(JoinInFolder(destination, files[i]->GetFileName()));
+        if (result == eSuccess)
+            result = ReplaceFile(&target, [&input](int fd) { return CopyToDescriptor(input, fd); });
+        if (result != eSuccess)
+            return result;
+    }
+    return eSuccess;
+}
+
+}
+
+eResult SaveMemFile(vCMemFile& memory, const vCFPath* path)
+{
+    return ReplaceFile(path, [&memory](int fd) {
+        bool written = !memory.block || memory.length <= 0 || WriteAll(fd, memory.block->data, memory.length);
+        return written ? eSuccess : eFileIOError;
+    });
 }
 
 eResult SaveMemFile(vCMemFile& memory, const vCString& relativeText)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/FileIO/vCFPath.h"
@@ -460,4 +461,55 @@ TEST(FileSystem, NamesNearTheLengthLimitAreReplacedAndCopied)
     EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("out")), false), eSuccess);
     EXPECT_EQ(ReadFileBytes(temp.Path("out/" + name)).size(), 10u);
     EXPECT_EQ(ListNames(temp.Path("src")), std::vector<std::string> { name });
+}
+
+namespace {
+
+// Refuses every request for more than 1 MB while it exists, as a machine
+// short of memory would.
+class MegabyteCap {
+public:
+    MegabyteCap()
+        : m_alloc(MemHookAlloc)
+        , m_realloc(MemHookRealloc)
+    {
+        gAlloc = m_alloc;
+        gRealloc = m_realloc;
+        MemHookAlloc = [](size_t bytes) { return bytes > kCap ? nullptr : gAlloc(bytes); };
+        MemHookRealloc = [](void* block, size_t bytes) { return bytes > kCap ? nullptr : gRealloc(block, bytes); };
+    }
+    ~MegabyteCap()
+    {
+        MemHookAlloc = m_alloc;
+        MemHookRealloc = m_realloc;
+    }
+
+private:
+    static constexpr size_t kCap = 1 << 20;
+    static inline MemAllocFunc gAlloc = nullptr;
+    static inline MemReallocFunc gRealloc = nullptr;
+    MemAllocFunc m_alloc;
+    MemReallocFunc m_realloc;
+};
+
+}
+
+// A folder copy moves each file through one buffer of a quarter megabyte,
+// so a file of any size is copied without holding it in memory.
+TEST(FileSystem, CopyingAFolderHoldsNoWholeFile)
+{
+    TempFolder temp;
+    mkdir(temp.Path("src").c_str(), 0700);
+    mkdir(temp.Path("out").c_str(), 0700);
+    std::vector<u8> big = Pattern(3 << 20);
+    WriteFileBytes(temp.Path("src/big.bin"), big);
+    WriteFileBytes(temp.Path("out/big.bin"), Pattern(10));
+    eResult result;
+    {
+        MegabyteCap cap;
+        result = CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("out")), false);
+    }
+    EXPECT_EQ(result, eSuccess);
+    EXPECT_EQ(ReadFileBytes(temp.Path("out/big.bin")), big);
+    EXPECT_EQ(ListNames(temp.Path("out")), std::vector<std::string> { "big.bin" });
 }
