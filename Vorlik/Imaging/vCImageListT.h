@@ -72,7 +72,8 @@ public:
 
     // Loads the list from its record, appending to what it holds. A name
     // that gives no image shows alert 22 with the name and answers 23; the
-    // entries before it stay.
+    // entries before it stay. A list that holds entries refuses (6) a record
+    // that would change whether it owns them.
     virtual eResult GetFromRes(vResourceID id, vCStream* stream = nullptr, vCResourceDirectory* directory = nullptr)
     {
         Source source;
@@ -117,7 +118,13 @@ private:
             ReportError(eResReadError, "Error reading exclusivity");
             return result;
         }
-        ownsImages = exclusivity != 0 ? 1 : 0;
+        // The record's word decides the mode of an empty list only: entries
+        // already held came under the list's own mode, and switching it would
+        // make the list delete the pool's images or lose its private copies.
+        u32 owns = exclusivity != 0 ? 1 : 0;
+        if (images.count > 0 && owns != ownsImages)
+            return eBadParameter;
+        ownsImages = owns;
         i32 count = 0;
         result = stream->ReadLong(count);
         if (result != eSuccess) {

@@ -358,3 +358,27 @@ TEST_F(ImageResources, AddMarksEveryEntryPooled)
 }
 
 }
+
+// A list already holding entries keeps the ownership they came with: a record
+// of the other kind is refused rather than making the list delete the
+// pool's images, or forget private copies it alone holds.
+TEST_F(ImageResources, AppendingKeepsTheOwnershipOfTheEntriesHeld)
+{
+    vCImageList* shared = vCImageList::CreateFromRes(Utf8String("Shared"));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->GetFromRes(Utf8String("Private")), eBadParameter);
+    EXPECT_EQ(shared->ownsImages, 0u);
+    EXPECT_EQ(shared->images.count, 2);
+    delete shared;
+
+    vCImageList* owning = vCImageList::CreateFromRes(Utf8String("Private"));
+    ASSERT_NE(owning, nullptr);
+    EXPECT_EQ(owning->GetFromRes(Utf8String("Shared")), eBadParameter);
+    EXPECT_EQ(owning->ownsImages, 1u);
+    EXPECT_EQ(owning->images.count, 2);
+    // The same kind still appends.
+    EXPECT_EQ(owning->GetFromRes(Utf8String("Private")), eSuccess);
+    EXPECT_EQ(owning->images.count, 4);
+    delete owning;
+    EXPECT_EQ(m_app.pools[kImagePool].objects.count, 2);
+}
