@@ -4,7 +4,7 @@
 
 // The typed operations of a stream class, written once: each hands its
 // value to the class's own `ReadValue` and `WriteValue` templates, which
-// keep a fixed-width fast path. A stream class derives from
+// move a value of known width in that class's own way. A stream class derives from
 // vCTypedStream<itself> and lets it reach those two templates. The
 // operations are made only in the class's source file, where the templates
 // are (its header declares the instantiation extern), so a typed call stays

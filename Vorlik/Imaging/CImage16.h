@@ -14,7 +14,8 @@ public:
     ~CImage16() override;
 
     // 16-bit images are never stored in resource files: these show the "not
-    // implemented" alert and answer 10 (null), leaving the image as it was.
+    // implemented" alert (10) and answer 10, or null from CreateFromRes,
+    // leaving the image as it was.
     virtual eResult GetFromRes(vResourceID id, vCStream* stream = nullptr, vCResourceDirectory* directory = nullptr);
     virtual eResult GetFromRes(const vCString& name, vCStream* stream = nullptr,
         vCResourceDirectory* directory = nullptr);

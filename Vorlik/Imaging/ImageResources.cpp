@@ -36,18 +36,6 @@ Image* CreateImage(const Key& key, vCStream* stream, vCResourceDirectory* direct
     return image;
 }
 
-// The image pool holds 32-bit and 8-bit images and image lists together and
-// is searched without regard to kind. An object of another kind under the
-// same id or name is not returned as an image of this one.
-template<typename Image>
-Image* AsImage(vCResourceObject* object, i32 bitsPerPixel)
-{
-    if (object->type != CImageBase::kResourceType)
-        return nullptr;
-    CImageBase* image = static_cast<CImageBase*>(object);
-    return image->bitsPerPixel == bitsPerPixel ? static_cast<Image*>(image) : nullptr;
-}
-
 template<typename Image, typename Key, typename Find>
 Image* PooledImage(const Key& key, vCStream* stream, vCResourceDirectory* directory, i32 bitsPerPixel, Find find)
 {
@@ -56,7 +44,7 @@ Image* PooledImage(const Key& key, vCStream* stream, vCResourceDirectory* direct
     if (!pool)
         return nullptr;
     if (vCResourceObject* shared = find(*app))
-        return AsImage<Image>(shared, bitsPerPixel);
+        return AsImageOfDepth<Image>(shared, bitsPerPixel);
     Image* image = Image::CreateFromRes(key, stream, directory);
     if (!image)
         return nullptr;

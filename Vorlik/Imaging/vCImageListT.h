@@ -11,6 +11,7 @@
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Core/vResourceText.h"
 #include "Vorlik/Imaging/CImageBase.h"
+#include "Vorlik/Imaging/ImageResourceLoad.h"
 
 // An ordered set of images, of which a widget shows one at a time (or a
 // blend of two). The list either owns private copies of its images or shares
@@ -152,16 +153,6 @@ private:
         return eSuccess;
     }
 
-    // The image pool may hold another kind under the name; that is no image
-    // of this list's kind.
-    static Image* AsListImage(vCResourceObject* object)
-    {
-        if (!object || object->type != CImageBase::kResourceType)
-            return nullptr;
-        CImageBase* image = static_cast<CImageBase*>(object);
-        return image->bitsPerPixel == kBitsPerPixel ? static_cast<Image*>(image) : nullptr;
-    }
-
     eResult AddNamed(const vCString& name, vCStream* stream)
     {
         Image* image = nullptr;
@@ -175,7 +166,7 @@ private:
             if (!pool)
                 return eBadParameter;
             if (vCResourceObject* found = pool->FindByName(name)) {
-                image = AsListImage(found);
+                image = AsImageOfDepth<Image>(found, kBitsPerPixel);
             } else {
                 image = Image::CreateFromRes(name, stream, nullptr);
                 eResult result = image ? pool->Add(image) : eSuccess;
