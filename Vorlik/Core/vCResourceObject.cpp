@@ -95,8 +95,10 @@ eResult vCResourceObject::Scan(vResourceType wanted, vCStream* stream, Match mat
             result = match(stream, header, id, found);
             if (result != eSuccess)
                 return result;
-            if (found)
+            if (found) {
+                recordEnd = header.end;
                 return eSuccess;
+            }
         }
         result = stream->Seek(header.end);
         if (result != eSuccess)

@@ -48,6 +48,9 @@ public:
     // 1 once the object belongs to a resource pool, which then owns it.
     u32 pooled { 0 };
     vCString name;
+    // Where the record found by the last successful seek ends: its payload
+    // may not be read past it.
+    i64 recordEnd { 0 };
 
     vCResourceObject() = default;
     ~vCResourceObject() override = default;

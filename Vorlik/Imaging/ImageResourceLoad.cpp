@@ -10,9 +10,9 @@
 namespace {
 
 // Reads the length and the file bytes into `file`, left at its start. A
-// damaged length must not become a huge allocation: it may not reach past
-// the end of the stream.
-eResult ReadImageFileBytes(vCStream* stream, vCMemFile& file, const ImageLoadTexts& texts)
+// damaged length must not become a huge allocation, nor take in the records
+// that follow: it may not reach past the end of the record.
+eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, const ImageLoadTexts& texts)
 {
     u32 length = 0;
     eResult result = stream->ReadULong(length);
@@ -21,7 +21,7 @@ eResult ReadImageFileBytes(vCStream* stream, vCMemFile& file, const ImageLoadTex
         return result;
     }
     i64 position = stream->GetPosition();
-    i64 remaining = stream->GetLength() - position;
+    i64 remaining = recordEnd - position;
     if (position < 0 || i64(length) > remaining || length > u32(INT32_MAX)) {
         ReportError(eResReadError, texts.loadFailed);
         return eFileIOError;
@@ -44,7 +44,7 @@ eResult DecodePayload(vCStream* stream, CImageBase* image, const ImageLoadTexts&
     eResult (*decode)(vCStream*, CImageBase*))
 {
     vCMemFile file;
-    eResult result = ReadImageFileBytes(stream, file, texts);
+    eResult result = ReadImageFileBytes(stream, image->recordEnd, file, texts);
     if (result != eSuccess)
         return result;
     result = decode(&file, image);

@@ -212,6 +212,14 @@ TEST_F(ImageResources, DamagedImageRecordsShowTheirAlerts)
     Bytes beyond;
     Put32(beyond, 100000);
     add(2, u"Beyond", beyond);
+    // A whole PNG whose length word also claims the next record's bytes: a
+    // decoder would ignore them, so only the record's end can tell.
+    Bytes png = Png("swatch.png");
+    Bytes greedy;
+    Put32(greedy, u32(png.size() + 8));
+    greedy.insert(greedy.end(), png.begin(), png.end());
+    add(4, u"Greedy", greedy);
+    add(5, u"Next", ImagePayload(Png("grain.png")));
     add(3, u"Cut", { 0x10, 0x00 });
     vCFile file;
     OpenRecords(file, records);
@@ -223,6 +231,7 @@ TEST_F(ImageResources, DamagedImageRecordsShowTheirAlerts)
     const Case cases[] = {
         { 1, "Image failed to load from resources." },
         { 2, "Image failed to load from resources." },
+        { 4, "Image failed to load from resources." },
         { 3, "Image load size failed." },
     };
     for (const Case& c : cases) {
@@ -235,6 +244,9 @@ TEST_F(ImageResources, DamagedImageRecordsShowTheirAlerts)
         EXPECT_EQ(image.width, 0);
     }
     m_host.alerts.clear();
+    CImage next;
+    EXPECT_EQ(next.GetFromRes(5, &file), eSuccess);
+    EXPECT_EQ(next.width, 4);
     EXPECT_EQ(CImage8::CreateFromRes(Utf8String("Cut"), &file), nullptr);
     ASSERT_EQ(m_host.alerts.size(), 1u);
     EXPECT_NE(m_host.alerts[0].informativeText.find("Image8 load size failed."), std::string::npos);
