@@ -297,13 +297,18 @@ TEST(ImageFile, SavesReplaceTheFileWhole)
             for (bool isGrey : { false, true }) {
                 SCOPED_TRACE(std::string(RoadName(road)) + " " + std::to_string(type) + (isGrey ? " grey" : " colour"));
                 std::string path = folder.Path("saved");
-                // A much larger old file, so leftovers of it would show.
+                // A much larger old file, so leftovers of it would show in
+                // the length (Pillow stops reading at the image's end).
                 ASSERT_TRUE(WriteFileBytes(path, std::vector<u8>(100000, 0xA5)));
                 ASSERT_EQ(chmod(path.c_str(), 0604), 0);
                 bool attributes = setxattr(path.c_str(), "user.vorlik.finderinfo", "BMPfOLDC", 8, 0) == 0;
                 ASSERT_EQ(SaveByRoad(road, path, isGrey ? nullptr : &colour, isGrey ? &grey : nullptr, type), eSuccess);
 
                 EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string> { "saved" });
+                eResult encoded = eGenericFailure;
+                std::vector<u8> expected = isGrey ? EncodeImage8(&grey, type, &encoded) : EncodeImage(&colour, type, &encoded);
+                ASSERT_EQ(encoded, eSuccess);
+                EXPECT_EQ(ReadFileBytes(path), expected);
                 struct stat info;
                 ASSERT_EQ(stat(path.c_str(), &info), 0);
                 EXPECT_EQ(info.st_mode & 07777, 0604u);
