@@ -113,8 +113,7 @@ TEST_F(GradientRecords, TheProgramsReaderLoadsEveryStopByIdAndByName)
 TEST_F(GradientRecords, RecordBytesMatchAnIndependentLayout)
 {
     std::string expectedPath = m_temp.Path("expected.bin");
-    if (!PythonSucceeds(kLayoutScript, { expectedPath }))
-        GTEST_SKIP() << "Python 3 is not installed";
+    ASSERT_TRUE(PythonSucceeds(kLayoutScript, { expectedPath })) << "the layout script failed";
 
     vrc::ResourceSet set;
     std::string messages;
