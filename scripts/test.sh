@@ -12,4 +12,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export NO_AT_BRIDGE=1
 cd "$top/build-test"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --timeout 300 --parallel "$(nproc)" "$@"
+  ctest --output-on-failure --no-tests=error --timeout 300 --parallel "$(nproc)" "$@"

@@ -12,9 +12,9 @@
 #include "support/FakeAppServices.h"
 #include "support/FakeSystemHost.h"
 #include "support/ResourceFiles.h"
+#include "support/TestText.h"
 
 using namespace resource_files;
-#include "support/TestText.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "support/CountingHooks.h"
 #include "support/ResourceFiles.h"
+#include "support/TestText.h"
 
 using namespace resource_files;
-#include "support/TestText.h"
 
 namespace {
 
