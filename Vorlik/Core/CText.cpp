@@ -1,5 +1,6 @@
 #include "Vorlik/Core/CText.h"
 
+#include "Vorlik/Core/ResourceFactories.h"
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCStream.h"
 
@@ -8,14 +9,7 @@ namespace {
 template<typename Key>
 CText* CreateText(const Key& key, vCStream* stream, vCResourceDirectory* directory)
 {
-    CText* text = new CText;
-    if (!text)
-        return nullptr;
-    if (text->GetFromRes(key, stream, directory) != eSuccess) {
-        delete text;
-        return nullptr;
-    }
-    return text;
+    return LoadNewResource(new CText, key, stream, directory);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "Vorlik/Core/CTextList.h"
 
+#include "Vorlik/Core/ResourceFactories.h"
 #include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -14,14 +15,7 @@ constexpr u32 kNoID = 0xFFFFFFFF;
 template<typename Key>
 CTextList* CreateList(const Key& key, vCStream* stream, vCResourceDirectory* directory)
 {
-    CTextList* list = new CTextList;
-    if (!list)
-        return nullptr;
-    if (list->GetFromRes(key, stream, directory) != eSuccess) {
-        delete list;
-        return nullptr;
-    }
-    return list;
+    return LoadNewResource(new CTextList, key, stream, directory);
 }
 
 template<typename Key, typename Find>
@@ -34,14 +28,7 @@ CTextList* PooledList(const Key& key, vCStream* stream, vCResourceDirectory* dir
     // Only text lists are added to pool 0.
     if (vCResourceObject* shared = find(*app))
         return static_cast<CTextList*>(shared);
-    CTextList* list = CreateList(key, stream, directory);
-    if (!list)
-        return nullptr;
-    if (pool->Add(list) != eSuccess) {
-        delete list;
-        return nullptr;
-    }
-    return list;
+    return AddNewToPool(*pool, CreateList(key, stream, directory));
 }
 
 }

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Vorlik/Core/ResourceFactories.h"
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Core/vTaggedField.h"
@@ -139,14 +140,7 @@ namespace {
 template<typename Key>
 CGradient* CreateGradient(const Key& key, vCStream* stream, vCResourceDirectory* directory)
 {
-    CGradient* gradient = new CGradient(0xFF000000, 0xFFFFFFFF);
-    if (!gradient)
-        return nullptr;
-    if (gradient->GetFromRes(key, stream, directory) != eSuccess) {
-        delete gradient;
-        return nullptr;
-    }
-    return gradient;
+    return LoadNewResource(new CGradient(0xFF000000, 0xFFFFFFFF), key, stream, directory);
 }
 
 }

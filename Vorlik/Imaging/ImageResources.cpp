@@ -2,6 +2,7 @@
 // application's image pool.
 #include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/ResourceFactories.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Imaging/CImage.h"
 #include "Vorlik/Imaging/CImage16.h"
@@ -24,18 +25,6 @@ eResult DecodeImage8(vCStream* file, CImageBase* image)
     return LoadImage8FromStream(file, static_cast<CImage8*>(image));
 }
 
-template<typename Image, typename Key>
-Image* CreateImage(const Key& key, vCStream* stream, vCResourceDirectory* directory, Image* image)
-{
-    if (!image)
-        return nullptr;
-    if (image->GetFromRes(key, stream, directory) != eSuccess) {
-        delete image;
-        return nullptr;
-    }
-    return image;
-}
-
 template<typename Image, typename Key, typename Find>
 Image* PooledImage(const Key& key, vCStream* stream, vCResourceDirectory* directory, i32 bitsPerPixel, Find find)
 {
@@ -45,14 +34,7 @@ Image* PooledImage(const Key& key, vCStream* stream, vCResourceDirectory* direct
         return nullptr;
     if (vCResourceObject* shared = find(*app))
         return AsImageOfDepth<Image>(shared, bitsPerPixel);
-    Image* image = Image::CreateFromRes(key, stream, directory);
-    if (!image)
-        return nullptr;
-    if (pool->Add(image) != eSuccess) {
-        delete image;
-        return nullptr;
-    }
-    return image;
+    return AddNewToPool(*pool, Image::CreateFromRes(key, stream, directory));
 }
 
 }
@@ -71,12 +53,12 @@ eResult CImage::GetFromRes(const vCString& wanted, vCStream* stream, vCResourceD
 
 CImage* CImage::CreateFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
 {
-    return CreateImage(id, stream, directory, new CImage);
+    return LoadNewResource(new CImage, id, stream, directory);
 }
 
 CImage* CImage::CreateFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
 {
-    return CreateImage(wanted, stream, directory, new CImage);
+    return LoadNewResource(new CImage, wanted, stream, directory);
 }
 
 CImage* CImage::GetPooledFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
@@ -118,12 +100,12 @@ CImage8* NewImage8()
 
 CImage8* CImage8::CreateFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)
 {
-    return CreateImage(id, stream, directory, NewImage8());
+    return LoadNewResource(NewImage8(), id, stream, directory);
 }
 
 CImage8* CImage8::CreateFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
 {
-    return CreateImage(wanted, stream, directory, NewImage8());
+    return LoadNewResource(NewImage8(), wanted, stream, directory);
 }
 
 CImage8* CImage8::GetPooledFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)

@@ -2,6 +2,7 @@
 
 #include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/ResourceFactories.h"
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -100,14 +101,7 @@ protected:
     template<typename List, typename Key>
     static List* Create(const Key& key, vCStream* stream, vCResourceDirectory* directory)
     {
-        List* list = new List(1);
-        if (!list)
-            return nullptr;
-        if (list->GetFromRes(key, stream, directory) != eSuccess) {
-            delete list;
-            return nullptr;
-        }
-        return list;
+        return LoadNewResource(new List(1), key, stream, directory);
     }
 
 private:
