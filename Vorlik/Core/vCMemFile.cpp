@@ -92,10 +92,7 @@ eResult vCMemFile::Read(void* buffer, i32 bytes, i32* bytesRead)
 template<typename T>
 eResult vCMemFile::ReadValue(T& value)
 {
-    if (!HasBlock())
-        return eInvalidFile;
-    if (IsEOF())
-        return eFileIOError;
+    // Read checks the block and the end, with the same codes.
     T read;
     eResult result = Read(&read, i32(sizeof(T)));
     if (result == eSuccess)
