@@ -3,9 +3,9 @@
 // with the radius.
 #include <benchmark/benchmark.h>
 
-#include "Vorlik/Imaging/CImNav.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/ImageBlur.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Filters/ImageBlur.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/ImageFile.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Vorlik/Imaging/CImNav.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/CImage8.h"
-#include "Vorlik/Imaging/ImageResample.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Filters/ImageResample.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"

@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Vorlik/Imaging/CImNav16.h"
-#include "Vorlik/Imaging/CImage16.h"
-#include "Vorlik/Imaging/CNoise.h"
+#include "Vorlik/Imaging/Images/CImNav16.h"
+#include "Vorlik/Imaging/Images/CImage16.h"
+#include "Vorlik/Imaging/Noise/CNoise.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Vorlik/Imaging/PixelMath.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 namespace {
 

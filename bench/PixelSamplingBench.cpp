@@ -3,9 +3,9 @@
 // fractional step, so every sample blends four different neighbours.
 #include <benchmark/benchmark.h>
 
-#include "Vorlik/Imaging/CImNav.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/PixelSampling.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Pixels/PixelSampling.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "Vorlik/Imaging/CImNavBase.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/CImage8.h"
-#include "Vorlik/Imaging/CRLE.h"
-#include "Vorlik/Imaging/CRLE8.h"
-#include "Vorlik/Imaging/ImageResample.h"
+#include "Vorlik/Imaging/Images/CImNavBase.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Images/CRLE.h"
+#include "Vorlik/Imaging/Images/CRLE8.h"
+#include "Vorlik/Imaging/Filters/ImageResample.h"
 
 namespace {
 

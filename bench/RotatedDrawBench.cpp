@@ -4,9 +4,9 @@
 // should stay well under 10 ms.
 #include <benchmark/benchmark.h>
 
-#include "Vorlik/Imaging/CImNav.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/CRotaterer.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Filters/CRotaterer.h"
 
 namespace {
 

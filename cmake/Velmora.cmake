@@ -17,7 +17,8 @@ function(velmora_library name)
 endfunction()
 
 # velmora_tests(<label> [TIMEOUT <seconds>] DEPS <targets>...)
-# Every *Test.cpp of the calling folder becomes part of one test program,
+# Every *Test.cpp of the calling folder and of its sub-folders (a library
+# grouped by concern keeps its tests grouped the same way) becomes part of one test program,
 # test_<label>; files ending in GuiTest.cpp go into test_<label>_gui, which
 # needs a display and carries the label "gui" too. Each GoogleTest case is
 # its own CTest test with a timeout. Helpers shared by all test programs live
@@ -27,8 +28,8 @@ function(velmora_tests label)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
-  file(GLOB gui CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*GuiTest.cpp")
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  file(GLOB_RECURSE gui CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*GuiTest.cpp")
   file(GLOB support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp")
   list(REMOVE_ITEM all ${gui} "")
   if(all)

@@ -3,7 +3,7 @@
 
 #include "ImageReaderHarness.h"
 #include "Vorlik/Core/vCSystemHost.h"
-#include "Vorlik/Imaging/vCBmpIO.h"
+#include "Vorlik/Imaging/Codecs/vCBmpIO.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "ChunkReaderHarness.h"
-#include "Vorlik/Imaging/CGradient.h"
-#include "Vorlik/Imaging/CImage.h"
+#include "Vorlik/Imaging/Resources/CGradient.h"
+#include "Vorlik/Imaging/Images/CImage.h"
 
 using fuzzing::Check;
 

@@ -12,10 +12,10 @@
 
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/CImage8.h"
-#include "Vorlik/Imaging/ImageFileLimits.h"
-#include "Vorlik/Imaging/vCImageFormat.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Codecs/ImageFileLimits.h"
+#include "Vorlik/Imaging/Codecs/vCImageFormat.h"
 
 namespace fuzzing {
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the JPEG reader.
 
 #include "ImageReaderHarness.h"
-#include "Vorlik/Imaging/vCJpgIO.h"
+#include "Vorlik/Imaging/Codecs/vCJpgIO.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,9 +3,9 @@
 // reads that again, which must succeed and give the same chunk.
 
 #include "ChunkReaderHarness.h"
-#include "Vorlik/Imaging/CImNav16.h"
-#include "Vorlik/Imaging/CImage16.h"
-#include "Vorlik/Imaging/CNoise.h"
+#include "Vorlik/Imaging/Images/CImNav16.h"
+#include "Vorlik/Imaging/Images/CImage16.h"
+#include "Vorlik/Imaging/Noise/CNoise.h"
 
 using fuzzing::Check;
 

@@ -18,11 +18,11 @@
 #include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/CImage8.h"
-#include "Vorlik/Imaging/ImageFileLimits.h"
-#include "Vorlik/Imaging/vCImageList.h"
-#include "Vorlik/Imaging/vCImageList8.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Codecs/ImageFileLimits.h"
+#include "Vorlik/Imaging/Resources/vCImageList.h"
+#include "Vorlik/Imaging/Resources/vCImageList8.h"
 
 namespace {
 

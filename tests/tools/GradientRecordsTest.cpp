@@ -8,7 +8,7 @@
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
-#include "Vorlik/Imaging/CGradient.h"
+#include "Vorlik/Imaging/Resources/CGradient.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"

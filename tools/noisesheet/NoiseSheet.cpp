@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "Vorlik/Imaging/CImNav16.h"
-#include "Vorlik/Imaging/CImage16.h"
-#include "Vorlik/Imaging/CNoise.h"
+#include "Vorlik/Imaging/Images/CImNav16.h"
+#include "Vorlik/Imaging/Images/CImage16.h"
+#include "Vorlik/Imaging/Noise/CNoise.h"
 #include "support/NoiseChecksum.h"
 
 namespace {

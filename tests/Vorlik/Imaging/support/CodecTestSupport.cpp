@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "Vorlik/Core/CMemBlock.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/CImage8.h"
-#include "Vorlik/Imaging/ImageFile.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Codecs/ImageFile.h"
 
 namespace codec_test {
 

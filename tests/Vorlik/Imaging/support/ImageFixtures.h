@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Vorlik/Core/Types.h"
-#include "Vorlik/Imaging/CImage.h"
-#include "Vorlik/Imaging/CImage8.h"
-#include "Vorlik/Imaging/CPixel.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Pixels/CPixel.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"

@@ -1,8 +1,8 @@
 #include "support/NoiseChecksum.h"
 
-#include "Vorlik/Imaging/CImNav16.h"
-#include "Vorlik/Imaging/CImage16.h"
-#include "Vorlik/Imaging/CNoise.h"
+#include "Vorlik/Imaging/Images/CImNav16.h"
+#include "Vorlik/Imaging/Images/CImage16.h"
+#include "Vorlik/Imaging/Noise/CNoise.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vorlik/Core/Types.h"
-#include "Vorlik/Imaging/NoiseKinds.h"
+#include "Vorlik/Imaging/Noise/NoiseKinds.h"
 
 class CImage16;
 

@@ -1,0 +1,370 @@
+#include "Vorlik/Imaging/Codecs/JpegStreamGlue.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+constexpr size_t kJpegBufferSize = 4096;
+
+// The library's error manager first, so a j_common_ptr's err can be cast to
+// the whole record.
+struct JpegErrorRecord {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    void* codec;
+};
+
+struct JpegStreamDestination {
+    jpeg_destination_mgr pub;
+    const CodecStreamCallbacks* callbacks;
+    JOCTET* buffer;
+};
+
+struct JpegStreamSource {
+    jpeg_source_mgr pub;
+    const CodecStreamCallbacks* callbacks;
+    JOCTET* buffer;
+    u32 startOfFile;
+};
+
+struct JpegProgress {
+    jpeg_progress_mgr pub;
+};
+
+void JpegOutputMessage(j_common_ptr cinfo)
+{
+    // Composed as the library would print it, then dropped: no library text
+    // reaches the user or the console.
+    char text[JMSG_LENGTH_MAX + 16];
+    memcpy(text, "LibJPEG Error: ", 16);
+    (*cinfo->err->format_message)(cinfo, text + 15);
+    (void)text;
+}
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo)
+{
+    JpegErrorRecord* record = reinterpret_cast<JpegErrorRecord*>(cinfo->err);
+    (*cinfo->err->output_message)(cinfo);
+    longjmp(record->jump, 1);
+}
+
+// Clears a compress or decompress record and routes its errors to `err`,
+// whose jump buffer the caller then sets in its own frame.
+template<typename Info>
+void AttachErrorRecord(Info* cinfo, JpegErrorRecord* err)
+{
+    memset(cinfo, 0, sizeof(*cinfo));
+    cinfo->err = jpeg_std_error(&err->pub);
+    err->pub.error_exit = JpegErrorExit;
+    err->pub.output_message = JpegOutputMessage;
+    err->codec = nullptr;
+}
+
+void JpegLimitScans(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    j_decompress_ptr dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > kJpegMaxScans) {
+        // No message code of the library fits; the text is dropped anyway.
+        cinfo->err->msg_code = JERR_NOT_COMPILED;
+        (*cinfo->err->error_exit)(cinfo);
+    }
+}
+
+void InitStreamDestination(j_compress_ptr cinfo)
+{
+    JpegStreamDestination* dest = reinterpret_cast<JpegStreamDestination*>(cinfo->dest);
+    dest->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kJpegBufferSize));
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = kJpegBufferSize;
+}
+
+boolean EmptyStreamOutputBuffer(j_compress_ptr cinfo)
+{
+    JpegStreamDestination* dest = reinterpret_cast<JpegStreamDestination*>(cinfo->dest);
+    const CodecStreamCallbacks* io = dest->callbacks;
+    if ((*io->write)(io->stream, dest->buffer, kJpegBufferSize) != i64(kJpegBufferSize))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = kJpegBufferSize;
+    return TRUE;
+}
+
+void TermStreamDestination(j_compress_ptr cinfo)
+{
+    JpegStreamDestination* dest = reinterpret_cast<JpegStreamDestination*>(cinfo->dest);
+    const CodecStreamCallbacks* io = dest->callbacks;
+    i64 filled = i64(kJpegBufferSize - dest->pub.free_in_buffer);
+    if (filled > 0 && (*io->write)(io->stream, dest->buffer, filled) != filled)
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+void SetJpegStreamDestination(j_compress_ptr cinfo, const CodecStreamCallbacks* callbacks)
+{
+    if (!cinfo->dest) {
+        cinfo->dest = static_cast<jpeg_destination_mgr*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegStreamDestination)));
+    }
+    JpegStreamDestination* dest = reinterpret_cast<JpegStreamDestination*>(cinfo->dest);
+    dest->pub.init_destination = InitStreamDestination;
+    dest->pub.empty_output_buffer = EmptyStreamOutputBuffer;
+    dest->pub.term_destination = TermStreamDestination;
+    dest->callbacks = callbacks;
+    dest->buffer = nullptr;
+}
+
+void InitStreamSource(j_decompress_ptr cinfo)
+{
+    reinterpret_cast<JpegStreamSource*>(cinfo->src)->startOfFile = 1;
+}
+
+boolean FillStreamInputBuffer(j_decompress_ptr cinfo)
+{
+    JpegStreamSource* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
+    const CodecStreamCallbacks* io = src->callbacks;
+    i64 count = (*io->read)(io->stream, src->buffer, kJpegBufferSize);
+    if (count <= 0) {
+        if (src->startOfFile)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        // A fake end-of-image marker lets the library finish the image.
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        count = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = size_t(count);
+    src->startOfFile = 0;
+    return TRUE;
+}
+
+void SkipStreamInputData(j_decompress_ptr cinfo, long n)
+{
+    if (n <= 0)
+        return;
+    JpegStreamSource* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
+    while (n > long(src->pub.bytes_in_buffer)) {
+        n -= long(src->pub.bytes_in_buffer);
+        FillStreamInputBuffer(cinfo);
+    }
+    src->pub.next_input_byte += size_t(n);
+    src->pub.bytes_in_buffer -= size_t(n);
+}
+
+void TermStreamSource(j_decompress_ptr)
+{
+}
+
+void SetJpegStreamSource(j_decompress_ptr cinfo, const CodecStreamCallbacks* callbacks)
+{
+    if (!cinfo->src) {
+        j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
+        JpegStreamSource* src = static_cast<JpegStreamSource*>(
+            (*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(JpegStreamSource)));
+        src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, kJpegBufferSize));
+        cinfo->src = &src->pub;
+    }
+    JpegStreamSource* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
+    src->pub.init_source = InitStreamSource;
+    src->pub.fill_input_buffer = FillStreamInputBuffer;
+    src->pub.skip_input_data = SkipStreamInputData;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = TermStreamSource;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+    src->callbacks = callbacks;
+}
+
+// Pixel conversions of the decoded scanlines that the library cannot write
+// straight into the image.
+
+void RgbLineToGrey(const JSAMPLE* in, u8* out, u32 width)
+{
+    for (u32 x = 0; x < width; ++x, in += 3)
+        out[x] = u8((u32(in[0]) + in[1] + in[2]) / 3);
+}
+
+// Four-component files are CMYK (YCCK is turned into CMYK by the library).
+// Adobe's writers store the inks inverted, so a stored 255 is no ink; other
+// writers store ink amounts directly.
+inline void CmykToRgb(const JSAMPLE* in, bool inverted, u32* r, u32* g, u32* b)
+{
+    u32 c = in[0], m = in[1], y = in[2], k = in[3];
+    if (!inverted) {
+        c = 255 - c;
+        m = 255 - m;
+        y = 255 - y;
+        k = 255 - k;
+    }
+    *r = (c * k + 127) / 255;
+    *g = (m * k + 127) / 255;
+    *b = (y * k + 127) / 255;
+}
+
+void CmykLineToBgra(const JSAMPLE* in, u8* out, u32 width, bool inverted)
+{
+    for (u32 x = 0; x < width; ++x, in += 4, out += 4) {
+        u32 r, g, b;
+        CmykToRgb(in, inverted, &r, &g, &b);
+        out[0] = u8(b);
+        out[1] = u8(g);
+        out[2] = u8(r);
+        out[3] = 0xFF;
+    }
+}
+
+void CmykLineToGrey(const JSAMPLE* in, u8* out, u32 width, bool inverted)
+{
+    for (u32 x = 0; x < width; ++x, in += 4) {
+        u32 r, g, b;
+        CmykToRgb(in, inverted, &r, &g, &b);
+        out[x] = u8((r + g + b) / 3);
+    }
+}
+
+// Components other than 1, 3 and 4 (files the library passes through as
+// they are): the first width samples become grey.
+void SamplesToBgra(const JSAMPLE* in, u8* out, u32 width)
+{
+    for (u32 x = 0; x < width; ++x, out += 4) {
+        out[0] = out[1] = out[2] = in[x];
+        out[3] = 0xFF;
+    }
+}
+
+enum class JpegLineKind : u8 { Direct, RgbToGrey, CmykToBgra, CmykToGrey, SamplesToBgra, SamplesToGrey };
+
+// Chooses what the library delivers. Colour and grey files go straight into
+// the image rows in the image's own layout; the rest come through a scanline
+// buffer and one of the conversions above.
+JpegLineKind ChooseOutput(j_decompress_ptr cinfo, u32 bytesPerPixel)
+{
+    bool wide = bytesPerPixel == 4;
+    switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        cinfo->out_color_space = wide ? JCS_EXT_BGRA : JCS_GRAYSCALE;
+        return JpegLineKind::Direct;
+    case JCS_YCbCr:
+    case JCS_RGB:
+        cinfo->out_color_space = wide ? JCS_EXT_BGRA : JCS_RGB;
+        return wide ? JpegLineKind::Direct : JpegLineKind::RgbToGrey;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        cinfo->out_color_space = JCS_CMYK;
+        return wide ? JpegLineKind::CmykToBgra : JpegLineKind::CmykToGrey;
+    default:
+        return wide ? JpegLineKind::SamplesToBgra : JpegLineKind::SamplesToGrey;
+    }
+}
+
+} // namespace
+
+u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
+{
+    // Everything the error path needs lives in plain structures declared
+    // before setjmp; nothing in this frame has a destructor.
+    jpeg_decompress_struct cinfo;
+    JpegErrorRecord err;
+    JpegProgress progress;
+    AttachErrorRecord(&cinfo, &err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return 1;
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.pub.progress_monitor = JpegLimitScans;
+    cinfo.progress = &progress.pub;
+    SetJpegStreamSource(&cinfo, io);
+    jpeg_read_header(&cinfo, TRUE);
+
+    if (!ImageFileSizeAllowed(cinfo.image_width, cinfo.image_height))
+        ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+    JpegLineKind kind = ChooseOutput(&cinfo, sink->bytesPerPixel);
+    jpeg_start_decompress(&cinfo);
+
+    u32 width = cinfo.output_width;
+    u32 height = cinfo.output_height;
+    u32 sized = (*sink->size)(sink->context, width, height);
+    if (sized != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        return sized;
+    }
+    JSAMPARRAY scanline = nullptr;
+    if (kind != JpegLineKind::Direct) {
+        scanline = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+            width * JDIMENSION(cinfo.output_components), 1);
+    }
+    bool inverted = cinfo.saw_Adobe_marker;
+    while (cinfo.output_scanline < height) {
+        u8* row = (*sink->row)(sink->context, cinfo.output_scanline);
+        if (kind == JpegLineKind::Direct) {
+            JSAMPROW rows[1] = { row };
+            jpeg_read_scanlines(&cinfo, rows, 1);
+            continue;
+        }
+        jpeg_read_scanlines(&cinfo, scanline, 1);
+        const JSAMPLE* in = scanline[0];
+        switch (kind) {
+        case JpegLineKind::RgbToGrey:
+            RgbLineToGrey(in, row, width);
+            break;
+        case JpegLineKind::CmykToBgra:
+            CmykLineToBgra(in, row, width, inverted);
+            break;
+        case JpegLineKind::CmykToGrey:
+            CmykLineToGrey(in, row, width, inverted);
+            break;
+        case JpegLineKind::SamplesToBgra:
+            SamplesToBgra(in, row, width);
+            break;
+        case JpegLineKind::SamplesToGrey:
+            memcpy(row, in, width);
+            break;
+        case JpegLineKind::Direct:
+            break;
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+}
+
+u32 JpegEncodeStream(const CodecStreamCallbacks* io, const CodecPixelSource* source)
+{
+    jpeg_compress_struct cinfo;
+    JpegErrorRecord err;
+    AttachErrorRecord(&cinfo, &err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return 1;
+    }
+    jpeg_create_compress(&cinfo);
+    SetJpegStreamDestination(&cinfo, io);
+    cinfo.image_width = source->width;
+    cinfo.image_height = source->height;
+    if (source->bytesPerPixel == 4) {
+        // The library reads the image's blue-green-red-alpha rows itself
+        // and skips the alpha byte.
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_EXT_BGRX;
+    } else {
+        cinfo.input_components = 1;
+        cinfo.in_color_space = JCS_GRAYSCALE;
+    }
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = { const_cast<JSAMPLE*>((*source->row)(source->context, cinfo.next_scanline)) };
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Vorlik/Imaging/Images/CImageBase.h"
+
+// The payload of an 'imag' record is a u32 length and an image file of that
+// many bytes, in any format the image file front end reads. The loaders copy
+// the file into memory and decode it from there; these are the alerts of
+// each image class for the two steps that can fail.
+struct ImageLoadTexts {
+    const char* sizeFailed;
+    const char* loadFailed;
+};
+
+// The image pool holds 32-bit and 8-bit images and image lists together and
+// is searched without regard to kind: an object of another kind under the
+// wanted id or name is no image of this one (null).
+template<typename Image>
+Image* AsImageOfDepth(vCResourceObject* object, i32 bitsPerPixel)
+{
+    if (!object || object->type != CImageBase::kResourceType)
+        return nullptr;
+    CImageBase* image = static_cast<CImageBase*>(object);
+    return image->bitsPerPixel == bitsPerPixel ? static_cast<Image*>(image) : nullptr;
+}

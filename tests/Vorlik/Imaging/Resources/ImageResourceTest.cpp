@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Vorlik/Core/CResourcePool.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCResourceDirectory.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage16.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Pixels/CPixel.h"
+#include "Vorlik/Imaging/Resources/vCImageList.h"
+#include "Vorlik/Imaging/Resources/vCImageList8.h"
+#include "support/FakeAppServices.h"
+#include "support/FakeSystemHost.h"
+#include "support/ResourceFiles.h"
+#include "support/ShellCommands.h"
+#include "support/TestText.h"
+
+using namespace resource_files;
+
+// Images and image lists read from resource files. The PNG files are written
+// by Pillow with known pixels; the well-formed resource file is made by the
+// resource compiler, the damaged one record by record from the published
+// layout.
+
+namespace {
+
+const char* kPillowScript = R"PY(
+import sys
+from PIL import Image
+folder = sys.argv[1]
+swatch = Image.new('RGBA', (3, 2))
+swatch.putdata([(255, 0, 0, 255), (0, 255, 0, 128), (0, 0, 255, 255),
+                (10, 20, 30, 255), (50, 60, 70, 80), (90, 100, 110, 255)])
+swatch.save(folder + '/swatch.png')
+grain = Image.new('L', (4, 3))
+grain.putdata([x * 20 + y for y in range(3) for x in range(4)])
+grain.save(folder + '/grain.png')
+Image.new('L', (2, 2), 200).save(folder + '/mask.png')
+)PY";
+
+const char* kSource = R"(version 2
+imag 1001 Swatch "swatch.png"
+imag 1002 Grain "grain.png"
+imag 1003 Mask "mask.png"
+imlt 2001 Shared shared {
+    image Swatch
+    image Grain
+}
+imlt 2002 Private private {
+    image Swatch
+    image Swatch
+}
+iml8 2003 Masks private {
+    image Grain
+    image Mask
+}
+)";
+
+u32 PixelAt(const CImage& image, i32 x, i32 y)
+{
+    return image.PixelRow(y)[x];
+}
+
+u8 ByteAt(const CImage8& image, i32 x, i32 y)
+{
+    return image.pixels[i64(y) * image.width + x];
+}
+
+class ImageResources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PythonSucceeds(kPillowScript, { m_folder.Path() })) << "Python 3 with Pillow is needed";
+        std::string errors;
+        ASSERT_TRUE(CompileResources(m_folder.Path(), kSource, errors)) << errors;
+        ASSERT_EQ(OpenFile(m_file, m_folder.Path("test.vrf")), eSuccess);
+        m_app.resourceFile = &m_file;
+    }
+
+    Bytes Png(const char* name) { return ReadFileBytes(m_folder.Path(name)); }
+
+    // A resource file of hand-made records, opened in `file`.
+    void OpenRecords(vCFile& file, const Bytes& records)
+    {
+        WriteFileBytes(m_folder.Path("made.vrf"), records);
+        ASSERT_EQ(OpenFile(file, m_folder.Path("made.vrf")), eSuccess);
+    }
+
+    static Bytes ImagePayload(const Bytes& png)
+    {
+        Bytes payload;
+        Put32(payload, u32(png.size()));
+        payload.insert(payload.end(), png.begin(), png.end());
+        return payload;
+    }
+
+    static Bytes ListPayload(u32 exclusive, i32 count, std::initializer_list<const char16_t*> names)
+    {
+        Bytes payload;
+        Put32(payload, exclusive);
+        Put32(payload, u32(count));
+        for (const char16_t* name : names)
+            PutLine(payload, name);
+        return payload;
+    }
+
+    TempFolder m_folder;
+    vCFile m_file;
+    FakeAppServices m_app;
+    FakeSystemHost m_host;
+};
+
+TEST_F(ImageResources, LoadsCompiledImagesByIdAndByName)
+{
+    CImage byId;
+    ASSERT_EQ(byId.GetFromRes(1001, &m_file), eSuccess);
+    ASSERT_EQ(byId.width, 3);
+    ASSERT_EQ(byId.height, 2);
+    EXPECT_EQ(PixelAt(byId, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(byId, 1, 0), 0x8000FF00u);
+    EXPECT_EQ(PixelAt(byId, 1, 1), 0x50323C46u);
+    EXPECT_EQ(byId.resourceID, 1001u);
+
+    // The application's file, found through its directory.
+    vCResourceDirectory directory;
+    ASSERT_EQ(directory.Build(&m_file), eSuccess);
+    m_app.resourceDirectory = &directory;
+    CImage8* grain = CImage8::CreateFromRes(Utf8String("Grain"));
+    ASSERT_NE(grain, nullptr);
+    ASSERT_EQ(grain->width, 4);
+    ASSERT_EQ(grain->height, 3);
+    for (i32 y = 0; y < 3; ++y) {
+        for (i32 x = 0; x < 4; ++x)
+            EXPECT_EQ(ByteAt(*grain, x, y), x * 20 + y) << x << "," << y;
+    }
+    EXPECT_EQ(grain->name, Utf8String("Grain"));
+    delete grain;
+    EXPECT_TRUE(m_host.alerts.empty());
+}
+
+TEST_F(ImageResources, MissingRecordsAnswer22WithoutAnAlert)
+{
+    CImage image;
+    EXPECT_EQ(image.GetFromRes(4040, &m_file), eResNotFound);
+    EXPECT_EQ(image.GetFromRes(Utf8String("Nothing"), &m_file), eResNotFound);
+    // A list record is no image, whatever its id or name.
+    EXPECT_EQ(image.GetFromRes(2001, &m_file), eResNotFound);
+    EXPECT_EQ(CImage::CreateFromRes(Utf8String("Shared"), &m_file), nullptr);
+    EXPECT_EQ(CImage8::CreateFromRes(4040, &m_file), nullptr);
+    EXPECT_EQ(vCImageList::CreateFromRes(Utf8String("Masks"), &m_file), nullptr);
+    EXPECT_TRUE(m_host.alerts.empty());
+
+    // With a directory a missing key is known at once.
+    vCResourceDirectory directory;
+    ASSERT_EQ(directory.Build(&m_file), eSuccess);
+    m_app.resourceDirectory = &directory;
+    EXPECT_EQ(image.GetFromRes(4040), eResNotFound);
+    EXPECT_EQ(image.width, 0);
+}
+
+TEST_F(ImageResources, WithoutAnApplicationTheDefaultFileIsRefused)
+{
+    SetAppServices(nullptr);
+    CImage image;
+    EXPECT_EQ(image.GetFromRes(1001), eBadParameter);
+    EXPECT_EQ(CImage::GetPooledFromRes(1001), nullptr);
+    EXPECT_EQ(vCImageList::CreateFromRes(2001), nullptr);
+    // A stream of the caller's own needs no application.
+    EXPECT_EQ(image.GetFromRes(1001, &m_file), eSuccess);
+    SetAppServices(&m_app);
+}
+
+TEST_F(ImageResources, PooledImageIsLoadedOnceAndSharedAfterwards)
+{
+    CImage* first = CImage::GetPooledFromRes(1001);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->pooled, 1u);
+    EXPECT_EQ(m_app.pools[kImagePool].objects.count, 1);
+
+    // With no resource file left to read, the second call can only answer
+    // from the pool.
+    m_app.resourceFile = nullptr;
+    EXPECT_EQ(CImage::GetPooledFromRes(1001), first);
+    EXPECT_EQ(CImage::GetPooledFromRes(Utf8String("Swatch")), first);
+    EXPECT_EQ(m_app.pools[kImagePool].objects.count, 1);
+
+    // The pool's Swatch is 32-bit: it is not handed out as an 8-bit image.
+    EXPECT_EQ(CImage8::GetPooledFromRes(Utf8String("Swatch")), nullptr);
+    m_app.resourceFile = &m_file;
+    CImage8* mask = CImage8::GetPooledFromRes(Utf8String("Mask"));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->bitsPerPixel, 8);
+    EXPECT_EQ(CImage8::GetPooledFromRes(1003), mask);
+    EXPECT_EQ(CImage::GetPooledFromRes(1003), nullptr);
+}
+
+TEST_F(ImageResources, DamagedImageRecordsShowTheirAlerts)
+{
+    Bytes records;
+    auto add = [&](u32 id, const char16_t* name, const Bytes& payload) {
+        Bytes record = ResourceRecord(CImageBase::kResourceType, id, name, payload);
+        records.insert(records.end(), record.begin(), record.end());
+    };
+    Bytes junk;
+    Put32(junk, 5);
+    for (char c : std::string("hello"))
+        junk.push_back(u8(c));
+    add(1, u"Junk", junk);
+    Bytes beyond;
+    Put32(beyond, 100000);
+    add(2, u"Beyond", beyond);
+    // A whole PNG whose length word also claims the next record's bytes: a
+    // decoder would ignore them, so only the record's end can tell.
+    Bytes png = Png("swatch.png");
+    Bytes greedy;
+    Put32(greedy, u32(png.size() + 8));
+    greedy.insert(greedy.end(), png.begin(), png.end());
+    add(4, u"Greedy", greedy);
+    add(5, u"Next", ImagePayload(Png("grain.png")));
+    add(3, u"Cut", { 0x10, 0x00 });
+    vCFile file;
+    OpenRecords(file, records);
+
+    struct Case {
+        u32 id;
+        const char* alert;
+    };
+    const Case cases[] = {
+        { 1, "Image failed to load from resources." },
+        { 2, "Image failed to load from resources." },
+        { 4, "Image failed to load from resources." },
+        { 3, "Image load size failed." },
+    };
+    for (const Case& c : cases) {
+        m_host.alerts.clear();
+        CImage image;
+        EXPECT_NE(image.GetFromRes(c.id, &file), eSuccess) << c.id;
+        ASSERT_EQ(m_host.alerts.size(), 1u) << c.id;
+        EXPECT_NE(m_host.alerts[0].informativeText.find(c.alert), std::string::npos)
+            << m_host.alerts[0].informativeText;
+        EXPECT_EQ(image.width, 0);
+    }
+    m_host.alerts.clear();
+    CImage next;
+    EXPECT_EQ(next.GetFromRes(5, &file), eSuccess);
+    EXPECT_EQ(next.width, 4);
+    EXPECT_EQ(CImage8::CreateFromRes(Utf8String("Cut"), &file), nullptr);
+    ASSERT_EQ(m_host.alerts.size(), 1u);
+    EXPECT_NE(m_host.alerts[0].informativeText.find("Image8 load size failed."), std::string::npos);
+}
+
+TEST_F(ImageResources, SixteenBitImagesHaveNoResourceForm)
+{
+    CImage16 image(2, 2);
+    u8* before = image.pixels;
+    EXPECT_EQ(image.GetFromRes(1001, &m_file), eNotImplemented);
+    EXPECT_EQ(image.GetFromRes(Utf8String("Swatch"), &m_file), eNotImplemented);
+    EXPECT_EQ(CImage16::CreateFromRes(1001, &m_file), nullptr);
+    EXPECT_EQ(image.pixels, before);
+    EXPECT_EQ(image.width, 2);
+    ASSERT_EQ(m_host.alerts.size(), 3u);
+    EXPECT_NE(m_host.alerts[0].informativeText.find("CImage16::GetFromRes"), std::string::npos);
+    EXPECT_NE(m_host.alerts[2].informativeText.find("CImage16::CreateFromRes"), std::string::npos);
+}
+
+TEST_F(ImageResources, SharingListsHoldThePoolsImages)
+{
+    vCImageList* a = vCImageList::CreateFromRes(Utf8String("Shared"));
+    vCImageList* b = vCImageList::CreateFromRes(2001);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->ownsImages, 0u);
+    ASSERT_EQ(a->images.count, 2);
+    ASSERT_EQ(b->images.count, 2);
+    EXPECT_EQ(a->images[0], b->images[0]);
+    EXPECT_EQ(a->images[1], b->images[1]);
+    EXPECT_EQ(a->images[0], m_app.FindResourceByName(kImagePool, Utf8String("Swatch")));
+    // Each image went into the pool once, not once per list.
+    EXPECT_EQ(m_app.pools[kImagePool].objects.count, 2);
+    EXPECT_EQ(a->images[1]->width, 4);
+    // The pool still owns both; AddressSanitizer would see a second delete.
+    delete a;
+    delete b;
+    EXPECT_EQ(m_app.pools[kImagePool].objects.count, 2);
+}
+
+TEST_F(ImageResources, PrivateListsHoldTheirOwnCopies)
+{
+    vCImageList* list = vCImageList::CreateFromRes(Utf8String("Private"), &m_file);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->ownsImages, 1u);
+    ASSERT_EQ(list->images.count, 2);
+    EXPECT_NE(list->images[0], list->images[1]);
+    EXPECT_EQ(PixelAt(*list->images[1], 2, 1), 0xFF5A646Eu);
+    for (CImage* image : list->images)
+        EXPECT_EQ(image->pooled, 1u);
+    EXPECT_EQ(m_app.pools[kImagePool].objects.count, 0);
+    delete list;
+
+    vCImageList8* masks = vCImageList8::CreateFromRes(2003, &m_file);
+    ASSERT_NE(masks, nullptr);
+    ASSERT_EQ(masks->images.count, 2);
+    EXPECT_EQ(masks->type, vCImageList8::kResourceType);
+    EXPECT_EQ(ByteAt(*masks->images[1], 1, 1), 200);
+    delete masks;
+}
+
+TEST_F(ImageResources, AListWithAMissingNameFailsWhole)
+{
+    Bytes records = ResourceRecord(CImageBase::kResourceType, 1, u"Swatch", ImagePayload(Png("swatch.png")));
+    Bytes more = ResourceRecord(CImageBase::kResourceType, 2, u"Grain", ImagePayload(Png("grain.png")));
+    records.insert(records.end(), more.begin(), more.end());
+    auto addList = [&](u32 id, const char16_t* name, const Bytes& payload) {
+        Bytes record = ResourceRecord(vCImageList::kResourceType, id, name, payload);
+        records.insert(records.end(), record.begin(), record.end());
+    };
+    addList(10, u"Gaps", ListPayload(1, 5, { u"Swatch", u"Grain", u"Nowhere", u"Swatch", u"Grain" }));
+    addList(11, u"Empty", ListPayload(0, 0, {}));
+    addList(12, u"Negative", ListPayload(1, -4, {}));
+    addList(13, u"Overcounted", ListPayload(1, 1000000000, { u"Swatch" }));
+    vCFile file;
+    OpenRecords(file, records);
+
+    vCImageList list(1);
+    EXPECT_EQ(list.GetFromRes(Utf8String("Gaps"), &file), eResReadError);
+    EXPECT_EQ(list.images.count, 2);
+    ASSERT_EQ(m_host.alerts.size(), 1u);
+    const std::string& shown = m_host.alerts[0].informativeText;
+    EXPECT_EQ(shown, std::string(GetResultMessage(eResNotFound)) + "\nNowhere");
+    EXPECT_EQ(vCImageList::CreateFromRes(10, &file), nullptr);
+
+    struct Case {
+        u32 id;
+        eResult result;
+        u32 owns;
+    };
+    const Case cases[] = { { 11, eSuccess, 0 }, { 12, eSuccess, 1 } };
+    for (const Case& c : cases) {
+        vCImageList counted(c.owns ? 0 : 1);
+        EXPECT_EQ(counted.GetFromRes(c.id, &file), c.result) << c.id;
+        EXPECT_EQ(counted.images.count, 0);
+        EXPECT_EQ(counted.ownsImages, c.owns) << c.id;
+    }
+    // A count far beyond the record's names fails while reading the names,
+    // before any image is loaded, and shows nothing.
+    m_host.alerts.clear();
+    vCImageList over(1);
+    EXPECT_NE(over.GetFromRes(13, &file), eSuccess);
+    EXPECT_EQ(over.images.count, 0);
+    EXPECT_TRUE(m_host.alerts.empty());
+}
+
+TEST_F(ImageResources, AddMarksEveryEntryPooled)
+{
+    vCImageList owning(1);
+    CImage* mine = new CImage(2, 2);
+    ASSERT_EQ(owning.Add(mine), eSuccess);
+    EXPECT_EQ(mine->pooled, 1u);
+    EXPECT_EQ(m_app.pools[kImagePool].objects.count, 0);
+
+    vCImageList sharing(0);
+    CImage* shared = new CImage(2, 2);
+    ASSERT_EQ(sharing.Add(shared), eSuccess);
+    EXPECT_EQ(shared->pooled, 1u);
+    EXPECT_EQ(m_app.pools[kImagePool].FindByID(0), shared);
+    EXPECT_EQ(sharing.Add(nullptr), eBadParameter);
+}
+
+}
+
+// A list already holding entries keeps the ownership they came with: a record
+// of the other kind is refused rather than making the list delete the
+// pool's images, or forget private copies it alone holds.
+TEST_F(ImageResources, AppendingKeepsTheOwnershipOfTheEntriesHeld)
+{
+    vCImageList* shared = vCImageList::CreateFromRes(Utf8String("Shared"));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->GetFromRes(Utf8String("Private")), eBadParameter);
+    EXPECT_EQ(shared->ownsImages, 0u);
+    EXPECT_EQ(shared->images.count, 2);
+    delete shared;
+
+    vCImageList* owning = vCImageList::CreateFromRes(Utf8String("Private"));
+    ASSERT_NE(owning, nullptr);
+    EXPECT_EQ(owning->GetFromRes(Utf8String("Shared")), eBadParameter);
+    EXPECT_EQ(owning->ownsImages, 1u);
+    EXPECT_EQ(owning->images.count, 2);
+    // The same kind still appends.
+    EXPECT_EQ(owning->GetFromRes(Utf8String("Private")), eSuccess);
+    EXPECT_EQ(owning->images.count, 4);
+    delete owning;
+    EXPECT_EQ(m_app.pools[kImagePool].objects.count, 2);
+}
