@@ -38,7 +38,8 @@ void CopyBetween(CImage& to, const CImage& from, const CIntRect& rect)
 
 }
 
-TestRootWidget::TestRootWidget(i32 width, i32 height, CPixel background)
+TestRootWidget::TestRootWidget(i32 width, i32 height, CPixel background_)
+    : background(background_)
 {
     visible = 1;
     eventMask = 0x1FF;
@@ -53,6 +54,13 @@ TestRootWidget::~TestRootWidget()
 {
     // The children go before the images they might be drawing into.
     DeleteChildrenNow();
+}
+
+eResult TestRootWidget::Render(const CIntRect& clip, CImage* target, u32)
+{
+    CImNav nav(target, &clip);
+    nav.Fill(background);
+    return eSuccess;
 }
 
 eResult TestRootWidget::InvalidateRect(const CIntRect& local, u32 redraw)

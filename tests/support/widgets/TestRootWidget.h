@@ -36,6 +36,7 @@ public:
     int blitCount { 0 };
     // While 0, Blit only counts: the dirty region stays for the test to read.
     int renderOnBlit { 1 };
+    CPixel background;
     CWidget* focused { nullptr };
     std::vector<FocusMessage> focusMessages;
     std::vector<CWidget*> forgotten;
@@ -51,6 +52,8 @@ public:
     void ForgetSubtree(CWidget* subtree) override;
     void SetFocus(CWidget* child, CWidget* requester, u32 notify) override;
     u32 HitTest(const CIntPoint&) override { return 1; }
+    // The background, opaque under everything.
+    eResult Render(const CIntRect& clip, CImage* target, u32 opacity) override;
 
     // Renders and shows the dirty region now; the first failing code.
     eResult RenderDirty();
