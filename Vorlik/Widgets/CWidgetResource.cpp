@@ -347,7 +347,8 @@ eResult CWidget::ReadBlock(vCStream* stream, ChunkParser parser, CWidgetDataHold
         return eInvalidFile;
     }
     i32 got = 0;
-    result = stream->Read(block.block->data, i32(size), &got);
+    if (size > 0)
+        result = stream->Read(block.block->data, i32(size), &got);
     if (result == eSuccess && got != i32(size))
         result = eFileIOError;
     if (result != eSuccess) {

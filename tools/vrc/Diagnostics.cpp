@@ -18,6 +18,11 @@ void Diagnostics::Error(const SourceLocation& where, const std::string& text)
     m_messages.push_back(FormatLocation(where) + ": error: " + text);
 }
 
+void Diagnostics::Warning(const SourceLocation& where, const std::string& text)
+{
+    m_warnings.push_back(FormatLocation(where) + ": warning: " + text);
+}
+
 void Diagnostics::Error(const std::string& text)
 {
     m_messages.push_back("vrc: error: " + text);

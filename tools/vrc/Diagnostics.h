@@ -20,11 +20,17 @@ public:
     void Error(const SourceLocation& where, const std::string& text);
     void Error(const std::string& text);
 
+    // Something the program would accept but that is probably not meant;
+    // it does not stop the output from being written.
+    void Warning(const SourceLocation& where, const std::string& text);
+
     bool HasErrors() const { return !m_messages.empty(); }
     const std::vector<std::string>& Messages() const { return m_messages; }
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
 
 private:
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_warnings;
 };
 
 std::string FormatLocation(const SourceLocation& where);

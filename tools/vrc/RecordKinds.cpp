@@ -17,6 +17,8 @@ constexpr std::array kRecordKinds {
     RecordKind { "imlt", CompileImageList },
     RecordKind { "iml8", CompileImageList },
     RecordKind { "grad", CompileGradient },
+    RecordKind { "wdgt", CompileWidget },
+    RecordKind { "cowg", CompileWidget },
 };
 
 }

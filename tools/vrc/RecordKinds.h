@@ -47,5 +47,6 @@ void CompileText(const Statement& statement, CompileContext& context);
 void CompileImage(const Statement& statement, CompileContext& context);
 void CompileImageList(const Statement& statement, CompileContext& context);
 void CompileGradient(const Statement& statement, CompileContext& context);
+void CompileWidget(const Statement& statement, CompileContext& context);
 
 }

@@ -34,6 +34,7 @@ void ResourceSet::Check(Diagnostics& diagnostics) const
     CheckStrings(diagnostics);
     CheckRecords(diagnostics);
     CheckImages(diagnostics);
+    CheckWidgets(diagnostics);
 }
 
 // The image pool holds images and image lists together and finds them by id
@@ -159,7 +160,7 @@ std::vector<uint8_t> ResourceSet::ResourceFileBytes() const
         out.U32(uint32_t(RecordBodySize(record)));
         out.U32(record.id);
         out.Line(record.name);
-        out.Bytes(record.payload);
+        out.Bytes(record.children.empty() ? record.payload : PayloadOf(record));
     }
     return out.Take();
 }

@@ -20,6 +20,10 @@ constexpr uint32_t kImageType = MakeType('i', 'm', 'a', 'g');
 constexpr uint32_t kImageListType = MakeType('i', 'm', 'l', 't');
 constexpr uint32_t kImageList8Type = MakeType('i', 'm', 'l', '8');
 constexpr uint32_t kGradientType = MakeType('g', 'r', 'a', 'd');
+constexpr uint32_t kWidgetType = MakeType('w', 'd', 'g', 't');
+constexpr uint32_t kCoWidgetType = MakeType('c', 'o', 'w', 'g');
+// The widget event bit that every widget has unless its block says otherwise.
+constexpr uint32_t kMessageEventBit = 128;
 
 // The one layout of text lists this compiler writes: entries with ids.
 constexpr uint32_t kResourceFileVersion = 2;
@@ -41,6 +45,15 @@ struct RecordReference {
     SourceLocation where;
 };
 
+// A child a widget record lists by name; its type word, at typeOffset in the
+// payload, is the child record's own type, filled in when the file is
+// written.
+struct WidgetChild {
+    std::u16string name;
+    SourceLocation where;
+    size_t typeOffset { 0 };
+};
+
 // One record of the resource file; the payload is everything after the name.
 struct ResourceRecord {
     uint32_t type { 0 };
@@ -50,6 +63,10 @@ struct ResourceRecord {
     SourceLocation where;
     // Image records an image list names.
     std::vector<RecordReference> references;
+    // Widget records: the children, and the event bits the block leaves set.
+    bool isWidget { false };
+    std::vector<WidgetChild> children;
+    uint32_t eventMask { kMessageEventBit };
 };
 
 // Everything the sources declare, in source order, and the rules that span
@@ -73,6 +90,9 @@ private:
     void CheckStrings(Diagnostics& diagnostics) const;
     void CheckRecords(Diagnostics& diagnostics) const;
     void CheckImages(Diagnostics& diagnostics) const;
+    void CheckWidgets(Diagnostics& diagnostics) const;
+    // The payload with every child's type word filled in.
+    std::vector<uint8_t> PayloadOf(const ResourceRecord& record) const;
 };
 
 }

@@ -73,7 +73,10 @@ int main(int argc, char** argv)
 
     vrc::Diagnostics diagnostics;
     vrc::CompiledResources compiled;
-    if (!vrc::CompileSourceFiles(sources, compiled, diagnostics)) {
+    bool compiledOk = vrc::CompileSourceFiles(sources, compiled, diagnostics);
+    for (const std::string& warning : diagnostics.Warnings())
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    if (!compiledOk) {
         for (const std::string& message : diagnostics.Messages())
             std::fprintf(stderr, "%s\n", message.c_str());
         return 1;
