@@ -11,6 +11,7 @@
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 
@@ -101,6 +102,43 @@ TEST(CoWidget, DrawsItsColourAtItsOpacity)
     RecordingHook hook;
     EXPECT_EQ(widget.Render(CIntRect(0, 0, 4, 4), &target, 0), eSuccess);
     EXPECT_TRUE(g_blended.empty());
+}
+
+namespace {
+
+void CallBlendOverOpaque(CPixel* dst, const CPixel* src)
+{
+    BlendPixelOverOpaque(dst, src);
+}
+
+}
+
+// The inlined loop of the default blend equals the blend called per pixel,
+// for every alpha over assorted destinations.
+TEST(CoWidget, TheInlinedBlendEqualsTheHook)
+{
+    CImage fast(256 * 7, 16);
+    CImage slow(256 * 7, 16);
+    for (i32 y = 0; y < 16; ++y) {
+        for (i32 x = 0; x < 256 * 7; ++x)
+            fast.PixelRow(y)[x] = slow.PixelRow(y)[x] = (u32(x) * 0x01030507u + u32(y) * 0x11223344u);
+    }
+    ASSERT_EQ(WidgetBlendAlphaHook, BlendPixelOverOpaque);
+    for (u32 alpha = 0; alpha < 256; ++alpha) {
+        CCoWidget widget;
+        widget.colour = (alpha << 24) | 0x00C08040u;
+        // Seven columns: four at once and three alone.
+        CIntRect column(i32(alpha) * 7, 0, i32(alpha) * 7 + 7, 16);
+        ASSERT_EQ(widget.Render(column, &fast, 255), eSuccess);
+        WidgetBlendAlphaFunc saved = WidgetBlendAlphaHook;
+        WidgetBlendAlphaHook = CallBlendOverOpaque;
+        ASSERT_EQ(widget.Render(column, &slow, 255), eSuccess);
+        WidgetBlendAlphaHook = saved;
+    }
+    for (i32 y = 0; y < 16; ++y) {
+        for (i32 x = 0; x < 256 * 7; ++x)
+            ASSERT_EQ(fast.PixelRow(y)[x], slow.PixelRow(y)[x]) << x << "," << y;
+    }
 }
 
 TEST(CoWidget, HitsWhenItsOpacityReachesTheThreshold)

@@ -1,0 +1,125 @@
+// libFuzzer target over the widget block reader and the widget constructor:
+// each input is a resource file from which widgets are built by name, by id
+// and by a name whatever its type; every tree that loads is then laid out,
+// rendered, routed through and deleted. Inputs are written to a file, since
+// the readers accept only open file streams. Seeds: the records of
+// fuzz/seeds/widgets.vrs, compiled by the target fuzz_WidgetRecords_seeds.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vCSystemHost.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Widgets/CCoWidget.h"
+#include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/CWidgetConstructor.h"
+
+namespace {
+
+class SilentHost final : public vCSystemHost {
+public:
+    void RunStandardAlert(const char*, const char*) override { }
+};
+
+// The application's resource file is the input, for the search by name.
+class FileOnlyApp final : public vCAppServices {
+public:
+    u32 GetSystemCursorVisible() const override { return 1; }
+    u32 GetHeartbeatEnabled() const override { return 1; }
+    void HideAllCursors() override { }
+    void HideSystemCursor() override { }
+    void UseSystemCursor() override { }
+    void HideWidgetCursor() override { }
+    void ShowWidgetCursor() override { }
+    u32 IsWidgetCursorShown() override { return 0; }
+    void Enable() override { }
+    void Disable() override { }
+    bool HasMainWindow() const override { return true; }
+    vCStream* GetResourceFile() override { return file; }
+
+    vCStream* file { nullptr };
+};
+
+const std::string& InputPath()
+{
+    static const std::string path = [] {
+        const char* folder = getenv("TMPDIR");
+        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/velmora-fuzz-widgets-"
+            + std::to_string(getpid()) + ".bin";
+        atexit([] { unlink(InputPath().c_str()); });
+        return name;
+    }();
+    return path;
+}
+
+bool WriteInput(const uint8_t* data, size_t size)
+{
+    FILE* file = fopen(InputPath().c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = size == 0 || fwrite(data, 1, size, file) == size;
+    return fclose(file) == 0 && ok;
+}
+
+// What a loaded tree goes through in the program: layout against a window,
+// a full render, a click, a heartbeat, and deletion.
+void Exercise(CWidget* widget)
+{
+    if (!widget)
+        return;
+    CWidget root;
+    root.visible = 1;
+    root.eventMask = 0x1FF;
+    root.SetSize(64, 48, 0);
+    if (root.AddChild(widget, 0) != eSuccess) {
+        delete widget;
+        return;
+    }
+    CImage target(64, 48);
+    CIntRect all(0, 0, 64, 48);
+    root.PreRenderTree(all, &target, 255);
+    root.RenderTree(all, &target, 255);
+    CIntRect covered;
+    root.RenderOpaque(all, &target, 255, covered);
+    vHandled handled = 0;
+    root.RouteLButtonDown(&handled, CIntPoint(10, 10));
+    root.RouteHeartbeat();
+    CWidget* found = nullptr;
+    root.FindWidgetAt(found, CIntPoint(5, 5));
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static SilentHost host;
+    SetSystemHost(&host);
+    static FileOnlyApp app;
+    SetAppServices(&app);
+    if (!WriteInput(data, size))
+        abort();
+    vCString path;
+    path.SetFromUtf8(InputPath().c_str());
+    vCFRef ref(path);
+    vCFile file;
+    if (file.Open(&ref, 1) != eSuccess)
+        abort();
+    app.file = &file;
+    vCString names[] = { vCString("A"), vCString("B") };
+    for (const vCString& name : names) {
+        Exercise(CWidget::CreateFromRes(name, &file));
+        Exercise(CCoWidget::CreateFromRes(name, &file));
+        Exercise(CWidgetConstructor::CreateWidgetNamed(name));
+    }
+    for (u32 id : { 1u, 2u }) {
+        Exercise(CWidget::CreateFromRes(id, &file));
+        Exercise(CCoWidget::CreateFromRes(id, &file));
+    }
+    app.file = nullptr;
+    return 0;
+}
