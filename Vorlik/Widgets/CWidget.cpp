@@ -269,6 +269,8 @@ eResult CWidget::RemoveChild(CWidget* child, u32 redraw)
 // is still inside waits, out of the tree, for the next heartbeat.
 eResult CWidget::TakeChildAt(i32 index, u32 redraw, bool deleteIt)
 {
+    if (index < 0 || index >= children.count)
+        return eBadParameter;
     CWidget* child = children[index];
     CIntRect area = child->effectArea;
     u32 wasVisible = child->visible;

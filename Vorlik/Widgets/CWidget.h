@@ -224,6 +224,7 @@ public:
     CWidget* FindByName(const vCString& name);
     CWidget* FindByID(u32 id);
     eResult DeleteChild(CWidget* child, u32 redraw);
+    // An index outside the list answers 6 and changes nothing.
     eResult DeleteChildAt(i32 index, u32 redraw);
     eResult DeleteChildByName(const vCString& name, u32 redraw);
     eResult DeleteChildByID(u32 id, u32 redraw);
@@ -345,7 +346,8 @@ public:
     eResult RenderAbove(const CIntRect& clip, CImage* target, u32 opacity, i32 index);
     eResult PreRenderTree(const CIntRect& clip, CImage* target, u32 opacity);
 
-    // Effects: three layers of four, owned by the widget.
+    // Effects: three layers of four, owned by the widget from SetEffect on.
+    // An index above 3 (or no effect) answers 6 and the caller keeps it.
     eResult SetEffect(CWidgetEffectBase* effect, u32 index, u32 redraw);
     eResult SetEffect1(CWidgetEffectBase* effect, u32 index, u32 redraw);
     eResult SetEffect2(CWidgetEffectBase* effect, u32 index, u32 redraw);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/widgets/TestRootWidget.h"
+#include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWidget.h"
 
 namespace {
@@ -189,4 +190,58 @@ TEST(WidgetFocus, DeletingTheFocusedWidgetClearsTheChain)
         EXPECT_EQ(root.focused, nullptr);
         ASSERT_FALSE(root.forgotten.empty());
     }
+}
+
+TEST(WidgetTree, ADetachedChildCanJoinAnotherParent)
+{
+    TestRootWidget root(100, 100);
+    CWidget* left = Named("left");
+    CWidget* right = Named("right");
+    right->axisX.position = 50;
+    CWidget* item = Named("item");
+    for (CWidget* w : { left, right })
+        ASSERT_EQ(root.AddChild(w, 0), eSuccess);
+    ASSERT_EQ(left->AddChild(item, 0), eSuccess);
+    ASSERT_EQ(left->RemoveChild(item, 0), eSuccess);
+    EXPECT_EQ(left->GetChildCount(), 0);
+    EXPECT_EQ(item->GetParent(), left);
+    ASSERT_EQ(right->AddChild(item, 0), eSuccess);
+    EXPECT_EQ(item->GetParent(), right);
+    CIntPoint p(1, 1);
+    item->LocalToRoot(p);
+    EXPECT_EQ(p, CIntPoint(51, 1));
+    item->RootToLocal(p);
+    EXPECT_EQ(p, CIntPoint(1, 1));
+    EXPECT_EQ(root.DeleteChildAt(5, 0), eBadParameter);
+    EXPECT_EQ(root.GetChildCount(), 2);
+}
+
+// A plain container draws nothing itself: only its children's areas are
+// marked, level by level.
+TEST(WidgetTree, APlainContainerInvalidatesOnlyWhatItsChildrenShow)
+{
+    TestRootWidget root(100, 100);
+    root.renderOnBlit = 0;
+    CWidget* pane = Named("pane");
+    pane->axisX.size = 80;
+    pane->axisY.size = 80;
+    pane->axisX.position = 10;
+    // A drawing widget inside; a plain one inside it would show nothing.
+    CCoWidget* inner = new CCoWidget;
+    inner->visible = 1;
+    inner->axisX.size = 10;
+    inner->axisY.size = 10;
+    inner->axisX.position = 5;
+    inner->axisY.position = 5;
+    inner->opaqueThreshold = 1;
+    ASSERT_EQ(root.AddChild(pane, 0), eSuccess);
+    ASSERT_EQ(pane->AddChild(inner, 0), eSuccess);
+    root.dirty.Clear();
+    ASSERT_EQ(pane->Invalidate(0), eSuccess);
+    EXPECT_EQ(root.DirtyRects(), std::vector<CIntRect>({ CIntRect(15, 5, 25, 15) }));
+    root.dirty.Clear();
+    ASSERT_EQ(pane->RedrawRect(CIntRect(200, 200, 210, 210), 1), eSuccess);
+    EXPECT_TRUE(root.dirty.IsEmpty());
+    ASSERT_EQ(pane->RedrawRect(CIntRect(0, 0, 8, 8), 0), eSuccess);
+    EXPECT_EQ(root.DirtyRects(), std::vector<CIntRect>({ CIntRect(15, 5, 18, 8) }));
 }
