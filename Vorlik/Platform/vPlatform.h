@@ -1,15 +1,19 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/FileIO/vCDesktopHost.h"
+#include "Vorlik/Platform/vClipboard.h"
 #include "Vorlik/Platform/vDesktop.h"
 #include "Vorlik/Platform/vFileDialogRequest.h"
 
 // The host system's user interface and desktop services, behind one interface
 // with two backends: vPlatformGtk for the program, vPlatformHeadless for tests.
+class vWindowHost;
+
 class vPlatform : public vCSystemHost, public vCDesktopHost {
 public:
     using HeartbeatFunc = void (*)(void* context);
@@ -25,12 +29,20 @@ public:
     virtual void SetSystemCursorVisible(bool visible) = 0;
     virtual bool IsSystemCursorVisible() const = 0;
 
-    // A repeating 10 ms tick from GLib's main loop; one at a time.
+    // A repeating 10 ms tick from GLib's main loop; one at a time. A tick
+    // that comes while the program pumps the loop itself is skipped; before
+    // each tick the input queued during a pump is delivered.
     void StartHeartbeat(HeartbeatFunc tick, void* context);
     void StopHeartbeat();
 
-    // Runs one pass of the main loop without blocking.
-    virtual void RunEventLoopOnce() = 0;
+    // Dispatches what is pending without blocking. Input that arrives
+    // meanwhile is recorded and queued, not delivered, until control is back
+    // in the main loop.
+    void RunEventLoopOnce();
+
+    // A new window of this backend, not yet made.
+    virtual std::unique_ptr<vWindowHost> NewWindowHost() = 0;
+    virtual vClipboard& GetClipboard() = 0;
 
     // The process's working folder as UTF-8; false when it cannot be read.
     static bool GetWorkingFolder(std::string& folder);
@@ -52,6 +64,10 @@ public:
     eResult OpenAddress(const char* address, bool fromOutside) override;
     i32 CountVolumes() override;
     bool GetVolume(i32 index, vCVolumeInfo& volume) override;
+
+protected:
+    // One non-blocking pass of the backend's loop.
+    virtual void DispatchPending() = 0;
 
 private:
     static int OnHeartbeat(void* self);

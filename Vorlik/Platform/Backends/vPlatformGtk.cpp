@@ -1,6 +1,7 @@
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 
 #include "Vorlik/Platform/Backends/vFileChooserGtk.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
 
 bool vPlatformGtk::InitToolkit()
 {
@@ -40,10 +41,15 @@ void vPlatformGtk::ApplyCursor()
         g_object_unref(cursor);
 }
 
-void vPlatformGtk::RunEventLoopOnce()
+void vPlatformGtk::DispatchPending()
 {
     while (gtk_events_pending())
         gtk_main_iteration_do(FALSE);
+}
+
+std::unique_ptr<vWindowHost> vPlatformGtk::NewWindowHost()
+{
+    return std::make_unique<vWindowGtk>();
 }
 
 eResult vPlatformGtk::ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result)
