@@ -1,5 +1,7 @@
 #include "Vorlik/Platform/vPresentPixels.h"
 
+#include <cstring>
+
 namespace {
 
 // c × a / 255 rounded, exact for 8-bit c and a.
@@ -24,11 +26,36 @@ u32 PremultiplyPixel(u32 pixel)
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+namespace {
+
+constexpr i32 kBlock = 8;
+
+// True when all pixels of the block are opaque.
+inline bool BlockIsOpaque(const u32* p)
+{
+    u32 all = p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7];
+    return (all >> 24) == 255;
+}
+
+}
+
 void PremultiplyRow(const u32* source, u32* target, i32 count)
 {
-    for (i32 i = 0; i < count; ++i) {
-        u32 pixel = source[i];
-        // Opaque runs, the common case for a window, are plain copies.
-        target[i] = (pixel >> 24) == 255 ? pixel : PremultiplyPixel(pixel);
+    i32 i = 0;
+    while (i + kBlock <= count) {
+        // Opaque runs, the common case for a window, are found a block at a
+        // time and copied whole.
+        i32 run = i;
+        while (run + kBlock <= count && BlockIsOpaque(source + run))
+            run += kBlock;
+        if (run > i) {
+            std::memcpy(target + i, source + i, size_t(run - i) * 4);
+            i = run;
+            continue;
+        }
+        for (i32 end = i + kBlock; i < end; ++i)
+            target[i] = PremultiplyPixel(source[i]);
     }
+    for (; i < count; ++i)
+        target[i] = PremultiplyPixel(source[i]);
 }

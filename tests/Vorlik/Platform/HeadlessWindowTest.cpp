@@ -46,16 +46,24 @@ std::string Bytes(const std::vector<u32>& pixels)
 // Pillow's premultiplied mode ("RGBa") is the oracle for the conversion.
 TEST(PresentPixels, PremultiplyingMatchesPillow)
 {
-    const i32 width = 256;
+    // An odd width, so rows end inside a block of the opaque-run search.
+    const i32 width = 253;
     const i32 height = 64;
     std::vector<u32> straight = RandomImage(width, height, 7);
-    // Every alpha with every colour value somewhere.
+    // Every alpha with colour values across their range.
     for (u32 a = 0; a < 256; ++a) {
-        for (u32 c = 0; c < 64; ++c)
-            straight[a * 64 + c] = (a << 24) | ((c * 4) << 16) | ((c * 4 + 1) << 8) | (255 - c * 4);
+        for (u32 c = 0; c < 60; ++c)
+            straight[a * 60 + c] = (a << 24) | ((c * 4) << 16) | ((c * 4 + 1) << 8) | (255 - c * 4);
+    }
+    // Opaque runs broken by single translucent pixels at every offset.
+    for (i32 y = 40; y < height; ++y) {
+        for (i32 x = 0; x < width; ++x)
+            straight[size_t(y) * width + size_t(x)] |= 0xFF000000;
+        straight[size_t(y) * width + size_t(y * 7 % width)] &= 0x80FFFFFF;
     }
     std::vector<u32> premultiplied(straight.size());
-    PremultiplyRow(straight.data(), premultiplied.data(), i32(straight.size()));
+    for (i32 y = 0; y < height; ++y)
+        PremultiplyRow(&straight[size_t(y) * width], &premultiplied[size_t(y) * width], width);
     TempFolder folder;
     std::string in = folder.Path("straight.raw");
     std::string out = folder.Path("expected.raw");
