@@ -42,6 +42,9 @@ public:
 
     // A new window of this backend, not yet made.
     virtual std::unique_ptr<vWindowHost> NewWindowHost() = 0;
+    // The window alerts and dialogs belong to and the cursor is shown over;
+    // null when it goes. It must come from NewWindowHost of this backend.
+    virtual void SetMainWindowHost(vWindowHost* window) = 0;
     virtual vClipboard& GetClipboard() = 0;
 
     // The process's working folder as UTF-8; false when it cannot be read.

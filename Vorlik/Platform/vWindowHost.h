@@ -57,4 +57,6 @@ public:
     virtual bool IsIconified() const = 0;
     // True while the pointer is over the content area.
     virtual bool IsPointerInside() const = 0;
+    // True while the window has the keyboard focus (the program is in front).
+    virtual bool IsActive() const = 0;
 };

@@ -52,6 +52,13 @@ std::unique_ptr<vWindowHost> vPlatformGtk::NewWindowHost()
     return std::make_unique<vWindowGtk>();
 }
 
+void vPlatformGtk::SetMainWindowHost(vWindowHost* window)
+{
+    // Every window of this backend is a vWindowGtk.
+    m_mainWindow = window ? static_cast<vWindowGtk*>(window)->GetGtkWindow() : nullptr;
+    ApplyCursor();
+}
+
 eResult vPlatformGtk::ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result)
 {
     if (!gdk_display_get_default())

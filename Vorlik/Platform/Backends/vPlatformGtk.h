@@ -16,6 +16,7 @@ public:
     void SetSystemCursorVisible(bool visible) override;
     bool IsSystemCursorVisible() const override { return m_cursorVisible; }
     std::unique_ptr<vWindowHost> NewWindowHost() override;
+    void SetMainWindowHost(vWindowHost* window) override;
     vClipboard& GetClipboard() override { return m_clipboard; }
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
     bool AskReplace(const std::string& path) override;

@@ -65,6 +65,8 @@ public:
     void SetSystemCursorVisible(bool visible) override { m_cursorVisible = visible; }
     bool IsSystemCursorVisible() const override { return m_cursorVisible; }
     std::unique_ptr<vWindowHost> NewWindowHost() override;
+    void SetMainWindowHost(vWindowHost* window) override { m_mainWindow = window; }
+    vWindowHost* GetMainWindowHost() const { return m_mainWindow; }
     vClipboard& GetClipboard() override { return m_clipboard; }
     vClipboardHeadless& GetHeadlessClipboard() { return m_clipboard; }
 
@@ -104,6 +106,7 @@ private:
         vFileDialogResult& result);
 
     vClipboardHeadless m_clipboard;
+    vWindowHost* m_mainWindow { nullptr };
     std::vector<Alert> m_alerts;
     bool m_cursorVisible { true };
     void (*m_alertHook)(void*) { nullptr };

@@ -36,6 +36,7 @@ public:
     void SetIconified(bool iconified) override;
     bool IsIconified() const override { return m_iconified; }
     bool IsPointerInside() const override;
+    bool IsActive() const override { return m_window && gtk_window_is_active(GTK_WINDOW(m_window)); }
 
     GtkWindow* GetGtkWindow() const { return m_window ? GTK_WINDOW(m_window) : nullptr; }
     GtkWidget* GetContentWidget() const { return m_area; }

@@ -180,6 +180,7 @@ void vWindowHeadless::InjectResize(i32 width, i32 height)
 
 void vWindowHeadless::InjectFocusOut()
 {
+    m_active = false;
     Post(MakeSimpleEvent(eInputKind::kFocusOut));
 }
 

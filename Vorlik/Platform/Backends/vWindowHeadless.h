@@ -34,6 +34,8 @@ public:
     void SetIconified(bool iconified) override { m_iconified = iconified && m_created; }
     bool IsIconified() const override { return m_iconified; }
     bool IsPointerInside() const override;
+    // Active from showing until the focus is lost.
+    bool IsActive() const override { return m_visible && m_active; }
 
     // The test's screen.
     void SetScreen(const CIntRect& screen, const CIntRect& workArea);
@@ -71,6 +73,7 @@ private:
     bool m_visible { false };
     bool m_fullScreen { false };
     bool m_iconified { false };
+    bool m_active { true };
     std::string m_title;
     vInputSink* m_sink { nullptr };
     CIntRect m_screen { 0, 0, 1280, 1024 };

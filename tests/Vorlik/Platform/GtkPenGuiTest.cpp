@@ -111,3 +111,27 @@ TEST_F(PenWindow, EraserProximityThenPenClearsIt)
     SendPointerEvent(area, GDK_MOTION_NOTIFY, 5, 5, { 5, 5, 0.5, 0.0, 0.0 });
     EXPECT_TRUE(vInputRouter::Get().State().GetPointer().eraser);
 }
+
+// The close box asks; the window stays until the program closes it.
+TEST_F(PenWindow, CloseRequestIsDeliveredAndTheWindowStays)
+{
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window.GetGtkWindow()))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    PumpFor(50);
+    EXPECT_EQ(sink.OfKind(eInputKind::kClose).size(), 1u);
+    EXPECT_TRUE(window.IsCreated());
+    EXPECT_TRUE(gtk_widget_get_mapped(window.GetContentWidget()));
+}
+
+TEST_F(PenWindow, MainWindowCarriesTheHiddenCursor)
+{
+    vPlatformGtk platform;
+    platform.SetMainWindowHost(&window);
+    platform.SetSystemCursorVisible(false);
+    GdkCursor* cursor = gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(window.GetGtkWindow())));
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(gdk_cursor_get_cursor_type(cursor), GDK_BLANK_CURSOR);
+    platform.SetMainWindowHost(nullptr);
+}
