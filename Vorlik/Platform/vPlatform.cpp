@@ -62,6 +62,13 @@ void vPlatform::StopHeartbeat()
     m_tick = nullptr;
 }
 
+CIntPoint vPlatform::GetPointerOnScreen() const
+{
+    CIntPoint at;
+    vInputRouter::Get().State().GetPointerOnScreen(at.x, at.y);
+    return at;
+}
+
 void vPlatform::RunEventLoopOnce()
 {
     vPumpScope pump;

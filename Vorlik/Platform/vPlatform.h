@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/FileIO/vCDesktopHost.h"
 #include "Vorlik/Platform/vClipboard.h"
@@ -46,6 +47,9 @@ public:
     // null when it goes. It must come from NewWindowHost of this backend.
     virtual void SetMainWindowHost(vWindowHost* window) = 0;
     virtual vClipboard& GetClipboard() = 0;
+    // Where the pointer is on the screen now, over the program's windows or
+    // not (as last seen, where the host cannot tell).
+    virtual CIntPoint GetPointerOnScreen() const;
 
     // The process's working folder as UTF-8; false when it cannot be read.
     static bool GetWorkingFolder(std::string& folder);

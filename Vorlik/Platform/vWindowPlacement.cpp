@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Platform/vWindowHost.h"
 
 namespace {
 
@@ -111,4 +112,13 @@ bool SizeContentRelative(const vPlacementScreen& screen, f32 fractionX, f32 frac
     if (!(w >= 1.0f && h >= 1.0f && w < 2147483648.0f && h < 2147483648.0f))
         return false;
     return SizeContent(screen, i32(w), i32(h), out);
+}
+
+vPlacementScreen PlacementScreenOf(const vWindowHost& window)
+{
+    vPlacementScreen screen;
+    screen.bounds = window.GetScreenRect();
+    CIntRect work = window.GetWorkArea();
+    screen.menuBarHeight = work.IsEmpty() ? 0 : std::max(0, work.top - screen.bounds.top);
+    return screen;
 }

@@ -26,6 +26,12 @@ struct vPlacementScreen {
     i32 menuBarHeight { 0 };
 };
 
+class vWindowHost;
+
+// The screen of a window: its monitor, with the usable area's top inset as
+// the menu bar.
+vPlacementScreen PlacementScreenOf(const vWindowHost& window);
+
 struct vPlacementWindow {
     i32 contentWidth { 0 };
     i32 contentHeight { 0 };

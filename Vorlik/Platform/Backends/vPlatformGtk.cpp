@@ -52,6 +52,19 @@ std::unique_ptr<vWindowHost> vPlatformGtk::NewWindowHost()
     return std::make_unique<vWindowGtk>();
 }
 
+CIntPoint vPlatformGtk::GetPointerOnScreen() const
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer)
+        return vPlatform::GetPointerOnScreen();
+    gint x = 0;
+    gint y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return { x, y };
+}
+
 void vPlatformGtk::SetMainWindowHost(vWindowHost* window)
 {
     // Every window of this backend is a vWindowGtk.

@@ -17,6 +17,7 @@ public:
     bool IsSystemCursorVisible() const override { return m_cursorVisible; }
     std::unique_ptr<vWindowHost> NewWindowHost() override;
     void SetMainWindowHost(vWindowHost* window) override;
+    CIntPoint GetPointerOnScreen() const override;
     vClipboard& GetClipboard() override { return m_clipboard; }
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
     bool AskReplace(const std::string& path) override;

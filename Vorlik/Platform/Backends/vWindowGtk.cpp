@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include "Vorlik/Platform/Backends/vGdkInput.h"
 #include "Vorlik/Platform/vDropList.h"
 #include "Vorlik/Platform/vInputMaking.h"
@@ -44,6 +48,8 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
     gtk_container_add(GTK_CONTAINER(m_window), m_area);
     gtk_window_set_resizable(GTK_WINDOW(m_window), resizable);
     gtk_window_set_default_size(GTK_WINDOW(m_window), width, height);
+    if (!resizable)
+        gtk_widget_set_size_request(m_area, width, height);
     ResizeSurface(width, height);
 
     g_signal_connect(m_area, "draw", G_CALLBACK(OnDraw), this);
@@ -220,6 +226,9 @@ void vWindowGtk::SetContentRect(const CIntRect& rect)
     if (!m_window || rect.Width() < 1 || rect.Height() < 1)
         return;
     gtk_window_move(GTK_WINDOW(m_window), rect.left, rect.top);
+    // A window the user cannot resize takes its size from its content.
+    if (!gtk_window_get_resizable(GTK_WINDOW(m_window)))
+        gtk_widget_set_size_request(m_area, rect.Width(), rect.Height());
     gtk_window_resize(GTK_WINDOW(m_window), rect.Width(), rect.Height());
     if (!gtk_widget_get_realized(m_window)) {
         gtk_window_set_default_size(GTK_WINDOW(m_window), rect.Width(), rect.Height());
@@ -236,15 +245,37 @@ void vWindowGtk::WarpPointer(const CIntPoint& screen)
         gdk_device_warp(pointer, gdk_display_get_default_screen(display), screen.x, screen.y);
 }
 
+bool vWindowGtk::ManagerDoesFullScreen() const
+{
+#ifdef GDK_WINDOWING_X11
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    if (GDK_IS_X11_SCREEN(screen))
+        return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"));
+#endif
+    return true;
+}
+
 void vWindowGtk::SetFullScreen(bool fullScreen)
 {
-    if (!m_window)
+    if (!m_window || fullScreen == m_fullScreen)
         return;
     m_fullScreen = fullScreen;
-    if (fullScreen)
-        gtk_window_fullscreen(GTK_WINDOW(m_window));
-    else
-        gtk_window_unfullscreen(GTK_WINDOW(m_window));
+    if (ManagerDoesFullScreen()) {
+        if (fullScreen)
+            gtk_window_fullscreen(GTK_WINDOW(m_window));
+        else
+            gtk_window_unfullscreen(GTK_WINDOW(m_window));
+        return;
+    }
+    // Without a window manager that knows full screen, the window covers
+    // its monitor itself and goes back to its place afterwards.
+    if (fullScreen) {
+        CIntPoint origin = GetContentOrigin();
+        m_windowedRect = CIntRect(origin.x, origin.y, origin.x + m_width, origin.y + m_height);
+        SetContentRect(GetScreenRect());
+    } else if (!m_windowedRect.IsEmpty()) {
+        SetContentRect(m_windowedRect);
+    }
 }
 
 void vWindowGtk::SetIconified(bool iconified)

@@ -46,6 +46,7 @@ public:
 private:
     void ResizeSurface(i32 width, i32 height);
     GdkMonitor* Monitor() const;
+    bool ManagerDoesFullScreen() const;
     void Post(const vInputEvent& event);
 
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
@@ -64,4 +65,7 @@ private:
     i32 m_height { 0 };
     bool m_fullScreen { false };
     bool m_iconified { false };
+    // Where the content was before full screen, when the window covers the
+    // screen by itself.
+    CIntRect m_windowedRect;
 };

@@ -7,6 +7,7 @@
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
 #include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vWindowPlacement.h"
 #include "support/GuiDriving.h"
 #include "support/RecordingSink.h"
 #include "support/ShellCommands.h"
@@ -133,6 +134,46 @@ TEST_F(ShownWindow, PlaceSizeAndTitleAreWhatTheXServerSees)
     EXPECT_EQ(resizes.back().height, 240);
 }
 
+// Eighty percent of the screen, centred, as the window's F8 asks; then full
+// screen and back.
+TEST_F(ShownWindow, RelativeSizeAndFullScreenAsTheServerSeesThem)
+{
+    Show(CIntRect(10, 10, 410, 310));
+    vContentSizing sizing;
+    ASSERT_TRUE(SizeContentRelative(PlacementScreenOf(window), 0.8f, 0.8f, sizing));
+    window.SetContentRect(sizing.rect);
+    ASSERT_TRUE(PumpUntil([&] { return window.GetContentWidth() == sizing.rect.Width(); }));
+    PumpFor(50);
+    std::string root;
+    ASSERT_TRUE(RunTool({ "xwininfo", "-root" }, &root));
+    int screenW = XwininfoField(root, "Width");
+    int screenH = XwininfoField(root, "Height");
+    std::string info;
+    ASSERT_TRUE(RunTool({ "xwininfo", "-id", xid }, &info));
+    int w = int(f32(screenW) * 0.8f);
+    int h = int(f32(screenH) * 0.8f);
+    EXPECT_EQ(XwininfoField(info, "Width"), w);
+    EXPECT_EQ(XwininfoField(info, "Height"), h);
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), (screenW - w) / 2);
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left Y"), (screenH - h) / 2);
+
+    window.SetFullScreen(true);
+    ASSERT_TRUE(PumpUntil([&] { return window.GetContentWidth() == screenW && window.GetContentHeight() == screenH; }));
+    PumpFor(50);
+    ASSERT_TRUE(RunTool({ "xwininfo", "-id", xid }, &info));
+    EXPECT_EQ(XwininfoField(info, "Width"), screenW);
+    EXPECT_EQ(XwininfoField(info, "Height"), screenH);
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), 0);
+    EXPECT_TRUE(window.IsFullScreen());
+    window.SetFullScreen(false);
+    ASSERT_TRUE(PumpUntil([&] { return window.GetContentWidth() == w; }));
+    PumpFor(50);
+    ASSERT_TRUE(RunTool({ "xwininfo", "-id", xid }, &info));
+    EXPECT_EQ(XwininfoField(info, "Width"), w);
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), (screenW - w) / 2);
+    EXPECT_FALSE(window.IsFullScreen());
+}
+
 TEST_F(ShownWindow, ScreenshotShowsThePresentedImageAndItsScrollCopy)
 {
     const i32 w = 320;
@@ -170,6 +211,8 @@ TEST_F(ShownWindow, PointerButtonsWheelAndWarpThroughTheXServer)
     ASSERT_TRUE(RunTool({ "xdotool", "mousemove", "--sync", "250", "180" }));
     ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kMotion).empty(); }));
     EXPECT_TRUE(window.IsPointerInside());
+    vPlatformGtk platform;
+    EXPECT_EQ(platform.GetPointerOnScreen(), CIntPoint(250, 180));
     ASSERT_TRUE(RunTool({ "xdotool", "click", "1" }));
     ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kButtonUp).empty(); }));
     vInputEvent down = sink.OfKind(eInputKind::kButtonDown).at(0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Vorlik/Platform/Backends/vWindowHeadless.h"
 #include "Vorlik/Platform/vWindowPlacement.h"
 
 namespace {
@@ -90,4 +91,18 @@ TEST(WindowPlacement, ScreenSizedWindowFillsItBelowTheMenuBar)
     placed = FitToScreen(Screen(1280, 1024, 24), window, kPlaceFillScreen, size, CFloatPoint(0, 0));
     EXPECT_EQ(placed.rect, CIntRect(0, 0, 1280, 1024));
     EXPECT_EQ(placed.fullScreen, 1u);
+}
+
+TEST(WindowPlacement, AWindowsScreenHasTheWorkAreasTopAsItsMenuBar)
+{
+    vWindowHeadless window;
+    ASSERT_TRUE(window.Create(100, 100, true));
+    window.SetScreen(CIntRect(1280, 0, 2560, 800), CIntRect(1280, 27, 2560, 760));
+    vPlacementScreen screen = PlacementScreenOf(window);
+    EXPECT_EQ(screen.bounds, CIntRect(1280, 0, 2560, 800));
+    EXPECT_EQ(screen.menuBarHeight, 27);
+    // On a second monitor, centring stays on it.
+    vContentSizing sizing;
+    ASSERT_TRUE(SizeContent(screen, 640, 400, sizing));
+    EXPECT_EQ(sizing.rect, CIntRect(1280 + 320, 200, 1280 + 960, 600));
 }
