@@ -321,10 +321,14 @@ gboolean vWindowGtk::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
 
 gboolean vWindowGtk::OnInputEvent(GtkWidget*, GdkEvent* event, gpointer self)
 {
+    auto* window = static_cast<vWindowGtk*>(self);
     vInputEvent translated;
     if (!TranslateGdkEvent(event, translated))
         return FALSE;
-    static_cast<vWindowGtk*>(self)->Post(translated);
+    // A menu's accelerator acts through the menu; the key only counts as held.
+    if (event->type == GDK_KEY_PRESS && gtk_window_activate_key(GTK_WINDOW(window->m_window), &event->key))
+        translated.keyCode = 0;
+    window->Post(translated);
     // Focus changes go on to GTK, which keeps its own focus state.
     return event->type != GDK_FOCUS_CHANGE;
 }

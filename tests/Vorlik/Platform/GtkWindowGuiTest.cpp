@@ -288,6 +288,31 @@ TEST_F(ShownWindow, KeysArriveAsKeyCodesAndFocusLossReleasesThem)
     gtk_widget_destroy(other);
 }
 
+TEST_F(ShownWindow, MenuAcceleratorsAreNotDeliveredAsKeys)
+{
+    Show(CIntRect(200, 150, 500, 350));
+    GtkAccelGroup* accelerators = gtk_accel_group_new();
+    int activated = 0;
+    GClosure* closure = g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer count) {
+        ++*static_cast<int*>(count);
+        return TRUE;
+    }),
+        &activated, nullptr);
+    gtk_accel_group_connect(accelerators, GDK_KEY_m, GDK_CONTROL_MASK, GtkAccelFlags(0), closure);
+    gtk_window_add_accel_group(window.GetGtkWindow(), accelerators);
+    ASSERT_TRUE(RunTool({ "xdotool", "windowfocus", "--sync", xid }));
+    PumpFor(50);
+    ASSERT_TRUE(RunTool({ "xdotool", "key", "ctrl+m", "ctrl+q" }));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kKeyDown).empty(); }));
+    PumpFor(100);
+    EXPECT_EQ(activated, 1);
+    auto downs = sink.OfKind(eInputKind::kKeyDown);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].keyCode, 17);
+    gtk_window_remove_accel_group(window.GetGtkWindow(), accelerators);
+    g_object_unref(accelerators);
+}
+
 // A tracking loop that pumps until the button is up: the release ends it,
 // and what came while it ran reaches the window only after it.
 TEST_F(ShownWindow, PumpingLoopEndsOnReleaseAndItsInputFollows)
