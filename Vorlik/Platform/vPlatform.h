@@ -38,8 +38,11 @@ public:
 
     // Dispatches what is pending without blocking. Input that arrives
     // meanwhile is recorded and queued, not delivered, until control is back
-    // in the main loop.
+    // in the main loop. A source that is always ready (an idle handler that
+    // stays) cannot keep it from returning: it runs at most
+    // kMaxDispatchesPerPump dispatches.
     void RunEventLoopOnce();
+    static constexpr int kMaxDispatchesPerPump = 256;
 
     // A new window of this backend, not yet made.
     virtual std::unique_ptr<vWindowHost> NewWindowHost() = 0;
@@ -50,6 +53,8 @@ public:
     // Where the pointer is on the screen now, over the program's windows or
     // not (as last seen, where the host cannot tell).
     virtual CIntPoint GetPointerOnScreen() const;
+    // True when a pen tablet is attached.
+    virtual bool HasPenDevice() const = 0;
 
     // The process's working folder as UTF-8; false when it cannot be read.
     static bool GetWorkingFolder(std::string& folder);

@@ -43,7 +43,7 @@ void vPlatformGtk::ApplyCursor()
 
 void vPlatformGtk::DispatchPending()
 {
-    while (gtk_events_pending())
+    for (int i = 0; i < kMaxDispatchesPerPump && gtk_events_pending(); ++i)
         gtk_main_iteration_do(FALSE);
 }
 
@@ -63,6 +63,18 @@ CIntPoint vPlatformGtk::GetPointerOnScreen() const
     gint y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     return { x, y };
+}
+
+bool vPlatformGtk::HasPenDevice() const
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    if (!seat)
+        return false;
+    GList* pens = gdk_seat_get_slaves(seat, GDK_SEAT_CAPABILITY_TABLET_STYLUS);
+    bool found = pens != nullptr;
+    g_list_free(pens);
+    return found;
 }
 
 void vPlatformGtk::SetMainWindowHost(vWindowHost* window)

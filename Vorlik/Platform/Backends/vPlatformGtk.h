@@ -18,6 +18,7 @@ public:
     std::unique_ptr<vWindowHost> NewWindowHost() override;
     void SetMainWindowHost(vWindowHost* window) override;
     CIntPoint GetPointerOnScreen() const override;
+    bool HasPenDevice() const override;
     vClipboard& GetClipboard() override { return m_clipboard; }
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
     bool AskReplace(const std::string& path) override;

@@ -17,7 +17,7 @@ void vPlatformHeadless::SetAlertHook(void (*hook)(void* context), void* context)
 
 void vPlatformHeadless::DispatchPending()
 {
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    for (int i = 0; i < kMaxDispatchesPerPump && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
 }
 

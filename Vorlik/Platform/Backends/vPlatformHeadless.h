@@ -66,6 +66,8 @@ public:
     bool IsSystemCursorVisible() const override { return m_cursorVisible; }
     std::unique_ptr<vWindowHost> NewWindowHost() override;
     void SetMainWindowHost(vWindowHost* window) override { m_mainWindow = window; }
+    bool HasPenDevice() const override { return m_hasPen; }
+    void SetHasPenDevice(bool hasPen) { m_hasPen = hasPen; }
     vWindowHost* GetMainWindowHost() const { return m_mainWindow; }
     vClipboard& GetClipboard() override { return m_clipboard; }
     vClipboardHeadless& GetHeadlessClipboard() { return m_clipboard; }
@@ -107,6 +109,7 @@ private:
 
     vClipboardHeadless m_clipboard;
     vWindowHost* m_mainWindow { nullptr };
+    bool m_hasPen { false };
     std::vector<Alert> m_alerts;
     bool m_cursorVisible { true };
     void (*m_alertHook)(void*) { nullptr };
