@@ -40,3 +40,20 @@ TEST(EventLoop, SourcesRunInsideThePumpSeeItPumping)
     EXPECT_TRUE(pumpingSeen);
     EXPECT_FALSE(vInputRouter::Get().IsPumping());
 }
+
+// One tick every 10 ms: never more than the clock allows, and not far fewer
+// on a machine busy with other work.
+TEST(EventLoop, HeartbeatTicksEveryTenMilliseconds)
+{
+    vPlatformHeadless platform;
+    int ticks = 0;
+    platform.StartHeartbeat([](void* count) { ++*static_cast<int*>(count); }, &ticks);
+    gint64 start = g_get_monotonic_time();
+    gint64 until = start + 2000000;
+    while (g_get_monotonic_time() < until)
+        g_main_context_iteration(nullptr, TRUE);
+    gint64 elapsed = g_get_monotonic_time() - start;
+    platform.StopHeartbeat();
+    EXPECT_LE(ticks, int(elapsed / 10000) + 1);
+    EXPECT_GE(ticks, 120);
+}
