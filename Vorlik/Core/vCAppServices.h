@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 
@@ -11,6 +12,7 @@ class CMessageHub;
 class vCCmdTarget;
 class vCResourceObject;
 class vCString;
+class CTabletState;
 
 // What the foundation needs of the application object. The application
 // library derives its application class from this and registers the one
@@ -40,6 +42,27 @@ public:
     // widget on their way out ask first; the default keeps them off a
     // widget tree that may be gone.
     virtual bool HasMainWindow() const { return false; }
+
+    // The pointer in screen coordinates, and the held keys and buttons as
+    // the platform tracks them. The defaults describe no pointer and
+    // nothing held.
+    virtual CIntPoint GetMousePosition() const { return {}; }
+    // Non-zero while the key with this held-key code is down.
+    virtual u32 IsKeyDown(i32 /*code*/) const { return 0; }
+    virtual u32 IsLButtonDown() const { return 0; }
+    virtual u32 IsRButtonDown() const { return 0; }
+    virtual u32 IsMButtonDown() const { return 0; }
+    virtual u32 IsShiftDown() const { return 0; }
+    virtual u32 IsCommandDown() const { return 0; }
+    virtual u32 IsOptionDown() const { return 0; }
+    virtual u32 IsControlDown() const { return 0; }
+
+    // Quitting: the application's own question first, then the quit itself.
+    virtual void OnQuitCommand() { }
+    virtual void Quit() { }
+
+    // The pointer and tablet state; null before the application makes it.
+    virtual CTabletState* GetTabletState() { return nullptr; }
 
     // The application's four-character creator signature, given to the
     // files the program creates.

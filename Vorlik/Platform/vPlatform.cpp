@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Vorlik/Platform/vFileDialogRequest.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vWindowHost.h"
 
 namespace {
 vPlatform* gPlatform = nullptr;
@@ -60,9 +62,26 @@ void vPlatform::StopHeartbeat()
     m_tick = nullptr;
 }
 
+CIntPoint vPlatform::GetPointerOnScreen() const
+{
+    CIntPoint at;
+    vInputRouter::Get().State().GetPointerOnScreen(at.x, at.y);
+    return at;
+}
+
+void vPlatform::RunEventLoopOnce()
+{
+    vPumpScope pump;
+    DispatchPending();
+}
+
 int vPlatform::OnHeartbeat(void* self)
 {
     auto* platform = static_cast<vPlatform*>(self);
+    vInputRouter& router = vInputRouter::Get();
+    if (router.IsPumping())
+        return G_SOURCE_CONTINUE;
+    router.DeliverQueued();
     if (platform->m_tick)
         platform->m_tick(platform->m_tickContext);
     return G_SOURCE_CONTINUE;

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/FileIO/vCDesktopHost.h"
+#include "Vorlik/Platform/vClipboard.h"
 #include "Vorlik/Platform/vDesktop.h"
 #include "Vorlik/Platform/vFileDialogRequest.h"
 
 // The host system's user interface and desktop services, behind one interface
 // with two backends: vPlatformGtk for the program, vPlatformHeadless for tests.
+class vWindowHost;
+
 class vPlatform : public vCSystemHost, public vCDesktopHost {
 public:
     using HeartbeatFunc = void (*)(void* context);
@@ -25,12 +30,31 @@ public:
     virtual void SetSystemCursorVisible(bool visible) = 0;
     virtual bool IsSystemCursorVisible() const = 0;
 
-    // A repeating 10 ms tick from GLib's main loop; one at a time.
+    // A repeating 10 ms tick from GLib's main loop; one at a time. A tick
+    // that comes while the program pumps the loop itself is skipped; before
+    // each tick the input queued during a pump is delivered.
     void StartHeartbeat(HeartbeatFunc tick, void* context);
     void StopHeartbeat();
 
-    // Runs one pass of the main loop without blocking.
-    virtual void RunEventLoopOnce() = 0;
+    // Dispatches what is pending without blocking. Input that arrives
+    // meanwhile is recorded and queued, not delivered, until control is back
+    // in the main loop. A source that is always ready (an idle handler that
+    // stays) cannot keep it from returning: it runs at most
+    // kMaxDispatchesPerPump dispatches.
+    void RunEventLoopOnce();
+    static constexpr int kMaxDispatchesPerPump = 256;
+
+    // A new window of this backend, not yet made.
+    virtual std::unique_ptr<vWindowHost> NewWindowHost() = 0;
+    // The window alerts and dialogs belong to and the cursor is shown over;
+    // null when it goes. It must come from NewWindowHost of this backend.
+    virtual void SetMainWindowHost(vWindowHost* window) = 0;
+    virtual vClipboard& GetClipboard() = 0;
+    // Where the pointer is on the screen now, over the program's windows or
+    // not (as last seen, where the host cannot tell).
+    virtual CIntPoint GetPointerOnScreen() const;
+    // True when a pen tablet is attached.
+    virtual bool HasPenDevice() const = 0;
 
     // The process's working folder as UTF-8; false when it cannot be read.
     static bool GetWorkingFolder(std::string& folder);
@@ -52,6 +76,10 @@ public:
     eResult OpenAddress(const char* address, bool fromOutside) override;
     i32 CountVolumes() override;
     bool GetVolume(i32 index, vCVolumeInfo& volume) override;
+
+protected:
+    // One non-blocking pass of the backend's loop.
+    virtual void DispatchPending() = 0;
 
 private:
     static int OnHeartbeat(void* self);

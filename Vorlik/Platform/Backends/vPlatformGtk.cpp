@@ -1,6 +1,7 @@
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 
 #include "Vorlik/Platform/Backends/vFileChooserGtk.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
 
 bool vPlatformGtk::InitToolkit()
 {
@@ -40,10 +41,47 @@ void vPlatformGtk::ApplyCursor()
         g_object_unref(cursor);
 }
 
-void vPlatformGtk::RunEventLoopOnce()
+void vPlatformGtk::DispatchPending()
 {
-    while (gtk_events_pending())
+    for (int i = 0; i < kMaxDispatchesPerPump && gtk_events_pending(); ++i)
         gtk_main_iteration_do(FALSE);
+}
+
+std::unique_ptr<vWindowHost> vPlatformGtk::NewWindowHost()
+{
+    return std::make_unique<vWindowGtk>();
+}
+
+CIntPoint vPlatformGtk::GetPointerOnScreen() const
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer)
+        return vPlatform::GetPointerOnScreen();
+    gint x = 0;
+    gint y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return { x, y };
+}
+
+bool vPlatformGtk::HasPenDevice() const
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    if (!seat)
+        return false;
+    GList* pens = gdk_seat_get_slaves(seat, GDK_SEAT_CAPABILITY_TABLET_STYLUS);
+    bool found = pens != nullptr;
+    g_list_free(pens);
+    return found;
+}
+
+void vPlatformGtk::SetMainWindowHost(vWindowHost* window)
+{
+    // Every window of this backend is a vWindowGtk.
+    m_mainWindow = window ? static_cast<vWindowGtk*>(window)->GetGtkWindow() : nullptr;
+    ApplyCursor();
 }
 
 eResult vPlatformGtk::ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result)

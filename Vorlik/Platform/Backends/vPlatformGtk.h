@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "Vorlik/Platform/Backends/vClipboardGtk.h"
 #include "Vorlik/Platform/vPlatform.h"
 
 // The real backend: GTK 3 on X11 (preferred, since the program warps the
@@ -14,16 +15,24 @@ public:
     void RunStandardAlert(const char* mainText, const char* informativeText) override;
     void SetSystemCursorVisible(bool visible) override;
     bool IsSystemCursorVisible() const override { return m_cursorVisible; }
-    void RunEventLoopOnce() override;
+    std::unique_ptr<vWindowHost> NewWindowHost() override;
+    void SetMainWindowHost(vWindowHost* window) override;
+    CIntPoint GetPointerOnScreen() const override;
+    bool HasPenDevice() const override;
+    vClipboard& GetClipboard() override { return m_clipboard; }
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
     bool AskReplace(const std::string& path) override;
 
     // The window alerts and dialogs are parented to; may be null.
     void SetMainWindow(GtkWindow* window) { m_mainWindow = window; }
 
+protected:
+    void DispatchPending() override;
+
 private:
     void ApplyCursor();
 
+    vClipboardGtk m_clipboard;
     GtkWindow* m_mainWindow { nullptr };
     bool m_cursorVisible { true };
 };

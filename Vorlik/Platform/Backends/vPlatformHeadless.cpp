@@ -1,5 +1,7 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 
+#include "Vorlik/Platform/Backends/vWindowHeadless.h"
+
 void vPlatformHeadless::RunStandardAlert(const char* mainText, const char* informativeText)
 {
     m_alerts.push_back({ mainText ? mainText : "", informativeText ? informativeText : "" });
@@ -13,10 +15,15 @@ void vPlatformHeadless::SetAlertHook(void (*hook)(void* context), void* context)
     m_alertHookContext = context;
 }
 
-void vPlatformHeadless::RunEventLoopOnce()
+void vPlatformHeadless::DispatchPending()
 {
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    for (int i = 0; i < kMaxDispatchesPerPump && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
+}
+
+std::unique_ptr<vWindowHost> vPlatformHeadless::NewWindowHost()
+{
+    return std::make_unique<vWindowHeadless>();
 }
 
 eResult vPlatformHeadless::ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Vorlik/Platform/Backends/vClipboardHeadless.h"
 #include "Vorlik/Platform/vPlatform.h"
 
 // A backend without a display: alerts are recorded and answered at once, the
@@ -63,7 +64,13 @@ public:
     void RunStandardAlert(const char* mainText, const char* informativeText) override;
     void SetSystemCursorVisible(bool visible) override { m_cursorVisible = visible; }
     bool IsSystemCursorVisible() const override { return m_cursorVisible; }
-    void RunEventLoopOnce() override;
+    std::unique_ptr<vWindowHost> NewWindowHost() override;
+    void SetMainWindowHost(vWindowHost* window) override { m_mainWindow = window; }
+    bool HasPenDevice() const override { return m_hasPen; }
+    void SetHasPenDevice(bool hasPen) { m_hasPen = hasPen; }
+    vWindowHost* GetMainWindowHost() const { return m_mainWindow; }
+    vClipboard& GetClipboard() override { return m_clipboard; }
+    vClipboardHeadless& GetHeadlessClipboard() { return m_clipboard; }
 
     const std::vector<Alert>& GetAlerts() const { return m_alerts; }
     void ClearAlerts() { m_alerts.clear(); }
@@ -92,11 +99,17 @@ public:
     std::vector<vDesktop::Volume> ListVolumes() override;
     void SetVolumes(const std::vector<vDesktop::Volume>& volumes) { m_volumes = volumes; }
 
+protected:
+    void DispatchPending() override;
+
 private:
     void ProbeFilter(const vFileDialogRequest& request, int entry, DialogRecord& record) const;
     static void PlaySave(const vFileDialogRequest& request, const DialogAnswer& answer, DialogRecord& record,
         vFileDialogResult& result);
 
+    vClipboardHeadless m_clipboard;
+    vWindowHost* m_mainWindow { nullptr };
+    bool m_hasPen { false };
     std::vector<Alert> m_alerts;
     bool m_cursorVisible { true };
     void (*m_alertHook)(void*) { nullptr };

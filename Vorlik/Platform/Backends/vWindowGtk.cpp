@@ -1,0 +1,373 @@
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include "Vorlik/Platform/Backends/vGdkInput.h"
+#include "Vorlik/Platform/vDropList.h"
+#include "Vorlik/Platform/vInputMaking.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vPresentPixels.h"
+
+namespace {
+
+constexpr GdkEventMask kContentEvents = GdkEventMask(GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK
+    | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_PROXIMITY_IN_MASK | GDK_PROXIMITY_OUT_MASK
+    | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+
+CIntRect RectOf(const GdkRectangle& r)
+{
+    return CIntRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+u32* SurfaceRow(cairo_surface_t* surface, i32 y)
+{
+    return reinterpret_cast<u32*>(cairo_image_surface_get_data(surface) + i64(y) * cairo_image_surface_get_stride(surface));
+}
+
+}
+
+vWindowGtk::~vWindowGtk()
+{
+    Destroy();
+}
+
+bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
+{
+    if (m_window || width < 1 || height < 1 || !gdk_display_get_default())
+        return false;
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(m_window);
+    m_area = gtk_drawing_area_new();
+    gtk_widget_add_events(m_area, kContentEvents);
+    gtk_widget_set_can_focus(m_area, TRUE);
+    gtk_container_add(GTK_CONTAINER(m_window), m_area);
+    gtk_window_set_resizable(GTK_WINDOW(m_window), resizable);
+    gtk_window_set_default_size(GTK_WINDOW(m_window), width, height);
+    if (!resizable)
+        gtk_widget_set_size_request(m_area, width, height);
+    ResizeSurface(width, height);
+
+    g_signal_connect(m_area, "draw", G_CALLBACK(OnDraw), this);
+    for (const char* signal : { "button-press-event", "button-release-event", "motion-notify-event", "scroll-event",
+             "proximity-in-event", "proximity-out-event" })
+        g_signal_connect(m_area, signal, G_CALLBACK(OnInputEvent), this);
+    for (const char* signal : { "key-press-event", "key-release-event", "focus-out-event" })
+        g_signal_connect(m_window, signal, G_CALLBACK(OnInputEvent), this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(OnWindowState), this);
+    g_signal_connect(m_area, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+
+    GtkTargetEntry uriList = { const_cast<gchar*>("text/uri-list"), 0, 0 };
+    gtk_drag_dest_set(m_area, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
+    g_signal_connect(m_area, "drag-data-received", G_CALLBACK(OnDragDataReceived), this);
+    return true;
+}
+
+void vWindowGtk::Destroy()
+{
+    vInputRouter::Get().ForgetSink(m_sink);
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        g_signal_handlers_disconnect_by_data(m_area, this);
+        gtk_widget_destroy(m_window);
+        g_object_unref(m_window);
+    }
+    m_window = nullptr;
+    m_area = nullptr;
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+    m_surface = nullptr;
+    m_width = m_height = 0;
+}
+
+void vWindowGtk::ResizeSurface(i32 width, i32 height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // What was shown stays shown where the new size keeps it.
+    if (m_surface) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_surface(cr, m_surface, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(m_surface);
+    }
+    m_surface = surface;
+    m_width = width;
+    m_height = height;
+}
+
+void vWindowGtk::SetVisible(bool visible)
+{
+    if (!m_window)
+        return;
+    if (visible) {
+        gtk_widget_show_all(m_window);
+        gtk_window_present(GTK_WINDOW(m_window));
+    } else {
+        gtk_widget_hide(m_window);
+    }
+}
+
+bool vWindowGtk::IsVisible() const
+{
+    return m_window && gtk_widget_get_visible(m_window);
+}
+
+bool vWindowGtk::SetTitle(const std::string& title)
+{
+    if (!m_window || !g_utf8_validate(title.c_str(), gssize(title.size()), nullptr))
+        return false;
+    gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
+    return true;
+}
+
+std::string vWindowGtk::GetTitle() const
+{
+    const char* title = m_window ? gtk_window_get_title(GTK_WINDOW(m_window)) : nullptr;
+    return title ? title : "";
+}
+
+void vWindowGtk::Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 imageHeight, const CIntRect& rect)
+{
+    if (!m_surface || !pixels)
+        return;
+    CIntRect area = rect & CIntRect(0, 0, std::min(imageWidth, m_width), std::min(imageHeight, m_height));
+    if (area.IsEmpty())
+        return;
+    cairo_surface_flush(m_surface);
+    for (i32 y = area.top; y < area.bottom; ++y)
+        PremultiplyRow(pixels + i64(y) * rowPixels + area.left, SurfaceRow(m_surface, y) + area.left, area.Width());
+    cairo_surface_mark_dirty_rectangle(m_surface, area.left, area.top, area.Width(), area.Height());
+    if (m_area)
+        gtk_widget_queue_draw_area(m_area, area.left, area.top, area.Width(), area.Height());
+}
+
+void vWindowGtk::CopyWithin(const CIntRect& source, const CIntPoint& to)
+{
+    if (!m_surface)
+        return;
+    CIntRect bounds(0, 0, m_width, m_height);
+    CIntPoint shift = to - CIntPoint(source.left, source.top);
+    // Only pixels that come from inside and land inside move.
+    CIntRect from = source & bounds & (bounds - shift);
+    if (from.IsEmpty())
+        return;
+    cairo_surface_flush(m_surface);
+    size_t bytes = size_t(from.Width()) * 4;
+    auto copyRow = [&](i32 y) {
+        std::memmove(SurfaceRow(m_surface, y + shift.y) + from.left + shift.x, SurfaceRow(m_surface, y) + from.left, bytes);
+    };
+    if (shift.y > 0) {
+        for (i32 y = from.bottom - 1; y >= from.top; --y)
+            copyRow(y);
+    } else {
+        for (i32 y = from.top; y < from.bottom; ++y)
+            copyRow(y);
+    }
+    CIntRect target = from + shift;
+    cairo_surface_mark_dirty_rectangle(m_surface, target.left, target.top, target.Width(), target.Height());
+    if (m_area)
+        gtk_widget_queue_draw_area(m_area, target.left, target.top, target.Width(), target.Height());
+}
+
+GdkMonitor* vWindowGtk::Monitor() const
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return nullptr;
+    GdkWindow* window = m_window ? gtk_widget_get_window(m_window) : nullptr;
+    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
+    if (!monitor)
+        monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
+    return monitor;
+}
+
+CIntRect vWindowGtk::GetScreenRect() const
+{
+    GdkMonitor* monitor = Monitor();
+    if (!monitor)
+        return {};
+    GdkRectangle r;
+    gdk_monitor_get_geometry(monitor, &r);
+    return RectOf(r);
+}
+
+CIntRect vWindowGtk::GetWorkArea() const
+{
+    GdkMonitor* monitor = Monitor();
+    if (!monitor)
+        return {};
+    GdkRectangle r;
+    gdk_monitor_get_workarea(monitor, &r);
+    return RectOf(r);
+}
+
+CIntPoint vWindowGtk::GetContentOrigin() const
+{
+    GdkWindow* window = m_area ? gtk_widget_get_window(m_area) : nullptr;
+    if (!window)
+        return {};
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    return { x, y };
+}
+
+void vWindowGtk::SetContentRect(const CIntRect& rect)
+{
+    if (!m_window || rect.Width() < 1 || rect.Height() < 1)
+        return;
+    gtk_window_move(GTK_WINDOW(m_window), rect.left, rect.top);
+    // A window the user cannot resize takes its size from its content.
+    if (!gtk_window_get_resizable(GTK_WINDOW(m_window)))
+        gtk_widget_set_size_request(m_area, rect.Width(), rect.Height());
+    gtk_window_resize(GTK_WINDOW(m_window), rect.Width(), rect.Height());
+    if (!gtk_widget_get_realized(m_window)) {
+        gtk_window_set_default_size(GTK_WINDOW(m_window), rect.Width(), rect.Height());
+        ResizeSurface(rect.Width(), rect.Height());
+    }
+}
+
+void vWindowGtk::WarpPointer(const CIntPoint& screen)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer)
+        gdk_device_warp(pointer, gdk_display_get_default_screen(display), screen.x, screen.y);
+}
+
+bool vWindowGtk::ManagerDoesFullScreen() const
+{
+#ifdef GDK_WINDOWING_X11
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    if (GDK_IS_X11_SCREEN(screen))
+        return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"));
+#endif
+    return true;
+}
+
+void vWindowGtk::SetFullScreen(bool fullScreen)
+{
+    if (!m_window || fullScreen == m_fullScreen)
+        return;
+    m_fullScreen = fullScreen;
+    if (ManagerDoesFullScreen()) {
+        if (fullScreen)
+            gtk_window_fullscreen(GTK_WINDOW(m_window));
+        else
+            gtk_window_unfullscreen(GTK_WINDOW(m_window));
+        return;
+    }
+    // Without a window manager that knows full screen, the window covers
+    // its monitor itself and goes back to its place afterwards.
+    if (fullScreen) {
+        CIntPoint origin = GetContentOrigin();
+        m_windowedRect = CIntRect(origin.x, origin.y, origin.x + m_width, origin.y + m_height);
+        SetContentRect(GetScreenRect());
+    } else if (!m_windowedRect.IsEmpty()) {
+        SetContentRect(m_windowedRect);
+    }
+}
+
+void vWindowGtk::SetIconified(bool iconified)
+{
+    if (!m_window)
+        return;
+    m_iconified = iconified;
+    if (iconified)
+        gtk_window_iconify(GTK_WINDOW(m_window));
+    else
+        gtk_window_deiconify(GTK_WINDOW(m_window));
+}
+
+bool vWindowGtk::IsPointerInside() const
+{
+    GdkWindow* window = m_area ? gtk_widget_get_window(m_area) : nullptr;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!window || !pointer || !gtk_widget_get_mapped(m_area))
+        return false;
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+    return x >= 0 && y >= 0 && x < m_width && y < m_height;
+}
+
+void vWindowGtk::Post(const vInputEvent& event)
+{
+    vInputRouter::Get().Post(m_sink, event);
+}
+
+gboolean vWindowGtk::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+{
+    auto* window = static_cast<vWindowGtk*>(self);
+    if (!window->m_surface)
+        return FALSE;
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, window->m_surface, 0, 0);
+    cairo_paint(cr);
+    return TRUE;
+}
+
+gboolean vWindowGtk::OnInputEvent(GtkWidget*, GdkEvent* event, gpointer self)
+{
+    auto* window = static_cast<vWindowGtk*>(self);
+    vInputEvent translated;
+    if (!TranslateGdkEvent(event, translated))
+        return FALSE;
+    // A menu's accelerator acts through the menu; the key only counts as held.
+    if (event->type == GDK_KEY_PRESS && gtk_window_activate_key(GTK_WINDOW(window->m_window), &event->key))
+        translated.keyCode = 0;
+    window->Post(translated);
+    // Focus changes go on to GTK, which keeps its own focus state.
+    return event->type != GDK_FOCUS_CHANGE;
+}
+
+gboolean vWindowGtk::OnDelete(GtkWidget*, GdkEvent*, gpointer self)
+{
+    // The program decides whether to close; GTK must not destroy the window.
+    static_cast<vWindowGtk*>(self)->Post(MakeSimpleEvent(eInputKind::kClose));
+    return TRUE;
+}
+
+void vWindowGtk::OnSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self)
+{
+    auto* window = static_cast<vWindowGtk*>(self);
+    if (allocation->width == window->m_width && allocation->height == window->m_height)
+        return;
+    window->ResizeSurface(allocation->width, allocation->height);
+    window->Post(MakeResizeEvent(allocation->width, allocation->height));
+}
+
+gboolean vWindowGtk::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self)
+{
+    auto* window = static_cast<vWindowGtk*>(self);
+    if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)
+        window->m_fullScreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+    if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)
+        window->m_iconified = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+    return FALSE;
+}
+
+void vWindowGtk::OnDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+    gpointer self)
+{
+    auto* window = static_cast<vWindowGtk*>(self);
+    const guchar* bytes = gtk_selection_data_get_data(data);
+    gint length = gtk_selection_data_get_length(data);
+    std::string text;
+    if (bytes && length > 0)
+        text.assign(reinterpret_cast<const char*>(bytes), size_t(length));
+    if (window->m_sink)
+        window->m_sink->OnDropFiles(PathsOfUriList(text));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "Vorlik/Platform/vWindowHost.h"
+
+// A GtkWindow whose content is one drawing area showing a persistent cairo
+// image surface: presenting converts the program's straight pixels into it
+// and asks GTK to redraw that part; a scroll copy moves pixels inside it.
+class vWindowGtk final : public vWindowHost {
+public:
+    vWindowGtk() = default;
+    ~vWindowGtk() override;
+    vWindowGtk(const vWindowGtk&) = delete;
+    vWindowGtk& operator=(const vWindowGtk&) = delete;
+
+    bool Create(i32 width, i32 height, bool resizable) override;
+    bool IsCreated() const override { return m_window != nullptr; }
+    void Destroy() override;
+    void SetSink(vInputSink* sink) override { m_sink = sink; }
+    void SetVisible(bool visible) override;
+    bool IsVisible() const override;
+    bool SetTitle(const std::string& title) override;
+    std::string GetTitle() const override;
+    void Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 imageHeight, const CIntRect& rect) override;
+    void CopyWithin(const CIntRect& source, const CIntPoint& to) override;
+    CIntRect GetScreenRect() const override;
+    CIntRect GetWorkArea() const override;
+    CIntPoint GetContentOrigin() const override;
+    i32 GetContentWidth() const override { return m_width; }
+    i32 GetContentHeight() const override { return m_height; }
+    void SetContentRect(const CIntRect& rect) override;
+    void WarpPointer(const CIntPoint& screen) override;
+    void SetFullScreen(bool fullScreen) override;
+    bool IsFullScreen() const override { return m_fullScreen; }
+    void SetIconified(bool iconified) override;
+    bool IsIconified() const override { return m_iconified; }
+    bool IsPointerInside() const override;
+    bool IsActive() const override { return m_window && gtk_window_is_active(GTK_WINDOW(m_window)); }
+
+    GtkWindow* GetGtkWindow() const { return m_window ? GTK_WINDOW(m_window) : nullptr; }
+    GtkWidget* GetContentWidget() const { return m_area; }
+    // The surface shown, premultiplied ARGB; null before Create.
+    cairo_surface_t* GetSurface() const { return m_surface; }
+
+private:
+    void ResizeSurface(i32 width, i32 height);
+    GdkMonitor* Monitor() const;
+    bool ManagerDoesFullScreen() const;
+    void Post(const vInputEvent& event);
+
+    static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+    static gboolean OnInputEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+    static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+    static void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+        GtkSelectionData* data, guint info, guint time, gpointer self);
+
+    GtkWidget* m_window { nullptr };
+    GtkWidget* m_area { nullptr };
+    cairo_surface_t* m_surface { nullptr };
+    vInputSink* m_sink { nullptr };
+    i32 m_width { 0 };
+    i32 m_height { 0 };
+    bool m_fullScreen { false };
+    bool m_iconified { false };
+    // Where the content was before full screen, when the window covers the
+    // screen by itself.
+    CIntRect m_windowedRect;
+};

@@ -1,0 +1,191 @@
+#include "Vorlik/Platform/Backends/vWindowHeadless.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Vorlik/Platform/vDropList.h"
+#include "Vorlik/Platform/vInputMaking.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vPresentPixels.h"
+
+vWindowHeadless::~vWindowHeadless()
+{
+    Destroy();
+}
+
+bool vWindowHeadless::Create(i32 width, i32 height, bool)
+{
+    if (m_created || width < 1 || height < 1)
+        return false;
+    m_created = true;
+    ResizeContent(width, height);
+    return true;
+}
+
+void vWindowHeadless::Destroy()
+{
+    vInputRouter::Get().ForgetSink(m_sink);
+    m_created = m_visible = m_fullScreen = m_iconified = false;
+    m_pixels.clear();
+    m_width = m_height = 0;
+}
+
+void vWindowHeadless::ResizeContent(i32 width, i32 height)
+{
+    std::vector<u32> pixels(size_t(width) * size_t(height), 0);
+    for (i32 y = 0; y < std::min(height, m_height); ++y)
+        std::memcpy(&pixels[size_t(y) * size_t(width)], &m_pixels[size_t(y) * size_t(m_width)],
+            size_t(std::min(width, m_width)) * 4);
+    m_pixels.swap(pixels);
+    m_width = width;
+    m_height = height;
+}
+
+bool vWindowHeadless::SetTitle(const std::string& title)
+{
+    if (!m_created)
+        return false;
+    m_title = title;
+    return true;
+}
+
+void vWindowHeadless::Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 imageHeight, const CIntRect& rect)
+{
+    if (!m_created || !pixels)
+        return;
+    CIntRect area = rect & CIntRect(0, 0, std::min(imageWidth, m_width), std::min(imageHeight, m_height));
+    if (area.IsEmpty())
+        return;
+    for (i32 y = area.top; y < area.bottom; ++y)
+        PremultiplyRow(pixels + i64(y) * rowPixels + area.left, &m_pixels[size_t(y) * size_t(m_width) + size_t(area.left)],
+            area.Width());
+    redrawn.push_back(area);
+}
+
+void vWindowHeadless::CopyWithin(const CIntRect& source, const CIntPoint& to)
+{
+    CIntRect bounds(0, 0, m_width, m_height);
+    CIntPoint shift = to - CIntPoint(source.left, source.top);
+    CIntRect from = source & bounds & (bounds - shift);
+    if (from.IsEmpty())
+        return;
+    auto copyRow = [&](i32 y) {
+        std::memmove(&m_pixels[size_t(y + shift.y) * size_t(m_width) + size_t(from.left + shift.x)],
+            &m_pixels[size_t(y) * size_t(m_width) + size_t(from.left)], size_t(from.Width()) * 4);
+    };
+    if (shift.y > 0) {
+        for (i32 y = from.bottom - 1; y >= from.top; --y)
+            copyRow(y);
+    } else {
+        for (i32 y = from.top; y < from.bottom; ++y)
+            copyRow(y);
+    }
+    redrawn.push_back(from + shift);
+}
+
+void vWindowHeadless::SetContentRect(const CIntRect& rect)
+{
+    if (!m_created || rect.Width() < 1 || rect.Height() < 1)
+        return;
+    m_origin = CIntPoint(rect.left, rect.top);
+    if (rect.Width() != m_width || rect.Height() != m_height) {
+        ResizeContent(rect.Width(), rect.Height());
+        Post(MakeResizeEvent(m_width, m_height));
+    }
+}
+
+void vWindowHeadless::WarpPointer(const CIntPoint& screen)
+{
+    warps.push_back(screen);
+    m_pointer = screen;
+}
+
+bool vWindowHeadless::IsPointerInside() const
+{
+    return m_visible && !m_iconified && CIntRect(m_origin.x, m_origin.y, m_origin.x + m_width, m_origin.y + m_height)
+        .Intersects(CIntRect(m_pointer.x, m_pointer.y, m_pointer.x + 1, m_pointer.y + 1));
+}
+
+void vWindowHeadless::SetScreen(const CIntRect& screen, const CIntRect& workArea)
+{
+    m_screen = screen;
+    m_workArea = workArea;
+}
+
+void vWindowHeadless::Post(const vInputEvent& event)
+{
+    vInputRouter::Get().Post(m_sink, event);
+}
+
+namespace {
+
+vPointerSample MouseAt(const CIntPoint& origin, f64 x, f64 y)
+{
+    return MakeMousePointer(x, y, x + origin.x, y + origin.y);
+}
+
+}
+
+void vWindowHeadless::InjectButton(i32 hostButton, bool down, f64 x, f64 y, u32 modifiers)
+{
+    m_pointer = CIntPoint(i32(std::floor(x)) + m_origin.x, i32(std::floor(y)) + m_origin.y);
+    Post(MakeButtonEvent(down, hostButton, modifiers, MouseAt(m_origin, x, y)));
+}
+
+void vWindowHeadless::InjectMotion(f64 x, f64 y, u32 modifiers)
+{
+    m_pointer = CIntPoint(i32(std::floor(x)) + m_origin.x, i32(std::floor(y)) + m_origin.y);
+    Post(MakeMotionEvent(modifiers, MouseAt(m_origin, x, y)));
+}
+
+void vWindowHeadless::InjectPen(eInputKind kind, f64 x, f64 y, f64 pressure, f64 tiltX, f64 tiltY, bool eraser,
+    u32 modifiers)
+{
+    m_pointer = CIntPoint(i32(std::floor(x)) + m_origin.x, i32(std::floor(y)) + m_origin.y);
+    vPointerSample pen = MakePenPointer(x, y, x + m_origin.x, y + m_origin.y, pressure, tiltX, tiltY, eraser);
+    if (kind == eInputKind::kMotion)
+        Post(MakeMotionEvent(modifiers, pen));
+    else
+        Post(MakeButtonEvent(kind == eInputKind::kButtonDown, 1, modifiers, pen));
+}
+
+void vWindowHeadless::InjectWheel(i32 notchesX, i32 notchesY, f64 x, f64 y, u32 modifiers)
+{
+    Post(MakeWheelEvent(notchesX, notchesY, modifiers, MouseAt(m_origin, x, y)));
+}
+
+void vWindowHeadless::InjectKey(u32 keyval, bool down, u32 modifiers, u32 baseKeyval)
+{
+    Post(MakeKeyEvent(down, keyval, baseKeyval ? baseKeyval : keyval, modifiers));
+}
+
+void vWindowHeadless::InjectProximity(bool eraser)
+{
+    Post(MakeProximityEvent(eraser));
+}
+
+void vWindowHeadless::InjectClose()
+{
+    Post(MakeSimpleEvent(eInputKind::kClose));
+}
+
+void vWindowHeadless::InjectResize(i32 width, i32 height)
+{
+    if (!m_created || width < 1 || height < 1)
+        return;
+    ResizeContent(width, height);
+    Post(MakeResizeEvent(width, height));
+}
+
+void vWindowHeadless::InjectFocusOut()
+{
+    m_active = false;
+    Post(MakeSimpleEvent(eInputKind::kFocusOut));
+}
+
+void vWindowHeadless::InjectDrop(const std::string& uriList)
+{
+    if (m_sink)
+        m_sink->OnDropFiles(PathsOfUriList(uriList));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <deque>
+
+#include "Vorlik/Platform/vInputEvent.h"
+#include "Vorlik/Platform/vInputState.h"
+
+// Every window's input passes here. Each event is recorded in the held
+// state at once; it then goes to its window's sink, unless the main loop is
+// being pumped from inside the program (a tracking loop waiting for a
+// release): then it is queued, and delivered when control is back in the
+// main loop, in the order it came.
+class vInputRouter {
+public:
+    // The process's router.
+    static vInputRouter& Get();
+
+    void Post(vInputSink* sink, const vInputEvent& event);
+
+    // Pumping: nested calls count.
+    void BeginPump() { ++m_pumpDepth; }
+    void EndPump() { --m_pumpDepth; }
+    bool IsPumping() const { return m_pumpDepth > 0; }
+
+    // Delivers what was queued; does nothing while pumping.
+    void DeliverQueued();
+    bool HasQueued() const { return !m_queue.empty(); }
+    // Drops the queued pointer events (buttons and motion), as a stroke does
+    // when it ends so its samples start nothing new.
+    void FlushPointerEvents();
+    // A window that goes away takes its queued events with it.
+    void ForgetSink(vInputSink* sink);
+
+    vInputState& State() { return m_state; }
+    const vInputState& State() const { return m_state; }
+
+    // For tests: forget everything.
+    void Reset();
+
+private:
+    struct Queued {
+        vInputSink* sink;
+        vInputEvent event;
+    };
+
+    vInputState m_state;
+    std::deque<Queued> m_queue;
+    int m_pumpDepth { 0 };
+    bool m_delivering { false };
+};
+
+// Keeps the router pumping for a scope.
+class vPumpScope {
+public:
+    vPumpScope() { vInputRouter::Get().BeginPump(); }
+    ~vPumpScope() { vInputRouter::Get().EndPump(); }
+    vPumpScope(const vPumpScope&) = delete;
+    vPumpScope& operator=(const vPumpScope&) = delete;
+};

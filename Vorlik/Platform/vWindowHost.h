@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+#include "Vorlik/Core/CIntPoint.h"
+#include "Vorlik/Core/CIntRect.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Platform/vInputEvent.h"
+
+// One window of the host: a content area of a given size showing the
+// program's 32-bit image, and its place on the screen. The window object
+// above the platform owns one and receives its input through a sink.
+// Every rectangle and point is in screen pixels unless it says content.
+class vWindowHost {
+public:
+    virtual ~vWindowHost() = default;
+
+    // Makes the window, hidden, with a content area of width × height.
+    virtual bool Create(i32 width, i32 height, bool resizable) = 0;
+    virtual bool IsCreated() const = 0;
+    // Takes the window away; input stops. The object may be made again.
+    virtual void Destroy() = 0;
+
+    virtual void SetSink(vInputSink* sink) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual bool IsVisible() const = 0;
+
+    // UTF-8.
+    virtual bool SetTitle(const std::string& title) = 0;
+    virtual std::string GetTitle() const = 0;
+
+    // Shows the part `rect` (content coordinates) of an image of straight
+    // 0xAARRGGBB pixels whose row r starts at pixels + r × rowPixels; the
+    // image's origin is the content's. Parts outside the image or the
+    // content are left alone.
+    virtual void Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 imageHeight,
+        const CIntRect& rect) = 0;
+    // Moves what is shown in `source` (content coordinates) so its top-left
+    // goes to `to`, as a scroll does; parts outside the content are clipped.
+    virtual void CopyWithin(const CIntRect& source, const CIntPoint& to) = 0;
+
+    // The bounds of the monitor the window is on (the first monitor before
+    // it is shown) and the part of it windows may use.
+    virtual CIntRect GetScreenRect() const = 0;
+    virtual CIntRect GetWorkArea() const = 0;
+    // The content area on the screen.
+    virtual CIntPoint GetContentOrigin() const = 0;
+    virtual i32 GetContentWidth() const = 0;
+    virtual i32 GetContentHeight() const = 0;
+    // Places the content area at `rect`.
+    virtual void SetContentRect(const CIntRect& rect) = 0;
+
+    virtual void WarpPointer(const CIntPoint& screen) = 0;
+    virtual void SetFullScreen(bool fullScreen) = 0;
+    virtual bool IsFullScreen() const = 0;
+    virtual void SetIconified(bool iconified) = 0;
+    virtual bool IsIconified() const = 0;
+    // True while the pointer is over the content area.
+    virtual bool IsPointerInside() const = 0;
+    // True while the window has the keyboard focus (the program is in front).
+    virtual bool IsActive() const = 0;
+};

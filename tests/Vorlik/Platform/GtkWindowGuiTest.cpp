@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vWindowPlacement.h"
+#include "support/GuiDriving.h"
+#include "support/RecordingSink.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
+
+namespace {
+
+// A shown window at a known place on the virtual screen.
+class ShownWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+        vInputRouter::Get().Reset();
+    }
+    void TearDown() override
+    {
+        // Keys a failed test left held would repeat into the next one.
+        RunTool({ "xdotool", "keyup", "b", "alt", "super", "ctrl", "shift", "mouseup", "1" });
+        window.Destroy();
+        PumpFor(50);
+        vInputRouter::Get().Reset();
+    }
+
+    void Show(const CIntRect& content)
+    {
+        ASSERT_TRUE(window.Create(content.Width(), content.Height(), true));
+        window.SetSink(&sink);
+        window.SetContentRect(content);
+        window.SetVisible(true);
+        ASSERT_TRUE(PumpUntil([&] {
+            return gtk_widget_get_mapped(window.GetContentWidget())
+                && window.GetContentOrigin() == CIntPoint(content.left, content.top)
+                && window.GetContentWidth() == content.Width() && window.GetContentHeight() == content.Height();
+        })) << "the window never reached its place";
+        xid = XidOf(GTK_WIDGET(window.GetGtkWindow()));
+    }
+
+    vWindowGtk window;
+    RecordingSink sink;
+    std::string xid;
+};
+
+std::vector<u32> OpaqueImage(i32 width, i32 height, u32 seed)
+{
+    std::mt19937 random(seed);
+    std::vector<u32> pixels(size_t(width) * size_t(height));
+    // Blocks of colour with noise, so a shifted copy cannot pass for the
+    // original.
+    for (i32 y = 0; y < height; ++y) {
+        for (i32 x = 0; x < width; ++x)
+            pixels[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000 | (random() & 0xFFFFFF);
+    }
+    return pixels;
+}
+
+std::string Bytes(const std::vector<u32>& pixels)
+{
+    return std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+}
+
+// How many pixels of the screenshot differ from the expected BGRA image;
+// -1 when the sizes differ or the comparison could not run.
+int DifferingPixels(const std::string& screenshot, const std::string& expectedRaw, i32 width, i32 height)
+{
+    int status = -1;
+    std::string out = RunPythonCode(R"(
+import sys
+from PIL import Image
+shot = Image.open(sys.argv[1]).convert('RGB')
+w, h = int(sys.argv[3]), int(sys.argv[4])
+if shot.size != (w, h):
+    print(-1)
+    sys.exit(0)
+want = Image.frombytes('RGBA', (w, h), open(sys.argv[2], 'rb').read(), 'raw', 'BGRA').convert('RGB')
+a, b = shot.tobytes(), want.tobytes()
+print(sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]))
+)",
+        { screenshot, expectedRaw, std::to_string(width), std::to_string(height) }, &status);
+    return status == 0 ? std::atoi(out.c_str()) : -1;
+}
+
+}
+
+TEST_F(ShownWindow, PlaceSizeAndTitleAreWhatTheXServerSees)
+{
+    Show(CIntRect(128, 128, 128 + 400, 128 + 300));
+    ASSERT_TRUE(window.SetTitle("Velmora \xC3\xBC ready"));
+    PumpFor(50);
+    std::string info;
+    ASSERT_TRUE(RunTool({ "xwininfo", "-id", xid }, &info));
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), 128);
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left Y"), 128);
+    EXPECT_EQ(XwininfoField(info, "Width"), 400);
+    EXPECT_EQ(XwininfoField(info, "Height"), 300);
+    std::string name;
+    ASSERT_TRUE(RunTool({ "xprop", "-id", xid, "_NET_WM_NAME" }, &name));
+    EXPECT_NE(name.find("\"Velmora \xC3\xBC ready\""), std::string::npos) << name;
+    EXPECT_EQ(window.GetTitle(), "Velmora \xC3\xBC ready");
+
+    std::string root;
+    ASSERT_TRUE(RunTool({ "xwininfo", "-root" }, &root));
+    CIntRect screen = window.GetScreenRect();
+    EXPECT_EQ(screen.left, 0);
+    EXPECT_EQ(screen.top, 0);
+    EXPECT_EQ(screen.Width(), XwininfoField(root, "Width"));
+    EXPECT_EQ(screen.Height(), XwininfoField(root, "Height"));
+    CIntRect work = window.GetWorkArea();
+    EXPECT_FALSE(work.IsEmpty());
+    EXPECT_GE(work.left, screen.left);
+    EXPECT_LE(work.bottom, screen.bottom);
+
+    // Moved and resized: the server follows.
+    window.SetContentRect(CIntRect(200, 150, 200 + 320, 150 + 240));
+    ASSERT_TRUE(PumpUntil([&] { return window.GetContentWidth() == 320 && window.GetContentOrigin() == CIntPoint(200, 150); }));
+    ASSERT_TRUE(RunTool({ "xwininfo", "-id", xid }, &info));
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), 200);
+    EXPECT_EQ(XwininfoField(info, "Width"), 320);
+    EXPECT_EQ(XwininfoField(info, "Height"), 240);
+    auto resizes = sink.OfKind(eInputKind::kResize);
+    ASSERT_FALSE(resizes.empty());
+    EXPECT_EQ(resizes.back().width, 320);
+    EXPECT_EQ(resizes.back().height, 240);
+}
+
+// Eighty percent of the screen, centred, as the window's F8 asks; then full
+// screen and back.
+TEST_F(ShownWindow, RelativeSizeAndFullScreenAsTheServerSeesThem)
+{
+    Show(CIntRect(10, 10, 410, 310));
+    vContentSizing sizing;
+    ASSERT_TRUE(SizeContentRelative(PlacementScreenOf(window), 0.8f, 0.8f, sizing));
+    window.SetContentRect(sizing.rect);
+    ASSERT_TRUE(PumpUntil([&] { return window.GetContentWidth() == sizing.rect.Width(); }));
+    PumpFor(50);
+    std::string root;
+    ASSERT_TRUE(RunTool({ "xwininfo", "-root" }, &root));
+    int screenW = XwininfoField(root, "Width");
+    int screenH = XwininfoField(root, "Height");
+    std::string info;
+    ASSERT_TRUE(RunTool({ "xwininfo", "-id", xid }, &info));
+    int w = int(f32(screenW) * 0.8f);
+    int h = int(f32(screenH) * 0.8f);
+    EXPECT_EQ(XwininfoField(info, "Width"), w);
+    EXPECT_EQ(XwininfoField(info, "Height"), h);
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), (screenW - w) / 2);
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left Y"), (screenH - h) / 2);
+
+    window.SetFullScreen(true);
+    ASSERT_TRUE(PumpUntil([&] { return window.GetContentWidth() == screenW && window.GetContentHeight() == screenH; }));
+    PumpFor(50);
+    ASSERT_TRUE(RunTool({ "xwininfo", "-id", xid }, &info));
+    EXPECT_EQ(XwininfoField(info, "Width"), screenW);
+    EXPECT_EQ(XwininfoField(info, "Height"), screenH);
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), 0);
+    EXPECT_TRUE(window.IsFullScreen());
+    window.SetFullScreen(false);
+    ASSERT_TRUE(PumpUntil([&] { return window.GetContentWidth() == w; }));
+    PumpFor(50);
+    ASSERT_TRUE(RunTool({ "xwininfo", "-id", xid }, &info));
+    EXPECT_EQ(XwininfoField(info, "Width"), w);
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), (screenW - w) / 2);
+    EXPECT_FALSE(window.IsFullScreen());
+}
+
+TEST_F(ShownWindow, ScreenshotShowsThePresentedImageAndItsScrollCopy)
+{
+    const i32 w = 320;
+    const i32 h = 200;
+    Show(CIntRect(100, 100, 100 + w, 100 + h));
+    std::vector<u32> image = OpaqueImage(w, h, 5);
+    window.Present(image.data(), w, w, h, CIntRect(0, 0, w, h));
+    PumpFor(200);
+    TempFolder folder;
+    std::string expected = folder.Path("expected.raw");
+    std::string shot = folder.Path("shot.png");
+    ASSERT_TRUE(WriteFileText(expected, Bytes(image)));
+    ASSERT_TRUE(RunTool({ "import", "-window", xid, shot }));
+    EXPECT_EQ(DifferingPixels(shot, expected, w, h), 0);
+
+    // Scroll the top 150 rows down by 50, as a view scrolled up would, and
+    // compare with the same copy done by NumPy.
+    window.CopyWithin(CIntRect(0, 0, w, 150), CIntPoint(0, 50));
+    PumpFor(200);
+    std::string scrolled = folder.Path("scrolled.raw");
+    ASSERT_TRUE(PythonSucceeds(R"(
+import sys
+import numpy as np
+a = np.frombuffer(open(sys.argv[1], 'rb').read(), dtype=np.uint32).reshape(200, 320).copy()
+a[50:200, :] = a[0:150, :].copy()
+open(sys.argv[2], 'wb').write(a.tobytes())
+)", { expected, scrolled }));
+    ASSERT_TRUE(RunTool({ "import", "-window", xid, shot }));
+    EXPECT_EQ(DifferingPixels(shot, scrolled, w, h), 0);
+}
+
+TEST_F(ShownWindow, PointerButtonsWheelAndWarpThroughTheXServer)
+{
+    Show(CIntRect(200, 150, 500, 350));
+    ASSERT_TRUE(RunTool({ "xdotool", "mousemove", "--sync", "250", "180" }));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kMotion).empty(); }));
+    EXPECT_TRUE(window.IsPointerInside());
+    vPlatformGtk platform;
+    EXPECT_EQ(platform.GetPointerOnScreen(), CIntPoint(250, 180));
+    ASSERT_TRUE(RunTool({ "xdotool", "click", "1" }));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kButtonUp).empty(); }));
+    vInputEvent down = sink.OfKind(eInputKind::kButtonDown).at(0);
+    EXPECT_EQ(down.button, kButtonLeft);
+    EXPECT_EQ(down.pointer.localX, 50.0);
+    EXPECT_EQ(down.pointer.localY, 30.0);
+    EXPECT_EQ(down.pointer.screenX, 250.0);
+    EXPECT_EQ(down.pointer.screenY, 180.0);
+    EXPECT_FALSE(down.pointer.hasPen);
+
+    // Super held: the primary button is the right button while it is down.
+    sink.events.clear();
+    ASSERT_TRUE(RunTool({ "xdotool", "keydown", "super", "mousedown", "1" }));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kButtonDown).empty(); }));
+    EXPECT_EQ(sink.OfKind(eInputKind::kButtonDown).at(0).button, kButtonRight);
+    EXPECT_EQ(vInputRouter::Get().State().IsRButtonDown(), 1u);
+    EXPECT_EQ(vInputRouter::Get().State().IsLButtonDown(), 0u);
+    ASSERT_TRUE(RunTool({ "xdotool", "mouseup", "1", "keyup", "super" }));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kButtonUp).empty(); }));
+    EXPECT_EQ(vInputRouter::Get().State().GetButtonState(), 0u);
+
+    sink.events.clear();
+    ASSERT_TRUE(RunTool({ "xdotool", "click", "4", "click", "5" }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.OfKind(eInputKind::kWheel).size() == 2; }));
+    EXPECT_GT(sink.OfKind(eInputKind::kWheel)[0].wheelY, 0);
+    EXPECT_LT(sink.OfKind(eInputKind::kWheel)[1].wheelY, 0);
+
+    window.WarpPointer(CIntPoint(333, 222));
+    PumpFor(50);
+    std::string where;
+    ASSERT_TRUE(RunTool({ "xdotool", "getmouselocation", "--shell" }, &where));
+    EXPECT_NE(where.find("X=333\n"), std::string::npos) << where;
+    EXPECT_NE(where.find("Y=222\n"), std::string::npos) << where;
+    window.WarpPointer(CIntPoint(700, 600));
+    PumpFor(50);
+    EXPECT_FALSE(window.IsPointerInside());
+}
+
+TEST_F(ShownWindow, KeysArriveAsKeyCodesAndFocusLossReleasesThem)
+{
+    Show(CIntRect(200, 150, 500, 350));
+    ASSERT_TRUE(RunTool({ "xdotool", "windowfocus", "--sync", xid }));
+    PumpFor(50);
+    ASSERT_TRUE(RunTool({ "xdotool", "key", "ctrl+q", "F8", "shift" }));
+    // A layout that has é on a key, so the X server sends it as typed.
+    ASSERT_TRUE(RunTool({ "setxkbmap", "-layout", "us", "-variant", "intl" }));
+    PumpFor(100);
+    bool typed = RunTool({ "xdotool", "key", "eacute" });
+    PumpFor(100);
+    RunTool({ "setxkbmap", "-layout", "us" });
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(RunTool({ "xdotool", "key", "super+w", "Escape" }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.OfKind(eInputKind::kKeyUp).size() >= 5; }));
+    std::vector<i32> codes;
+    for (const vInputEvent& event : sink.OfKind(eInputKind::kKeyDown))
+        codes.push_back(event.keyCode);
+    EXPECT_EQ(codes, (std::vector<i32> { 17, -241, -114, 23, 27 }));
+
+    ASSERT_TRUE(RunTool({ "xdotool", "keydown", "b", "keydown", "alt" }));
+    ASSERT_TRUE(PumpUntil([&] { return vInputRouter::Get().State().IsKeyDown(131) != 0; }));
+    EXPECT_EQ(vInputRouter::Get().State().IsKeyDown('B'), 1u);
+    EXPECT_EQ(vInputRouter::Get().State().IsKeyDown(131), 0x800u);
+    // Another window takes the focus while the keys are still held.
+    GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_move(GTK_WINDOW(other), 600, 600);
+    gtk_widget_show(other);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(other); }));
+    gdk_window_focus(gtk_widget_get_window(other), GDK_CURRENT_TIME);
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kFocusOut).empty(); }));
+    EXPECT_EQ(vInputRouter::Get().State().IsKeyDown('b'), 0u);
+    EXPECT_EQ(vInputRouter::Get().State().IsKeyDown(131), 0u);
+    RunTool({ "xdotool", "keyup", "b", "keyup", "alt" });
+    gtk_widget_destroy(other);
+}
+
+TEST_F(ShownWindow, MenuAcceleratorsAreNotDeliveredAsKeys)
+{
+    Show(CIntRect(200, 150, 500, 350));
+    GtkAccelGroup* accelerators = gtk_accel_group_new();
+    int activated = 0;
+    GClosure* closure = g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer count) {
+        ++*static_cast<int*>(count);
+        return TRUE;
+    }),
+        &activated, nullptr);
+    gtk_accel_group_connect(accelerators, GDK_KEY_m, GDK_CONTROL_MASK, GtkAccelFlags(0), closure);
+    gtk_window_add_accel_group(window.GetGtkWindow(), accelerators);
+    ASSERT_TRUE(RunTool({ "xdotool", "windowfocus", "--sync", xid }));
+    PumpFor(50);
+    ASSERT_TRUE(RunTool({ "xdotool", "key", "ctrl+m", "ctrl+q" }));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kKeyDown).empty(); }));
+    PumpFor(100);
+    EXPECT_EQ(activated, 1);
+    auto downs = sink.OfKind(eInputKind::kKeyDown);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].keyCode, 17);
+    gtk_window_remove_accel_group(window.GetGtkWindow(), accelerators);
+    g_object_unref(accelerators);
+}
+
+// A tracking loop that pumps until the button is up: the release ends it,
+// and what came while it ran reaches the window only after it.
+TEST_F(ShownWindow, PumpingLoopEndsOnReleaseAndItsInputFollows)
+{
+    vPlatformGtk platform;
+    Show(CIntRect(200, 150, 500, 350));
+    ASSERT_TRUE(RunTool({ "xdotool", "mousemove", "--sync", "250", "180" }));
+    PumpFor(50);
+    struct Tracker : RecordingSink {
+        vPlatformGtk* platform = nullptr;
+        bool loopRan = false;
+        size_t eventsWhenLoopEnded = 0;
+        void OnInput(const vInputEvent& event) override
+        {
+            RecordingSink::OnInput(event);
+            if (event.kind != eInputKind::kButtonDown || loopRan)
+                return;
+            loopRan = true;
+            gint64 until = g_get_monotonic_time() + 5000000;
+            while (vInputRouter::Get().State().IsLButtonDown() && g_get_monotonic_time() < until) {
+                platform->RunEventLoopOnce();
+                g_usleep(2000);
+            }
+            eventsWhenLoopEnded = events.size();
+        }
+    } tracker;
+    tracker.platform = &platform;
+    window.SetSink(&tracker);
+    int ticks = 0;
+    platform.StartHeartbeat([](void* count) { ++*static_cast<int*>(count); }, &ticks);
+    BackgroundTool user({ "xdotool", "mousedown", "1", "sleep", "0.3", "mousemove", "260", "190", "sleep", "0.1",
+        "mouseup", "1" });
+    ASSERT_TRUE(user.Started());
+    ASSERT_TRUE(PumpUntil([&] { return !tracker.OfKind(eInputKind::kButtonUp).empty(); }, 5000));
+    platform.StopHeartbeat();
+    EXPECT_TRUE(tracker.loopRan);
+    EXPECT_EQ(tracker.eventsWhenLoopEnded, 1u);
+    ASSERT_GE(tracker.events.size(), 3u);
+    EXPECT_EQ(tracker.events.front().kind, eInputKind::kButtonDown);
+    EXPECT_EQ(tracker.events.back().kind, eInputKind::kButtonUp);
+    EXPECT_EQ(tracker.OfKind(eInputKind::kMotion).back().pointer.localX, 60.0);
+    EXPECT_GT(ticks, 0);
+    window.SetSink(&sink);
+}
+
+TEST_F(ShownWindow, ClipboardTextGoesBothWaysWithXclip)
+{
+    vPlatformGtk platform;
+    Show(CIntRect(10, 10, 110, 110));
+    ASSERT_TRUE(HaveTool("xclip")) << "xclip is missing";
+    ASSERT_TRUE(platform.GetClipboard().SetText("Gr\xC3\xBC\xC3\x9F" "e, Velmora"));
+    BackgroundTool reader({ "xclip", "-o", "-selection", "clipboard" });
+    ASSERT_TRUE(reader.Wait(5000));
+    EXPECT_EQ(reader.Status(), 0);
+    EXPECT_EQ(reader.Output(), "Gr\xC3\xBC\xC3\x9F" "e, Velmora");
+
+    BackgroundTool writer({ "xclip", "-i", "-selection", "clipboard", "-loops", "1" }, "from xclip \xC3\xA9");
+    ASSERT_TRUE(PumpUntil([&] {
+        std::string text;
+        return platform.GetClipboard().GetText(text) && text == "from xclip \xC3\xA9";
+    }, 5000));
+    writer.Wait(2000);
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Vorlik/Platform/Backends/vWindowHeadless.h"
+#include "Vorlik/Platform/vDropList.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vPresentPixels.h"
+#include "support/RecordingSink.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
+
+namespace {
+
+std::vector<u32> RandomImage(i32 width, i32 height, u32 seed)
+{
+    std::mt19937 random(seed);
+    std::vector<u32> pixels(size_t(width) * size_t(height));
+    for (u32& p : pixels) {
+        p = random();
+        // Plenty of the two alpha values with fast paths.
+        switch (random() % 4) {
+        case 0:
+            p |= 0xFF000000;
+            break;
+        case 1:
+            p &= 0x00FFFFFF;
+            break;
+        default:
+            break;
+        }
+    }
+    return pixels;
+}
+
+std::string Bytes(const std::vector<u32>& pixels)
+{
+    return std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+}
+
+}
+
+// Pillow's premultiplied mode ("RGBa") is the oracle for the conversion.
+TEST(PresentPixels, PremultiplyingMatchesPillow)
+{
+    // An odd width, so rows end inside a block of the opaque-run search.
+    const i32 width = 253;
+    const i32 height = 64;
+    std::vector<u32> straight = RandomImage(width, height, 7);
+    // Every alpha with colour values across their range.
+    for (u32 a = 0; a < 256; ++a) {
+        for (u32 c = 0; c < 60; ++c)
+            straight[a * 60 + c] = (a << 24) | ((c * 4) << 16) | ((c * 4 + 1) << 8) | (255 - c * 4);
+    }
+    // Opaque runs broken by single translucent pixels at every offset.
+    for (i32 y = 40; y < height; ++y) {
+        for (i32 x = 0; x < width; ++x)
+            straight[size_t(y) * width + size_t(x)] |= 0xFF000000;
+        straight[size_t(y) * width + size_t(y * 7 % width)] &= 0x80FFFFFF;
+    }
+    std::vector<u32> premultiplied(straight.size());
+    for (i32 y = 0; y < height; ++y)
+        PremultiplyRow(&straight[size_t(y) * width], &premultiplied[size_t(y) * width], width);
+    TempFolder folder;
+    std::string in = folder.Path("straight.raw");
+    std::string out = folder.Path("expected.raw");
+    ASSERT_TRUE(WriteFileText(in, Bytes(straight)));
+    ASSERT_TRUE(PythonSucceeds(R"(
+import sys
+from PIL import Image
+data = open(sys.argv[1], 'rb').read()
+image = Image.frombytes('RGBA', (int(sys.argv[3]), int(sys.argv[4])), data, 'raw', 'BGRA')
+open(sys.argv[2], 'wb').write(image.convert('RGBa').tobytes('raw', 'BGRa'))
+)", { in, out, std::to_string(width), std::to_string(height) }));
+    std::string expected = ReadFileText(out);
+    EXPECT_EQ(Bytes(premultiplied), expected);
+}
+
+TEST(HeadlessWindow, PresentShowsTheClippedRectangleOnly)
+{
+    vWindowHeadless window;
+    ASSERT_TRUE(window.Create(64, 48, false));
+    std::vector<u32> image = RandomImage(80, 40, 3);
+    window.Present(image.data(), 80, 80, 40, CIntRect(50, 30, 100, 100));
+    ASSERT_EQ(window.redrawn.size(), 1u);
+    EXPECT_EQ(window.redrawn[0], CIntRect(50, 30, 64, 40));
+    for (i32 y = 0; y < 48; ++y) {
+        for (i32 x = 0; x < 64; ++x) {
+            bool inside = x >= 50 && y >= 30 && y < 40;
+            u32 expected = inside ? PremultiplyPixel(image[size_t(y) * 80 + size_t(x)]) : 0;
+            ASSERT_EQ(window.GetPixel(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+// Scroll copies in all four directions, overlapping their source, against
+// NumPy's slice assignment.
+TEST(HeadlessWindow, CopyWithinMovesPixelsAsASliceCopyWould)
+{
+    struct Case {
+        CIntRect source;
+        CIntPoint to;
+    };
+    const Case cases[] = {
+        { { 10, 10, 90, 50 }, { 10, 20 } },
+        { { 10, 10, 90, 50 }, { 10, 0 } },
+        { { 10, 10, 90, 50 }, { 25, 10 } },
+        { { 10, 10, 90, 50 }, { 0, 13 } },
+        { { -20, -5, 50, 30 }, { 40, 30 } },
+        { { 0, 0, 100, 60 }, { 70, 50 } },
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source.left << "," << c.source.top << " to " << c.to.x << "," << c.to.y);
+        vWindowHeadless window;
+        ASSERT_TRUE(window.Create(100, 60, false));
+        std::vector<u32> image = RandomImage(100, 60, 11);
+        for (u32& p : image)
+            p |= 0xFF000000;
+        window.Present(image.data(), 100, 100, 60, CIntRect(0, 0, 100, 60));
+        window.CopyWithin(c.source, c.to);
+        std::string in = folder.Path("before.raw");
+        std::string out = folder.Path("after.raw");
+        ASSERT_TRUE(WriteFileText(in, Bytes(image)));
+        ASSERT_TRUE(PythonSucceeds(R"(
+import sys
+import numpy as np
+a = np.frombuffer(open(sys.argv[1], 'rb').read(), dtype=np.uint32).reshape(60, 100).copy()
+l, t, r, b, x, y = map(int, sys.argv[3:9])
+# Clip the source to the image, then to where it lands inside the image.
+dx, dy = x - l, y - t
+l2, t2 = max(l, 0, -dx), max(t, 0, -dy)
+r2, b2 = min(r, 100, 100 - dx), min(b, 60, 60 - dy)
+if l2 < r2 and t2 < b2:
+    a[t2 + dy:b2 + dy, l2 + dx:r2 + dx] = a[t2:b2, l2:r2].copy()
+open(sys.argv[2], 'wb').write(a.tobytes())
+)", { in, out, std::to_string(c.source.left), std::to_string(c.source.top), std::to_string(c.source.right),
+                std::to_string(c.source.bottom), std::to_string(c.to.x), std::to_string(c.to.y) }));
+        std::string expected = ReadFileText(out);
+        EXPECT_TRUE(Bytes(window.GetPixels()) == expected);
+    }
+}
+
+TEST(HeadlessWindow, GeometryTitleAndStates)
+{
+    vWindowHeadless window;
+    EXPECT_FALSE(window.SetTitle("early"));
+    ASSERT_TRUE(window.Create(1024, 768, true));
+    EXPECT_FALSE(window.Create(10, 10, true));
+    window.SetScreen(CIntRect(0, 0, 1280, 800), CIntRect(0, 24, 1280, 800));
+    EXPECT_EQ(window.GetScreenRect(), CIntRect(0, 0, 1280, 800));
+    EXPECT_EQ(window.GetWorkArea().top, 24);
+    EXPECT_TRUE(window.SetTitle("Velmora"));
+    EXPECT_EQ(window.GetTitle(), "Velmora");
+    window.SetContentRect(CIntRect(128, 128, 1152, 896));
+    EXPECT_EQ(window.GetContentOrigin(), CIntPoint(128, 128));
+    EXPECT_EQ(window.GetContentWidth(), 1024);
+    window.SetVisible(true);
+    window.WarpPointer(CIntPoint(130, 140));
+    EXPECT_TRUE(window.IsPointerInside());
+    window.WarpPointer(CIntPoint(127, 140));
+    EXPECT_FALSE(window.IsPointerInside());
+    window.SetFullScreen(true);
+    window.SetIconified(true);
+    EXPECT_TRUE(window.IsFullScreen());
+    EXPECT_TRUE(window.IsIconified());
+    window.Destroy();
+    EXPECT_FALSE(window.IsCreated());
+    EXPECT_FALSE(window.IsFullScreen());
+}
+
+TEST(DropList, OnlyLocalFilesInDropOrder)
+{
+    const std::string list = "# dragged from a file manager\r\n"
+                             "file:///home/ann/b%20c.png\r\n"
+                             "https://example.org/picture.png\r\n"
+                             "file://localhost/tmp/a.jpg\r\n"
+                             "file://faraway.example/etc/passwd\r\n"
+                             "some dragged text\r\n"
+                             "file:///tmp/caf%C3%A9.psd\r\n";
+    EXPECT_EQ(PathsOfUriList(list),
+        (std::vector<std::string> { "/home/ann/b c.png", "/tmp/a.jpg", "/tmp/caf\xC3\xA9.psd" }));
+    EXPECT_TRUE(PathsOfUriList("just text").empty());
+    EXPECT_TRUE(PathsOfUriList("").empty());
+}
+
+TEST(HeadlessWindow, DropsReachTheSink)
+{
+    vWindowHeadless window;
+    RecordingSink sink;
+    ASSERT_TRUE(window.Create(10, 10, true));
+    window.SetSink(&sink);
+    window.InjectDrop("file:///tmp/one.png\r\nfile:///tmp/two.png\r\n");
+    window.InjectDrop("text only");
+    ASSERT_EQ(sink.drops.size(), 2u);
+    EXPECT_EQ(sink.drops[0], (std::vector<std::string> { "/tmp/one.png", "/tmp/two.png" }));
+    EXPECT_TRUE(sink.drops[1].empty());
+}

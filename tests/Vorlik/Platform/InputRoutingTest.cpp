@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <gdk/gdk.h>
+
+#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "Vorlik/Platform/Backends/vWindowHeadless.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/TabletIO/CTabletState.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
+#include "support/RecordingSink.h"
+
+namespace {
+
+class Routing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vInputRouter::Get().Reset();
+        ASSERT_TRUE(window.Create(300, 200, true));
+        window.SetContentRect(CIntRect(128, 64, 428, 264));
+        window.SetSink(&sink);
+        sink.events.clear();
+    }
+    void TearDown() override
+    {
+        vInputRouter::Get().Reset();
+        SetEraserInProximity(0);
+    }
+
+    vInputRouter& Router() { return vInputRouter::Get(); }
+
+    vWindowHeadless window;
+    RecordingSink sink;
+};
+
+}
+
+TEST_F(Routing, ButtonsFollowTheModifierRules)
+{
+    struct Case {
+        i32 hostButton;
+        u32 modifiers;
+        i32 button;
+        u32 left, right, middle;
+    };
+    const Case cases[] = {
+        { 1, 0, kButtonLeft, 1, 0, 0 },
+        { 1, kModControl, kButtonRight, 0, 1, 0 },
+        { 1, kModCommand, kButtonLeft, 1, 0, 0 },
+        { 3, 0, kButtonRight, 0, 1, 0 },
+        { 2, 0, kButtonMiddle, 0, 0, 1 },
+        { 8, 0, kButtonMiddle, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "button " << c.hostButton << " modifiers " << c.modifiers);
+        sink.events.clear();
+        window.InjectButton(c.hostButton, true, 20.5, 30.25, c.modifiers);
+        ASSERT_EQ(sink.events.size(), 1u);
+        EXPECT_EQ(sink.events[0].button, c.button);
+        EXPECT_EQ(Router().State().IsLButtonDown(), c.left);
+        EXPECT_EQ(Router().State().IsRButtonDown(), c.right);
+        EXPECT_EQ(Router().State().IsMButtonDown(), c.middle);
+        window.InjectButton(c.hostButton, false, 20.5, 30.25, c.modifiers);
+        EXPECT_EQ(sink.events.back().kind, eInputKind::kButtonUp);
+        EXPECT_EQ(sink.events.back().button, c.button);
+        EXPECT_EQ(Router().State().GetButtonState(), 0u);
+    }
+}
+
+TEST_F(Routing, MouseSamplesCarryScreenAndContentPositions)
+{
+    window.InjectMotion(10.0, 20.0);
+    const vPointerSample& p = Router().State().GetPointer();
+    EXPECT_FALSE(p.hasPen);
+    EXPECT_EQ(p.localX, 10.0);
+    EXPECT_EQ(p.localY, 20.0);
+    EXPECT_EQ(p.screenX, 138.0);
+    EXPECT_EQ(p.screenY, 84.0);
+    i32 x = 0, y = 0;
+    Router().State().GetPointerOnScreen(x, y);
+    EXPECT_EQ(CIntPoint(x, y), CIntPoint(138, 84));
+}
+
+TEST_F(Routing, WheelUpIsPositive)
+{
+    window.InjectWheel(0, 1, 5, 5);
+    window.InjectWheel(-1, 0, 5, 5);
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_GT(sink.events[0].wheelY, 0);
+    EXPECT_LT(sink.events[1].wheelX, 0);
+}
+
+// Pen samples through the tablet state: the stored sample as the window's
+// handler stores it, then the pressure curve.
+TEST_F(Routing, PenSamplesKeepPressureAndTilt)
+{
+    window.InjectPen(eInputKind::kButtonDown, 40.0, 50.0, 0.3, 1.0, 1.0);
+    const vPointerSample& p = Router().State().GetPointer();
+    ASSERT_TRUE(p.hasPen);
+    CTabletState state;
+    StoreTabletSample(&state, MakePenSample(p.localX, p.localY, p.pressure, p.tiltX, p.tiltY));
+    CStrokePoint out;
+    EXPECT_EQ(GetPointerFilteredSample(&state, out), 0u);
+    EXPECT_NEAR(out.pressure, 0.3f, 1e-6);
+    EXPECT_NEAR(out.tilt, 0.29290f, 1e-5);
+    EXPECT_NEAR(out.tiltDirection, 1.125f, 1e-6);
+    EXPECT_EQ(out.position, CFloatPoint(40.0f, 50.0f));
+
+    // Out-of-range and non-finite axes are held within range.
+    window.InjectPen(eInputKind::kMotion, 1, 1, NAN, 3.0, -INFINITY);
+    EXPECT_EQ(Router().State().GetPointer().pressure, 0.0);
+    EXPECT_EQ(Router().State().GetPointer().tiltX, 32767.0);
+    EXPECT_EQ(Router().State().GetPointer().tiltY, -32767.0);
+}
+
+TEST_F(Routing, ProximityTellsWhichEndIsNear)
+{
+    window.InjectProximity(true);
+    window.InjectProximity(false);
+    auto near = sink.OfKind(eInputKind::kProximity);
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_TRUE(near[0].eraserNear);
+    EXPECT_FALSE(near[1].eraserNear);
+}
+
+TEST_F(Routing, CloseAndResizeReachTheWindow)
+{
+    window.InjectClose();
+    window.InjectResize(640, 480);
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[0].kind, eInputKind::kClose);
+    EXPECT_EQ(sink.events[1].kind, eInputKind::kResize);
+    EXPECT_EQ(sink.events[1].width, 640);
+    EXPECT_EQ(sink.events[1].height, 480);
+    EXPECT_EQ(window.GetContentWidth(), 640);
+    EXPECT_EQ(window.GetPixels().size(), size_t(640 * 480));
+}
+
+// While the loop is pumped from inside the program, input is recorded at
+// once but reaches the window only when control is back in the main loop.
+TEST_F(Routing, InputDuringAPumpIsRecordedAndQueued)
+{
+    window.InjectButton(1, true, 5, 5);
+    ASSERT_EQ(sink.events.size(), 1u);
+    {
+        vPumpScope pump;
+        window.InjectMotion(6, 6);
+        window.InjectKey(GDK_KEY_k, true);
+        window.InjectButton(1, false, 7, 7);
+        EXPECT_EQ(sink.events.size(), 1u);
+        EXPECT_EQ(Router().State().IsLButtonDown(), 0u);
+        EXPECT_EQ(Router().State().IsKeyDown('k'), 1u);
+        Router().DeliverQueued();
+        EXPECT_EQ(sink.events.size(), 1u);
+    }
+    Router().DeliverQueued();
+    ASSERT_EQ(sink.events.size(), 4u);
+    EXPECT_EQ(sink.events[1].kind, eInputKind::kMotion);
+    EXPECT_EQ(sink.events[2].kind, eInputKind::kKeyDown);
+    EXPECT_EQ(sink.events[3].kind, eInputKind::kButtonUp);
+}
+
+TEST_F(Routing, FlushingDropsQueuedPointerEventsOnly)
+{
+    {
+        vPumpScope pump;
+        window.InjectButton(1, true, 5, 5);
+        window.InjectMotion(6, 6);
+        window.InjectKey(GDK_KEY_k, true);
+        window.InjectButton(1, false, 7, 7);
+        window.InjectWheel(0, 1, 7, 7);
+        Router().FlushPointerEvents();
+    }
+    Router().DeliverQueued();
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[0].kind, eInputKind::kKeyDown);
+    EXPECT_EQ(sink.events[1].kind, eInputKind::kWheel);
+}
+
+TEST_F(Routing, ADestroyedWindowTakesItsQueuedInputAlong)
+{
+    {
+        vPumpScope pump;
+        window.InjectMotion(6, 6);
+        window.Destroy();
+    }
+    Router().DeliverQueued();
+    EXPECT_TRUE(sink.events.empty());
+    EXPECT_FALSE(Router().HasQueued());
+}
+
+// The heartbeat skips its ticks while the program pumps, and delivers the
+// queued input before the first tick after.
+TEST_F(Routing, HeartbeatWaitsForThePumpAndDeliversFirst)
+{
+    vPlatformHeadless platform;
+    struct Ticks {
+        RecordingSink* sink;
+        std::vector<size_t> eventsSeenAtTick;
+    } ticks { &sink, {} };
+    platform.StartHeartbeat(
+        [](void* context) {
+            auto* t = static_cast<Ticks*>(context);
+            t->eventsSeenAtTick.push_back(t->sink->events.size());
+        },
+        &ticks);
+    {
+        vPumpScope pump;
+        window.InjectMotion(6, 6);
+        gint64 until = g_get_monotonic_time() + 60000;
+        while (g_get_monotonic_time() < until)
+            platform.RunEventLoopOnce();
+        EXPECT_TRUE(ticks.eventsSeenAtTick.empty());
+    }
+    gint64 until = g_get_monotonic_time() + 2000000;
+    while (ticks.eventsSeenAtTick.empty() && g_get_monotonic_time() < until)
+        g_main_context_iteration(nullptr, TRUE);
+    ASSERT_FALSE(ticks.eventsSeenAtTick.empty());
+    EXPECT_EQ(ticks.eventsSeenAtTick[0], 1u);
+    platform.StopHeartbeat();
+}
