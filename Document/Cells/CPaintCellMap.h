@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Document/Cells/CResizeParams.h"
+#include "Vorlik/Core/CIntRect.h"
+#include "Vorlik/Core/CMemBlockT.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCBaseObject.h"
+#include "Vorlik/Imaging/Images/CImNavBase.h"
+#include "Vorlik/Imaging/Images/CImageBase.h"
+#include "Vorlik/Imaging/Pixels/CPaintCell.h"
+
+class vCStream;
+class vCMemFile;
+class CPaintCellNav;
+
+// The cells of one layer, sparse: a grid of 128 × 128 tiles, each made only
+// when something non-empty is written into it, so unpainted areas cost one
+// null pointer each. Every read and write goes through a CPaintCellNav.
+//
+// The grid has (width >> 7) + 1 columns and (height >> 7) + 1 rows; cell
+// (x, y) lives in tile (y >> 7) × columns + (x >> 7).
+class CPaintCellMap : public vCBaseObject {
+public:
+    static constexpr i32 kTileShift = 7;
+    static constexpr i32 kTileSide = 1 << kTileShift;
+    static constexpr i32 kTileMask = kTileSide - 1;
+    static constexpr i32 kCellBytes = i32(sizeof(CPaintCell));
+    static constexpr i32 kTileRowBytes = kTileSide * kCellBytes;
+
+    // One tile: an image of 128 × 128 ten-byte cells, zero-filled (every cell
+    // empty) when made.
+    class CPaintCellTile : public CImageBase {
+    public:
+        CPaintCellTile();
+        ~CPaintCellTile() override;
+    };
+
+    // The plain image navigator over one tile.
+    class CPaintCellTileNav : public CImNavBase {
+    public:
+        explicit CPaintCellTileNav(CPaintCellTile* tile, const CIntRect* rect = nullptr);
+        ~CPaintCellTileNav() override;
+    };
+
+    CPaintCellMap();
+    CPaintCellMap(i32 width, i32 height);
+    virtual ~CPaintCellMap();
+    CPaintCellMap(const CPaintCellMap&) = delete;
+    CPaintCellMap& operator=(const CPaintCellMap&) = delete;
+
+    // The channel coding's row operations (CellChannels.h describes the
+    // block). Writes body rows firstRow .. firstRow + rows - 1.
+    virtual eResult WriteChannelRows(vCStream* stream, CPaintCellNav& nav, i32 channel, i32 width, i32 firstRow,
+        i32 rows, bool raw) const;
+    // Reads rows × width raw values into the buffer in one read and stores
+    // them.
+    virtual eResult ReadChannelRowsRaw(vCStream* source, vCMemFile& buffer, CPaintCellNav& nav, i32 channel,
+        i32 width, i32 firstRow, i32 rows);
+    // Decodes the whole run-length rows the buffer holds, from *row on. A row
+    // reaches the map only once all its runs are in the buffer; *rowStart
+    // names where the first unfinished row began (or the end of the decoded
+    // data).
+    virtual eResult ReadChannelRowsRLE(vCMemFile& buffer, CPaintCellNav& nav, i32 channel, i32* row,
+        i64* rowStart);
+
+    // Drops every tile and sizes the grid, all tiles missing. 6 for a
+    // negative size, 5 when the grid cannot be had (valid stays 0).
+    eResult Resize(i32 width, i32 height);
+    // The tile at that grid index; a missing one is made unless readOnly.
+    // Null for an index outside the grid or when no tile can be made.
+    CPaintCellTile* GetTile(i32 index, bool readOnly);
+    CPaintCellTile* PeekTile(i32 index) const;
+    void DeleteAllTiles();
+    // Drops every tile without a non-empty cell.
+    void Compact();
+    // Sizes the map as the source and copies its tiles that hold paint.
+    eResult CopyCompactFrom(const CPaintCellMap& source);
+    // Resizes, rescaling or moving the old content.
+    eResult ResizeContent(const CResizeParams& params);
+
+    i32 Width() const { return rect.right; }
+    i32 Height() const { return rect.bottom; }
+    i32 TilesPerRow() const { return tilesPerRow; }
+    i32 TileCount() const { return tiles.count; }
+    // How many tiles exist (for tests and statistics).
+    i32 CountTiles() const;
+
+    CMemBlockT<CPaintCellTile*> tiles;
+    u32 valid { 0 };
+    CIntRect rect;
+
+private:
+    static bool TileHoldsPaint(const CPaintCellTile* tile);
+    // Takes over the other map's grid and size; the other is left empty.
+    void AdoptTiles(CPaintCellMap& other);
+    i32 tilesPerRow { 0 };
+};

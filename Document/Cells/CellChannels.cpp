@@ -1,0 +1,409 @@
+#include "Document/Cells/CellChannels.h"
+
+#include <cstring>
+
+#include "Document/Cells/CPaintCellMap.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/ChannelRuns.h"
+#include "Vorlik/Core/CMemBlockT.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCStream.h"
+
+namespace {
+
+// Rows per chunk and read/write buffer bytes per cell of width: the first
+// that can be had.
+struct ChunkPlan {
+    i32 bytesPerCell;
+    i32 rows;
+};
+constexpr ChunkPlan kChunkPlans[] = { { 48, 8 }, { 24, 4 }, { 12, 2 } };
+
+// Sizes the buffer's block for width cells by the first plan that fits;
+// answers the rows per chunk, or 0 (with *result set) when none does.
+i32 SizeChunkBuffer(vCMemFile& buffer, i32 width, eResult* result)
+{
+    *result = eOutOfMemory;
+    if (!buffer.block)
+        return 0;
+    for (const ChunkPlan& plan : kChunkPlans) {
+        i64 bytes = i64(width) * plan.bytesPerCell;
+        if (bytes > INT32_MAX)
+            continue;
+        if (buffer.block->SetSize(i32(bytes), false)) {
+            *result = eSuccess;
+            return plan.rows;
+        }
+    }
+    return 0;
+}
+
+// One row of a channel, read through the navigator (missing cells are 0).
+void GatherRow(CPaintCellNav& nav, i32 channel, i32 row, u32* values, i32 width)
+{
+    nav.MoveTo(0, row);
+    for (i32 x = 0; x < width; ++x)
+        values[x] = CPaintCellNav::ReadChannel(nav.NextCell(true), channel);
+}
+
+u8* PutValue(u8* out, u32 value, i32 valueWidth)
+{
+    switch (valueWidth) {
+    case 4:
+        memcpy(out, &value, 4);
+        break;
+    case 2: {
+        u16 v = u16(value);
+        memcpy(out, &v, 2);
+        break;
+    }
+    default:
+        *out = u8(value);
+        break;
+    }
+    return out + valueWidth;
+}
+
+u32 TakeValue(const u8* in, i32 valueWidth)
+{
+    switch (valueWidth) {
+    case 4: {
+        u32 v;
+        memcpy(&v, in, 4);
+        return v;
+    }
+    case 2: {
+        u16 v;
+        memcpy(&v, in, 2);
+        return v;
+    }
+    default:
+        return *in;
+    }
+}
+
+u8* PutCount(u8* out, u32 count)
+{
+    memcpy(out, &count, 4);
+    return out + 4;
+}
+
+// Codes one row into out; answers the bytes used (at most width × (4 + vw)).
+i64 CodeRow(const u32* values, i32 width, i32 channel, bool raw, u8* out)
+{
+    i32 vw = CellChannelWidth(channel);
+    u8* p = out;
+    if (raw) {
+        for (i32 x = 0; x < width; ++x)
+            p = PutValue(p, values[x], vw);
+        return p - out;
+    }
+    ForEachRun(
+        values, width, channel,
+        [&](i32 x, i32 r) {
+            p = PutCount(p, u32(r));
+            p = PutValue(p, values[x], vw);
+        },
+        [&](i32 x, i32 n) {
+            p = PutCount(p, 0x80000000u | u32(n));
+            for (i32 i = 0; i < n; ++i)
+                p = PutValue(p, values[x + i], vw);
+        });
+    return p - out;
+}
+
+i64 MeasureRow(const u32* values, i32 width, i32 channel)
+{
+    i64 vw = CellChannelWidth(channel);
+    i64 bytes = 0;
+    ForEachRun(
+        values, width, channel, [&](i32, i32) { bytes += 4 + vw; }, [&](i32, i32 n) { bytes += 4 + n * vw; });
+    return bytes;
+}
+
+// The values one run-length row decodes to, checked before any of them is
+// stored: *end is where the row's runs end in the buffer, or -1 when they
+// do not all fit in it (the row waits for the next fill).
+eResult ScanCodedRow(const u8* data, i64 start, i64 length, i32 width, i32 valueWidth, i64* end)
+{
+    i64 p = start;
+    i64 x = 0;
+    while (x < width) {
+        if (length - p < 4) {
+            *end = -1;
+            return eSuccess;
+        }
+        u32 word;
+        memcpy(&word, data + p, 4);
+        p += 4;
+        bool literal = (word & 0x80000000u) != 0;
+        i64 run = word & 0x7FFFFFFFu;
+        // A run may not reach past its row (and so past the map).
+        if (x + run > width)
+            return eFileIOError;
+        i64 payload = literal ? run * valueWidth : valueWidth;
+        if (length - p < payload) {
+            *end = -1;
+            return eSuccess;
+        }
+        p += payload;
+        x += run;
+    }
+    *end = p;
+    return eSuccess;
+}
+
+void StoreCodedRow(const u8* data, i64 start, CPaintCellNav& nav, i32 channel, i32 row, i32 width)
+{
+    i32 vw = CellChannelWidth(channel);
+    eCellChannel ch = eCellChannel(channel);
+    nav.MoveTo(0, row);
+    const u8* p = data + start;
+    i32 x = 0;
+    while (x < width) {
+        u32 word;
+        memcpy(&word, p, 4);
+        p += 4;
+        i32 run = i32(word & 0x7FFFFFFFu);
+        if (word & 0x80000000u) {
+            for (i32 i = 0; i < run; ++i, p += vw)
+                nav.SetChannel(TakeValue(p, vw), ch);
+        } else {
+            u32 value = TakeValue(p, vw);
+            p += vw;
+            for (i32 i = 0; i < run; ++i)
+                nav.SetChannel(value, ch);
+        }
+        x += run;
+    }
+}
+
+eResult ReadCodedBody(CPaintCellMap& map, vCStream* stream, vCMemFile& buffer, CPaintCellNav& nav, i32 channel,
+    i32 height)
+{
+    i32 capacity = buffer.block->count;
+    i64 p = stream->GetPosition();
+    i32 row = 0;
+    bool shortFill = false;
+    while (row < height && !shortFill) {
+        i64 left = stream->GetLength() - p;
+        i32 want = left < capacity ? i32(left > 0 ? left : 0) : capacity;
+        i32 got = 0;
+        if (want > 0) {
+            eResult read = stream->Read(buffer.block->data, want, &got);
+            if (read != eSuccess && got == 0)
+                return read;
+        }
+        shortFill = got < capacity;
+        buffer.length = got;
+        buffer.position = 0;
+        i64 rowStart = 0;
+        eResult result = map.ReadChannelRowsRLE(buffer, nav, channel, &row, &rowStart);
+        if (result != eSuccess)
+            return result;
+        if (row < height && rowStart <= 0) {
+            // Not even one row fits the buffer; a short fill simply ends.
+            return shortFill ? eSuccess : eFileIOError;
+        }
+        p += rowStart;
+        result = stream->Seek(p);
+        if (result != eSuccess)
+            return result;
+    }
+    return eSuccess;
+}
+
+eResult ReadRawBody(CPaintCellMap& map, vCStream* stream, vCMemFile& buffer, CPaintCellNav& nav, i32 channel,
+    i32 width, i32 height, i32 chunkRows)
+{
+    i32 row = 0;
+    for (; row + chunkRows <= height; row += chunkRows) {
+        eResult result = map.ReadChannelRowsRaw(stream, buffer, nav, channel, width, row, chunkRows);
+        if (result != eSuccess)
+            return result;
+    }
+    for (; row < height; ++row) {
+        eResult result = map.ReadChannelRowsRaw(stream, buffer, nav, channel, width, row, 1);
+        if (result != eSuccess)
+            return result;
+    }
+    return eSuccess;
+}
+
+}
+
+eResult CPaintCellMap::WriteChannelRows(vCStream* stream, CPaintCellNav& nav, i32 channel, i32 width, i32 firstRow,
+    i32 rows, bool raw) const
+{
+    i32 vw = CellChannelWidth(channel);
+    if (!stream || vw == 0 || width <= 0)
+        return eBadParameter;
+    i64 rowBytes = i64(width) * (4 + vw);
+    if (rowBytes > INT32_MAX)
+        return eOutOfMemory;
+    CMemBlockT<u32> values(width);
+    CMemBlockT<u8> coded { i32(rowBytes) };
+    if (!values.data || !coded.data)
+        return eOutOfMemory;
+    for (i32 row = firstRow; row < firstRow + rows; ++row) {
+        GatherRow(nav, channel, row, values.data, width);
+        i64 bytes = CodeRow(values.data, width, channel, raw, coded.data);
+        eResult result = stream->Write(coded.data, i32(bytes));
+        if (result != eSuccess)
+            return result;
+    }
+    return eSuccess;
+}
+
+eResult CPaintCellMap::ReadChannelRowsRaw(vCStream* source, vCMemFile& buffer, CPaintCellNav& nav, i32 channel,
+    i32 width, i32 firstRow, i32 rows)
+{
+    i32 vw = CellChannelWidth(channel);
+    i64 bytes = i64(width) * rows * vw;
+    if (!source || !buffer.block || vw == 0 || bytes > buffer.block->count)
+        return eBadParameter;
+    i32 got = 0;
+    eResult result = source->Read(buffer.block->data, i32(bytes), &got);
+    if (result != eSuccess)
+        return result;
+    if (got != bytes)
+        return eFileIOError;
+    buffer.length = got;
+    buffer.position = bytes;
+    const u8* p = buffer.block->data;
+    eCellChannel ch = eCellChannel(channel);
+    for (i32 row = firstRow; row < firstRow + rows; ++row) {
+        nav.MoveTo(0, row);
+        for (i32 x = 0; x < width; ++x, p += vw)
+            nav.SetChannel(TakeValue(p, vw), ch);
+    }
+    return eSuccess;
+}
+
+eResult CPaintCellMap::ReadChannelRowsRLE(vCMemFile& buffer, CPaintCellNav& nav, i32 channel, i32* row,
+    i64* rowStart)
+{
+    i32 vw = CellChannelWidth(channel);
+    if (!buffer.block || vw == 0)
+        return eBadParameter;
+    const u8* data = buffer.block->data;
+    i64 length = buffer.length;
+    i64 p = buffer.position;
+    for (; *row < nav.height; ++*row) {
+        *rowStart = p;
+        i64 end = 0;
+        eResult result = ScanCodedRow(data, p, length, nav.width, vw, &end);
+        if (result != eSuccess)
+            return result;
+        if (end < 0)
+            return eSuccess;
+        StoreCodedRow(data, p, nav, channel, *row, nav.width);
+        p = end;
+        buffer.position = p;
+    }
+    *rowStart = p;
+    return eSuccess;
+}
+
+i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
+{
+    i64 width = map.Width();
+    i64 height = map.Height();
+    i64 vw = CellChannelWidth(channel);
+    i64 raw = width * height * vw;
+    *useRLE = 0;
+    if (width <= 8 || height <= 8 || raw <= 16 || vw == 0)
+        return raw + kChannelHeaderBytes;
+    CMemBlockT<u32> values { i32(width) };
+    if (!values.data)
+        return raw + kChannelHeaderBytes;
+    CPaintCellNav nav(&map);
+    i64 total = 0;
+    for (i32 row = 0; row < height; ++row) {
+        // Every row costs at least one run, so past this point the raw form
+        // has already won.
+        if (kChannelHeaderBytes + total >= raw - vw)
+            return raw + kChannelHeaderBytes;
+        GatherRow(nav, channel, row, values.data, i32(width));
+        total += MeasureRow(values.data, i32(width), channel);
+    }
+    if (kChannelHeaderBytes + total < raw - 10) {
+        *useRLE = 1;
+        return kChannelHeaderBytes + total;
+    }
+    return raw + kChannelHeaderBytes;
+}
+
+eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw)
+{
+    if (!stream || CellChannelWidth(channel) == 0)
+        return eBadParameter;
+    i32 width = map.Width();
+    i32 height = map.Height();
+    eResult result = stream->WriteLong(width);
+    if (result == eSuccess)
+        result = stream->WriteLong(height);
+    if (result == eSuccess)
+        result = stream->WriteLong(channel);
+    if (result == eSuccess)
+        result = stream->WriteBool(raw ? 0 : 1);
+    if (result != eSuccess || width <= 0 || height <= 0)
+        return result;
+    vCMemFile buffer;
+    i32 chunkRows = SizeChunkBuffer(buffer, width, &result);
+    if (chunkRows == 0)
+        return result;
+    CPaintCellNav nav(&map);
+    auto writeChunk = [&](i32 firstRow, i32 rows) {
+        buffer.position = 0;
+        eResult r = map.WriteChannelRows(&buffer, nav, channel, width, firstRow, rows, raw);
+        if (r == eSuccess)
+            r = stream->Write(buffer.block->data, i32(buffer.position));
+        return r;
+    };
+    i32 row = 0;
+    for (; row + chunkRows <= height && result == eSuccess; row += chunkRows)
+        result = writeChunk(row, chunkRows);
+    for (; row < height && result == eSuccess; ++row)
+        result = writeChunk(row, 1);
+    return result;
+}
+
+eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize)
+{
+    if (!stream || CellChannelWidth(expectedChannel) == 0)
+        return eBadParameter;
+    i32 width = 0, height = 0, channel = 0;
+    u32 coded = 0;
+    eResult result = stream->ReadLong(width);
+    if (result == eSuccess)
+        result = stream->ReadLong(height);
+    if (result != eSuccess)
+        return result;
+    // Every size the writer stores is read back; sizes whose cell count
+    // does not fit 32 bits are no painting's.
+    if (width < 1 || height < 1 || i64(width) * height > INT32_MAX)
+        return eFileIOError;
+    if (!resize && (width != map.Width() || height != map.Height()))
+        return eFileIOError;
+    result = stream->ReadLong(channel);
+    if (result == eSuccess)
+        result = stream->ReadBool(coded);
+    if (result != eSuccess)
+        return result;
+    if (channel != expectedChannel)
+        return eFileIOError;
+    if (resize) {
+        result = map.Resize(width, height);
+        if (result != eSuccess)
+            return result;
+    }
+    vCMemFile buffer;
+    i32 chunkRows = SizeChunkBuffer(buffer, width, &result);
+    if (chunkRows == 0)
+        return result;
+    CPaintCellNav nav(&map);
+    if (coded)
+        return ReadCodedBody(map, stream, buffer, nav, channel, height);
+    return ReadRawBody(map, stream, buffer, nav, channel, width, height, chunkRows);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Document/Cells/eCellChannel.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+
+class CPaintCellMap;
+class vCStream;
+
+// A layer's cells stored channel by channel. Each channel block is a header
+// {i32 width, i32 height, i32 channel, u32 coded} and `height` rows, either
+// raw (every value in turn) or run-length coded: runs of a u32 count word
+// and values, a repeat run (count < 2^31) carrying one value for `count`
+// cells, a literal run (0x80000000 | n) carrying n values. No run crosses
+// its row's end. Cells of missing tiles count as empty cells, and the RGB of
+// transparent colours is not kept: such cells compare equal.
+//
+// The run-splitting rule is the format's, so output is reproducible byte for
+// byte: a literal run stops just before a pair of equal neighbours and takes
+// the pair's first cell.
+
+constexpr i32 kChannelHeaderBytes = 16;
+
+// The exact size of the block WriteChannel will write, header included; in
+// useRLE whether the run-length form is the smaller.
+i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE);
+eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw);
+// Reads one block into the map: sized from the block with resize, else the
+// block must match the map's size (16 otherwise). A wrong channel, a run
+// past its row or the map, or a row longer than the read buffer answers 16
+// without touching the map's cells of that row.
+eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize);

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Document/Cells/CPaintCellMap.h"
+#include "Document/Cells/CResizeParams.h"
+#include "Vorlik/Core/CIntPoint.h"
+#include "Vorlik/Core/CIntRect.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCCmdTarget.h"
+#include "Vorlik/Core/vCString.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+
+class CCanvasInfo;
+class CImage8;
+class vCStream;
+class vCProgress;
+
+// The message that reads (isSet 0) or applies (isSet 1) a layer's paper
+// settings through the CCanvasInfo carried in the sender position.
+constexpr vMessageID kLayerPaperInfoMessage = 0xFF001006;
+// Sent to the application target when the layers' look changed.
+constexpr vMessageID kLayersChangedMessage = 0xFF001001;
+
+// The tags of the layer record (see Save).
+constexpr u32 kLayerRecordTag = 0xFF003086;
+constexpr u32 kLayerPropertiesTag = 0xFF003087;
+constexpr u32 kLayerPaperImageTag = 0xFF003088;
+constexpr u32 kLayerChannelCountTag = 0xFF003089;
+constexpr u32 kLayerChannelTag = 0xFF00308A;
+constexpr u32 kLayerNegativeDepthTag = 0xFF003200;
+constexpr u32 kLayerBlendModeTag = 0xFF003201;
+constexpr i64 kLayerPropertiesBytes = 40;
+
+// One layer of the canvas: its cells, the paper it is painted on (colour,
+// grain image with depth and scale, gloss and level, and how strongly the
+// paper shows), its opacity, visibility, blend mode and name, and a small
+// display image with the area of cells whose pixels are stale.
+class CLayer : public vCCmdTarget {
+public:
+    CLayer();
+    ~CLayer() override;
+    CLayer(const CLayer&) = delete;
+    CLayer& operator=(const CLayer&) = delete;
+
+    u32 HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet) override;
+
+    // The colour, paper opacity, opacity and visibility setters change the
+    // layer's whole look and so set layersChanged; the others do not.
+    virtual void SetPaperColour(const u32& colour);
+    virtual u32 GetPaperColour() const { return paperColour; }
+    virtual void SetPaperGloss(f32 value) { paperGloss = value; }
+    virtual f32 GetPaperGloss() const { return paperGloss; }
+    virtual void SetPaperValueLevel(f32 value) { paperValueLevel = value; }
+    virtual f32 GetPaperValueLevel() const { return paperValueLevel; }
+    virtual void SetGrainDepth(f32 value) { grainDepth = value; }
+    virtual f32 GetGrainDepth() const { return grainDepth; }
+    virtual void SetGrainScale(f32 value) { grainScale = value; }
+    virtual f32 GetGrainScale() const { return grainScale; }
+    virtual void SetPaperExtra(f32 value) { paperExtra = value; }
+    virtual f32 GetPaperExtra() const { return paperExtra; }
+    virtual void SetPaperFill(u32 value) { paperFill = value; }
+    virtual u32 GetPaperFill() const { return paperFill; }
+    virtual void SetPaperOpacity(f32 value);
+    virtual f32 GetPaperOpacity() const { return paperOpacity; }
+    virtual vCString GetName() const { return name; }
+    virtual void SetName(const vCString& text) { name = text; }
+    virtual void SetOpacity(f32 value);
+    virtual f32 GetOpacity() const { return opacity; }
+    virtual void SetVisible(u32 value);
+    virtual u32 GetVisible() const { return visible; }
+    virtual void SetBlendMode(u32 mode) { blendMode = mode; }
+    virtual u32 GetBlendMode() const { return blendMode; }
+    virtual CPaintCellMap* GetCellMap() { return &cells; }
+    virtual CImage* GetDisplayImage() { return &displayImage; }
+    // Sizes the cells (empty afterwards).
+    virtual eResult ResizeCells(i32 width, i32 height);
+    // Deletes the old paper image unless it is pooled or is the one given.
+    virtual void SetPaperImage(CImage8* image);
+    virtual CImage8* GetPaperImage() const { return paperImage; }
+    virtual i32 GetWidth() const { return cells.rect.Width(); }
+    virtual i32 GetHeight() const { return cells.rect.Height(); }
+    virtual eResult Clear();
+    // Dries every existing cell; makes no tile.
+    virtual eResult DryPaint();
+    // Wets every non-empty cell.
+    virtual eResult WetPaint();
+    virtual eResult ResizeContent(const CResizeParams& params);
+    virtual void GrowDirtyRect(const CIntRect& area);
+    // Marks the whole layer stale for its display image.
+    virtual eResult InvalidateAll();
+    virtual eResult ApplyCanvasInfo(const CCanvasInfo& info);
+    virtual eResult ExchangePaperInfo(CCanvasInfo* info, u32 isSet);
+
+    // The layer record: tagged fields {u32 tag, i64 length, payload}. The
+    // 0xFF003086 field's length covers every field after it: properties
+    // (0xFF003087, 40 bytes), the paper image as PNG (0xFF003088, when
+    // there is one), the channel count 5 (0xFF003089) followed at once by
+    // five channel blocks (0xFF00308A), 1 when the grain depth is negative
+    // (0xFF003200), the blend mode (0xFF003201). Name, display image and
+    // dirty area are not stored. Progress advances 11 units.
+    eResult Save(vCStream* stream, vCProgress* progress);
+    // Reads fields until the stream ends, `limit` bytes are used up, or the
+    // record that starts with 0xFF003086 ends. The cells must have the
+    // record's size already. 17 for a length that is not positive or runs
+    // past the stream, a channel count other than 5, a non-finite property
+    // (nothing of the block is taken); a channel's 16 as it comes. Fields
+    // read before a failure stay applied; unknown tags are skipped.
+    eResult Load(vCStream* stream, i64 limit, vCProgress* progress);
+
+    CPaintCellMap cells;
+    u32 paperColour { 0xFFFFFFFA };
+    f32 paperGloss { 0.2f };
+    f32 grainDepth { 0.5f };
+    f32 paperValueLevel { 0.0f };
+    f32 grainScale { 0.5f };
+    f32 paperExtra { 0.0f };
+    CImage8* paperImage { nullptr };
+    f32 opacity { 1.0f };
+    f32 paperOpacity { 1.0f };
+    u32 visible { 1 };
+    u32 paperFill { 1 };
+    u32 blendMode { 0 };
+    vCString name;
+    CImage displayImage;
+    CIntRect dirtyRect;
+
+    static CIntPoint displaySize;
+    static u32 checkerColourA;
+    static u32 checkerColourB;
+    static i32 checkerSize;
+    static u32 layersChanged;
+
+private:
+    eResult LoadProperties(vCStream* stream, i64 length);
+    eResult LoadPaperImage(vCStream* stream, i64 length);
+    eResult LoadChannels(vCStream* stream, i64 fieldEnd, i64 total, i64* length, vCProgress* progress);
+};

@@ -1,0 +1,259 @@
+#include <cmath>
+#include <cstring>
+
+#include "Document/Cells/CellChannels.h"
+#include "Document/Layers/CLayer.h"
+#include "Vorlik/Core/CMemBlock.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCProgress.h"
+#include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Core/vTaggedField.h"
+#include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+
+// The layer record's reader and writer (the object itself is CLayer.cpp).
+
+namespace {
+
+constexpr i32 kPngFileType = 5;
+// A field with a 32-bit payload: tag, length, value.
+constexpr i64 kLongFieldBytes = kTaggedFieldHeaderBytes + 4;
+
+f32 Magnitude(f32 value)
+{
+    u32 bits;
+    memcpy(&bits, &value, 4);
+    bits &= 0x7FFFFFFFu;
+    memcpy(&value, &bits, 4);
+    return value;
+}
+
+eResult WriteProperties(const CLayer& layer, vCMemFile& out)
+{
+    eResult result = out.WriteULong(layer.paperColour);
+    const f32 floats[7] = { layer.paperGloss, Magnitude(layer.grainDepth), layer.paperValueLevel, layer.grainScale,
+        layer.paperExtra, layer.opacity, layer.paperOpacity };
+    for (f32 value : floats)
+        if (result == eSuccess)
+            result = out.WriteFloat(value);
+    if (result == eSuccess)
+        result = out.WriteBool(layer.visible ? 1 : 0);
+    if (result == eSuccess)
+        result = out.WriteBool(layer.paperFill ? 1 : 0);
+    return result;
+}
+
+void Advance(vCProgress* progress, i32 units)
+{
+    if (progress)
+        progress->Advance(units);
+}
+
+void ShowPosition(vCProgress* progress, vCStream* stream, i64 total)
+{
+    if (progress && total > 0)
+        progress->SetProgress(f32(f64(stream->GetPosition()) / f64(total)));
+}
+
+}
+
+eResult CLayer::Save(vCStream* stream, vCProgress* progress)
+{
+    if (!stream)
+        return eBadParameter;
+    vCMemFile properties;
+    eResult result = WriteProperties(*this, properties);
+    if (result != eSuccess)
+        return result;
+    vCMemFile image;
+    if (paperImage) {
+        result = SaveImage8ToStream(&image, paperImage, kPngFileType);
+        if (result != eSuccess)
+            return result;
+    }
+    i64 sizes[kCellChannelCount];
+    u32 coded[kCellChannelCount];
+    i64 recordLength = properties.GetLength() + kTaggedFieldHeaderBytes + kLongFieldBytes + kLongFieldBytes;
+    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+        sizes[ch] = MeasureChannel(cells, ch, &coded[ch]);
+        recordLength += sizes[ch] + kTaggedFieldHeaderBytes;
+        Advance(progress, 1);
+    }
+    if (paperImage)
+        recordLength += image.GetLength() + kTaggedFieldHeaderBytes;
+    bool negativeDepth = grainDepth < 0;
+    if (negativeDepth)
+        recordLength += kLongFieldBytes;
+
+    result = stream->WriteLong(i32(kLayerRecordTag));
+    if (result == eSuccess)
+        result = stream->WriteLongLong(recordLength);
+    i64 start = stream->GetPosition();
+    if (result == eSuccess)
+        result = WriteTaggedBytes(stream, kLayerPropertiesTag, properties.block->data, i32(properties.GetLength()));
+    if (result == eSuccess && paperImage)
+        result = WriteTaggedBytes(stream, kLayerPaperImageTag, image.block->data, i32(image.GetLength()));
+    if (result == eSuccess)
+        result = WriteTaggedLong(stream, kLayerChannelCountTag, kCellChannelCount);
+    for (i32 ch = 0; ch < kCellChannelCount && result == eSuccess; ++ch) {
+        result = stream->WriteLong(i32(kLayerChannelTag));
+        if (result == eSuccess)
+            result = stream->WriteLongLong(sizes[ch]);
+        if (result == eSuccess)
+            result = WriteChannel(cells, stream, ch, !coded[ch]);
+        Advance(progress, CellChannelWidth(ch));
+    }
+    if (result == eSuccess && negativeDepth)
+        result = WriteTaggedLong(stream, kLayerNegativeDepthTag, 1);
+    if (result == eSuccess)
+        result = WriteTaggedLong(stream, kLayerBlendModeTag, i32(blendMode));
+    if (result != eSuccess)
+        return result;
+    return stream->GetPosition() - start == recordLength ? eSuccess : eFileIOError;
+}
+
+eResult CLayer::LoadProperties(vCStream* stream, i64 length)
+{
+    if (length < kLayerPropertiesBytes)
+        return eFileIOError;
+    u8 bytes[kLayerPropertiesBytes];
+    i32 got = 0;
+    eResult result = stream->Read(bytes, i32(kLayerPropertiesBytes), &got);
+    if (result != eSuccess)
+        return result;
+    u32 colour, flags[2];
+    f32 floats[7];
+    memcpy(&colour, bytes, 4);
+    memcpy(floats, bytes + 4, sizeof floats);
+    memcpy(flags, bytes + 32, sizeof flags);
+    for (f32 value : floats)
+        if (!std::isfinite(value))
+            return eInvalidFile;
+    paperColour = colour;
+    paperGloss = floats[0];
+    grainDepth = floats[1];
+    paperValueLevel = floats[2];
+    grainScale = floats[3];
+    paperExtra = floats[4];
+    opacity = floats[5];
+    paperOpacity = floats[6];
+    visible = flags[0] ? 1 : 0;
+    paperFill = flags[1] ? 1 : 0;
+    return eSuccess;
+}
+
+eResult CLayer::LoadPaperImage(vCStream* stream, i64 length)
+{
+    if (length > INT32_MAX)
+        return eInvalidFile;
+    CMemBlock bytes(i32(length), false);
+    if (!bytes.data)
+        return eOutOfMemory;
+    i32 got = 0;
+    eResult result = stream->Read(bytes.data, i32(length), &got);
+    if (result != eSuccess)
+        return result;
+    vCMemFile file(&bytes);
+    CImage8* image = new CImage8;
+    if (!image)
+        return eSuccess;
+    // A grain that cannot be decoded is ignored; the layer keeps its own.
+    if (LoadImage8FromStream(&file, image) == eSuccess)
+        SetPaperImage(image);
+    else
+        delete image;
+    return eSuccess;
+}
+
+eResult CLayer::LoadChannels(vCStream* stream, i64 fieldEnd, i64 total, i64* length, vCProgress* progress)
+{
+    i32 count = 0;
+    eResult result = stream->ReadLong(count);
+    if (result != eSuccess)
+        return result;
+    if (count != kCellChannelCount)
+        return eInvalidFile;
+    i64 next = fieldEnd;
+    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+        result = stream->Seek(next);
+        if (result != eSuccess)
+            return result;
+        u32 tag = 0;
+        i64 channelLength = 0;
+        result = stream->ReadULong(tag);
+        if (result == eSuccess)
+            result = stream->ReadLongLong(channelLength);
+        if (result != eSuccess)
+            return result;
+        if (tag != kLayerChannelTag || channelLength <= 0
+            || channelLength > total - next - kTaggedFieldHeaderBytes)
+            return eInvalidFile;
+        result = ReadChannel(cells, stream, ch, false);
+        if (result != eSuccess)
+            return result;
+        ShowPosition(progress, stream, total);
+        next += kTaggedFieldHeaderBytes + channelLength;
+        *length += kTaggedFieldHeaderBytes + channelLength;
+    }
+    return eSuccess;
+}
+
+eResult CLayer::Load(vCStream* stream, i64 limit, vCProgress* progress)
+{
+    if (!stream)
+        return eBadParameter;
+    blendMode = 0;
+    u32 negativeDepth = 0;
+    i64 total = stream->GetLength();
+    i64 consumed = 0;
+    while (!stream->IsEOF() && consumed < limit) {
+        i64 position = stream->GetPosition();
+        u32 tag = 0;
+        i64 length = 0;
+        eResult result = stream->ReadULong(tag);
+        if (result == eSuccess)
+            result = stream->ReadLongLong(length);
+        if (result != eSuccess)
+            return result;
+        if (length <= 0 || length > total - position - kTaggedFieldHeaderBytes)
+            return eInvalidFile;
+        i64 payloadEnd = position + kTaggedFieldHeaderBytes + length;
+        switch (tag) {
+        case kLayerRecordTag:
+            limit = consumed + length + kTaggedFieldHeaderBytes;
+            length = 0;
+            break;
+        case kLayerPropertiesTag:
+            result = LoadProperties(stream, length);
+            break;
+        case kLayerPaperImageTag:
+            result = LoadPaperImage(stream, length);
+            break;
+        case kLayerChannelCountTag:
+            result = LoadChannels(stream, payloadEnd, total, &length, progress);
+            break;
+        case kLayerNegativeDepthTag:
+            result = stream->ReadBool(negativeDepth);
+            break;
+        case kLayerBlendModeTag: {
+            i32 mode = 0;
+            result = stream->ReadLong(mode);
+            if (result == eSuccess)
+                blendMode = u32(mode);
+            break;
+        }
+        default:
+            break;
+        }
+        if (result != eSuccess)
+            return result;
+        result = stream->Seek(position + kTaggedFieldHeaderBytes + length);
+        if (result != eSuccess)
+            return result;
+        ShowPosition(progress, stream, total);
+        consumed += length + kTaggedFieldHeaderBytes;
+    }
+    if (negativeDepth)
+        grainDepth = -std::fabs(grainDepth);
+    return InvalidateAll();
+}

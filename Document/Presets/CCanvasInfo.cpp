@@ -1,0 +1,306 @@
+#include "Document/Presets/CCanvasInfo.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "Document/Presets/PresetText.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Core/vCStringTable.h"
+#include "Vorlik/Core/vTaggedField.h"
+#include "Vorlik/FileIO/vCFPath.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFRelative.h"
+#include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/FileIO/vFileSystem.h"
+#include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImNav8.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Images/ImageCopy.h"
+
+namespace {
+
+// The longest header line looked at; the real one is a few dozen units.
+constexpr i64 kHeaderMaxBytes = 8192;
+
+vCString AppString(u32 id)
+{
+    vCAppServices* app = GetAppServices();
+    vCStringTable* table = app ? app->GetStringTable() : nullptr;
+    if (!table)
+        return vCString("%%String Table Error");
+    return table->GetString(id, 0);
+}
+
+bool IsMissing(const vCString& text)
+{
+    return text.length > 0 && text.chars[0] == u16('%');
+}
+
+eResult WriteTaggedLine(vCStream* stream, u32 tag, const vCString& text)
+{
+    eResult result = stream->WriteLong(i32(tag));
+    if (result == eSuccess)
+        result = stream->WriteLongLong(PresetLineBytes(text));
+    if (result == eSuccess)
+        result = WritePresetLine(stream, text);
+    return result;
+}
+
+eResult ReadFloatField(vCStream* stream, f32& field)
+{
+    f32 value = 0;
+    eResult result = stream->ReadFloat(value);
+    if (result != eSuccess)
+        return result;
+    if (!std::isfinite(value))
+        return eInvalidFile;
+    field = value;
+    return eSuccess;
+}
+
+// A bare file name: no folder part, nothing that climbs, no separator the
+// path classes would turn into one.
+bool IsBareFileName(const vCString& name)
+{
+    if (name.length == 0)
+        return false;
+    if (name == "." || name == "..")
+        return false;
+    for (i32 i = 0; i < name.length; ++i) {
+        u16 c = name.chars[i];
+        if (c == u16('/') || c == u16(':') || c == u16('\\') || c < 0x20)
+            return false;
+    }
+    return true;
+}
+
+bool IsRegularFile(const vCString& fullPath)
+{
+    char* utf8 = fullPath.NewUtf8();
+    if (!utf8)
+        return false;
+    struct stat info {};
+    bool regular = stat(utf8, &info) == 0 && S_ISREG(info.st_mode);
+    free(utf8);
+    return regular;
+}
+
+CImage* GreyToColour(CImage8* grey)
+{
+    CImage* image = new CImage(grey->width, grey->height);
+    if (!image)
+        return nullptr;
+    CImNav to(image);
+    CImNav8 from(grey);
+    if (!image->hasPixels || CopyGreyNavToARGB(&to, &from) != eSuccess) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+CImage* LoadPaperFile(const vCString& name)
+{
+    if (!IsBareFileName(name))
+        return nullptr;
+    vCString folder = AppString(CCanvasInfo::kPaperFolderStringID);
+    if (IsMissing(folder))
+        return nullptr;
+    vCString relative = folder;
+    relative += name;
+    vCFRelative place(relative, 0);
+    vCString full = place.GetPath();
+    if (full.IsEmpty() || !IsRegularFile(full))
+        return nullptr;
+    vCFRef ref(full);
+    CImage* image = new CImage;
+    if (!image)
+        return nullptr;
+    if (LoadImageFromRef(&ref, image) != eSuccess) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+}
+
+CCanvasInfo::CCanvasInfo() = default;
+
+CCanvasInfo::~CCanvasInfo() = default;
+
+eResult CCanvasInfo::Write(vCStream* stream)
+{
+    if (!stream)
+        return eBadParameter;
+    eResult result = stream->SeekToStart();
+    if (result != eSuccess)
+        return result;
+    vCString header = AppString(kHeaderStringID);
+    if (header.IsEmpty() || IsMissing(header))
+        return eCreateFailed;
+    result = WritePresetLine(stream, header);
+    if (result == eSuccess)
+        result = WriteTaggedLong(stream, 0, 1);
+    if (result == eSuccess)
+        result = WriteTaggedLine(stream, 1, presetName);
+    if (result == eSuccess)
+        result = WriteTaggedLine(stream, 2, paperName);
+    if (result == eSuccess)
+        result = WriteTaggedLong(stream, 3, i32(paperColour));
+    if (result == eSuccess)
+        result = WriteTaggedLong(stream, 4, paperOpacity);
+    const f32 floats[5] = { grainScale, paperExtra, grainDepth, paperGloss, paperValueLevel };
+    for (u32 i = 0; i < 5 && result == eSuccess; ++i)
+        result = WriteTaggedFloat(stream, 5 + i, floats[i]);
+    return result;
+}
+
+eResult CCanvasInfo::SaveToFile(vCFPath* path)
+{
+    if (!path)
+        return eBadParameter;
+    if (path->GetPath().IsEmpty()) {
+        eResult chosen = SaveFileDialog(*path, nullptr);
+        if (chosen != eSuccess)
+            return chosen;
+    }
+    vCMemFile memory;
+    eResult result = Write(&memory);
+    if (result != eSuccess)
+        return result;
+    return SaveMemFile(memory, path);
+}
+
+eResult CCanvasInfo::Load(vCStream* stream)
+{
+    if (!stream)
+        return eBadParameter;
+    eResult result = stream->SeekToStart();
+    if (result != eSuccess)
+        return result;
+    i64 total = stream->GetLength();
+    if (total <= 0)
+        return eSuccess;
+    vCString line;
+    result = ReadPresetLine(stream, total < kHeaderMaxBytes ? total : kHeaderMaxBytes, line);
+    if (result != eSuccess)
+        return result;
+    vCString header = AppString(kHeaderStringID);
+    if (line.IsEmpty() || IsMissing(header) || !(line == header))
+        return eBadParameter;
+    while (!stream->IsEOF()) {
+        i64 position = stream->GetPosition();
+        u32 tag = 0;
+        i64 length = 0;
+        result = stream->ReadULong(tag);
+        if (result == eSuccess)
+            result = stream->ReadLongLong(length);
+        if (result != eSuccess)
+            return result;
+        if (length <= 0 || length > total - position - kTaggedFieldHeaderBytes)
+            return eInvalidFile;
+        result = ReadField(stream, tag, length);
+        if (result != eSuccess)
+            return result;
+        result = stream->Seek(position + kTaggedFieldHeaderBytes + length);
+        if (result != eSuccess)
+            return result;
+    }
+    return eSuccess;
+}
+
+eResult CCanvasInfo::ReadField(vCStream* stream, u32 field, i64 length)
+{
+    if (!stream)
+        return eBadParameter;
+    switch (field) {
+    case 0:
+        return stream->ReadULong(version);
+    case 1:
+        return ReadPresetLine(stream, length, presetName);
+    case 2:
+        return ReadPresetLine(stream, length, paperName);
+    case 3:
+        return stream->ReadULong(paperColour);
+    case 4:
+        return stream->ReadLong(paperOpacity);
+    case 5:
+        return ReadFloatField(stream, grainScale);
+    case 6:
+        return ReadFloatField(stream, paperExtra);
+    case 7:
+        return ReadFloatField(stream, grainDepth);
+    case 8:
+        return ReadFloatField(stream, paperGloss);
+    case 9:
+        return ReadFloatField(stream, paperValueLevel);
+    default:
+        return eSuccess;
+    }
+}
+
+CImage* CCanvasInfo::LoadPaperImage() const
+{
+    if (paperName.IsEmpty())
+        return grainImage ? GreyToColour(grainImage) : nullptr;
+    if (CImage* resource = CImage::CreateFromRes(paperName))
+        return resource;
+    return LoadPaperFile(paperName);
+}
+
+CImage8* CCanvasInfo::BuildPaperImage() const
+{
+    if (paperName.IsEmpty()) {
+        if (!grainImage)
+            return nullptr;
+        CImage8* copy = new CImage8(grainImage->width, grainImage->height);
+        if (!copy)
+            return nullptr;
+        CImNav8 to(copy);
+        CImNav8 from(grainImage);
+        if (!copy->hasPixels || CopyNav(&to, &from) != eSuccess) {
+            delete copy;
+            return nullptr;
+        }
+        return copy;
+    }
+    CImage* colour = LoadPaperImage();
+    if (!colour)
+        return nullptr;
+    CImage8* grey = new CImage8(colour->width, colour->height);
+    bool ok = false;
+    if (grey && grey->hasPixels) {
+        CImNav8 to(grey);
+        CImNav from(colour);
+        ok = CopyARGBNavToGrey(&to, &from) == eSuccess;
+    }
+    delete colour;
+    if (!ok) {
+        delete grey;
+        return nullptr;
+    }
+    return grey;
+}
+
+vCString UserDataFolder()
+{
+    vCString folder;
+    const char* data = getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') {
+        folder.SetFromUtf8(data);
+    } else {
+        const char* home = getenv("HOME");
+        if (!home || home[0] != '/')
+            return vCString();
+        folder.SetFromUtf8(home);
+        folder += vCString("/.local/share");
+    }
+    folder += vCString("/velmora/");
+    return folder;
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "Document/Cells/CCellSum.h"
+#include "Document/Cells/CLoadCell.h"
+#include "Document/Cells/CellArithmetic.h"
+#include "support/ShellCommands.h"
+
+TEST(CellArithmetic, SumEdgeCases)
+{
+    // An alpha that rounds to 0 takes the thickness with it.
+    CCellSum faint { 0.4f, 10, 20, 30, 900.0f, 3.0f, 4.0f, 0 };
+    CPaintCell out { 0, 0, 1234, 0, 0 };
+    faint.ToPaintCell(out);
+    EXPECT_EQ(out.thickness, 0);
+    EXPECT_EQ(out.wetness, 1234);
+    EXPECT_EQ(out.colour, 0x000A141Eu);
+
+    // Normalise without alpha clears only the total.
+    CCellSum clear { 0, 5, 6, 7, 8, 9, 10, 3 };
+    clear.Normalise();
+    EXPECT_EQ(clear.red, 5);
+    EXPECT_EQ(clear.gloss, 9);
+    EXPECT_EQ(clear.totalWeight, 0);
+
+    // Blending an empty sum toward a painted one copies the colour exactly.
+    CCellSum empty {};
+    CCellSum painted { 200, 11, 22, 33, 400, 50, 60, 1 };
+    empty.Blend(painted, 0.25f);
+    EXPECT_EQ(empty.alphaWeight, 50);
+    EXPECT_EQ(empty.red, 11);
+    EXPECT_EQ(empty.blue, 33);
+    EXPECT_EQ(empty.thickness, 100);
+    EXPECT_EQ(empty.valueLevel, 15);
+
+    // Averaging transparent and opaque cells: colour from the opaque one
+    // only, gloss diluted by the transparent one.
+    CCellSum sum {};
+    sum.AddCell(CLoadCell { 0xFF204060, 1000, 100, 50 });
+    sum.AddCell(CLoadCell { 0x00FFFFFF, 9999, 0, 0 });
+    sum.Normalise();
+    CPaintCell mean {};
+    sum.ToPaintCell(mean);
+    EXPECT_EQ(mean.colour, 0x80204060u); // 127.5 rounds away from zero
+    EXPECT_EQ(mean.thickness, 1000);
+    EXPECT_EQ(mean.gloss, 50);
+    EXPECT_EQ(mean.valueLevel, 25);
+}
+
+TEST(CellArithmetic, WideColourAverages)
+{
+    u32 a[2] = { 0x12345678, 0x0100ABCD };
+    u32 out[2];
+    AverageWideColours(out, a, a);
+    EXPECT_EQ(out[0], a[0]);
+    EXPECT_EQ(out[1], a[1]);
+    u32 none[2] = { 0xFFFFFFFF, 0x0000FFFF };
+    AverageWideColours(out, a, none);
+    EXPECT_EQ(out[0], a[0]);
+    EXPECT_EQ(out[1], 0x0080ABCDu);
+    AverageWideColours(out, none, none);
+    EXPECT_EQ(out[0] | out[1], 0u);
+}
+
+TEST(CellArithmetic, BilerpOfCellChannelsMatchesFlooredFormula)
+{
+    // Python computes lerp(lerp(tl, tr, fx), lerp(bl, br, fx), fy) with
+    // floor shifts, independently, for the thickness, wetness, gloss and
+    // level of random cells.
+    std::mt19937 random(12);
+    std::ostringstream cases;
+    std::vector<CPaintCell> outs;
+    for (int i = 0; i < 300; ++i) {
+        CPaintCell c[4];
+        for (CPaintCell& cell : c)
+            cell = CPaintCell { u32(random()), u16(random()), u16(random()), u8(random()), u8(random()) };
+        u8 fx = u8(random()), fy = u8(random());
+        CPaintCell out;
+        BilerpPaintCells(&out, c[0], c[1], c[2], c[3], fx, fy);
+        outs.push_back(out);
+        for (const CPaintCell& cell : c)
+            cases << cell.thickness << ' ' << cell.wetness << ' ' << unsigned(cell.gloss) << ' '
+                  << unsigned(cell.valueLevel) << ' ';
+        cases << unsigned(fx) << ' ' << unsigned(fy) << '\n';
+    }
+    const char* code = R"(
+import sys
+def lerp(a, b, f): return a + (((b - a) * f) >> 8)
+for line in sys.argv[1].strip().split('\n'):
+    v = list(map(int, line.split()))
+    fx, fy = v[16], v[17]
+    out = []
+    for k in range(4):
+        tl, tr, bl, br = v[k], v[4 + k], v[8 + k], v[12 + k]
+        out.append(lerp(lerp(tl, tr, fx) & 0xFFFF, lerp(bl, br, fx) & 0xFFFF, fy))
+    print(*out)
+)";
+    int status = -1;
+    std::string text = RunPythonCode(code, { cases.str() }, &status);
+    ASSERT_EQ(status, 0);
+    std::istringstream lines(text);
+    for (const CPaintCell& out : outs) {
+        unsigned t, w, g, l;
+        ASSERT_TRUE(lines >> t >> w >> g >> l);
+        EXPECT_EQ(out.thickness, t);
+        EXPECT_EQ(out.wetness, w);
+        EXPECT_EQ(out.gloss, g);
+        EXPECT_EQ(out.valueLevel, l);
+    }
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "Document/Cells/CPaintCellMap.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CellTransfer.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "support/CellFixtures.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
+
+using namespace cell_fixtures;
+
+namespace {
+
+// Pillow's RGBA bytes of an image file, with its size.
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<u8> bytes;
+    CPixel At(int x, int y) const
+    {
+        const u8* p = &bytes[(size_t(y) * width + x) * 4];
+        return MakePixel(p[3], p[0], p[1], p[2]);
+    }
+};
+
+Rgba PillowRgba(const std::vector<std::string>& arguments, const std::string& raw)
+{
+    Rgba out;
+    int status = -1;
+    std::string text = RunPythonScript(SupportScript("pillow_cells.py"), arguments, &status);
+    if (status != 0)
+        return out;
+    std::istringstream(text) >> out.width >> out.height;
+    out.bytes = ReadFileBytes(raw);
+    return out;
+}
+
+bool LoadImage(const std::string& path, CImage& image)
+{
+    vCFRef ref(Utf8String(path));
+    return LoadImageFromRef(&ref, &image) == eSuccess;
+}
+
+CPixel CellColour(const CPaintCellMap& map, i32 x, i32 y)
+{
+    CPaintCellNav nav(&map);
+    nav.MoveTo(x, y);
+    const CPaintCell* c = nav.NextCell(true);
+    return c ? c->colour : 0;
+}
+
+int ChannelDistance(CPixel a, CPixel b)
+{
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+    return worst;
+}
+
+}
+
+TEST(CellTransfer, ReductionsAgreeWithPillow)
+{
+    TempFolder folder;
+    std::string png = folder.Path("source.png");
+    int status = -1;
+    RunPythonScript(SupportScript("pillow_cells.py"), { "make", png, "96", "72", "5" }, &status);
+    ASSERT_EQ(status, 0);
+    CImage image;
+    ASSERT_TRUE(LoadImage(png, image));
+    CImNav pixels(&image);
+    for (int factor : { 2, 3, 4, 6 }) {
+        std::string raw = folder.Path("reduced.raw");
+        Rgba want = PillowRgba({ "reduce", png, std::to_string(factor), raw }, raw);
+        ASSERT_EQ(want.width, 96 / factor);
+        CPaintCellMap map(96 / factor, 72 / factor);
+        CPaintCellNav nav(&map);
+        ScaleImageToCells(nav, pixels);
+        for (int y = 0; y < want.height; ++y)
+            for (int x = 0; x < want.width; ++x)
+                ASSERT_LE(ChannelDistance(CellColour(map, x, y), want.At(x, y)), 1)
+                    << "factor " << factor << " at " << x << "," << y;
+    }
+}
+
+TEST(CellTransfer, SameSizeScaleAndCopyKeepEveryPixel)
+{
+    TempFolder folder;
+    std::string png = folder.Path("source.png");
+    int status = -1;
+    RunPythonScript(SupportScript("pillow_cells.py"), { "make", png, "150", "131", "9" }, &status);
+    ASSERT_EQ(status, 0);
+    CImage image;
+    ASSERT_TRUE(LoadImage(png, image));
+    CImNav pixels(&image);
+    std::string raw = folder.Path("pixels.raw");
+    Rgba want = PillowRgba({ "rgba", png, raw }, raw);
+    ASSERT_EQ(want.width, 150);
+    CPaintCellMap scaled(150, 131), copied(150, 131);
+    CPaintCellNav toScaled(&scaled), toCopied(&copied);
+    ScaleImageToCells(toScaled, pixels);
+    CopyImageToCells(toCopied, pixels);
+    for (int y = 0; y < 131; ++y)
+        for (int x = 0; x < 150; ++x) {
+            ASSERT_EQ(CellColour(copied, x, y), want.At(x, y)) << x << "," << y;
+            ASSERT_EQ(CellColour(scaled, x, y), want.At(x, y)) << x << "," << y;
+        }
+}
+
+TEST(CellTransfer, CorpusImagesSurviveCopying)
+{
+    std::vector<std::string> files;
+    std::string png = std::string(VELMORA_CORPORA_DIR) + "/pngsuite/png/";
+    for (const char* name : { "basn6a08.png", "basi6a08.png", "basn4a08.png", "bgan6a16.png", "basn6a16.png" })
+        files.push_back(png + name);
+    files.push_back(std::string(VELMORA_CORPORA_DIR) + "/jpeg/libjpeg-turbo/testorig.jpg");
+    for (const std::string& path : files) {
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << "corpus file missing: " << path;
+        CImage image;
+        ASSERT_TRUE(LoadImage(path, image)) << path;
+        TempFolder folder;
+        std::string raw = folder.Path("pixels.raw");
+        Rgba want = PillowRgba({ "rgba", path, raw }, raw);
+        ASSERT_EQ(want.width, image.width) << path;
+        CPaintCellMap map(image.width, image.height);
+        CPaintCellNav nav(&map);
+        CImNav pixels(&image);
+        CopyImageToCells(nav, pixels);
+        bool jpeg = path.ends_with(".jpg");
+        for (int y = 0; y < want.height; ++y)
+            for (int x = 0; x < want.width; ++x) {
+                CPixel got = CellColour(map, x, y);
+                CPixel expected = want.At(x, y);
+                if (PixelAlpha(expected) == 0) {
+                    ASSERT_EQ(PixelAlpha(got), 0u) << path;
+                    continue;
+                }
+                // Two JPEG decoders may differ by a unit or two.
+                ASSERT_LE(ChannelDistance(got, expected), jpeg ? 3 : 1) << path << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(CellTransfer, TiledFillAnchors)
+{
+    // A 5 × 3 image of distinct pixels tiled over 12 × 7 cells: the cell
+    // (x, y) shows pixel ((sx + x) mod 5, (sy + y) mod 3).
+    CImage image(5, 3);
+    CImNav pixels(&image);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            pixels.Row32(y)[x] = MakePixel(255, u32(x), u32(y), 7);
+    struct Case {
+        i32 anchor, sx, sy;
+    } cases[] = { { 0, 0, 0 }, { 1, 5 - 12 % 5 - 1, 0 }, { 2, 0, 3 - 7 % 3 - 1 }, { 3, 2, 1 },
+        { 4, 5 - ((12 - 5) / 2) % 5 - 1, 3 - ((7 - 3) / 2) % 3 - 1 } };
+    for (const Case& c : cases) {
+        CPaintCellMap map(12, 7);
+        CPaintCellNav nav(&map);
+        FillCellsTiled(nav, pixels, c.anchor);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(CellColour(map, x, y), MakePixel(255, u32((c.sx + x) % 5), u32((c.sy + y) % 3), 7))
+                    << "anchor " << c.anchor << " at " << x << "," << y;
+    }
+}
+
+TEST(CellTransfer, CopyCellsCoversTheSmallerArea)
+{
+    CPaintCellMap source(50, 40), target(30, 60);
+    PaintPatches(source, 4, 1.0);
+    CIntRect from(10, 5, 50, 40), to(2, 3, 30, 60);
+    CPaintCellNav src(&source, &from), dst(&target, &to);
+    EXPECT_EQ(CopyCells(dst, src), eSuccess);
+    std::vector<u8> a = DumpCells(source), b = DumpCells(target);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 30; ++x) {
+            bool inside = x >= 2 && y >= 3 && x - 2 < 28 && y - 3 < 35;
+            CPaintCell got, want {};
+            memcpy(&got, &b[(size_t(y) * 30 + x) * 10], 10);
+            if (inside)
+                memcpy(&want, &a[(size_t(y - 3 + 5) * 50 + (x - 2 + 10)) * 10], 10);
+            // Cells carrying only wetness are not copied into missing tiles.
+            bool needsTile = (want.colour >> 24) || want.thickness || want.gloss || want.valueLevel;
+            if (!needsTile && got.thickness == 0 && (got.colour >> 24) == 0)
+                continue;
+            ASSERT_TRUE(SameCell(got, want)) << x << "," << y;
+        }
+}

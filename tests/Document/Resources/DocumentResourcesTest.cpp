@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "Document/Layers/CellBlendModes.h"
+#include "Document/Presets/CCanvasInfo.h"
+#include "Vorlik/Core/vCStringTable.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImNav8.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "support/CellFixtures.h"
+#include "support/ResourceFiles.h"
+#include "support/ShellCommands.h"
+#include "support/TestText.h"
+
+// The resources the build compiles for the document: paper grains and texts.
+
+TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesInTheResourceFile)
+{
+    vCFile resources;
+    ASSERT_EQ(resource_files::OpenFile(resources, resource_files::BuiltResourcesFolder() / "system.vrf"), eSuccess);
+    struct Grain {
+        u32 id;
+        const char* file;
+        const char* name;
+    } grains[] = { { 80, "grain_fine.png", "PP_FinePaper" }, { 81, "grain_rough.png", nullptr },
+        { 82, "grain_weave.png", nullptr } };
+    for (const Grain& g : grains) {
+        std::string png = std::string(VELMORA_BINARY_DIR) + "/resources/paper/" + g.file;
+        int status = -1;
+        std::string report = RunPythonScript(cell_fixtures::SupportScript("grain_check.py"), { png }, &status);
+        ASSERT_EQ(status, 0) << png;
+        std::istringstream in(report);
+        std::string mode, hex;
+        int w = 0, h = 0, transparency = -1;
+        double spread = 0, seamRows = 0, seamColumns = 0;
+        in >> mode >> w >> h >> transparency >> spread >> seamRows >> seamColumns >> hex;
+        EXPECT_EQ(mode, "L") << g.file;
+        EXPECT_EQ(transparency, 0) << g.file;
+        EXPECT_EQ(w, 256);
+        EXPECT_EQ(h, 256);
+        EXPECT_GT(spread, 8.0) << g.file << " is nearly flat";
+        // Across the wrap the grain changes no more than between neighbours.
+        EXPECT_LT(seamRows, 1.5) << g.file;
+        EXPECT_LT(seamColumns, 1.5) << g.file;
+
+        CImage8* grey = CImage8::CreateFromRes(g.id, &resources);
+        ASSERT_NE(grey, nullptr) << g.id;
+        ASSERT_EQ(grey->width, 256);
+        {
+            CImNav8 pixels(grey);
+            char two[3] = {};
+            for (int y = 0; y < 256; y += 5)
+                for (int x = 0; x < 256; x += 3) {
+                    snprintf(two, sizeof two, "%02x", pixels.Row8(y)[x]);
+                    ASSERT_EQ(hex.substr(size_t(y * 256 + x) * 2, 2), two) << g.id << " at " << x << "," << y;
+                }
+        }
+        delete grey;
+        if (g.name) {
+            CImage* byName = CImage::CreateFromRes(Utf8String(g.name), &resources);
+            ASSERT_NE(byName, nullptr) << g.name;
+            CImNav pixels(byName);
+            EXPECT_EQ(pixels.Row32(7)[9] >> 24, 0xFFu);
+            EXPECT_EQ(pixels.Row32(7)[9] & 0xFF, u32(std::stoul(hex.substr(size_t(7 * 256 + 9) * 2, 2), nullptr, 16)));
+            pixels.Release();
+            delete byName;
+        }
+    }
+}
+
+TEST(DocumentResources, PresetAndBlendModeTexts)
+{
+    vCFile file;
+    ASSERT_EQ(resource_files::OpenFile(file, resource_files::BuiltResourcesFolder() / "system.vsf"), eSuccess);
+    vCStringTable* table = vCStringTable::Create(false);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Load(&file, false), eSuccess);
+    std::string header = Utf8Of(table->GetString(CCanvasInfo::kHeaderStringID, 0));
+    EXPECT_FALSE(header.empty());
+    EXPECT_NE(header[0], '%');
+    EXPECT_EQ(header.find('|'), std::string::npos) << "one field only";
+    std::string papers = Utf8Of(table->GetString(CCanvasInfo::kPaperFolderStringID, 0));
+    ASSERT_FALSE(papers.empty());
+    EXPECT_EQ(papers.back(), '/');
+    EXPECT_NE(papers[0], '%');
+    std::set<std::string> names;
+    for (const BlendModeName& mode : kBlendModeNames) {
+        std::string name = Utf8Of(table->GetString(mode.stringID, 0));
+        EXPECT_FALSE(name.empty()) << mode.mode;
+        EXPECT_NE(name[0], '%') << mode.mode;
+        EXPECT_NE(name[0], '*') << mode.mode;
+        EXPECT_NE(name[0], '+') << mode.mode;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), size_t(kBlendModeCount)) << "every mode has a name of its own";
+    delete table;
+}
