@@ -440,8 +440,11 @@ eResult vCPsdIO::Read(vCStream* stream, CImageBase* image)
     if ((result = ReadU32(stream, &sectionLength)) != eSuccess)
         return result;
     i64 sectionStart = stream->GetPosition();
+    // The layer records are checked at both depths, so that a damaged file
+    // answers the same whichever image it is read into; a grey image reads
+    // (and drops) the transparency channel for the same reason.
     u32 mergedAlpha = 0;
-    if (sectionLength != 0 && image->bitsPerPixel == 32) {
+    if (sectionLength != 0) {
         u32 infoLength;
         if ((result = ReadU32(stream, &infoLength)) != eSuccess)
             return result;

@@ -44,6 +44,23 @@ std::vector<u8> GreyOf(const Pixels& rgba, bool colour)
     return grey;
 }
 
+u32 Get32(const std::vector<u8>& b, size_t at)
+{
+    return u32(b[at]) << 24 | u32(b[at + 1]) << 16 | u32(b[at + 2]) << 8 | b[at + 3];
+}
+
+void Put32(std::vector<u8>& b, size_t at, u32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = u8(v >> (24 - 8 * i));
+}
+
+void Put16(std::vector<u8>& b, size_t at, u32 v)
+{
+    b[at] = u8(v >> 8);
+    b[at + 1] = u8(v);
+}
+
 } // namespace
 
 // Row counts of 16-bit PackBits rows count bytes, as editors write them:
@@ -91,5 +108,63 @@ TEST(PsdValidation, SixteenBitPackedRowsCountBytes)
             ASSERT_TRUE(MagickPixels(path, &magick));
             EXPECT_LE(MaxDifference(FromImage(image), magick), 1);
         }
+    }
+}
+
+// The same damaged document answers the same at 8 and 32 bits: the layer
+// section is walked and the transparency channel read at both depths.
+TEST(PsdValidation, DamagedDocumentsAnswerAlikeAtBothDepths)
+{
+    // A written document with transparency: one layer, four channels.
+    CImage source(23, 9);
+    FillPattern(&source, true);
+    eResult written;
+    std::vector<u8> base = EncodeImage(&source, kPSD, &written);
+    ASSERT_EQ(written, eSuccess);
+    size_t at = 26;
+    at += 4 + Get32(base, at);
+    at += 4 + Get32(base, at);
+    const size_t section = at;
+    const size_t info = section + 4;
+    const size_t record = info + 6;
+    const size_t channelCount = record + 16;
+    const size_t firstChannelLength = channelCount + 2 + 2;
+    const size_t merged = section + 4 + Get32(base, section);
+
+    auto with = [&](auto change) {
+        std::vector<u8> b = base;
+        change(b);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<u8> file;
+        bool refused;
+    };
+    std::vector<Case> cases = {
+        { "intact", base, false },
+        { "cut inside the layer record", std::vector<u8>(base.begin(), base.begin() + i64(record) + 10), true },
+        { "cut inside the channel table", std::vector<u8>(base.begin(), base.begin() + i64(firstChannelLength) + 2),
+            true },
+        { "cut after the layer section", std::vector<u8>(base.begin(), base.begin() + i64(merged) + 2), true },
+        { "cut inside the transparency channel", std::vector<u8>(base.begin(), base.end() - 3), true },
+        { "65535 channels in the layer", with([&](std::vector<u8>& b) { Put16(b, channelCount, 0xFFFF); }), true },
+        { "channel count past the record", with([&](std::vector<u8>& b) { Put16(b, channelCount, 900); }), true },
+        { "channel length past the end", with([&](std::vector<u8>& b) { Put32(b, firstChannelLength, 0x7FFFFFFF); }),
+            true },
+        { "layer information past the end", with([&](std::vector<u8>& b) { Put32(b, info, 0x10000000); }), true },
+        { "layer section past the end", with([&](std::vector<u8>& b) { Put32(b, section, 0xFFFFFF00); }), true },
+        { "200 layers in the count", with([&](std::vector<u8>& b) { Put16(b, info + 4, 200); }), true },
+        { "-200 layers in the count", with([&](std::vector<u8>& b) { Put16(b, info + 4, 0x10000 - 200); }), true },
+        { "merged image neither raw nor packed", with([&](std::vector<u8>& b) { Put16(b, merged, 0xFFFF); }), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImage wide;
+        CImage8 grey;
+        eResult at32 = DecodeBytes(c.file, &wide);
+        eResult at8 = DecodeBytes8(c.file, &grey);
+        EXPECT_EQ(at8, at32);
+        EXPECT_EQ(at32 != eSuccess, c.refused) << at32;
     }
 }
