@@ -312,6 +312,14 @@ void SamplesToBgra(const JSAMPLE* in, u8* out, u32 width)
     }
 }
 
+// Zeroes rows `first` to the end of a sized image, which the decoder did
+// not write.
+void ClearRowsFrom(const CodecPixelSink* sink, u32 first, u32 width, u32 height)
+{
+    for (u32 y = first; y < height; ++y)
+        memset((*sink->row)(sink->context, y), 0, size_t(width) * sink->bytesPerPixel);
+}
+
 enum class JpegLineKind : u8 { Direct, RgbToGrey, CmykToBgra, CmykToGrey, SamplesToBgra, SamplesToGrey };
 
 // Chooses what the library delivers. Colour and grey files go straight into
@@ -348,9 +356,14 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
     JpegProgress progress;
     // Until the header is read, only the library's records and tables.
     JpegMemoryBudget budget { kJpegFixedMemory, 0, 0 };
+    // The image's size once the sink has it; read again after a jump.
+    volatile u32 sizedWidth = 0, sizedHeight = 0;
     AttachErrorRecord(&cinfo, &err);
     cinfo.client_data = &budget;
     if (setjmp(err.jump)) {
+        // Rows come in order, so the rows from the one being read onwards
+        // are those not written.
+        ClearRowsFrom(sink, cinfo.output_scanline, sizedWidth, sizedHeight);
         jpeg_destroy_decompress(&cinfo);
         return 1;
     }
@@ -375,6 +388,8 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
         jpeg_destroy_decompress(&cinfo);
         return sized;
     }
+    sizedWidth = width;
+    sizedHeight = height;
     JSAMPARRAY scanline = nullptr;
     if (kind != JpegLineKind::Direct) {
         scanline = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,

@@ -173,11 +173,15 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
         png_destroy_read_struct(&png, nullptr, nullptr);
         return 5;
     }
-    // Read again after a jump, so it lives in memory, not in a register.
+    // Read again after a jump, so they live in memory, not in registers.
     png_bytepp volatile rows = nullptr;
+    volatile png_uint_32 rowsDone = 0, rowsSized = 0;
     if (setjmp(png_jmpbuf(png))) {
-        if (rows)
+        if (rows) {
+            for (png_uint_32 y = rowsDone; y < rowsSized; ++y)
+                memset(rows[y], 0, png_get_image_width(png, info) * size_t(sink->bytesPerPixel));
             MemHookFree(rows);
+        }
         png_destroy_read_struct(&png, &info, nullptr);
         return 16;
     }
@@ -211,7 +215,22 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
         png_error(png, "Out of memory");
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = (*sink->row)(sink->context, y);
-    png_read_image(png, rows);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        // Each pass writes some pixels of many rows; the rows start cleared
+        // so that a file that ends early leaves zeroes where its passes
+        // did not reach.
+        for (png_uint_32 y = 0; y < height; ++y)
+            memset(rows[y], 0, png_size_t(width) * sink->bytesPerPixel);
+        png_read_image(png, rows);
+    } else {
+        // Whole rows in order: a failure leaves the rows from rowsDone on
+        // unwritten, and those are cleared.
+        rowsSized = height;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, rows[y], nullptr);
+            rowsDone = y + 1;
+        }
+    }
     png_read_end(png, nullptr);
     MemHookFree(rows);
     png_destroy_read_struct(&png, &info, nullptr);

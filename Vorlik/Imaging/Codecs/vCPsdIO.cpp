@@ -365,7 +365,9 @@ static eResult PsdReadImageData(vCStream* stream, CImageBase* image, const PsdHe
     } else if (StreamRemaining(stream) < 2 * i64(height) * header.channels) {
         return eFileIOError;
     }
-    result = image->SetSize(i32(header.width), height);
+    // A colour image is filled with opaque black below, so its buffer need
+    // not be cleared first.
+    result = wide ? image->SetSizeUncleared(i32(header.width), height) : image->SetSize(i32(header.width), height);
     if (result != eSuccess)
         return result;
     CImNavBase nav(image);
