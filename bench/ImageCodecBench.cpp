@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include <jpeglib.h>
+
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -135,6 +137,34 @@ void PngLoad(benchmark::State& state) { Load(state, false); }
 void JpegSave(benchmark::State& state) { Save(state, true); }
 void PngSave(benchmark::State& state) { Save(state, false); }
 
+// The least a program can do with libjpeg-turbo: decode from memory into a
+// fresh buffer that nobody clears, blue-green-red-alpha rows as the image
+// has them. The decoder's own cost plus first touch of fresh memory.
+void MinimalLibjpegLoad(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, f.jpeg->data, static_cast<unsigned long>(f.jpeg->count));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGRA;
+        jpeg_start_decompress(&cinfo);
+        size_t rowBytes = size_t(cinfo.output_width) * 4;
+        u8* pixels = static_cast<u8*>(malloc(rowBytes * cinfo.output_height));
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = pixels + rowBytes * cinfo.output_scanline;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels);
+        free(pixels);
+    }
+}
+
 // A whole tool run, timed by hand: process start, reading, coding, writing.
 void RunTool(benchmark::State& state, const std::string& command)
 {
@@ -190,6 +220,7 @@ void PillowPngSave(benchmark::State& state) { Pillow(state, "pillow_png_save"); 
 } // namespace
 
 BENCHMARK(JpegLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(MinimalLibjpegLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(JpegLoadReused)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(DjpegLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(PillowJpegLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

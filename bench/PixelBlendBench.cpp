@@ -2,8 +2,10 @@
 // compositor and the renderer, over a 1024 × 768 image of mixed alphas.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
+#include "Vorlik/Imaging/Pixels/GammaBlendRows.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 namespace {
@@ -109,5 +111,185 @@ void BM_BlendThroughHook(benchmark::State& state)
     SetPixelCounters(state);
 }
 BENCHMARK(BM_BlendThroughHook)->Unit(benchmark::kMillisecond);
+
+// Row forms over buffers far larger than the last-level cache (32 MB a
+// row set), reported as GB/s of the bytes each pixel touches (source,
+// destination read, result written: 12 bytes; 14 + 10 for paint cells),
+// beside a memcpy and a read-read-write probe over the same buffers.
+constexpr size_t kBigPixels = size_t(4096) * 2048;
+constexpr i32 kRow = 4096;
+
+std::vector<CPixel> MakeBig(u32 seed, bool opaque)
+{
+    std::vector<CPixel> image(kBigPixels);
+    u32 state = seed;
+    for (CPixel& p : image) {
+        state = state * 1664525u + 1013904223u;
+        u32 alpha = (state >> 24) & 0xFF;
+        if ((state & 0x300) == 0)
+            alpha = 0;
+        else if ((state & 0x300) == 0x100)
+            alpha = 255;
+        p = MakePixel(opaque ? 255 : alpha, state >> 16, state >> 8, state);
+    }
+    return image;
+}
+
+void SetBandwidth(benchmark::State& state, double bytesPerPixel)
+{
+    state.SetBytesProcessed(i64(double(state.iterations()) * double(kBigPixels) * bytesPerPixel));
+    state.counters["ns_per_pixel"] = benchmark::Counter(double(kBigPixels) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    std::vector<CPixel> a = MakeBig(1, false);
+    std::vector<CPixel> b(kBigPixels);
+    for (auto _ : state) {
+        memcpy(b.data(), a.data(), kBigPixels * sizeof(CPixel));
+        benchmark::DoNotOptimize(b.data());
+    }
+    SetBandwidth(state, 8);
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+// Two streams read and one written, the traffic of a blend with no
+// arithmetic in it: the ceiling a blend could reach.
+void BM_ReadReadWrite(benchmark::State& state)
+{
+    std::vector<CPixel> a = MakeBig(1, false);
+    std::vector<CPixel> b = MakeBig(2, false);
+    std::vector<CPixel> c(kBigPixels);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kBigPixels; ++i)
+            c[i] = a[i] ^ b[i];
+        benchmark::DoNotOptimize(c.data());
+    }
+    SetBandwidth(state, 12);
+}
+BENCHMARK(BM_ReadReadWrite)->Unit(benchmark::kMillisecond);
+
+void BM_BigPixelOverGamma(benchmark::State& state)
+{
+    std::vector<CPixel> src = MakeBig(1, false);
+    std::vector<CPixel> dst = MakeBig(2, false);
+    std::vector<CPixel> out(kBigPixels);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kBigPixels; ++i)
+            BlendPixelOverGammaTo(&out[i], &dst[i], &src[i], &gGammaTables);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBandwidth(state, 12);
+}
+BENCHMARK(BM_BigPixelOverGamma)->Unit(benchmark::kMillisecond);
+
+void BM_BigRowOverGamma(benchmark::State& state)
+{
+    std::vector<CPixel> src = MakeBig(1, false);
+    std::vector<CPixel> dst = MakeBig(2, false);
+    std::vector<CPixel> out(kBigPixels);
+    for (auto _ : state) {
+        for (size_t y = 0; y < kBigPixels; y += kRow)
+            BlendRowOverGammaTo(&out[y], &dst[y], &src[y], kRow, &gGammaTables);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBandwidth(state, 12);
+}
+BENCHMARK(BM_BigRowOverGamma)->Unit(benchmark::kMillisecond);
+
+void BM_BigPixelOverOpaqueGammaTo(benchmark::State& state)
+{
+    std::vector<CPixel> src = MakeBig(3, false);
+    std::vector<CPixel> base = MakeBig(4, true);
+    std::vector<CPixel> out(kBigPixels);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kBigPixels; ++i)
+            BlendPixelOverOpaqueGammaTo(&out[i], &base[i], &src[i], &gGammaTables);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBandwidth(state, 12);
+}
+BENCHMARK(BM_BigPixelOverOpaqueGammaTo)->Unit(benchmark::kMillisecond);
+
+void BM_BigRowOverOpaqueGammaTo(benchmark::State& state)
+{
+    std::vector<CPixel> src = MakeBig(3, false);
+    std::vector<CPixel> base = MakeBig(4, true);
+    std::vector<CPixel> out(kBigPixels);
+    for (auto _ : state) {
+        for (size_t y = 0; y < kBigPixels; y += kRow)
+            BlendRowOverOpaqueGammaTo(&out[y], &base[y], &src[y], kRow, &gGammaTables);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBandwidth(state, 12);
+}
+BENCHMARK(BM_BigRowOverOpaqueGammaTo)->Unit(benchmark::kMillisecond);
+
+void BM_BigPixelIntoPaintCells(benchmark::State& state)
+{
+    std::vector<CPixel> src = MakeBig(5, false);
+    std::vector<CPixel> colours = MakeBig(6, false);
+    std::vector<CPaintCell> cells(kBigPixels);
+    for (size_t i = 0; i < kBigPixels; ++i)
+        cells[i] = { colours[i], u16(i), u16(i * 3), u8(i), u8(i >> 8) };
+    for (auto _ : state) {
+        for (size_t i = 0; i < kBigPixels; ++i)
+            BlendIntoPaintCellGamma(&cells[i], &src[i], 200, 100, &gGammaTables);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    SetBandwidth(state, 24);
+}
+BENCHMARK(BM_BigPixelIntoPaintCells)->Unit(benchmark::kMillisecond);
+
+void BM_BigRowIntoPaintCells(benchmark::State& state)
+{
+    std::vector<CPixel> src = MakeBig(5, false);
+    std::vector<CPixel> colours = MakeBig(6, false);
+    std::vector<CPaintCell> cells(kBigPixels);
+    for (size_t i = 0; i < kBigPixels; ++i)
+        cells[i] = { colours[i], u16(i), u16(i * 3), u8(i), u8(i >> 8) };
+    for (auto _ : state) {
+        for (size_t y = 0; y < kBigPixels; y += kRow)
+            BlendRowIntoPaintCellsGamma(&cells[y], &src[y], kRow, 200, 100, &gGammaTables);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    SetBandwidth(state, 24);
+}
+BENCHMARK(BM_BigRowIntoPaintCells)->Unit(benchmark::kMillisecond);
+
+void BM_BigPixelThroughHook(benchmark::State& state)
+{
+    std::vector<CPixel> layer = MakeBig(7, false);
+    std::vector<CPixel> base = MakeBig(8, true);
+    std::vector<CPixel> out(kBigPixels);
+    PixelCompositeFunc saved = PixelBlendHook;
+    PixelBlendHook = BlendPixelOverGammaTo;
+    for (auto _ : state) {
+        for (size_t i = 0; i < kBigPixels; ++i)
+            BlendThroughHook(&out[i], &base[i], &layer[i], &gGammaTables);
+        benchmark::DoNotOptimize(out.data());
+    }
+    PixelBlendHook = saved;
+    SetBandwidth(state, 12);
+}
+BENCHMARK(BM_BigPixelThroughHook)->Unit(benchmark::kMillisecond);
+
+void BM_BigRowThroughHook(benchmark::State& state)
+{
+    std::vector<CPixel> layer = MakeBig(7, false);
+    std::vector<CPixel> base = MakeBig(8, true);
+    std::vector<CPixel> out(kBigPixels);
+    PixelCompositeFunc saved = PixelBlendHook;
+    PixelBlendHook = BlendPixelOverGammaTo;
+    for (auto _ : state) {
+        for (size_t y = 0; y < kBigPixels; y += kRow)
+            BlendRowThroughHook(&out[y], &base[y], &layer[y], kRow, &gGammaTables);
+        benchmark::DoNotOptimize(out.data());
+    }
+    PixelBlendHook = saved;
+    SetBandwidth(state, 12);
+}
+BENCHMARK(BM_BigRowThroughHook)->Unit(benchmark::kMillisecond);
 
 }

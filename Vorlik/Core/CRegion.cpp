@@ -19,6 +19,13 @@ bool Overlap(const CIntRect& a, const CIntRect& b)
         && (a.top > b.top ? a.top : b.top) < (a.bottom < b.bottom ? a.bottom : b.bottom);
 }
 
+// Overlap for two rectangles that both have area, in four comparisons that
+// need no branch between them.
+bool AreasOverlap(const CIntRect& a, const CIntRect& b)
+{
+    return (a.left < b.right) & (b.left < a.right) & (a.top < b.bottom) & (b.top < a.bottom);
+}
+
 i32 Max(i32 a, i32 b)
 {
     return a > b ? a : b;
@@ -83,7 +90,8 @@ void CRegion::RecalcBounds()
 // The pieces of r not yet covered are worked out on the side, against the
 // rectangles that r does not swallow, and the region's list is made big
 // enough before anything in it changes, so running out of memory leaves the
-// region untouched.
+// region untouched. Only rectangles that overlap r can hold r, lie inside it
+// or cut it, so the others are passed over with one test each.
 eResult CRegion::AddRect(const CIntRect& added)
 {
     const CIntRect r = added; // may be an element of this region's own list
@@ -97,13 +105,27 @@ eResult CRegion::AddRect(const CIntRect& added)
     }
     bool overlap = false;
     i32 swallowed = 0;
-    for (const CIntRect& e : rects) {
-        if (Inside(r, e))
-            return eSuccess;
-        if (Inside(e, r))
-            ++swallowed;
-        else if (!overlap && Overlap(e, r))
+    // The rectangles that cut r, noted on the way so the cutting pass need
+    // not walk the whole list again, unless there are too many to note.
+    constexpr i32 kNoted = 64;
+    i32 cutters[kNoted];
+    i32 cutterCount = 0;
+    if (Overlap(bounds, r)) {
+        for (i32 i = 0; i < rects.count; ++i) {
+            const CIntRect& e = rects[i];
+            if (!AreasOverlap(e, r))
+                continue;
+            if (Inside(r, e))
+                return eSuccess;
+            if (Inside(e, r)) {
+                ++swallowed;
+                continue;
+            }
             overlap = true;
+            if (cutterCount < kNoted)
+                cutters[cutterCount] = i;
+            ++cutterCount;
+        }
     }
 
     vCArray<CIntRect> pieces;
@@ -112,9 +134,12 @@ eResult CRegion::AddRect(const CIntRect& added)
         return result;
     if (overlap) {
         CIntRect cut[4];
-        for (const CIntRect& e : rects) {
-            if (Inside(e, r))
-                continue; // about to be removed
+        bool noted = cutterCount <= kNoted;
+        i32 passes = noted ? cutterCount : rects.count;
+        for (i32 c = 0; c < passes; ++c) {
+            const CIntRect& e = rects[noted ? cutters[c] : c];
+            if (!noted && (!AreasOverlap(e, r) || Inside(e, r)))
+                continue; // leaves r whole, or is about to be removed
             i32 piecesBefore = pieces.count;
             for (i32 p = 0; p < piecesBefore; ++p) {
                 if (Inside(pieces[p], e)) {
@@ -143,16 +168,22 @@ eResult CRegion::AddRect(const CIntRect& added)
     bounds.top = Min(bounds.top, r.top);
     bounds.right = Max(bounds.right, r.right);
     bounds.bottom = Max(bounds.bottom, r.bottom);
-    for (i32 i = 0; i < rects.count && swallowed > 0; ++i) {
-        if (Inside(rects[i], r)) {
-            rects.RemoveAt(i, 1);
-            --i;
-            --swallowed;
-        }
-    }
+    if (swallowed > 0)
+        RemoveInside(r);
     for (const CIntRect& piece : pieces)
         rects.Add(piece); // room was made above
     return eSuccess;
+}
+
+// Drops the rectangles inside r in one pass, keeping the others' order.
+void CRegion::RemoveInside(const CIntRect& r)
+{
+    i32 kept = 0;
+    for (i32 i = 0; i < rects.count; ++i) {
+        if (!Inside(rects[i], r))
+            rects[kept++] = rects[i];
+    }
+    rects.RemoveAt(kept, rects.count - kept);
 }
 
 eResult CRegion::AddRegion(const CRegion& other)
@@ -168,35 +199,49 @@ eResult CRegion::AddRegion(const CRegion& other)
 }
 
 // Removes s from the list without touching the bounds. The room for the
-// extra pieces is made first, so a failure changes nothing.
+// extra pieces is made first, so a failure changes nothing. Rectangles that
+// do not overlap s stay as they are.
 eResult CRegion::SubtractOne(const CIntRect& s)
 {
-    bool overlap = false;
+    i32 touched = 0;
     i32 extra = 0;
     CIntRect cut[4];
     for (const CIntRect& e : rects) {
-        if (Inside(e, s) || !Overlap(e, s))
+        if (!AreasOverlap(e, s))
             continue;
-        overlap = true;
-        extra += RectDifference(e, s, cut) - 1;
+        ++touched;
+        if (!Inside(e, s))
+            extra += RectDifference(e, s, cut) - 1;
     }
+    if (touched == 0)
+        return eSuccess;
     eResult result = rects.Reserve(extra);
     if (result != eSuccess)
         return result;
-    for (i32 i = 0; i < rects.count; ++i) {
-        if (Inside(rects[i], s)) {
-            rects.RemoveAt(i, 1);
-            --i;
+    // One pass: rectangles inside s go, overlapping ones keep their first
+    // piece in place, and their other pieces follow the list in the same
+    // order, parked past its end until the pass is over.
+    i32 count = rects.count;
+    i32 kept = 0;
+    i32 parked = 0;
+    for (i32 i = 0; i < count; ++i) {
+        const CIntRect e = rects[i];
+        if (!AreasOverlap(e, s)) {
+            rects[kept++] = e;
+            continue;
         }
-    }
-    if (!overlap)
-        return eSuccess;
-    i32 existing = rects.count;
-    for (i32 i = 0; i < existing; ++i) {
-        i32 n = RectDifference(rects[i], s, cut);
-        rects[i] = cut[0];
+        if (Inside(e, s))
+            continue;
+        i32 n = RectDifference(e, s, cut);
+        rects[kept++] = cut[0];
         for (i32 k = 1; k < n; ++k)
             rects.Add(cut[k]); // room was made above
+        parked += n - 1;
+    }
+    if (kept < count) {
+        for (i32 k = 0; k < parked; ++k)
+            rects[kept + k] = rects[count + k];
+        rects.RemoveAt(kept + parked, count - kept);
     }
     return eSuccess;
 }
@@ -204,10 +249,12 @@ eResult CRegion::SubtractOne(const CIntRect& s)
 eResult CRegion::SubtractRect(const CIntRect& subtracted)
 {
     const CIntRect s = subtracted;
-    if (!HasArea(s) || IsEmpty() || rects.count == 0)
+    if (!HasArea(s) || IsEmpty() || rects.count == 0 || !Overlap(bounds, s))
         return eSuccess;
     eResult result = SubtractOne(s);
-    if (result == eSuccess)
+    // Only a subtraction that reaches an edge of the bounds can move it.
+    if (result == eSuccess && !(s.left > bounds.left && s.right < bounds.right && s.top > bounds.top
+                                  && s.bottom < bounds.bottom))
         RecalcBounds();
     return result;
 }

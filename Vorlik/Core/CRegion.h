@@ -56,4 +56,5 @@ public:
 
 private:
     eResult SubtractOne(const CIntRect& s);
+    void RemoveInside(const CIntRect& r);
 };

@@ -36,7 +36,9 @@ struct CodecStreamCallbacks {
 // known and has passed ImageFileSizeAllowed; it sizes the image and answers 0
 // or the result code that ends the read. `row` then gives the first byte of
 // image row y: width × 4 bytes (blue, green, red, alpha) when `bytesPerPixel`
-// is 4, width grey bytes when it is 1.
+// is 4, width grey bytes when it is 1. The rows may hold anything when
+// `size` answers: a decoder writes every byte of every row, and when it
+// fails part way it zeroes the rows it did not finish.
 struct CodecPixelSink {
     void* context;
     u32 (*size)(void* context, u32 width, u32 height);

@@ -7,6 +7,79 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "Vorlik/Core/MemHooks.h"
+
+// What the library holds for the file a decoder reads, counted against a
+// budget. A decoder points its record's client data at one of these.
+struct JpegMemoryBudget {
+    u64 limit;
+    u64 inUse;
+    u64 peak;
+};
+
+namespace {
+
+void* JpegTake(j_common_ptr cinfo, size_t bytes)
+{
+    JpegMemoryBudget* budget = static_cast<JpegMemoryBudget*>(cinfo->client_data);
+    if (budget && budget->inUse + bytes > budget->limit)
+        return nullptr;
+    void* block = MemHookAlloc(bytes);
+    if (block && budget) {
+        budget->inUse += bytes;
+        if (budget->inUse > budget->peak)
+            budget->peak = budget->inUse;
+    }
+    return block;
+}
+
+void JpegGive(j_common_ptr cinfo, void* block, size_t bytes)
+{
+    JpegMemoryBudget* budget = static_cast<JpegMemoryBudget*>(cinfo->client_data);
+    if (block && budget)
+        budget->inUse -= bytes;
+    MemHookFree(block);
+}
+
+} // namespace
+
+// The library takes all its memory from the system through these four,
+// called through its own symbol table, so the program's definitions stand
+// in for the library's: the memory comes through the allocation hooks and
+// a null answer is the library's own out-of-memory error.
+extern "C" {
+void* jpeg_get_small(j_common_ptr cinfo, size_t bytes)
+{
+    return JpegTake(cinfo, bytes);
+}
+
+void jpeg_free_small(j_common_ptr cinfo, void* block, size_t bytes)
+{
+    JpegGive(cinfo, block, bytes);
+}
+
+void* jpeg_get_large(j_common_ptr cinfo, size_t bytes)
+{
+    return JpegTake(cinfo, bytes);
+}
+
+void jpeg_free_large(j_common_ptr cinfo, void* block, size_t bytes)
+{
+    JpegGive(cinfo, block, bytes);
+}
+}
+
+u64 JpegReadMemoryBudget(u64 width, u64 height, u64 components, bool multipleScans)
+{
+    // Sample rows: the main buffer's context rows, the upsampler's and the
+    // converter's rows, at most 128 rows of every component.
+    u64 rows = 128 * (width + 64) * components;
+    // A file of several scans holds every coefficient of the image: 64
+    // 16-bit values per 8 × 8 block, blocks rounded up to whole MCUs.
+    u64 coefficients = multipleScans ? components * ((width + 7) / 8 + 4) * ((height + 7) / 8 + 4) * 128 : 0;
+    return kJpegFixedMemory + rows + coefficients;
+}
+
 namespace {
 
 constexpr size_t kJpegBufferSize = 4096;
@@ -239,6 +312,14 @@ void SamplesToBgra(const JSAMPLE* in, u8* out, u32 width)
     }
 }
 
+// Zeroes rows `first` to the end of a sized image, which the decoder did
+// not write.
+void ClearRowsFrom(const CodecPixelSink* sink, u32 first, u32 width, u32 height)
+{
+    for (u32 y = first; y < height; ++y)
+        memset((*sink->row)(sink->context, y), 0, size_t(width) * sink->bytesPerPixel);
+}
+
 enum class JpegLineKind : u8 { Direct, RgbToGrey, CmykToBgra, CmykToGrey, SamplesToBgra, SamplesToGrey };
 
 // Chooses what the library delivers. Colour and grey files go straight into
@@ -273,8 +354,16 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
     jpeg_decompress_struct cinfo;
     JpegErrorRecord err;
     JpegProgress progress;
+    // Until the header is read, only the library's records and tables.
+    JpegMemoryBudget budget { kJpegFixedMemory, 0, 0 };
+    // The image's size once the sink has it; read again after a jump.
+    volatile u32 sizedWidth = 0, sizedHeight = 0;
     AttachErrorRecord(&cinfo, &err);
+    cinfo.client_data = &budget;
     if (setjmp(err.jump)) {
+        // Rows come in order, so the rows from the one being read onwards
+        // are those not written.
+        ClearRowsFrom(sink, cinfo.output_scanline, sizedWidth, sizedHeight);
         jpeg_destroy_decompress(&cinfo);
         return 1;
     }
@@ -286,6 +375,9 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
 
     if (!ImageFileSizeAllowed(cinfo.image_width, cinfo.image_height))
         ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+    budget.limit = JpegReadMemoryBudget(cinfo.image_width, cinfo.image_height, u64(cinfo.num_components),
+        jpeg_has_multiple_scans(&cinfo));
+    cinfo.mem->max_memory_to_use = long(budget.limit);
     JpegLineKind kind = ChooseOutput(&cinfo, sink->bytesPerPixel);
     jpeg_start_decompress(&cinfo);
 
@@ -296,6 +388,8 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
         jpeg_destroy_decompress(&cinfo);
         return sized;
     }
+    sizedWidth = width;
+    sizedHeight = height;
     JSAMPARRAY scanline = nullptr;
     if (kind != JpegLineKind::Direct) {
         scanline = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,

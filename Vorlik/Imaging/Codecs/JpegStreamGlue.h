@@ -14,6 +14,14 @@
 // the file is refused as hostile.
 constexpr i32 kJpegMaxScans = 500;
 
+// All of libjpeg's memory comes through the allocation hooks. What it holds
+// while reading one file may not exceed JpegReadMemoryBudget of the file's
+// declared size, component count and whether it has several scans (which
+// keep the whole image's coefficients); before the header is read, only
+// kJpegFixedMemory. A file that would need more is refused with 1.
+constexpr u64 kJpegFixedMemory = 4 * 1024 * 1024;
+u64 JpegReadMemoryBudget(u64 width, u64 height, u64 components, bool multipleScans);
+
 // Decodes the JPEG file at the stream's position into the sink: 0, 1 for
 // every library error (not a JPEG file, corrupt data, empty input, a size
 // beyond the limits, an unsupported feature, too many scans), or the answer

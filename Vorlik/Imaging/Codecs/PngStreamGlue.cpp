@@ -8,9 +8,59 @@
 
 namespace {
 
-// Ancillary chunks a reader keeps in memory (text, profiles) are capped, so a
-// forged length cannot make the library allocate without bound.
-constexpr png_alloc_size_t kPngChunkMemoryLimit = 8 * 1024 * 1024;
+// Ancillary chunks the library keeps in memory (profiles) are capped, so a
+// forged length cannot make it allocate without bound.
+constexpr png_alloc_size_t kPngChunkMemoryLimit = kPngMaxRequest;
+
+// The memory the library holds for one file, counted as it is taken and
+// given back. Each block carries its size in front of it, at a distance
+// that keeps the block as aligned as the hooks deliver it.
+struct PngMemoryBudget {
+    u64 limit;
+    u64 inUse;
+};
+
+constexpr size_t kPngBlockHeader = 16;
+
+png_voidp PngAllocate(png_structp png, png_alloc_size_t bytes)
+{
+    PngMemoryBudget* budget = static_cast<PngMemoryBudget*>(png_get_mem_ptr(png));
+    u64 taken = u64(bytes) + kPngBlockHeader;
+    if (bytes > kPngMaxRequest || budget->inUse + taken > budget->limit)
+        return nullptr;
+    u8* block = static_cast<u8*>(MemHookAlloc(size_t(taken)));
+    if (!block)
+        return nullptr;
+    memcpy(block, &taken, sizeof(taken));
+    budget->inUse += taken;
+    return block + kPngBlockHeader;
+}
+
+void PngRelease(png_structp png, png_voidp memory)
+{
+    if (!memory)
+        return;
+    PngMemoryBudget* budget = static_cast<PngMemoryBudget*>(png_get_mem_ptr(png));
+    u8* block = static_cast<u8*>(memory) - kPngBlockHeader;
+    u64 taken;
+    memcpy(&taken, block, sizeof(taken));
+    budget->inUse -= taken;
+    MemHookFree(block);
+}
+
+// Chunks the reader has no use for are skipped unread, whatever their
+// length says; those that change the pixels (PLTE, tRNS, bKGD, gAMA, sRGB,
+// cHRM, iCCP) are still read.
+void IgnoreUnusedChunks(png_structp png)
+{
+    static const png_byte kUnused[] = {
+        'e', 'X', 'I', 'f', 0, 'h', 'I', 'S', 'T', 0, 'i', 'T', 'X', 't', 0, 'o', 'F', 'F', 's', 0,
+        'p', 'C', 'A', 'L', 0, 'p', 'H', 'Y', 's', 0, 's', 'B', 'I', 'T', 0, 's', 'C', 'A', 'L', 0,
+        's', 'P', 'L', 'T', 0, 's', 'T', 'E', 'R', 0, 't', 'E', 'X', 't', 0, 't', 'I', 'M', 'E', 0,
+        'z', 'T', 'X', 't', 0,
+    };
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof(kUnused) / 5));
+}
 
 // The library would print its messages on the console; the codec answers a
 // result code instead and shows nothing.
@@ -112,7 +162,10 @@ void AskForTransformations(png_structp png, png_infop info, u32 bytesPerPixel, f
 
 u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, f32 gamma)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorSilently, PngWarnSilently);
+    // Until the header gives the width, rows as wide as any allowed image.
+    PngMemoryBudget budget { PngReadMemoryBudget(u64(kImageFileMaxSide)), 0 };
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngErrorSilently, PngWarnSilently,
+        &budget, PngAllocate, PngRelease);
     if (!png)
         return 5;
     png_infop info = png_create_info_struct(png);
@@ -120,11 +173,15 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
         png_destroy_read_struct(&png, nullptr, nullptr);
         return 5;
     }
-    // Read again after a jump, so it lives in memory, not in a register.
+    // Read again after a jump, so they live in memory, not in registers.
     png_bytepp volatile rows = nullptr;
+    volatile png_uint_32 rowsDone = 0, rowsSized = 0;
     if (setjmp(png_jmpbuf(png))) {
-        if (rows)
+        if (rows) {
+            for (png_uint_32 y = rowsDone; y < rowsSized; ++y)
+                memset(rows[y], 0, png_get_image_width(png, info) * size_t(sink->bytesPerPixel));
             MemHookFree(rows);
+        }
         png_destroy_read_struct(&png, &info, nullptr);
         return 16;
     }
@@ -132,12 +189,14 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
     png_set_user_limits(png, png_uint_32(kImageFileMaxSide), png_uint_32(kImageFileMaxSide));
     png_set_chunk_malloc_max(png, kPngChunkMemoryLimit);
     png_set_sig_bytes(png, 0);
+    IgnoreUnusedChunks(png);
     png_read_info(png, info);
 
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
     if (!ImageFileSizeAllowed(width, height))
         png_error(png, "Image too large");
+    budget.limit = PngReadMemoryBudget(width);
     u32 sized = (*sink->size)(sink->context, width, height);
     if (sized != 0) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -156,7 +215,22 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
         png_error(png, "Out of memory");
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = (*sink->row)(sink->context, y);
-    png_read_image(png, rows);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        // Each pass writes some pixels of many rows; the rows start cleared
+        // so that a file that ends early leaves zeroes where its passes
+        // did not reach.
+        for (png_uint_32 y = 0; y < height; ++y)
+            memset(rows[y], 0, png_size_t(width) * sink->bytesPerPixel);
+        png_read_image(png, rows);
+    } else {
+        // Whole rows in order: a failure leaves the rows from rowsDone on
+        // unwritten, and those are cleared.
+        rowsSized = height;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, rows[y], nullptr);
+            rowsDone = y + 1;
+        }
+    }
     png_read_end(png, nullptr);
     MemHookFree(rows);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -202,4 +276,9 @@ u32 PngEncodeStream(const CodecStreamCallbacks* io, const CodecPixelSource* sour
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return 0;
+}
+
+u64 PngReadMemoryBudget(u64 width)
+{
+    return kPngFixedMemory + 8 * (width * 8 + 64);
 }

@@ -8,6 +8,16 @@
 // functions below arm it themselves and keep nothing with a destructor in
 // the frames the jump crosses.
 
+// Everything libpng allocates while reading one file goes through the
+// allocation hooks and is counted. No single request may exceed
+// kPngMaxRequest, and what is held at once may not exceed
+// PngReadMemoryBudget of the image's width: the library's structures, the
+// chunks it keeps, and a few rows in its widest layout (16-bit RGBA). A file
+// that would need more is refused like any damaged file.
+constexpr u64 kPngMaxRequest = 8 * 1024 * 1024;
+constexpr u64 kPngFixedMemory = 3 * kPngMaxRequest + 1024 * 1024;
+u64 PngReadMemoryBudget(u64 width);
+
 // Decodes the PNG file at the stream's position into the sink, 8 bits per
 // sample: blue, green, red, alpha for a 4-byte sink (grey expanded, tRNS
 // made alpha, a missing alpha filled with 255), one grey byte for a 1-byte

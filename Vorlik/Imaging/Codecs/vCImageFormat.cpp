@@ -143,7 +143,8 @@ u32 SinkSize(void* context, u32 width, u32 height)
 {
     CodecImageSink* record = static_cast<CodecImageSink*>(context);
     CImageBase* image = record->image;
-    if (image->SetSize(i32(width), i32(height)) != eSuccess)
+    // The decoders write every pixel, or clear what they could not write.
+    if (image->SetSizeUncleared(i32(width), i32(height)) != eSuccess)
         return eOutOfMemory;
     void* pixels = nullptr;
     if (image->Lock(&pixels) != eSuccess || !pixels)

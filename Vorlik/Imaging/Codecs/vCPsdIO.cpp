@@ -308,10 +308,12 @@ struct SampleSink {
 
 } // namespace
 
-// Decodes `count` packed bytes into a row of `rowBytes` bytes. A packet that
-// runs past the row or past the packed bytes answers 16; samples the packets
-// do not reach are 0.
-static eResult PsdUnpackRow(vCStream* stream, u8* row, i32 rowBytes, i32 bytesPerSample, u8* scratch, u32 count)
+// Decodes `count` packed bytes into a row of `rowBytes` bytes. The packets
+// count bytes at every depth: a 16-bit row is packed as the byte string of
+// its big-endian samples, which is how image editors write them. A packet
+// that runs past the row or past the packed bytes answers 16; bytes the
+// packets do not reach are 0.
+static eResult PsdUnpackRow(vCStream* stream, u8* row, i32 rowBytes, u8* scratch, u32 count)
 {
     eResult result = ReadExact(stream, scratch, count);
     if (result != eSuccess)
@@ -322,7 +324,7 @@ static eResult PsdUnpackRow(vCStream* stream, u8* row, i32 rowBytes, i32 bytesPe
     while (in < count) {
         i32 h = i8(scratch[in++]);
         if (h >= 0) {
-            i64 bytes = i64(h + 1) * bytesPerSample;
+            i64 bytes = i64(h) + 1;
             if (in + bytes > count || out + bytes > rowBytes)
                 return eFileIOError;
             memcpy(row + out, scratch + in, size_t(bytes));
@@ -330,11 +332,11 @@ static eResult PsdUnpackRow(vCStream* stream, u8* row, i32 rowBytes, i32 bytesPe
             out += bytes;
         } else if (h > -128) {
             i64 repeat = 1 - h;
-            if (in + u32(bytesPerSample) > count || out + repeat * bytesPerSample > rowBytes)
+            if (in >= count || out + repeat > rowBytes)
                 return eFileIOError;
-            for (i64 r = 0; r < repeat; ++r, out += bytesPerSample)
-                memcpy(row + out, scratch + in, size_t(bytesPerSample));
-            in += u32(bytesPerSample);
+            memset(row + out, scratch[in], size_t(repeat));
+            in += 1;
+            out += repeat;
         }
     }
     return eSuccess;
@@ -363,7 +365,9 @@ static eResult PsdReadImageData(vCStream* stream, CImageBase* image, const PsdHe
     } else if (StreamRemaining(stream) < 2 * i64(height) * header.channels) {
         return eFileIOError;
     }
-    result = image->SetSize(i32(header.width), height);
+    // A colour image is filled with opaque black below, so its buffer need
+    // not be cleared first.
+    result = wide ? image->SetSizeUncleared(i32(header.width), height) : image->SetSize(i32(header.width), height);
     if (result != eSuccess)
         return result;
     CImNavBase nav(image);
@@ -410,7 +414,7 @@ static eResult PsdReadImageData(vCStream* stream, CImageBase* image, const PsdHe
                 result = eFileIOError;
                 break;
             }
-            result = PsdUnpackRow(stream, row, rowBytes, bytesPerSample, scratch, count);
+            result = PsdUnpackRow(stream, row, rowBytes, scratch, count);
             if (result == eSuccess)
                 sink.Put(c, y, row, bytesPerSample);
         }
@@ -438,8 +442,11 @@ eResult vCPsdIO::Read(vCStream* stream, CImageBase* image)
     if ((result = ReadU32(stream, &sectionLength)) != eSuccess)
         return result;
     i64 sectionStart = stream->GetPosition();
+    // The layer records are checked at both depths, so that a damaged file
+    // answers the same whichever image it is read into; a grey image reads
+    // (and drops) the transparency channel for the same reason.
     u32 mergedAlpha = 0;
-    if (sectionLength != 0 && image->bitsPerPixel == 32) {
+    if (sectionLength != 0) {
         u32 infoLength;
         if ((result = ReadU32(stream, &infoLength)) != eSuccess)
             return result;

@@ -30,6 +30,11 @@ public:
     virtual void Free();
     virtual eResult SetSize(i32 newWidth, i32 newHeight);
     virtual eResult SetSizeTo(const CIntPoint& size);
+    // Sizes the image for a writer that writes every pixel before any is
+    // read (a decoder, a copy over the whole image): the buffer is not
+    // cleared, and an image of that size already keeps its buffer as it
+    // is. A class that overrides SetSize overrides this too.
+    virtual eResult SetSizeUncleared(i32 newWidth, i32 newHeight);
     virtual eResult Lock(void** out);
     virtual eResult Unlock();
     virtual void Clear();
@@ -66,8 +71,9 @@ protected:
     eResult LoadRecord(const vCString& name, vCStream* stream, vCResourceDirectory* directory,
         const ImageLoadTexts& texts, RecordDecoder decode);
 
-    // Frees, sizes and allocates; `aligned` pads rows to 4 bytes.
-    eResult Allocate(i32 newWidth, i32 newHeight, bool aligned);
+    // Frees, sizes and allocates; `aligned` pads rows to 4 bytes; `clear`
+    // zeroes the new buffer.
+    eResult Allocate(i32 newWidth, i32 newHeight, bool aligned, bool clear = true);
     // The plain buffer size of a width × height image of this depth, or -1
     // when it cannot be represented.
     i64 PlainBytes(i32 w, i32 h) const;

@@ -1,0 +1,67 @@
+#include "Vorlik/Imaging/Pixels/GammaBlendRows.h"
+
+#include <cstring>
+
+#include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
+
+using namespace gamma_blend;
+
+// Each loop reads a pixel's inputs before it writes its output, so an
+// output row that is an input row is read and written pixel by pixel as
+// the per-pixel forms would. The alpha classes stay branches: a form that
+// worked out every class and picked one by selection was measured slower,
+// as the divisions of the partial class then run for every pixel.
+
+void BlendRowOverGamma(CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
+{
+    for (i32 i = 0; i < n; ++i)
+        dst[i] = OverGamma(dst[i], src[i], t);
+}
+
+void BlendRowOverGammaTo(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
+{
+    for (i32 i = 0; i < n; ++i)
+        out[i] = OverGamma(dst[i], src[i], t);
+}
+
+void BlendRowOverOpaqueGamma(CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
+{
+    for (i32 i = 0; i < n; ++i)
+        dst[i] = OverOpaqueGamma(dst[i], src[i], t);
+}
+
+void BlendRowOverOpaqueGammaTo(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
+{
+    for (i32 i = 0; i < n; ++i)
+        out[i] = OverOpaqueGamma(dst[i], src[i], t);
+}
+
+void BlendRowIntoPaintCellsGamma(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level,
+    const GammaTables* t)
+{
+    for (i32 i = 0; i < n; ++i)
+        IntoCell(&cells[i], src[i], gloss, level, t);
+}
+
+void BlendRowThroughHook(CPixel* out, const CPixel* base, const CPixel* layer, i32 n, const GammaTables* t)
+{
+    PixelCompositeFunc hook = PixelBlendHook;
+    if (hook == BlendPixelOverGammaTo) {
+        BlendRowOverGammaTo(out, base, layer, n, t);
+        return;
+    }
+    if (hook == BlendPixelOverOpaqueGammaTo) {
+        BlendRowOverOpaqueGammaTo(out, base, layer, n, t);
+        return;
+    }
+    if (hook == ReplacePixelTo) {
+        if (n > 0 && out != layer)
+            memmove(out, layer, size_t(n) * sizeof(CPixel));
+        return;
+    }
+    for (i32 i = 0; i < n; ++i) {
+        CPixel b = base[i];
+        CPixel l = layer[i];
+        hook(&out[i], &b, &l, t);
+    }
+}

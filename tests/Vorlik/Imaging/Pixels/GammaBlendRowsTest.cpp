@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Vorlik/Imaging/Pixels/GammaBlendRows.h"
+
+namespace {
+
+// Two rows in which every pair of source and destination alphas meets,
+// each with colours from a generator, so every alpha class and every
+// division of the blends is reached.
+struct RowPair {
+    std::vector<CPixel> src;
+    std::vector<CPixel> dst;
+};
+
+RowPair EveryAlphaPair(u32 seed)
+{
+    RowPair rows;
+    u32 state = seed;
+    for (u32 a = 0; a < 256; ++a) {
+        for (u32 b = 0; b < 256; ++b) {
+            state = state * 1664525u + 1013904223u;
+            rows.src.push_back(MakePixel(a, state >> 24, state >> 16, state >> 8));
+            state = state * 1664525u + 1013904223u;
+            rows.dst.push_back(MakePixel(b, state >> 24, state >> 16, state >> 8));
+        }
+    }
+    return rows;
+}
+
+// Extreme channel values against every alpha pair: black over white and
+// white over black, where the tables' ends are reached.
+RowPair ExtremeColours()
+{
+    RowPair rows;
+    for (u32 a = 0; a < 256; ++a) {
+        for (u32 b = 0; b < 256; ++b) {
+            bool flip = (a + b) & 1;
+            rows.src.push_back(MakePixel(a, flip ? 255 : 0, flip ? 0 : 255, flip ? 255 : 0));
+            rows.dst.push_back(MakePixel(b, flip ? 0 : 255, flip ? 255 : 0, flip ? 0 : 255));
+        }
+    }
+    return rows;
+}
+
+std::vector<RowPair> Inputs()
+{
+    return { EveryAlphaPair(1), EveryAlphaPair(77), ExtremeColours() };
+}
+
+i32 Count(const RowPair& rows)
+{
+    return i32(rows.src.size());
+}
+
+// A layer blend that has no row form: a plain per-pixel function.
+CPixel* SwapRedBlue(CPixel* out, const CPixel* dst, const CPixel* src, const GammaTables*)
+{
+    CPixel s = *src;
+    *out = (s & 0xFF00FF00u) | ((s >> 16) & 0xFF) | ((s & 0xFF) << 16) | (*dst & 0x00010000u);
+    return out;
+}
+
+} // namespace
+
+// Every row form gives the bytes of its per-pixel form over every pair of
+// alphas, into a separate output row and in place.
+TEST(GammaBlendRows, RowFormsEqualPerPixelFormsForEveryAlphaPair)
+{
+    for (const RowPair& rows : Inputs()) {
+        i32 n = Count(rows);
+        std::vector<CPixel> expected(rows.dst);
+        for (i32 i = 0; i < n; ++i)
+            BlendPixelOverGamma(&expected[size_t(i)], &rows.src[size_t(i)], &gGammaTables);
+        std::vector<CPixel> inPlace(rows.dst);
+        BlendRowOverGamma(inPlace.data(), rows.src.data(), n, &gGammaTables);
+        EXPECT_EQ(inPlace, expected);
+        std::vector<CPixel> out(size_t(n), CPixel(0x12345678u));
+        BlendRowOverGammaTo(out.data(), rows.dst.data(), rows.src.data(), n, &gGammaTables);
+        EXPECT_EQ(out, expected);
+
+        for (i32 i = 0; i < n; ++i)
+            BlendPixelOverOpaqueGammaTo(&expected[size_t(i)], &rows.dst[size_t(i)], &rows.src[size_t(i)],
+                &gGammaTables);
+        BlendRowOverOpaqueGammaTo(out.data(), rows.dst.data(), rows.src.data(), n, &gGammaTables);
+        EXPECT_EQ(out, expected);
+        inPlace = rows.dst;
+        BlendRowOverOpaqueGamma(inPlace.data(), rows.src.data(), n, &gGammaTables);
+        EXPECT_EQ(inPlace, expected);
+    }
+}
+
+TEST(GammaBlendRows, PaintCellRowEqualsPerCellDeposits)
+{
+    for (const RowPair& rows : Inputs()) {
+        i32 n = Count(rows);
+        std::vector<CPaintCell> start { size_t(n), CPaintCell {} };
+        for (i32 i = 0; i < n; ++i)
+            start[size_t(i)] = { rows.dst[size_t(i)], u16(i), u16(i * 7), u8(i * 13), u8(i >> 3) };
+        for (auto [gloss, level] : { std::pair<u8, u8> { 200, 100 }, std::pair<u8, u8> { 0, 255 } }) {
+            std::vector<CPaintCell> expected(start);
+            for (i32 i = 0; i < n; ++i)
+                BlendIntoPaintCellGamma(&expected[size_t(i)], &rows.src[size_t(i)], gloss, level, &gGammaTables);
+            std::vector<CPaintCell> cells(start);
+            BlendRowIntoPaintCellsGamma(cells.data(), rows.src.data(), n, gloss, level, &gGammaTables);
+            ASSERT_EQ(memcmp(cells.data(), expected.data(), cells.size() * sizeof(CPaintCell)), 0);
+        }
+    }
+}
+
+// The row through the hook equals the per-pixel call through it, for the
+// blends with a row form, for the replacing blend and for one without,
+// with the output row apart or over the base row.
+TEST(GammaBlendRows, HookRowFollowsTheInstalledBlend)
+{
+    PixelCompositeFunc saved = PixelBlendHook;
+    RowPair rows = EveryAlphaPair(5);
+    i32 n = Count(rows);
+    for (PixelCompositeFunc hook : { PixelCompositeFunc(BlendPixelOverGammaTo),
+             PixelCompositeFunc(BlendPixelOverOpaqueGammaTo), PixelCompositeFunc(ReplacePixelTo),
+             PixelCompositeFunc(SwapRedBlue) }) {
+        PixelBlendHook = hook;
+        std::vector<CPixel> expected(size_t(n), CPixel(0));
+        for (i32 i = 0; i < n; ++i)
+            BlendThroughHook(&expected[size_t(i)], &rows.dst[size_t(i)], &rows.src[size_t(i)], &gGammaTables);
+        std::vector<CPixel> out(size_t(n), CPixel(0));
+        BlendRowThroughHook(out.data(), rows.dst.data(), rows.src.data(), n, &gGammaTables);
+        EXPECT_EQ(out, expected);
+        std::vector<CPixel> over(rows.dst);
+        BlendRowThroughHook(over.data(), over.data(), rows.src.data(), n, &gGammaTables);
+        EXPECT_EQ(over, expected);
+    }
+    PixelBlendHook = saved;
+}
