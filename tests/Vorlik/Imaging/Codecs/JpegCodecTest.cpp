@@ -9,6 +9,7 @@
 #include "Vorlik/Imaging/Codecs/JpegStreamGlue.h"
 #include "Vorlik/Imaging/Codecs/vCJpgIO.h"
 #include "support/CodecTestSupport.h"
+#include "support/Oracles.h"
 
 using namespace codec_test;
 
@@ -171,8 +172,7 @@ TEST(JpegCodec, CmykAndYcckBecomeColour)
 TEST(JpegCodec, TestImagesMatchDjpeg)
 {
     REQUIRE_CORPORA();
-    if (!HaveTool("djpeg"))
-        GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+    SKIP_IF_MISSING(MissingTool("djpeg"));
     for (const char* name : { "testorig.jpg", "testimgint.jpg", "testimgari.jpg" }) {
         SCOPED_TRACE(name);
         Pixels expected;
@@ -276,7 +276,7 @@ TEST(JpegCodec, WrittenFilesReadBackInOtherReaders)
     for (size_t i = 3; i < original.bytes.size(); i += 4)
         original.bytes[i] = 255;
     ExpectOtherReadersSee(path, original, 12);
-    if (HaveTool("djpeg")) {
+    if (OracleAvailable(MissingTool("djpeg"))) {
         Pixels djpeg;
         ASSERT_TRUE(DjpegPixels(path, &djpeg));
         i32 difference = MaxDifference(djpeg, original);

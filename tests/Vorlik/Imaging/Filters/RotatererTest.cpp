@@ -8,6 +8,7 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Filters/CRotaterer.h"
 #include "support/ImageFixtures.h"
+#include "support/Oracles.h"
 
 namespace {
 
@@ -122,8 +123,7 @@ TEST(Rotaterer, CompositingKeepsStraightAlpha)
 
 TEST(Rotaterer, AgreesWithPillowsAffineTransform)
 {
-    if (!PillowAvailable())
-        GTEST_SKIP() << "Python 3 with Pillow is not installed";
+    SKIP_IF_MISSING(MissingPython({ "PIL.Image" }));
     CImage src(37, 29);
     FillOpaqueNoise(src, 1234);
     struct Case {

@@ -9,6 +9,7 @@
 #include "Vorlik/Imaging/Noise/NoiseKinds.h"
 #include "Vorlik/Imaging/Noise/ValueNoise.h"
 #include "support/NoiseChecksum.h"
+#include "support/Oracles.h"
 #include "support/PythonOracle.h"
 
 namespace {
@@ -33,9 +34,9 @@ void EnsureGradientTable()
 TEST(NoiseKinds, AgreeWithIndependentReference)
 {
     EnsureGradientTable();
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
     FILE* oracle = OpenPythonOracle("noise_reference.py", "40");
-    if (!oracle)
-        GTEST_SKIP() << "no Python for the reference script";
+    ASSERT_NE(oracle, nullptr);
     const std::map<std::string, NoiseKindFunc> kinds = {
         { "Checkers", Checkers },
         { "SimpleNoise", SimpleNoise },
