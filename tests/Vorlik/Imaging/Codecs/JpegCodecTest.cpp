@@ -137,9 +137,9 @@ TEST(JpegCodec, ReferenceImagesDecodeWithinThree)
             EXPECT_EQ(result, eGenericFailure);
             continue;
         }
-        i32 difference = MaxDifference(FromImage(image), expected[i]);
-        ASSERT_GE(difference, 0);
-        EXPECT_LE(difference, 3);
+        ASSERT_EQ(image.width, expected[i].width);
+        ASSERT_EQ(image.height, expected[i].height);
+        EXPECT_LE(MaxDifference(FromImage(image), expected[i]), 3);
         ++compared;
     }
     EXPECT_GE(compared, 30);
@@ -154,10 +154,14 @@ TEST(JpegCodec, CmykAndYcckBecomeColour)
         ASSERT_TRUE(ReferencePixels("rgba", RefTest(std::string(name).substr(0, strlen(name) - 4) + ".png"), &expected));
         CImage image;
         ASSERT_EQ(DecodeFile(RefTest(name), &image), eSuccess);
+        ASSERT_EQ(image.width, expected.width);
+        ASSERT_EQ(image.height, expected.height);
         EXPECT_LE(MaxDifference(FromImage(image), expected), 3);
         CImage8 grey;
         ASSERT_EQ(DecodeFile8(RefTest(name), &grey), eSuccess);
         Pixels g = FromImage8(grey);
+        ASSERT_EQ(g.width, expected.width);
+        ASSERT_EQ(g.height, expected.height);
         i32 worst = 0;
         for (size_t i = 0; i < g.bytes.size(); ++i) {
             i32 want = (expected.bytes[4 * i] + expected.bytes[4 * i + 1] + expected.bytes[4 * i + 2]) / 3;
