@@ -114,7 +114,7 @@ TEST(JpegCodec, ReferenceImagesDecodeWithinThree)
         for (const std::string& name : ListFiles(RefTest(folder), ".jpg"))
             names.push_back(folder + name);
     }
-    ASSERT_GT(names.size(), 30u);
+    ASSERT_EQ(names.size(), 37u);
     std::vector<std::string> references;
     std::vector<std::string> decodable;
     for (const std::string& name : names) {
@@ -124,25 +124,19 @@ TEST(JpegCodec, ReferenceImagesDecodeWithinThree)
             references.push_back(png);
         }
     }
+    ASSERT_EQ(decodable.size(), names.size()) << "a file has no reference picture";
     std::vector<Pixels> expected;
     ASSERT_TRUE(ReferencePixelsBatch("rgba", references, &expected)) << "Python 3 with Pillow is needed";
-    int compared = 0;
+    // libjpeg-turbo decodes every one of them, also the small files the
+    // other decoder's suite lists as broken for itself: none is refused.
     for (size_t i = 0; i < decodable.size(); ++i) {
         SCOPED_TRACE(decodable[i]);
         CImage image;
-        eResult result = DecodeFile(RefTest(decodable[i]), &image);
-        // What libjpeg-turbo cannot decode (a 6×6 file upstream lists as
-        // broken) must be refused cleanly.
-        if (result != eSuccess) {
-            EXPECT_EQ(result, eGenericFailure);
-            continue;
-        }
+        ASSERT_EQ(DecodeFile(RefTest(decodable[i]), &image), eSuccess);
         ASSERT_EQ(image.width, expected[i].width);
         ASSERT_EQ(image.height, expected[i].height);
         EXPECT_LE(MaxDifference(FromImage(image), expected[i]), 3);
-        ++compared;
     }
-    EXPECT_GE(compared, 30);
 }
 
 TEST(JpegCodec, CmykAndYcckBecomeColour)
