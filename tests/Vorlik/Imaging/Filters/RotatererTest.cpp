@@ -50,7 +50,7 @@ open(out, 'wb').write(result.tobytes('raw', 'BGRA'))
 
 }
 
-TEST(Rotaterer, TheTenByTenExample)
+TEST(Rotaterer, UnrotatedDrawSamplesHalfwayBetweenFourPixels)
 {
     CImage src(10, 10);
     FillOpaqueNoise(src, 21);

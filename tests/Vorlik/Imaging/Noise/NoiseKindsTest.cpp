@@ -81,7 +81,7 @@ TEST(NoiseKinds, AgreeWithIndependentReference)
     NoiseSeed = CNoiseRandom();
 }
 
-TEST(NoiseKinds, ClosedFormExamples)
+TEST(NoiseKinds, ClosedFormValuesAndBounds)
 {
     EnsureGradientTable();
     NoiseSeed = CNoiseRandom();
@@ -107,7 +107,7 @@ TEST(NoiseKinds, ClosedFormExamples)
         ASSERT_LE(Zebresque(f32(i) * 13.1f - 20000.0f, f32(i % 97) * 7.7f), 32764u);
 }
 
-TEST(NoiseKinds, CellularExamples)
+TEST(NoiseKinds, CellularValuesAtAndNearFeaturePoints)
 {
     NoiseSeed.z = 99;
     // Far from every feature point: a sample in the middle of nowhere is
