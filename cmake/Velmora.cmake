@@ -54,8 +54,11 @@ function(_velmora_test_program target labels sources deps timeout serial)
     # test two labels: discovered tests take a single one.)
     add_test(NAME ${target} COMMAND ${target})
     math(EXPR program_timeout "${timeout} * 3")
+    # Only window programs may have leaks suppressed: the caches the font
+    # libraries keep for the process (tests/lsan.supp), each one printed.
     set_tests_properties(${target} PROPERTIES
-      LABELS "${labels}" TIMEOUT ${program_timeout} RUN_SERIAL TRUE)
+      LABELS "${labels}" TIMEOUT ${program_timeout} RUN_SERIAL TRUE
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1")
   else()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST

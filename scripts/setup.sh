@@ -17,6 +17,14 @@ fi
 
 # Tests check that number parsing and formatting ignore the C library's locale
 # under one whose decimal separator is a comma.
+# CI (VELMORA_REQUIRE_ORACLES=1) stops here when it cannot be made, rather
+# than run those tests to a failure further on.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
-  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || echo "note: could not generate de_DE.UTF-8"
+  if ! $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8; then
+    if [ "${VELMORA_REQUIRE_ORACLES:-0}" != 0 ]; then
+      echo "error: could not generate the locale de_DE.UTF-8 (package locales)" >&2
+      exit 1
+    fi
+    echo "note: could not generate de_DE.UTF-8; the tests that need it are skipped"
+  fi
 fi

@@ -7,9 +7,17 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh" "$top/build-test" -DCMAKE_BUILD_TYPE=Debug \
   -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
+# No leak is suppressed here; the window test programs set their own
+# LSAN_OPTIONS (cmake/Velmora.cmake).
+export LSAN_OPTIONS=print_suppressions=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export NO_AT_BRIDGE=1
 cd "$top/build-test"
+status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --no-tests=error --timeout 300 --parallel "$(nproc)" "$@"
+  ctest --output-on-failure --no-tests=error --timeout 300 --parallel "$(nproc)" "$@" || status=$?
+# What the leak suppressions hid, from each window program's own report.
+awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3}
+     /^Suppressions used:/{print "Leaks suppressed in " name " (tests/lsan.supp):"; show=1; next}
+     show && /^-+$/{show=0} show' Testing/Temporary/LastTest.log 2>/dev/null || true
+exit $status

@@ -13,8 +13,12 @@ f32 ApplyEasing(u32 kind, f32 t, f32 param)
         return OvershootCurve(t, param);
     case eEaseBias:
     case eEaseGain: {
+        // Outside 0 < param < 1 the curve's denominator reaches 0 within
+        // 0..1, and the curve leaves 0..1: such a parameter gives no curve.
+        if (!(param > 0.0f && param < 1.0f))
+            return t;
         f32 k = 1.0f / param - 2.0f;
-        if (!(param > 0.0f) || !std::isfinite(k))
+        if (!std::isfinite(k))
             return t;
         if (kind == eEaseBias)
             return t / (k * (1.0f - t) + 1.0f);

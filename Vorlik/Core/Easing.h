@@ -12,6 +12,6 @@ enum eEasing : u32 {
     eEaseGain = 4,
 };
 
-// Any other kind is linear, and so are bias and gain with a parameter that
-// does not give a finite curve constant (0 or less).
+// Any other kind is linear, and so are bias and gain with a parameter outside
+// 0 < param < 1, where the curve would divide by zero or leave 0..1.
 f32 ApplyEasing(u32 kind, f32 t, f32 param);

@@ -109,6 +109,28 @@ bool PlaceItem(const char* temporary, const char* destination, bool replace)
 
 bool CopyItem(const char* source, const char* destination, bool replace);
 
+}
+
+bool SyncFolderOf(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    CHookedText folder;
+    if (!folder.Join(slash ? path : ".", "", ""))
+        return false;
+    // The folder's own path ends before the last slash, "/" keeping its one.
+    if (slash)
+        folder.text[slash == path ? 1 : slash - path] = 0;
+    int fd = open(folder.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Some file systems have no way to sync a folder and say so with EINVAL.
+    bool ok = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return ok;
+}
+
+namespace {
+
 bool CopyFile(const char* source, const char* destination, const struct stat& info, bool replace)
 {
     int from = open(source, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -135,6 +157,9 @@ bool CopyFile(const char* source, const char* destination, const struct stat& in
         ok = PlaceItem(temporary.text, destination, replace);
     if (!ok)
         unlink(temporary.text);
+    // The replaced name is on the disk too, not only the data it now names.
+    else if (replace)
+        ok = SyncFolderOf(destination);
     return ok;
 }
 

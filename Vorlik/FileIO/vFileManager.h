@@ -44,5 +44,10 @@ u32 NSMovePath(const u16* srcChars, i32 srcLength, const u16* dstChars, i32 dstL
 // 0 otherwise, with whatever was allocated left in the out-parameters.
 u32 NSListDirectory(const u16* chars, i32 length, u16*** names, u8** isFolder, i32* count);
 
+// Puts the folder that holds `path` (a kernel path of bytes) on the disk, so
+// a name that a rename just gave survives a crash. True when it did, or when
+// the file system cannot sync a folder at all.
+bool SyncFolderOf(const char* path);
+
 // Returns everything NSListDirectory delivered and clears the three values.
 void NSFreeDirectoryListing(u16*** names, u8** isFolder, i32* count);

@@ -514,13 +514,18 @@ eResult ReplaceFile(const vCFPath* path, Fill fill)
         MemHookFree(sibling);
         return OpenErrorCode(errno);
     }
+    eResult result = eSuccess;
     if (replacing) {
-        fchmod(fd, existing.st_mode & 07777);
+        // A replacement that lost the old file's permissions would open up
+        // a file its owner kept private.
+        if (fchmod(fd, existing.st_mode & 07777) != 0)
+            result = eFileIOError;
         CopyFinderInfo(target, fd);
     } else {
         StoreNewFileInfo(fd, path->fileType);
     }
-    eResult result = fill(fd);
+    if (result == eSuccess)
+        result = fill(fd);
     if (fsync(fd) != 0 && result == eSuccess)
         result = eFileIOError;
     if (close(fd) != 0 && result == eSuccess)
@@ -529,6 +534,9 @@ eResult ReplaceFile(const vCFPath* path, Fill fill)
         result = eFileIOError;
     if (result != eSuccess)
         unlink(sibling);
+    // Only a folder on the disk keeps the new name after a crash.
+    else if (!SyncFolderOf(target))
+        result = eFileIOError;
     MemHookFree(sibling);
     return result;
 }

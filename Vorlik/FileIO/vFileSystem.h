@@ -82,11 +82,13 @@ eResult LoadMemFile(vCMemFile& memory, const vCString& relativeText);
 eResult SaveMemFile(vCMemFile& memory, vCFile& file);
 // Replaces the file with the memory stream's data: the bytes go to a new
 // file beside it, which takes the file's name only once complete and
-// flushed to the disk, so a failure leaves the old file as it was. The new
+// flushed to the disk, so a failure leaves the old file as it was; the folder
+// is flushed after the rename, so the name stays with the new data. The new
 // file keeps the old one's permission bits, type and creator; a file made
 // anew gets the path's type and the application's creator, as vCFile gives
 // a file it creates. A link is followed: the file it names is replaced.
 // 6 for an unset path, 17 for a missing folder, a bad name or anything but
-// a plain file, 16 for a read-only file or when writing fails.
+// a plain file, 16 for a read-only file, when the old file's permission bits
+// cannot be given to the new one, or when writing or flushing fails.
 eResult SaveMemFile(vCMemFile& memory, const vCFPath* path);
 eResult SaveMemFile(vCMemFile& memory, const vCString& relativeText);

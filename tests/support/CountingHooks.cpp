@@ -1,5 +1,7 @@
 #include "support/CountingHooks.h"
 
+#include <algorithm>
+
 namespace {
 
 CountingHooks* gActive = nullptr;
@@ -23,6 +25,7 @@ void* CountingAlloc(size_t bytes)
         return nullptr;
     ++gActive->allocations;
     gActive->lastSize = bytes;
+    gActive->largestSize = std::max(gActive->largestSize, bytes);
     return gAlloc(bytes);
 }
 
@@ -32,6 +35,7 @@ void* CountingRealloc(void* block, size_t bytes)
         return nullptr;
     ++gActive->reallocations;
     gActive->lastSize = bytes;
+    gActive->largestSize = std::max(gActive->largestSize, bytes);
     return gRealloc(block, bytes);
 }
 

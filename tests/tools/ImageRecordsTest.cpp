@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Oracles.h"
 #include "support/ResourceFiles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
@@ -39,7 +40,11 @@ open(folder + '/text.png', 'wb').write(b'not an image at all')
 
 class ImageRecords : public ::testing::Test {
 protected:
-    void SetUp() override { m_ready = PythonSucceeds(kFixtureScript, { m_temp.Path() }); }
+    void SetUp() override
+    {
+        SKIP_IF_MISSING(MissingPython({ "PIL.Image" }));
+        ASSERT_TRUE(PythonSucceeds(kFixtureScript, { m_temp.Path() })) << "the fixture script failed";
+    }
 
     void Compile(const std::string& source)
     {
@@ -61,7 +66,6 @@ protected:
     }
 
     TempFolder m_temp;
-    bool m_ready { false };
     vrc::ResourceSet m_set;
     vrc::Diagnostics m_diagnostics;
     std::vector<std::string> m_dependencies;
@@ -71,8 +75,6 @@ protected:
 
 TEST_F(ImageRecords, AnImageIsItsLengthAndTheFileUnchanged)
 {
-    if (!m_ready)
-        GTEST_SKIP() << "Python 3 with Pillow is not installed";
     Compile("imag 911 Arrow \"rgba.png\"\nimag 80 Grain \"grey.png\"\n");
     ASSERT_FALSE(m_diagnostics.HasErrors()) << Messages();
     ASSERT_EQ(m_set.records.size(), 2u);
@@ -92,8 +94,6 @@ TEST_F(ImageRecords, AnImageIsItsLengthAndTheFileUnchanged)
 
 TEST_F(ImageRecords, ListsAreSharingWordCountAndNameLines)
 {
-    if (!m_ready)
-        GTEST_SKIP() << "Python 3 with Pillow is not installed";
     Compile("imag 1 A \"rgba.png\"\nimag 2 B \"grey.png\"\n"
             "imlt 4114 Slider private {\n  image A\n  image \"B\"\n  image A\n}\n"
             "iml8 4101 Check shared {\n  image B\n}\n"
@@ -122,8 +122,6 @@ TEST_F(ImageRecords, ListsAreSharingWordCountAndNameLines)
 
 TEST_F(ImageRecords, RefusesWhatWouldFailOrMisloadInTheProgram)
 {
-    if (!m_ready)
-        GTEST_SKIP() << "Python 3 with Pillow is not installed";
     struct Case {
         const char* source;
         const char* message;

@@ -105,7 +105,7 @@ inline i32 Cell(f32 v)
 }
 
 // Signed 32-bit arithmetic that wraps like the unsigned kind, for the steps
-// that are specified on signed products.
+// whose products are signed.
 inline i32 MulS(i32 a, i32 b)
 {
     return i32(u32(a) * u32(b));

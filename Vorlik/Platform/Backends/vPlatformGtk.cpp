@@ -5,8 +5,12 @@
 
 bool vPlatformGtk::InitToolkit()
 {
-    gdk_set_allowed_backends("x11,*");
-    return gtk_init_check(nullptr, nullptr);
+    // GDK keeps a new copy of the list on every call, for the whole process.
+    static const bool backendsChosen = [] {
+        gdk_set_allowed_backends("x11,*");
+        return true;
+    }();
+    return backendsChosen && gtk_init_check(nullptr, nullptr);
 }
 
 void vPlatformGtk::RunStandardAlert(const char* mainText, const char* informativeText)

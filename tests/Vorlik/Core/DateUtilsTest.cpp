@@ -8,6 +8,7 @@
 
 #include "Vorlik/Core/DateUtils.h"
 #include "Vorlik/Core/vCString.h"
+#include "support/Oracles.h"
 #include "support/ShellCommands.h"
 
 namespace {
@@ -77,9 +78,8 @@ TEST(DateUtils, DaysSinceDateAgreeWithPythonDatetime)
     // Noon, midnight and a moment just before midnight: the rounding of half
     // days differs between them.
     const std::vector<time_t> nows = { 1797249600, 1797206400, 1797292799, time(nullptr) };
+    SKIP_IF_MISSING(MissingPython());
     std::vector<long> expected = PythonDays(dates, nows);
-    if (expected.empty())
-        GTEST_SKIP() << "python3 is not available";
     ASSERT_EQ(expected.size(), dates.size() * nows.size());
     for (size_t n = 0; n < nows.size(); ++n) {
         for (size_t i = 0; i < dates.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Vorlik/Core/MacRoman.h"
+#include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -31,9 +32,9 @@ std::vector<u16> IconvMacRoman()
 
 TEST(MacRoman, AgreesWithGlibcExceptForTheAppleLogo)
 {
+    SKIP_IF_MISSING(MissingTool("iconv"));
     std::vector<u16> expected = IconvMacRoman();
-    if (expected.size() != 256)
-        GTEST_SKIP() << "iconv with the MACINTOSH table is not available";
+    ASSERT_EQ(expected.size(), 256u) << "iconv could not convert from MACINTOSH";
     for (int b = 0; b < 256; ++b) {
         u16 unit = MacRomanToUnicode(u8(b));
         if (b == 0xF0) {

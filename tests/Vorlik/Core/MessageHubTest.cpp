@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "Vorlik/Core/CMessageHub.h"
@@ -268,4 +270,66 @@ TEST(MessageHub, AddingWithoutMemoryAnswersFiveAndAddsNothing)
     EXPECT_TRUE(receiver.notified.empty());
 }
 
+}
+
+// A receiver's Notify starts a second broadcast on the same hub, in which
+// another receiver removes one: each broadcast goes on from its own place,
+// skipping no one still registered and offering no one a message twice.
+TEST(MessageHub, ABroadcastInsideABroadcastKeepsBothInOrder)
+{
+    class Nester : public vCCmdTarget {
+    public:
+        Nester(std::vector<std::pair<vMessageID, int>>* log, int tag)
+            : log(log)
+            , tag(tag)
+        {
+        }
+        u32 Notify(vMessageID id, vCCmdTarget*, i64) override
+        {
+            log->push_back({ id, tag });
+            if (hook)
+                hook(id);
+            return 0;
+        }
+        std::vector<std::pair<vMessageID, int>>* log;
+        int tag;
+        std::function<void(vMessageID)> hook;
+    };
+    using Log = std::vector<std::pair<vMessageID, int>>;
+    struct Case {
+        const char* what;
+        int removed;
+        Log expected;
+    } cases[] = {
+        // Receiver 1 starts broadcast 6 while 5 is at it; in 6, receiver 2
+        // removes the receiver named.
+        { "an earlier one", 0,
+            { { 5, 0 }, { 5, 1 }, { 6, 0 }, { 6, 1 }, { 6, 2 }, { 6, 3 }, { 6, 4 }, { 5, 2 }, { 5, 3 }, { 5, 4 } } },
+        { "the one that started it", 1,
+            { { 5, 0 }, { 5, 1 }, { 6, 0 }, { 6, 1 }, { 6, 2 }, { 6, 3 }, { 6, 4 }, { 5, 2 }, { 5, 3 }, { 5, 4 } } },
+        { "the one removing", 2,
+            { { 5, 0 }, { 5, 1 }, { 6, 0 }, { 6, 1 }, { 6, 2 }, { 6, 3 }, { 6, 4 }, { 5, 3 }, { 5, 4 } } },
+        { "a later one", 3, { { 5, 0 }, { 5, 1 }, { 6, 0 }, { 6, 1 }, { 6, 2 }, { 6, 4 }, { 5, 2 }, { 5, 4 } } },
+        { "the last one", 4, { { 5, 0 }, { 5, 1 }, { 6, 0 }, { 6, 1 }, { 6, 2 }, { 6, 3 }, { 5, 2 }, { 5, 3 } } },
+    };
+    for (const Case& c : cases) {
+        CMessageHub hub;
+        Log log;
+        std::vector<std::unique_ptr<Nester>> r;
+        for (int i = 0; i < 5; ++i) {
+            r.push_back(std::make_unique<Nester>(&log, i));
+            ASSERT_EQ(hub.AddReceiver(r.back().get()), eSuccess);
+        }
+        r[1]->hook = [&](vMessageID id) {
+            if (id == 5)
+                hub.Notify(6, nullptr, 0);
+        };
+        r[2]->hook = [&](vMessageID id) {
+            if (id == 6)
+                hub.RemoveReceiver(r[size_t(c.removed)].get());
+        };
+        EXPECT_EQ(hub.Notify(5, nullptr, 0), 0u) << c.what;
+        EXPECT_EQ(log, c.expected) << c.what;
+        EXPECT_EQ(hub.receivers.count, 4) << c.what;
+    }
 }

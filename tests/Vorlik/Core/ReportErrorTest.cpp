@@ -6,6 +6,7 @@
 #include "support/CountingHooks.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeSystemHost.h"
+#include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -19,7 +20,9 @@ std::string IconvMacRomanToUtf8(const std::string& bytes)
     std::string path = folder.Path("report_error_detail.bin");
     if (!WriteFileText(path, bytes))
         return {};
-    return RunCommand("iconv -f MACINTOSH -t UTF-8 " + Quote(path) + " 2>/dev/null");
+    int status = -1;
+    std::string converted = RunCommand("iconv -f MACINTOSH -t UTF-8 " + Quote(path), &status);
+    return status == 0 ? converted : std::string();
 }
 
 }
@@ -77,9 +80,9 @@ TEST(ReportError, DetailIsConvertedFromMacRomanLikeIconvDoes)
         if (b != 0xF0) // glibc gives the Apple logo a different private-use point
             bytes.push_back(char(b));
     }
+    SKIP_IF_MISSING(MissingTool("iconv"));
     std::string expected = IconvMacRomanToUtf8(bytes);
-    if (expected.empty())
-        GTEST_SKIP() << "iconv with the MACINTOSH table is not available";
+    ASSERT_FALSE(expected.empty()) << "iconv could not convert from MACINTOSH";
     FakeSystemHost host;
     ReportError(16, bytes.c_str());
     ASSERT_EQ(host.alerts.size(), 1u);

@@ -179,6 +179,10 @@ TEST(Easing, CurvesAtTheirLandmarks)
         { eEaseGain, 0.75f, 0.75f, 0.625f },        // (k(1-2t) - t) / (k(1-2t) - 1)
         { eEaseGain, 0.5f, 0.75f, 0.5f },
         { eEaseBias, 0.5f, 0.0f, 0.5f },            // no finite curve: linear
+        { eEaseBias, 0.0f, 1.0f, 0.0f },            // 0 / 0 at the ends: linear
+        { eEaseGain, 1.0f, 1.0f, 1.0f },
+        { eEaseBias, 0.25f, 2.0f, 0.25f },          // would be -2: linear
+        { eEaseGain, 0.75f, 1.5f, 0.75f },
         { 9, 0.4f, 0.75f, 0.4f },
     };
     for (const Case& c : cases)

@@ -9,6 +9,7 @@
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Core/vUtf8.h"
 #include "support/CountingHooks.h"
+#include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
@@ -76,8 +77,6 @@ std::vector<Bytes> AskOracle(const std::vector<std::string>& requests)
             line.pop_back();
         answers.push_back(FromHex(line));
     }
-    if (answers.size() != requests.size())
-        return {};
     return answers;
 }
 
@@ -136,9 +135,9 @@ TEST(Utf8, DecodingAgreesWithPythonOnIllFormedInput)
     std::vector<std::string> requests;
     for (const Bytes& bytes : inputs)
         requests.push_back("8 " + Hex(bytes.data(), bytes.size()));
+    SKIP_IF_MISSING(MissingPython());
     std::vector<Bytes> answers = AskOracle(requests);
-    if (answers.empty())
-        GTEST_SKIP() << "python3 is not available as the oracle";
+    ASSERT_EQ(answers.size(), requests.size()) << "the reference script failed";
     for (size_t i = 0; i < inputs.size(); ++i) {
         const Bytes& bytes = inputs[i];
         Units expected = BytesToUnits(answers[i]);
@@ -161,9 +160,9 @@ TEST(Utf8, EncodingAgreesWithPythonOnUnpairedSurrogates)
         Bytes bytes = UnitsToBytes(units);
         requests.push_back("16 " + Hex(bytes.data(), bytes.size()));
     }
+    SKIP_IF_MISSING(MissingPython());
     std::vector<Bytes> answers = AskOracle(requests);
-    if (answers.empty())
-        GTEST_SKIP() << "python3 is not available as the oracle";
+    ASSERT_EQ(answers.size(), requests.size()) << "the reference script failed";
     for (size_t i = 0; i < inputs.size(); ++i) {
         const Units& units = inputs[i];
         const Bytes& expected = answers[i];

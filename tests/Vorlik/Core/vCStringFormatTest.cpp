@@ -11,6 +11,7 @@
 
 #include "Vorlik/Core/vCString.h"
 #include "support/CountingHooks.h"
+#include "support/Oracles.h"
 #include "support/TestText.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(vCStringFormat, FloatsAgreeWithPrintf)
 TEST(vCStringFormat, FormattingIgnoresTheProcessLocale)
 {
     if (!setlocale(LC_ALL, "de_DE.UTF-8") && !setlocale(LC_ALL, "de_DE.utf8"))
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup.sh makes it)";
+        SKIP_IF_MISSING("the locale de_DE.UTF-8 (scripts/setup.sh makes it)");
     char check[16];
     snprintf(check, sizeof check, "%.1f", 2.5);
     std::string localised = check;

@@ -8,6 +8,7 @@
 
 #include "Vorlik/Core/Geometry.h"
 #include "Vorlik/Core/vCString.h"
+#include "support/Oracles.h"
 #include "support/TestText.h"
 
 namespace {
@@ -180,8 +181,7 @@ TEST(vCStringNumbers, WritingIntegers)
 TEST(vCStringNumbers, ReadersIgnoreTheProcessLocale)
 {
     CommaLocale locale;
-    if (!locale.active)
-        GTEST_SKIP() << "no locale with a decimal comma is installed (scripts/setup.sh makes de_DE.UTF-8)";
+    SKIP_IF_MISSING(locale.active ? "" : "a locale with a decimal comma (scripts/setup.sh makes de_DE.UTF-8)");
     EXPECT_EQ(vCString("2.5").ToFloat(), 2.5f);
     EXPECT_EQ(vCString("2,5").ToFloat(), 2.0f);
     EXPECT_EQ(vCString("1.5e2").ToFloat(), 150.0f);

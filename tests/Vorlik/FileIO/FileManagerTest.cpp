@@ -7,6 +7,7 @@
 
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/FileIO/vFileManager.h"
+#include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
@@ -272,15 +273,14 @@ TEST(FileManager, MoveAcrossFileSystemsCopiesAndRemoves)
 {
     TempFolder folder;
     std::string other = RunCommand("mktemp -d -p /dev/shm velmora-XXXXXX 2>/dev/null");
-    if (other.empty())
-        GTEST_SKIP() << "no second file system at /dev/shm";
+    SKIP_IF_MISSING(other.empty() ? "a second file system at /dev/shm" : "");
     other.pop_back();
     struct stat a, b;
     stat(folder.Path().c_str(), &a);
     stat(other.c_str(), &b);
     if (a.st_dev == b.st_dev) {
         RunCommand("rm -rf " + Quote(other));
-        GTEST_SKIP() << "/dev/shm is on the same file system";
+        SKIP_IF_MISSING("a /dev/shm on a file system of its own");
     }
     Put(folder.Path("file"), "payload");
     mkdir(folder.Path("dir").c_str(), 0700);

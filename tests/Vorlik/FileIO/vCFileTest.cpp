@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <sys/xattr.h>
@@ -11,6 +12,7 @@
 #include "support/FakeAppServices.h"
 #include "support/FakeSystemHost.h"
 #include "support/FileSizeLimit.h"
+#include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
@@ -527,8 +529,10 @@ TEST_F(FileStream, CreatedFilesCarryTypeAndCreator)
     file.Close();
     char info[8] = {};
     ssize_t got = getxattr(path.c_str(), "user.vorlik.finderinfo", info, sizeof info);
-    if (got < 0)
-        GTEST_SKIP() << "this file system keeps no user attributes";
+    // Only a file system without user attributes excuses a missing one.
+    if (got < 0 && errno == ENOTSUP)
+        SKIP_IF_MISSING("user attributes on the file system of the temporary folders");
+    ASSERT_EQ(got, 8) << strerror(errno);
     EXPECT_EQ(std::string(info, 8), "DVPJVLMR");
 }
 

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -181,8 +183,17 @@ TEST(BmpCodec, QuestionableSuiteFilesGiveErrorOrSensibleImage)
     AlertRecorder alerts;
     std::map<std::string, std::vector<std::string>> renderings = ReferenceRenderings();
     std::vector<std::string> names = ListFiles(Suite("q"), ".bmp");
-    ASSERT_GT(names.size(), 40u);
-    int decoded = 0;
+    ASSERT_EQ(names.size(), 43u);
+    // Refused: 2, 16, 32 and 64 bits per pixel, bit fields, Huffman, 24-bit
+    // run-length and embedded JPEG or PNG data, and the shortest OS/2 header
+    // with a palette of 16-bit entries. Every other file decodes.
+    const std::set<std::string> refused = { "pal1huffmsb.bmp", "pal2.bmp", "pal2color.bmp", "pal8os2v2-16.bmp",
+        "rgb16-231.bmp", "rgb16-3103.bmp", "rgb16faketrns.bmp", "rgb24jpeg.bmp", "rgb24png.bmp", "rgb24rle24.bmp",
+        "rgb32-111110.bmp", "rgb32-7187.bmp", "rgb32-xbgr.bmp", "rgb32fakealpha.bmp", "rgb32h52.bmp",
+        "rgba16-1924.bmp", "rgba16-4444.bmp", "rgba16-5551.bmp", "rgba32-1.bmp", "rgba32-1010102.bmp",
+        "rgba32-2.bmp", "rgba32-61754.bmp", "rgba32-81284.bmp", "rgba32abf.bmp", "rgba32h56.bmp", "rgba64.bmp" };
+    for (const std::string& name : refused)
+        EXPECT_TRUE(std::count(names.begin(), names.end(), name)) << name << " is not in the suite";
     std::vector<std::string> paths;
     std::vector<std::pair<size_t, size_t>> spans;
     std::vector<Pixels> ours;
@@ -190,11 +201,11 @@ TEST(BmpCodec, QuestionableSuiteFilesGiveErrorOrSensibleImage)
         SCOPED_TRACE(name);
         CImage image;
         eResult result = DecodeFile(Suite("q/" + name), &image);
-        if (result != eSuccess) {
+        if (refused.count(name)) {
             EXPECT_EQ(result, eGenericFailure);
             continue;
         }
-        ++decoded;
+        ASSERT_EQ(result, eSuccess);
         // This one asks for its colour profile to swap two channels back.
         if (name == "rgb24prof2.bmp" || renderings["q/" + name].empty())
             continue;
@@ -215,7 +226,6 @@ TEST(BmpCodec, QuestionableSuiteFilesGiveErrorOrSensibleImage)
         }
         EXPECT_EQ(best, 0) << "matches none of its renderings";
     }
-    EXPECT_GT(decoded, 5);
 }
 
 TEST(BmpCodec, IndexBeyondPaletteReadsOpaqueBlack)

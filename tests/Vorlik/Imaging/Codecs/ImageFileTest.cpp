@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "support/CodecTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "support/Oracles.h"
 
 using namespace codec_test;
 
@@ -214,6 +216,13 @@ std::string FinderInfo(const std::string& path)
     return got == 8 ? std::string(info, 8) : std::string();
 }
 
+// Whether the file system of `path` can keep user attributes at all.
+bool KeepsUserAttributes(const std::string& path)
+{
+    char probe[1];
+    return getxattr(path.c_str(), "user.velmora.probe", probe, sizeof probe) >= 0 || errno != ENOTSUP;
+}
+
 } // namespace
 
 // Every failing save, whether the image cannot be encoded or the disk takes
@@ -341,9 +350,8 @@ TEST(ImageFile, NewFilesCarryTypeAndCreator)
     CImage image(5, 5);
     FillPattern(&image, false);
     ASSERT_EQ(SaveByRoad(Road::File, path, &image, nullptr, kPNG), eSuccess);
+    SKIP_IF_MISSING(KeepsUserAttributes(path) ? "" : "user attributes on the file system of the temporary folders");
     std::string info = FinderInfo(path);
-    if (info.empty())
-        GTEST_SKIP() << "this file system keeps no user attributes";
     EXPECT_EQ(info, "PNGf????");
     CImage back;
     vCFRef ref(vCString(path.c_str()));

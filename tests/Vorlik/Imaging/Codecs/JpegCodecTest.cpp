@@ -9,6 +9,7 @@
 #include "Vorlik/Imaging/Codecs/JpegStreamGlue.h"
 #include "Vorlik/Imaging/Codecs/vCJpgIO.h"
 #include "support/CodecTestSupport.h"
+#include "support/Oracles.h"
 
 using namespace codec_test;
 
@@ -113,7 +114,7 @@ TEST(JpegCodec, ReferenceImagesDecodeWithinThree)
         for (const std::string& name : ListFiles(RefTest(folder), ".jpg"))
             names.push_back(folder + name);
     }
-    ASSERT_GT(names.size(), 30u);
+    ASSERT_EQ(names.size(), 37u);
     std::vector<std::string> references;
     std::vector<std::string> decodable;
     for (const std::string& name : names) {
@@ -123,25 +124,19 @@ TEST(JpegCodec, ReferenceImagesDecodeWithinThree)
             references.push_back(png);
         }
     }
+    ASSERT_EQ(decodable.size(), names.size()) << "a file has no reference picture";
     std::vector<Pixels> expected;
     ASSERT_TRUE(ReferencePixelsBatch("rgba", references, &expected)) << "Python 3 with Pillow is needed";
-    int compared = 0;
+    // libjpeg-turbo decodes every one of them, also the small files the
+    // other decoder's suite lists as broken for itself: none is refused.
     for (size_t i = 0; i < decodable.size(); ++i) {
         SCOPED_TRACE(decodable[i]);
         CImage image;
-        eResult result = DecodeFile(RefTest(decodable[i]), &image);
-        // What libjpeg-turbo cannot decode (a 6×6 file upstream lists as
-        // broken) must be refused cleanly.
-        if (result != eSuccess) {
-            EXPECT_EQ(result, eGenericFailure);
-            continue;
-        }
-        i32 difference = MaxDifference(FromImage(image), expected[i]);
-        ASSERT_GE(difference, 0);
-        EXPECT_LE(difference, 3);
-        ++compared;
+        ASSERT_EQ(DecodeFile(RefTest(decodable[i]), &image), eSuccess);
+        ASSERT_EQ(image.width, expected[i].width);
+        ASSERT_EQ(image.height, expected[i].height);
+        EXPECT_LE(MaxDifference(FromImage(image), expected[i]), 3);
     }
-    EXPECT_GE(compared, 30);
 }
 
 TEST(JpegCodec, CmykAndYcckBecomeColour)
@@ -153,10 +148,14 @@ TEST(JpegCodec, CmykAndYcckBecomeColour)
         ASSERT_TRUE(ReferencePixels("rgba", RefTest(std::string(name).substr(0, strlen(name) - 4) + ".png"), &expected));
         CImage image;
         ASSERT_EQ(DecodeFile(RefTest(name), &image), eSuccess);
+        ASSERT_EQ(image.width, expected.width);
+        ASSERT_EQ(image.height, expected.height);
         EXPECT_LE(MaxDifference(FromImage(image), expected), 3);
         CImage8 grey;
         ASSERT_EQ(DecodeFile8(RefTest(name), &grey), eSuccess);
         Pixels g = FromImage8(grey);
+        ASSERT_EQ(g.width, expected.width);
+        ASSERT_EQ(g.height, expected.height);
         i32 worst = 0;
         for (size_t i = 0; i < g.bytes.size(); ++i) {
             i32 want = (expected.bytes[4 * i] + expected.bytes[4 * i + 1] + expected.bytes[4 * i + 2]) / 3;
@@ -171,8 +170,7 @@ TEST(JpegCodec, CmykAndYcckBecomeColour)
 TEST(JpegCodec, TestImagesMatchDjpeg)
 {
     REQUIRE_CORPORA();
-    if (!HaveTool("djpeg"))
-        GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+    SKIP_IF_MISSING(MissingTool("djpeg"));
     for (const char* name : { "testorig.jpg", "testimgint.jpg", "testimgari.jpg" }) {
         SCOPED_TRACE(name);
         Pixels expected;
@@ -276,7 +274,7 @@ TEST(JpegCodec, WrittenFilesReadBackInOtherReaders)
     for (size_t i = 3; i < original.bytes.size(); i += 4)
         original.bytes[i] = 255;
     ExpectOtherReadersSee(path, original, 12);
-    if (HaveTool("djpeg")) {
+    if (OracleAvailable(MissingTool("djpeg"))) {
         Pixels djpeg;
         ASSERT_TRUE(DjpegPixels(path, &djpeg));
         i32 difference = MaxDifference(djpeg, original);

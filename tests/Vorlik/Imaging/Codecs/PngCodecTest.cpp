@@ -9,6 +9,7 @@
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Codecs/vCPngIO.h"
 #include "support/CodecTestSupport.h"
+#include "support/Oracles.h"
 
 using namespace codec_test;
 
@@ -148,7 +149,7 @@ TEST(PngCodec, WrittenFilesReadBackInOtherReaders)
     EXPECT_NE(info.find("Author=Quillmoor LTD"), std::string::npos) << info;
     EXPECT_NE(info.find("Description=Image written with Quillmoor LTD Vorlik application toolkit."), std::string::npos) << info;
 
-    if (HaveTool("pngcheck")) {
+    if (OracleAvailable(MissingTool("pngcheck"))) {
         int status = -1;
         std::string check = RunCommand("pngcheck -t " + Quote(path), &status);
         EXPECT_EQ(status, 0) << check;

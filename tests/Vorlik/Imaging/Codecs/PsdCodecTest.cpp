@@ -114,6 +114,8 @@ TEST(PsdCodec, CorpusDocumentsDecodeOrAreRefusedByMode)
             continue;
         Pixels magick;
         ASSERT_TRUE(MagickPixels(Corpus(c.name), &magick));
+        ASSERT_EQ(image.width, magick.width);
+        ASSERT_EQ(image.height, magick.height);
         EXPECT_LE(MaxDifference(FromImage(image), magick), c.tolerance);
     }
 }

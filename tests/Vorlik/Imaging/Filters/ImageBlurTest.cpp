@@ -7,6 +7,7 @@
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Filters/ImageBlur.h"
+#include "support/Oracles.h"
 #include "support/PythonOracle.h"
 
 namespace {
@@ -324,6 +325,7 @@ TEST(ImageBlur, BothDirectionsAreRowsThenColumns)
 // response is the impulse response summed over the square.
 TEST(ImageBlur, ImpulseResponseMatchesFloatConvolution)
 {
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
     // Each image leaves a margin of a few pixels around the response, so no
     // edge takes part.
     struct Case {
@@ -336,13 +338,10 @@ TEST(ImageBlur, ImpulseResponseMatchesFloatConvolution)
         const i32 size = c.size;
         FILE* oracle = OpenPythonOracle("blur_reference.py",
             std::to_string(c.radius) + " " + std::to_string(size) + " " + std::to_string(c.block));
-        if (!oracle)
-            GTEST_SKIP() << "Python 3 is not available";
+        ASSERT_NE(oracle, nullptr);
         std::vector<double> reference(size_t(size) * size);
         bool complete = ReadOracleDoubles(oracle, reference.data(), reference.size());
-        int status = ClosePythonOracle(oracle);
-        if (status != 0 && !complete)
-            GTEST_SKIP() << "NumPy is not available";
+        ASSERT_EQ(ClosePythonOracle(oracle), 0) << "the reference script failed at radius " << c.radius;
         ASSERT_TRUE(complete) << "radius " << c.radius;
         ASSERT_EQ(reference[0], 0.0) << "the response reaches the edge at radius " << c.radius;
 

@@ -11,6 +11,7 @@
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Filters/ImageResample.h"
 #include "support/ImageFixtures.h"
+#include "support/Oracles.h"
 
 // Box reductions checked against Pillow's `reduce` and its box `resize`,
 // each band on its own so that Pillow does not premultiply alpha. Pillow
@@ -79,8 +80,7 @@ const Reduction kReductions[] = { { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 3, 2
 
 TEST(PillowOracle, BoxReductionOf32BitImages)
 {
-    if (!PillowAvailable())
-        GTEST_SKIP() << "Python 3 with Pillow is not installed";
+    SKIP_IF_MISSING(MissingPython({ "PIL.Image" }));
     const i32 w = 240, h = 180;
     CImage src(w, h);
     FillPhoto(src, 1234);
@@ -96,8 +96,7 @@ TEST(PillowOracle, BoxReductionOf32BitImages)
 
 TEST(PillowOracle, BoxReductionOf8BitImages)
 {
-    if (!PillowAvailable())
-        GTEST_SKIP() << "Python 3 with Pillow is not installed";
+    SKIP_IF_MISSING(MissingPython({ "PIL.Image" }));
     const i32 w = 240, h = 180;
     CImage8 src(w, h);
     FillNoise(src, 99);
@@ -112,8 +111,7 @@ TEST(PillowOracle, BoxReductionOf8BitImages)
 
 TEST(PillowOracle, CompressedSourcesReduceLikePillow)
 {
-    if (!PillowAvailable())
-        GTEST_SKIP() << "Python 3 with Pillow is not installed";
+    SKIP_IF_MISSING(MissingPython({ "PIL.Image" }));
     const i32 w = 300, h = 120;
     CImage src(w, h);
     FillBands(src, 5);

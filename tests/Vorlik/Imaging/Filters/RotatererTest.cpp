@@ -8,6 +8,7 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Filters/CRotaterer.h"
 #include "support/ImageFixtures.h"
+#include "support/Oracles.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ open(out, 'wb').write(result.tobytes('raw', 'BGRA'))
 
 }
 
-TEST(Rotaterer, TheTenByTenExample)
+TEST(Rotaterer, UnrotatedDrawSamplesHalfwayBetweenFourPixels)
 {
     CImage src(10, 10);
     FillOpaqueNoise(src, 21);
@@ -122,8 +123,7 @@ TEST(Rotaterer, CompositingKeepsStraightAlpha)
 
 TEST(Rotaterer, AgreesWithPillowsAffineTransform)
 {
-    if (!PillowAvailable())
-        GTEST_SKIP() << "Python 3 with Pillow is not installed";
+    SKIP_IF_MISSING(MissingPython({ "PIL.Image" }));
     CImage src(37, 29);
     FillOpaqueNoise(src, 1234);
     struct Case {

@@ -75,9 +75,11 @@ TEST(RLE8, RowsSplitIntoRepeatAndLiteralRuns)
     std::vector<u8> distinct130(130);
     for (size_t i = 0; i < distinct130.size(); ++i)
         distinct130[i] = u8(i);
+    // 126 literal bytes, then a literal run of the last four.
     std::vector<u8> literal126 { 0x80 | 126 };
     literal126.insert(literal126.end(), distinct130.begin(), distinct130.begin() + 126);
-    literal126.insert(literal126.end(), { 0x84, 126, 127, 128, 129 });
+    literal126.push_back(0x84);
+    literal126.insert(literal126.end(), distinct130.begin() + 126, distinct130.end());
 
     const std::vector<Case> cases = {
         { "pair after a single pixel", { A, B, B, B }, { 0x82, A, B, 2, B } },

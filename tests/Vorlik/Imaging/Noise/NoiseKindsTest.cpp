@@ -9,6 +9,7 @@
 #include "Vorlik/Imaging/Noise/NoiseKinds.h"
 #include "Vorlik/Imaging/Noise/ValueNoise.h"
 #include "support/NoiseChecksum.h"
+#include "support/Oracles.h"
 #include "support/PythonOracle.h"
 
 namespace {
@@ -33,9 +34,9 @@ void EnsureGradientTable()
 TEST(NoiseKinds, AgreeWithIndependentReference)
 {
     EnsureGradientTable();
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
     FILE* oracle = OpenPythonOracle("noise_reference.py", "40");
-    if (!oracle)
-        GTEST_SKIP() << "no Python for the reference script";
+    ASSERT_NE(oracle, nullptr);
     const std::map<std::string, NoiseKindFunc> kinds = {
         { "Checkers", Checkers },
         { "SimpleNoise", SimpleNoise },
@@ -80,7 +81,7 @@ TEST(NoiseKinds, AgreeWithIndependentReference)
     NoiseSeed = CNoiseRandom();
 }
 
-TEST(NoiseKinds, ClosedFormExamples)
+TEST(NoiseKinds, ClosedFormValuesAndBounds)
 {
     EnsureGradientTable();
     NoiseSeed = CNoiseRandom();
@@ -106,7 +107,7 @@ TEST(NoiseKinds, ClosedFormExamples)
         ASSERT_LE(Zebresque(f32(i) * 13.1f - 20000.0f, f32(i % 97) * 7.7f), 32764u);
 }
 
-TEST(NoiseKinds, CellularExamples)
+TEST(NoiseKinds, CellularValuesAtAndNearFeaturePoints)
 {
     NoiseSeed.z = 99;
     // Far from every feature point: a sample in the middle of nowhere is

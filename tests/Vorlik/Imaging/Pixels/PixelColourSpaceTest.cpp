@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Vorlik/Imaging/Pixels/PixelColourSpace.h"
+#include "support/Oracles.h"
 #include "support/PythonOracle.h"
 
 TEST(PixelColourSpace, HSLCases)
@@ -86,9 +87,9 @@ TEST(PixelColourSpace, YUVCases)
 // Every 24-bit colour against Python's colorsys (which works in doubles).
 TEST(PixelColourSpace, RGBToHSLMatchesColorsysForEveryColour)
 {
+    SKIP_IF_MISSING(MissingPython());
     FILE* oracle = OpenPythonOracle("colorsys_reference.py", "rgb-to-hls");
-    if (!oracle)
-        GTEST_SKIP() << "Python 3 is not available";
+    ASSERT_NE(oracle, nullptr);
     std::vector<float> plane(256 * 256 * 3);
     double worstH = 0, worstL = 0, worstS = 0;
     u64 failures = 0;
@@ -136,9 +137,9 @@ TEST(PixelColourSpace, RGBToHSLMatchesColorsysForEveryColour)
 // value, except where the exact value lies within single precision of a step.
 TEST(PixelColourSpace, HSLToRGBMatchesColorsysWithItsRounding)
 {
+    SKIP_IF_MISSING(MissingPython());
     FILE* oracle = OpenPythonOracle("colorsys_reference.py", "hls-to-rgb");
-    if (!oracle)
-        GTEST_SKIP() << "Python 3 is not available";
+    ASSERT_NE(oracle, nullptr);
     const size_t count = 120 * 51 * 51;
     std::vector<float> records(count * 6);
     bool complete = ReadOracleFloats(oracle, records.data(), records.size());

@@ -16,6 +16,7 @@
 #include "Vorlik/Imaging/Resources/CGradient.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "support/Oracles.h"
 #include "support/PythonOracle.h"
 
 namespace {
@@ -44,9 +45,9 @@ void ExpectTablesMatchReference(const std::vector<TableCase>& cases)
             args += text;
         }
     }
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
     FILE* oracle = OpenPythonOracle("gradient_reference.py", args);
-    if (!oracle)
-        GTEST_SKIP() << "no Python for the reference script";
+    ASSERT_NE(oracle, nullptr);
     for (size_t n = 0; n < cases.size(); ++n) {
         const TableCase& c = cases[n];
         CGradient g(0xFF000000, 0xFFFFFFFF);

@@ -12,6 +12,7 @@
 #include "Vorlik/Imaging/Pixels/CPixel.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Imaging/Resources/vCImageList8.h"
+#include "support/CountingHooks.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeSystemHost.h"
 #include "support/ResourceFiles.h"
@@ -250,6 +251,40 @@ TEST_F(ImageResources, DamagedImageRecordsShowTheirAlerts)
     EXPECT_EQ(CImage8::CreateFromRes(Utf8String("Cut"), &file), nullptr);
     ASSERT_EQ(m_host.alerts.size(), 1u);
     EXPECT_NE(m_host.alerts[0].informativeText.find("Image8 load size failed."), std::string::npos);
+}
+
+// Length words near the largest a record could hold, on a record of a few
+// hundred bytes: each is refused with its alert before anything of that size
+// is asked for, whether or not a memory stream could grow that far.
+TEST_F(ImageResources, AHugeLengthWordAllocatesNothingNearIt)
+{
+    Bytes png = Png("swatch.png");
+    for (u32 length : { 0x7FFFFFF0u, 0x7FFF0000u, 0x10000000u }) {
+        Bytes payload;
+        Put32(payload, length);
+        payload.insert(payload.end(), png.begin(), png.end());
+        Bytes records = ResourceRecord(CImageBase::kResourceType, 7, u"Huge", payload);
+        vCFile file;
+        OpenRecords(file, records);
+        for (bool grey : { false, true }) {
+            SCOPED_TRACE(std::to_string(length) + (grey ? " 8-bit" : " 32-bit"));
+            m_host.alerts.clear();
+            CountingHooks hooks;
+            eResult result = eSuccess;
+            if (grey) {
+                CImage8 image;
+                result = image.GetFromRes(7, &file);
+            } else {
+                CImage image;
+                result = image.GetFromRes(7, &file);
+            }
+            EXPECT_NE(result, eSuccess);
+            ASSERT_EQ(m_host.alerts.size(), 1u);
+            EXPECT_NE(m_host.alerts[0].informativeText.find("failed to load from resources."), std::string::npos)
+                << m_host.alerts[0].informativeText;
+            EXPECT_LT(hooks.largestSize, size_t(1) << 20);
+        }
+    }
 }
 
 TEST_F(ImageResources, SixteenBitImagesHaveNoResourceForm)

@@ -7,6 +7,7 @@
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCSystemHost.h"
+#include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -27,12 +28,10 @@ void AppendBE32(std::vector<u8>& bytes, u32 value);
 
 // The folder of the public test images, or "" when it is absent.
 std::string CorporaPath(const std::string& relative);
-// Skips the calling test when the corpora are absent.
-#define REQUIRE_CORPORA()                                                                    \
-    do {                                                                                     \
-        if (codec_test::CorporaPath("").empty())                                             \
-            GTEST_SKIP() << "the public test images (../shared/corpora) are not present";    \
-    } while (0)
+// Skips the calling test when the corpora are absent (fails it when CI
+// requires every oracle).
+#define REQUIRE_CORPORA()                                                                             \
+    SKIP_IF_MISSING(codec_test::CorporaPath("").empty() ? "the public test images (../shared/corpora)" : "")
 
 // The names of the files in a folder that end with `suffix`, sorted.
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& suffix);

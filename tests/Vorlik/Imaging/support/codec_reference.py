@@ -11,13 +11,14 @@ a decoder may show. A file Pillow cannot read gives "0 0 -1".
              honours bKGD shows them.
   png-grey   one grey byte per pixel: png-rgba's colours (alpha dropped), colour
              turned grey with the weights 6968, 23434 and 2366 of 32768
-             (ITU-R BT.709 luma in 15-bit fixed point). libpng turns colour
-             grey in linear light when the file's gAMA says the samples are
-             neither sRGB-like (1/2.2) nor linear; for those the tolerance is
-             255 (only the size is checked).
+             (ITU-R BT.709 luma in 15-bit fixed point). When the file's gAMA
+             is not within 5% of linear, libpng weighs the colours in linear
+             light, through 8-bit tables, and so does this script (tolerance
+             0 then, 1 otherwise).
   info       "FORMAT MODE WIDTH HEIGHT" and, for PNG, one "key=value" line per
              text chunk.
 """
+import math
 import struct
 import sys
 import zlib
@@ -105,8 +106,32 @@ def png_grey(path):
     if colour_type in (0, 4):
         return size, [p[0] for p in pixels], 1
     gamma = first_chunk(chunks, 'gAMA')
-    tolerance = 1 if gamma is None or struct.unpack('>I', gamma)[0] in (45455, 100000) else 255
-    return size, [(6968 * p[0] + 23434 * p[1] + 2366 * p[2] + 16384) >> 15 for p in pixels], tolerance
+    file_gamma = struct.unpack('>I', gamma)[0] if gamma is not None else 100000
+    if abs(file_gamma - 100000) <= 5000:
+        return size, [(6968 * p[0] + 23434 * p[1] + 2366 * p[2] + 16384) >> 15 for p in pixels], 1
+    # Linear light, through 8-bit tables as libpng builds them: each sample
+    # to linear with the exponent 1 / gamma, the weighted sum back with the
+    # file's own gamma; a pixel whose three samples are equal stays as it is.
+    to_linear = gamma_table(reciprocal(file_gamma))
+    from_linear = gamma_table(file_gamma)
+    grey = []
+    for r, g, b, _ in pixels:
+        if r == g == b:
+            grey.append(r)
+        else:
+            weighted = 6968 * to_linear[r] + 23434 * to_linear[g] + 2366 * to_linear[b]
+            grey.append(from_linear[(weighted + 16384) >> 15])
+    return size, grey, 0
+
+
+def reciprocal(fixed):
+    """1 / fixed, both in units of 1/100000, rounded as libpng rounds it."""
+    return int(math.floor(1e10 / fixed + .5))
+
+
+def gamma_table(fixed):
+    """The 256 levels of an 8-bit gamma table for the exponent fixed / 100000."""
+    return [int(math.floor(255 * math.pow(i / 255, fixed * 1e-5) + .5)) for i in range(256)]
 
 
 def info(path):
