@@ -1,6 +1,7 @@
 #include "Vorlik/App/CSoundVoice.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "Vorlik/App/CSound.h"
@@ -157,6 +158,9 @@ u32 CSoundVoice::FillBuffer(u8* destination)
     const u32 perFrame = frames.bytesPerFrame;
     const f32 last = f32(frames.count - 2);
     const f32 step = pitchStep;
+    // A pitch so far down or up that the step is 0 or infinite plays nothing.
+    if (!(step > 0.0f) || !std::isfinite(step))
+        return 0;
     u32 filled = 0;
     i32 room = i32((kBufferBytes - filled) / perFrame);
     while (room >= kMinimumRoom) {
