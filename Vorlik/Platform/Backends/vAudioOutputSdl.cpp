@@ -1,5 +1,6 @@
 #include "Vorlik/Platform/Backends/vAudioOutputSdl.h"
 
+#include <array>
 #include <cstring>
 
 #include "Vorlik/Core/MemHooks.h"
@@ -7,6 +8,18 @@
 namespace {
 
 constexpr int kDeviceFrames = 1024;
+constexpr size_t kSilenceBytes = 4096;
+
+constexpr std::array<u8, kSilenceBytes> Silence(u8 value)
+{
+    std::array<u8, kSilenceBytes> bytes {};
+    for (u8& byte : bytes)
+        byte = value;
+    return bytes;
+}
+
+constexpr std::array<u8, kSilenceBytes> kSilence16 = Silence(0);
+constexpr std::array<u8, kSilenceBytes> kSilence8 = Silence(128);
 
 SDL_AudioFormat SdlFormat(i32 bits)
 {
@@ -41,7 +54,8 @@ bool vAudioOutputSdl::Open(const vAudioFormat& format)
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         m_subsystem = true;
         if (OpenDevice(wanted)) {
-            m_silent = false;
+            const char* driver = SDL_GetCurrentAudioDriver();
+            m_silent = driver && SDL_strcmp(driver, "dummy") == 0;
             return true;
         }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -139,6 +153,8 @@ bool vAudioOutputSdl::AddSource(vAudioSource* source, const vAudioFormat& format
         return false;
     Channel channel;
     channel.source = source;
+    channel.bits = format.bits;
+    channel.bytesPerFrame = format.bits / 8 * format.channels;
     channel.stream = SDL_NewAudioStream(SdlFormat(format.bits), Uint8(format.channels), format.rate, AUDIO_S16SYS,
         Uint8(m_format.channels), m_format.rate);
     if (!channel.stream)
@@ -177,22 +193,30 @@ void vAudioOutputSdl::Mix(i16* out, int samples)
         MixChannel(channel, out, samples);
 }
 
+void vAudioOutputSdl::End(Channel& channel)
+{
+    // A resampling stream holds back the newest input for its filter, and
+    // its flush lets that go only when input is still staged: silence after
+    // the last block pushes the real samples through.
+    SDL_AudioStreamPut(channel.stream, channel.bits == 16 ? kSilence16.data() : kSilence8.data(), int(kSilenceBytes)
+        / (channel.bytesPerFrame) * channel.bytesPerFrame);
+    SDL_AudioStreamFlush(channel.stream);
+    channel.ended = true;
+}
+
 void vAudioOutputSdl::Feed(Channel& channel, int wanted)
 {
     while (!channel.ended && SDL_AudioStreamAvailable(channel.stream) < wanted) {
         const u8* block = nullptr;
         u32 bytes = channel.source->NextBlock(block);
         if (bytes == 0 || !block) {
-            channel.ended = true;
-            SDL_AudioStreamFlush(channel.stream);
+            End(channel);
             break;
         }
         int put = SDL_AudioStreamPut(channel.stream, block, int(bytes));
         channel.source->BlockTaken();
-        if (put != 0) {
-            channel.ended = true;
-            SDL_AudioStreamFlush(channel.stream);
-        }
+        if (put != 0)
+            End(channel);
     }
 }
 
@@ -200,6 +224,13 @@ void vAudioOutputSdl::MixChannel(Channel& channel, i16* out, int samples)
 {
     if (channel.finished)
         return;
+    // The source's last samples went out in the previous callback, so the
+    // device has them now.
+    if (channel.drained) {
+        channel.finished = true;
+        channel.source->Finished();
+        return;
+    }
     int count = samples < m_scratchSamples ? samples : m_scratchSamples;
     int wanted = count * int(sizeof(i16));
     Feed(channel, wanted);
@@ -207,8 +238,6 @@ void vAudioOutputSdl::MixChannel(Channel& channel, i16* out, int samples)
     int mixed = got > 0 ? got / int(sizeof(i16)) : 0;
     for (int i = 0; i < mixed; ++i)
         out[i] = SaturatedSum(out[i], m_scratch[i]);
-    if (channel.ended && SDL_AudioStreamAvailable(channel.stream) == 0) {
-        channel.finished = true;
-        channel.source->Finished();
-    }
+    if (channel.ended && SDL_AudioStreamAvailable(channel.stream) == 0)
+        channel.drained = true;
 }

@@ -34,7 +34,10 @@ private:
     struct Channel {
         vAudioSource* source { nullptr };
         SDL_AudioStream* stream { nullptr };
+        i32 bits { 16 };
+        i32 bytesPerFrame { 2 };
         bool ended { false };
+        bool drained { false };
         bool finished { false };
     };
 
@@ -45,6 +48,7 @@ private:
     void Mix(i16* out, int samples);
     // Fills `wanted` bytes of the channel's stream, or all it has left.
     void Feed(Channel& channel, int wanted);
+    void End(Channel& channel);
     void MixChannel(Channel& channel, i16* out, int samples);
 
     SDL_AudioDeviceID m_device { 0 };
