@@ -116,7 +116,13 @@ protected:
                 output.RemoveSource(entry.first);
         }
         output.Close();
-        return ReadFileBytes(capture);
+        // A device writes silence while it waits for its first source.
+        std::vector<u8> bytes = ReadFileBytes(capture);
+        size_t first = 0;
+        while (first < bytes.size() && bytes[first] == 0)
+            ++first;
+        first -= first % size_t(device.channels * 2);
+        return std::vector<u8>(bytes.begin() + long(first), bytes.end());
     }
 
     TempFolder folder;
@@ -157,6 +163,8 @@ TEST_F(DiskCapture, OneSourceInTheDevicesFormatArrivesUnchanged)
 {
     const vAudioFormat format = Format(22050, 1, 16);
     std::vector<u8> bytes = PseudoRandomSamples(3 * 16384 + 1234, 3);
+    // The capture is cut at its first non-zero byte.
+    ASSERT_NE(bytes[0], 0);
     BlockSource source(bytes, 16384);
     std::vector<u8> captured = Play(format, { { &source, format } });
     ASSERT_GE(captured.size(), bytes.size());
