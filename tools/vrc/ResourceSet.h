@@ -20,6 +20,7 @@ constexpr uint32_t kImageType = MakeType('i', 'm', 'a', 'g');
 constexpr uint32_t kImageListType = MakeType('i', 'm', 'l', 't');
 constexpr uint32_t kImageList8Type = MakeType('i', 'm', 'l', '8');
 constexpr uint32_t kGradientType = MakeType('g', 'r', 'a', 'd');
+constexpr uint32_t kSoundType = MakeType('a', 'u', 'd', 'i');
 
 // The one layout of text lists this compiler writes: entries with ids.
 constexpr uint32_t kResourceFileVersion = 2;

@@ -5,7 +5,8 @@ reader's tests. Usage: make_wav.py <out> [key=value ...]
 Keys: channels, rate, bits, align (block align; default channels*bits/8),
 fmtsize (16; larger sizes are padded with a cbSize word and zeros), facts
 (number of "fact" chunks before "data"), list (1: a LIST/INFO chunk before
-"data"), data (number of sample bytes), riff (the RIFF size; default the
+"data"), data (number of sample bytes), silence (frames of silence ending
+the data: 0 for 16 bits, 128 for 8), riff (the RIFF size; default the
 true size), tag (the first four bytes), datasize (the size written in the
 data chunk; default the true one), trailing (bytes after the data chunk).
 
@@ -40,6 +41,9 @@ def main():
         info = b"INFO" + b"ICMT" + struct.pack("<I", 6) + b"hello\0"
         body += b"LIST" + struct.pack("<I", len(info)) + info
     samples = bytes((i * 37 + 11) & 255 for i in range(count))
+    silence = int(args.get("silence", 0)) * align
+    samples += bytes([128 if bits == 8 else 0]) * silence
+    count += silence
     datasize = int(args.get("datasize", count))
     body += b"data" + struct.pack("<I", datasize)
     offset = 8 + len(body)
