@@ -183,7 +183,12 @@ void vAudioOutputSdl::RemoveSource(vAudioSource* source)
 void vAudioOutputSdl::OnCallback(void* self, Uint8* out, int bytes)
 {
     // SDL calls with the device locked.
-    static_cast<vAudioOutputSdl*>(self)->Mix(reinterpret_cast<i16*>(out), bytes / int(sizeof(i16)));
+    static_cast<vAudioOutputSdl*>(self)->Render(out, bytes);
+}
+
+void vAudioOutputSdl::Render(u8* out, int bytes)
+{
+    Mix(reinterpret_cast<i16*>(out), bytes / int(sizeof(i16)));
 }
 
 void vAudioOutputSdl::Mix(i16* out, int samples)

@@ -30,6 +30,13 @@ public:
     bool AddSource(vAudioSource* source, const vAudioFormat& format) override;
     void RemoveSource(vAudioSource* source) override;
 
+    // What the callback does: fills `bytes` of the device's output from the
+    // sources. The caller holds the lock. Public so that its cost can be
+    // measured against the callback's period.
+    void Render(u8* out, int bytes);
+    // Bytes the device asks for in one callback.
+    int GetCallbackBytes() const { return m_scratchSamples * int(sizeof(i16)); }
+
 private:
     struct Channel {
         vAudioSource* source { nullptr };
