@@ -60,7 +60,7 @@ eResult CSound::LoadFromRecord(const Key& key, vCStream* from, vCResourceDirecto
         return result;
     }
     StopVoices();
-    return ::LoadWav(source.stream, this);
+    return LoadWavWithin(source.stream, recordEnd, this);
 }
 
 eResult CSound::GetFromRes(vResourceID id, vCStream* from, vCResourceDirectory* directory)

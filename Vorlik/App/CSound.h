@@ -95,6 +95,9 @@ eResult LoadWavData(vCStream* stream, CSound* sound);
 eResult LoadWav(vCStream* stream, CSound* sound);
 eResult AttachWavStream(vCStream* stream, CSound* sound);
 eResult SaveWav(vCStream* stream, CSound* sound);
+// LoadWav with the source ending at `end` rather than at the stream's end:
+// a sound record's WAV may not reach into the records after it.
+eResult LoadWavWithin(vCStream* stream, i64 end, CSound* sound);
 // Memory stream forms.
 eResult ReadWavHeaderFromMemFile(vCMemFile* stream, CSound* sound, u32& dataSize);
 eResult LoadWavDataFromMemFile(vCMemFile* stream, CSound* sound);

@@ -198,6 +198,14 @@ eResult LoadWav(vCStream* stream, CSound* sound)
     return stream ? LoadIfRiff(stream, stream->GetLength(), true, sound) : eBadParameter;
 }
 
+eResult LoadWavWithin(vCStream* stream, i64 end, CSound* sound)
+{
+    if (!stream)
+        return eBadParameter;
+    i64 length = stream->GetLength();
+    return LoadIfRiff(stream, end < length ? end : length, true, sound);
+}
+
 eResult AttachWavStream(vCStream* stream, CSound* sound)
 {
     return stream ? Attach(stream, stream->GetLength(), sound) : eBadParameter;

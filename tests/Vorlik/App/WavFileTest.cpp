@@ -298,3 +298,44 @@ TEST(SoundFormat, SemitoneRatioIsTwoToTheTwelfth)
         EXPECT_EQ(std::stod(python), double(SemitoneRatio(semitones))) << semitones;
     }
 }
+
+TEST_F(WavReaderTable, SoundRecordsLoadByIdAndNameAndStayInsideTheirRecord)
+{
+    using resource_files::ResourceRecord;
+    WavFile good = MakeWav(folder, "good.wav", { "bits=8", "channels=2", "data=64" });
+    // Claims 64 data bytes but the record ends 20 bytes into them; the next
+    // record's bytes would make up the rest.
+    WavFile cut = MakeWav(folder, "cut.wav", { "bits=8", "channels=1", "data=64" });
+    std::vector<u8> cutPayload;
+    resource_files::Put32(cutPayload, u32(cut.bytes.size()));
+    cutPayload.insert(cutPayload.end(), cut.bytes.begin(), cut.bytes.begin() + long(cut.offset + 20));
+    std::vector<u8> goodPayload;
+    resource_files::Put32(goodPayload, u32(good.bytes.size()));
+    goodPayload.insert(goodPayload.end(), good.bytes.begin(), good.bytes.end());
+    std::vector<u8> file;
+    for (const std::vector<u8>& record :
+        { ResourceRecord(kSoundResourceType, 7, u"Cut", cutPayload), ResourceRecord(kSoundResourceType, 8, u"Good", goodPayload),
+            ResourceRecord(MakeOSType('t', 'e', 'x', 't'), 9, u"Filler", std::vector<u8>(200, 1)) })
+        file.insert(file.end(), record.begin(), record.end());
+    std::string path = folder.Path("sounds.vrf");
+    ASSERT_TRUE(WriteFileBytes(path, file));
+    vCFile stream;
+    ASSERT_EQ(resource_files::OpenFile(stream, path), eSuccess);
+    app.resourceFile = &stream;
+
+    CSound* byID = CSound::CreateFromRes(8);
+    ASSERT_NE(byID, nullptr);
+    EXPECT_EQ(byID->resourceID, 8u);
+    EXPECT_EQ(byID->stereo, 1u);
+    EXPECT_EQ(SampleBytes(*byID), std::vector<u8>(good.bytes.begin() + long(good.offset), good.bytes.end()));
+    vCString name;
+    name.SetFromUtf8("Good");
+    CSound* byName = CSound::CreateFromResByName(name);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(SampleBytes(*byName), SampleBytes(*byID));
+    delete byID;
+    delete byName;
+    CSound cutSound;
+    EXPECT_EQ(cutSound.GetFromRes(7), eInvalidFile);
+    EXPECT_EQ(CSound::CreateFromRes(12), nullptr);
+}
