@@ -7,6 +7,7 @@
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeAppServices.h"
 #include "support/ResourceFiles.h"
 #include "support/ShellCommands.h"
@@ -338,4 +339,22 @@ TEST_F(WavReaderTable, SoundRecordsLoadByIdAndNameAndStayInsideTheirRecord)
     CSound cutSound;
     EXPECT_EQ(cutSound.GetFromRes(7), eInvalidFile);
     EXPECT_EQ(CSound::CreateFromRes(12), nullptr);
+}
+
+TEST_F(WavReaderTable, AnUnreadableByteCountIsReportedAsAResourceReadError)
+{
+    vPlatformHeadless platform;
+    vPlatform::Install(&platform);
+    std::vector<u8> file = resource_files::ResourceRecord(kSoundResourceType, 5, u"Short", { 1, 2 });
+    std::string path = folder.Path("short.vrf");
+    ASSERT_TRUE(WriteFileBytes(path, file));
+    vCFile stream;
+    ASSERT_EQ(resource_files::OpenFile(stream, path), eSuccess);
+    app.resourceFile = &stream;
+    CSound sound;
+    EXPECT_EQ(sound.GetFromRes(5), eFileIOError);
+    ASSERT_EQ(platform.GetAlerts().size(), 1u);
+    EXPECT_NE(platform.GetAlerts()[0].informativeText.find("Sound load size failed."), std::string::npos)
+        << platform.GetAlerts()[0].mainText << " / " << platform.GetAlerts()[0].informativeText;
+    vPlatform::Install(nullptr);
 }
