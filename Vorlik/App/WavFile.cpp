@@ -167,20 +167,6 @@ eResult Attach(vCStream* stream, i64 end, CSound* sound)
     return eSuccess;
 }
 
-// The block readers see it through a memory stream that only reads.
-class BlockReader {
-public:
-    explicit BlockReader(const CMemBlock& block)
-        : m_stream(const_cast<CMemBlock*>(&block))
-    {
-    }
-    vCMemFile* operator->() { return &m_stream; }
-    vCMemFile* Get() { return &m_stream; }
-
-private:
-    vCMemFile m_stream;
-};
-
 }
 
 eResult ReadWavHeader(vCStream* stream, CSound* sound, u32& dataSize)
@@ -231,16 +217,18 @@ eResult AttachWavMemFile(vCMemFile* stream, CSound* sound)
     return AttachWavStream(stream, sound);
 }
 
+// The block forms read through a memory stream over the block; the stream
+// only reads, so the block is left as it was.
 eResult ReadWavHeaderFromBlock(const CMemBlock& block, CSound* sound, u32& dataSize)
 {
-    BlockReader reader(block);
-    return ReadHeader(reader.Get(), block.count, false, sound, dataSize);
+    vCMemFile reader(const_cast<CMemBlock*>(&block));
+    return ReadHeader(&reader, block.count, false, sound, dataSize);
 }
 
 eResult LoadWavFromBlock(const CMemBlock& block, CSound* sound)
 {
-    BlockReader reader(block);
-    return ReadSamples(reader.Get(), block.count, false, sound);
+    vCMemFile reader(const_cast<CMemBlock*>(&block));
+    return ReadSamples(&reader, block.count, false, sound);
 }
 
 eResult SaveWav(vCStream* stream, CSound* sound)
