@@ -178,27 +178,27 @@ TEST_F(WavReaderTable, ReadsFromTheStreamsPositionAndStopsAtTheFirstSample)
 TEST_F(WavReaderTable, EveryCanonicalFileSoxWritesLoadsWithSoxsSamples)
 {
     ASSERT_TRUE(HaveTool("sox")) << "sox is missing (scripts/deps.txt)";
-    struct Spec {
+    struct SoxFormat {
         int rate;
         int bits;
         int channels;
     };
-    for (Spec spec : { Spec { 8000, 8, 1 }, Spec { 11025, 8, 2 }, Spec { 22050, 16, 1 }, Spec { 44100, 16, 2 },
-             Spec { 48000, 16, 1 } }) {
-        std::string format = "-r " + std::to_string(spec.rate) + " -b " + std::to_string(spec.bits) + " -c "
-            + std::to_string(spec.channels);
+    for (SoxFormat wanted : { SoxFormat { 8000, 8, 1 }, SoxFormat { 11025, 8, 2 }, SoxFormat { 22050, 16, 1 }, SoxFormat { 44100, 16, 2 },
+             SoxFormat { 48000, 16, 1 } }) {
+        std::string format = "-r " + std::to_string(wanted.rate) + " -b " + std::to_string(wanted.bits) + " -c "
+            + std::to_string(wanted.channels);
         SCOPED_TRACE(format);
         std::string path = folder.Path("sox.wav");
         ASSERT_TRUE(SoxWrite(path, "-n " + format, "synth 0.07 sine 300 sine 770 vol 0.6"));
-        std::vector<u8> decoded = SoxDecode(path, spec.bits);
+        std::vector<u8> decoded = SoxDecode(path, wanted.bits);
         ASSERT_FALSE(decoded.empty());
         WavFile wav { path, ReadFileBytes(path), 44, decoded.size() };
         for (Reader reader : { Reader::File, Reader::Memory, Reader::Block }) {
             CSound sound;
             ASSERT_EQ(LoadThrough(reader, wav, sound), eSuccess) << ReaderName(reader);
-            EXPECT_EQ(sound.sampleRate, u32(spec.rate));
-            EXPECT_EQ(sound.stereo, spec.channels == 2 ? 1u : 0u);
-            EXPECT_EQ(sound.sixteenBit, spec.bits == 16 ? 1u : 0u);
+            EXPECT_EQ(sound.sampleRate, u32(wanted.rate));
+            EXPECT_EQ(sound.stereo, wanted.channels == 2 ? 1u : 0u);
+            EXPECT_EQ(sound.sixteenBit, wanted.bits == 16 ? 1u : 0u);
             EXPECT_EQ(SampleBytes(sound), decoded) << ReaderName(reader);
         }
     }
