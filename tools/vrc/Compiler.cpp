@@ -12,10 +12,11 @@
 namespace vrc {
 
 void CompileSourceText(const std::string& fileName, std::string_view text, const std::filesystem::path& sourceFolder,
-    ResourceSet& set, Diagnostics& diagnostics, std::vector<std::string>& dependencies)
+    ResourceSet& set, Diagnostics& diagnostics, std::vector<std::string>& dependencies,
+    const std::vector<std::filesystem::path>& fileFolders)
 {
     std::vector<Statement> statements = ParseSource(fileName, text, diagnostics);
-    CompileContext context { set, diagnostics, sourceFolder, dependencies };
+    CompileContext context { set, diagnostics, sourceFolder, dependencies, fileFolders };
     for (const Statement& statement : statements) {
         const RecordKind* kind = FindRecordKind(statement.keyword);
         if (!kind) {
@@ -26,7 +27,8 @@ void CompileSourceText(const std::string& fileName, std::string_view text, const
     }
 }
 
-bool CompileSourceFiles(const std::vector<std::string>& paths, CompiledResources& out, Diagnostics& diagnostics)
+bool CompileSourceFiles(const std::vector<std::string>& paths, CompiledResources& out, Diagnostics& diagnostics,
+    const std::vector<std::filesystem::path>& fileFolders)
 {
     ResourceSet set;
     for (const std::string& path : paths) {
@@ -38,7 +40,7 @@ bool CompileSourceFiles(const std::vector<std::string>& paths, CompiledResources
         std::ostringstream contents;
         contents << file.rdbuf();
         std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        CompileSourceText(path, contents.str(), folder, set, diagnostics, out.dependencies);
+        CompileSourceText(path, contents.str(), folder, set, diagnostics, out.dependencies, fileFolders);
     }
     set.Check(diagnostics);
     if (diagnostics.HasErrors())

@@ -13,8 +13,10 @@ namespace vrc {
 
 // Adds the records of one source text to set. sourceFolder is where files the
 // records name are looked for.
+// fileFolders are searched after it.
 void CompileSourceText(const std::string& fileName, std::string_view text, const std::filesystem::path& sourceFolder,
-    ResourceSet& set, Diagnostics& diagnostics, std::vector<std::string>& dependencies);
+    ResourceSet& set, Diagnostics& diagnostics, std::vector<std::string>& dependencies,
+    const std::vector<std::filesystem::path>& fileFolders = {});
 
 struct CompiledResources {
     std::vector<uint8_t> stringTable;  // system.vsf
@@ -25,7 +27,8 @@ struct CompiledResources {
 // Reads and compiles every source file, in the order given, then checks the
 // rules that span files. False (with the reasons in diagnostics) when any
 // source is wrong; the outputs are then left empty.
-bool CompileSourceFiles(const std::vector<std::string>& paths, CompiledResources& out, Diagnostics& diagnostics);
+bool CompileSourceFiles(const std::vector<std::string>& paths, CompiledResources& out, Diagnostics& diagnostics,
+    const std::vector<std::filesystem::path>& fileFolders = {});
 
 // Writes bytes to path through a temporary file in the same folder that is
 // renamed over it only when complete.

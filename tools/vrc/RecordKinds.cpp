@@ -19,6 +19,7 @@ constexpr std::array kRecordKinds {
     RecordKind { "grad", CompileGradient },
     RecordKind { "wdgt", CompileWidget },
     RecordKind { "cowg", CompileWidget },
+    RecordKind { "audi", CompileSound },
 };
 
 }
@@ -30,6 +31,20 @@ const RecordKind* FindRecordKind(std::string_view keyword)
             return &kind;
     }
     return nullptr;
+}
+
+std::filesystem::path FindNamedFile(const CompileContext& context, const std::string& relative)
+{
+    std::filesystem::path beside = context.sourceFolder / relative;
+    std::error_code ignored;
+    if (std::filesystem::exists(beside, ignored))
+        return beside;
+    for (const std::filesystem::path& folder : context.fileFolders) {
+        std::filesystem::path candidate = folder / relative;
+        if (std::filesystem::exists(candidate, ignored))
+            return candidate;
+    }
+    return beside;
 }
 
 bool ExpectBlock(const Statement& statement, bool wanted, Diagnostics& diagnostics)

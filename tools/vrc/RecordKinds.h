@@ -20,7 +20,14 @@ struct CompileContext {
     Diagnostics& diagnostics;
     std::filesystem::path sourceFolder;
     std::vector<std::string>& dependencies;
+    // Searched in order, after the source's folder, for the files records
+    // name: the build's folder of generated files.
+    std::vector<std::filesystem::path> fileFolders {};
 };
+
+// Where a file a record names is: beside the source, else in the first
+// file folder that has it; the path beside the source when none has it.
+std::filesystem::path FindNamedFile(const CompileContext& context, const std::string& relative);
 
 // Each top-level keyword of the sources names one kind of record. A new kind
 // (images, gradients, sounds, fonts, widgets) is one more compiler function
@@ -48,5 +55,6 @@ void CompileImage(const Statement& statement, CompileContext& context);
 void CompileImageList(const Statement& statement, CompileContext& context);
 void CompileGradient(const Statement& statement, CompileContext& context);
 void CompileWidget(const Statement& statement, CompileContext& context);
+void CompileSound(const Statement& statement, CompileContext& context);
 
 }

@@ -24,6 +24,7 @@ constexpr uint32_t kWidgetType = MakeType('w', 'd', 'g', 't');
 constexpr uint32_t kCoWidgetType = MakeType('c', 'o', 'w', 'g');
 // The widget event bit that every widget has unless its block says otherwise.
 constexpr uint32_t kMessageEventBit = 128;
+constexpr uint32_t kSoundType = MakeType('a', 'u', 'd', 'i');
 
 // The one layout of text lists this compiler writes: entries with ids.
 constexpr uint32_t kResourceFileVersion = 2;

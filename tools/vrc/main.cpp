@@ -1,12 +1,16 @@
 // vrc: the Velmora resource compiler. Reads resource sources and writes the
 // string table (system.vsf) and the resource file (system.vrf).
 //
-//   vrc --vsf <out.vsf> --vrf <out.vrf> [--depfile <out.d>] <source>...
+//   vrc --vsf <out.vsf> --vrf <out.vrf> [--depfile <out.d>] [--files <folder>]... <source>...
+//
+// A file a record names is found beside its source, else in the --files
+// folders in order (the build's generated files).
 //
 // Nothing is written when any source has an error; every error is shown as
 // "file:line:column: error: text".
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +20,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vrc --vsf <out.vsf> --vrf <out.vrf> [--depfile <out.d>] <source>...\n");
+    std::fprintf(stderr, "usage: vrc --vsf <out.vsf> --vrf <out.vrf> [--depfile <out.d>] [--files <folder>]... <source>...\n");
     return 2;
 }
 
@@ -49,8 +53,15 @@ int main(int argc, char** argv)
     std::string vrfPath;
     std::string depfilePath;
     std::vector<std::string> sources;
+    std::vector<std::filesystem::path> fileFolders;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
+        if (argument == "--files") {
+            if (++i >= argc)
+                return Usage();
+            fileFolders.emplace_back(argv[i]);
+            continue;
+        }
         std::string* option = nullptr;
         if (argument == "--vsf")
             option = &vsfPath;
@@ -73,7 +84,7 @@ int main(int argc, char** argv)
 
     vrc::Diagnostics diagnostics;
     vrc::CompiledResources compiled;
-    bool compiledOk = vrc::CompileSourceFiles(sources, compiled, diagnostics);
+    bool compiledOk = vrc::CompileSourceFiles(sources, compiled, diagnostics, fileFolders);
     for (const std::string& warning : diagnostics.Warnings())
         std::fprintf(stderr, "%s\n", warning.c_str());
     if (!compiledOk) {

@@ -1,0 +1,248 @@
+#include "Vorlik/Platform/Backends/vAudioOutputSdl.h"
+
+#include <array>
+#include <cstring>
+
+#include "Vorlik/Core/MemHooks.h"
+
+namespace {
+
+constexpr int kDeviceFrames = 1024;
+constexpr size_t kSilenceBytes = 4096;
+
+constexpr std::array<u8, kSilenceBytes> Silence(u8 value)
+{
+    std::array<u8, kSilenceBytes> bytes {};
+    for (u8& byte : bytes)
+        byte = value;
+    return bytes;
+}
+
+constexpr std::array<u8, kSilenceBytes> kSilence16 = Silence(0);
+constexpr std::array<u8, kSilenceBytes> kSilence8 = Silence(128);
+
+SDL_AudioFormat SdlFormat(i32 bits)
+{
+    return bits == 16 ? AUDIO_S16LSB : AUDIO_U8;
+}
+
+i16 SaturatedSum(i32 a, i32 b)
+{
+    i32 sum = a + b;
+    if (sum > INT16_MAX)
+        return INT16_MAX;
+    if (sum < INT16_MIN)
+        return INT16_MIN;
+    return i16(sum);
+}
+
+}
+
+vAudioOutputSdl::~vAudioOutputSdl()
+{
+    Close();
+}
+
+bool vAudioOutputSdl::Open(const vAudioFormat& format)
+{
+    if (m_device)
+        return true;
+    vAudioFormat wanted = format;
+    wanted.bits = 16;
+    // SDL's own choice first (its SDL_AUDIODRIVER, else the first driver
+    // that works); a machine without a sound card then gets silence.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        m_subsystem = true;
+        if (OpenDevice(wanted)) {
+            const char* driver = SDL_GetCurrentAudioDriver();
+            m_silent = driver && SDL_strcmp(driver, "dummy") == 0;
+            return true;
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_subsystem = false;
+    }
+    return OpenWithDriver("dummy", wanted);
+}
+
+bool vAudioOutputSdl::OpenWithDriver(const char* driver, const vAudioFormat& format)
+{
+    if (SDL_AudioInit(driver) != 0)
+        return false;
+    m_direct = true;
+    if (OpenDevice(format)) {
+        m_silent = true;
+        return true;
+    }
+    ShutAudio();
+    return false;
+}
+
+bool vAudioOutputSdl::OpenDevice(const vAudioFormat& format)
+{
+    if (format.rate <= 0 || (format.channels != 1 && format.channels != 2))
+        return false;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = format.rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = Uint8(format.channels);
+    want.samples = kDeviceFrames;
+    want.callback = OnCallback;
+    want.userdata = this;
+    SDL_AudioSpec have;
+    // No changes allowed: SDL converts to the hardware behind the device,
+    // so the callback always mixes in the format asked for.
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0)
+        return false;
+    int samples = int(have.size / sizeof(i16));
+    m_scratch = static_cast<i16*>(MemHookAllocArray(u64(samples), sizeof(i16)));
+    if (!m_scratch) {
+        SDL_CloseAudioDevice(device);
+        return false;
+    }
+    m_scratchSamples = samples;
+    m_format = format;
+    m_device = device;
+    m_started = false;
+    return true;
+}
+
+void vAudioOutputSdl::ShutAudio()
+{
+    if (m_subsystem)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else if (m_direct)
+        SDL_AudioQuit();
+    m_subsystem = false;
+    m_direct = false;
+}
+
+void vAudioOutputSdl::Close()
+{
+    if (m_device)
+        SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    for (Channel& channel : m_channels)
+        SDL_FreeAudioStream(channel.stream);
+    m_channels.RemoveAll();
+    if (m_scratch)
+        MemHookFree(m_scratch);
+    m_scratch = nullptr;
+    m_scratchSamples = 0;
+    m_silent = false;
+    ShutAudio();
+}
+
+void vAudioOutputSdl::Lock()
+{
+    if (m_device)
+        SDL_LockAudioDevice(m_device);
+}
+
+void vAudioOutputSdl::Unlock()
+{
+    if (m_device)
+        SDL_UnlockAudioDevice(m_device);
+}
+
+bool vAudioOutputSdl::AddSource(vAudioSource* source, const vAudioFormat& format)
+{
+    if (!m_device || !source || (format.channels != 1 && format.channels != 2) || format.rate <= 0
+        || (format.bits != 8 && format.bits != 16))
+        return false;
+    Channel channel;
+    channel.source = source;
+    channel.bits = format.bits;
+    channel.bytesPerFrame = format.bits / 8 * format.channels;
+    channel.stream = SDL_NewAudioStream(SdlFormat(format.bits), Uint8(format.channels), format.rate, AUDIO_S16SYS,
+        Uint8(m_format.channels), m_format.rate);
+    if (!channel.stream)
+        return false;
+    if (m_channels.Add(channel) != eSuccess) {
+        SDL_FreeAudioStream(channel.stream);
+        return false;
+    }
+    if (!m_started) {
+        SDL_PauseAudioDevice(m_device, 0);
+        m_started = true;
+    }
+    return true;
+}
+
+void vAudioOutputSdl::RemoveSource(vAudioSource* source)
+{
+    for (i32 i = m_channels.count - 1; i >= 0; --i) {
+        if (m_channels[i].source != source)
+            continue;
+        SDL_FreeAudioStream(m_channels[i].stream);
+        m_channels.RemoveAt(i, 1);
+    }
+}
+
+void vAudioOutputSdl::OnCallback(void* self, Uint8* out, int bytes)
+{
+    // SDL calls with the device locked.
+    static_cast<vAudioOutputSdl*>(self)->Render(out, bytes);
+}
+
+void vAudioOutputSdl::Render(u8* out, int bytes)
+{
+    Mix(reinterpret_cast<i16*>(out), bytes / int(sizeof(i16)));
+}
+
+void vAudioOutputSdl::Mix(i16* out, int samples)
+{
+    std::memset(out, 0, size_t(samples) * sizeof(i16));
+    for (Channel& channel : m_channels)
+        MixChannel(channel, out, samples);
+}
+
+void vAudioOutputSdl::End(Channel& channel)
+{
+    // A resampling stream holds back the newest input for its filter, and
+    // its flush lets that go only when input is still staged: silence after
+    // the last block pushes the real samples through.
+    SDL_AudioStreamPut(channel.stream, channel.bits == 16 ? kSilence16.data() : kSilence8.data(), int(kSilenceBytes)
+        / (channel.bytesPerFrame) * channel.bytesPerFrame);
+    SDL_AudioStreamFlush(channel.stream);
+    channel.ended = true;
+}
+
+void vAudioOutputSdl::Feed(Channel& channel, int wanted)
+{
+    while (!channel.ended && SDL_AudioStreamAvailable(channel.stream) < wanted) {
+        const u8* block = nullptr;
+        u32 bytes = channel.source->NextBlock(block);
+        if (bytes == 0 || !block) {
+            End(channel);
+            break;
+        }
+        int put = SDL_AudioStreamPut(channel.stream, block, int(bytes));
+        channel.source->BlockTaken();
+        if (put != 0)
+            End(channel);
+    }
+}
+
+void vAudioOutputSdl::MixChannel(Channel& channel, i16* out, int samples)
+{
+    if (channel.finished)
+        return;
+    // The source's last samples went out in the previous callback, so the
+    // device has them now.
+    if (channel.drained) {
+        channel.finished = true;
+        channel.source->Finished();
+        return;
+    }
+    int count = samples < m_scratchSamples ? samples : m_scratchSamples;
+    int wanted = count * int(sizeof(i16));
+    Feed(channel, wanted);
+    int got = SDL_AudioStreamGet(channel.stream, m_scratch, wanted);
+    int mixed = got > 0 ? got / int(sizeof(i16)) : 0;
+    for (int i = 0; i < mixed; ++i)
+        out[i] = SaturatedSum(out[i], m_scratch[i]);
+    if (channel.ended && SDL_AudioStreamAvailable(channel.stream) == 0)
+        channel.drained = true;
+}
