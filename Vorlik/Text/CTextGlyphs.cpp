@@ -223,7 +223,7 @@ eResult CTextRenderer::DrawGlyphs(FT_Face face, const u16* text, CImageBase* ima
     f32 extraPerSpace = 0.0f;
     if (justification == kJustifyFull && fullWidth > 0) {
         i32 spaces = InteriorSpaces(text, count);
-        i32 gap = fullWidth - MeasureTextWidth(face, text, count);
+        i32 gap = fullWidth - MeasureLine(face, text, count);
         if (spaces > 0 && gap > 0)
             extraPerSpace = f32(gap) / f32(spaces);
     }

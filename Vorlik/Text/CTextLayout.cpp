@@ -50,7 +50,7 @@ eResult CTextRenderer::DrawLines(FT_Face face, const u16* text, CImageBase* imag
                 return eSuccess;
             if (n > 0 && y + step >= 0.0f) {
                 const u16* line = text + position;
-                i32 lineWidth = MeasureTextWidth(face, line, n);
+                i32 lineWidth = MeasureLine(face, line, n);
                 f32 x = xOffset;
                 i32 fullWidth = 0;
                 if (justification == kJustifyFull) {

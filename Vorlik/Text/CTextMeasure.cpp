@@ -145,6 +145,16 @@ i32 CTextRenderer::MeasureTextWidth(FT_Face face, const u16* text, i32 count)
     }
 }
 
+i32 CTextRenderer::MeasureLine(FT_Face face, const u16* text, i32 count)
+{
+    if (count <= 0 || !text)
+        return MeasureTextWidth(face, text, 0);
+    vCString line;
+    if (line.CopyStringFromBuffer(text, count) != eSuccess)
+        return MeasureTextWidth(face, text, count);
+    return MeasureTextWidth(face, line.chars, 0);
+}
+
 // A character whose glyph cannot be loaded keeps the position before it, so
 // every entry the caller reads is written.
 eResult CTextRenderer::MeasureTextBounds(FT_Face face, const u16* text, i32* positions, u32)

@@ -127,6 +127,9 @@ private:
     // The advance of a character (of glyph 0 when it has none), 26.6;
     // false when its glyph cannot be loaded.
     bool Advance(FT_Face face, CGlyphCache* cache, u32 code, FT_UInt glyph, FT_Pos& advance) const;
+    // The width of the first `count` characters (all when count <= 0) as a
+    // text of their own, so a line's trailing space is trimmed.
+    i32 MeasureLine(FT_Face face, const u16* text, i32 count);
     i32 MeasurePiece(FT_Face face, const u16* text, i32 length, i32 count) const;
     eResult DrawLines(FT_Face face, const u16* text, CImageBase* image);
     eResult DrawUnwrappedLines(FT_Face face, const vCString& text, CImageBase* image);
