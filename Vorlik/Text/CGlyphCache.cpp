@@ -13,6 +13,19 @@ CGlyphCache* CGlyphCache::Of(FT_Face face)
     return face ? static_cast<CGlyphCache*>(face->generic.data) : nullptr;
 }
 
+namespace {
+
+// FreeType closes every face of a library that is stopped first; the cache
+// goes with its face then.
+void DeleteWithFace(void* object)
+{
+    FT_Face face = static_cast<FT_Face>(object);
+    delete static_cast<CGlyphCache*>(face->generic.data);
+    face->generic.data = nullptr;
+}
+
+}
+
 CGlyphCache* CGlyphCache::Make(FT_Face face)
 {
     if (!face)
@@ -27,6 +40,7 @@ CGlyphCache* CGlyphCache::Make(FT_Face face)
         return nullptr;
     }
     face->generic.data = cache;
+    face->generic.finalizer = DeleteWithFace;
     return cache;
 }
 
@@ -36,4 +50,5 @@ void CGlyphCache::Drop(FT_Face face)
         return;
     delete Of(face);
     face->generic.data = nullptr;
+    face->generic.finalizer = nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Text/CGlyphCache.h"
+#include "Vorlik/Text/vFontLibrary.h"
 
 vCFont::vCFont()
 {
@@ -19,16 +20,23 @@ vCFont::~vCFont()
     Clear();
 }
 
-void vCFont::ClearGlyphCache()
+FT_Face vCFont::LiveFace() const
 {
-    CGlyphCache::Drop(face);
+    return face && GetFontLibrary() && m_generation == GetFontLibraryGeneration() ? face : nullptr;
 }
 
+void vCFont::ClearGlyphCache()
+{
+    CGlyphCache::Drop(LiveFace());
+}
+
+// A font that outlives the library (the pool emptied after the stop) lets go
+// of a face that is already closed.
 void vCFont::Clear()
 {
     ClearGlyphCache();
-    if (face)
-        FT_Done_Face(face);
+    if (FT_Face live = LiveFace())
+        FT_Done_Face(live);
     face = nullptr;
     fontData.SetSize(0, false);
     pixelSize = -1;
@@ -55,7 +63,7 @@ bool IsUsableSize(f32 size, f32 scale)
 
 eResult vCFont::SetCharSize(f32 points, f32 scale)
 {
-    if (!face || !IsUsableSize(points, scale))
+    if (!LiveFace() || !IsUsableSize(points, scale))
         return eCreateFailed;
     if (points == pointSize && scale == widthScale) {
         pixelSize = -1;
@@ -77,7 +85,7 @@ eResult vCFont::SetCharSize(f32 points, f32 scale)
 
 eResult vCFont::SetPixelSize(i32 pixels, f32 scale)
 {
-    if (!face || !IsUsableSize(f32(pixels), scale))
+    if (!LiveFace() || !IsUsableSize(f32(pixels), scale))
         return eCreateFailed;
     if (pixels == pixelSize && scale == widthScale) {
         pointSize = -1.0f;
@@ -120,7 +128,7 @@ eResult vCFont::GetKerning(FT_Face withFace, u32 left, u32 right, i32* out) cons
 
 eResult vCFont::GetKerning(u32 left, u32 right, i32* out) const
 {
-    return GetKerning(face, left, right, out);
+    return GetKerning(LiveFace(), left, right, out);
 }
 
 eResult vCFont::AddKerning(u32 left, u32 right, i32 value)

@@ -91,8 +91,9 @@ public:
     // new pair cannot be inserted.
     eResult AddKerning(u32 left, u32 right, i32 value);
 
-    // Opens a face of a font file (UTF-8 path) as this font's face; 24 when
-    // it does not open or the library is not started.
+    // Opens a face of a font file (UTF-8 path) as this font's face, after
+    // clearing the font; 24 when it does not open or the library is not
+    // started.
     eResult OpenFileFace(const char* path, i32 faceIndex);
 
     // The pair order of the dictionary: by left code, then by right code.
@@ -120,6 +121,12 @@ public:
     static eResult GetFont(vCFont** out, const vCString& name);
 
 private:
+    // The library start the face was opened under.
+    u32 m_generation { 0 };
+    // The face, unless the library it was opened under has been stopped
+    // (which closed it).
+    FT_Face LiveFace() const;
+
     template<typename Key>
     eResult LoadRecord(const Key& key, vCStream* file, vCResourceDirectory* directory);
     eResult ReadFace(vCStream* stream);

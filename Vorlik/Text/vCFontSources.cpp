@@ -116,6 +116,7 @@ eResult vCFont::ReadFace(vCStream* stream)
         ReportError(eCreateFailed, "Font failed to create from loaded resources.");
         return eCreateFailed;
     }
+    m_generation = GetFontLibraryGeneration();
     return eSuccess;
 }
 
@@ -161,11 +162,13 @@ eResult vCFont::CreateFromRes(vResourceID id, vCStream* file, vCResourceDirector
 
 eResult vCFont::OpenFileFace(const char* path, i32 faceIndex)
 {
+    Clear();
     FT_Library library = GetFontLibrary();
     if (!library || FT_New_Face(library, path, faceIndex, &face) != 0) {
         face = nullptr;
         return eCreateFailed;
     }
+    m_generation = GetFontLibraryGeneration();
     return eSuccess;
 }
 

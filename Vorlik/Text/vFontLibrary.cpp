@@ -7,6 +7,7 @@
 namespace {
 
 FT_Library gLibrary = nullptr;
+u32 gGeneration = 0;
 
 void* AllocateForFreeType(FT_Memory, long bytes)
 {
@@ -38,6 +39,7 @@ eResult InitFontLibrary()
     FT_Add_Default_Modules(library);
     FT_Set_Default_Properties(library);
     gLibrary = library;
+    ++gGeneration;
     return eSuccess;
 }
 
@@ -52,4 +54,9 @@ void DoneFontLibrary()
 FT_Library GetFontLibrary()
 {
     return gLibrary;
+}
+
+u32 GetFontLibraryGeneration()
+{
+    return gGeneration;
 }

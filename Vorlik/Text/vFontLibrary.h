@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 
 // The one FreeType library of the process. It takes its memory through the
@@ -15,3 +16,6 @@ eResult InitFontLibrary();
 void DoneFontLibrary();
 // The started library, or null.
 FT_Library GetFontLibrary();
+// Counts the starts of the library: a face opened under another start was
+// closed by the stop that ended it.
+u32 GetFontLibraryGeneration();

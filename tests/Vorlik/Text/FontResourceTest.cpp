@@ -398,3 +398,17 @@ TEST_F(FontTest, OwnKerningPairsAreRoundedToWholePixels)
         EXPECT_TRUE(a->left < b->left || (a->left == b->left && a->right < b->right));
     }
 }
+
+TEST_F(FontTest, AFontOutlivingTheLibraryLetsGoOfItsClosedFace)
+{
+    vCFont* font = new vCFont;
+    ASSERT_EQ(font->OpenFileFace(kDejaVuSans, 0), eSuccess);
+    ASSERT_EQ(font->SetPixelSize(16, 1.0f), eSuccess);
+    ASSERT_NE(CGlyphCache::Make(font->face), nullptr);
+    // Stopping the library closes the face and its glyph cache with it.
+    DoneFontLibrary();
+    EXPECT_EQ(font->SetPixelSize(20, 1.0f), eCreateFailed);
+    ASSERT_EQ(InitFontLibrary(), eSuccess);
+    EXPECT_EQ(font->SetPixelSize(20, 1.0f), eCreateFailed);
+    delete font;
+}
