@@ -23,14 +23,24 @@ bool EndsParagraph(u16 c)
 }
 
 // The lines of an unwrapped text: split at line feeds, each trimmed.
-eResult SplitLines(const vCString& text, vCArray<vCString>& lines)
+void SplitLines(const vCString& text, vCArray<vCString>& lines)
 {
     text.Split(lines, kLineFeed);
     for (vCString& line : lines)
         line.TrimCharacters(Trimmable());
-    return eSuccess;
 }
 
+}
+
+// A justified line that is not spread is a paragraph's last: it is set
+// left, like every line of an unwrapped text.
+f32 CTextRenderer::LineX(i32 imageWidth, i32 lineWidth) const
+{
+    if (justification == kJustifyLeft || justification == kJustifyFull)
+        return xOffset;
+    if (justification == kJustifyRight)
+        return f32(imageWidth - lineWidth) + xOffset;
+    return f32(imageWidth - lineWidth) * 0.5f + xOffset;
 }
 
 // Lines that are not the last of their paragraph are spread to the image's
@@ -50,17 +60,8 @@ eResult CTextRenderer::DrawLines(FT_Face face, const u16* text, CImageBase* imag
                 return eSuccess;
             if (n > 0 && y + step >= 0.0f) {
                 const u16* line = text + position;
-                i32 lineWidth = MeasureLine(face, line, n);
-                f32 x = xOffset;
-                i32 fullWidth = 0;
-                if (justification == kJustifyFull) {
-                    if (!EndsParagraph(line[n]))
-                        fullWidth = W;
-                } else if (justification == kJustifyRight) {
-                    x = f32(W - lineWidth) + xOffset;
-                } else if (justification != kJustifyLeft) {
-                    x = f32(W - lineWidth) * 0.5f + xOffset;
-                }
+                i32 fullWidth = justification == kJustifyFull && !EndsParagraph(line[n]) ? W : 0;
+                f32 x = LineX(W, MeasureLine(face, line, n));
                 eResult result = DrawGlyphs(face, line, image, x, y, n, 0, fullWidth);
                 if (result != eSuccess)
                     return result;
@@ -86,12 +87,7 @@ eResult CTextRenderer::DrawUnwrappedLines(FT_Face face, const vCString& text, CI
     f32 y = yOffset;
     for (const vCString& line : lines) {
         if (line.length > 0 && y + step >= 0.0f) {
-            i32 lineWidth = MeasureTextWidth(face, line.chars, 0);
-            f32 x = xOffset;
-            if (justification == kJustifyRight)
-                x = f32(W - lineWidth) + xOffset;
-            else if (justification != kJustifyLeft && justification != kJustifyFull)
-                x = f32(W - lineWidth) * 0.5f + xOffset;
+            f32 x = LineX(W, MeasureTextWidth(face, line.chars, 0));
             eResult result = DrawGlyphs(face, line.chars, image, x, y, 0, 0, 0);
             if (result != eSuccess)
                 return result;
@@ -155,12 +151,7 @@ eResult CTextRenderer::DrawWrappedText(const vCString& text, CImageBase* image)
         return eBadParameter;
     if (wrap)
         return DrawLines(face, text.chars, image);
-    i32 width = MeasureTextWidth(face, text.chars, 0);
-    f32 x = xOffset;
-    if (justification == kJustifyRight)
-        x = f32(image->width - width) + xOffset;
-    else if (justification != kJustifyLeft && justification != kJustifyFull)
-        x = f32(image->width - width) * 0.5f + xOffset;
+    f32 x = LineX(image->width, MeasureTextWidth(face, text.chars, 0));
     return DrawGlyphs(face, text.chars, image, x, yOffset, 0, 0, 0);
 }
 

@@ -131,6 +131,7 @@ private:
     // text of their own, so a line's trailing space is trimmed.
     i32 MeasureLine(FT_Face face, const u16* text, i32 count);
     i32 MeasurePiece(FT_Face face, const u16* text, i32 length, i32 count) const;
+    f32 LineX(i32 imageWidth, i32 lineWidth) const;
     eResult DrawLines(FT_Face face, const u16* text, CImageBase* image);
     eResult DrawUnwrappedLines(FT_Face face, const vCString& text, CImageBase* image);
     eResult AutoSize(FT_Face face, const vCString& text, CImageBase* image);
