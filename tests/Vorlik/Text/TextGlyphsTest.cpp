@@ -10,13 +10,19 @@
 #include "Vorlik/Text/CTextRenderer.h"
 #include "Vorlik/Text/vCFont.h"
 #include "Vorlik/Text/vFontLibrary.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "support/ResourceFiles.h"
 #include "support/TextFixture.h"
+#include "support/WholeFiles.h"
 #include "support/TextOracle.h"
 
 // Glyph coverage against Pillow's rendering of the same font file at the
 // same pixel size (support/text_reference.py): every pixel of the image, so
 // the glyphs' shapes, their gamma, their offsets against the pen and the
 // baseline, and the advances between them are all compared at once.
+
+using resource_files::BuiltResourcesFolder;
+using resource_files::OpenFile;
 
 namespace {
 
@@ -213,4 +219,34 @@ TEST_F(TextGlyphs, AnImageWithoutPixelsIsRefused)
     vCString text = Text("a");
     EXPECT_EQ(m_renderer.DrawGlyphs(Face(), text.chars, &empty, 0, 0, 0, 0, 0), eOutOfMemory);
     EXPECT_EQ(m_renderer.RenderToImage(text, &empty, 0), eOutOfMemory);
+}
+
+TEST_F(TextGlyphs, StyledMembersComeFromTheirOwnRecords)
+{
+    std::string built = BuiltResourcesFolder().string() + "/system.vrf";
+    if (!PathExists(built))
+        GTEST_SKIP() << "the application's resources are not built";
+    vCFile file;
+    ASSERT_EQ(OpenFile(file, built), eSuccess);
+    m_app.secondResourceFile = &file;
+    struct Case {
+        u32 bold;
+        u32 italic;
+        const char* file;
+    } cases[] = {
+        { 0, 0, "LiberationSans-Regular.ttf" },
+        { 1, 0, "LiberationSans-Bold.ttf" },
+        { 0, 1, "LiberationSans-Italic.ttf" },
+        { 1, 1, "LiberationSans-BoldItalic.ttf" },
+    };
+    m_renderer.fontName = vCString("Helvetica");
+    for (const Case& c : cases) {
+        m_renderer.bold = c.bold;
+        m_renderer.italic = c.italic;
+        std::vector<u8> expected = text_oracle::Render(std::string("/usr/share/fonts/truetype/liberation2/") + c.file, 16,
+            160, 30, 2, 3, "dark", false, "Styled Wave");
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(DescribeDifference(Draw(160, 30, 2, 3, "Styled Wave"), expected, 160), "") << c.file;
+    }
+    m_app.secondResourceFile = nullptr;
 }
