@@ -13,6 +13,7 @@ constexpr std::array kRecordKinds {
     RecordKind { "string", CompileString },
     RecordKind { "txlt", CompileTextList },
     RecordKind { "text", CompileText },
+    RecordKind { "font", CompileFont },
     RecordKind { "imag", CompileImage },
     RecordKind { "imlt", CompileImageList },
     RecordKind { "iml8", CompileImageList },

@@ -51,6 +51,7 @@ void CompileVersion(const Statement& statement, CompileContext& context);
 void CompileString(const Statement& statement, CompileContext& context);
 void CompileTextList(const Statement& statement, CompileContext& context);
 void CompileText(const Statement& statement, CompileContext& context);
+void CompileFont(const Statement& statement, CompileContext& context);
 void CompileImage(const Statement& statement, CompileContext& context);
 void CompileImageList(const Statement& statement, CompileContext& context);
 void CompileGradient(const Statement& statement, CompileContext& context);
