@@ -23,6 +23,8 @@ void* CountingAlloc(size_t bytes)
         return nullptr;
     ++gActive->allocations;
     gActive->lastSize = bytes;
+    if (bytes > gActive->largestSize)
+        gActive->largestSize = bytes;
     return gAlloc(bytes);
 }
 
@@ -32,6 +34,8 @@ void* CountingRealloc(void* block, size_t bytes)
         return nullptr;
     ++gActive->reallocations;
     gActive->lastSize = bytes;
+    if (bytes > gActive->largestSize)
+        gActive->largestSize = bytes;
     return gRealloc(block, bytes);
 }
 

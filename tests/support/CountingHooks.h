@@ -18,6 +18,8 @@ public:
     int reallocations { 0 };
     int frees { 0 };
     size_t lastSize { 0 };
+    // The largest single request (allocation or reallocation) served.
+    size_t largestSize { 0 };
     // Requests (allocations and reallocations) that still succeed; -1 forever.
     int failAfter { -1 };
 
