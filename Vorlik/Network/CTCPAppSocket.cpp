@@ -242,7 +242,7 @@ u32 CTCPAppSocket::ReceivePieces()
             continue;
         result = reader.Feed(reinterpret_cast<const u8*>(m_receiveBlock.data), size, &CTCPAppSocket::DeliverMessage, this);
         if (result != eSuccess)
-            return Fail(failedCallback, failedContext, result);
+            return closed ? u32(eSuccess) : Fail(failedCallback, failedContext, result);
     }
     return eSuccess;
 }
@@ -250,6 +250,9 @@ u32 CTCPAppSocket::ReceivePieces()
 u32 CTCPAppSocket::DeliverMessage(u32 code, vCMemFile* payload, void* context)
 {
     CTCPAppSocket* self = static_cast<CTCPAppSocket*>(context);
+    // Closed by an earlier message of the same piece: the rest is not wanted.
+    if (self->closed)
+        return eCompleted;
     if (!self->host)
         return eSuccess;
     CPipeConnectionInfo from { u32(self->id), self->remoteAddress };
