@@ -18,9 +18,9 @@ CPipeSocketList::~CPipeSocketList()
     CloseAllSockets();
 }
 
-void CPipeSocketList::Wake(void* self)
+bool CPipeSocketList::Wake(void* self)
 {
-    static_cast<CPipeSocketList*>(self)->PollSockets();
+    return static_cast<CPipeSocketList*>(self)->PollSockets();
 }
 
 CTCPAppSocket* CPipeSocketList::NewSocket()
@@ -184,10 +184,10 @@ void CPipeSocketList::ArmAll()
         socket->ArmWatch();
 }
 
-void CPipeSocketList::PollSockets()
+bool CPipeSocketList::PollSockets()
 {
     if (m_polling)
-        return;
+        return false;
     m_polling = 1;
     // Counts are read afresh: a connection accepted by a listener is polled
     // in the same pass.
@@ -199,6 +199,7 @@ void CPipeSocketList::PollSockets()
     DeleteFinished(connections);
     m_polling = 0;
     ArmAll();
+    return true;
 }
 
 void CPipeSocketList::CloseAllSockets()

@@ -36,15 +36,17 @@ public:
     // the list is full or cannot grow.
     u32 AddPipeSocket(CTCPAppSocket* socket);
     u32 AcceptPipeSocket(CTCPAppSocket* socket) override;
+    bool IsPolling() const override { return m_polling != 0; }
 
     eResult GetConnections(vCArray<CPipeConnectionInfo>& out) const;
     eResult GetOutgoingConnections(vCArray<CPipeConnectionInfo>& out) const;
     eResult GetIncomingConnections(vCArray<CPipeConnectionInfo>& out) const;
 
     // Every listener's then every connection's events, then the finished
-    // ones are deleted. Does nothing when called from inside a poll.
-    void PollSockets();
-    void PollAll() { PollSockets(); }
+    // ones are deleted. Does nothing (and answers false) when called from
+    // inside a poll.
+    bool PollSockets();
+    bool PollAll() { return PollSockets(); }
     // Deletes every socket; inside a poll, they are closed now and deleted
     // when the poll ends.
     void CloseAllSockets();
@@ -61,7 +63,7 @@ public:
     static u32 nextPipeSocketID;
 
 private:
-    static void Wake(void* self);
+    static bool Wake(void* self);
     CTCPAppSocket* NewSocket();
     void Watch(CTCPAppSocket* socket);
     u32 Connected(CTCPAppSocket* socket, u32* outID, u32 result);

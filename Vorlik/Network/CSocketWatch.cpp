@@ -65,11 +65,11 @@ void CSocketWatch::Arm(bool read, bool write)
 
 void CSocketWatch::Wake()
 {
-    Arm(false, false);
-    if (g_suspended > 0 || !m_wake)
+    // A poll that ran may have deleted this watch: it is touched only when
+    // nothing ran.
+    if (g_suspended == 0 && m_wake && m_wake(m_context))
         return;
-    // The owner's poll may delete this watch: nothing here touches it after.
-    m_wake(m_context);
+    Arm(false, false);
 }
 
 void CSocketWatch::Suspend()

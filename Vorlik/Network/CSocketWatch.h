@@ -6,13 +6,14 @@ typedef struct _GSource GSource;
 
 // Wakes a socket's owner from GLib's main loop as soon as its descriptor can
 // be read or written, so transfers are not paced by the heartbeat. A wake
-// disarms the watch before it calls the owner; the owner's poll arms it again
-// when it is done. So a wake that cannot poll (a poll already running, or
-// watches suspended) leaves the watch quiet instead of spinning, and the next
-// heartbeat poll brings it back.
+// that cannot poll (watches suspended, or the owner answers that a poll is
+// already running) disarms the watch instead of letting it spin; the owner's
+// next poll arms it again. A watch that could poll stays as it is, since
+// every change of a watch costs GLib a wake-up of its loop.
 class CSocketWatch {
 public:
-    using WakeFunc = void (*)(void* context);
+    // Answers whether it polled.
+    using WakeFunc = bool (*)(void* context);
 
     CSocketWatch() = default;
     ~CSocketWatch();

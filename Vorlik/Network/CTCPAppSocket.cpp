@@ -122,7 +122,10 @@ u32 CTCPAppSocket::SendMessage(u32 code, vCMemFile* payload)
     }
     frame->SeekToStart();
     m_queuedBytes += frameBytes;
-    ArmWatch();
+    // Inside a poll the owner arms every watch when it is done; changing a
+    // watch costs GLib a wake-up of its loop.
+    if (!host || !host->IsPolling())
+        ArmWatch();
     return eSuccess;
 }
 
@@ -183,6 +186,11 @@ u32 CTCPAppSocket::StartNextMessage()
 
 u32 CTCPAppSocket::SendPieces()
 {
+    // Messages queued by this poll's own handlers (an answer to what just
+    // arrived) leave now rather than a poll later.
+    u32 loaded = LoadNextPiece();
+    if (loaded != eSuccess)
+        return loaded;
     u64 moved = 0;
     while (canSend && !closed && sendBlock.count > 0 && moved < kPollBytes) {
         u32 size = u32(sendBlock.count);

@@ -22,6 +22,14 @@ bool IsLoopback(u32 address)
     return (address & kLoopbackMask) == kLoopbackNet;
 }
 
+// Small pieces go out at once: the pipe packs small frames itself, and a
+// request that waits for an acknowledgement stalls its answer.
+void SendWithoutDelay(int fd)
+{
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 sockaddr_in MakeAddress(u32 address, u16 port)
 {
     sockaddr_in a {};
@@ -130,6 +138,8 @@ u32 CTCPSocket::ConnectTo(u32 address, u16 port)
         m_connectDeadline = NowMs() + connectTimeoutMs;
     sockaddr_in peer = MakeAddress(address, target);
     int answer = m_fd < 0 ? -EBADF : 0;
+    if (answer == 0)
+        SendWithoutDelay(m_fd);
     if (answer == 0 && connect(m_fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0)
         answer = errno == EINPROGRESS ? 0 : -errno;
     remoteAddress = address;
@@ -348,6 +358,7 @@ void CTCPSocket::Adopt(int fd, const sockaddr_in& peer)
     m_watch.Detach();
     CloseDescriptor();
     m_fd = fd;
+    SendWithoutDelay(m_fd);
     m_phase = ePhaseOpen;
     incomingAddress = peer;
     remoteAddress = ntohl(peer.sin_addr.s_addr);

@@ -23,4 +23,6 @@ public:
     // A connection a listener accepted; the host owns the socket from here
     // on, whatever it answers.
     virtual u32 AcceptPipeSocket(CTCPAppSocket* socket) = 0;
+    // True while the host polls its sockets.
+    virtual bool IsPolling() const { return false; }
 };
