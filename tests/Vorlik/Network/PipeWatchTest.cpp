@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glib.h>
 #include <string>
 
@@ -62,6 +63,81 @@ TEST(PipeWatch, SuspendedWatchesLeaveTheWorkToTheNextPoll)
     pair.list.PollSockets();
     ASSERT_TRUE(PumpUntil([&] { return pair.list.messages.size() == 1; }, 5000));
     EXPECT_EQ(pair.list.messages[0].code, 5u);
+}
+
+TEST(PipeWatch, APollMovesAtMostAMebibyteEachWay)
+{
+    Pair pair;
+    ASSERT_TRUE(pair.Connect());
+    CSocketWatch::Suspend();
+    CTCPAppSocket* incoming = pair.list.Find(pair.list.offered[0].id);
+    pair.list.Observe(incoming);
+    std::string payload(4 << 20, 'm');
+    vCMemFile file;
+    ASSERT_EQ(file.Write(payload.data(), i32(payload.size())), 0);
+    CTCPAppSocket* caller = pair.list.Find(pair.caller);
+    ASSERT_EQ(caller->SendMessage(1, &file), 0u);
+    u64 lastSent = caller->bytesSent;
+    size_t lastPieces = 0;
+    u64 mostSent = 0, mostReceived = 0;
+    for (int poll = 0; poll < 2000 && pair.list.messages.empty(); ++poll) {
+        pair.list.PollSockets();
+        u64 received = 0;
+        for (size_t i = lastPieces; i < pair.list.pieceSizes.size(); ++i)
+            received += pair.list.pieceSizes[i];
+        lastPieces = pair.list.pieceSizes.size();
+        mostReceived = std::max(mostReceived, received);
+        mostSent = std::max(mostSent, u64(caller->bytesSent - lastSent));
+        lastSent = caller->bytesSent;
+        g_usleep(200);
+    }
+    CSocketWatch::Resume();
+    ASSERT_EQ(pair.list.messages.size(), 1u);
+    EXPECT_EQ(pair.list.messages[0].payload.size(), payload.size());
+    EXPECT_GT(mostSent, 64000u);
+    EXPECT_LE(mostSent, (1u << 20) + CTCPAppSocket::kPieceBytes);
+    EXPECT_GT(mostReceived, 64000u);
+    EXPECT_LE(mostReceived, (1u << 20) + CTCPAppSocket::kPieceBytes);
+}
+
+TEST(PipeWatch, AHandlerThatRunsTheLoopIsNotEnteredAgain)
+{
+    // The first message's handler runs the main loop (as a modal alert
+    // would), and meanwhile the sender, another list, sends a second one.
+    // It must wait for the first poll to end.
+    class ModalList : public RecordingList {
+    public:
+        u32 OnPipeMessage(const CPipeConnectionInfo* from, u32 code, vCMemFile* payload) override
+        {
+            if (depth > 0)
+                ++nested;
+            ++depth;
+            RecordingList::OnPipeMessage(from, code, payload);
+            if (code == 1) {
+                sender->SendMessage(2, nullptr);
+                PumpFor(200);
+                sentDuringHandler = sender->bytesSent;
+            }
+            --depth;
+            return 0;
+        }
+        CTCPAppSocket* sender { nullptr };
+        int depth { 0 };
+        int nested { 0 };
+        u32 sentDuringHandler { 0 };
+    } receiver;
+    RecordingList senders;
+    ASSERT_EQ(receiver.ListenPipe(0), 0u);
+    u32 id = 0;
+    ASSERT_EQ(senders.ConnectPipeToAddress(&id, kLoopback, receiver.listeners[0]->port), 0u);
+    receiver.sender = senders.Find(id);
+    TestHeartbeat receiverBeat([&] { receiver.PollSockets(); });
+    TestHeartbeat senderBeat([&] { senders.PollSockets(); });
+    ASSERT_EQ(receiver.sender->SendMessage(1, nullptr), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return receiver.messages.size() == 2 && receiver.depth == 0; }, 5000));
+    EXPECT_EQ(receiver.nested, 0);
+    EXPECT_EQ(receiver.sentDuringHandler, 40u) << "the second message left while the first was handled";
+    EXPECT_EQ(receiver.messages[1].code, 2u);
 }
 
 TEST(PipeWatch, TheHeartbeatKeepsItsPaceWhileAPeerRefusesToRead)
