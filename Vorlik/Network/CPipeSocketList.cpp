@@ -36,8 +36,18 @@ void CPipeSocketList::Watch(CTCPAppSocket* socket)
     socket->SetWatch(&CPipeSocketList::Wake, this);
 }
 
+void CPipeSocketList::EnableNetworking()
+{
+    socketsActive = 1;
+    if (networkingStarted)
+        return;
+    CTCPSocket::InitNetworking();
+    networkingStarted = 1;
+}
+
 u32 CPipeSocketList::ListenPipe(u16 port)
 {
+    EnableNetworking();
     StopListening(port);
     CTCPAppSocket* socket = NewSocket();
     if (!socket)
@@ -85,6 +95,7 @@ u32 CPipeSocketList::Connected(CTCPAppSocket* socket, u32* outID, u32 result)
 
 u32 CPipeSocketList::ConnectPipeToAddress(u32* outID, u32 address, u16 port)
 {
+    EnableNetworking();
     CTCPAppSocket* socket = NewPipeSocket();
     if (!socket)
         return eCreateFailed;
@@ -93,6 +104,7 @@ u32 CPipeSocketList::ConnectPipeToAddress(u32* outID, u32 address, u16 port)
 
 u32 CPipeSocketList::ConnectPipeToHost(u32* outID, const vCString& hostAndPort)
 {
+    EnableNetworking();
     CTCPAppSocket* socket = NewPipeSocket();
     if (!socket)
         return eCreateFailed;

@@ -20,6 +20,11 @@ public:
     CPipeSocketList(const CPipeSocketList&) = delete;
     CPipeSocketList& operator=(const CPipeSocketList&) = delete;
 
+    // Marks the sockets active (the heartbeat polls them from now on) and
+    // starts networking the first time. The listen and connect operations
+    // call it.
+    void EnableNetworking();
+
     // Listens on 127.0.0.1:port (port 0: the kernel picks one; the listener's
     // port field tells). A listener already on the port is closed at once and
     // dropped by the next poll. 24 when no socket can be made, 5 when the
@@ -55,6 +60,9 @@ public:
     virtual u32 OnPipeConnection(const CPipeConnectionInfo* info);
     u32 OnPipeMessage(const CPipeConnectionInfo* from, u32 code, vCMemFile* payload) override;
 
+    // Networking was started; the heartbeat polls while socketsActive is set.
+    u32 networkingStarted { 0 };
+    u32 socketsActive { 0 };
     vCArray<CTCPAppSocket*> listeners;
     vCArray<CTCPAppSocket*> connections;
     // Connections at most; more are refused at accept.

@@ -27,7 +27,10 @@ std::vector<u32> Ids(const vCArray<CPipeConnectionInfo>& infos)
 TEST(PipeSocketList, ListeningTwiceOnAPortLeavesOneListenerOnLoopback)
 {
     RecordingList list;
+    EXPECT_EQ(list.socketsActive, 0u);
     ASSERT_EQ(list.ListenPipe(0), 0u);
+    EXPECT_EQ(list.socketsActive, 1u);
+    EXPECT_EQ(list.networkingStarted, 1u);
     u16 port = list.listeners[0]->port;
     ASSERT_NE(port, 0);
     EXPECT_EQ(ListeningAddresses(port), ListenLine(port));
