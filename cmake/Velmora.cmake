@@ -23,8 +23,12 @@ endfunction()
 # needs a display and carries the label "gui" too. Each GoogleTest case is
 # its own CTest test with a timeout. Helpers shared by all test programs live
 # in tests/support/, a folder's own in its support/.
+#
+# LSAN_SUPPRESSED lets a program that calls fontconfig or SDL itself have the
+# caches those libraries keep for the process suppressed (tests/lsan.supp),
+# as the window programs always do; every other program runs with none.
 function(velmora_tests label)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "LSAN_SUPPRESSED" "TIMEOUT" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -34,6 +38,9 @@ function(velmora_tests label)
   list(REMOVE_ITEM all ${gui} "")
   if(all)
     _velmora_test_program(test_${label} "${label}" "${all};${support}" "${ARG_DEPS}" ${ARG_TIMEOUT} FALSE)
+    if(ARG_LSAN_SUPPRESSED)
+      set_property(TARGET test_${label} PROPERTY VELMORA_LSAN_SUPPRESSED TRUE)
+    endif()
   endif()
   if(gui)
     _velmora_test_program(test_${label}_gui "${label};gui" "${gui};${support}" "${ARG_DEPS}" ${ARG_TIMEOUT} TRUE)
@@ -62,6 +69,7 @@ function(_velmora_test_program target labels sources deps timeout serial)
   else()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" TIMEOUT ${timeout})
+      PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+      ENVIRONMENT "$<$<BOOL:$<TARGET_PROPERTY:${target},VELMORA_LSAN_SUPPRESSED>>:LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1>")
   endif()
 endfunction()

@@ -98,7 +98,10 @@ int main(int argc, char** argv)
         printf("error: a seed folder is missing, and VELMORA_REQUIRE_ORACLES is set\n");
         return 1;
     }
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    // libFuzzer never hands a target a null pointer, even for no bytes, and
+    // the targets may rely on that (memcpy of zero bytes from it, say).
+    static const uint8_t kNoBytes = 0;
+    LLVMFuzzerTestOneInput(&kNoBytes, 0);
     std::vector<uint8_t> bytes;
     for (const std::string& path : files) {
         if (!ReadWhole(path, &bytes)) {
@@ -108,7 +111,7 @@ int main(int argc, char** argv)
         // Named first, so the file that crashes is the last one printed.
         printf("%s\n", path.c_str());
         fflush(stdout);
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        LLVMFuzzerTestOneInput(bytes.empty() ? &kNoBytes : bytes.data(), bytes.size());
     }
     printf("ran %zu files and the empty input\n", files.size());
     return 0;
