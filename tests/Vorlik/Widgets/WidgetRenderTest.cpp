@@ -261,3 +261,66 @@ TEST(WidgetEffects, AnOpaqueWidgetDoesNotPaintOverItsEffectsMargin)
     for (const CIntRect& clip : back->clips)
         EXPECT_TRUE((clip & CIntRect(20, 20, 60, 60)).IsEmpty());
 }
+
+namespace {
+
+class WatchingEffect : public FakeShadow {
+public:
+    std::vector<std::pair<CWidget*, CIntRect>> changes;
+    WatchingEffect()
+        : FakeShadow(0, 0)
+    {
+    }
+    eResult OnWidgetChanged(CWidget* changed, const CIntRect& area) override
+    {
+        changes.push_back({ changed, area });
+        return eSuccess;
+    }
+};
+
+}
+
+TEST(WidgetEffects, AMoveTellsTheEffectsOfTheWidgetAboutBothRectangles)
+{
+    TestRootWidget root(100, 100);
+    CCoWidget* w = Place<CCoWidget>(&root, 10, 10, 20, 20);
+    WatchingEffect* effect = new WatchingEffect;
+    ASSERT_EQ(w->SetEffect1(effect, 0, 0), eSuccess);
+    effect->changes.clear();
+    ASSERT_EQ(w->MoveBy(5, 0, 0), eSuccess);
+    ASSERT_EQ(effect->changes.size(), 2u);
+    EXPECT_EQ(effect->changes[0].first, w);
+    EXPECT_EQ(effect->changes[0].second, CIntRect(10, 10, 30, 30));
+    EXPECT_EQ(effect->changes[1].second, CIntRect(15, 10, 35, 30));
+    // Hiding tells them too; a hidden widget's effects hear nothing more.
+    effect->changes.clear();
+    w->SetVisible(0, 0);
+    EXPECT_EQ(effect->changes.size(), 1u);
+    ASSERT_EQ(w->MoveBy(5, 0, 0), eSuccess);
+    EXPECT_EQ(effect->changes.size(), 1u);
+}
+
+TEST(WidgetRender, CoveringAreasAreCollectedLevelByLevel)
+{
+    TestRootWidget root(200, 200);
+    CWidget* pane = Place<CWidget>(&root, 20, 20, 150, 150);
+    CCoWidget* target = Place<CCoWidget>(pane, 0, 0, 100, 100);
+    // In front of the target inside the pane: a plain container, whose
+    // visible children count and whose hidden ones do not.
+    CWidget* group = Place<CWidget>(pane, 50, 0, 60, 60);
+    Place<CCoWidget>(group, 5, 5, 5, 5);
+    CCoWidget* hiddenInner = Place<CCoWidget>(group, 30, 30, 5, 5);
+    hiddenInner->visible = 0;
+    // In front of the pane at the root.
+    Place<CCoWidget>(&root, 0, 0, 30, 30);
+    // Behind the pane: never counted.
+    CCoWidget* behind = Place<CCoWidget>(&root, 0, 0, 200, 200);
+    behind->SendToBack(0);
+    CRegion out;
+    ASSERT_EQ(target->CollectCoveringAreas(out, CIntPoint(0, 0)), eSuccess);
+    std::vector<CIntRect> rects(out.rects.begin(), out.rects.end());
+    CRegion expected;
+    expected.AddRect(CIntRect(55, 5, 60, 10));
+    expected.AddRect(CIntRect(-20, -20, 10, 10));
+    EXPECT_EQ(Sorted(rects), Sorted(std::vector<CIntRect>(expected.rects.begin(), expected.rects.end())));
+}
