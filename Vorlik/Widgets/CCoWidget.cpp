@@ -131,6 +131,13 @@ eResult CCoWidget::Render(const CIntRect& clip, CImage* target, u32 incoming)
 {
     if (incoming == 0)
         return eSuccess;
+    if (!target || !target->hasPixels)
+        return eOutOfMemory;
+    // A clip that misses the image draws nothing; only a target that cannot
+    // be locked is a failure.
+    CIntRect onImage = clip + CIntPoint(target->offsetX, target->offsetY);
+    if (!onImage.Intersect(CIntRect(0, 0, target->width, target->height)))
+        return eSuccess;
     CImNav nav(target, &clip);
     if (!nav.locked || nav.width <= 0 || nav.height <= 0)
         return eOutOfMemory;

@@ -300,7 +300,10 @@ public:
     CWidget* GetWidgetAt(const CIntPoint& local);
     void FindWidgetAt(CWidget*& out, const CIntPoint& point);
 
-    // Routing: the point is in the parent's coordinates.
+    // Routing: the point is in the parent's coordinates. A heartbeat stops
+    // walking the tree once the application has no main window (or there is
+    // no application); at the top of a tree it first frees the widgets whose
+    // deletion was put off.
     virtual eResult RouteKeyDown(vHandled* handled, i32 key);
     virtual eResult RouteKeyUp(vHandled* handled, i32 key);
     virtual eResult RouteTimer(vHandled* handled, i32 value);

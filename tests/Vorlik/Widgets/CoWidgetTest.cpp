@@ -99,9 +99,16 @@ TEST(CoWidget, DrawsItsColourAtItsOpacity)
     }
     CImage target(4, 4);
     CCoWidget widget;
+    widget.colour = 0x80FFFFFF;
     RecordingHook hook;
     EXPECT_EQ(widget.Render(CIntRect(0, 0, 4, 4), &target, 0), eSuccess);
     EXPECT_TRUE(g_blended.empty());
+    // A clip beside the image draws nothing and is no failure; an image
+    // without pixels is.
+    EXPECT_EQ(widget.Render(CIntRect(10, 0, 14, 4), &target, 255), eSuccess);
+    EXPECT_TRUE(g_blended.empty());
+    CImage empty;
+    EXPECT_EQ(widget.Render(CIntRect(0, 0, 4, 4), &empty, 255), eOutOfMemory);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -75,15 +76,15 @@ std::vector<CIntRect> Sorted(std::vector<CIntRect> rects)
     return rects;
 }
 
-// The whole root rendered afresh, in a second root built the same way, is
-// what the window must show after any sequence of partial updates.
-void ExpectWindowEqualsOffscreen(TestRootWidget& root)
+// The window, after any sequence of partial updates, shows what a fresh
+// render of the whole tree draws.
+void ExpectWindowShowsTheTree(TestRootWidget& root, const std::string& when = "")
 {
-    root.InvalidateRect(CIntRect(0, 0, root.GetWidth(), root.GetHeight()), 0);
-    root.RenderDirty();
+    CImage fresh(root.GetWidth(), root.GetHeight());
+    ASSERT_EQ(root.RenderWholeInto(fresh), eSuccess);
     for (i32 y = 0; y < root.GetHeight(); ++y) {
         for (i32 x = 0; x < root.GetWidth(); ++x)
-            ASSERT_EQ(root.WindowPixel(x, y), root.OffscreenPixel(x, y)) << x << "," << y;
+            ASSERT_EQ(root.WindowPixel(x, y), fresh.PixelRow(y)[x]) << when << " at " << x << "," << y;
     }
 }
 
@@ -173,7 +174,7 @@ TEST(WidgetRender, ADirectBlitMoveCopiesWhatNothingCovers)
     root.Blit();
     EXPECT_EQ(root.WindowPixel(25, 30), 0xFF0000FFu);
     EXPECT_EQ(root.WindowPixel(15, 30), 0xFF000000u);
-    ExpectWindowEqualsOffscreen(root);
+    ExpectWindowShowsTheTree(root);
 }
 
 TEST(WidgetRender, CopiesAreQueuedSoNoneOverwritesAWaitingSource)
@@ -240,7 +241,7 @@ TEST(WidgetEffects, OpacityAndMaskOfAnEffect)
     EXPECT_EQ(root.WindowPixel(40, 20), 0xFF00FF00u);
     ASSERT_EQ(shadow->UnmaskRect(CIntRect(0, 0, 20, 45), 1), eSuccess);
     EXPECT_EQ(root.WindowPixel(20, 20), 0xFF00FF00u);
-    ExpectWindowEqualsOffscreen(root);
+    ExpectWindowShowsTheTree(root);
 }
 
 // An opaque widget covers its rectangle only: its shadow's margin shows the
@@ -260,4 +261,92 @@ TEST(WidgetEffects, AnOpaqueWidgetDoesNotPaintOverItsEffectsMargin)
     // The back widget is still never drawn under the panel's rectangle.
     for (const CIntRect& clip : back->clips)
         EXPECT_TRUE((clip & CIntRect(20, 20, 60, 60)).IsEmpty());
+}
+
+namespace {
+
+class WatchingEffect : public FakeShadow {
+public:
+    std::vector<std::pair<CWidget*, CIntRect>> changes;
+    WatchingEffect()
+        : FakeShadow(0, 0)
+    {
+    }
+    eResult OnWidgetChanged(CWidget* changed, const CIntRect& area) override
+    {
+        changes.push_back({ changed, area });
+        return eSuccess;
+    }
+};
+
+}
+
+TEST(WidgetEffects, AMoveTellsTheEffectsOfTheWidgetAboutBothRectangles)
+{
+    TestRootWidget root(100, 100);
+    CCoWidget* w = Place<CCoWidget>(&root, 10, 10, 20, 20);
+    WatchingEffect* effect = new WatchingEffect;
+    ASSERT_EQ(w->SetEffect1(effect, 0, 0), eSuccess);
+    effect->changes.clear();
+    ASSERT_EQ(w->MoveBy(5, 0, 0), eSuccess);
+    ASSERT_EQ(effect->changes.size(), 2u);
+    EXPECT_EQ(effect->changes[0].first, w);
+    EXPECT_EQ(effect->changes[0].second, CIntRect(10, 10, 30, 30));
+    EXPECT_EQ(effect->changes[1].second, CIntRect(15, 10, 35, 30));
+    // Hiding tells them too; a hidden widget's effects hear nothing more.
+    effect->changes.clear();
+    w->SetVisible(0, 0);
+    EXPECT_EQ(effect->changes.size(), 1u);
+    ASSERT_EQ(w->MoveBy(5, 0, 0), eSuccess);
+    EXPECT_EQ(effect->changes.size(), 1u);
+}
+
+TEST(WidgetRender, CoveringAreasAreCollectedLevelByLevel)
+{
+    TestRootWidget root(200, 200);
+    CWidget* pane = Place<CWidget>(&root, 20, 20, 150, 150);
+    CCoWidget* target = Place<CCoWidget>(pane, 0, 0, 100, 100);
+    // In front of the target inside the pane: a plain container, whose
+    // visible children count and whose hidden ones do not.
+    CWidget* group = Place<CWidget>(pane, 50, 0, 60, 60);
+    Place<CCoWidget>(group, 5, 5, 5, 5);
+    CCoWidget* hiddenInner = Place<CCoWidget>(group, 30, 30, 5, 5);
+    hiddenInner->visible = 0;
+    // In front of the pane at the root.
+    Place<CCoWidget>(&root, 0, 0, 30, 30);
+    // Behind the pane: never counted.
+    CCoWidget* behind = Place<CCoWidget>(&root, 0, 0, 200, 200);
+    behind->SendToBack(0);
+    CRegion out;
+    ASSERT_EQ(target->CollectCoveringAreas(out, CIntPoint(0, 0)), eSuccess);
+    std::vector<CIntRect> rects(out.rects.begin(), out.rects.end());
+    CRegion expected;
+    expected.AddRect(CIntRect(55, 5, 60, 10));
+    expected.AddRect(CIntRect(-20, -20, 10, 10));
+    EXPECT_EQ(Sorted(rects), Sorted(std::vector<CIntRect>(expected.rects.begin(), expected.rects.end())));
+}
+
+// Whatever a Direct Blit move copies and repaints, the window ends as a full
+// render would leave it: moves in every direction, with a shadow whose margin
+// is repainted, under a sibling and over a patterned background.
+TEST(WidgetRender, DirectBlitMovesLeaveTheWindowAsAFullRender)
+{
+    TestRootWidget root(160, 120, 0xFF101010);
+    for (i32 i = 0; i < 8; ++i)
+        Place(&root, i * 20, (i % 3) * 30, 20, 50, 0xFF000000u | u32(i * 0x1F2F3F));
+    RecordingWidget* mover = Place(&root, 40, 30, 40, 30, 0xFFE0C0A0);
+    mover->directBlit = 1;
+    ASSERT_EQ(mover->SetEffect(new FakeShadow(6, 0xFF00FF00), 0, 0), eSuccess);
+    Place(&root, 70, 0, 15, 120, 0xC0FFFFFF);
+    root.RenderDirty();
+    const CIntPoint moves[] = { { 10, 0 }, { 0, 7 }, { -13, -5 }, { 3, 12 }, { -30, 0 }, { 200, 0 }, { -190, -3 } };
+    size_t copies = 0;
+    for (const CIntPoint& move : moves) {
+        ASSERT_EQ(mover->MoveBy(move, 1), eSuccess);
+        ExpectWindowShowsTheTree(root, "after moving by " + std::to_string(move.x) + "," + std::to_string(move.y));
+        copies = root.appliedCopies.size();
+    }
+    // The moves were copied, not only repainted.
+    EXPECT_GE(copies, 4u);
+    ExpectWindowShowsTheTree(root);
 }

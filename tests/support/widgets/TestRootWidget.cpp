@@ -136,6 +136,15 @@ eResult TestRootWidget::RenderRect(const CIntRect& rect)
     return eSuccess;
 }
 
+eResult TestRootWidget::RenderWholeInto(CImage& image)
+{
+    CIntRect all(0, 0, GetWidth(), GetHeight());
+    eResult result = PreRenderTree(all, &image, 255);
+    if (result == eSuccess)
+        result = RenderTree(all, &image, 255);
+    return result;
+}
+
 eResult TestRootWidget::RenderDirty()
 {
     std::vector<CIntRect> rects = DirtyRects();

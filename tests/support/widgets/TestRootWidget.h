@@ -58,6 +58,10 @@ public:
     // Renders and shows the dirty region now; the first failing code.
     eResult RenderDirty();
     eResult RenderRect(const CIntRect& rect);
+    // The whole tree drawn afresh into image (of the root's size), by the
+    // plain back-to-front walk: what the window must show once every
+    // update has been blitted.
+    eResult RenderWholeInto(CImage& image);
     // The dirty region's rectangles, in order.
     std::vector<CIntRect> DirtyRects() const;
 
