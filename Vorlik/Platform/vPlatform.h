@@ -11,10 +11,12 @@
 #include "Vorlik/Platform/vDesktop.h"
 #include "Vorlik/Platform/vFileDialogRequest.h"
 
-// The host system's user interface and desktop services, behind one interface
-// with two backends: vPlatformGtk for the program, vPlatformHeadless for tests.
 class vWindowHost;
 
+// The host system's user interface and desktop services, behind one interface
+// with two backends: vPlatformGtk for the program, vPlatformHeadless for tests.
+// Each facet (windows, clipboard) has its own small interface that the
+// backend makes.
 class vPlatform : public vCSystemHost, public vCDesktopHost {
 public:
     using HeartbeatFunc = void (*)(void* context);

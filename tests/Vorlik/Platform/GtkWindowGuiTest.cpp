@@ -70,7 +70,8 @@ std::string Bytes(const std::vector<u32>& pixels)
     return std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
 }
 
-// How many pixels of the screenshot differ from the expected BGRA image;
+// How many pixels of the screenshot differ from the expected straight BGRA
+// image;
 // -1 when the sizes differ or the comparison could not run.
 int DifferingPixels(const std::string& screenshot, const std::string& expectedRaw, i32 width, i32 height)
 {
@@ -83,9 +84,10 @@ w, h = int(sys.argv[3]), int(sys.argv[4])
 if shot.size != (w, h):
     print(-1)
     sys.exit(0)
-want = Image.frombytes('RGBA', (w, h), open(sys.argv[2], 'rb').read(), 'raw', 'BGRA').convert('RGB')
+# The window has no alpha: what shows is the premultiplied colour.
+want = Image.frombytes('RGBA', (w, h), open(sys.argv[2], 'rb').read(), 'raw', 'BGRA').convert('RGBa')
 a, b = shot.tobytes(), want.tobytes()
-print(sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]))
+print(sum(1 for i in range(w * h) if a[3 * i:3 * i + 3] != b[4 * i:4 * i + 3]))
 )",
         { screenshot, expectedRaw, std::to_string(width), std::to_string(height) }, &status);
     return status == 0 ? std::atoi(out.c_str()) : -1;
@@ -180,6 +182,11 @@ TEST_F(ShownWindow, ScreenshotShowsThePresentedImageAndItsScrollCopy)
     const i32 h = 200;
     Show(CIntRect(100, 100, 100 + w, 100 + h));
     std::vector<u32> image = OpaqueImage(w, h, 5);
+    // A translucent band, as a soft shadow leaves in the root's image.
+    for (i32 y = 20; y < 60; ++y) {
+        for (i32 x = 0; x < w; ++x)
+            image[size_t(y) * w + size_t(x)] = (image[size_t(y) * w + size_t(x)] & 0x00FFFFFF) | (u32(x & 0xFF) << 24);
+    }
     window.Present(image.data(), w, w, h, CIntRect(0, 0, w, h));
     PumpFor(200);
     TempFolder folder;
