@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Document/Presets/PresetText.h"
+#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCStream.h"
@@ -86,7 +87,7 @@ bool IsRegularFile(const vCString& fullPath)
         return false;
     struct stat info {};
     bool regular = stat(utf8, &info) == 0 && S_ISREG(info.st_mode);
-    free(utf8);
+    MemHookFree(utf8);
     return regular;
 }
 

@@ -1,0 +1,617 @@
+#include "Document/Undo/CDVXUndoManager.h"
+
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+#include "Document/Cells/CPaintCellNav.h"
+#include "Vorlik/Core/CRegion.h"
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/ReportError.h"
+#include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vSpecialFolders.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+
+namespace {
+
+constexpr i64 kCellBytes = 10;
+
+bool StoredCellIsEmpty(const u8* cell)
+{
+    static const u8 zero[kCellBytes] = {};
+    return memcmp(cell, zero, kCellBytes) == 0;
+}
+
+void SwapCells(u8* stored, CPaintCell* layer)
+{
+    u8 held[kCellBytes];
+    memcpy(held, layer, kCellBytes);
+    memcpy(layer, stored, kCellBytes);
+    memcpy(stored, held, kCellBytes);
+}
+
+CIntRect BlockRect(i64 bx, i64 by)
+{
+    i32 left = i32(bx * kUndoBlockSide), top = i32(by * kUndoBlockSide);
+    return CIntRect(left, top, left + kUndoBlockSide, top + kUndoBlockSide);
+}
+
+}
+
+CDVXUndoManager::CDVXUndoManager() = default;
+
+CDVXUndoManager::~CDVXUndoManager()
+{
+    Clear();
+    delete folder;
+    if (folderPath)
+        MemHookFree(folderPath);
+    if (recordBuffer)
+        MemHookFree(recordBuffer);
+}
+
+i64 CDVXUndoManager::BufferLimit() const
+{
+    return i64(blocksAcross) * blocksDown * kBlockBytes + 2 * kHeaderBytes;
+}
+
+bool CDVXUndoManager::ReserveBuffer(i64 bytes)
+{
+    if (bytes <= bufferSize)
+        return true;
+    // Grows by half again each time, so a stroke that saves block after
+    // block copies its buffer only a few dozen times.
+    i64 size = bufferSize + bufferSize / 2;
+    if (size < bytes)
+        size = bytes;
+    if (size < 64 * 1024)
+        size = 64 * 1024;
+    // Never past what a record of every block of the canvas needs, unless
+    // a damaged page asks for more (it is refused before reading).
+    if (size > BufferLimit() && bytes <= BufferLimit())
+        size = BufferLimit();
+    if (u64(size) > SIZE_MAX)
+        return false;
+    u8* grown = static_cast<u8*>(MemHookRealloc(recordBuffer, size_t(size)));
+    if (!grown)
+        return false;
+    recordBuffer = grown;
+    bufferSize = size;
+    return true;
+}
+
+void CDVXUndoManager::Notify()
+{
+    SendToView(kUndoStateMessage, this, 0);
+}
+
+void CDVXUndoManager::ClearGrid()
+{
+    if (savedBlocks && savedBlocks->pixels)
+        memset(savedBlocks->pixels, 0, size_t(savedBlocks->width) * size_t(savedBlocks->height));
+}
+
+eResult CDVXUndoManager::Init(i32 width, i32 height)
+{
+    Clear();
+    eResult result = SetCanvasSize(width, height);
+    if (result != eSuccess)
+        return result;
+    if (folder)
+        return eSuccess;
+    vCFolderRef* found = new vCFolderRef;
+    if (!found)
+        return eOutOfMemory;
+    if (GetTemporaryItemsFolder(*found) != eSuccess || found->GetPath().IsEmpty()) {
+        delete found;
+        return eFileIOError;
+    }
+    folderPath = found->GetPath().NewUtf8();
+    if (!folderPath) {
+        delete found;
+        return eOutOfMemory;
+    }
+    folder = found;
+    return eSuccess;
+}
+
+eResult CDVXUndoManager::SetCanvasSize(i32 width, i32 height)
+{
+    if (width < 0 || height < 0)
+        return eBadParameter;
+    i32 across = i32((i64(width) + kUndoBlockSide - 1) / kUndoBlockSide);
+    i32 down = i32((i64(height) + kUndoBlockSide - 1) / kUndoBlockSide);
+    delete savedBlocks;
+    savedBlocks = new CImage8(across, down);
+    if (!savedBlocks || (across > 0 && down > 0 && !savedBlocks->hasPixels)) {
+        delete savedBlocks;
+        savedBlocks = nullptr;
+        blocksAcross = blocksDown = 0;
+        return eOutOfMemory;
+    }
+    blocksAcross = across;
+    blocksDown = down;
+    ClearGrid();
+    bufferUsed = 0;
+    pendingOpen = false;
+    // The buffer grows with the blocks a record saves; it starts with room
+    // for the headers of any record.
+    return ReserveBuffer(2 * kHeaderBytes) ? eSuccess : eOutOfMemory;
+}
+
+void CDVXUndoManager::DeletePagesAfter(i32 index)
+{
+    // Built on the stack: the history must go even when memory has run out.
+    for (i32 i = pageNames.count - 1; i > index && i >= 0 && folderPath; --i) {
+        char path[PATH_MAX];
+        size_t used = strlen(folderPath);
+        const vCString& name = pageNames[i];
+        if (used + size_t(name.length) + 1 > sizeof path)
+            continue;
+        memcpy(path, folderPath, used);
+        for (i32 c = 0; c < name.length; ++c)
+            path[used++] = char(name.chars[c]); // page names are ASCII
+        path[used] = 0;
+        unlink(path);
+    }
+    i32 keep = index + 1 < 0 ? 0 : index + 1;
+    if (keep < pageNames.count) {
+        pageNames.SetSize(keep);
+        pageEnds.SetSize(keep);
+    }
+}
+
+void CDVXUndoManager::Clear()
+{
+    delete savedBlocks;
+    savedBlocks = nullptr;
+    blocksAcross = blocksDown = 0;
+    pageFile.Close();
+    if (folder)
+        DeletePagesAfter(-1);
+    pageNames.SetSize(0);
+    pageEnds.SetSize(0);
+    bufferUsed = 0;
+    position = 0;
+    pageIndex = -1;
+    pendingOpen = false;
+    streamOpen = false;
+    Notify();
+}
+
+u32 CDVXUndoManager::CanUndo() const
+{
+    return position > 0 || pageIndex > 0 ? 1 : 0;
+}
+
+u32 CDVXUndoManager::CanRedo() const
+{
+    if (pageIndex < 0 || pageIndex >= pageEnds.count)
+        return 0;
+    return pageIndex < pageNames.count - 1 || position < pageEnds[pageIndex] ? 1 : 0;
+}
+
+vCString CDVXUndoManager::PagePath(i32 index) const
+{
+    if (!folder || index < 0 || index >= pageNames.count)
+        return vCString();
+    vCString path = folder->GetPath();
+    path += pageNames[index];
+    return path;
+}
+
+eResult CDVXUndoManager::OpenPageFile(i32 index)
+{
+    pageFile.Close();
+    position = 0;
+    if (!folder || index < 0 || index > pageNames.count)
+        return eFileIOError;
+    eResult result;
+    if (index == pageNames.count) {
+        vCString name;
+        result = pageFile.Create(folder->GetPath(), name);
+        if (result != eSuccess)
+            return result;
+        if (pageNames.Add(name) != eSuccess || pageEnds.Add(0) != eSuccess) {
+            pageNames.SetSize(index);
+            pageEnds.SetSize(index);
+            pageFile.Close();
+            return eOutOfMemory;
+        }
+    } else {
+        result = pageFile.Open(PagePath(index));
+        if (result != eSuccess)
+            return result;
+    }
+    pageIndex = index;
+    position = pageEnds[index];
+    return eSuccess;
+}
+
+eResult CDVXUndoManager::PrepareWrite()
+{
+    DeletePagesAfter(pageIndex);
+    if (!pageFile.IsOpen())
+        return OpenPageFile(pageIndex + 1);
+    if (position > kPageLimit)
+        return OpenPageFile(pageIndex + 1);
+    return eSuccess;
+}
+
+void CDVXUndoManager::SetPendingHeader(u32 kind, u32 param)
+{
+    if (!recordBuffer && !ReserveBuffer(2 * kHeaderBytes))
+        return;
+    Pending() = CUndoRecordHeader { kind, param, 0 };
+    bufferUsed = kHeaderBytes;
+    pendingOpen = true;
+}
+
+eResult CDVXUndoManager::DropEverything(eResult code, const char* detail)
+{
+    // The history goes; the grid stays, so the next record is kept again.
+    CImage8* grid = savedBlocks;
+    i32 across = blocksAcross, down = blocksDown;
+    savedBlocks = nullptr;
+    Clear();
+    savedBlocks = grid;
+    blocksAcross = across;
+    blocksDown = down;
+    ClearGrid();
+    ReportError(i32(code), detail);
+    return code;
+}
+
+eResult CDVXUndoManager::SaveRect(const CIntRect& rect, CPaintCellNav* cells)
+{
+    if (!pendingOpen || !savedBlocks || !cells)
+        return eSuccess;
+    i32 left = rect.left >> 4, top = rect.top >> 4;
+    i64 right = (i64(rect.right) + 15) >> 4, bottom = (i64(rect.bottom) + 15) >> 4;
+    if (left < 0)
+        left = 0;
+    if (top < 0)
+        top = 0;
+    if (right > blocksAcross)
+        right = blocksAcross;
+    if (bottom > blocksDown)
+        bottom = blocksDown;
+    for (i32 by = top; by < bottom; ++by) {
+        u8* grid = savedBlocks->pixels + i64(by) * blocksAcross;
+        for (i32 bx = left; bx < right; ++bx) {
+            if (grid[bx])
+                continue;
+            eResult result = SaveBlock(bx, by, cells);
+            if (result != eSuccess)
+                return result;
+            grid[bx] = 1;
+        }
+    }
+    return eSuccess;
+}
+
+eResult CDVXUndoManager::SaveBlock(i32 bx, i32 by, CPaintCellNav* cells)
+{
+    if (!pendingOpen)
+        return eSuccess;
+    if (!ReserveBuffer(bufferUsed + kBlockBytes + kHeaderBytes))
+        return DropEverything(eOutOfMemory, "The undo history was dropped: memory ran out.");
+    u8* block = recordBuffer + bufferUsed;
+    memset(block, 0, size_t(kBlockBytes));
+    u32 coordinates[2] = { u32(bx), u32(by) };
+    memcpy(block, coordinates, sizeof coordinates);
+    CIntRect area = BlockRect(bx, by);
+    u8* out = block + 8;
+    if (cells && area.Intersect(cells->rect)) {
+        for (i32 y = area.top; y < area.bottom; ++y) {
+            cells->MoveTo(area.left - cells->rect.left, y - cells->rect.top);
+            for (i32 x = area.left; x < area.right; ++x, out += kCellBytes) {
+                const CPaintCell* c = cells->NextCell(true);
+                if (c)
+                    memcpy(out, c, kCellBytes);
+            }
+        }
+        cells->Unlock();
+    }
+    Pending().count += 1;
+    bufferUsed += kBlockBytes;
+    return eSuccess;
+}
+
+eResult CDVXUndoManager::RecordLayerAdded(u32 param)
+{
+    SetPendingHeader(eUndoLayerAdded, param);
+    return Commit();
+}
+
+void CDVXUndoManager::CutBack()
+{
+    pageFile.Truncate(position);
+    pageFile.Seek(position);
+    bufferUsed = 0;
+    pendingOpen = false;
+    streamOpen = false;
+    ClearGrid();
+}
+
+eResult CDVXUndoManager::Commit()
+{
+    if (!pendingOpen)
+        return eSuccess;
+    CUndoRecordHeader header = Pending();
+    if (header.kind == eUndoPaint && header.count == 0) {
+        pendingOpen = false;
+        bufferUsed = 0;
+        return eSuccess;
+    }
+    eResult result = PrepareWrite();
+    if (result != eSuccess) {
+        // Nowhere to write: the painting goes on without this record.
+        bufferUsed = 0;
+        pendingOpen = false;
+        ClearGrid();
+        return result;
+    }
+    memcpy(recordBuffer + bufferUsed, &header, sizeof header);
+    i64 total = bufferUsed + kHeaderBytes;
+    result = pageFile.Seek(position);
+    for (i64 done = 0; result == eSuccess && done < total;) {
+        i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
+        result = pageFile.Write(recordBuffer + done, i32(chunk));
+        done += chunk;
+    }
+    if (result != eSuccess) {
+        CutBack();
+        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        Notify();
+        return eFileIOError;
+    }
+    position = pageFile.GetPosition();
+    pageEnds[pageIndex] = position;
+    bufferUsed = 0;
+    pendingOpen = false;
+    ClearGrid();
+    Notify();
+    return eSuccess;
+}
+
+vCStream* CDVXUndoManager::BeginRecord(u32 kind, u32 param)
+{
+    pendingOpen = false;
+    if (PrepareWrite() != eSuccess || !pageFile.IsOpen())
+        return nullptr;
+    CUndoRecordHeader header { kind, param, 0 };
+    if (pageFile.Seek(position) != eSuccess || pageFile.Write(&header, sizeof header) != eSuccess) {
+        CutBack();
+        return nullptr;
+    }
+    bufferUsed = 0;
+    streamOpen = true;
+    return &pageFile;
+}
+
+eResult CDVXUndoManager::EndRecord()
+{
+    if (!streamOpen || !pageFile.IsOpen())
+        return eBadParameter;
+    i64 end = pageFile.GetPosition();
+    i64 count = end - position - kHeaderBytes;
+    CUndoRecordHeader header {};
+    eResult result = count < 0 || count > i64(UINT32_MAX) ? eFileIOError : pageFile.Seek(position);
+    if (result == eSuccess)
+        result = pageFile.Read(&header, sizeof header);
+    header.count = u32(count);
+    if (result == eSuccess)
+        result = pageFile.Seek(position);
+    if (result == eSuccess)
+        result = pageFile.Write(&header, sizeof header);
+    if (result == eSuccess)
+        result = pageFile.Seek(end);
+    if (result == eSuccess)
+        result = pageFile.Write(&header, sizeof header);
+    if (result != eSuccess) {
+        CutBack();
+        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        Notify();
+        return eFileIOError;
+    }
+    position = pageFile.GetPosition();
+    pageEnds[pageIndex] = position;
+    bufferUsed = 0;
+    streamOpen = false;
+    Notify();
+    return eSuccess;
+}
+
+void CDVXUndoManager::DropRecord()
+{
+    if (streamOpen)
+        CutBack();
+}
+
+void CDVXUndoManager::MarkDamaged()
+{
+    if (pageIndex >= 0 && pageIndex < pageEnds.count)
+        pageEnds[pageIndex] = 0;
+    position = 0;
+}
+
+eResult CDVXUndoManager::ReadHeaderAt(i64 where, CUndoRecordHeader& header)
+{
+    if (where < 0 || pageFile.Seek(where) != eSuccess)
+        return eFileIOError;
+    return pageFile.Read(&header, sizeof header);
+}
+
+eResult CDVXUndoManager::TakeRecord(CUndoRecord& record, const CUndoRecordHeader& header, i64 start, bool undo)
+{
+    record.header = header;
+    if (header.kind != eUndoPaint) {
+        if (pageFile.Seek(start + kHeaderBytes) != eSuccess)
+            return eFileIOError;
+        record.stream = &pageFile;
+        if (!undo)
+            position = start + i64(header.count) + 2 * kHeaderBytes;
+        else
+            position = start;
+        return eSuccess;
+    }
+    i64 total = i64(header.count) * kBlockBytes + 2 * kHeaderBytes;
+    if (!ReserveBuffer(total) || pageFile.Seek(start) != eSuccess)
+        return eFileIOError;
+    for (i64 done = 0; done < total;) {
+        i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
+        if (pageFile.Read(recordBuffer + done, i32(chunk)) != eSuccess)
+            return eFileIOError;
+        done += chunk;
+    }
+    record.bytes = recordBuffer;
+    record.size = total;
+    position = start;
+    return eSuccess;
+}
+
+eResult CDVXUndoManager::FetchUndo(CUndoRecord& record)
+{
+    if (!CanUndo())
+        return eHandled;
+    while (position < 2 * kHeaderBytes) {
+        if (pageIndex < 1 || OpenPageFile(pageIndex - 1) != eSuccess) {
+            if (pageIndex < 0)
+                pageIndex = 0;
+            position = 0;
+            return eHandled;
+        }
+    }
+    CUndoRecordHeader header {};
+    if (ReadHeaderAt(position - kHeaderBytes, header) != eSuccess) {
+        position = 0;
+        return eHandled;
+    }
+    i64 total = header.kind == eUndoPaint ? i64(header.count) * kBlockBytes + 2 * kHeaderBytes
+                                          : i64(header.count) + 2 * kHeaderBytes;
+    i64 start = position - total;
+    bool fits = header.kind != eUndoPaint
+        || (header.count > 0 && total <= BufferLimit());
+    CUndoRecordHeader opening {};
+    if (start < 0 || !fits || ReadHeaderAt(start, opening) != eSuccess
+        || memcmp(&opening, &header, sizeof header) != 0 || TakeRecord(record, header, start, true) != eSuccess) {
+        MarkDamaged();
+        return eHandled;
+    }
+    return eSuccess;
+}
+
+eResult CDVXUndoManager::FetchRedo(CUndoRecord& record)
+{
+    if (!CanRedo())
+        return eHandled;
+    while (pageEnds[pageIndex] - position < kHeaderBytes) {
+        bool last = pageIndex >= pageNames.count - 1;
+        if (last || OpenPageFile(pageIndex + 1) != eSuccess) {
+            if (!last)
+                OpenPageFile(pageNames.count - 1);
+            position = pageIndex >= 0 ? pageEnds[pageIndex] : 0;
+            return eHandled;
+        }
+        position = 0;
+    }
+    i64 end = pageEnds[pageIndex];
+    CUndoRecordHeader header {};
+    if (ReadHeaderAt(position, header) != eSuccess) {
+        position = end;
+        return eHandled;
+    }
+    i64 total = header.kind == eUndoPaint ? i64(header.count) * kBlockBytes + 2 * kHeaderBytes
+                                          : i64(header.count) + 2 * kHeaderBytes;
+    bool fits = total <= end - position
+        && (header.kind != eUndoPaint || (header.count > 0 && total <= BufferLimit()));
+    if (!fits || TakeRecord(record, header, position, false) != eSuccess) {
+        position = end;
+        return eHandled;
+    }
+    return eSuccess;
+}
+
+eResult CDVXUndoManager::FetchRecord(CUndoRecord& record, u32 undo)
+{
+    record = CUndoRecord {};
+    if (pageIndex < 0 || !pageFile.IsOpen()) {
+        if (pageIndex < 0 || OpenPageFile(pageIndex) != eSuccess)
+            return eHandled;
+    }
+    return undo ? FetchUndo(record) : FetchRedo(record);
+}
+
+void CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
+{
+    u32 coordinates[2];
+    memcpy(coordinates, block, sizeof coordinates);
+    rect = CIntRect();
+    if (!cells || coordinates[0] >= u32(blocksAcross) || coordinates[1] >= u32(blocksDown))
+        return;
+    CIntRect area = BlockRect(coordinates[0], coordinates[1]);
+    if (!area.Intersect(cells->rect))
+        return;
+    rect = area;
+    u8* stored = block + 8;
+    for (i32 y = area.top; y < area.bottom; ++y) {
+        cells->MoveTo(area.left - cells->rect.left, y - cells->rect.top);
+        for (i32 x = area.left; x < area.right; ++x, stored += kCellBytes) {
+            // An empty stored cell needs no tile; a missing tile already
+            // reads as that empty cell.
+            CPaintCell* c = cells->NextCell(StoredCellIsEmpty(stored));
+            if (c)
+                SwapCells(stored, c);
+        }
+    }
+    cells->Unlock();
+}
+
+eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo)
+{
+    changed.Clear();
+    if (!recordBuffer || bufferUsed < 0)
+        return eBadParameter;
+    CUndoRecordHeader header;
+    memcpy(&header, recordBuffer, sizeof header);
+    if (header.kind != eUndoPaint)
+        return eBadParameter;
+    i64 total = i64(header.count) * kBlockBytes + 2 * kHeaderBytes;
+    if (total > bufferSize)
+        return eBadParameter;
+    auto swapAll = [&](bool collect) {
+        for (u32 i = 0; i < header.count; ++i) {
+            CIntRect rect;
+            SwapBlock(recordBuffer + kHeaderBytes + i64(i) * kBlockBytes, rect, cells);
+            if (collect && !rect.IsEmpty())
+                changed.AddRect(rect);
+        }
+    };
+    swapAll(true);
+    eResult result = pageFile.Seek(position);
+    for (i64 done = 0; result == eSuccess && done < total;) {
+        i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
+        result = pageFile.Write(recordBuffer + done, i32(chunk));
+        done += chunk;
+    }
+    if (result != eSuccess) {
+        // The record on disk may be half old, half new: the cells go back
+        // to what the record held, and the record to what it was.
+        swapAll(false);
+        pageFile.Seek(position);
+        for (i64 done = 0; done < total;) {
+            i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
+            if (pageFile.Write(recordBuffer + done, i32(chunk)) != eSuccess)
+                break;
+            done += chunk;
+        }
+        changed.Clear();
+        bufferUsed = 0;
+        return eFileIOError;
+    }
+    if (!undo)
+        position = pageFile.GetPosition();
+    bufferUsed = 0;
+    return eSuccess;
+}

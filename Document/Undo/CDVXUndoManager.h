@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Document/Undo/CUndoPageFile.h"
+#include "Document/Undo/UndoRecords.h"
+#include "Vorlik/Core/CIntRect.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCArray.h"
+#include "Vorlik/Core/vCCmdTarget.h"
+#include "Vorlik/Core/vCString.h"
+
+class CImage8;
+class CPaintCellNav;
+class CRegion;
+class vCFolderRef;
+class vCStream;
+
+// What FetchRecord found: its header, and either the whole paint record in
+// the store's buffer (kind 0) or the page stream standing at the payload.
+struct CUndoRecord {
+    CUndoRecordHeader header {};
+    u8* bytes { nullptr };
+    i64 size { 0 };
+    vCStream* stream { nullptr };
+};
+
+// The painting's undo and redo history, kept on disk in a chain of page
+// files so that long work never runs out of memory. Records are {kind,
+// param, payload}; paint changes are gathered as 16 × 16-cell blocks, each
+// at most once per record, and written when the record is committed; other
+// records are streamed straight into the page. A new page starts once the
+// current one passes 50 MiB.
+//
+// Page files live in the program's private temporary folder, made
+// exclusively under unpredictable names. Without that folder the store
+// never asks the user for a place: Init answers 16 and painting goes on
+// without undo. A record the disk refuses is dropped and the page cut back,
+// so every record offered for undo is whole.
+class CDVXUndoManager : public vCCmdTarget {
+public:
+    static constexpr i64 kPageLimit = 52428800;
+    static constexpr i64 kHeaderBytes = i64(sizeof(CUndoRecordHeader));
+    static constexpr i64 kBlockBytes = i64(sizeof(CUndoBlock));
+
+    CDVXUndoManager();
+    ~CDVXUndoManager() override;
+    CDVXUndoManager(const CDVXUndoManager&) = delete;
+    CDVXUndoManager& operator=(const CDVXUndoManager&) = delete;
+
+    // Forgets all history and sizes the grid; 16 when there is no
+    // temporary folder (the store then records nothing).
+    virtual eResult Init(i32 width, i32 height);
+    // A new block grid for a changed canvas; the history stays.
+    virtual eResult SetCanvasSize(i32 width, i32 height);
+    // Forgets all history and deletes the page files.
+    virtual void Clear();
+    virtual u32 CanUndo() const;
+    virtual u32 CanRedo() const;
+
+    // A paint record: SetPendingHeader, SaveRect for each changed area
+    // (cells: the layer being changed), then Commit.
+    virtual void SetPendingHeader(u32 kind, u32 param);
+    // 5 when a block cannot be kept in memory: the record is dropped and
+    // the whole history with it (reported).
+    virtual eResult SaveRect(const CIntRect& rect, CPaintCellNav* cells);
+    virtual eResult RecordLayerAdded(u32 param);
+    // An empty paint record writes nothing. A record the disk refuses is
+    // dropped, the page cut back to where it stood, and the failure
+    // reported (16).
+    virtual eResult Commit();
+
+    // A streamed record: the page stream at the payload, or null; the
+    // caller writes the payload, then EndRecord, or DropRecord when its
+    // own writing failed.
+    virtual vCStream* BeginRecord(u32 kind, u32 param);
+    virtual eResult EndRecord();
+    virtual void DropRecord();
+
+    // The record to undo (the one ending at the position) or redo (the
+    // one starting there): 0 when found, 2 when there is none or the page
+    // is damaged (undo then stops there).
+    virtual eResult FetchRecord(CUndoRecord& record, u32 undo);
+    // Exchanges a fetched paint record's blocks with the layer's cells and
+    // writes the record back, so it holds what the exchange replaced.
+    // When the write-back fails the cells are exchanged back: 16.
+    virtual eResult SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo);
+
+    virtual eResult SaveBlock(i32 bx, i32 by, CPaintCellNav* cells);
+    // Exchanges one stored block with the layer; rect receives the cells
+    // it covers (empty when none).
+    virtual void SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells);
+    virtual eResult OpenPageFile(i32 index);
+    virtual eResult PrepareWrite();
+
+    i32 BlocksAcross() const { return blocksAcross; }
+    i32 BlocksDown() const { return blocksDown; }
+    // Bytes of the paint record buffer, and the most it may grow to.
+    i64 BufferSize() const { return bufferSize; }
+    i64 BufferLimit() const;
+    bool HasFolder() const { return folder != nullptr; }
+    // The full path of page `index`.
+    vCString PagePath(i32 index) const;
+
+    CImage8* savedBlocks { nullptr };
+    u8* recordBuffer { nullptr };
+    i64 bufferUsed { 0 };
+    i32 pageIndex { -1 };
+    i64 position { 0 };
+    vCFolderRef* folder { nullptr };
+    // The folder's path in the kernel's form, ending in "/".
+    char* folderPath { nullptr };
+    CUndoPageFile pageFile;
+    vCArray<vCString> pageNames;
+    vCArray<i64> pageEnds;
+
+private:
+    bool ReserveBuffer(i64 bytes);
+    CUndoRecordHeader& Pending() { return *reinterpret_cast<CUndoRecordHeader*>(recordBuffer); }
+    void ClearGrid();
+    void Notify();
+    void DeletePagesAfter(i32 index);
+    // Drops the record being written and cuts the page back to position.
+    void CutBack();
+    // A block that cannot be kept: the record and the history go.
+    eResult DropEverything(eResult code, const char* detail);
+    eResult ReadHeaderAt(i64 where, CUndoRecordHeader& header);
+    eResult FetchUndo(CUndoRecord& record);
+    eResult FetchRedo(CUndoRecord& record);
+    eResult TakeRecord(CUndoRecord& record, const CUndoRecordHeader& header, i64 start, bool undo);
+    void MarkDamaged();
+
+    i64 bufferSize { 0 };
+    i32 blocksAcross { 0 };
+    i32 blocksDown { 0 };
+    bool pendingOpen { false };
+    bool streamOpen { false };
+};
