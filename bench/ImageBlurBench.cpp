@@ -1,11 +1,18 @@
 // Blur of a 600 × 400 image at growing radii. The number of passes per line
 // is the level plus one, so the cost should grow with log2 of the radius, not
-// with the radius.
+// with the radius. Pillow's Gaussian blur of the same spread runs on the same
+// pixels in the same run (bench/pillow_blur.py).
 #include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
 
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Filters/ImageBlur.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -45,8 +52,40 @@ i32 RGBBoth(CImage* image, f32 radius) { return BlurImageRGB(image, radius, null
 i32 RGBVertical(CImage* image, f32 radius) { return BlurImageRGBVertical(image, radius, nullptr); }
 i32 ARGBBoth(CImage* image, f32 radius) { return BlurImageARGB(image, radius, nullptr); }
 
+// Pillow's best time for one radius and mode, as one manual iteration.
+void PillowGaussian(benchmark::State& state, const char* mode)
+{
+    CImage image(kWidth, kHeight);
+    FillNoise(&image);
+    TempFolder folder;
+    WriteFileBytes(folder.Path("noise.raw"), image.pixels, size_t(kWidth) * kHeight * 4);
+    std::string radius = std::to_string(state.range(0));
+    std::string script = std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_blur.py";
+    std::istringstream output(RunCommand(PythonCommand(script, { folder.Path(), radius }) + " 2>/dev/null"));
+    std::string wanted = std::string("gaussian_") + mode + "_" + radius;
+    double ms = -1;
+    std::string name;
+    double value;
+    while (output >> name >> value) {
+        if (name == wanted)
+            ms = value;
+    }
+    for (auto _ : state) {
+        if (ms < 0) {
+            state.SkipWithError("Pillow is not available");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
 }
 
+void PillowRGB(benchmark::State& state) { PillowGaussian(state, "RGB"); }
+void PillowRGBA(benchmark::State& state) { PillowGaussian(state, "RGBA"); }
+
+}
+
+BENCHMARK(PillowRGB)->Name("PillowGaussianRGB")->Arg(2)->Arg(8)->Arg(30)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PillowRGBA)->Name("PillowGaussianRGBA")->Arg(2)->Arg(8)->Arg(30)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunBlur<PairsBoth>)->Name("BlurImagePairs")->Arg(2)->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunBlur<HalfLow>)->Name("BlurImageHalf")->Arg(2)->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunBlur<RGBBoth>)->Name("BlurImageRGB")->Arg(2)->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond);

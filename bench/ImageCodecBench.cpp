@@ -146,6 +146,7 @@ void MinimalLibjpegLoad(benchmark::State& state)
     for (auto _ : state) {
         jpeg_decompress_struct cinfo;
         jpeg_error_mgr err;
+        memset(&cinfo, 0, sizeof(cinfo));
         cinfo.err = jpeg_std_error(&err);
         jpeg_create_decompress(&cinfo);
         jpeg_mem_src(&cinfo, f.jpeg->data, static_cast<unsigned long>(f.jpeg->count));

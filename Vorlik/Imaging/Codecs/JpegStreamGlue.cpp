@@ -9,19 +9,30 @@
 
 #include "Vorlik/Core/MemHooks.h"
 
+namespace {
+
 // What the library holds for the file a decoder reads, counted against a
-// budget. A decoder points its record's client data at one of these.
+// budget. The decoder makes its budget the thread's active one while it
+// runs; the library's allocations for any other record (an encoder, or
+// another program's use of the library) are not counted.
 struct JpegMemoryBudget {
+    j_common_ptr owner;
     u64 limit;
     u64 inUse;
     u64 peak;
 };
 
-namespace {
+thread_local JpegMemoryBudget* tActiveBudget = nullptr;
+
+JpegMemoryBudget* BudgetOf(j_common_ptr cinfo)
+{
+    JpegMemoryBudget* budget = tActiveBudget;
+    return budget && budget->owner == cinfo ? budget : nullptr;
+}
 
 void* JpegTake(j_common_ptr cinfo, size_t bytes)
 {
-    JpegMemoryBudget* budget = static_cast<JpegMemoryBudget*>(cinfo->client_data);
+    JpegMemoryBudget* budget = BudgetOf(cinfo);
     if (budget && budget->inUse + bytes > budget->limit)
         return nullptr;
     void* block = MemHookAlloc(bytes);
@@ -35,7 +46,7 @@ void* JpegTake(j_common_ptr cinfo, size_t bytes)
 
 void JpegGive(j_common_ptr cinfo, void* block, size_t bytes)
 {
-    JpegMemoryBudget* budget = static_cast<JpegMemoryBudget*>(cinfo->client_data);
+    JpegMemoryBudget* budget = BudgetOf(cinfo);
     if (block && budget)
         budget->inUse -= bytes;
     MemHookFree(block);
@@ -355,16 +366,18 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
     JpegErrorRecord err;
     JpegProgress progress;
     // Until the header is read, only the library's records and tables.
-    JpegMemoryBudget budget { kJpegFixedMemory, 0, 0 };
+    JpegMemoryBudget budget { reinterpret_cast<j_common_ptr>(&cinfo), kJpegFixedMemory, 0, 0 };
+    JpegMemoryBudget* const outer = tActiveBudget;
     // The image's size once the sink has it; read again after a jump.
     volatile u32 sizedWidth = 0, sizedHeight = 0;
     AttachErrorRecord(&cinfo, &err);
-    cinfo.client_data = &budget;
+    tActiveBudget = &budget;
     if (setjmp(err.jump)) {
         // Rows come in order, so the rows from the one being read onwards
         // are those not written.
         ClearRowsFrom(sink, cinfo.output_scanline, sizedWidth, sizedHeight);
         jpeg_destroy_decompress(&cinfo);
+        tActiveBudget = outer;
         return 1;
     }
     jpeg_create_decompress(&cinfo);
@@ -386,6 +399,7 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
     u32 sized = (*sink->size)(sink->context, width, height);
     if (sized != 0) {
         jpeg_destroy_decompress(&cinfo);
+        tActiveBudget = outer;
         return sized;
     }
     sizedWidth = width;
@@ -427,6 +441,7 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    tActiveBudget = outer;
     return 0;
 }
 

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+
+bool gBlurRowsInBlocks = true;
 
 namespace {
 
@@ -129,6 +132,71 @@ void RunPass(CPixel* start, ptrdiff_t stride, i32 n, i32 s, const CPixel* e0, co
     }
 }
 
+// The same pass along one row, for steps of 4 and more: the row is taken
+// as blocks of s adjacent words, word p of every block belonging to chain
+// p, so the s chains advance together through contiguous memory. `carry`
+// holds each chain's old value from the block before (s words).
+template<typename Layout, bool Fractional>
+void RunRowPassInBlocks(CPixel* row, i32 n, i32 s, CPixel e0, CPixel e1, const PassWeights& pw, CPixel* carry)
+{
+    for (i32 p = 0; p < s; ++p)
+        carry[p] = e0;
+    for (i32 k = 0; k < n; k += s) {
+        CPixel* at = row + k;
+        i32 count = n - k < s ? n - k : s;
+        // Words whose chain goes on into the next block, then those whose
+        // chain ends here and sees the row's last value.
+        i32 inside = n - k - s;
+        inside = inside < 0 ? 0 : inside > count ? count : inside;
+        u32 rounding = Layout::RowRounding(k == 0);
+        for (i32 p = 0; p < inside; ++p) {
+            CPixel current = at[p];
+            if constexpr (Fractional)
+                at[p] = Layout::Fractional(carry[p], current, at[p + s], pw);
+            else
+                at[p] = Layout::Taps(carry[p], current, at[p + s], rounding);
+            carry[p] = current;
+        }
+        for (i32 p = inside; p < count; ++p) {
+            CPixel current = at[p];
+            if constexpr (Fractional)
+                at[p] = Layout::Fractional(carry[p], current, e1, pw);
+            else
+                at[p] = Layout::Taps(carry[p], current, e1, rounding);
+            carry[p] = current;
+        }
+    }
+}
+
+template<typename Layout, bool Fractional>
+void RunRowPass(CPixel* row, i32 n, i32 s, const CPixel* e0, const CPixel* e1, const PassWeights& pw, CPixel* carry)
+{
+    if (carry && s >= 4 && gBlurRowsInBlocks)
+        RunRowPassInBlocks<Layout, Fractional>(row, n, s, *e0, *e1, pw, carry);
+    else
+        RunPass<Layout, 1, Fractional, Direction::Rows>(row, 1, n, s, e0, e1, pw);
+}
+
+// All passes along one row of length n.
+template<typename Layout>
+void BlurRow(CPixel* row, i32 n, const BlurParams& bp, CPixel* carry)
+{
+    if (n <= 0)
+        return;
+    CPixel e0 = row[0];
+    CPixel e1 = row[n - 1];
+    PassWeights pw { bp.weight, bp.middle, bp.weightF, bp.middleF };
+    u64 step = bp.step;
+    if (step > u64(n)) {
+        while (step > u64(n))
+            step >>= 1;
+        pw = { kFullWeight, kFullMiddle, 0.25f, 0.5f };
+    }
+    RunRowPass<Layout, true>(row, n, i32(step), &e0, &e1, pw, carry);
+    for (step >>= 1; step >= 1; step >>= 1)
+        RunRowPass<Layout, false>(row, n, i32(step), &e0, &e1, pw, carry);
+}
+
 // All passes over G neighbouring lines of length n.
 template<typename Layout, i32 G, Direction Along>
 void BlurLines(CPixel* start, ptrdiff_t stride, i32 n, const BlurParams& bp)
@@ -158,11 +226,16 @@ CPixel* Row32(const CImNav* nav, i32 y)
     return reinterpret_cast<CPixel*>(nav->Row(y));
 }
 
+// One carry row serves every row; without memory for it the rows are
+// walked chain by chain, to the same result.
 template<typename Layout>
 void BlurRows(CImNav* nav, const BlurParams& bp)
 {
+    CPixel* carry = nav->width > 0 ? static_cast<CPixel*>(MemHookAllocArray(u64(nav->width), sizeof(CPixel))) : nullptr;
     for (i32 y = 0; y < nav->height; ++y)
-        BlurLines<Layout, 1, Direction::Rows>(Row32(nav, y), 1, nav->width, bp);
+        BlurRow<Layout>(Row32(nav, y), nav->width, bp, carry);
+    if (carry)
+        MemHookFree(carry);
 }
 
 // Columns go in groups so that each row touched brings a run of adjacent
@@ -231,8 +304,9 @@ i32 EightBitBlur(CImNav* nav, f32 radius, Axes axes, bool withAlpha)
     BlurParams bp = ComputeBlurParams(radius);
     i32 width = nav->width;
     i32 height = nav->height;
-    CImage scratch(width, height);
-    if (!scratch.hasPixels)
+    // Every scratch word is written from the image before it is read.
+    CImage scratch;
+    if (scratch.SetSizeUncleared(width, height) != eSuccess || !scratch.hasPixels)
         return 0;
     CImNav scratchNav(&scratch);
     if (!scratchNav.locked)

@@ -42,6 +42,11 @@ struct BlurParams {
 
 BlurParams ComputeBlurParams(f32 radius);
 
+// Rows are blurred with their chains advancing together in blocks of
+// adjacent words; false makes them walk chain by chain, the plain form the
+// blocks are tested against. Both give the same bits.
+extern bool gBlurRowsInBlocks;
+
 i32 BlurNavPairsVertical(CImNav* nav, f32 radius);
 i32 BlurNavPairsHorizontal(CImNav* nav, f32 radius);
 i32 BlurNavPairs(CImNav* nav, f32 radius);

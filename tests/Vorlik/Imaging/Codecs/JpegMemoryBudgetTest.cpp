@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include <jpeglib.h>
+
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Imaging/Codecs/JpegStreamGlue.h"
 #include "support/CodecTestSupport.h"
@@ -247,4 +249,71 @@ TEST(JpegMemoryBudget, EveryRefusedRequestEndsTheReadCleanly)
                 EXPECT_EQ(result, 0u);
         }
     }
+}
+
+// Another user of the library in the same process, whose record's client
+// data holds anything, is served through the hooks but counted against no
+// decoder's budget, even while a decoder's sink runs it.
+TEST(JpegMemoryBudget, OtherUsersOfTheLibraryAreNotTakenForTheDecoder)
+{
+    if (!HaveTool("cjpeg"))
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+    TempFolder folder;
+    std::string path = MakeLayout(folder, kLayouts[3], 45, 31);
+    ASSERT_FALSE(path.empty());
+    static std::vector<u8> bytes;
+    ASSERT_TRUE(ReadFileBytes(path, &bytes));
+    auto plainDecode = []() {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        cinfo.client_data = reinterpret_cast<void*>(uintptr_t(0xDEADBEEF));
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        jpeg_start_decompress(&cinfo);
+        std::vector<u8> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+        u64 sum = 0;
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW rows[1] = { row.data() };
+            jpeg_read_scanlines(&cinfo, rows, 1);
+            for (u8 v : row)
+                sum += v;
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        return sum;
+    };
+    u64 alone = plainDecode();
+    EXPECT_GT(alone, 0u);
+
+    // The same plain decode from inside a decoder's sizing call.
+    struct Nested {
+        std::vector<u8> pixels;
+        u32 width { 0 };
+        u64 (*inner)();
+        u64 innerSum { 0 };
+        static u32 Size(void* context, u32 w, u32 h)
+        {
+            Nested* n = static_cast<Nested*>(context);
+            n->innerSum = n->inner();
+            n->width = w;
+            n->pixels.assign(size_t(w) * h * 4, 0);
+            return 0;
+        }
+        static u8* Row(void* context, u32 y)
+        {
+            Nested* n = static_cast<Nested*>(context);
+            return n->pixels.data() + size_t(y) * n->width * 4;
+        }
+    };
+    Nested nested;
+    nested.inner = plainDecode;
+    ByteReader reader { &bytes, 0 };
+    CodecStreamCallbacks io { nullptr, ByteReader::Read, &reader };
+    CodecPixelSink sink { &nested, Nested::Size, Nested::Row, 4 };
+    HeldWatch watch;
+    ASSERT_EQ(JpegDecodeStream(&io, &sink), 0u);
+    EXPECT_EQ(nested.innerSum, alone);
+    EXPECT_EQ(watch.inUse, 0u);
 }
