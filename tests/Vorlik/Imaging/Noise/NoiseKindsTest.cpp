@@ -55,6 +55,27 @@ TEST(NoiseKinds, AgreeWithIndependentReference)
         { "SmoothFacets", SmoothFacets },
         { "VoronoiPlates", VoronoiPlates },
         { "Zebresque", Zebresque },
+        { "EggCarton", EggCarton },
+        { "SineWave", SineWave },
+        { "CircularWave", CircularWave },
+        { "PerlinTurbulence", PerlinTurbulence },
+        { "PerlinMarbleStripe", PerlinMarbleStripe },
+        { "PerlinPerlin", PerlinPerlin },
+        { "Spirals", Spirals },
+        { "LogSpirals", LogSpirals },
+        { "Caustics", Caustics },
+        { "SineCaustics", SineCaustics },
+        { "Bunched", Bunched },
+        { "Swirls", Swirls },
+        { "Dimples", Dimples },
+        { "Facets", Facets },
+        { "Corpuscles", Corpuscles },
+        { "RainBomb", RainBomb },
+        { "SoftObject", SoftObject },
+        { "CaramelBomb", CaramelBomb },
+        { "TendrilBomb", TendrilBomb },
+        { "Fissures", Fissures },
+        { "Crackles", Crackles },
     };
     char name[64];
     unsigned long long seed, x, y, expected;
@@ -154,24 +175,44 @@ TEST(NoiseKinds, CellularValuesAtAndNearFeaturePoints)
     NoiseSeed = CNoiseRandom();
 }
 
-TEST(NoiseKinds, RainBombWithoutFeaturesIsMidGrey)
+// Where none of the nine cells around a sample holds a bomb feature, Rain
+// Bomb is mid grey and Corpuscles black. The empty neighbourhoods are found
+// here from the cells' own feature counts, and every one is checked.
+TEST(NoiseKinds, BombsWithoutFeaturesInReach)
 {
-    // Find a sample whose nine neighbour cells all fail the count test.
-    for (u32 seedZ = 0; seedZ < 50; ++seedZ) {
-        NoiseSeed.z = seedZ;
-        for (int cy = -20; cy < 20; ++cy) {
-            for (int cx = -20; cx < 20; ++cx) {
-                f32 x = f32(cx) * 200.0f + 100.0f, y = f32(cy) * 200.0f + 100.0f;
-                if (Corpuscles(x, y) == 0 && RainBomb(x, y) == 32767) {
-                    NoiseSeed = CNoiseRandom();
-                    SUCCEED();
-                    return;
+    auto hash = [](u32 seed, u32 n, u32 m) {
+        u32 a = ((214013u * n + seed) * 0xD5B132B9u + 0x41C618B1u) * (n + 0x9E3779B9u);
+        return (a * (214013u * m + 0x9E3779B9u) * (m + 0x9E3779B9u)) ^ a;
+    };
+    auto fold = [](u32 h) { return (h ^ (h >> 16)) & 0xFFFF; };
+    // A cell of 200 units holds features when its count word is below 3.
+    auto holdsFeatures = [&](u32 seed, i32 i, i32 j) {
+        u32 hx = u32(i + 33), hy = u32(j + 77);
+        return (fold(hash(seed, 28672u * hx, 28672u * hy)) >> 12) < 3;
+    };
+    int empty = 0;
+    for (u32 seed : { 0u, 7u, 0xBEEFu, 0xDEADBEEFu }) {
+        NoiseSeed.z = seed;
+        for (i32 j = -25; j < 25; ++j) {
+            for (i32 i = -25; i < 25; ++i) {
+                bool reached = false;
+                for (i32 b = -1; b <= 1; ++b)
+                    for (i32 a = -1; a <= 1; ++a)
+                        reached = reached || holdsFeatures(seed, i + a, j + b);
+                if (reached)
+                    continue;
+                ++empty;
+                // The middle of the cell and a point near its corner.
+                for (f32 within : { 100.0f, 3.0f }) {
+                    f32 x = f32(i) * 200.0f + within, y = f32(j) * 200.0f + within;
+                    EXPECT_EQ(RainBomb(x, y), 32767u) << "seed " << seed << " at " << x << ", " << y;
+                    EXPECT_EQ(Corpuscles(x, y), 0u) << "seed " << seed << " at " << x << ", " << y;
                 }
             }
         }
     }
     NoiseSeed = CNoiseRandom();
-    FAIL() << "no empty neighbourhood found";
+    EXPECT_GT(empty, 0) << "no empty neighbourhood to check";
 }
 
 // Every kind's output over a 64 × 64 grid, pinned. The same sums come out of
