@@ -132,3 +132,9 @@ private:
     eResult ReadFace(vCStream* stream);
     void SetIdentity(const vCString& newName, u32 id);
 };
+
+// The font file an installed family resolves to as vCFont::CreateFromSystem
+// would resolve it (the family, else an installed "Helvetica"), as a path in
+// `path`; empty, with 24, when neither is installed or the library is not
+// started.
+eResult GetSystemFontPath(const vCString& family, vCString& path);

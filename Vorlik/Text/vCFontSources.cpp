@@ -259,3 +259,21 @@ eResult vCFont::GetFont(vCFont** out, const vCString& wanted)
     *out = FindPooledFont(wanted);
     return *out ? eSuccess : eCreateFailed;
 }
+
+eResult GetSystemFontPath(const vCString& family, vCString& path)
+{
+    path.Set("");
+    if (!GetFontLibrary())
+        return eCreateFailed;
+    char file[kFontPathBytes];
+    char* utf8 = family.NewUtf8();
+    if (!utf8)
+        return eOutOfMemory;
+    eResult result = FindSystemFontFile(utf8, file);
+    MemHookFree(utf8);
+    if (result != eSuccess)
+        result = FindSystemFontFile(kFallbackFamily, file);
+    if (result != eSuccess)
+        return result;
+    return path.SetFromUtf8(file);
+}

@@ -234,6 +234,19 @@ TEST_F(FontTest, FindsInstalledFamiliesOnlyUnderTheirOwnNames)
         EXPECT_EQ(FindSystemFontFile(missing, path), eCreateFailed) << missing;
 }
 
+TEST_F(FontTest, TheSystemPathOfAFamilyIsItsFilesOrHelveticas)
+{
+    PrivateFonts installed({ kDejaVuSans });
+    vCString path;
+    ASSERT_EQ(GetSystemFontPath(vCString("dejavu sans"), path), eSuccess);
+    char utf8[512];
+    path.ToUtf8(utf8, sizeof utf8);
+    EXPECT_EQ(std::string(utf8), installed.PathOf(kDejaVuSans));
+    // Neither the family nor "Helvetica" is installed.
+    EXPECT_EQ(GetSystemFontPath(vCString("Nowhere Sans"), path), eCreateFailed);
+    EXPECT_EQ(path.length, 0);
+}
+
 TEST_F(FontTest, APathThatWouldNotFitIsRefusedNotCut)
 {
     std::string longName(240, 'f');
