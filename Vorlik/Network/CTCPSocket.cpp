@@ -509,13 +509,15 @@ void CTCPSocket::SetWatch(CSocketWatch::WakeFunc wake, void* context)
 
 void CTCPSocket::ArmWatch()
 {
-    if (m_phase == ePhaseEnded || m_fd < 0 || !m_wake) {
+    bool read = m_phase == ePhaseOpen || m_phase == ePhaseListening;
+    bool write = m_phase == ePhaseConnecting || (m_phase == ePhaseOpen && WantsToSend());
+    // A descriptor nobody waits on is not watched at all: the kernel reports
+    // a hang-up (an unconnected socket has one) even to a watch of nothing.
+    if ((!read && !write) || m_fd < 0 || !m_wake) {
         m_watch.Detach();
         return;
     }
     if (!m_watch.IsAttached())
         m_watch.Attach(m_fd, m_wake, m_wakeContext);
-    bool read = m_phase == ePhaseOpen || m_phase == ePhaseListening;
-    bool write = m_phase == ePhaseConnecting || (m_phase == ePhaseOpen && WantsToSend());
     m_watch.Arm(read, write);
 }
