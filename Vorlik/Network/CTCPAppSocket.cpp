@@ -1,5 +1,6 @@
 #include "Vorlik/Network/CTCPAppSocket.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Vorlik/Core/ReportError.h"
@@ -98,9 +99,9 @@ u32 CTCPAppSocket::SendMessage(u32 code, vCMemFile* payload)
         if (size < 0)
             size = 0;
     }
-    if (u64(size) > reader.maxPayload)
-        return eBadParameter;
     u64 frameBytes = kPipeHeaderSize + u64(size);
+    if (u64(size) > reader.maxPayload || frameBytes + 1 > u64(INT32_MAX))
+        return eBadParameter;
     if (QueuedBytes() + frameBytes > maxQueued)
         return eOutOfMemory;
     // The frame gets a block of its own size (and the terminating byte a
