@@ -50,6 +50,9 @@ void CTCPAppSocket::InstallPipeHandlers()
     SetHandler(eHandlerData, &CTCPAppSocket::OnData, this);
     SetHandler(eHandlerUnused, &CTCPAppSocket::IgnoreEvent, this);
     SetHandler(eHandlerDisconnect, &CTCPAppSocket::OnDisconnect, this);
+    // A name without an address fails the connection as a refused connect
+    // would; otherwise it would wait in its owner's list for ever.
+    SetCallback(eCallbackNoAddress, &CTCPAppSocket::OnNoAddress, this);
 }
 
 u32 CTCPAppSocket::Open(u16 port_)
@@ -345,6 +348,13 @@ u32 CTCPAppSocket::OnConnectComplete(i32, CTCPSocket* socket, void*)
     CTCPAppSocket* self = PipeOf(socket);
     if (self->state != eSocketFailed)
         return eSuccess;
+    self->closed = 1;
+    return self->failedCallback ? self->failedCallback(self, self->failedContext) : u32(eSuccess);
+}
+
+u32 CTCPAppSocket::OnNoAddress(u32, void* context)
+{
+    CTCPAppSocket* self = static_cast<CTCPAppSocket*>(context);
     self->closed = 1;
     return self->failedCallback ? self->failedCallback(self, self->failedContext) : u32(eSuccess);
 }

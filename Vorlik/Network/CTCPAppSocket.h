@@ -80,6 +80,7 @@ private:
     static u32 AcceptHandler(i32 result, CTCPSocket* socket, void* context);
     static u32 OnData(i32 result, CTCPSocket* socket, void* context);
     static u32 OnDisconnect(i32 result, CTCPSocket* socket, void* context);
+    static u32 OnNoAddress(u32 value, void* context);
     static u32 DeliverMessage(u32 code, vCMemFile* payload, void* context);
 
     u32 ReceivePieces();
