@@ -69,7 +69,9 @@ void CSocketWatch::Wake()
     // nothing ran.
     if (g_suspended == 0 && m_wake && m_wake(m_context))
         return;
-    Arm(false, false);
+    // Gone rather than disarmed: a hang-up would still wake a watch of
+    // nothing. The owner's next poll attaches it again.
+    Detach();
 }
 
 void CSocketWatch::Suspend()

@@ -7,8 +7,8 @@ typedef struct _GSource GSource;
 // Wakes a socket's owner from GLib's main loop as soon as its descriptor can
 // be read or written, so transfers are not paced by the heartbeat. A wake
 // that cannot poll (watches suspended, or the owner answers that a poll is
-// already running) disarms the watch instead of letting it spin; the owner's
-// next poll arms it again. A watch that could poll stays as it is, since
+// already running) detaches the watch instead of letting it spin; the owner's
+// next poll attaches it again. A watch that could poll stays as it is, since
 // every change of a watch costs GLib a wake-up of its loop.
 class CSocketWatch {
 public:
@@ -25,7 +25,8 @@ public:
     void Detach();
     bool IsAttached() const { return m_source != nullptr; }
 
-    // Which readiness wakes the owner; neither disarms.
+    // Which readiness wakes the owner. Neither disarms, but a hang-up still
+    // wakes it: detach a watch that waits for nothing.
     void Arm(bool read, bool write);
 
     // While suspended (nestable), wakes do not call their owners: the

@@ -1,5 +1,6 @@
 #include "Vorlik/Network/CTCPAppSocket.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Vorlik/Core/ReportError.h"
@@ -49,6 +50,9 @@ void CTCPAppSocket::InstallPipeHandlers()
     SetHandler(eHandlerData, &CTCPAppSocket::OnData, this);
     SetHandler(eHandlerUnused, &CTCPAppSocket::IgnoreEvent, this);
     SetHandler(eHandlerDisconnect, &CTCPAppSocket::OnDisconnect, this);
+    // A name without an address fails the connection as a refused connect
+    // would; otherwise it would wait in its owner's list for ever.
+    SetCallback(eCallbackNoAddress, &CTCPAppSocket::OnNoAddress, this);
 }
 
 u32 CTCPAppSocket::Open(u16 port_)
@@ -98,29 +102,32 @@ u32 CTCPAppSocket::SendMessage(u32 code, vCMemFile* payload)
         if (size < 0)
             size = 0;
     }
-    if (u64(size) > reader.maxPayload)
-        return eBadParameter;
     u64 frameBytes = kPipeHeaderSize + u64(size);
+    if (u64(size) > reader.maxPayload || frameBytes + 1 > u64(INT32_MAX))
+        return eBadParameter;
     if (QueuedBytes() + frameBytes > maxQueued)
         return eOutOfMemory;
-    vCMemFile* frame = new vCMemFile;
-    if (!frame || !frame->block || !frame->block->data) {
+    // The frame gets a block of its own size (and the terminating byte a
+    // memory stream keeps), rather than a stream's usual spare 2 KiB.
+    CMemBlock* block = new CMemBlock(i32(frameBytes + 1), false);
+    vCMemFile* frame = block && block->data ? new vCMemFile(block) : nullptr;
+    if (!frame || sendQueue.Add(frame) != eSuccess) {
         delete frame;
+        delete block;
         return eCreateFailed;
     }
-    u8 header[kPipeHeaderSize];
-    StoreLittle32(header, kPipeMarker1);
-    StoreLittle32(header + 4, code);
-    StoreLittle32(header + 8, kPipeMarker2);
-    StoreLittle32(header + 12, u32(size));
-    StoreLittle32(header + 16, kPipeMarker3);
-    if (frame->Write(header, i32(kPipeHeaderSize)) != eSuccess
-        || (size > 0 && frame->Write(payload->block->data, i32(size)) != eSuccess)
-        || sendQueue.Add(frame) != eSuccess) {
-        delete frame;
-        return eCreateFailed;
-    }
-    frame->SeekToStart();
+    frame->ownsBlock = 1;
+    u8* bytes = block->data;
+    StoreLittle32(bytes, kPipeMarker1);
+    StoreLittle32(bytes + 4, code);
+    StoreLittle32(bytes + 8, kPipeMarker2);
+    StoreLittle32(bytes + 12, u32(size));
+    StoreLittle32(bytes + 16, kPipeMarker3);
+    if (size > 0)
+        memcpy(bytes + kPipeHeaderSize, payload->block->data, size_t(size));
+    bytes[frameBytes] = 0;
+    frame->length = i64(frameBytes);
+    frame->position = 0;
     m_queuedBytes += frameBytes;
     // Inside a poll the owner arms every watch when it is done; changing a
     // watch costs GLib a wake-up of its loop.
@@ -146,37 +153,65 @@ CTCPSocket* CTCPAppSocket::CreateInstance()
 
 bool CTCPAppSocket::WantsToSend() const
 {
-    return sendBlock.count > 0 || m_queuedBytes > 0;
+    return m_pieceSize > m_sendOffset || m_queuedBytes > 0;
 }
 
-u32 CTCPAppSocket::LoadNextPiece()
+bool CTCPAppSocket::TakeNextMessage()
 {
-    if (sendBlock.count > 0 || m_queuedBytes == 0)
-        return eSuccess;
-    if (!sendBlock.SetSize(i32(kPieceBytes), false))
+    if (current && current->position < current->length)
+        return true;
+    delete current;
+    current = nullptr;
+    if (sendQueue.count == 0)
+        return false;
+    current = sendQueue[0];
+    sendQueue.RemoveAt(0, 1);
+    currentSize = u32(current->length);
+    return true;
+}
+
+u32 CTCPAppSocket::PackPiece()
+{
+    if (sendBlock.count < i32(kPieceBytes) && !sendBlock.SetSize(i32(kPieceBytes), false))
         return eOutOfMemory;
-    // Small frames share a piece, so a run of them costs one send.
     u32 filled = 0;
-    while (filled < kPieceBytes) {
-        if (!current || current->position >= current->length) {
-            delete current;
-            current = nullptr;
-            if (sendQueue.count == 0)
-                break;
-            current = sendQueue[0];
-            sendQueue.RemoveAt(0, 1);
-            currentSize = u32(current->length);
-        }
+    while (filled < kPieceBytes && TakeNextMessage()) {
         u64 remaining = u64(current->length - current->position);
         u32 take = remaining < kPieceBytes - filled ? u32(remaining) : kPieceBytes - filled;
         memcpy(sendBlock.data + filled, current->block->data + current->position, take);
         current->position += take;
         filled += take;
-        m_queuedBytes -= take;
     }
-    sendBlock.SetSize(i32(filled), false);
-    sending = filled > 0 ? 1 : 0;
+    m_piece = sendBlock.data;
+    m_pieceSize = filled;
     return eSuccess;
+}
+
+u32 CTCPAppSocket::LoadNextPiece()
+{
+    if (m_pieceSize > m_sendOffset)
+        return eSuccess;
+    m_piece = nullptr;
+    m_pieceSize = 0;
+    m_sendOffset = 0;
+    if (!TakeNextMessage()) {
+        sending = 0;
+        return eSuccess;
+    }
+    sending = 1;
+    u64 remaining = u64(current->length - current->position);
+    u32 result = eSuccess;
+    if (remaining >= kPieceBytes || sendQueue.count == 0) {
+        // A piece of one message is sent from the message itself.
+        m_piece = reinterpret_cast<const char*>(current->block->data + current->position);
+        m_pieceSize = remaining < kPieceBytes ? u32(remaining) : kPieceBytes;
+        current->position += m_pieceSize;
+    } else {
+        // Small frames share a piece, so a run of them costs one send.
+        result = PackPiece();
+    }
+    m_queuedBytes -= m_pieceSize;
+    return result;
 }
 
 u32 CTCPAppSocket::StartNextMessage()
@@ -188,13 +223,17 @@ u32 CTCPAppSocket::SendPieces()
 {
     // Messages queued by this poll's own handlers (an answer to what just
     // arrived) leave now rather than a poll later.
-    u32 loaded = LoadNextPiece();
-    if (loaded != eSuccess)
-        return loaded;
+    u32 result = LoadNextPiece();
+    if (result != eSuccess)
+        return result;
     u64 moved = 0;
-    while (canSend && !closed && sendBlock.count > 0 && moved < kPollBytes) {
-        u32 size = u32(sendBlock.count);
-        u32 result = Send(size, sendBlock);
+    while (canSend && !closed && m_pieceSize > m_sendOffset && moved < kPollBytes) {
+        // What the kernel took stays behind an offset, so a kernel that
+        // takes a little at a time costs no moving of the rest.
+        u32 size = m_pieceSize - m_sendOffset;
+        result = SendBytes(m_piece + m_sendOffset, size);
+        m_sendOffset += size;
+        moved += size;
         if (result == eNetWarning)
             return eSuccess;
         if (result != eSuccess) {
@@ -206,7 +245,6 @@ u32 CTCPAppSocket::SendPieces()
             closed = 1;
             return eSuccess;
         }
-        moved += size;
         result = LoadNextPiece();
         if (result != eSuccess)
             return result;
@@ -310,6 +348,13 @@ u32 CTCPAppSocket::OnConnectComplete(i32, CTCPSocket* socket, void*)
     CTCPAppSocket* self = PipeOf(socket);
     if (self->state != eSocketFailed)
         return eSuccess;
+    self->closed = 1;
+    return self->failedCallback ? self->failedCallback(self, self->failedContext) : u32(eSuccess);
+}
+
+u32 CTCPAppSocket::OnNoAddress(u32, void* context)
+{
+    CTCPAppSocket* self = static_cast<CTCPAppSocket*>(context);
     self->closed = 1;
     return self->failedCallback ? self->failedCallback(self, self->failedContext) : u32(eSuccess);
 }

@@ -43,9 +43,10 @@ public:
 
     void InstallPipeHandlers();
     // Bytes queued but not yet handed to the kernel.
-    u64 QueuedBytes() const { return m_queuedBytes + u64(sendBlock.count); }
+    u64 QueuedBytes() const { return m_queuedBytes + u64(m_pieceSize - m_sendOffset); }
 
     i32 id { -1 };
+    // Small frames packed into one piece.
     CMemBlockT<char> sendBlock;
     u32 closed { 0 };
     u32 accepted { 0 };
@@ -79,15 +80,23 @@ private:
     static u32 AcceptHandler(i32 result, CTCPSocket* socket, void* context);
     static u32 OnData(i32 result, CTCPSocket* socket, void* context);
     static u32 OnDisconnect(i32 result, CTCPSocket* socket, void* context);
+    static u32 OnNoAddress(u32 value, void* context);
     static u32 DeliverMessage(u32 code, vCMemFile* payload, void* context);
 
     u32 ReceivePieces();
     u32 StartNextMessage();
     u32 LoadNextPiece();
+    bool TakeNextMessage();
+    u32 PackPiece();
     u32 SendPieces();
     u32 Fail(PipeSocketCallback callback, void* context, u32 error);
     void TakeCallbacksFrom(const CTCPAppSocket& listener);
 
+    // The piece being sent: a range of the current message, or sendBlock
+    // when small frames were packed into it; and how much the kernel took.
+    const char* m_piece { nullptr };
+    u32 m_pieceSize { 0 };
+    u32 m_sendOffset { 0 };
     CMemBlockT<char> m_receiveBlock;
     u64 m_queuedBytes { 0 };
 };

@@ -193,12 +193,13 @@ u32 CTCPSocket::SendFailed(i32 result)
     return eGenericFailure;
 }
 
-u32 CTCPSocket::Send(u32& size, CMemBlockT<char>& data)
+u32 CTCPSocket::SendBytes(const char* bytes, u32& size)
 {
-    u32 wanted = size < u32(data.count) ? size : u32(data.count);
+    u32 wanted = size;
+    size = 0;
     if (m_fd < 0 || m_phase != ePhaseOpen)
         return SendFailed(-ENOTCONN);
-    ssize_t taken = wanted == 0 ? 0 : send(m_fd, data.data, wanted, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t taken = wanted == 0 ? 0 : send(m_fd, bytes, wanted, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (taken < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         return SendFailed(-errno);
     if (taken <= 0 && wanted > 0) {
@@ -212,19 +213,29 @@ u32 CTCPSocket::Send(u32& size, CMemBlockT<char>& data)
     m_stallSince = 0;
     size = u32(taken);
     bytesSent += size;
-    bool whole = u32(taken) == wanted;
-    if (whole) {
-        data.SetSize(0, false);
-    } else {
-        memmove(data.data, data.data + taken, size_t(u32(data.count) - u32(taken)));
-        data.SetSize(data.count - i32(taken), false);
-    }
     if (callbacks[eCallbackSent]) {
         u32 answer = callbacks[eCallbackSent](size, callbackContexts[eCallbackSent]);
         if (answer != 0)
             return answer;
     }
-    return whole ? eSuccess : eNetWarning;
+    return size == wanted ? eSuccess : eNetWarning;
+}
+
+u32 CTCPSocket::Send(u32& size, CMemBlockT<char>& data)
+{
+    u32 wanted = size < u32(data.count) ? size : u32(data.count);
+    u32 taken = wanted;
+    u32 result = SendBytes(data.data, taken);
+    if (taken == 0)
+        return result;
+    size = taken;
+    if (taken == u32(data.count)) {
+        data.SetSize(0, false);
+    } else {
+        memmove(data.data, data.data + taken, size_t(u32(data.count) - taken));
+        data.SetSize(data.count - i32(taken), false);
+    }
+    return result;
 }
 
 u32 CTCPSocket::Receive(u32& size, CMemBlockT<char>& buffer)
@@ -498,13 +509,15 @@ void CTCPSocket::SetWatch(CSocketWatch::WakeFunc wake, void* context)
 
 void CTCPSocket::ArmWatch()
 {
-    if (m_phase == ePhaseEnded || m_fd < 0 || !m_wake) {
+    bool read = m_phase == ePhaseOpen || m_phase == ePhaseListening;
+    bool write = m_phase == ePhaseConnecting || (m_phase == ePhaseOpen && WantsToSend());
+    // A descriptor nobody waits on is not watched at all: the kernel reports
+    // a hang-up (an unconnected socket has one) even to a watch of nothing.
+    if ((!read && !write) || m_fd < 0 || !m_wake) {
         m_watch.Detach();
         return;
     }
     if (!m_watch.IsAttached())
         m_watch.Attach(m_fd, m_wake, m_wakeContext);
-    bool read = m_phase == ePhaseOpen || m_phase == ePhaseListening;
-    bool write = m_phase == ePhaseConnecting || (m_phase == ePhaseOpen && WantsToSend());
     m_watch.Arm(read, write);
 }

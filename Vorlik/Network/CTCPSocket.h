@@ -103,6 +103,9 @@ public:
     // poll". A kernel error, or no progress for sendStallMs: 1 with canSend
     // cleared and the block as it was.
     u32 Send(u32& size, CMemBlockT<char>& data);
+    // The same for bytes the caller keeps: `size` becomes the number taken
+    // (also with 27, when it may be fewer), and nothing is moved or freed.
+    u32 SendBytes(const char* bytes, u32& size);
     // Reads at most `size` bytes into the buffer. 28 with `size` 0 when
     // nothing is waiting; the peer's end of data and a reset are recorded as
     // events for handler 7.

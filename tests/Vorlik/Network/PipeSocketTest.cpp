@@ -7,6 +7,7 @@
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCString.h"
 #include "support/CountingHooks.h"
+#include "support/FakeResolver.h"
 #include "support/PipeTestSupport.h"
 
 namespace {
@@ -227,6 +228,22 @@ TEST_F(PipeSocket, RefusesMessagesBeyondItsBounds)
     EXPECT_EQ(lone.QueuedBytes(), 260u);
     delete big;
     delete fits;
+}
+
+TEST_F(PipeSocket, ANameWithoutAnAddressClosesWithTheFailedCallback)
+{
+    FakeResolver fake;
+    fake.answers["six.test"] = { "::1" };
+    for (const char* name : { "six.test:4000", "missing.test" }) {
+        u32 failedBefore = list.failed;
+        u32 id = 0;
+        ASSERT_EQ(list.ConnectPipeToHost(&id, vCString(name)), 0u) << name;
+        CTCPAppSocket* lone = list.Find(id);
+        ASSERT_NE(lone, nullptr);
+        list.Observe(lone);
+        ASSERT_TRUE(PumpUntil([&] { return list.connections.count == 0; }, 5000)) << name;
+        EXPECT_EQ(list.failed, failedBefore + 1) << name;
+    }
 }
 
 TEST_F(PipeSocket, AFailedConnectClosesWithTheFailedCallback)

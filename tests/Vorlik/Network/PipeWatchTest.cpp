@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <glib.h>
+#include <sys/resource.h>
 #include <string>
 
 #include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCString.h"
 #include "Vorlik/Network/CSocketWatch.h"
+#include "support/FakeResolver.h"
 #include "support/PipeTestSupport.h"
 #include "support/ShellCommands.h"
 
@@ -138,6 +141,29 @@ TEST(PipeWatch, AHandlerThatRunsTheLoopIsNotEnteredAgain)
     EXPECT_EQ(receiver.nested, 0);
     EXPECT_EQ(receiver.sentDuringHandler, 40u) << "the second message left while the first was handled";
     EXPECT_EQ(receiver.messages[1].code, 2u);
+}
+
+TEST(PipeWatch, ASocketWaitingForItsLookUpLetsTheLoopSleep)
+{
+    FakeResolver fake;
+    fake.delayMs = 300;
+    RecordingList list;
+    ASSERT_EQ(list.ListenPipe(0), 0u);
+    std::string name = "slow.test:" + std::to_string(list.listeners[0]->port);
+    fake.answers["slow.test"] = { "127.0.0.1" };
+    u32 id = 0;
+    ASSERT_EQ(list.ConnectPipeToHost(&id, vCString(name.c_str())), 0u);
+    rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
+    PumpFor(200);
+    getrusage(RUSAGE_SELF, &after);
+    double cpu = double(after.ru_utime.tv_sec - before.ru_utime.tv_sec) + double(after.ru_stime.tv_sec - before.ru_stime.tv_sec)
+        + (double(after.ru_utime.tv_usec - before.ru_utime.tv_usec) + double(after.ru_stime.tv_usec - before.ru_stime.tv_usec)) / 1e6;
+    // The pump itself naps between iterations; a watch woken by the
+    // unconnected socket would keep the processor busy instead.
+    EXPECT_LT(cpu, 0.05) << cpu;
+    ASSERT_TRUE(PumpUntil([&] { return list.offered.size() == 1; }, 5000));
+    EXPECT_EQ(list.Find(id)->state, eSocketConnected);
 }
 
 TEST(PipeWatch, TheHeartbeatKeepsItsPaceWhileAPeerRefusesToRead)

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <glib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,84 @@ print(s.recv(100).decode(), flush=True)
     EXPECT_EQ(replies[1], "hello from 127.0.0.2");
     for (CTCPSocket* socket : seen.accepted)
         delete socket;
+}
+
+TEST(TCPSocket, AConnectNobodyAnswersFailsAtItsDeadline)
+{
+    // A loopback listener that never accepts, its queue filled: further
+    // calls get no answer at all, as from a host that is not there.
+    int full = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(kLoopback);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(bind(full, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(full, 0), 0);
+    ASSERT_EQ(getsockname(full, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    u16 port = ntohs(a.sin_port);
+    std::vector<CTCPSocket*> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(new CTCPSocket);
+        fillers.back()->Open(0);
+        fillers.back()->ConnectTo(kLoopback, port);
+    }
+    g_usleep(100000);
+
+    CTCPSocket late;
+    Seen seen;
+    Watch(late, seen);
+    late.connectTimeoutMs = 300;
+    ASSERT_EQ(late.Open(0), 0u);
+    gint64 start = g_get_monotonic_time();
+    late.ConnectTo(kLoopback, port);
+    ASSERT_TRUE(PumpUntil([&] { late.ProcessEvents(); return !seen.calls.empty(); }, 5000));
+    gint64 took = g_get_monotonic_time() - start;
+    EXPECT_EQ(seen.calls, std::vector<std::string>({ "connect" }));
+    EXPECT_EQ(seen.connectState, eSocketFailed);
+    EXPECT_EQ(late.lastResult, -ETIMEDOUT);
+    EXPECT_GE(took, 290 * 1000);
+    EXPECT_LT(took, 2000 * 1000);
+    for (CTCPSocket* filler : fillers)
+        delete filler;
+    close(full);
+}
+
+TEST(TCPSocket, DisconnectingEndsTheCallAndThePeerReadsTheEnd)
+{
+    CTCPSocket listener;
+    Seen listenerSeen;
+    Watch(listener, listenerSeen);
+    ASSERT_EQ(listener.Open(0), 0u);
+    ASSERT_EQ(listener.Bind(0, 0), 0u);
+    ASSERT_EQ(listener.Listen(), 0u);
+    CTCPSocket caller;
+    Seen callerSeen;
+    Watch(caller, callerSeen);
+    ASSERT_EQ(caller.Open(0), 0u);
+    caller.ConnectTo(kLoopback, ntohs(listener.boundAddress.sin_port));
+    ASSERT_TRUE(PumpUntil([&] {
+        listener.ProcessEvents();
+        caller.ProcessEvents();
+        return !listenerSeen.accepted.empty() && caller.state == eSocketConnected;
+    }, 5000));
+    CTCPSocket* accepted = listenerSeen.accepted[0];
+    Seen acceptedSeen;
+    Watch(*accepted, acceptedSeen);
+
+    CMemBlockT<char> bytes(3);
+    memcpy(bytes.data, "bye", 3);
+    u32 size = 3;
+    ASSERT_EQ(caller.Send(size, bytes), 0u);
+    EXPECT_EQ(caller.Disconnect(), 0u);
+    EXPECT_EQ(caller.connected, 0u);
+    caller.ProcessEvents();
+    EXPECT_EQ(callerSeen.calls.back(), "disconnect");
+    ASSERT_TRUE(PumpUntil([&] { accepted->ProcessEvents(); return acceptedSeen.disconnectState != eSocketIdle; },
+        5000));
+    EXPECT_EQ(acceptedSeen.data, "bye");
+    EXPECT_EQ(acceptedSeen.disconnectState, eSocketClosed);
+    EXPECT_EQ(acceptedSeen.bytesAtDisconnect, 3u);
+    delete accepted;
 }
 
 TEST(TCPSocket, RecordsOnlyTheEventsItKnows)

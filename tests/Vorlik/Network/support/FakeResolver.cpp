@@ -22,6 +22,23 @@ void FreeAddresses(gpointer list)
     g_resolver_free_addresses(static_cast<GList*>(list));
 }
 
+struct Delayed {
+    GTask* task;
+    GList* list;
+};
+
+gboolean AnswerLater(gpointer data)
+{
+    Delayed* delayed = static_cast<Delayed*>(data);
+    if (delayed->list)
+        g_task_return_pointer(delayed->task, delayed->list, &FreeAddresses);
+    else
+        g_task_return_new_error(delayed->task, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, "no such name");
+    g_object_unref(delayed->task);
+    delete delayed;
+    return G_SOURCE_REMOVE;
+}
+
 void LookUpAsync(GResolver* resolver, const gchar* hostname, GResolverNameLookupFlags flags,
     GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data)
 {
@@ -29,6 +46,15 @@ void LookUpAsync(GResolver* resolver, const gchar* hostname, GResolverNameLookup
     g_table->asked.push_back(hostname);
     g_table->lastFlags = int(flags);
     auto found = g_table->answers.find(hostname);
+    if (g_table->delayMs > 0) {
+        GList* list = nullptr;
+        if (found != g_table->answers.end()) {
+            for (const std::string& text : found->second)
+                list = g_list_append(list, g_inet_address_new_from_string(text.c_str()));
+        }
+        g_timeout_add(g_table->delayMs, &AnswerLater, new Delayed { task, list });
+        return;
+    }
     if (found == g_table->answers.end()) {
         g_task_return_new_error(task, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, "no such name");
     } else {

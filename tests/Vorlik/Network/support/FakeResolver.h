@@ -20,6 +20,8 @@ public:
     std::vector<std::string> asked;
     // Flags of the last request (GResolverNameLookupFlags).
     int lastFlags { -1 };
+    // How long an answer takes to come.
+    unsigned delayMs { 0 };
 
 private:
     void* m_resolver { nullptr };
