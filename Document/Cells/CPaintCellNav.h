@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/eCellChannel.h"
 #include "Vorlik/Core/CIntRect.h"
@@ -44,12 +46,60 @@ public:
 
     CPaintCell* CurrentCell(bool readOnly);
 
+    // How many cells NextRun would take at most from here.
+    i32 RunLength() const
+    {
+        if (countdown < 0 || countdown >= CPaintCellMap::kTileSide)
+            return CPaintCellMap::kTileSide;
+        return countdown + 1;
+    }
+
+    // The cells from the current one to the end of its tile row, at most
+    // `wanted` of them: the first one (null for a missing tile under a
+    // read-only walk) and in *count how many; the walk moves past them. Row
+    // loops use it to handle a tile's stretch of cells at once.
+    CPaintCell* NextRun(i32 wanted, i32* count, bool readOnly)
+    {
+        if (countdown < 0)
+            EnterNextTile(readOnly);
+        else if (!cell && !readOnly)
+            MakeCurrentTile();
+        i64 left = i64(countdown) + 1;
+        i32 n = left < wanted ? i32(left) : wanted;
+        CPaintCell* first = reinterpret_cast<CPaintCell*>(cell);
+        if (cell)
+            cell += i64(n) * CPaintCellMap::kCellBytes;
+        countdown -= n;
+        *count = n;
+        return first;
+    }
+
     // Stores one channel of the current cell and steps on.
     void SetChannel(u32 value, eCellChannel channel)
     {
         EnsureCell(ChannelNeedsTile(value, channel));
         if (cell)
             StoreChannel(cell, value, channel);
+        Step();
+    }
+
+    // SetChannel for a channel known when compiling: the per-cell path of
+    // the channel coding.
+    template<i32 Channel>
+    void SetChannelOf(u32 value)
+    {
+        EnsureCell(ChannelNeedsTile(value, eCellChannel(Channel)));
+        if (cell) {
+            constexpr i32 width = CellChannelWidth(Channel);
+            if constexpr (width == 4) {
+                memcpy(cell + CellChannelOffset(Channel), &value, 4);
+            } else if constexpr (width == 2) {
+                u16 v = u16(value);
+                memcpy(cell + CellChannelOffset(Channel), &v, 2);
+            } else {
+                cell[CellChannelOffset(Channel)] = u8(value);
+            }
+        }
         Step();
     }
 

@@ -1,6 +1,8 @@
 #include "Document/Cells/CellChannels.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
@@ -38,30 +40,111 @@ i32 SizeChunkBuffer(vCMemFile& buffer, i32 width, eResult* result)
     return 0;
 }
 
-// One row of a channel, read through the navigator (missing cells are 0).
-void GatherRow(CPaintCellNav& nav, i32 channel, i32 row, u32* values, i32 width)
+// Calls f with the channel as a compile-time constant, so the per-cell
+// loops below know the value's width and place.
+template<typename F>
+auto WithChannel(i32 channel, F f)
 {
-    nav.MoveTo(0, row);
-    for (i32 x = 0; x < width; ++x)
-        values[x] = CPaintCellNav::ReadChannel(nav.NextCell(true), channel);
+    switch (channel) {
+    case eCellColour:
+        return f(std::integral_constant<i32, eCellColour>());
+    case eCellThickness:
+        return f(std::integral_constant<i32, eCellThickness>());
+    case eCellWetness:
+        return f(std::integral_constant<i32, eCellWetness>());
+    case eCellGloss:
+        return f(std::integral_constant<i32, eCellGloss>());
+    default:
+        return f(std::integral_constant<i32, eCellValueLevel>());
+    }
 }
 
-u8* PutValue(u8* out, u32 value, i32 valueWidth)
+template<i32 Channel>
+u32 LoadChannel(const u8* cell)
 {
-    switch (valueWidth) {
-    case 4:
-        memcpy(out, &value, 4);
-        break;
-    case 2: {
+    constexpr i32 width = CellChannelWidth(Channel);
+    if constexpr (width == 4) {
+        u32 v;
+        memcpy(&v, cell + CellChannelOffset(Channel), 4);
+        return v;
+    } else if constexpr (width == 2) {
+        u16 v;
+        memcpy(&v, cell + CellChannelOffset(Channel), 2);
+        return v;
+    } else {
+        return cell[CellChannelOffset(Channel)];
+    }
+}
+
+// One row of a channel, read through the navigator (missing cells are 0).
+template<i32 Channel>
+void GatherRowOf(CPaintCellNav& nav, i32 row, u32* values, i32 width)
+{
+    nav.MoveTo(0, row);
+    for (i32 x = 0; x < width;) {
+        i32 n = 0;
+        const u8* c = reinterpret_cast<const u8*>(nav.NextRun(width - x, &n, true));
+        if (n <= 0)
+            break;
+        if (c) {
+            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes)
+                values[x + i] = LoadChannel<Channel>(c);
+        } else {
+            memset(values + x, 0, size_t(n) * sizeof *values);
+        }
+        x += n;
+    }
+}
+
+template<i32 Channel>
+void StoreChannel(u8* cell, u32 value)
+{
+    constexpr i32 width = CellChannelWidth(Channel);
+    if constexpr (width == 4) {
+        memcpy(cell + CellChannelOffset(Channel), &value, 4);
+    } else if constexpr (width == 2) {
         u16 v = u16(value);
-        memcpy(out, &v, 2);
-        break;
+        memcpy(cell + CellChannelOffset(Channel), &v, 2);
+    } else {
+        cell[CellChannelOffset(Channel)] = u8(value);
     }
-    default:
-        *out = u8(value);
-        break;
+}
+
+template<i32 Channel>
+bool NeedsTile(u32 value)
+{
+    if constexpr (Channel == eCellColour)
+        return (value >> 24) != 0;
+    else
+        return value != 0;
+}
+
+// Stores a row of values a tile's stretch at a time; a missing tile is
+// made only for a stretch that holds a value needing one.
+template<i32 Channel>
+void StoreRowOf(CPaintCellNav& nav, i32 row, const u32* values, i32 width)
+{
+    nav.MoveTo(0, row);
+    for (i32 x = 0; x < width;) {
+        i32 n = std::min(width - x, nav.RunLength());
+        bool needed = false;
+        for (i32 i = 0; i < n && !needed; ++i)
+            needed = NeedsTile<Channel>(values[x + i]);
+        i32 got = 0;
+        u8* c = reinterpret_cast<u8*>(nav.NextRun(n, &got, !needed));
+        if (got <= 0)
+            break;
+        if (c) {
+            for (i32 i = 0; i < got; ++i, c += CPaintCellMap::kCellBytes)
+                StoreChannel<Channel>(c, values[x + i]);
+        }
+        x += got;
     }
-    return out + valueWidth;
+}
+
+void GatherRow(CPaintCellNav& nav, i32 channel, i32 row, u32* values, i32 width)
+{
+    WithChannel(channel, [&](auto c) { GatherRowOf<decltype(c)::value>(nav, row, values, width); });
 }
 
 u32 TakeValue(const u8* in, i32 valueWidth)
@@ -88,37 +171,68 @@ u8* PutCount(u8* out, u32 count)
     return out + 4;
 }
 
-// Codes one row into out; answers the bytes used (at most width × (4 + vw)).
-i64 CodeRow(const u32* values, i32 width, i32 channel, bool raw, u8* out)
+template<i32 Width>
+u8* PutValueOf(u8* out, u32 value)
 {
-    i32 vw = CellChannelWidth(channel);
+    if constexpr (Width == 4) {
+        memcpy(out, &value, 4);
+    } else if constexpr (Width == 2) {
+        u16 v = u16(value);
+        memcpy(out, &v, 2);
+    } else {
+        *out = u8(value);
+    }
+    return out + Width;
+}
+
+// Codes one row into out; answers the bytes used (at most width × (4 + vw)).
+template<i32 Channel>
+i64 CodeRowOf(const u32* values, i32 width, bool raw, u8* out)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
     u8* p = out;
     if (raw) {
         for (i32 x = 0; x < width; ++x)
-            p = PutValue(p, values[x], vw);
+            p = PutValueOf<vw>(p, values[x]);
         return p - out;
     }
     ForEachRun(
-        values, width, channel,
+        values, width, Channel,
         [&](i32 x, i32 r) {
             p = PutCount(p, u32(r));
-            p = PutValue(p, values[x], vw);
+            p = PutValueOf<vw>(p, values[x]);
+            return true;
         },
         [&](i32 x, i32 n) {
             p = PutCount(p, 0x80000000u | u32(n));
             for (i32 i = 0; i < n; ++i)
-                p = PutValue(p, values[x + i], vw);
+                p = PutValueOf<vw>(p, values[x + i]);
+            return true;
         });
     return p - out;
 }
 
-i64 MeasureRow(const u32* values, i32 width, i32 channel)
+i64 CodeRow(const u32* values, i32 width, i32 channel, bool raw, u8* out)
+{
+    return WithChannel(channel, [&](auto c) { return CodeRowOf<decltype(c)::value>(values, width, raw, out); });
+}
+
+// The run-length bytes of one row, or -1 as soon as they pass `budget`.
+i64 MeasureRow(const u32* values, i32 width, i32 channel, i64 budget)
 {
     i64 vw = CellChannelWidth(channel);
     i64 bytes = 0;
     ForEachRun(
-        values, width, channel, [&](i32, i32) { bytes += 4 + vw; }, [&](i32, i32 n) { bytes += 4 + n * vw; });
-    return bytes;
+        values, width, channel,
+        [&](i32, i32) {
+            bytes += 4 + vw;
+            return bytes <= budget;
+        },
+        [&](i32, i32 n) {
+            bytes += 4 + n * vw;
+            return bytes <= budget;
+        });
+    return bytes <= budget ? bytes : -1;
 }
 
 // The values one run-length row decodes to, checked before any of them is
@@ -153,11 +267,11 @@ eResult ScanCodedRow(const u8* data, i64 start, i64 length, i32 width, i32 value
     return eSuccess;
 }
 
-void StoreCodedRow(const u8* data, i64 start, CPaintCellNav& nav, i32 channel, i32 row, i32 width)
+// Expands a row whose runs ScanCodedRow has checked, then stores it.
+template<i32 Channel>
+void StoreCodedRowOf(const u8* data, i64 start, CPaintCellNav& nav, i32 row, i32 width, u32* values)
 {
-    i32 vw = CellChannelWidth(channel);
-    eCellChannel ch = eCellChannel(channel);
-    nav.MoveTo(0, row);
+    constexpr i32 vw = CellChannelWidth(Channel);
     const u8* p = data + start;
     i32 x = 0;
     while (x < width) {
@@ -167,14 +281,31 @@ void StoreCodedRow(const u8* data, i64 start, CPaintCellNav& nav, i32 channel, i
         i32 run = i32(word & 0x7FFFFFFFu);
         if (word & 0x80000000u) {
             for (i32 i = 0; i < run; ++i, p += vw)
-                nav.SetChannel(TakeValue(p, vw), ch);
+                values[x + i] = TakeValue(p, vw);
         } else {
             u32 value = TakeValue(p, vw);
             p += vw;
-            for (i32 i = 0; i < run; ++i)
-                nav.SetChannel(value, ch);
+            std::fill(values + x, values + x + run, value);
         }
         x += run;
+    }
+    StoreRowOf<Channel>(nav, row, values, width);
+}
+
+void StoreCodedRow(const u8* data, i64 start, CPaintCellNav& nav, i32 channel, i32 row, i32 width, u32* values)
+{
+    WithChannel(channel,
+        [&](auto c) { StoreCodedRowOf<decltype(c)::value>(data, start, nav, row, width, values); });
+}
+
+template<i32 Channel>
+void StoreRawRowsOf(const u8* p, CPaintCellNav& nav, i32 firstRow, i32 rows, i32 width, u32* values)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    for (i32 row = firstRow; row < firstRow + rows; ++row) {
+        for (i32 x = 0; x < width; ++x, p += vw)
+            values[x] = TakeValue(p, vw);
+        StoreRowOf<Channel>(nav, row, values, width);
     }
 }
 
@@ -270,13 +401,12 @@ eResult CPaintCellMap::ReadChannelRowsRaw(vCStream* source, vCMemFile& buffer, C
         return eFileIOError;
     buffer.length = got;
     buffer.position = bytes;
+    CMemBlockT<u32> values { width };
+    if (!values.data)
+        return eOutOfMemory;
     const u8* p = buffer.block->data;
-    eCellChannel ch = eCellChannel(channel);
-    for (i32 row = firstRow; row < firstRow + rows; ++row) {
-        nav.MoveTo(0, row);
-        for (i32 x = 0; x < width; ++x, p += vw)
-            nav.SetChannel(TakeValue(p, vw), ch);
-    }
+    WithChannel(channel,
+        [&](auto c) { StoreRawRowsOf<decltype(c)::value>(p, nav, firstRow, rows, width, values.data); });
     return eSuccess;
 }
 
@@ -289,6 +419,9 @@ eResult CPaintCellMap::ReadChannelRowsRLE(vCMemFile& buffer, CPaintCellNav& nav,
     const u8* data = buffer.block->data;
     i64 length = buffer.length;
     i64 p = buffer.position;
+    CMemBlockT<u32> values { nav.width };
+    if (!values.data)
+        return eOutOfMemory;
     for (; *row < nav.height; ++*row) {
         *rowStart = p;
         i64 end = 0;
@@ -297,7 +430,7 @@ eResult CPaintCellMap::ReadChannelRowsRLE(vCMemFile& buffer, CPaintCellNav& nav,
             return result;
         if (end < 0)
             return eSuccess;
-        StoreCodedRow(data, p, nav, channel, *row, nav.width);
+        StoreCodedRow(data, p, nav, channel, *row, nav.width, values.data);
         p = end;
         buffer.position = p;
     }
@@ -325,7 +458,11 @@ i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
         if (kChannelHeaderBytes + total >= raw - vw)
             return raw + kChannelHeaderBytes;
         GatherRow(nav, channel, row, values.data, i32(width));
-        total += MeasureRow(values.data, i32(width), channel);
+        // Past this budget the run-length form cannot be the smaller one.
+        i64 rowBytes = MeasureRow(values.data, i32(width), channel, raw - 10 - kChannelHeaderBytes - total);
+        if (rowBytes < 0)
+            return raw + kChannelHeaderBytes;
+        total += rowBytes;
     }
     if (kChannelHeaderBytes + total < raw - 10) {
         *useRLE = 1;

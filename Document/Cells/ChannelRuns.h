@@ -14,8 +14,7 @@ inline bool ChannelValuesEqual(i32 channel, u32 reference, u32 other)
 }
 
 // Calls repeat(x, r) for a repeat run of r ≥ 2 cells from x and literal(x, n)
-// for a literal run; `stop` is asked before each run and ends the walk early
-// when it answers true.
+// for a literal run; either may answer false to end the walk there.
 template<typename Repeat, typename Literal>
 void ForEachRun(const u32* values, i32 width, i32 channel, Repeat repeat, Literal literal)
 {
@@ -28,7 +27,8 @@ void ForEachRun(const u32* values, i32 width, i32 channel, Repeat repeat, Litera
                 ++r;
         }
         if (r >= 2) {
-            repeat(x, r);
+            if (!repeat(x, r))
+                return;
             x += r;
             continue;
         }
@@ -38,7 +38,8 @@ void ForEachRun(const u32* values, i32 width, i32 channel, Repeat repeat, Litera
             ++n;
             ++j;
         }
-        literal(x, n);
+        if (!literal(x, n))
+            return;
         x += n;
     }
 }

@@ -30,3 +30,10 @@ constexpr i32 CellChannelWidth(i32 channel)
         return 0;
     }
 }
+
+// Where each channel's value lies inside a ten-byte cell.
+constexpr i32 CellChannelOffset(i32 channel)
+{
+    constexpr i32 offsets[kCellChannelCount] = { 0, 4, 6, 8, 9 };
+    return channel >= 0 && channel < kCellChannelCount ? offsets[channel] : 0;
+}
