@@ -49,7 +49,40 @@ inline u32 CombinedCoverage(u32 alpha, u32 beta)
     return 65535 - (((65535 - beta) * (65535 - alpha)) >> 16);
 }
 
-// The full form: src over dst whatever their alphas.
+// Division by a combined coverage g through a multiplier: for
+// m = floor(2^48 / g) + 1, (n × m) >> 48 equals n / g for every n below
+// 2^48 / g, far above the 4095 × g the blends of byte alphas reach (the
+// tests check every quotient of every pair of byte alphas). One division
+// per pixel then serves its three channels, or five in a paint cell.
+inline u64 CoverageMultiplier(u32 gamma)
+{
+    return ((u64(1) << 48) / gamma) + 1;
+}
+
+inline u32 DivideByCoverage(u32 n, u64 multiplier)
+{
+    return u32((u64(n) * multiplier) >> 48);
+}
+
+// OverPartial with the division through the multiplier, for byte alphas.
+inline CPixel OverPartialByMultiplier(CPixel d, CPixel s, u32 alpha, u32 w, u32 gamma, const GammaTables* t)
+{
+    u64 m = CoverageMultiplier(gamma);
+    CPixel result = (gamma >> 8) << kPixelAlphaShift;
+    for (u32 shift = 0; shift < 24; shift += 8) {
+        u32 ld = t->toLinear[(d >> shift) & 0xFF];
+        u32 ls = t->toLinear[(s >> shift) & 0xFF];
+        u32 l = DivideByCoverage(ls * alpha + ld * w, m);
+        if (l > 4095)
+            l = 4095;
+        result |= CPixel(t->fromLinear[l]) << shift;
+    }
+    return result;
+}
+
+// The full form: src over dst whatever their alphas. The row forms divide
+// through the multiplier, the per-pixel forms by plain division.
+template<bool ByMultiplier = false>
 inline CPixel OverGamma(CPixel d, CPixel s, const GammaTables* t)
 {
     u32 alpha = PixelAlpha(s) * 257;
@@ -64,7 +97,10 @@ inline CPixel OverGamma(CPixel d, CPixel s, const GammaTables* t)
         return OverOpaque(d, s, alpha, t);
     u32 gamma = CombinedCoverage(alpha, beta);
     u32 w = (beta * (65536 - alpha)) >> 16;
-    return OverPartial(d, s, alpha, w, gamma, t);
+    if constexpr (ByMultiplier)
+        return OverPartialByMultiplier(d, s, alpha, w, gamma, t);
+    else
+        return OverPartial(d, s, alpha, w, gamma, t);
 }
 
 inline CPixel OverOpaqueGamma(CPixel d, CPixel s, const GammaTables* t)
@@ -85,6 +121,7 @@ inline u8 MoveLevelToward(u8 level, u8 target, u32 alpha)
 }
 
 // The paint-cell deposit of one source pixel.
+template<bool ByMultiplier = false>
 inline void IntoCell(CPaintCell* cell, CPixel s, u8 gloss, u8 level, const GammaTables* t)
 {
     CPixel d = cell->colour;
@@ -109,9 +146,16 @@ inline void IntoCell(CPaintCell* cell, CPixel s, u8 gloss, u8 level, const Gamma
     u32 beta = cellAlpha * 257;
     u32 gamma = CombinedCoverage(alpha, beta);
     u32 w = (beta * (65535 - alpha)) >> 16;
-    cell->colour = OverPartial(d, s, alpha, w, gamma, t);
-    cell->gloss = u8((gloss * alpha + cell->gloss * w) / gamma);
-    cell->valueLevel = u8((level * alpha + cell->valueLevel * w) / gamma);
+    if constexpr (ByMultiplier) {
+        u64 m = CoverageMultiplier(gamma);
+        cell->colour = OverPartialByMultiplier(d, s, alpha, w, gamma, t);
+        cell->gloss = u8(DivideByCoverage(gloss * alpha + cell->gloss * w, m));
+        cell->valueLevel = u8(DivideByCoverage(level * alpha + cell->valueLevel * w, m));
+    } else {
+        cell->colour = OverPartial(d, s, alpha, w, gamma, t);
+        cell->gloss = u8((gloss * alpha + cell->gloss * w) / gamma);
+        cell->valueLevel = u8((level * alpha + cell->valueLevel * w) / gamma);
+    }
 }
 
 } // namespace gamma_blend

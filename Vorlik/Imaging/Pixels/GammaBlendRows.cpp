@@ -15,13 +15,13 @@ using namespace gamma_blend;
 void BlendRowOverGamma(CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
 {
     for (i32 i = 0; i < n; ++i)
-        dst[i] = OverGamma(dst[i], src[i], t);
+        dst[i] = OverGamma<true>(dst[i], src[i], t);
 }
 
 void BlendRowOverGammaTo(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
 {
     for (i32 i = 0; i < n; ++i)
-        out[i] = OverGamma(dst[i], src[i], t);
+        out[i] = OverGamma<true>(dst[i], src[i], t);
 }
 
 void BlendRowOverOpaqueGamma(CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
@@ -40,7 +40,7 @@ void BlendRowIntoPaintCellsGamma(CPaintCell* cells, const CPixel* src, i32 n, u8
     const GammaTables* t)
 {
     for (i32 i = 0; i < n; ++i)
-        IntoCell(&cells[i], src[i], gloss, level, t);
+        IntoCell<true>(&cells[i], src[i], gloss, level, t);
 }
 
 void BlendRowThroughHook(CPixel* out, const CPixel* base, const CPixel* layer, i32 n, const GammaTables* t)

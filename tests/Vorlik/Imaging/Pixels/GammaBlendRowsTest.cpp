@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
 #include "Vorlik/Imaging/Pixels/GammaBlendRows.h"
 
 namespace {
@@ -133,4 +135,39 @@ TEST(GammaBlendRows, HookRowFollowsTheInstalledBlend)
         EXPECT_EQ(over, expected);
     }
     PixelBlendHook = saved;
+}
+
+// The row forms divide by the combined coverage g through a multiplier m.
+// For every pair of byte alphas that reaches a division, with the
+// destination weights of both the pixel and the paint-cell blends, it must
+// give the true quotient for every numerator up to 4095 × (α + w), the most
+// the blends can form. (n × m) >> 48 never falls below n / g and never
+// decreases as n grows, so only the last numerator of each quotient q can
+// fail, and its margin (q + 1) × 2^48 - (q × g + g - 1) × m shrinks as q
+// grows: the largest quotient of every pair is checked, and every quotient
+// of a spread of pairs besides.
+TEST(GammaBlendRows, CoverageMultiplierDividesExactlyForEveryAlphaPair)
+{
+    u64 checked = 0;
+    for (u32 a = 1; a < 255; ++a) {
+        for (u32 b = 1; b < 255; ++b) {
+            u32 alpha = a * 257;
+            u32 beta = b * 257;
+            u32 gamma = 65535 - (((65535 - beta) * (65535 - alpha)) >> 16);
+            u64 m = gamma_blend::CoverageMultiplier(gamma);
+            bool everyQuotient = a % 17 == 0 && b % 13 == 0;
+            for (u32 w : { (beta * (65536 - alpha)) >> 16, (beta * (65535 - alpha)) >> 16 }) {
+                u64 largest = 4095 * u64(alpha + w);
+                ASSERT_LT(largest, u64(1) << 32);
+                u64 last = largest / gamma;
+                for (u64 q = everyQuotient ? 0 : last; q <= last; ++q) {
+                    u64 n = std::min(q * gamma + gamma - 1, largest);
+                    ASSERT_EQ(gamma_blend::DivideByCoverage(u32(n), m), u32(n / gamma))
+                        << "alphas " << a << ", " << b << " numerator " << n;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 254u * 254 * 2);
 }
