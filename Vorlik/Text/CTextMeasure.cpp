@@ -97,7 +97,7 @@ bool CTextRenderer::Advance(FT_Face face, CGlyphCache* cache, u32 code, FT_UInt 
     return true;
 }
 
-i32 CTextRenderer::MeasurePiece(FT_Face face, const u16* text, i32 length, i32 count) const
+i32 CTextRenderer::MeasureSegment(FT_Face face, const u16* text, i32 length, i32 count) const
 {
     CGlyphCache* cache = UsableCache(face);
     bool kerning = KerningInUse(face);
@@ -136,7 +136,7 @@ i32 CTextRenderer::MeasureTextWidth(FT_Face face, const u16* text, i32 count)
         while (last > first && IsTrimmed(text[last - 1]))
             --last;
         if (last > first) {
-            i32 width = MeasurePiece(face, text + first, last - first, count);
+            i32 width = MeasureSegment(face, text + first, last - first, count);
             widest = width > widest ? width : widest;
         }
         if (!text[end])
@@ -211,8 +211,8 @@ i32 CTextRenderer::GetLineBreak(const u16* text, i32 width)
         }
         cut[n] = 0;
         positions[0] = 0;
-        vCString piece(cut);
-        if (GetTextBounds(piece, positions, 0) != eSuccess)
+        vCString segment(cut);
+        if (GetTextBounds(segment, positions, 0) != eSuccess)
             return 0;
         i32 end = positions[n];
         if (stopped && accepted + end < limit)

@@ -92,7 +92,7 @@ public:
     // the first does).
     virtual i32 GetLineBreak(const u16* text, i32 width);
     virtual i32 MeasureTextHeight(FT_Face face, const u16* text, i32 width);
-    // The widest of the text's pieces between carriage returns, each
+    // The widest of the text's segments between carriage returns, each
     // trimmed of tabs, spaces and line ends, at most `count` characters of
     // each (all when count <= 0).
     virtual i32 MeasureTextWidth(FT_Face face, const u16* text, i32 count);
@@ -130,7 +130,7 @@ private:
     // The width of the first `count` characters (all when count <= 0) as a
     // text of their own, so a line's trailing space is trimmed.
     i32 MeasureLine(FT_Face face, const u16* text, i32 count);
-    i32 MeasurePiece(FT_Face face, const u16* text, i32 length, i32 count) const;
+    i32 MeasureSegment(FT_Face face, const u16* text, i32 length, i32 count) const;
     f32 LineX(i32 imageWidth, i32 lineWidth) const;
     eResult DrawLines(FT_Face face, const u16* text, CImageBase* image);
     eResult DrawUnwrappedLines(FT_Face face, const vCString& text, CImageBase* image);

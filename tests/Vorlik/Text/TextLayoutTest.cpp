@@ -99,10 +99,10 @@ TEST_F(TextLayout, WidthsAndPositionsAreSumsOfPillowsAdvances)
         // At most `count` characters.
         EXPECT_EQ(m_renderer.MeasureTextWidth(face, units.chars, 3), Positions(std::string(text).substr(0, 3)).back());
     }
-    // The widest piece between carriage returns, each trimmed of tabs,
+    // The widest segment between carriage returns, each trimmed of tabs,
     // spaces and line ends.
-    vCString pieces = Text(" \tHam \rburgefonstiv\n\r i\t");
-    EXPECT_EQ(m_renderer.MeasureTextWidth(face, pieces.chars, 0), Width("burgefonstiv"));
+    vCString segments = Text(" \tHam \rburgefonstiv\n\r i\t");
+    EXPECT_EQ(m_renderer.MeasureTextWidth(face, segments.chars, 0), Width("burgefonstiv"));
     EXPECT_EQ(m_renderer.MeasureTextWidth(face, Text("  \t \r\n").chars, 0), 0);
 }
 
