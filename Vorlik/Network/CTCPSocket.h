@@ -110,6 +110,8 @@ public:
     // nothing is waiting; the peer's end of data and a reset are recorded as
     // events for handler 7.
     u32 Receive(u32& size, CMemBlockT<char>& buffer);
+    // The same into memory the caller keeps.
+    u32 ReceiveBytes(char* buffer, u32& size);
     u32 Disconnect();
     virtual u32 ProcessEvents();
     virtual void SetState(eSocketState newState);
