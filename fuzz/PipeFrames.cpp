@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the pipe's frame reader twice: whole, and split at
-// points the input picks. Both readers must deliver the same messages and end
+// points the input picks (and, as the input says, with payload bytes written
+// in place). Both readers must deliver the same messages and end
 // in the same state, and no allocation may pass the payload cap, whatever
 // length a header claims.
 #include <cstdint>
@@ -45,16 +46,36 @@ u32 Collect(u32 code, vCMemFile* payload, void* context)
     return 0;
 }
 
-u32 FeedAll(CPipeFrameReader& reader, const u8* bytes, size_t size, const std::vector<size_t>& cuts, Delivered& out)
+// One piece, through Feed, or (inPlace) written straight into the payload
+// wherever the reader offers room, as the socket receives large payloads.
+u32 Take(CPipeFrameReader& reader, const u8* bytes, u32 count, bool inPlace, Delivered& out)
+{
+    while (inPlace && count > 0) {
+        u32 room = 0;
+        u8* space = reader.PayloadSpace(1, count, &room);
+        if (!space)
+            break;
+        memcpy(space, bytes, room);
+        u32 result = reader.Commit(room, &Collect, &out);
+        if (result != 0)
+            return result;
+        bytes += room;
+        count -= room;
+    }
+    return count > 0 ? reader.Feed(bytes, count, &Collect, &out) : 0;
+}
+
+u32 FeedAll(CPipeFrameReader& reader, const u8* bytes, size_t size, const std::vector<size_t>& cuts, bool inPlace,
+    Delivered& out)
 {
     size_t at = 0;
     for (size_t cut : cuts) {
-        u32 result = reader.Feed(bytes + at, u32(cut - at), &Collect, &out);
+        u32 result = Take(reader, bytes + at, u32(cut - at), inPlace, out);
         if (result != 0)
             return result;
         at = cut;
     }
-    return reader.Feed(bytes + at, u32(size - at), &Collect, &out);
+    return Take(reader, bytes + at, u32(size - at), inPlace, out);
 }
 
 }
@@ -91,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CPipeFrameReader a, b;
         a.maxPayload = kCap;
         b.maxPayload = kCap;
-        wholeResult = FeedAll(a, stream, length, {}, whole);
-        splitResult = FeedAll(b, stream, length, cuts, split);
+        wholeResult = FeedAll(a, stream, length, {}, false, whole);
+        splitResult = FeedAll(b, stream, length, cuts, (data[0] & 0x80) != 0, split);
         wholePartial = a.HasPartialFrame();
         splitPartial = b.HasPartialFrame();
     }

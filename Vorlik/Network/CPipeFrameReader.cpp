@@ -88,6 +88,26 @@ u32 CPipeFrameReader::Deliver(DeliverFunc deliver, void* context)
     return answer;
 }
 
+u8* CPipeFrameReader::PayloadSpace(u32 least, u32 wanted, u32* room)
+{
+    *room = 0;
+    if (m_broken || !messagePending || length - received < least || least == 0)
+        return nullptr;
+    u32 take = Smaller(length - received, wanted);
+    if (!MakeRoom(take))
+        return nullptr;
+    *room = take;
+    return m_payload.data + received;
+}
+
+u32 CPipeFrameReader::Commit(u32 count, DeliverFunc deliver, void* context)
+{
+    if (m_broken || !messagePending || count > length - received || u64(received) + count > u64(m_payload.count))
+        return eBadParameter;
+    received += count;
+    return received == length ? Deliver(deliver, context) : u32(eSuccess);
+}
+
 u32 CPipeFrameReader::Feed(const u8* bytes, u32 count, DeliverFunc deliver, void* context)
 {
     if (m_broken)

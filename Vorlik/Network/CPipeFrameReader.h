@@ -42,6 +42,15 @@ public:
     // answer of deliver (the bytes after that message are not taken).
     u32 Feed(const u8* bytes, u32 count, DeliverFunc deliver, void* context);
 
+    // Where up to *room payload bytes may be received in place, when a
+    // message's payload is being collected and at least `least` bytes of it
+    // are still to come; null otherwise (and when memory runs out). The
+    // bytes are taken with Commit.
+    u8* PayloadSpace(u32 least, u32 wanted, u32* room);
+    // Takes `count` bytes written at PayloadSpace; delivers the message when
+    // they complete it. Answers as Feed.
+    u32 Commit(u32 count, DeliverFunc deliver, void* context);
+
     // Bytes of an unfinished frame are held (a header or a payload cut
     // short).
     bool HasPartialFrame() const { return m_headerFill > 0 || messagePending; }

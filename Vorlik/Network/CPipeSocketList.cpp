@@ -96,6 +96,8 @@ u32 CPipeSocketList::Connected(CTCPAppSocket* socket, u32* outID, u32 result)
 u32 CPipeSocketList::ConnectPipeToAddress(u32* outID, u32 address, u16 port)
 {
     EnableNetworking();
+    if (connections.count >= maxConnections)
+        return eOutOfMemory;
     CTCPAppSocket* socket = NewPipeSocket();
     if (!socket)
         return eCreateFailed;
@@ -105,6 +107,8 @@ u32 CPipeSocketList::ConnectPipeToAddress(u32* outID, u32 address, u16 port)
 u32 CPipeSocketList::ConnectPipeToHost(u32* outID, const vCString& hostAndPort)
 {
     EnableNetworking();
+    if (connections.count >= maxConnections)
+        return eOutOfMemory;
     CTCPAppSocket* socket = NewPipeSocket();
     if (!socket)
         return eCreateFailed;

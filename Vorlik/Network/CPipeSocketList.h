@@ -32,6 +32,8 @@ public:
     u32 ListenPipe(u16 port);
     // 0 when a listener on the port was stopped, 1 when there was none.
     u32 StopListening(u16 port);
+    // 5 when the list is full (maxConnections); else as the socket's
+    // ConnectToAddress or ConnectToHost, and *outID is the new id.
     u32 ConnectPipeToAddress(u32* outID, u32 address, u16 port);
     u32 ConnectPipeToHost(u32* outID, const vCString& hostAndPort);
     // A new socket, already numbered and listed; null when none can be made

@@ -36,6 +36,10 @@ void CSocketWatch::Attach(int fd, WakeFunc wake, void* context)
     m_condition = 0;
     m_wake = wake;
     m_context = context;
+    // Below GTK's drawing and event handling: a transfer that keeps its
+    // descriptor ready must never hold the window back; the heartbeat still
+    // polls it every tick.
+    g_source_set_priority(m_source, G_PRIORITY_DEFAULT_IDLE);
     g_source_attach(m_source, nullptr);
 }
 

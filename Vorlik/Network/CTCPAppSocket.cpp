@@ -271,14 +271,43 @@ u32 CTCPAppSocket::Fail(PipeSocketCallback callback, void* context, u32 error)
     return callback ? callback(this, context) : error;
 }
 
+u32 CTCPAppSocket::ReceiveInPlace(u64* taken, bool* done)
+{
+    // The middle of a large payload goes straight into its buffer, saving a
+    // copy; a watcher of raw pieces gets every piece through the block.
+    *done = false;
+    u32 room = 0;
+    u8* space = rawDataCallback || state == eSocketAborted ? nullptr
+                                                           : reader.PayloadSpace(kPieceBytes, kPieceBytes, &room);
+    if (!space)
+        return eSuccess;
+    *done = true;
+    u32 size = room;
+    u32 result = ReceiveBytes(reinterpret_cast<char*>(space), size);
+    if (result != eSuccess)
+        return result;
+    *taken += size;
+    result = reader.Commit(size, &CTCPAppSocket::DeliverMessage, this);
+    if (result != eSuccess)
+        return closed ? u32(eSuccess) : Fail(failedCallback, failedContext, result);
+    return eSuccess;
+}
+
 u32 CTCPAppSocket::ReceivePieces()
 {
     if (m_receiveBlock.count == 0 && !m_receiveBlock.SetSize(kReceiveBlockBytes, true))
         return eOutOfMemory;
     u64 taken = 0;
     while (!closed && taken < kPollBytes) {
+        bool done = false;
+        u32 result = ReceiveInPlace(&taken, &done);
+        if (done) {
+            if (result != eSuccess)
+                return result;
+            continue;
+        }
         u32 size = kPieceBytes;
-        u32 result = Receive(size, m_receiveBlock);
+        result = Receive(size, m_receiveBlock);
         if (result != eSuccess)
             return result;
         if (rawDataCallback)

@@ -84,6 +84,7 @@ private:
     static u32 DeliverMessage(u32 code, vCMemFile* payload, void* context);
 
     u32 ReceivePieces();
+    u32 ReceiveInPlace(u64* taken, bool* done);
     u32 StartNextMessage();
     u32 LoadNextPiece();
     bool TakeNextMessage();

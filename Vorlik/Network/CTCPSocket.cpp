@@ -238,14 +238,14 @@ u32 CTCPSocket::Send(u32& size, CMemBlockT<char>& data)
     return result;
 }
 
-u32 CTCPSocket::Receive(u32& size, CMemBlockT<char>& buffer)
+u32 CTCPSocket::ReceiveBytes(char* buffer, u32& size)
 {
     moreData = 0;
-    u32 wanted = size < u32(buffer.count) ? size : u32(buffer.count);
+    u32 wanted = size;
     size = 0;
-    if (m_fd < 0 || m_phase != ePhaseOpen || wanted == 0)
+    if (m_fd < 0 || m_phase != ePhaseOpen || wanted == 0 || !buffer)
         return eNetError;
-    ssize_t got = recv(m_fd, buffer.data, wanted, MSG_DONTWAIT);
+    ssize_t got = recv(m_fd, buffer, wanted, MSG_DONTWAIT);
     if (got == 0) {
         RecordEvent(eEventOrderlyRelease, 0);
         return eNetError;
@@ -264,6 +264,13 @@ u32 CTCPSocket::Receive(u32& size, CMemBlockT<char>& buffer)
             return answer;
     }
     return eSuccess;
+}
+
+u32 CTCPSocket::Receive(u32& size, CMemBlockT<char>& buffer)
+{
+    if (size > u32(buffer.count))
+        size = u32(buffer.count);
+    return ReceiveBytes(buffer.data, size);
 }
 
 u32 CTCPSocket::Disconnect()

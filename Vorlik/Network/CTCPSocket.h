@@ -90,11 +90,23 @@ public:
     // defaultPort, and with defaultPort 0 the kernel picks one (boundAddress
     // tells). 28 when the kernel refuses, with lastResult = -errno.
     u32 Bind(u16 port, u32 address);
+    // State 6; each poll then accepts up to kAcceptsPerPoll callers from
+    // 127.0.0.0/8 into new sockets of CreateInstance and hands each to
+    // handler 2 (new socket, slot 2's context), which owns it from then on.
     u32 Listen();
     // Accepts what is waiting on a listener now (the poll does it too).
     u32 Accept();
+    // Starts a connect to address:port (port 0: defaultPort; remotePort
+    // keeps the argument) and answers 0. The outcome comes as a connect
+    // event: a refusal, at once or later, or no answer within
+    // connectTimeoutMs, is state 2 before handler 3 runs.
     u32 ConnectTo(u32 address, u16 port);
+    // The look-up's answer: address 0 is state 2 and the no-address
+    // callback; otherwise ConnectTo(address, remotePort) and the
+    // connect-started callback.
     virtual u32 Connect(const vCString& hostText, u32 address);
+    // Looks the host up without waiting (CResolver) and connects when the
+    // answer comes; connectTimeoutMs counts from here.
     u32 ResolveAndConnect(const vCString& host, u16 port);
     // Hands the kernel what it takes of the first `size` bytes of `data`
     // without waiting. All taken: `size` = bytes sent, the block is emptied,
@@ -110,7 +122,15 @@ public:
     // nothing is waiting; the peer's end of data and a reset are recorded as
     // events for handler 7.
     u32 Receive(u32& size, CMemBlockT<char>& buffer);
+    // The same into memory the caller keeps.
+    u32 ReceiveBytes(char* buffer, u32& size);
+    // Ends the connection (a listener gives its port up at once) and raises
+    // the disconnect flag for handler 7; a look-up in flight is cancelled.
     u32 Disconnect();
+    // Polls the descriptor without waiting, records what it finds, then
+    // dispatches: pending state, handlers 0, 3, 1, accepts, handler 2,
+    // handler 5 (data or more data), then any state the reads recorded and
+    // handler 7. A call from inside its own dispatch does nothing.
     virtual u32 ProcessEvents();
     virtual void SetState(eSocketState newState);
     // A new, unopened socket of the object's own class; null without memory.

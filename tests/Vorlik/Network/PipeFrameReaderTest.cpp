@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -77,6 +79,44 @@ TEST(PipeFrameReader, DeliversPythonsFramesHoweverTheStreamIsCut)
         EXPECT_EQ(got, expected) << "trial " << trial;
         EXPECT_FALSE(reader.HasPartialFrame());
     }
+}
+
+TEST(PipeFrameReader, TakesLargePayloadsInPlaceAsWellAsThroughPieces)
+{
+    TempFolder folder;
+    std::string path = folder.Path("stream.bin");
+    int status = -1;
+    std::string expected = RunPythonCode(kMakeStream, { path, "11", "80" }, &status);
+    ASSERT_EQ(status, 0);
+    std::vector<u8> stream;
+    ASSERT_TRUE(ReadFileBytes(path, &stream));
+    std::mt19937 random(5);
+    CPipeFrameReader reader;
+    std::string got;
+    size_t at = 0;
+    int inPlace = 0;
+    while (at < stream.size()) {
+        u32 want = u32(1 + random() % 70000);
+        u32 room = 0;
+        u8* space = reader.PayloadSpace(1000, want, &room);
+        if (space) {
+            ASSERT_LE(room, want);
+            u32 n = u32(std::min<size_t>(room, stream.size() - at));
+            memcpy(space, stream.data() + at, n);
+            ASSERT_EQ(reader.Commit(n, &Describe, &got), 0u);
+            at += n;
+            ++inPlace;
+            continue;
+        }
+        size_t piece = std::min<size_t>(want, stream.size() - at);
+        ASSERT_EQ(reader.Feed(stream.data() + at, u32(piece), &Describe, &got), 0u);
+        at += piece;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(inPlace, 0);
+    u32 room = 0;
+    EXPECT_EQ(reader.PayloadSpace(1, 10, &room), nullptr) << "no payload is being collected";
+    EXPECT_EQ(reader.Commit(1, &Describe, &got), u32(eBadParameter));
 }
 
 TEST(PipeFrameReader, RefusesABrokenHeaderAndEverythingAfterIt)

@@ -5,7 +5,9 @@
 
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCString.h"
+#include "support/FakeSystemHost.h"
 #include "support/PipeTestSupport.h"
+#include "support/ShellCommands.h"
 
 namespace {
 
@@ -133,6 +135,56 @@ TEST(PipeSocketList, DropsAConnectionTheApplicationDeclines)
     EXPECT_EQ(list.listeners.count, 1) << "the listener keeps listening";
     // The caller hears the close.
     ASSERT_TRUE(PumpUntil([&] { list.PollSockets(); return list.connections.count == 0; }, 5000));
+}
+
+TEST(PipeSocketList, RefusesConnectionsBeyondItsLimit)
+{
+    RecordingList list;
+    list.maxConnections = 2;
+    ASSERT_EQ(list.ListenPipe(0), 0u);
+    u16 port = list.listeners[0]->port;
+    // A caller of our own fills the list with itself and its accepted end;
+    // a Python caller then finds its connection closed.
+    u32 first = 0;
+    ASSERT_EQ(list.ConnectPipeToAddress(&first, kLoopback, port), 0u);
+    ASSERT_TRUE(PumpUntil([&] { list.PollSockets(); return list.connections.count == 2; }, 5000));
+    u32 refused = 0;
+    EXPECT_EQ(list.ConnectPipeToAddress(&refused, kLoopback, port), u32(eOutOfMemory))
+        << "no room for another of our own either";
+    PeerProcess python;
+    ASSERT_TRUE(python.Start(std::string(kPython3) + " -c " + Quote(R"(
+import socket, sys
+s = socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=10)
+try:
+    print('closed' if s.recv(10) == b'' else 'open', flush=True)
+except ConnectionResetError:
+    print('closed', flush=True)
+)") + " " + std::to_string(port)));
+    std::string answer;
+    ASSERT_TRUE(PumpUntil([&] {
+        list.PollSockets();
+        answer = python.ReadLine(1);
+        return !answer.empty();
+    }, 10000));
+    EXPECT_EQ(answer, "closed");
+    EXPECT_EQ(list.connections.count, 2);
+    EXPECT_EQ(list.offered.size(), 1u) << "only the first accepted call was offered";
+}
+
+TEST(PipeSocketList, ReportsAStateCallbackThatFails)
+{
+    FakeSystemHost host;
+    RecordingList list;
+    ASSERT_EQ(list.ListenPipe(0), 0u);
+    u32 id = 0;
+    ASSERT_EQ(list.ConnectPipeToAddress(&id, kLoopback, list.listeners[0]->port), 0u);
+    CTCPAppSocket* caller = list.Find(id);
+    caller->stateCallback = [](CTCPAppSocket* socket) -> u32 { return socket->state == eSocketConnected ? 5 : 0; };
+    ASSERT_TRUE(PumpUntil([&] { list.PollSockets(); return caller->state == eSocketConnected; }, 5000));
+    ASSERT_EQ(host.alerts.size(), 1u);
+    EXPECT_NE(host.alerts[0].informativeText.find("CTCPAppSocket::ChangeState"), std::string::npos)
+        << host.alerts[0].informativeText;
+    EXPECT_EQ(list.Find(id), caller) << "the state change stands";
 }
 
 TEST(PipeSocketList, ClosingEverythingFromInsideAMessageWaitsForThePollToEnd)

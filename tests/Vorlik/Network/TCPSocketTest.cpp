@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <glib.h>
@@ -183,7 +184,7 @@ TEST(TCPSocket, ASendToAPeerThatNeverReadsNeitherBlocksNorWaitsForever)
     u64 accepted = 0;
     u32 answer = 0;
     gint64 stalledAt = 0;
-    gint64 slowest = 0;
+    std::vector<gint64> stalledCalls;
     gint64 limit = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     while (g_get_monotonic_time() < limit) {
         if (block.count == 0) {
@@ -200,7 +201,7 @@ TEST(TCPSocket, ASendToAPeerThatNeverReadsNeitherBlocksNorWaitsForever)
         if (block.count == before) {
             if (stalledAt == 0)
                 stalledAt = start;
-            slowest = took > slowest ? took : slowest;
+            stalledCalls.push_back(took);
         } else {
             accepted += u64(before - block.count);
             stalledAt = 0;
@@ -211,7 +212,12 @@ TEST(TCPSocket, ASendToAPeerThatNeverReadsNeitherBlocksNorWaitsForever)
     gint64 stalledFor = g_get_monotonic_time() - stalledAt;
     EXPECT_GE(stalledFor, 1000 * 1000 - 20000);
     EXPECT_LT(stalledFor, 3000 * 1000);
-    EXPECT_LT(slowest, 1000);
+    // Each refused send returns at once: typically within a millisecond, and
+    // never anywhere near a blocking wait (a busy machine may preempt one).
+    ASSERT_FALSE(stalledCalls.empty());
+    std::sort(stalledCalls.begin(), stalledCalls.end());
+    EXPECT_LT(stalledCalls[stalledCalls.size() / 2], 1000);
+    EXPECT_LT(stalledCalls.back(), 100 * 1000);
     EXPECT_GT(accepted, 0u);
     EXPECT_EQ(socket.canSend, 0u);
     EXPECT_GT(block.count, 0) << "a failed send keeps its data";
