@@ -100,7 +100,7 @@ bool CDVXUndoManager::ReserveBuffer(i64 bytes)
     return true;
 }
 
-void CDVXUndoManager::Notify()
+void CDVXUndoManager::NotifyHistoryChanged()
 {
     SendToView(kUndoStateMessage, this, 0);
 }
@@ -196,7 +196,7 @@ void CDVXUndoManager::Clear()
     pageIndex = -1;
     pendingOpen = false;
     streamOpen = false;
-    Notify();
+    NotifyHistoryChanged();
 }
 
 u32 CDVXUndoManager::CanUndo() const
@@ -389,7 +389,7 @@ eResult CDVXUndoManager::Commit()
     if (result != eSuccess) {
         CutBack();
         ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
-        Notify();
+        NotifyHistoryChanged();
         return eFileIOError;
     }
     position = pageFile.GetPosition();
@@ -397,7 +397,7 @@ eResult CDVXUndoManager::Commit()
     bufferUsed = 0;
     pendingOpen = false;
     ClearGrid();
-    Notify();
+    NotifyHistoryChanged();
     return eSuccess;
 }
 
@@ -438,14 +438,14 @@ eResult CDVXUndoManager::EndRecord()
     if (result != eSuccess) {
         CutBack();
         ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
-        Notify();
+        NotifyHistoryChanged();
         return eFileIOError;
     }
     position = pageFile.GetPosition();
     pageEnds[pageIndex] = position;
     bufferUsed = 0;
     streamOpen = false;
-    Notify();
+    NotifyHistoryChanged();
     return eSuccess;
 }
 
