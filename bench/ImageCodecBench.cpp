@@ -12,6 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <jpeglib.h>
 
 #include "Vorlik/Core/CMemBlock.h"
@@ -166,6 +169,29 @@ void MinimalLibjpegLoad(benchmark::State& state)
     }
 }
 
+// The load as a whole process of its own, as djpeg is timed: a child made
+// for it decodes into a fresh image and exits, so the first touch of the
+// pixel memory and its release are counted as they are for the tool.
+void ForkedJpegLoad(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        pid_t child = fork();
+        if (child == 0) {
+            CImage image;
+            _exit(LoadImageFromBlock(f.jpeg, &image) == eSuccess ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the forked load failed");
+            break;
+        }
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+    }
+}
+
 // A whole tool run, timed by hand: process start, reading, coding, writing.
 void RunTool(benchmark::State& state, const std::string& command)
 {
@@ -221,6 +247,7 @@ void PillowPngSave(benchmark::State& state) { Pillow(state, "pillow_png_save"); 
 } // namespace
 
 BENCHMARK(JpegLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ForkedJpegLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(MinimalLibjpegLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(JpegLoadReused)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(DjpegLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);

@@ -175,13 +175,14 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
     }
     // Read again after a jump, so they live in memory, not in registers.
     png_bytepp volatile rows = nullptr;
-    volatile png_uint_32 rowsDone = 0, rowsSized = 0;
+    // Once the image is sized, the rows from rowsDone on are those the
+    // library has not written; a failure clears them.
+    volatile png_uint_32 rowsDone = 0, rowsSized = 0, sizedWidth = 0;
     if (setjmp(png_jmpbuf(png))) {
-        if (rows) {
-            for (png_uint_32 y = rowsDone; y < rowsSized; ++y)
-                memset(rows[y], 0, png_get_image_width(png, info) * size_t(sink->bytesPerPixel));
+        for (png_uint_32 y = rowsDone; y < rowsSized; ++y)
+            memset((*sink->row)(sink->context, y), 0, size_t(sizedWidth) * sink->bytesPerPixel);
+        if (rows)
             MemHookFree(rows);
-        }
         png_destroy_read_struct(&png, &info, nullptr);
         return 16;
     }
@@ -202,6 +203,8 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
         png_destroy_read_struct(&png, &info, nullptr);
         return sized;
     }
+    sizedWidth = width;
+    rowsSized = height;
     AskForTransformations(png, info, sink->bytesPerPixel, gamma);
     png_read_update_info(png, info);
     // The rows are decoded straight into the image, so the library must
@@ -221,11 +224,11 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
         // did not reach.
         for (png_uint_32 y = 0; y < height; ++y)
             memset(rows[y], 0, png_size_t(width) * sink->bytesPerPixel);
+        rowsDone = height;
         png_read_image(png, rows);
     } else {
         // Whole rows in order: a failure leaves the rows from rowsDone on
-        // unwritten, and those are cleared.
-        rowsSized = height;
+        // unwritten.
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, rows[y], nullptr);
             rowsDone = y + 1;

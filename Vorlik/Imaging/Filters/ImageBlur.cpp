@@ -6,7 +6,7 @@
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 
-bool gBlurRowsInBlocks = true;
+bool gBlurLinesTogether = true;
 
 namespace {
 
@@ -171,7 +171,7 @@ void RunRowPassInBlocks(CPixel* row, i32 n, i32 s, CPixel e0, CPixel e1, const P
 template<typename Layout, bool Fractional>
 void RunRowPass(CPixel* row, i32 n, i32 s, const CPixel* e0, const CPixel* e1, const PassWeights& pw, CPixel* carry)
 {
-    if (carry && s >= 4 && gBlurRowsInBlocks)
+    if (carry && s >= 4 && gBlurLinesTogether)
         RunRowPassInBlocks<Layout, Fractional>(row, n, s, *e0, *e1, pw, carry);
     else
         RunPass<Layout, 1, Fractional, Direction::Rows>(row, 1, n, s, e0, e1, pw);
@@ -238,14 +238,77 @@ void BlurRows(CImNav* nav, const BlurParams& bp)
         MemHookFree(carry);
 }
 
-// Columns go in groups so that each row touched brings a run of adjacent
-// words, not one; the result is the same as one column at a time.
+// One pass at distance s down every column at once: chain p visits rows
+// p, p + s, ..., and each of its steps works a whole row, with `carry`
+// holding the chain's old row above (width words). `first` and `last` are
+// the image's original first and last rows, which the chains' ends see.
+template<typename Layout, bool Fractional>
+void RunColumnPassByRows(CImNav* nav, i32 s, const CPixel* first, const CPixel* last, const PassWeights& pw,
+    CPixel* carry)
+{
+    i32 width = nav->width;
+    i32 height = nav->height;
+    for (i32 p = 0; p < s && p < height; ++p) {
+        for (i32 x = 0; x < width; ++x)
+            carry[x] = first[x];
+        for (i32 i = p; i < height; i += s) {
+            CPixel* at = Row32(nav, i);
+            const CPixel* next = i + s < height ? Row32(nav, i + s) : last;
+            for (i32 x = 0; x < width; ++x) {
+                CPixel current = at[x];
+                if constexpr (Fractional)
+                    at[x] = Layout::Fractional(carry[x], current, next[x], pw);
+                else
+                    at[x] = Layout::Taps(carry[x], current, next[x], 0);
+                carry[x] = current;
+            }
+        }
+    }
+}
+
+// All passes down the columns, a row at a time; `scratch` holds three rows.
+template<typename Layout>
+void BlurColumnsByRows(CImNav* nav, const BlurParams& bp, CPixel* scratch)
+{
+    i32 width = nav->width;
+    i32 height = nav->height;
+    CPixel* first = scratch;
+    CPixel* last = scratch + width;
+    CPixel* carry = scratch + 2 * ptrdiff_t(width);
+    for (i32 x = 0; x < width; ++x) {
+        first[x] = Row32(nav, 0)[x];
+        last[x] = Row32(nav, height - 1)[x];
+    }
+    PassWeights pw { bp.weight, bp.middle, bp.weightF, bp.middleF };
+    u64 step = bp.step;
+    if (step > u64(height)) {
+        while (step > u64(height))
+            step >>= 1;
+        pw = { kFullWeight, kFullMiddle, 0.25f, 0.5f };
+    }
+    RunColumnPassByRows<Layout, true>(nav, i32(step), first, last, pw, carry);
+    for (step >>= 1; step >= 1; step >>= 1)
+        RunColumnPassByRows<Layout, false>(nav, i32(step), first, last, pw, carry);
+}
+
+// Columns go a whole row at a time, so every step reads and writes
+// contiguous words; without memory for three rows of scratch they go in
+// groups of adjacent columns instead. Both give the result of one column at
+// a time.
 template<typename Layout>
 void BlurColumns(CImNav* nav, const BlurParams& bp)
 {
     constexpr i32 kGroup = 8;
-    if (nav->height <= 0)
+    if (nav->height <= 0 || nav->width <= 0)
         return;
+    if (gBlurLinesTogether) {
+        CPixel* scratch = static_cast<CPixel*>(MemHookAllocArray(3 * u64(nav->width), sizeof(CPixel)));
+        if (scratch) {
+            BlurColumnsByRows<Layout>(nav, bp, scratch);
+            MemHookFree(scratch);
+            return;
+        }
+    }
     CPixel* top = Row32(nav, 0);
     ptrdiff_t stride = nav->rowPixels;
     i32 x = 0;

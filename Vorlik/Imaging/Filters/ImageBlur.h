@@ -42,10 +42,11 @@ struct BlurParams {
 
 BlurParams ComputeBlurParams(f32 radius);
 
-// Rows are blurred with their chains advancing together in blocks of
-// adjacent words; false makes them walk chain by chain, the plain form the
-// blocks are tested against. Both give the same bits.
-extern bool gBlurRowsInBlocks;
+// The passes work many lines together: rows in blocks of adjacent words
+// whose chains advance side by side, columns a whole row at a time. false
+// makes them walk one chain at a time (columns in groups of eight), the
+// plain form the fast one is tested against. Both give the same bits.
+extern bool gBlurLinesTogether;
 
 i32 BlurNavPairsVertical(CImNav* nav, f32 radius);
 i32 BlurNavPairsHorizontal(CImNav* nav, f32 radius);

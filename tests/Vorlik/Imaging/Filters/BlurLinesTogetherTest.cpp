@@ -38,13 +38,16 @@ struct Blur {
 
 } // namespace
 
-// Rows blurred in blocks of adjacent chains equal rows walked chain by
-// chain, bit for bit, in every word layout, at radii whose steps run from
-// 1 past the row length, on rows of every length around the block sizes.
-TEST(BlurRowBlocks, BlocksEqualTheChainByChainWalk)
+// Rows blurred in blocks of adjacent chains, and columns blurred a row at a
+// time, equal lines walked chain by chain, bit for bit, in every word
+// layout, at radii whose steps run from 1 past the line length, on lines of
+// every length around the block sizes.
+TEST(BlurLinesTogether, EqualTheChainByChainWalk)
 {
     const std::vector<Blur> blurs = {
         { "pairs", [](CImage* i, f32 r) { return BlurImagePairsHorizontal(i, r); } },
+        { "pairs both ways", [](CImage* i, f32 r) { return BlurImagePairs(i, r); } },
+        { "high half down", [](CImage* i, f32 r) { return BlurImageHalfVertical(i, r, 1); } },
         { "high half", [](CImage* i, f32 r) { return BlurImageHalfHorizontal(i, r, 1); } },
         { "low half", [](CImage* i, f32 r) { return BlurImageHalfHorizontal(i, r, 0); } },
         { "rgb", [](CImage* i, f32 r) { return BlurImageRGB(i, r, nullptr); } },
@@ -55,17 +58,18 @@ TEST(BlurRowBlocks, BlocksEqualTheChainByChainWalk)
     for (const Blur& blur : blurs) {
         for (i32 width : { 1, 3, 4, 5, 8, 17, 63, 64, 65, 300, 1031 }) {
             for (f32 radius : { 0.4f, 1.0f, 2.5f, 3.7f, 8.0f, 13.2f, 30.0f, 100.0f, 5000.0f }) {
-                SCOPED_TRACE(std::string(blur.name) + " width " + std::to_string(width) + " radius " +
-                    std::to_string(radius));
-                CImage blocks(width, 3);
+                i32 height = 1 + (width * 7 + i32(radius)) % 70;
+                SCOPED_TRACE(std::string(blur.name) + " " + std::to_string(width) + " x " + std::to_string(height) +
+                    " radius " + std::to_string(radius));
+                CImage blocks(width, height);
                 FillNoise(&blocks, ++seed);
-                CImage chains(width, 3);
-                memcpy(chains.pixels, blocks.pixels, size_t(width) * 3 * 4);
-                gBlurRowsInBlocks = true;
+                CImage chains(width, height);
+                memcpy(chains.pixels, blocks.pixels, size_t(width) * size_t(height) * 4);
+                gBlurLinesTogether = true;
                 ASSERT_EQ(blur.run(&blocks, radius), 1);
-                gBlurRowsInBlocks = false;
+                gBlurLinesTogether = false;
                 ASSERT_EQ(blur.run(&chains, radius), 1);
-                gBlurRowsInBlocks = true;
+                gBlurLinesTogether = true;
                 ASSERT_EQ(Words(blocks), Words(chains));
             }
         }
