@@ -1,0 +1,321 @@
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Vorlik/App/CAppMac.h"
+#include "Vorlik/App/CSound.h"
+#include "Vorlik/App/CSoundVoice.h"
+#include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "Vorlik/Platform/Backends/vWindowHeadless.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/TabletIO/CTabletState.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
+#include "Vorlik/Widgets/CBackdrop.h"
+#include "Vorlik/Widgets/CCoWidget.h"
+#include "Vorlik/Widgets/CMacWindow.h"
+#include "support/RecordingOutput.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+const char* const kBuiltContents = VELMORA_BINARY_DIR "/Velmora 2.app/Contents/";
+
+// An application whose start-up makes a main window of one tile on a
+// headless screen, and which records what the toolkit asks of it.
+class TestApp final : public CApp {
+public:
+    explicit TestApp(vAudioOutput* audio)
+        : CApp(audio)
+    {
+    }
+
+    eResult InitInstance(const vCString&) override
+    {
+        if (failStart)
+            return eCreateFailed;
+        auto* root = new CBackdrop;
+        root->name.Set("Test Tiles");
+        tile = new CCoWidget;
+        tile->SetPosition(20, 20, 0);
+        tile->SetSize(50, 50, 0);
+        tile->SetVisible(1, 0);
+        tile->SetOpaqueThreshold(1);
+        root->AddChild(tile, 0);
+        return CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(640.0f, 480.0f), CFloatPoint(-1.0f, -1.0f),
+            nullptr, 1);
+    }
+    eResult OnIdle() override
+    {
+        ++idles;
+        return idleResult;
+    }
+    void PollSockets() override { ++polls; }
+    eResult OpenDocuments(const vCArray<vCString>& paths) override
+    {
+        opened.clear();
+        for (i32 i = 0; i < paths.count; ++i)
+            opened.push_back(paths[i].GetCString());
+        return eSuccess;
+    }
+
+    bool failStart { false };
+    CCoWidget* tile { nullptr };
+    int idles { 0 };
+    int polls { 0 };
+    eResult idleResult { eSuccess };
+    std::vector<std::string> opened;
+};
+
+CMacWindow* Main() { return static_cast<CMacWindow*>(CAppBase::GetMainWindow()); }
+vWindowHeadless& MainHost() { return *static_cast<vWindowHeadless*>(Main()->GetHost()); }
+
+class Application : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vPlatform::Install(&platform);
+        vInputRouter::Get().Reset();
+        SetAppFolders(vCString(kBuiltContents), vCString(VELMORA_BINARY_DIR "/"));
+        app = new TestApp(&output);
+    }
+    void TearDown() override
+    {
+        delete app;
+        vInputRouter::Get().Reset();
+        vPlatform::Install(nullptr);
+        SetEraserInProximity(0);
+    }
+    void Start()
+    {
+        ASSERT_EQ(app->Start(vCString("")), eSuccess);
+        ASSERT_NE(Main(), nullptr);
+        app->Enable();
+    }
+
+    vPlatformHeadless platform;
+    RecordingOutput output;
+    TestApp* app { nullptr };
+};
+
+eResult CountHeartbeat(void* count, CWidget*)
+{
+    ++*static_cast<int*>(count);
+    return eSuccess;
+}
+
+}
+
+TEST_F(Application, StartsWithItsResourcesAndShowsTheRootsName)
+{
+    Start();
+    EXPECT_EQ(app->startState, 2u);
+    EXPECT_NE(app->GetTabletState(), nullptr);
+    EXPECT_TRUE(app->resourceFile.IsOpen());
+    EXPECT_GT(app->resourceDirectory.entries.count, 0);
+    EXPECT_EQ(MainHost().GetTitle(), "Test Tiles");
+    EXPECT_TRUE(MainHost().IsVisible());
+    // Centred on the default 1280 × 1024 screen.
+    EXPECT_EQ(MainHost().GetContentOrigin(), CIntPoint(320, 272));
+    EXPECT_EQ(platform.GetMainWindowHost(), Main()->GetHost());
+    EXPECT_TRUE(platform.GetAlerts().empty());
+}
+
+// Without its resource file the start-up reports 17 and the launch ends with
+// status 1; a failing instance start disposes its window the same way.
+TEST_F(Application, FailedStartUpIsShownAndEndsTheProcess)
+{
+    TempFolder empty;
+    SetAppFolders(vCString((empty.Path() + "/").c_str()), vCString((empty.Path() + "/").c_str()));
+    TestApp bare(&output);
+    EXPECT_EQ(bare.InitResources(), eInvalidFile);
+    bare.OnLaunch(vCString(""));
+    EXPECT_EQ(bare.exitStatus, 1);
+    EXPECT_EQ(bare.quitFlag, 1u);
+    ASSERT_EQ(platform.GetAlerts().size(), 1u);
+    EXPECT_NE(platform.GetAlerts()[0].informativeText.find("The file being accessed is invalid."), std::string::npos)
+        << platform.GetAlerts()[0].informativeText;
+}
+
+TEST_F(Application, FailedInstanceDisposesTheMainWindow)
+{
+    app->failStart = true;
+    EXPECT_EQ(app->Start(vCString("")), eCreateFailed);
+    EXPECT_EQ(app->startState, 1u);
+    EXPECT_EQ(Main(), nullptr);
+    EXPECT_EQ(CWindowBase::GetWindowList().count, 0);
+    EXPECT_EQ(platform.GetAlerts().size(), 1u);
+}
+
+// Disabled, the heartbeat answers 2 (Yield 0) and gives no window its
+// heartbeat, while the widget cursor still follows the pointer.
+TEST_F(Application, DisabledHeartbeatStillMovesTheCursor)
+{
+    Start();
+    CBackdrop* root = Main()->GetRootWidget();
+    int beats = 0;
+    app->tile->SetHeartbeatProc(CountHeartbeat, &beats);
+    auto* cursor = new CCoWidget;
+    cursor->SetSize(8, 8, 0);
+    cursor->SetVisible(1, 0);
+    root->cursorWidget = cursor;
+    root->cursorHotSpot = CIntPoint(3, 2);
+
+    ASSERT_EQ(app->Heartbeat(0), eSuccess);
+    EXPECT_EQ(beats, 1);
+    int idles = app->idles;
+    app->Disable();
+    MainHost().InjectMotion(100, 90);
+    EXPECT_EQ(app->Heartbeat(0), eHandled);
+    EXPECT_EQ(app->Yield(), eSuccess);
+    EXPECT_EQ(beats, 1);
+    EXPECT_EQ(app->idles, idles);
+    EXPECT_EQ(cursor->rect.left, 97);
+    EXPECT_EQ(cursor->rect.top, 88);
+    root->cursorWidget = nullptr;
+    delete cursor;
+}
+
+// Idle and windows run only while enabled; an error stops the pass; sockets
+// are polled only once networking made them active; nothing but the cursor
+// and sounds after quitting.
+TEST_F(Application, HeartbeatSteps)
+{
+    Start();
+    EXPECT_EQ(app->Heartbeat(0), eSuccess);
+    EXPECT_EQ(app->polls, 0);
+    app->sockets.socketsActive = 1;
+    app->idleResult = eBadParameter;
+    EXPECT_EQ(app->Heartbeat(0), eBadParameter);
+    EXPECT_EQ(app->Yield(), eBadParameter);
+    EXPECT_EQ(app->polls, 2);
+    app->sockets.socketsActive = 0;
+    app->idleResult = eSuccess;
+    app->quitFlag = 1;
+    int idles = app->idles;
+    EXPECT_EQ(app->Heartbeat(0), eSuccess);
+    EXPECT_EQ(app->idles, idles);
+    app->quitFlag = 0;
+}
+
+// A window the pass destroyed is not visited; the pass goes on with the next.
+TEST_F(Application, WindowDestroyedDuringAPassIsSkipped)
+{
+    Start();
+    auto* second = new CAppWindow;
+    auto* third = new CAppWindow;
+    third->PrepareHost();
+    ASSERT_NE(third->MakeWindowWithHandler(0, CFloatPoint(100.0f, 100.0f), CFloatPoint(0.0f, 0.0f), vCString("c"), 0),
+        0u);
+    int beats = 0;
+    third->GetRootWidget()->SetHeartbeatProc(CountHeartbeat, &beats);
+    struct Killer {
+        static eResult Beat(void* window, CWidget*)
+        {
+            static_cast<CWindowBase*>(window)->Dispose();
+            return eSuccess;
+        }
+    };
+    app->tile->SetHeartbeatProc(Killer::Beat, second);
+    app->Enable();
+    EXPECT_EQ(app->Heartbeat(0), eSuccess);
+    EXPECT_FALSE(CWindowBase::IsRegistered(second));
+    EXPECT_EQ(beats, 1);
+    app->tile->SetHeartbeatProc(CountHeartbeat, &beats);
+    third->Dispose();
+}
+
+// The sound player is tidied on every 256th heartbeat, not before.
+TEST_F(Application, SoundIdleOnTheTwoHundredFiftySixthTick)
+{
+    CSound sound;
+    sound.SetFormat(16, false, 22050, 0);
+    ASSERT_EQ(sound.SetLengthFrames(64), eSuccess);
+    ASSERT_GE(app->soundPlayer.Play(&sound, 0), 0);
+    ASSERT_EQ(output.sources.size(), 1u);
+    output.Drain(output.sources[0].source);
+    for (int tick = 1; tick < 256; ++tick) {
+        app->Heartbeat(0);
+        ASSERT_EQ(app->soundPlayer.voices.count, 1) << "tick " << tick;
+    }
+    app->Heartbeat(0);
+    EXPECT_EQ(app->soundPlayer.voices.count, 0);
+    EXPECT_EQ(GetAppSoundPlayer(), &app->soundPlayer);
+}
+
+// What a pointer event leaves in the pointer state: a mouse's screen
+// position without pen data, a pen's window-local sample with its tilt.
+TEST_F(Application, PointerSamplesAndProximity)
+{
+    Start();
+    MainHost().InjectMotion(30.0, 40.0);
+    const CStrokePoint& stored = app->GetTabletState()->sample;
+    EXPECT_EQ(stored.pressure, kNoPenPressure);
+    EXPECT_EQ(stored.position.x, 320.0f + 30.0f);
+    EXPECT_EQ(stored.position.y, 272.0f + 40.0f);
+    EXPECT_EQ(app->GetMousePosition(), CIntPoint(350, 312));
+
+    MainHost().InjectPen(eInputKind::kMotion, 30.0, 40.0, 0.3, 32767.0 / 65535.0 * 2.0, 0.0);
+    EXPECT_NEAR(app->GetTabletState()->sample.pressure, 0.3f, 1e-6);
+    EXPECT_EQ(app->GetTabletState()->sample.position.x, 30.0f);
+    MainHost().InjectProximity(true);
+    EXPECT_EQ(EraserInProximity, 1u);
+    MainHost().InjectProximity(false);
+    EXPECT_EQ(EraserInProximity, 0u);
+}
+
+// Keys and buttons held, as the platform's input state records them.
+TEST_F(Application, HeldKeysAndButtons)
+{
+    Start();
+    MainHost().InjectKey(GDK_KEY_Alt_L, true, kModOption);
+    EXPECT_EQ(app->IsKeyDown(131), 0x800u);
+    EXPECT_EQ(app->IsOptionDown(), 0x800u);
+    MainHost().InjectKey(GDK_KEY_Alt_L, false);
+    EXPECT_EQ(app->IsKeyDown(131), 0u);
+    EXPECT_EQ(app->IsKeyDown(500), 0u);
+    MainHost().InjectButton(1, true, 5, 5, kModControl);
+    EXPECT_EQ(app->IsLButtonDown(), 0u);
+    EXPECT_EQ(app->IsRButtonDown(), 1u);
+    EXPECT_EQ(app->IsSecondaryDown(), 1u);
+    MainHost().InjectButton(1, false, 5, 5);
+    EXPECT_EQ(app->IsSecondaryDown(), 0u);
+}
+
+// Closing asks the application to quit: every window goes and so does the
+// main-window pointer. Dropped files reach OpenDocuments in order.
+TEST_F(Application, CloseQuitsAndDropsOpenDocuments)
+{
+    Start();
+    MainHost().InjectDrop("file:///tmp/a%20b.png\r\nfile:///tmp/c.png\r\n");
+    EXPECT_EQ(app->opened, (std::vector<std::string> { "/tmp/a b.png", "/tmp/c.png" }));
+    MainHost().InjectClose();
+    EXPECT_EQ(app->quitFlag, 1u);
+    EXPECT_EQ(CAppBase::GetMainWindow(), nullptr);
+    EXPECT_EQ(CWindowBase::GetWindowList().count, 0);
+}
+
+// A full-size request on a 1280 × 800 screen fills it and sets the
+// application's full-screen flag.
+TEST_F(Application, FullSizeRequestGoesFullScreen)
+{
+    Start();
+    MainHost().SetScreen(CIntRect(0, 0, 1280, 800), CIntRect(0, 0, 1280, 800));
+    ASSERT_EQ(Main()->SetContentSize(5000, 5000, 1), eSuccess);
+    EXPECT_EQ(MainHost().GetContentOrigin(), CIntPoint(0, 0));
+    EXPECT_EQ(MainHost().GetContentWidth(), 1280);
+    EXPECT_EQ(MainHost().GetContentHeight(), 800);
+    EXPECT_EQ(app->IsFullScreen(), 1u);
+}
+
+TEST_F(Application, ClipboardRoundTrip)
+{
+    vCString text;
+    text.SetFromUtf8("caf\xC3\xA9 \xE2\x82\xAC");
+    ASSERT_EQ(app->CopyTextToClipboard(text), eSuccess);
+    vCString back("unchanged");
+    ASSERT_EQ(app->GetTextFromClipboard(back), eSuccess);
+    EXPECT_EQ(back, text);
+}
