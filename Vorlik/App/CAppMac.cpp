@@ -21,6 +21,17 @@ vWindowHost* MainHost()
 
 const vInputState& Held() { return vInputRouter::Get().State(); }
 
+std::string Utf8Of(const vCString& text)
+{
+    u64 length = 0;
+    char* bytes = Utf16ToUtf8Alloc(text.chars, u64(text.length > 0 ? text.length : 0), &length);
+    if (!bytes)
+        return std::string();
+    std::string out(bytes, length);
+    MemHookFree(bytes);
+    return out;
+}
+
 }
 
 CAppMac::CAppMac(vAudioOutput* audio)
@@ -188,6 +199,17 @@ void CAppMac::HeartbeatTimerProc(void* context)
     app->inHeartbeatTimer = 0;
 }
 
+eResult CAppMac::ShowStandardAlert(const vCString& detail, const vCString& message)
+{
+    vPlatform* platform = vPlatform::Get();
+    if (!platform)
+        return eSuccess;
+    SuspendCursor();
+    platform->RunStandardAlert(Utf8Of(message).c_str(), Utf8Of(detail).c_str());
+    ResumeCursor();
+    return eSuccess;
+}
+
 // ---- clipboard ----
 
 eResult CAppMac::CopyTextToClipboard(const vCString& text)
@@ -195,13 +217,10 @@ eResult CAppMac::CopyTextToClipboard(const vCString& text)
     vPlatform* platform = vPlatform::Get();
     if (!platform)
         return eSuccess;
-    u64 length = 0;
-    char* bytes = Utf16ToUtf8Alloc(text.chars, u64(text.length > 0 ? text.length : 0), &length);
-    if (!bytes)
+    std::string bytes = Utf8Of(text);
+    if (bytes.empty() && text.length > 0)
         return eOutOfMemory;
-    bool stored = platform->GetClipboard().SetText(std::string(bytes, length));
-    MemHookFree(bytes);
-    return stored ? eSuccess : eOutOfMemory;
+    return platform->GetClipboard().SetText(bytes) ? eSuccess : eOutOfMemory;
 }
 
 // A clipboard without text leaves `out` as it was.

@@ -61,6 +61,9 @@ public:
     void SetFullScreenFlag(u32 flag) override { isFullScreen = flag; }
     virtual u32 IsFrontProcess() const;
 
+    // A plain modal alert: `message` its main text, `detail` below it.
+    virtual eResult ShowStandardAlert(const vCString& detail, const vCString& message);
+
     // The heartbeat timer's tick: one heartbeat, never two at once.
     static void HeartbeatTimerProc(void* app);
 

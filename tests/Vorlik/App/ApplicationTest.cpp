@@ -319,3 +319,102 @@ TEST_F(Application, ClipboardRoundTrip)
     ASSERT_EQ(app->GetTextFromClipboard(back), eSuccess);
     EXPECT_EQ(back, text);
 }
+
+// Suspensions do not nest: the first saved state wins and a second resume
+// does nothing.
+TEST_F(Application, SuspendAndResumeTheCursor)
+{
+    Start();
+    app->HideSystemCursor();
+    EXPECT_FALSE(platform.IsSystemCursorVisible());
+    app->SuspendCursor();
+    EXPECT_TRUE(platform.IsSystemCursorVisible());
+    app->HideSystemCursor();
+    app->SuspendCursor();
+    app->ResumeCursor();
+    // The first suspension saw it hidden, and without a cursor widget the
+    // root hides the system arrow again.
+    EXPECT_EQ(app->systemCursorVisible, 0u);
+    app->UseSystemCursor();
+    app->ResumeCursor();
+    EXPECT_EQ(app->systemCursorVisible, 1u);
+    EXPECT_TRUE(platform.IsSystemCursorVisible());
+}
+
+// A broadcast goes to the application, then the hub, then the main
+// window's tree; the first answer ends it.
+TEST_F(Application, SendMessageOrder)
+{
+    Start();
+    struct Receiver : vCCmdTarget {
+        std::vector<std::string>* log;
+        const char* name;
+        u32 answer { 0 };
+        u32 Notify(vMessageID, vCCmdTarget*, i64) override
+        {
+            log->push_back(name);
+            return answer;
+        }
+    };
+    std::vector<std::string> log;
+    Receiver hub;
+    hub.log = &log;
+    hub.name = "hub";
+    ASSERT_EQ(app->AddMessageReceiver(&hub), eSuccess);
+    struct Tree {
+        static eResult Message(void* log, CWidget*, vMessageID, vCCmdTarget*, i64)
+        {
+            static_cast<std::vector<std::string>*>(log)->push_back("tree");
+            return eSuccess;
+        }
+    };
+    app->tile->SetMessageProc(Tree::Message, &log);
+    EXPECT_EQ(app->SendMessage(0xF1000001, nullptr, 0), 0u);
+    EXPECT_EQ(log, (std::vector<std::string> { "hub", "tree" }));
+    log.clear();
+    hub.answer = 2;
+    EXPECT_EQ(app->SendMessage(0xF1000001, nullptr, 0), 2u);
+    EXPECT_EQ(log, (std::vector<std::string> { "hub" }));
+    app->RemoveMessageReceiver(&hub);
+}
+
+// A window made without a size takes its root's; registering twice and
+// removing once leaves none.
+TEST_F(Application, CreateWindowTakesTheRootsSize)
+{
+    auto* root = new CBackdrop;
+    root->name.Set("Sized");
+    root->axisX.size = 333.7f;
+    root->axisY.size = 222.2f;
+    ASSERT_EQ(app->CreateWindow(root, 0, 0, 0, nullptr, 1), eSuccess);
+    EXPECT_EQ(MainHost().GetContentWidth(), 333);
+    EXPECT_EQ(MainHost().GetContentHeight(), 222);
+    EXPECT_EQ(MainHost().GetTitle(), "Sized");
+
+    CWindowBase* window = Main();
+    CAppBase::RegisterWindow(window, 1);
+    EXPECT_EQ(CWindowBase::GetWindowList().count, 2);
+    CAppBase::RegisterWindow(window, 0);
+    EXPECT_EQ(CWindowBase::GetWindowList().count, 0);
+    CAppBase::RegisterWindow(window, 1);
+}
+
+// Every toggle flips the flag, also when the window cannot enter full
+// screen.
+TEST_F(Application, ToggleFullScreenTwiceReturns)
+{
+    Start();
+    EXPECT_EQ(app->ToggleFullScreen(), 1u);
+    EXPECT_EQ(app->ToggleFullScreen(), 0u);
+    EXPECT_EQ(app->IsFullScreen(), 0u);
+}
+
+TEST_F(Application, StandardAlertShowsMessageAndDetail)
+{
+    vCString detail;
+    detail.SetFromUtf8("Straße");
+    app->ShowStandardAlert(detail, vCString("Look"));
+    ASSERT_EQ(platform.GetAlerts().size(), 1u);
+    EXPECT_EQ(platform.GetAlerts()[0].mainText, "Look");
+    EXPECT_EQ(platform.GetAlerts()[0].informativeText, "Stra\xC3\x9F" "e");
+}
