@@ -1,7 +1,9 @@
 // A window of colour widgets run by the application object, for the window
 // tests: it shows a 1024 × 768 window named after its root widget and, for
 // the test that watches it, writes what its heartbeat did and its offscreen
-// image to the files named by VELMORA_DEMO_STATS and VELMORA_DEMO_DUMP.
+// image to the files named by VELMORA_DEMO_STATS and VELMORA_DEMO_DUMP, and
+// the document it started with and those it was handed later, one a line,
+// to VELMORA_DEMO_OPENED.
 
 #include <glib.h>
 
@@ -9,6 +11,8 @@
 #include <cstdlib>
 
 #include "Vorlik/App/CAppMac.h"
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/vUtf8.h"
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Widgets/CBackdrop.h"
@@ -38,8 +42,9 @@ constexpr Tile kTiles[] = {
 
 class ColourDemo final : public CApp {
 public:
-    eResult InitInstance(const vCString&) override
+    eResult InitInstance(const vCString& document) override
     {
+        Note("start", document);
         auto* root = new CBackdrop;
         if (!root)
             return eOutOfMemory;
@@ -63,6 +68,13 @@ public:
         return eSuccess;
     }
 
+    eResult OpenDocuments(const vCArray<vCString>& paths) override
+    {
+        for (i32 i = 0; i < paths.count; ++i)
+            Note("open", paths[i]);
+        return eSuccess;
+    }
+
     eResult Heartbeat(u32 ignored) override
     {
         ++m_depth;
@@ -77,6 +89,18 @@ public:
     }
 
 private:
+    static void Note(const char* what, const vCString& path)
+    {
+        const char* file = getenv("VELMORA_DEMO_OPENED");
+        FILE* out = file ? fopen(file, "a") : nullptr;
+        if (!out)
+            return;
+        char* utf8 = Utf16ToUtf8Alloc(path.chars, u64(path.length), nullptr);
+        fprintf(out, "%s %s\n", what, utf8 ? utf8 : "");
+        MemHookFree(utf8);
+        fclose(out);
+    }
+
     void Count()
     {
         i64 now = g_get_monotonic_time();

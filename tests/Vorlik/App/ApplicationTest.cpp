@@ -257,9 +257,22 @@ TEST_F(Application, PointerSamplesAndProximity)
     EXPECT_EQ(stored.position.y, 272.0f + 40.0f);
     EXPECT_EQ(app->GetMousePosition(), CIntPoint(350, 312));
 
-    MainHost().InjectPen(eInputKind::kMotion, 30.0, 40.0, 0.3, 32767.0 / 65535.0 * 2.0, 0.0);
-    EXPECT_NEAR(app->GetTabletState()->sample.pressure, 0.3f, 1e-6);
-    EXPECT_EQ(app->GetTabletState()->sample.position.x, 30.0f);
+    // A pen tilted fully along both axes, then upright.
+    MainHost().InjectPen(eInputKind::kMotion, 30.0, 40.0, 0.3, 1.0, 1.0);
+    const CStrokePoint& pen = app->GetTabletState()->sample;
+    EXPECT_NEAR(pen.pressure, 0.3f, 1e-6);
+    EXPECT_EQ(pen.position.x, 30.0f);
+    EXPECT_EQ(pen.position.y, 40.0f);
+    EXPECT_NEAR(pen.tilt, 0.29290f, 1e-4);
+    EXPECT_NEAR(pen.tiltDirection, 1.125f, 1e-5);
+    MainHost().InjectPen(eInputKind::kMotion, 30.0, 40.0, 0.3, 0.0, 0.0);
+    EXPECT_EQ(pen.tilt, 1.0f);
+    EXPECT_EQ(pen.tiltDirection, 1.25f);
+    // An eraser stroke says so; the pen's next sample clears it.
+    MainHost().InjectPen(eInputKind::kMotion, 30.0, 40.0, 0.3, 0.0, 0.0, true);
+    EXPECT_EQ(EraserInProximity, 1u);
+    MainHost().InjectPen(eInputKind::kMotion, 30.0, 40.0, 0.3, 0.0, 0.0, false);
+    EXPECT_EQ(EraserInProximity, 0u);
     MainHost().InjectProximity(true);
     EXPECT_EQ(EraserInProximity, 1u);
     MainHost().InjectProximity(false);
@@ -289,7 +302,8 @@ TEST_F(Application, HeldKeysAndButtons)
 TEST_F(Application, CloseQuitsAndDropsOpenDocuments)
 {
     Start();
-    MainHost().InjectDrop("file:///tmp/a%20b.png\r\nfile:///tmp/c.png\r\n");
+    // A text dragged along is no file and is left out.
+    MainHost().InjectDrop("file:///tmp/a%20b.png\r\nhttp://example.org/page\r\nfile:///tmp/c.png\r\n");
     EXPECT_EQ(app->opened, (std::vector<std::string> { "/tmp/a b.png", "/tmp/c.png" }));
     MainHost().InjectClose();
     EXPECT_EQ(app->quitFlag, 1u);

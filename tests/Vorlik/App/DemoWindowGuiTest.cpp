@@ -147,3 +147,27 @@ else:
     ASSERT_TRUE(WIFEXITED(demo.Status()));
     EXPECT_EQ(WEXITSTATUS(demo.Status()), 0);
 }
+
+// With a session bus the program runs once: the first launch starts with the
+// first file it names, and a second launch hands its file to the first
+// instance's OpenDocuments and ends at once.
+TEST(DemoWindow, SecondLaunchHandsItsFileToTheFirst)
+{
+    if (!HaveTool("dbus-run-session"))
+        GTEST_SKIP() << "dbus-run-session is missing";
+    TempFolder folder;
+    std::string a = folder.Write("first painting.png", "a");
+    std::string b = folder.Write("second.png", "b");
+    std::string c = folder.Write("later.png", "c");
+    std::string record = folder.Path("opened.txt");
+    std::string output = RunCommand("dbus-run-session -- sh " + Quote(VELMORA_SOURCE_DIR "/tests/Vorlik/App/support/second_launch.sh")
+        + " " + Quote(kDemo) + " " + Quote(record) + " "
+        + Quote(VELMORA_SOURCE_DIR "/tests/Vorlik/App/support/close_window.py") + " " + Quote(a) + " " + Quote(b)
+        + " " + Quote(c) + " 2>/dev/null");
+    EXPECT_EQ(output, "second 0\nfirst 0\n");
+    std::ifstream in(record);
+    std::stringstream lines;
+    lines << in.rdbuf();
+    EXPECT_EQ(lines.str(), "start " + a + "\nopen " + c + "\n");
+    EXPECT_EQ(FileSize(record + ".second"), -1) << "the second launch started a program of its own";
+}

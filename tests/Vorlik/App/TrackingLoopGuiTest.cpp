@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -177,4 +178,34 @@ TEST_F(RealWindow, UnhandledF8TakesEightyPercentOfTheScreen)
     CBackdrop* root = CAppBase::GetMainWindow()->GetRootWidget();
     EXPECT_EQ(root->GetWidth(), 1024);
     EXPECT_EQ(root->GetHeight(), 819);
+}
+
+// Text goes to the desktop's clipboard and comes back from it, as xclip
+// sees it.
+TEST_F(RealWindow, ClipboardRoundTripWithXclip)
+{
+    if (!HaveTool("xclip"))
+        GTEST_SKIP() << "xclip is missing";
+    vCString text;
+    text.SetFromUtf8("Malen \xC3\xBC" "ber \xE2\x82\xAC 5");
+    ASSERT_EQ(app->CopyTextToClipboard(text), eSuccess);
+    std::string seen = std::string(VELMORA_BINARY_DIR) + "/clipboard_seen.txt";
+    remove(seen.c_str());
+    RunCommand("(xclip -o -selection clipboard > " + Quote(seen) + ".part && mv " + Quote(seen) + ".part " + Quote(seen)
+        + ") >/dev/null 2>&1 &");
+    std::string got;
+    EXPECT_TRUE(PumpUntil([&] {
+        got = RunCommand("cat " + Quote(seen) + " 2>/dev/null");
+        return !got.empty();
+    }, 5000));
+    EXPECT_EQ(got, "Malen \xC3\xBC" "ber \xE2\x82\xAC 5");
+    remove(seen.c_str());
+
+    RunCommand("printf 'from xclip \\303\\251' | xclip -i -selection clipboard -loops 1 >/dev/null 2>&1 &");
+    PumpUntil([] { return false; }, 300);
+    vCString back;
+    ASSERT_EQ(app->GetTextFromClipboard(back), eSuccess);
+    vCString expected;
+    expected.SetFromUtf8("from xclip \xC3\xA9");
+    EXPECT_TRUE(back == expected) << back.GetCString();
 }
