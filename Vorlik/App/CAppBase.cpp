@@ -8,8 +8,32 @@
 #include "Vorlik/Widgets/CMacWindow.h"
 
 namespace {
+
 CAppBase* gApp = nullptr;
+
+struct CNamedValue {
+    vCString name;
+    u32 value { 0 };
+};
+
+vCArray<CNamedValue>& NamedValues()
+{
+    static vCArray<CNamedValue> list;
+    return list;
 }
+
+}
+
+eResult CAppBase::AddNamedValue(const char* name, u32 value)
+{
+    CNamedValue entry;
+    if (entry.name.Set(name ? name : "") != eSuccess)
+        return eOutOfMemory;
+    entry.value = value;
+    return NamedValues().Add(entry);
+}
+
+i32 CAppBase::CountNamedValues() { return NamedValues().count; }
 
 CAppBase::CAppBase(vAudioOutput* audio)
     : appSignature(kNoOSType)
@@ -38,6 +62,7 @@ CAppBase::~CAppBase()
     delete tabletState;
     tabletState = nullptr;
     sockets.CloseAllSockets();
+    NamedValues().RemoveAll();
     if (GetWindowServices() == this)
         SetWindowServices(nullptr);
     if (GetAppServices() == this)

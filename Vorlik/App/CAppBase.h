@@ -148,6 +148,11 @@ public:
     virtual eResult CreateMainWindow(CBackdrop* root, u32 attributes, u32 windowClass, const CFloatPoint& size,
         const CFloatPoint& position, const char* title, u32 windowed);
 
+    // Names with values that the product registers; nothing reads them
+    // back. 5 when the list cannot grow.
+    static eResult AddNamedValue(const char* name, u32 value);
+    static i32 CountNamedValues();
+
     // vCWindowServices: full screen is the platform layer's.
     void SetFullScreenFlag(u32) override { }
     u32 EnterFullScreen() override { return 1; }

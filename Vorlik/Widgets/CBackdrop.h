@@ -31,11 +31,12 @@ public:
     u32 rolloverTracking { 1 };
     CWidget* cursorWidget { nullptr };
     CIntPoint cursorHotSpot;
+    // Set by roots that render with the alpha-coverage blends; the first
+    // backdrop renders straight alpha only.
     u32 premultiply { 0 };
     // The widget the last focus request came from.
     CWidget* focused { nullptr };
-    // Where the offscreen image was presented from, for the tests: how many
-    // blits rendered something.
+    // How many blits rendered and showed something.
     u32 blitCount { 0 };
 
     CBackdrop();

@@ -122,6 +122,40 @@ TEST_F(HeadlessWindow, ShowsTheTreeAndRedrawsWhatMoved)
     EXPECT_LE(area, 2 * 120 * 90);
 }
 
+// A Direct Blit tile moves by copying what the window shows; the window and
+// the offscreen image both end as a fresh render of the tree, and far less
+// than the tile is drawn again.
+TEST_F(HeadlessWindow, DirectBlitMoveCopiesTheShownPixels)
+{
+    Make(0, CFloatPoint(400.0f, 300.0f));
+    CBackdrop* root = window->GetRootWidget();
+    AddTile(root, 0, 0, 400, 300, 0xFF204060);
+    CCoWidget* moving = AddTile(root, 50, 40, 160, 120, 0xFFC08030);
+    AddTile(moving, 10, 10, 30, 30, 0xFF30F030);
+    moving->SetDirectBlit(1);
+    root->EnableBlit();
+    window->SetVisible(1);
+
+    ASSERT_EQ(moving->SetPosition(60, 45, 0), eSuccess);
+    EXPECT_GE(root->scrollCopies.count, 1);
+    vCArray<CIntRect> dirty;
+    ASSERT_EQ(root->dirty.GetRects(dirty), eSuccess);
+    i64 toDraw = 0;
+    for (i32 i = 0; i < dirty.count; ++i)
+        toDraw += i64(dirty[i].Width()) * dirty[i].Height();
+    EXPECT_LT(toDraw, 160 * 120 / 2);
+    root->Blit();
+    std::vector<u32> fresh = FreshRender();
+    EXPECT_EQ(Host().GetPixels(), fresh);
+    std::vector<u32> offscreen;
+    for (i32 y = 0; y < root->offscreen.height; ++y) {
+        for (i32 x = 0; x < root->offscreen.width; ++x)
+            offscreen.push_back(u32(root->offscreen.PixelRow(y)[x]));
+    }
+    EXPECT_EQ(offscreen, fresh);
+    EXPECT_EQ(root->scrollCopies.count, 0);
+}
+
 // Input reaches the widget under the pointer in its own coordinates: a
 // Super-click is the right button, the wheel up is positive, Ctrl+Q is its
 // control character.
