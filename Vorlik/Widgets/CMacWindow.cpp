@@ -202,6 +202,11 @@ void CMacWindow::Dispose()
         app->UseSystemCursor();
     if (m_host)
         m_host->Destroy();
+    if (IsBusy()) {
+        // Its own input or heartbeat is still inside it and its tree.
+        DisposeLater();
+        return;
+    }
     delete this;
 }
 

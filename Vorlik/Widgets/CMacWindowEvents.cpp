@@ -58,6 +58,9 @@ void CMacWindow::OnPointer(const vInputEvent& event)
 
 void CMacWindow::OnInput(const vInputEvent& event)
 {
+    if (IsDisposePending())
+        return;
+    CBusy busy(this);
     switch (event.kind) {
     case eInputKind::kButtonDown:
     case eInputKind::kButtonUp:
@@ -96,6 +99,9 @@ void CMacWindow::OnInput(const vInputEvent& event)
 
 void CMacWindow::OnDropFiles(const std::vector<std::string>& paths)
 {
+    if (IsDisposePending())
+        return;
+    CBusy busy(this);
     vCWindowServices* services = GetWindowServices();
     if (!services)
         return;

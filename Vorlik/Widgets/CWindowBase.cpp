@@ -45,6 +45,26 @@ CWindowBase::~CWindowBase()
     CWindowBase::ReleaseRootWidget();
 }
 
+CWindowBase::CBusy::CBusy(CWindowBase* window)
+    : m_window(window)
+{
+    ++m_window->m_busy;
+}
+
+CWindowBase::CBusy::~CBusy()
+{
+    if (--m_window->m_busy == 0 && m_window->m_disposePending)
+        delete m_window;
+}
+
+void CWindowBase::DisposeLater()
+{
+    m_disposePending = true;
+    RegisterWindow(this, 0);
+    if (gMainWindow == this)
+        gMainWindow = nullptr;
+}
+
 eResult CWindowBase::RegisterWindow(CWindowBase* window, u32 add)
 {
     vCArray<CWindowBase*>& list = WindowList();
@@ -120,8 +140,9 @@ void CWindowBase::SetFullScreen(u32 flag, u32 modeArg)
 
 eResult CWindowBase::Heartbeat()
 {
-    if (!root)
+    if (!root || m_disposePending)
         return eSuccess;
+    CBusy busy(this);
     if (IsMouseInside())
         root->UpdateRollover();
     else
@@ -135,6 +156,8 @@ eResult CWindowBase::OnKeyDown(i32 key)
     RouteToRoot(root, handled, [key](CBackdrop* r, vHandled* h) { return r->RouteKeyDown(h, key); });
     if (handled)
         return eHandled;
+    if (m_disposePending)
+        return eSuccess;
     switch (key) {
     case -241: // F8
         return SetContentSizeRelative(0.8f, 0.8f, 1);

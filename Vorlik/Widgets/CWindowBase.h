@@ -86,6 +86,22 @@ public:
 
     CBackdrop* GetRootWidget() const { return root; }
 
+    // A window is busy while its input or heartbeat runs; a window disposed
+    // then is taken off the screen and out of the list at once and deleted
+    // when the call that holds it returns.
+    class CBusy {
+    public:
+        explicit CBusy(CWindowBase* window);
+        ~CBusy();
+        CBusy(const CBusy&) = delete;
+        CBusy& operator=(const CBusy&) = delete;
+
+    private:
+        CWindowBase* m_window;
+    };
+    bool IsBusy() const { return m_busy > 0; }
+    bool IsDisposePending() const { return m_disposePending; }
+
     // The process's windows in creation order. Adding answers 5 when the
     // list cannot grow; removing takes out every entry of the window.
     static eResult RegisterWindow(CWindowBase* window, u32 add);
@@ -95,4 +111,13 @@ public:
     // The main window, null when there is none.
     static CWindowBase* GetMainWindow();
     static void SetMainWindow(CWindowBase* window);
+
+protected:
+    // Dispose's part while busy: out of the list and no longer the main
+    // window; the deletion waits for the last CBusy.
+    void DisposeLater();
+
+private:
+    i32 m_busy { 0 };
+    bool m_disposePending { false };
 };

@@ -432,3 +432,39 @@ TEST_F(Application, StandardAlertShowsMessageAndDetail)
     EXPECT_EQ(platform.GetAlerts()[0].mainText, "Look");
     EXPECT_EQ(platform.GetAlerts()[0].informativeText, "Stra\xC3\x9F" "e");
 }
+
+// A Quit from inside a widget's own click, and a window disposed by its own
+// heartbeat: each window goes at once from the list and the screen and is
+// freed when the call that holds it returns.
+TEST_F(Application, WindowsDisposedFromInsideTheirOwnCalls)
+{
+    Start();
+    struct Handlers {
+        static eResult QuitNow(void* app, CWidget*, vHandled* handled, CIntPoint*)
+        {
+            *handled = 1;
+            static_cast<CAppBase*>(app)->Quit();
+            EXPECT_EQ(CAppBase::GetMainWindow(), nullptr);
+            return eSuccess;
+        }
+        static eResult DisposeOwn(void* window, CWidget*)
+        {
+            static_cast<CWindowBase*>(window)->Dispose();
+            return eSuccess;
+        }
+    };
+    auto* other = new CAppWindow;
+    other->PrepareHost();
+    ASSERT_NE(other->MakeWindowWithHandler(0, CFloatPoint(80.0f, 60.0f), CFloatPoint(0.0f, 0.0f), vCString("o"), 0),
+        0u);
+    other->GetRootWidget()->SetHeartbeatProc(Handlers::DisposeOwn, other);
+    app->Enable();
+    EXPECT_EQ(app->Heartbeat(0), eSuccess);
+    EXPECT_FALSE(CWindowBase::IsRegistered(other));
+    EXPECT_EQ(CWindowBase::GetWindowList().count, 1);
+
+    app->tile->SetLButtonDownProc(Handlers::QuitNow, app);
+    MainHost().InjectButton(1, true, 30.0, 30.0);
+    EXPECT_EQ(app->quitFlag, 1u);
+    EXPECT_EQ(CWindowBase::GetWindowList().count, 0);
+}
