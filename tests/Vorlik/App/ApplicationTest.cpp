@@ -468,3 +468,54 @@ TEST_F(Application, WindowsDisposedFromInsideTheirOwnCalls)
     EXPECT_EQ(app->quitFlag, 1u);
     EXPECT_EQ(CWindowBase::GetWindowList().count, 0);
 }
+
+// A timer tick that comes while a heartbeat runs (here from inside a
+// widget's own heartbeat) is dropped, not nested.
+TEST_F(Application, TimerTickDuringAHeartbeatIsDropped)
+{
+    Start();
+    struct Nest {
+        static eResult Beat(void* app, CWidget*)
+        {
+            CAppMac::HeartbeatTimerProc(app);
+            return eSuccess;
+        }
+    };
+    app->tile->SetHeartbeatProc(Nest::Beat, app);
+    int idles = app->idles;
+    CAppMac::HeartbeatTimerProc(app);
+    EXPECT_EQ(app->idles, idles + 1);
+    EXPECT_EQ(app->inHeartbeatTimer, 0u);
+}
+
+// Focus moves are told through the application's broadcast: the focus-out
+// with the widget that had it, then the focus-in with the new one; the
+// root forgets a focused widget that is deleted.
+TEST_F(Application, FocusMessagesAndForgettingADeletedWidget)
+{
+    Start();
+    struct Receiver : vCCmdTarget {
+        std::vector<std::pair<vMessageID, vCCmdTarget*>> seen;
+        u32 Notify(vMessageID id, vCCmdTarget* sender, i64) override
+        {
+            seen.push_back({ id, sender });
+            return 0;
+        }
+    };
+    Receiver hub;
+    ASSERT_EQ(app->AddMessageReceiver(&hub), eSuccess);
+    CBackdrop* root = Main()->GetRootWidget();
+    auto* field = new CCoWidget;
+    field->SetVisible(1, 0);
+    root->AddChild(field, 0);
+    field->RequestFocus(1);
+    ASSERT_EQ(hub.seen.size(), 2u);
+    EXPECT_EQ(hub.seen[0], std::make_pair(vMessageID(0xF0000001), static_cast<vCCmdTarget*>(nullptr)));
+    EXPECT_EQ(hub.seen[1], std::make_pair(vMessageID(0xF0000000), static_cast<vCCmdTarget*>(field)));
+    EXPECT_EQ(root->focused, field);
+    root->rollover = field;
+    ASSERT_EQ(root->DeleteChild(field, 0), eSuccess);
+    EXPECT_EQ(root->focused, nullptr);
+    EXPECT_EQ(root->GetRollover(), nullptr);
+    app->RemoveMessageReceiver(&hub);
+}
