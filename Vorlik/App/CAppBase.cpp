@@ -39,6 +39,10 @@ CAppBase::CAppBase(vAudioOutput* audio)
     : appSignature(kNoOSType)
     , soundPlayer(audio)
 {
+    m_previous = gApp;
+    m_previousServices = GetAppServices();
+    m_previousWindowServices = GetWindowServices();
+    m_previousPlayer = GetAppSoundPlayer();
     gApp = this;
     SetAppServices(this);
     SetWindowServices(this);
@@ -56,7 +60,7 @@ CAppBase::~CAppBase()
 {
     soundPlayer.DisposeAll();
     if (GetAppSoundPlayer() == &soundPlayer)
-        SetAppSoundPlayer(nullptr);
+        SetAppSoundPlayer(m_previousPlayer);
     for (CResourcePool& pool : resourcePools)
         pool.RemoveAll();
     delete tabletState;
@@ -64,11 +68,11 @@ CAppBase::~CAppBase()
     sockets.CloseAllSockets();
     NamedValues().RemoveAll();
     if (GetWindowServices() == this)
-        SetWindowServices(nullptr);
+        SetWindowServices(m_previousWindowServices);
     if (GetAppServices() == this)
-        SetAppServices(nullptr);
+        SetAppServices(m_previousServices);
     if (gApp == this)
-        gApp = nullptr;
+        gApp = m_previous;
 }
 
 CAppBase* CAppBase::Get() { return gApp; }

@@ -162,6 +162,13 @@ protected:
     virtual void OnMainWindowMade(CAppWindow*) { }
 
 private:
+    // What was registered before this object, given back when it goes (a
+    // test may make a second application for a while).
+    CAppBase* m_previous { nullptr };
+    vCAppServices* m_previousServices { nullptr };
+    vCWindowServices* m_previousWindowServices { nullptr };
+    CSoundPlayer* m_previousPlayer { nullptr };
+
     eResult FinishWindow(CAppWindow* window, CBackdrop* root, u32 made);
     eResult OpenSecondResourceFile();
 };
