@@ -54,15 +54,34 @@ eResult CBackdrop::SetSize(i32 w, i32 h, u32 redraw)
 {
     if (w < 0 || h < 0)
         return eBadParameter;
+    eResult result = CWidget::SetSize(w, h, 0);
+    if (result == eSuccess)
+        result = MatchOffscreen();
+    if (result != eSuccess)
+        return result;
+    return InvalidateRect(CIntRect(0, 0, w, h), redraw);
+}
+
+// However the root's size changes (SetSize, or its own layout), the
+// offscreen image follows it.
+eResult CBackdrop::OnSizeChanged()
+{
+    eResult result = MatchOffscreen();
+    return result != eSuccess ? result : CWidget::OnSizeChanged();
+}
+
+eResult CBackdrop::MatchOffscreen()
+{
+    i32 w = GetWidth();
+    i32 h = GetHeight();
+    if (offscreen.pixels && offscreen.width == w && offscreen.height == h)
+        return eSuccess;
     eResult result = offscreen.Create(w, h);
     if (result != eSuccess)
         return result;
     dirty.Clear();
     scrollCopies.SetSize(0);
-    result = CWidget::SetSize(w, h, 0);
-    if (result != eSuccess)
-        return result;
-    return InvalidateRect(CIntRect(0, 0, w, h), redraw);
+    return dirty.AddRect(CIntRect(0, 0, w, h));
 }
 
 eResult CBackdrop::InvalidateRect(const CIntRect& local, u32 redraw)

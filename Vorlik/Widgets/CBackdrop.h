@@ -45,9 +45,10 @@ public:
     void SetWindow(CWindowBase* owner) { window = owner; }
     CWindowBase* GetWindow() const { return window; }
 
-    // (Re)makes the offscreen image at the new size, lays the root out at
-    // it and marks all of it dirty.
+    // Lays the root out at the new size, with the offscreen image (re)made
+    // to match, and marks all of it dirty.
     eResult SetSize(i32 w, i32 h, u32 redraw);
+    eResult OnSizeChanged() override;
 
     eResult InvalidateRect(const CIntRect& local, u32 redraw) override;
     void Blit() override;
@@ -76,6 +77,7 @@ public:
     u32 IsCursorVisible();
 
 private:
+    eResult MatchOffscreen();
     eResult RenderDirty();
     void ApplyScrollCopiesTo(CImage& image) const;
 };

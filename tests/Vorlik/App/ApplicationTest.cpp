@@ -519,3 +519,17 @@ TEST_F(Application, FocusMessagesAndForgettingADeletedWidget)
     EXPECT_EQ(root->GetRollover(), nullptr);
     app->RemoveMessageReceiver(&hub);
 }
+
+#ifndef NDEBUG
+// In a debug build F11 switches the heartbeat's work off and on.
+TEST_F(Application, DebugF11TogglesTheHeartbeat)
+{
+    Start();
+    MainHost().InjectKey(GDK_KEY_F11, true);
+    EXPECT_EQ(app->GetHeartbeatEnabled(), 0u);
+    EXPECT_EQ(app->Heartbeat(0), eHandled);
+    MainHost().InjectKey(GDK_KEY_F11, false);
+    MainHost().InjectKey(GDK_KEY_F11, true);
+    EXPECT_EQ(app->GetHeartbeatEnabled(), 1u);
+}
+#endif

@@ -275,3 +275,18 @@ TEST_F(HeadlessWindow, WindowListAndMainWindow)
     EXPECT_FALSE(CWindowBase::IsRegistered(second));
     EXPECT_EQ(list.count, 1);
 }
+
+// However the root is resized, through the window or as a plain widget, its
+// offscreen image follows and all of it is drawn again.
+TEST_F(HeadlessWindow, OffscreenFollowsTheRootsSize)
+{
+    Make(0, CFloatPoint(300.0f, 200.0f));
+    CBackdrop* root = window->GetRootWidget();
+    EXPECT_EQ(root->offscreen.width, 300);
+    EXPECT_EQ(root->offscreen.height, 200);
+    CWidget* plain = root;
+    ASSERT_EQ(plain->SetSize(120, 90, 0), eSuccess);
+    EXPECT_EQ(root->offscreen.width, 120);
+    EXPECT_EQ(root->offscreen.height, 90);
+    EXPECT_EQ(root->dirty.bounds, CIntRect(0, 0, 120, 90));
+}
