@@ -1,4 +1,5 @@
 #include "Vorlik/App/CAppBase.h"
+#include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 
 namespace {
@@ -30,6 +31,9 @@ private:
 
 eResult CAppBase::Heartbeat(u32)
 {
+    // Widgets deleted inside their own events are freed here, outside every
+    // event (nothing happens in a heartbeat nested in one).
+    CWidget::FreeDeferredWidgets();
     UpdateCursor();
     if ((++tickCount & 0xFF) == 0)
         soundPlayer.Idle();

@@ -533,3 +533,26 @@ TEST_F(Application, DebugF11TogglesTheHeartbeat)
     EXPECT_EQ(app->GetHeartbeatEnabled(), 1u);
 }
 #endif
+
+// A widget that deletes itself in its own click waits, detached, and is
+// freed by the next heartbeat, also while the heartbeat's work is off.
+TEST_F(Application, SelfDeletedWidgetIsFreedByTheNextHeartbeat)
+{
+    Start();
+    struct Self {
+        static eResult Delete(void*, CWidget* widget, vHandled* handled, CIntPoint*)
+        {
+            *handled = 1;
+            widget->GetParent()->DeleteChild(widget, 0);
+            return eSuccess;
+        }
+    };
+    app->tile->SetLButtonDownProc(Self::Delete, nullptr);
+    i32 waiting = CWidget::DeferredWidgetCount();
+    MainHost().InjectButton(1, true, 30.0, 30.0);
+    EXPECT_EQ(Main()->GetRootWidget()->GetChildCount(), 0);
+    EXPECT_EQ(CWidget::DeferredWidgetCount(), waiting + 1);
+    app->Disable();
+    EXPECT_EQ(app->Heartbeat(0), eHandled);
+    EXPECT_EQ(CWidget::DeferredWidgetCount(), 0);
+}
