@@ -556,3 +556,20 @@ TEST_F(Application, SelfDeletedWidgetIsFreedByTheNextHeartbeat)
     EXPECT_EQ(app->Heartbeat(0), eHandled);
     EXPECT_EQ(CWidget::DeferredWidgetCount(), 0);
 }
+
+// The rollover is the widget under the pointer's screen position, found
+// through the window's content origin, and none once the pointer is out.
+TEST_F(Application, RolloverFollowsThePointer)
+{
+    Start();
+    CBackdrop* root = Main()->GetRootWidget();
+    MainHost().InjectMotion(25.0, 30.0);
+    ASSERT_EQ(app->Heartbeat(0), eSuccess);
+    EXPECT_EQ(root->GetRollover(), app->tile);
+    MainHost().InjectMotion(200.0, 200.0);
+    ASSERT_EQ(app->Heartbeat(0), eSuccess);
+    EXPECT_EQ(root->GetRollover(), root);
+    MainHost().InjectMotion(-30.0, 10.0);
+    ASSERT_EQ(app->Heartbeat(0), eSuccess);
+    EXPECT_EQ(root->GetRollover(), nullptr);
+}
