@@ -3,7 +3,8 @@
 // the test that watches it, writes what its heartbeat did and its offscreen
 // image to the files named by VELMORA_DEMO_STATS and VELMORA_DEMO_DUMP, and
 // the document it started with and those it was handed later, one a line,
-// to VELMORA_DEMO_OPENED.
+// to VELMORA_DEMO_OPENED. VELMORA_DEMO_CONTENTS names another contents
+// folder to start from.
 
 #include <glib.h>
 
@@ -157,7 +158,9 @@ int main(int argc, char** argv)
     }
     vPlatformGtk platform;
     vPlatform::Install(&platform);
-    SetAppFolders(vCString(VELMORA_CONTENTS_DIR "/"), vCString(VELMORA_BUNDLE_PARENT "/"));
+    // The tests may point it at a bundle without resources.
+    const char* contents = getenv("VELMORA_DEMO_CONTENTS");
+    SetAppFolders(vCString(contents ? contents : VELMORA_CONTENTS_DIR "/"), vCString(VELMORA_BUNDLE_PARENT "/"));
     int status = 0;
     {
         ColourDemo app;

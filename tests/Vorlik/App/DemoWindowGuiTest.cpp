@@ -50,15 +50,18 @@ int Field(const std::string& report, const std::string& name)
 // The demo, started with its watch files named in its environment.
 class Demo {
 public:
-    Demo(const std::string& stats, const std::string& dump)
+    Demo(const std::string& stats, const std::string& dump, const std::string& contents = "")
     {
         setenv("VELMORA_DEMO_STATS", stats.c_str(), 1);
         setenv("VELMORA_DEMO_DUMP", dump.c_str(), 1);
+        if (!contents.empty())
+            setenv("VELMORA_DEMO_CONTENTS", contents.c_str(), 1);
         char* argv[] = { const_cast<char*>(kDemo), nullptr };
         if (posix_spawn(&m_pid, kDemo, nullptr, nullptr, argv, environ) != 0)
             m_pid = 0;
         unsetenv("VELMORA_DEMO_STATS");
         unsetenv("VELMORA_DEMO_DUMP");
+        unsetenv("VELMORA_DEMO_CONTENTS");
     }
     ~Demo()
     {
@@ -170,4 +173,28 @@ TEST(DemoWindow, SecondLaunchHandsItsFileToTheFirst)
     lines << in.rdbuf();
     EXPECT_EQ(lines.str(), "start " + a + "\nopen " + c + "\n");
     EXPECT_EQ(FileSize(record + ".second"), -1) << "the second launch started a program of its own";
+}
+
+// Without its resource file the start-up shows its alert, and once the user
+// answers it the process ends with status 1 instead of running on without a
+// window.
+TEST(DemoWindow, MissingResourceFileAlertsAndExitsWithOne)
+{
+    TempFolder folder;
+    folder.MakeFolder("Contents/Resources");
+    Demo demo(folder.Path("stats.txt"), folder.Path("offscreen.raw"), folder.Path("Contents") + "/");
+    ASSERT_TRUE(demo.Started());
+    std::string alert;
+    ASSERT_TRUE(WaitFor([&] {
+        alert = RunCommand("xdotool search --onlyvisible --name '^Error[.]$' 2>/dev/null | head -n 1");
+        while (!alert.empty() && (alert.back() == '\n' || alert.back() == ' '))
+            alert.pop_back();
+        return !alert.empty();
+    }, 20000)) << "no alert";
+    EXPECT_FALSE(demo.Ended(300)) << "the process ended before the alert was answered";
+    EXPECT_EQ(RunCommand("xdotool search --name " + Quote(kRootName) + " 2>/dev/null"), "");
+    RunCommand("xdotool windowfocus --sync " + alert + " key Return >/dev/null 2>&1");
+    ASSERT_TRUE(demo.Ended(15000)) << "the process went on after the alert";
+    ASSERT_TRUE(WIFEXITED(demo.Status()));
+    EXPECT_EQ(WEXITSTATUS(demo.Status()), 1);
 }
