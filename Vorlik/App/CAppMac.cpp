@@ -1,0 +1,314 @@
+#include "Vorlik/App/CAppMac.h"
+
+#include <string>
+
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/vUtf8.h"
+#include "Vorlik/Platform/vAppLauncher.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vPlatform.h"
+#include "Vorlik/Platform/vWindowHost.h"
+#include "Vorlik/Widgets/CMacWindow.h"
+
+namespace {
+
+vWindowHost* MainHost()
+{
+    auto* window = static_cast<CMacWindow*>(CAppBase::GetMainWindow());
+    return window ? window->GetHost() : nullptr;
+}
+
+const vInputState& Held() { return vInputRouter::Get().State(); }
+
+std::string Utf8Of(const vCString& text)
+{
+    u64 length = 0;
+    char* bytes = Utf16ToUtf8Alloc(text.chars, u64(text.length > 0 ? text.length : 0), &length);
+    if (!bytes)
+        return std::string();
+    std::string out(bytes, length);
+    MemHookFree(bytes);
+    return out;
+}
+
+}
+
+CAppMac::CAppMac(vAudioOutput* audio)
+    : CAppBase(audio)
+{
+}
+
+CAppMac::~CAppMac()
+{
+    // Windows left at the end go before the application they call.
+    vCArray<CWindowBase*>& list = CWindowBase::GetWindowList();
+    while (list.count > 0)
+        list[list.count - 1]->Dispose();
+}
+
+// ---- start-up and quitting ----
+
+eResult CAppMac::Start(const vCString& documentPath)
+{
+    eResult result = InitResources();
+    if (result == eSuccess)
+        result = CreateTabletState();
+    if (result != eSuccess) {
+        ReportError(result, nullptr);
+        return result;
+    }
+    startState = 1;
+    result = InitInstance(documentPath);
+    if (result == eSuccess) {
+        startState = 2;
+        return eSuccess;
+    }
+    ReportError(result, nullptr);
+    if (CWindowBase* window = GetMainWindow()) {
+        window->Dispose();
+        CWindowBase::SetMainWindow(nullptr);
+    }
+    eResult exitResult = ExitInstance();
+    if (exitResult != eSuccess)
+        ReportError(exitResult, nullptr);
+    return result;
+}
+
+void CAppMac::OnLaunch(const vCString& documentPath)
+{
+    if (Start(documentPath) == eSuccess)
+        return;
+    exitStatus = 1;
+    Quit();
+}
+
+void CAppMac::Quit()
+{
+    quitFlag = 1;
+    // Downwards, so a window that leaves the list as it goes does not
+    // disturb the walk.
+    vCArray<CWindowBase*>& list = CWindowBase::GetWindowList();
+    for (i32 i = list.count - 1; i >= 0; --i) {
+        if (i < list.count && list[i])
+            list[i]->Dispose();
+    }
+    if (m_launcher)
+        m_launcher->Quit(exitStatus);
+}
+
+eResult CAppMac::MinimiseMainWindow()
+{
+    if (vWindowHost* host = MainHost())
+        host->SetIconified(true);
+    return eSuccess;
+}
+
+eResult CAppMac::RestoreMainWindow()
+{
+    if (vWindowHost* host = MainHost())
+        host->SetIconified(false);
+    return eSuccess;
+}
+
+u32 CAppMac::IsFrontProcess() const
+{
+    vWindowHost* host = MainHost();
+    return host && host->IsActive() ? 1 : 0;
+}
+
+void CAppMac::OnMainWindowMade(CAppWindow* window)
+{
+    if (vPlatform* platform = vPlatform::Get())
+        platform->SetMainWindowHost(window->GetHost());
+}
+
+// ---- keys, buttons and the pointer ----
+
+u32 CAppMac::IsKeyDown(i32 code) const { return Held().IsKeyDown(code); }
+u32 CAppMac::IsLButtonDown() const { return Held().IsLButtonDown(); }
+u32 CAppMac::IsRButtonDown() const { return Held().IsRButtonDown(); }
+u32 CAppMac::IsMButtonDown() const { return Held().IsMButtonDown(); }
+u32 CAppMac::GetRawButtonState() const { return Held().GetButtonState(); }
+
+u32 CAppMac::IsSecondaryDown() const
+{
+    u32 buttons = Held().GetButtonState();
+    return (buttons & 2) || ((buttons & 1) && IsControlDown()) ? 1 : 0;
+}
+
+CIntPoint CAppMac::GetMousePosition() const
+{
+    vPlatform* platform = vPlatform::Get();
+    return platform ? platform->GetPointerOnScreen() : CIntPoint();
+}
+
+void CAppMac::SetSystemCursorVisible(u32 visible)
+{
+    u32 wanted = visible ? 1 : 0;
+    if (wanted == systemCursorVisible)
+        return;
+    systemCursorVisible = wanted;
+    if (vPlatform* platform = vPlatform::Get())
+        platform->SetSystemCursorVisible(wanted != 0);
+}
+
+eResult CAppMac::WarpMouse(const CIntPoint& screen)
+{
+    if (vWindowHost* host = MainHost())
+        host->WarpPointer(screen);
+    return eSuccess;
+}
+
+// ---- the loop ----
+
+eResult CAppMac::RunEventLoopOnce()
+{
+    if (vPlatform* platform = vPlatform::Get())
+        platform->RunEventLoopOnce();
+    return eSuccess;
+}
+
+eResult CAppMac::Yield()
+{
+    eResult result = CAppBase::Yield();
+    RunEventLoopOnce();
+    return result;
+}
+
+eResult CAppMac::RunUntilQuit()
+{
+    for (;;) {
+        if (quitFlag) {
+            OnQuitCommand();
+            return eSuccess;
+        }
+        eResult result = RunEventLoopOnce();
+        if (result != eSuccess)
+            return result;
+    }
+}
+
+void CAppMac::HeartbeatTimerProc(void* context)
+{
+    auto* app = static_cast<CAppMac*>(context);
+    if (app->inHeartbeatTimer)
+        return;
+    app->inHeartbeatTimer = 1;
+    app->Heartbeat(0);
+    app->inHeartbeatTimer = 0;
+}
+
+eResult CAppMac::ShowStandardAlert(const vCString& detail, const vCString& message)
+{
+    vPlatform* platform = vPlatform::Get();
+    if (!platform)
+        return eSuccess;
+    SuspendCursor();
+    platform->RunStandardAlert(Utf8Of(message).c_str(), Utf8Of(detail).c_str());
+    ResumeCursor();
+    return eSuccess;
+}
+
+// ---- clipboard ----
+
+eResult CAppMac::CopyTextToClipboard(const vCString& text)
+{
+    vPlatform* platform = vPlatform::Get();
+    if (!platform)
+        return eSuccess;
+    std::string bytes = Utf8Of(text);
+    if (bytes.empty() && text.length > 0)
+        return eOutOfMemory;
+    return platform->GetClipboard().SetText(bytes) ? eSuccess : eOutOfMemory;
+}
+
+// A clipboard without text leaves `out` as it was.
+eResult CAppMac::GetTextFromClipboard(vCString& out)
+{
+    vPlatform* platform = vPlatform::Get();
+    std::string text;
+    if (!platform || !platform->GetClipboard().GetText(text))
+        return eSuccess;
+    return out.SetFromUtf8(text.c_str(), i64(text.size()));
+}
+
+// ---- full screen ----
+
+u32 CAppMac::EnterFullScreen()
+{
+    CWindowBase* window = GetMainWindow();
+    if (window && !window->fullScreen && window->fillsScreen && window->fullScreenAllowed) {
+        window->SetFullScreen(1, 1);
+        CFloatPoint size(-1.0f, -1.0f);
+        window->SetWindowRect(1, size, CFloatPoint(-1.0f, -1.0f), 1);
+    }
+    return 1;
+}
+
+u32 CAppMac::LeaveFullScreen()
+{
+    CWindowBase* window = GetMainWindow();
+    if (!window || !window->fullScreen)
+        return 1;
+    CFloatPoint size(-1.0f, -1.0f);
+    window->SetWindowRect(0, size, CFloatPoint(-1.0f, -1.0f), 1);
+    return 1;
+}
+
+u32 CAppMac::ToggleFullScreen()
+{
+    if (!isFullScreen)
+        isFullScreen = EnterFullScreen();
+    else
+        isFullScreen = LeaveFullScreen() == 0 ? 1 : 0;
+    return isFullScreen;
+}
+
+// ---- the process's run ----
+
+namespace {
+
+void LaunchStart(void* context, const std::string& firstFile)
+{
+    vCString path;
+    path.SetFromUtf8(firstFile.c_str(), i64(firstFile.size()));
+    static_cast<CAppMac*>(context)->OnLaunch(path);
+}
+
+void LaunchOpen(void* context, const std::vector<std::string>& files)
+{
+    vCArray<vCString> paths;
+    for (const std::string& file : files) {
+        vCString path;
+        if (path.SetFromUtf8(file.c_str(), i64(file.size())) == eSuccess)
+            paths.Add(path);
+    }
+    static_cast<CAppMac*>(context)->OpenDocuments(paths);
+}
+
+}
+
+int RunApplication(CAppMac& app, const char* applicationID, int argc, char** argv)
+{
+    vPlatform* platform = vPlatform::Get();
+    if (!platform) {
+        ReportError(eCreateFailed, "Vorlik internal error - Heartbeat Handler install failed");
+        return -1;
+    }
+    platform->StartHeartbeat(&CAppMac::HeartbeatTimerProc, &app);
+    vAppLauncher::Handlers handlers;
+    handlers.start = LaunchStart;
+    handlers.open = LaunchOpen;
+    handlers.context = &app;
+    int status = 0;
+    {
+        vAppLauncher launcher(applicationID, handlers);
+        app.SetLauncher(&launcher);
+        status = launcher.Run(argc, argv);
+        app.SetLauncher(nullptr);
+    }
+    platform->StopHeartbeat();
+    app.Quit();
+    return status;
+}

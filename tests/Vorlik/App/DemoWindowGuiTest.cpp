@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kDemo = VELMORA_BINARY_DIR "/tests/apps/colour_window_demo";
+// The name the demo gives its root widget.
+const char* const kRootName = "Velmora Colour Widgets";
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+long FileSize(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
+}
+
+int Field(const std::string& report, const std::string& name)
+{
+    size_t at = report.find(name + ":");
+    return at == std::string::npos ? -1 : atoi(report.c_str() + at + name.size() + 1);
+}
+
+// The demo, started with its watch files named in its environment.
+class Demo {
+public:
+    Demo(const std::string& stats, const std::string& dump, const std::string& contents = "")
+    {
+        setenv("VELMORA_DEMO_STATS", stats.c_str(), 1);
+        setenv("VELMORA_DEMO_DUMP", dump.c_str(), 1);
+        if (!contents.empty())
+            setenv("VELMORA_DEMO_CONTENTS", contents.c_str(), 1);
+        char* argv[] = { const_cast<char*>(kDemo), nullptr };
+        if (posix_spawn(&m_pid, kDemo, nullptr, nullptr, argv, environ) != 0)
+            m_pid = 0;
+        unsetenv("VELMORA_DEMO_STATS");
+        unsetenv("VELMORA_DEMO_DUMP");
+        unsetenv("VELMORA_DEMO_CONTENTS");
+    }
+    ~Demo()
+    {
+        if (m_pid && !m_done) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Started() const { return m_pid != 0; }
+    // True once it ended within `ms`; its wait status then.
+    bool Ended(int ms)
+    {
+        return WaitFor([&] { return m_done || (m_done = waitpid(m_pid, &m_status, WNOHANG) == m_pid); }, ms);
+    }
+    int Status() const { return m_status; }
+
+private:
+    pid_t m_pid { 0 };
+    bool m_done { false };
+    int m_status { -1 };
+};
+
+}
+
+// The demo's window: its content at the centre of the 1280 × 1024 screen,
+// named after its root, showing exactly its offscreen image; about one
+// heartbeat per 10 ms, none inside another; closing it ends the process
+// with status 0.
+TEST(DemoWindow, PlacedNamedShownBeatingAndClosing)
+{
+    TempFolder folder;
+    std::string stats = folder.Path("stats.txt");
+    std::string dump = folder.Path("offscreen.raw");
+    Demo demo(stats, dump);
+    ASSERT_TRUE(demo.Started());
+
+    std::string id;
+    ASSERT_TRUE(WaitFor([&] {
+        id = RunCommand("xdotool search --name " + Quote(kRootName) + " 2>/dev/null | head -n 1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+            id.pop_back();
+        return !id.empty();
+    }, 20000)) << "no window named after the root";
+
+    std::string info = RunCommand("xwininfo -id " + id);
+    EXPECT_EQ(Field(info, "Absolute upper-left X"), 128) << info;
+    EXPECT_EQ(Field(info, "Absolute upper-left Y"), 128) << info;
+    EXPECT_EQ(Field(info, "Width"), 1024) << info;
+    EXPECT_EQ(Field(info, "Height"), 768) << info;
+    EXPECT_EQ(RunCommand("xprop -id " + id + " WM_NAME"), std::string("WM_NAME(STRING) = \"") + kRootName + "\"\n");
+
+    ASSERT_TRUE(WaitFor([&] { return FileSize(dump) == 1024L * 768 * 4; }, 10000)) << "no offscreen image";
+    // Let the window draw what it was shown.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string shot = folder.Path("shot.png");
+    int status = -1;
+    RunCommand("import -window " + id + " " + Quote(shot) + " 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    std::string differing = RunPythonCode(R"(
+import sys
+from PIL import Image
+shot = Image.open(sys.argv[1]).convert("RGB")
+raw = open(sys.argv[2], "rb").read()
+# Opaque straight pixels, blue first in memory.
+expected = Image.frombytes("RGBA", (1024, 768), raw, "raw", "BGRA").convert("RGB")
+if shot.size != expected.size:
+    print(-1)
+else:
+    a, b = shot.tobytes(), expected.tobytes()
+    print(sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]))
+)", { shot, dump });
+    EXPECT_EQ(differing, "0\n");
+
+    ASSERT_TRUE(WaitFor([&] { return FileSize(stats) > 0; }, 15000)) << "no heartbeat figures";
+    std::ifstream in(stats);
+    int ticks = 0;
+    int deepest = 0;
+    in >> ticks >> deepest;
+    EXPECT_GE(ticks, 450);
+    EXPECT_LE(ticks, 510);
+    EXPECT_EQ(deepest, 1);
+
+    RunPythonScript(VELMORA_SOURCE_DIR "/tests/Vorlik/App/support/close_window.py", { id }, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(demo.Ended(15000)) << "the demo did not end when its window was closed";
+    ASSERT_TRUE(WIFEXITED(demo.Status()));
+    EXPECT_EQ(WEXITSTATUS(demo.Status()), 0);
+}
+
+// With a session bus the program runs once: the first launch starts with the
+// first file it names, and a second launch hands its file to the first
+// instance's OpenDocuments and ends at once.
+TEST(DemoWindow, SecondLaunchHandsItsFileToTheFirst)
+{
+    if (!HaveTool("dbus-run-session"))
+        GTEST_SKIP() << "dbus-run-session is missing";
+    TempFolder folder;
+    std::string a = folder.Write("first painting.png", "a");
+    std::string b = folder.Write("second.png", "b");
+    std::string c = folder.Write("later.png", "c");
+    std::string record = folder.Path("opened.txt");
+    std::string output = RunCommand("dbus-run-session -- sh " + Quote(VELMORA_SOURCE_DIR "/tests/Vorlik/App/support/second_launch.sh")
+        + " " + Quote(kDemo) + " " + Quote(record) + " "
+        + Quote(VELMORA_SOURCE_DIR "/tests/Vorlik/App/support/close_window.py") + " " + Quote(a) + " " + Quote(b)
+        + " " + Quote(c) + " 2>/dev/null");
+    EXPECT_EQ(output, "second 0\nfirst 0\n");
+    std::ifstream in(record);
+    std::stringstream lines;
+    lines << in.rdbuf();
+    EXPECT_EQ(lines.str(), "start " + a + "\nopen " + c + "\n");
+    EXPECT_EQ(FileSize(record + ".second"), -1) << "the second launch started a program of its own";
+}
+
+// Without its resource file the start-up shows its alert, and once the user
+// answers it the process ends with status 1 instead of running on without a
+// window.
+TEST(DemoWindow, MissingResourceFileAlertsAndExitsWithOne)
+{
+    TempFolder folder;
+    folder.MakeFolder("Contents/Resources");
+    Demo demo(folder.Path("stats.txt"), folder.Path("offscreen.raw"), folder.Path("Contents") + "/");
+    ASSERT_TRUE(demo.Started());
+    std::string alert;
+    ASSERT_TRUE(WaitFor([&] {
+        alert = RunCommand("xdotool search --onlyvisible --name '^Error[.]$' 2>/dev/null | head -n 1");
+        while (!alert.empty() && (alert.back() == '\n' || alert.back() == ' '))
+            alert.pop_back();
+        return !alert.empty();
+    }, 20000)) << "no alert";
+    EXPECT_FALSE(demo.Ended(300)) << "the process ended before the alert was answered";
+    EXPECT_EQ(RunCommand("xdotool search --name " + Quote(kRootName) + " 2>/dev/null"), "");
+    RunCommand("xdotool windowfocus --sync " + alert + " key Return >/dev/null 2>&1");
+    ASSERT_TRUE(demo.Ended(15000)) << "the process went on after the alert";
+    ASSERT_TRUE(WIFEXITED(demo.Status()));
+    EXPECT_EQ(WEXITSTATUS(demo.Status()), 1);
+}

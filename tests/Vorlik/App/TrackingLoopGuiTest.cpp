@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Vorlik/App/CAppMac.h"
+#include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Widgets/CBackdrop.h"
+#include "Vorlik/Widgets/CCoWidget.h"
+#include "Vorlik/Widgets/CMacWindow.h"
+#include "support/ShellCommands.h"
+
+namespace {
+
+const char* const kTitle = "Tracking Loop Window";
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+int Field(const std::string& report, const std::string& name)
+{
+    size_t at = report.find(name + ":");
+    return at == std::string::npos ? -1 : atoi(report.c_str() + at + name.size() + 1);
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// A window of one tile whose button press holds a loop that calls Yield
+// until the button is up, as a control's drag does.
+class LoopApp final : public CApp {
+public:
+    eResult InitInstance(const vCString&) override
+    {
+        auto* root = new CBackdrop;
+        root->name.Set(kTitle);
+        tile = new CCoWidget;
+        tile->colour = CPixel(0xFF3080C0);
+        tile->SetPosition(0, 0, 0);
+        tile->SetSize(400, 300, 0);
+        tile->SetVisible(1, 0);
+        tile->SetOpaqueThreshold(1);
+        tile->SetLButtonDownProc(Down, this);
+        tile->SetLButtonUpProc(Up, this);
+        tile->SetMouseMoveProc(Move, this);
+        root->AddChild(tile, 0);
+        eResult result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(640.0f, 480.0f),
+            CFloatPoint(-1.0f, -1.0f), nullptr, 1);
+        Enable();
+        return result;
+    }
+
+    static eResult Down(void* self, CWidget*, vHandled* handled, CIntPoint*)
+    {
+        auto* app = static_cast<LoopApp*>(self);
+        *handled = 1;
+        app->events.push_back("down");
+        if (!app->loop)
+            return eSuccess;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (app->IsLButtonDown() && std::chrono::steady_clock::now() < end) {
+            app->Yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        app->events.push_back("loop ended");
+        return eSuccess;
+    }
+    static eResult Up(void* self, CWidget*, vHandled* handled, CIntPoint*)
+    {
+        *handled = 1;
+        static_cast<LoopApp*>(self)->events.push_back("up");
+        return eSuccess;
+    }
+    static eResult Move(void* self, CWidget*, vHandled*, CIntPoint*)
+    {
+        auto* app = static_cast<LoopApp*>(self);
+        if (!app->events.empty() && app->events.back() != "move")
+            app->events.push_back("move");
+        return eSuccess;
+    }
+
+    CCoWidget* tile { nullptr };
+    bool loop { true };
+    std::vector<std::string> events;
+};
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+        vPlatform::Install(&platform);
+        vInputRouter::Get().Reset();
+        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
+        app = new LoopApp;
+        ASSERT_EQ(app->Start(vCString("")), eSuccess);
+        platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
+        auto* window = static_cast<CMacWindow*>(CAppBase::GetMainWindow());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(PumpUntil([&] {
+            id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kTitle)
+                + " 2>/dev/null | head -n 1"));
+            return !id.empty();
+        }, 5000));
+        PumpUntil([] { return false; }, 200);
+    }
+    void TearDown() override
+    {
+        RunCommand("xdotool mouseup 1 keyup F8 >/dev/null 2>&1");
+        platform.StopHeartbeat();
+        delete app;
+        PumpUntil([] { return false; }, 50);
+        vInputRouter::Get().Reset();
+        vPlatform::Install(nullptr);
+    }
+
+    vPlatformGtk platform;
+    LoopApp* app { nullptr };
+    std::string id;
+};
+
+}
+
+// The loop ends when the button goes up; the release and the motion that
+// came while it ran are routed only after it, in order.
+TEST_F(RealWindow, YieldLoopEndsAtTheReleaseAndItsEventsFollow)
+{
+    RunCommand("xdotool mousemove 420 350 >/dev/null 2>&1");
+    ASSERT_TRUE(PumpUntil([] { return false; }, 200) || true);
+    app->events.clear();
+    RunCommand("(xdotool mousedown 1 sleep 0.4 mousemove 440 360 sleep 0.1 mouseup 1) >/dev/null 2>&1 &");
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& e : app->events) {
+            if (e == "up")
+                return true;
+        }
+        return false;
+    }, 8000)) << "the release never reached the tile";
+    std::vector<std::string> expected { "down", "loop ended", "move", "up" };
+    EXPECT_EQ(app->events, expected);
+    EXPECT_EQ(app->IsLButtonDown(), 0u);
+}
+
+// An F8 that no widget takes sets the content to 80 % of the 1280 × 1024
+// screen, centred.
+TEST_F(RealWindow, UnhandledF8TakesEightyPercentOfTheScreen)
+{
+    RunCommand("xdotool windowfocus --sync " + id + " >/dev/null 2>&1");
+    PumpUntil([] { return false; }, 100);
+    RunCommand("xdotool key F8 >/dev/null 2>&1");
+    std::string info;
+    EXPECT_TRUE(PumpUntil([&] {
+        info = RunCommand("xwininfo -id " + id);
+        return Field(info, "Width") == 1024 && Field(info, "Height") == 819;
+    }, 5000)) << info;
+    EXPECT_EQ(Field(info, "Absolute upper-left X"), 128) << info;
+    EXPECT_EQ(Field(info, "Absolute upper-left Y"), 102) << info;
+    CBackdrop* root = CAppBase::GetMainWindow()->GetRootWidget();
+    EXPECT_EQ(root->GetWidth(), 1024);
+    EXPECT_EQ(root->GetHeight(), 819);
+}
+
+// Text goes to the desktop's clipboard and comes back from it, as xclip
+// sees it.
+TEST_F(RealWindow, ClipboardRoundTripWithXclip)
+{
+    if (!HaveTool("xclip"))
+        GTEST_SKIP() << "xclip is missing";
+    vCString text;
+    text.SetFromUtf8("Malen \xC3\xBC" "ber \xE2\x82\xAC 5");
+    ASSERT_EQ(app->CopyTextToClipboard(text), eSuccess);
+    std::string seen = std::string(VELMORA_BINARY_DIR) + "/clipboard_seen.txt";
+    remove(seen.c_str());
+    RunCommand("(xclip -o -selection clipboard > " + Quote(seen) + ".part && mv " + Quote(seen) + ".part " + Quote(seen)
+        + ") >/dev/null 2>&1 &");
+    std::string got;
+    EXPECT_TRUE(PumpUntil([&] {
+        got = RunCommand("cat " + Quote(seen) + " 2>/dev/null");
+        return !got.empty();
+    }, 5000));
+    EXPECT_EQ(got, "Malen \xC3\xBC" "ber \xE2\x82\xAC 5");
+    remove(seen.c_str());
+
+    RunCommand("printf 'from xclip \\303\\251' | xclip -i -selection clipboard -loops 1 >/dev/null 2>&1 &");
+    PumpUntil([] { return false; }, 300);
+    vCString back;
+    ASSERT_EQ(app->GetTextFromClipboard(back), eSuccess);
+    vCString expected;
+    expected.SetFromUtf8("from xclip \xC3\xA9");
+    EXPECT_TRUE(back == expected) << back.GetCString();
+}

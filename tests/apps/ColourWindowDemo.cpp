@@ -1,0 +1,171 @@
+// A window of colour widgets run by the application object, for the window
+// tests: it shows a 1024 × 768 window named after its root widget and, for
+// the test that watches it, writes what its heartbeat did and its offscreen
+// image to the files named by VELMORA_DEMO_STATS and VELMORA_DEMO_DUMP, and
+// the document it started with and those it was handed later, one a line,
+// to VELMORA_DEMO_OPENED. VELMORA_DEMO_CONTENTS names another contents
+// folder to start from.
+
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Vorlik/App/CAppMac.h"
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/vUtf8.h"
+#include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "Vorlik/Widgets/CBackdrop.h"
+#include "Vorlik/Widgets/CCoWidget.h"
+#include "Vorlik/Widgets/CWindowBase.h"
+
+namespace {
+
+constexpr char kTitle[] = "Velmora Colour Widgets";
+constexpr i64 kWatchMicroseconds = 5000000;
+
+struct Tile {
+    i32 x, y, w, h;
+    u32 colour;
+};
+
+// A ground and overlapping tiles, some translucent over others.
+constexpr Tile kTiles[] = {
+    { 0, 0, 1024, 768, 0xFF203040 },
+    { 40, 40, 300, 200, 0xFFE04030 },
+    { 200, 120, 300, 260, 0x8030C060 },
+    { 560, 60, 400, 300, 0xFF3060E0 },
+    { 600, 300, 200, 300, 0xC0F0D020 },
+    { 80, 420, 420, 280, 0xFFA0A0A0 },
+    { 850, 500, 150, 250, 0x40FFFFFF },
+};
+
+class ColourDemo final : public CApp {
+public:
+    eResult InitInstance(const vCString& document) override
+    {
+        Note("start", document);
+        auto* root = new CBackdrop;
+        if (!root)
+            return eOutOfMemory;
+        root->name.Set(kTitle);
+        // Index 0 is the front: the ground goes in first.
+        for (const Tile& tile : kTiles) {
+            auto* widget = new CCoWidget;
+            widget->colour = CPixel(tile.colour);
+            widget->SetPosition(tile.x, tile.y, 0);
+            widget->SetSize(tile.w, tile.h, 0);
+            widget->SetVisible(1, 0);
+            root->AddChild(widget, 0);
+        }
+        eResult result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f),
+            CFloatPoint(-1.0f, -1.0f), nullptr, 1);
+        if (result != eSuccess) {
+            delete root;
+            return result;
+        }
+        Enable();
+        return eSuccess;
+    }
+
+    eResult OpenDocuments(const vCArray<vCString>& paths) override
+    {
+        for (i32 i = 0; i < paths.count; ++i)
+            Note("open", paths[i]);
+        return eSuccess;
+    }
+
+    eResult Heartbeat(u32 ignored) override
+    {
+        ++m_depth;
+        if (m_depth > m_deepest)
+            m_deepest = m_depth;
+        if (heartbeatEnabled)
+            Count();
+        eResult result = CApp::Heartbeat(ignored);
+        --m_depth;
+        DumpOnce();
+        return result;
+    }
+
+private:
+    static void Note(const char* what, const vCString& path)
+    {
+        const char* file = getenv("VELMORA_DEMO_OPENED");
+        FILE* out = file ? fopen(file, "a") : nullptr;
+        if (!out)
+            return;
+        char* utf8 = Utf16ToUtf8Alloc(path.chars, u64(path.length), nullptr);
+        fprintf(out, "%s %s\n", what, utf8 ? utf8 : "");
+        MemHookFree(utf8);
+        fclose(out);
+    }
+
+    void Count()
+    {
+        i64 now = g_get_monotonic_time();
+        if (m_first == 0)
+            m_first = now;
+        if (now - m_first < kWatchMicroseconds) {
+            ++m_ticks;
+            return;
+        }
+        if (m_statsWritten)
+            return;
+        m_statsWritten = true;
+        if (const char* path = getenv("VELMORA_DEMO_STATS")) {
+            if (FILE* file = fopen(path, "w")) {
+                fprintf(file, "%d %d\n", m_ticks, m_deepest);
+                fclose(file);
+            }
+        }
+    }
+
+    // The offscreen image once the window has shown it, as raw 32-bit
+    // pixels (blue, green, red, alpha), row after row.
+    void DumpOnce()
+    {
+        CWindowBase* window = GetMainWindow();
+        const char* path = getenv("VELMORA_DEMO_DUMP");
+        if (m_dumped || !path || !window || !window->GetRootWidget() || window->GetRootWidget()->blitCount == 0)
+            return;
+        m_dumped = true;
+        const CImage& image = window->GetRootWidget()->offscreen;
+        FILE* file = fopen(path, "wb");
+        if (!file)
+            return;
+        for (i32 y = 0; y < image.height; ++y)
+            fwrite(image.PixelRow(y), 4, size_t(image.width), file);
+        fclose(file);
+    }
+
+    int m_depth { 0 };
+    int m_deepest { 0 };
+    int m_ticks { 0 };
+    i64 m_first { 0 };
+    bool m_statsWritten { false };
+    bool m_dumped { false };
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    if (!vPlatformGtk::InitToolkit()) {
+        fprintf(stderr, "colour_window_demo: cannot open a display\n");
+        return 1;
+    }
+    vPlatformGtk platform;
+    vPlatform::Install(&platform);
+    // The tests may point it at a bundle without resources.
+    const char* contents = getenv("VELMORA_DEMO_CONTENTS");
+    SetAppFolders(vCString(contents ? contents : VELMORA_CONTENTS_DIR "/"), vCString(VELMORA_BUNDLE_PARENT "/"));
+    int status = 0;
+    {
+        ColourDemo app;
+        status = RunApplication(app, "org.velmora.ColourWindowDemo", argc, argv);
+    }
+    vPlatform::Install(nullptr);
+    return status;
+}
