@@ -135,6 +135,14 @@ TEST_F(CanvasInfoTest, DefaultsRoundTripThroughTheFileLayout)
     back.paperGloss = 0.9f;
     ASSERT_EQ(LoadBytes(back, bytes), eSuccess);
     ExpectDefaults(back);
+
+    // The same file read through the file stream.
+    vCFile file;
+    ASSERT_EQ(resource_files::OpenFile(file, path), eSuccess);
+    CCanvasInfo fromFile;
+    fromFile.paperGloss = 0.9f;
+    ASSERT_EQ(fromFile.Load(&file), eSuccess);
+    ExpectDefaults(fromFile);
 }
 
 TEST_F(CanvasInfoTest, ValuesRoundTripAndOrderDoesNotMatter)
