@@ -256,3 +256,35 @@ TEST(CellTransfer, ScaleCellsMatchesTheRescalingRules)
             }
         }
 }
+
+TEST(CellTransfer, BilinearImageScalingMatchesTheRescalingRules)
+{
+    TempFolder folder;
+    std::string png = folder.Path("small.png");
+    int status = -1;
+    RunPythonScript(SupportScript("pillow_cells.py"), { "make", png, "23", "17", "12" }, &status);
+    ASSERT_EQ(status, 0);
+    CImage image;
+    ASSERT_TRUE(LoadImage(png, image));
+    CImNav pixels(&image);
+    struct Case {
+        i32 w, h;
+    } cases[] = { { 50, 40 }, { 70, 18 }, { 30, 20 }, { 23, 17 }, { 40, 33 } };
+    for (const Case& c : cases) {
+        std::string out = folder.Path("scaled.rgb");
+        RunPythonScript(SupportScript("scale_image_oracle.py"), { png, std::to_string(c.w), std::to_string(c.h), out },
+            &status);
+        ASSERT_EQ(status, 0);
+        std::vector<u8> want = ReadFileBytes(out);
+        ASSERT_EQ(want.size(), size_t(c.w * c.h * 3));
+        CPaintCellMap map(c.w, c.h);
+        CPaintCellNav nav(&map);
+        ScaleImageToCells(nav, pixels);
+        for (i32 y = 0; y < c.h; ++y)
+            for (i32 x = 0; x < c.w; ++x) {
+                const u8* rgb = &want[size_t(y * c.w + x) * 3];
+                ASSERT_EQ(CellColour(map, x, y), MakePixel(255, rgb[0], rgb[1], rgb[2]))
+                    << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
+}
