@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstring>
-
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/eCellChannel.h"
 #include "Vorlik/Core/CIntRect.h"
@@ -80,26 +78,6 @@ public:
         EnsureCell(ChannelNeedsTile(value, channel));
         if (cell)
             StoreChannel(cell, value, channel);
-        Step();
-    }
-
-    // SetChannel for a channel known when compiling: the per-cell path of
-    // the channel coding.
-    template<i32 Channel>
-    void SetChannelOf(u32 value)
-    {
-        EnsureCell(ChannelNeedsTile(value, eCellChannel(Channel)));
-        if (cell) {
-            constexpr i32 width = CellChannelWidth(Channel);
-            if constexpr (width == 4) {
-                memcpy(cell + CellChannelOffset(Channel), &value, 4);
-            } else if constexpr (width == 2) {
-                u16 v = u16(value);
-                memcpy(cell + CellChannelOffset(Channel), &v, 2);
-            } else {
-                cell[CellChannelOffset(Channel)] = u8(value);
-            }
-        }
         Step();
     }
 

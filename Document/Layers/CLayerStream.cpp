@@ -77,8 +77,10 @@ eResult CLayer::Save(vCStream* stream, vCProgress* progress)
     for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
         sizes[ch] = MeasureChannel(cells, ch, &coded[ch]);
         recordLength += sizes[ch] + kTaggedFieldHeaderBytes;
-        Advance(progress, 1);
     }
+    // One unit for measuring, then each channel's value width as it is
+    // written: eleven a layer, as callers size their progress.
+    Advance(progress, 1);
     if (paperImage)
         recordLength += image.GetLength() + kTaggedFieldHeaderBytes;
     bool negativeDepth = grainDepth < 0;

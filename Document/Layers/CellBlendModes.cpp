@@ -115,23 +115,74 @@ void CellBlendModes(u32 mode, u32 compositeKind)
         PixelBlendHook = kCompositeKinds[compositeKind];
 }
 
-CPixel* BlendDarken(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<Darken>(o, a, b, g); }
-CPixel* BlendLighten(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<Lighten>(o, a, b, g); }
-CPixel* BlendMultiply(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<Multiply>(o, a, b, g); }
-CPixel* BlendScreen(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<Screen>(o, a, b, g); }
-CPixel* BlendOverlay(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<Overlay>(o, a, b, g); }
-CPixel* BlendHardLight(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<HardLight>(o, a, b, g); }
-CPixel* BlendSoftLight(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<SoftLight>(o, a, b, g); }
-CPixel* BlendDifference(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<Difference>(o, a, b, g); }
-CPixel* BlendExclusion(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<Exclusion>(o, a, b, g); }
-CPixel* BlendColourDodge(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<ColourDodge>(o, a, b, g); }
-CPixel* BlendColourBurn(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<ColourBurn>(o, a, b, g); }
-CPixel* BlendLinearBurn(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<LinearBurn>(o, a, b, g); }
-CPixel* BlendLinearDodge(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<LinearDodge>(o, a, b, g); }
-CPixel* BlendVividLight(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<VividLight>(o, a, b, g); }
-CPixel* BlendLinearLight(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<LinearLight>(o, a, b, g); }
-CPixel* BlendPinLight(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<PinLight>(o, a, b, g); }
-CPixel* BlendHardMix(CPixel* o, const CPixel* a, const CPixel* b, const GammaTables* g) { return Separable<HardMix>(o, a, b, g); }
+CPixel* BlendDarken(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<Darken>(out, base, blend, gamma);
+}
+CPixel* BlendLighten(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<Lighten>(out, base, blend, gamma);
+}
+CPixel* BlendMultiply(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<Multiply>(out, base, blend, gamma);
+}
+CPixel* BlendScreen(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<Screen>(out, base, blend, gamma);
+}
+CPixel* BlendOverlay(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<Overlay>(out, base, blend, gamma);
+}
+CPixel* BlendHardLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<HardLight>(out, base, blend, gamma);
+}
+CPixel* BlendSoftLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<SoftLight>(out, base, blend, gamma);
+}
+CPixel* BlendDifference(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<Difference>(out, base, blend, gamma);
+}
+CPixel* BlendExclusion(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<Exclusion>(out, base, blend, gamma);
+}
+CPixel* BlendColourDodge(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<ColourDodge>(out, base, blend, gamma);
+}
+CPixel* BlendColourBurn(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<ColourBurn>(out, base, blend, gamma);
+}
+CPixel* BlendLinearBurn(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<LinearBurn>(out, base, blend, gamma);
+}
+CPixel* BlendLinearDodge(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<LinearDodge>(out, base, blend, gamma);
+}
+CPixel* BlendVividLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<VividLight>(out, base, blend, gamma);
+}
+CPixel* BlendLinearLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<LinearLight>(out, base, blend, gamma);
+}
+CPixel* BlendPinLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<PinLight>(out, base, blend, gamma);
+}
+CPixel* BlendHardMix(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
+{
+    return Separable<HardMix>(out, base, blend, gamma);
+}
 
 CPixel* BlendHue(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -197,4 +199,92 @@ TEST(CellTransfer, CopyCellsCoversTheSmallerArea)
                 continue;
             ASSERT_TRUE(SameCell(got, want)) << x << "," << y;
         }
+}
+
+TEST(CellTransfer, ScaleCellsMatchesTheRescalingRules)
+{
+    // Opaque cells (so none is empty) with random amounts; the independent
+    // script rescales the amounts from the rules alone.
+    std::mt19937 random(23);
+    const i32 sw = 37, sh = 23;
+    CPaintCellMap source(sw, sh);
+    std::vector<u8> amounts;
+    {
+        CPaintCellNav nav(&source);
+        for (i32 y = 0; y < sh; ++y) {
+            nav.MoveTo(0, y);
+            for (i32 x = 0; x < sw; ++x) {
+                CPaintCell c { 0xFF808080u, u16(random()), u16(random()), u8(random()), u8(random()) };
+                nav.SetCell(&c);
+                for (u16 v : { c.thickness, c.wetness, u16(c.gloss), u16(c.valueLevel) }) {
+                    amounts.push_back(u8(v));
+                    amounts.push_back(u8(v >> 8));
+                }
+            }
+        }
+    }
+    TempFolder folder;
+    std::string in = folder.Path("cells.bin"), out = folder.Path("scaled.bin");
+    ASSERT_TRUE(WriteFileBytes(in, amounts));
+    struct Case {
+        i32 dw, dh;
+    } cases[] = { { 50, 40 }, { 80, 60 }, { 30, 20 }, { 37, 23 }, { 12, 7 }, { 100, 9 } };
+    for (const Case& c : cases)
+        for (bool linear : { true, false }) {
+            int status = -1;
+            RunPythonScript(SupportScript("scale_cells_oracle.py"),
+                { in, std::to_string(sw), std::to_string(sh), std::to_string(c.dw), std::to_string(c.dh),
+                    linear ? "1" : "0", out },
+                &status);
+            ASSERT_EQ(status, 0);
+            std::vector<u8> want = ReadFileBytes(out);
+            ASSERT_EQ(want.size(), size_t(c.dw * c.dh * 8));
+            CPaintCellMap target(c.dw, c.dh);
+            CPaintCellNav to(&target);
+            CPaintCellNav from(static_cast<const CPaintCellMap*>(&source));
+            ASSERT_EQ(ScaleCells(to, from, linear), eSuccess);
+            std::vector<u8> got = DumpCells(target);
+            for (i32 i = 0; i < c.dw * c.dh; ++i) {
+                u16 expect[4];
+                memcpy(expect, &want[size_t(i) * 8], 8);
+                CPaintCell cell;
+                memcpy(&cell, &got[size_t(i) * 10], 10);
+                ASSERT_EQ(cell.thickness, expect[0]) << c.dw << "x" << c.dh << " linear " << linear << " cell " << i;
+                ASSERT_EQ(cell.wetness, expect[1]) << c.dw << "x" << c.dh << " cell " << i;
+                ASSERT_EQ(cell.gloss, expect[2]) << c.dw << "x" << c.dh << " cell " << i;
+                ASSERT_EQ(cell.valueLevel, expect[3]) << c.dw << "x" << c.dh << " cell " << i;
+            }
+        }
+}
+
+TEST(CellTransfer, BilinearImageScalingMatchesTheRescalingRules)
+{
+    TempFolder folder;
+    std::string png = folder.Path("small.png");
+    int status = -1;
+    RunPythonScript(SupportScript("pillow_cells.py"), { "make", png, "23", "17", "12" }, &status);
+    ASSERT_EQ(status, 0);
+    CImage image;
+    ASSERT_TRUE(LoadImage(png, image));
+    CImNav pixels(&image);
+    struct Case {
+        i32 w, h;
+    } cases[] = { { 50, 40 }, { 70, 18 }, { 30, 20 }, { 23, 17 }, { 40, 33 } };
+    for (const Case& c : cases) {
+        std::string out = folder.Path("scaled.rgb");
+        RunPythonScript(SupportScript("scale_image_oracle.py"), { png, std::to_string(c.w), std::to_string(c.h), out },
+            &status);
+        ASSERT_EQ(status, 0);
+        std::vector<u8> want = ReadFileBytes(out);
+        ASSERT_EQ(want.size(), size_t(c.w * c.h * 3));
+        CPaintCellMap map(c.w, c.h);
+        CPaintCellNav nav(&map);
+        ScaleImageToCells(nav, pixels);
+        for (i32 y = 0; y < c.h; ++y)
+            for (i32 x = 0; x < c.w; ++x) {
+                const u8* rgb = &want[size_t(y * c.w + x) * 3];
+                ASSERT_EQ(CellColour(map, x, y), MakePixel(255, rgb[0], rgb[1], rgb[2]))
+                    << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
 }

@@ -11,6 +11,7 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
 #include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "support/CellFixtures.h"
@@ -470,4 +471,21 @@ TEST(Layer, CellsAndDisplayImageFollowTheirSizes)
     EXPECT_EQ(layer.dirtyRect, CIntRect(0, 0, 90, 60));
     EXPECT_EQ(layer.cells.CountTiles(), 0);
     EXPECT_EQ(layer.ResizeCells(-1, 5), eBadParameter);
+}
+
+TEST(Layer, SavingAdvancesProgressElevenUnits)
+{
+    CLayer layer;
+    ASSERT_EQ(layer.ResizeCells(40, 30), eSuccess);
+    vCProgress progress(22, vCString("saving"), 0);
+    vCMemFile stream;
+    ASSERT_EQ(layer.Save(&stream, &progress), eSuccess);
+    EXPECT_EQ(progress.done, 11);
+    // A failing stream answers its code.
+    vCMemFile reader;
+    FillStream(reader, Bytes(16, 0));
+    CLayer back;
+    ASSERT_EQ(back.ResizeCells(40, 30), eSuccess);
+    EXPECT_EQ(back.Load(nullptr, 100, nullptr), eBadParameter);
+    EXPECT_EQ(layer.Save(nullptr, nullptr), eBadParameter);
 }

@@ -79,10 +79,10 @@ protected:
         return info.Load(&stream);
     }
     // A file built by the independent writer.
-    Bytes Built(const std::string& header, const std::vector<std::string>& specs)
+    Bytes Built(const std::string& header, const std::vector<std::string>& fields)
     {
         std::vector<std::string> args = { "write", folder.Path("built.preset"), header };
-        args.insert(args.end(), specs.begin(), specs.end());
+        args.insert(args.end(), fields.begin(), fields.end());
         int status = -1;
         RunPythonScript(SupportScript("preset_file.py"), args, &status);
         EXPECT_EQ(status, 0);
@@ -135,6 +135,14 @@ TEST_F(CanvasInfoTest, DefaultsRoundTripThroughTheFileLayout)
     back.paperGloss = 0.9f;
     ASSERT_EQ(LoadBytes(back, bytes), eSuccess);
     ExpectDefaults(back);
+
+    // The same file read through the file stream.
+    vCFile file;
+    ASSERT_EQ(resource_files::OpenFile(file, path), eSuccess);
+    CCanvasInfo fromFile;
+    fromFile.paperGloss = 0.9f;
+    ASSERT_EQ(fromFile.Load(&file), eSuccess);
+    ExpectDefaults(fromFile);
 }
 
 TEST_F(CanvasInfoTest, ValuesRoundTripAndOrderDoesNotMatter)
@@ -186,7 +194,7 @@ TEST_F(CanvasInfoTest, BadFilesAreRefusedAndKeepWhatCameBefore)
 
     struct Case {
         const char* name;
-        std::vector<std::string> specs;
+        std::vector<std::string> fields;
         eResult want;
     } cases[] = {
         { "zero length", { "8=f32:0.9", "3=bare:0" }, eInvalidFile },
@@ -199,7 +207,7 @@ TEST_F(CanvasInfoTest, BadFilesAreRefusedAndKeepWhatCameBefore)
         CCanvasInfo preset;
         preset.grainScale = 0.2f;
         preset.grainDepth = 0.3f;
-        EXPECT_EQ(LoadBytes(preset, Built(kHeader, c.specs)), c.want) << c.name;
+        EXPECT_EQ(LoadBytes(preset, Built(kHeader, c.fields)), c.want) << c.name;
         EXPECT_FLOAT_EQ(preset.paperGloss, 0.9f) << c.name << ": fields before stay read";
         EXPECT_FLOAT_EQ(preset.grainScale, 0.2f) << c.name;
         EXPECT_FLOAT_EQ(preset.grainDepth, 0.3f) << c.name;

@@ -3,8 +3,8 @@
 a UTF-16LE header line ended by LF CR, then records {u32 tag, i64 length,
 payload}.
 
-  preset_file.py write OUT HEADER SPEC...
-      SPEC is TAG=KIND:VALUE with KIND u32, i32, f32 (a float or nan/inf),
+  preset_file.py write OUT HEADER FIELD...
+      FIELD is TAG=KIND:VALUE with KIND u32, i32, f32 (a float or nan/inf),
       text (UTF-16LE + LF CR), hex (raw payload bytes), or bare:LENGTH (the
       tag and that length, no payload)
   preset_file.py dump IN
@@ -18,8 +18,8 @@ def line(text):
     return text.encode('utf-16-le') + b'\n\x00\r\x00'
 
 
-def record(spec):
-    tag, rest = spec.split('=', 1)
+def record(field):
+    tag, rest = field.split('=', 1)
     kind, value = rest.split(':', 1)
     tag = int(tag)
     if kind == 'bare':
@@ -42,8 +42,8 @@ def record(spec):
 def main():
     if sys.argv[1] == 'write':
         data = line(sys.argv[3]) if sys.argv[3] != '-' else b''
-        for spec in sys.argv[4:]:
-            data += record(spec)
+        for field in sys.argv[4:]:
+            data += record(field)
         open(sys.argv[2], 'wb').write(data)
         return
     data = open(sys.argv[2], 'rb').read()
