@@ -909,7 +909,7 @@ u32 CHTTPSession::SendResponse()
     if (result != eSuccess)
         return result;
     vCStream* source = bodyStream ? bodyStream : &bodyMemFile;
-    if (first > 0 && source->Seek(i64(first)) != eSuccess)
+    if (length > 0 && source->Seek(i64(first)) != eSuccess)
         return SendErrorResponse(404);
     responseStatus = status;
     m_bodyLeft = total;
