@@ -389,7 +389,7 @@ TEST(HTTPClient, SilentAndSlowPeersTimeOut)
     }
 }
 
-TEST(HTTPClient, RefusedConnectionAndUnknownNameFailOnce)
+TEST(HTTPClient, RefusedConnectionFailsOnce)
 {
     RecordingClient refused;
     u16 port = FreeLoopbackPort();
