@@ -1,5 +1,7 @@
 #include "Vorlik/Network/CHTTPHeaderBlock.h"
 
+#include <cstring>
+
 namespace {
 
 enum : u32 { kInLine = 0, kAfterCR = 1, kAfterLineEnd = 2, kAfterLineEndCR = 3 };
@@ -76,36 +78,63 @@ CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Feed(const char* bytes, u32 size, u3
     u32 take = size < room ? size : room;
     if (!Grow(m_length + take))
         return Fail(eNoMemory);
-    for (u32 i = 0; i < take; ++i) {
-        u8 c = u8(bytes[i]);
-        m_block.data[m_length++] = char(c);
-        used = i + 1;
+    // Copied first; on an early end only the bytes up to it count.
+    u32 start = m_length;
+    memcpy(m_block.data + start, bytes, take);
+    eStatus status = Scan(reinterpret_cast<const u8*>(bytes), take, used);
+    m_length = start + used;
+    if (status != eNeedMore)
+        return Fail(status);
+    if (take < size)
+        return Fail(eTooLarge);
+    return m_length >= m_budget ? Fail(eTooLarge) : eNeedMore;
+}
+
+// The line-end state machine over the bytes; ordinary bytes inside a line,
+// by far the most, are skipped through a table.
+CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Scan(const u8* bytes, u32 count, u32& used)
+{
+    static const struct Table {
+        u8 ordinary[256];
+        Table()
+        {
+            for (int c = 0; c < 256; ++c)
+                ordinary[c] = (c >= 0x20 && c != 0x7F) || c == '\t';
+        }
+    } table;
+    u32 i = 0;
+    while (i < count) {
+        if (m_endState == kInLine) {
+            while (i < count && table.ordinary[bytes[i]])
+                ++i;
+            if (i == count)
+                break;
+        }
+        u8 c = bytes[i++];
+        used = i;
         if (c == '\r') {
             if (m_endState == kInLine)
                 m_endState = kAfterCR;
             else if (m_endState == kAfterLineEnd)
                 m_endState = kAfterLineEndCR;
             else
-                return Fail(eMalformed);
+                return eMalformed;
         } else if (c == '\n') {
             if (m_endState == kAfterLineEndCR)
-                return Fail(eComplete);
+                return eComplete;
             if (m_endState != kAfterCR)
-                return Fail(eMalformed);
+                return eMalformed;
             m_endState = kAfterLineEnd;
             if (++m_lines > kMaxLines)
-                return Fail(eTooLarge);
+                return eTooLarge;
         } else {
-            if (m_endState == kAfterCR || m_endState == kAfterLineEndCR)
-                return Fail(eMalformed);
-            if ((c < 0x20 && c != '\t') || c == 0x7F)
-                return Fail(eMalformed);
+            if (m_endState == kAfterCR || m_endState == kAfterLineEndCR || !table.ordinary[c])
+                return eMalformed;
             m_endState = kInLine;
         }
     }
-    if (take < size)
-        return Fail(eTooLarge);
-    return m_length >= m_budget ? Fail(eTooLarge) : eNeedMore;
+    used = count;
+    return eNeedMore;
 }
 
 u32 CHTTPHeaderBlock::Split(vCString& firstLine, vCArray<vCString>& keys, vCArray<vCString>& values, bool hasFirstLine) const

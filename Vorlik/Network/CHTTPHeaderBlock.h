@@ -43,6 +43,7 @@ public:
 
 private:
     eStatus Fail(eStatus status);
+    eStatus Scan(const u8* bytes, u32 count, u32& used);
     bool Grow(u32 needed);
 
     CMemBlockT<char> m_block;
