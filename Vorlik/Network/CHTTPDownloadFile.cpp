@@ -70,6 +70,7 @@ u32 CHTTPDownloadFile::Open(const char* folder, const char* name, u64 resumeFrom
     if (m_fd < 0)
         return eInvalidFile;
     m_written = 0;
+    m_syncStarted = 0;
     if (resumeFrom > 0) {
         u32 copied = CopyPrefix(resumeFrom);
         if (copied != eSuccess) {
@@ -114,6 +115,12 @@ u32 CHTTPDownloadFile::Write(const char* bytes, u32 count)
     if (!WriteAll(m_fd, bytes, count))
         return eFileIOError;
     m_written += count;
+    // Writeback starts as the file grows, so the flush before the rename
+    // does not stall the caller's loop on the whole file at once.
+    if (m_written - m_syncStarted >= kSyncStep) {
+        sync_file_range(m_fd, off64_t(m_syncStarted), off64_t(m_written - m_syncStarted), SYNC_FILE_RANGE_WRITE);
+        m_syncStarted = m_written;
+    }
     return eSuccess;
 }
 

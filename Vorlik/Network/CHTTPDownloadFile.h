@@ -34,8 +34,11 @@ public:
 private:
     u32 CopyPrefix(u64 bytes);
 
+    static constexpr u64 kSyncStep = 4u << 20;
+
     int m_fd { -1 };
     u64 m_written { 0 };
+    u64 m_syncStarted { 0 };
     CMemBlockT<char> m_temp;
     CMemBlockT<char> m_target;
 };
