@@ -6,6 +6,22 @@ namespace {
 
 enum : u32 { kInLine = 0, kAfterCR = 1, kAfterLineEnd = 2, kAfterLineEndCR = 3 };
 
+// Bytes that may stand inside a header line: printable ASCII, tab, and bytes
+// above 0x7F (which only a value may hold).
+struct OrdinaryBytes {
+    u8 bytes[256];
+};
+
+constexpr OrdinaryBytes MakeOrdinary()
+{
+    OrdinaryBytes table {};
+    for (int c = 0; c < 256; ++c)
+        table.bytes[c] = (c >= 0x20 && c != 0x7F) || c == '\t';
+    return table;
+}
+
+constexpr OrdinaryBytes kOrdinary = MakeOrdinary();
+
 bool IsTokenByte(u8 c)
 {
     if (c >= '0' && c <= '9')
@@ -80,7 +96,10 @@ CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Feed(const char* bytes, u32 size, u3
         return Fail(eNoMemory);
     // Copied first; on an early end only the bytes up to it count.
     u32 start = m_length;
-    memcpy(m_block.data + start, bytes, take);
+    if (take == 1)
+        m_block.data[start] = bytes[0];
+    else
+        memcpy(m_block.data + start, bytes, take);
     eStatus status = Scan(reinterpret_cast<const u8*>(bytes), take, used);
     m_length = start + used;
     if (status != eNeedMore)
@@ -94,18 +113,10 @@ CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Feed(const char* bytes, u32 size, u3
 // by far the most, are skipped through a table.
 CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Scan(const u8* bytes, u32 count, u32& used)
 {
-    static const struct Table {
-        u8 ordinary[256];
-        Table()
-        {
-            for (int c = 0; c < 256; ++c)
-                ordinary[c] = (c >= 0x20 && c != 0x7F) || c == '\t';
-        }
-    } table;
     u32 i = 0;
     while (i < count) {
         if (m_endState == kInLine) {
-            while (i < count && table.ordinary[bytes[i]])
+            while (i < count && kOrdinary.bytes[bytes[i]])
                 ++i;
             if (i == count)
                 break;
@@ -128,7 +139,7 @@ CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Scan(const u8* bytes, u32 count, u32
             if (++m_lines > kMaxLines)
                 return eTooLarge;
         } else {
-            if (m_endState == kAfterCR || m_endState == kAfterLineEndCR || !table.ordinary[c])
+            if (m_endState == kAfterCR || m_endState == kAfterLineEndCR || !kOrdinary.bytes[c])
                 return eMalformed;
             m_endState = kInLine;
         }

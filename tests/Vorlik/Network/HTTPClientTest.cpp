@@ -121,32 +121,35 @@ TEST(HTTPClient, DefaultPortIsEightyAndHostLineCarriesNoPort)
 
 TEST(HTTPClient, StatusLinesAcceptedAndRefused)
 {
+    // A status that is read but not taken aborts; a line that is not a
+    // status line at all fails the exchange. Either way failedCallback runs
+    // once, however many pieces the answer comes in.
     struct Case {
         std::string response;
-        bool accepted;
+        eSocketState end;
     };
     const Case cases[] = {
-        { "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1/2\r\nContent-Length: 2\r\n\r\nok", true },
-        { "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", true },
-        { "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", true },
-        { "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno", false },
-        { "HTTP/1.1 301 Moved\r\nLocation: /b\r\n\r\n", false },
-        { "HTTP/1.1200 OK\r\nContent-Length: 2\r\n\r\nok", false },
-        { "HTTP/2.0 200 OK\r\nContent-Length: 2\r\n\r\nok", false },
-        { "HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok", false },
-        { "ICY 200 OK\r\n\r\nok", false },
+        { "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1/2\r\nContent-Length: 2\r\n\r\nok", eSocketClosed },
+        { "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", eSocketClosed },
+        { "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", eSocketClosed },
+        { "HTTP/1.1 404 Not Found\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'n'), eSocketAborted },
+        { "HTTP/1.1 301 Moved\r\nLocation: /b\r\n\r\n", eSocketAborted },
+        { "HTTP/1.1200 OK\r\nContent-Length: 2\r\n\r\nok", eSocketFailed },
+        { "HTTP/2.0 200 OK\r\nContent-Length: 2\r\n\r\nok", eSocketFailed },
+        { "HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok", eSocketFailed },
+        { "ICY 200 OK\r\n\r\nok", eSocketFailed },
     };
     for (const Case& c : cases) {
         Exchange x;
-        ASSERT_TRUE(x.Run(c.response)) << c.response;
-        if (c.accepted) {
+        ASSERT_TRUE(x.Run(c.response, "30,60,90,120")) << c.response;
+        EXPECT_EQ(x.client.session->state, c.end) << c.response;
+        if (c.end == eSocketClosed) {
             EXPECT_EQ(x.client.Body(), "ok") << c.response;
-            EXPECT_EQ(x.client.session->state, eSocketClosed) << c.response;
             EXPECT_EQ(x.client.failed, 0u) << c.response;
         } else {
             EXPECT_EQ(x.client.failed, 1u) << c.response;
-            EXPECT_NE(x.client.session->state, eSocketClosed) << c.response;
             EXPECT_EQ(x.client.Body(), "") << c.response;
+            EXPECT_TRUE(x.client.downloads.empty()) << c.response;
         }
     }
 }
