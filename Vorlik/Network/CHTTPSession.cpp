@@ -614,7 +614,7 @@ u32 CHTTPSession::Finish()
     return eSuccess;
 }
 
-void CHTTPSession::EndClientExchange()
+void CHTTPSession::EndClientExchange(i32 result)
 {
     m_closeSeen = 1;
     if (finished) {
@@ -627,7 +627,9 @@ void CHTTPSession::EndClientExchange()
         Fail();
         return;
     }
-    if (!m_response.EndOfInput()) {
+    // A reset is no end of data: a body that runs to the close is complete
+    // only when the peer closed in order.
+    if (result != 0 || !m_response.EndOfInput()) {
         Abort();
         return;
     }
@@ -636,11 +638,11 @@ void CHTTPSession::EndClientExchange()
         ChangeState(eSocketClosed);
 }
 
-u32 CHTTPSession::OnOrderlyRelease(i32, CTCPSocket*, void* context)
+u32 CHTTPSession::OnOrderlyRelease(i32 result, CTCPSocket*, void* context)
 {
     CHTTPSession* session = SessionOf(context);
     if (session->clientMode) {
-        session->EndClientExchange();
+        session->EndClientExchange(result);
         return eSuccess;
     }
     session->finished = 1;

@@ -124,6 +124,8 @@ public:
     u32 finished { 0 };
     u32 serverMode { 0 };
     u32 clientMode { 0 };
+    // Kept for owners that set it; the body's end follows the response's
+    // own framing (chunked, length, else the close) whatever it says.
     u32 readUntilClose { 0 };
     u16 requestPort { 0 };
     vCString requestName;
@@ -185,7 +187,7 @@ private:
     u32 Fail();
     u32 Abort();
     void ReportDownload(u32 complete);
-    void EndClientExchange();
+    void EndClientExchange(i32 result);
     void DrainBeforeClose();
 
     CHTTPResponseReader m_response;

@@ -403,3 +403,19 @@ TEST(HTTPClient, RefusedConnectionFailsOnce)
     EXPECT_EQ(refused.failed, 1u);
     EXPECT_EQ(refused.session->state, eSocketFailed);
 }
+
+TEST(HTTPClient, AResetIsNotTheEndOfABodyThatRunsToTheClose)
+{
+    TempFolder folder;
+    std::string file = folder.Write("r", "HTTP/1.0 200 OK\r\n\r\npartial body");
+    PythonHTTPPeer peer;
+    ASSERT_TRUE(peer.Start({ "reset", file }));
+    RecordingClient client;
+    vCString host(("127.0.0.1:" + std::to_string(peer.port)).c_str());
+    ASSERT_EQ(client.session->GetURL(1, host, vCString("/r"), vCString(), vCString(), 0), 0u);
+    ASSERT_TRUE(client.RunToEnd());
+    EXPECT_EQ(client.session->state, eSocketAborted);
+    EXPECT_EQ(client.aborted, 1u);
+    ASSERT_EQ(client.downloads.size(), 1u);
+    EXPECT_EQ(client.downloads[0].first, 0u);
+}

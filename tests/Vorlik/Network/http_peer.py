@@ -13,10 +13,13 @@ bytes to --capture when given, and plays one mode:
                    most); prints "sent N"
   silent           sends nothing and holds the connection --hold seconds
   drip FILE        sends FILE one byte per --gap milliseconds
+  reset FILE       sends FILE, then resets the connection instead of
+                   closing it
 Every mode ends within its own time limit.
 """
 import argparse
 import socket
+import struct
 import sys
 import time
 
@@ -105,6 +108,12 @@ def main():
             if not send_quietly(conn, body[i:i + 1]):
                 break
             time.sleep(args.gap / 1000.0)
+    if args.mode == 'reset':
+        send_quietly(conn, open(args.file, 'rb').read())
+        time.sleep(0.2)
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+        conn.close()
+        return 0
     try:
         conn.shutdown(socket.SHUT_WR)
         conn.settimeout(5)
