@@ -69,7 +69,9 @@ void CHTTPListener::DeleteFinished()
 {
     for (i32 i = sessions.count - 1; i >= 0; --i) {
         CHTTPSession* session = sessions[i];
-        if (!session->finished || session->sendBlock.count != 0)
+        // Finished sends nothing more, whatever is still queued (a reader
+        // too slow for the idle timeout leaves its piece behind).
+        if (!session->finished)
             continue;
         sessions.RemoveAt(i, 1);
         delete session;

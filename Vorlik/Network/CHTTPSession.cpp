@@ -710,10 +710,15 @@ u32 CHTTPSession::SendQueued()
     for (u32 i = 0; i < kPiecesPerPoll; ++i) {
         if (!canSend || finished || sendBlock.count == 0)
             return eSuccess;
-        u32 size = u32(sendBlock.count);
+        i32 before = sendBlock.count;
+        u32 size = u32(before);
         u32 result = Send(size, sendBlock);
-        if (result == eNetWarning)
+        if (result == eNetWarning) {
+            // A reader that takes a little at a time is slow, not idle.
+            if (serverMode && sendBlock.count < before)
+                m_deadline = NowMs() + idleTimeoutMs;
             return eSuccess;
+        }
         if (result != eSuccess) {
             finished = 1;
             if (m_download)

@@ -267,3 +267,21 @@ TEST(HTTPServer, IdleConnectionsAreClosedAndAtMostSixteenKept)
     EXPECT_EQ(late, "20");
     EXPECT_EQ(server.m_server.refused, 4u);
 }
+
+TEST(HTTPServer, AReaderThatStopsReadingIsDroppedAfterTheIdleTimeout)
+{
+    TempFolder root;
+    RunCommand("head -c 50000000 /dev/zero > " + Quote(root.Path("big.bin")));
+    RootedServer server(root.Path());
+    server.m_server.listener.idleTimeoutMs = 1000;
+    ASSERT_TRUE(server.Listening());
+    std::string code = "import socket, sys, time\n"
+                       "c = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+                       "c.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)\n"
+                       "c.sendall(b'GET /big.bin HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n')\n"
+                       "time.sleep(8)\n";
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start("exec " + std::string(kPython3) + " -c " + Quote(code) + " " + std::to_string(server.Port())));
+    ASSERT_TRUE(PumpUntil([&] { return server.m_server.SessionCount() == 1; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return server.m_server.SessionCount() == 0; }, 6000));
+}
