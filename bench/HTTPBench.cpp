@@ -1,0 +1,300 @@
+// The HTTP readers against a memchr scan of the same bytes (a 16 KiB header
+// whole and in 1-byte pieces, chunked bodies of 64 KiB and of 1-byte
+// chunks), and whole transfers against other tools in the same run: 100 MB
+// from nginx to a file, by a session and by curl, interleaved; and 100 MB
+// fetched by curl from our server and from nginx. The transfer benchmarks
+// report the heartbeats that ran meanwhile and the largest allocation.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <glib.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/FileIO/vCFPath.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Network/CHTTPListener.h"
+#include "Vorlik/Network/CHTTPResponseReader.h"
+#include "Vorlik/Network/CHTTPSession.h"
+#include "support/NginxServer.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+std::string Header()
+{
+    std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+    // 100 lines (the reader's cap) filling 16 KiB.
+    for (int i = 0; header.size() < 16 * 1024 - 200; ++i)
+        header += "X-Field-" + std::to_string(i) + ": " + std::string(180, 'v') + "\r\n";
+    return header + "\r\n";
+}
+
+size_t ScanLines(const std::string& bytes)
+{
+    size_t lines = 0;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while ((p = static_cast<const char*>(memchr(p, '\n', size_t(end - p)))) != nullptr) {
+        ++lines;
+        ++p;
+    }
+    return lines;
+}
+
+u32 Discard(const char*, u32, void*)
+{
+    return 0;
+}
+
+void FeedAll(const std::string& bytes, size_t piece)
+{
+    CHTTPResponseReader reader;
+    size_t at = 0;
+    while (at < bytes.size() && reader.Stage() != CHTTPResponseReader::eStageFailed
+        && reader.Stage() != CHTTPResponseReader::eStageDone) {
+        u32 used = 0;
+        size_t n = std::min(piece, bytes.size() - at);
+        reader.Feed(bytes.data() + at, u32(n), used, &Discard, nullptr);
+        at += used == 0 ? n : used;
+    }
+    if (reader.Stage() != CHTTPResponseReader::eStageDone)
+        abort();
+}
+
+void BM_HeaderMemchr(benchmark::State& state)
+{
+    std::string header = Header();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScanLines(header));
+    state.SetBytesProcessed(i64(state.iterations()) * i64(header.size()));
+}
+BENCHMARK(BM_HeaderMemchr);
+
+void BM_HeaderWhole(benchmark::State& state)
+{
+    std::string header = Header();
+    for (auto _ : state)
+        FeedAll(header, header.size());
+    state.SetBytesProcessed(i64(state.iterations()) * i64(header.size()));
+}
+BENCHMARK(BM_HeaderWhole);
+
+void BM_HeaderBytePieces(benchmark::State& state)
+{
+    std::string header = Header();
+    for (auto _ : state)
+        FeedAll(header, 1);
+    state.SetBytesProcessed(i64(state.iterations()) * i64(header.size()));
+}
+BENCHMARK(BM_HeaderBytePieces);
+
+std::string Chunked(size_t chunk, size_t total)
+{
+    std::string body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    char line[32];
+    snprintf(line, sizeof line, "%zx\r\n", chunk);
+    std::string data(chunk, 'd');
+    for (size_t sent = 0; sent < total; sent += chunk)
+        body += line + data + "\r\n";
+    return body + "0\r\n\r\n";
+}
+
+void BM_ChunkedMemchr(benchmark::State& state)
+{
+    std::string body = Chunked(size_t(state.range(0)), size_t(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScanLines(body));
+    state.SetBytesProcessed(i64(state.iterations()) * i64(body.size()));
+}
+BENCHMARK(BM_ChunkedMemchr)->Args({ 65536, 16 << 20 })->Args({ 1, 1 << 20 })->Args({ 1, 2 << 20 });
+
+void BM_ChunkedReader(benchmark::State& state)
+{
+    std::string body = Chunked(size_t(state.range(0)), size_t(state.range(1)));
+    for (auto _ : state)
+        FeedAll(body, 64000);
+    state.SetBytesProcessed(i64(state.iterations()) * i64(body.size()));
+}
+BENCHMARK(BM_ChunkedReader)->Args({ 65536, 16 << 20 })->Args({ 1, 1 << 20 })->Args({ 1, 2 << 20 });
+
+// ---- Whole transfers ---------------------------------------------------
+
+constexpr u64 kBigFile = 100000000;
+size_t g_largest = 0;
+MemAllocFunc g_alloc = nullptr;
+MemReallocFunc g_realloc = nullptr;
+
+void* CountAlloc(size_t bytes)
+{
+    g_largest = std::max(g_largest, bytes);
+    return g_alloc(bytes);
+}
+
+void* CountRealloc(void* block, size_t bytes)
+{
+    g_largest = std::max(g_largest, bytes);
+    return g_realloc(block, bytes);
+}
+
+int Tick(void* count)
+{
+    ++*static_cast<u32*>(count);
+    return G_SOURCE_CONTINUE;
+}
+
+struct Served {
+    NginxServer nginx;
+    TempFolder scratch;
+    bool ok { false };
+    Served()
+    {
+        ok = NginxServer::Available() && nginx.Start();
+        if (ok)
+            RunCommand("head -c " + std::to_string(kBigFile) + " /dev/urandom > " + Quote(nginx.Root() + "/big.bin"));
+    }
+};
+
+Served& Nginx()
+{
+    static Served served;
+    return served;
+}
+
+// One download by a session polled from a 10 ms heartbeat and its watch;
+// seconds taken, heartbeats counted.
+double SessionDownload(Served& s, u32* beats)
+{
+    CHTTPSession* session = new CHTTPSession;
+    u32 count = 0;
+    guint tick = g_timeout_add(10, &Tick, &count);
+    auto start = std::chrono::steady_clock::now();
+    vCString folder;
+    folder.SetFromUtf8(s.scratch.Path().c_str());
+    session->WatchSelf();
+    session->GetURL(1, vCString(("127.0.0.1:" + std::to_string(s.nginx.Port())).c_str()), vCString("/big.bin"), folder,
+        vCString("ours.bin"), 0);
+    while (session->state != eSocketClosed && session->state != eSocketFailed && session->state != eSocketAborted) {
+        g_main_context_iteration(nullptr, TRUE);
+        session->Poll();
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_source_remove(tick);
+    delete session;
+    *beats = count;
+    return seconds;
+}
+
+double CurlDownload(const std::string& url, const std::string& out)
+{
+    auto start = std::chrono::steady_clock::now();
+    RunCommand("curl -s -o " + Quote(out) + " " + Quote(url));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_DownloadFromNginx(benchmark::State& state)
+{
+    Served& s = Nginx();
+    if (!s.ok) {
+        state.SkipWithError("nginx missing");
+        return;
+    }
+    std::string url = "http://127.0.0.1:" + std::to_string(s.nginx.Port()) + "/big.bin";
+    g_alloc = MemHookAlloc;
+    g_realloc = MemHookRealloc;
+    MemHookAlloc = &CountAlloc;
+    MemHookRealloc = &CountRealloc;
+    std::vector<double> ours, theirs;
+    double beatsPerSecond = 1e9;
+    for (auto _ : state) {
+        // Interleaved, so both see the same machine.
+        u32 beats = 0;
+        double t = SessionDownload(s, &beats);
+        ours.push_back(t);
+        beatsPerSecond = std::min(beatsPerSecond, beats / t);
+        theirs.push_back(CurlDownload(url, s.scratch.Path("curl.bin")));
+        state.SetIterationTime(ours.back());
+    }
+    MemHookAlloc = g_alloc;
+    MemHookRealloc = g_realloc;
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    int status = -1;
+    RunCommand("cmp -s " + Quote(s.scratch.Path("ours.bin")) + " " + Quote(s.scratch.Path("curl.bin")), &status);
+    state.counters["same_file"] = status == 0 ? 1 : 0;
+    state.counters["ours_median_s"] = ours[ours.size() / 2];
+    state.counters["curl_median_s"] = theirs[theirs.size() / 2];
+    state.counters["ratio"] = ours[ours.size() / 2] / theirs[theirs.size() / 2];
+    state.counters["heartbeats_per_s_min"] = beatsPerSecond;
+    state.counters["largest_allocation"] = double(g_largest);
+}
+BENCHMARK(BM_DownloadFromNginx)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+u32 OpenBig(vCString* path, void* context, CHTTPSession*, vCStream** stream, u32*, u32*, vCString*)
+{
+    if (!(*path == "big.bin"))
+        return 9;
+    vCString text;
+    text.SetFromUtf8((static_cast<Served*>(context)->nginx.Root() + "/big.bin").c_str());
+    vCFPath filePath(text, ePathKindFile, kNoOSType, kNoOSType);
+    vCFile* file = new vCFile;
+    if (file->Open(&filePath, 1) != 0) {
+        delete file;
+        return 9;
+    }
+    *stream = file;
+    return 0;
+}
+
+void BM_CurlFromOurServer(benchmark::State& state)
+{
+    Served& s = Nginx();
+    if (!s.ok) {
+        state.SkipWithError("nginx missing");
+        return;
+    }
+    CHTTPListener server;
+    server.listener.callbacks.openResourceCallback = &OpenBig;
+    server.listener.callbacks.openResourceContext = &s;
+    server.Listen(0);
+    guint tick = g_timeout_add(10, reinterpret_cast<GSourceFunc>(+[](void* l) -> int {
+        static_cast<CHTTPListener*>(l)->Poll();
+        return G_SOURCE_CONTINUE;
+    }),
+        &server);
+    std::string ours = "http://127.0.0.1:" + std::to_string(server.Port()) + "/big.bin";
+    std::string theirs = "http://127.0.0.1:" + std::to_string(s.nginx.Port()) + "/big.bin";
+    std::vector<double> a, b;
+    for (auto _ : state) {
+        std::string done = s.scratch.Path("done");
+        unlink(done.c_str());
+        auto start = std::chrono::steady_clock::now();
+        pid_t child = fork();
+        if (child == 0) {
+            execlp("curl", "curl", "-s", "-o", s.scratch.Path("from_ours.bin").c_str(), ours.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0)
+            g_main_context_iteration(nullptr, TRUE);
+        a.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        b.push_back(CurlDownload(theirs, s.scratch.Path("from_nginx.bin")));
+        state.SetIterationTime(a.back());
+    }
+    g_source_remove(tick);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    int status = -1;
+    RunCommand("cmp -s " + Quote(s.scratch.Path("from_ours.bin")) + " " + Quote(s.nginx.Root() + "/big.bin"), &status);
+    state.counters["same_file"] = status == 0 ? 1 : 0;
+    state.counters["ours_median_s"] = a[a.size() / 2];
+    state.counters["nginx_median_s"] = b[b.size() / 2];
+    state.counters["ratio"] = a[a.size() / 2] / b[b.size() / 2];
+}
+BENCHMARK(BM_CurlFromOurServer)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}
