@@ -8,6 +8,8 @@
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Images/CRLE8.h"
+#include "Vorlik/Imaging/Pixels/PixelLanes.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
 #include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectLayerShadow.h"
@@ -30,6 +32,15 @@ void FillProfile(f32* k, i32 length, i32 ramp, f32 step)
         k[n - 1 - i] = v;
         k[length - n + i] = v;
     }
+}
+
+// The installed blend (BlendPixel) inlined for the long loops; the tests
+// prove it equal to the call through the hook.
+inline void BlendInline(CPixel* dst, u32 amount, CPixel colour)
+{
+    if (amount == 0)
+        return;
+    *dst = amount >= 255 ? colour : MovePixelColourToward(*dst, colour, amount);
 }
 
 // The modulation byte of a capture image at a widget point, or 0 outside.
@@ -397,6 +408,7 @@ eResult CWidgetEffectShadow::RenderMaskPath(const CIntRect& rect, CImage* target
         return eOutOfMemory;
     if (t.Empty() || mask->width <= 0 || mask->height <= 0)
         return eSuccess;
+    const bool inlineBlend = WidgetBlendHook == BlendPixel;
     i32 d = GrowDistance();
     for (i32 y = 0; y < t.nav.height; ++y) {
         i32 wy = t.originY + y;
@@ -411,7 +423,13 @@ eResult CWidgetEffectShadow::RenderMaskPath(const CIntRect& rect, CImage* target
         if (x >= t.nav.width || mx + x >= mask->width)
             continue;
         mask->SetCursor(u32(mx + x), my);
-        for (; x < t.nav.width && mx + x < mask->width; ++x) {
+        i32 end = std::min(t.nav.width, mask->width - mx);
+        if (!modulation && inlineBlend) {
+            for (; x < end; ++x)
+                BlendInline(row + x, (a * mask->ReadNext()) >> 8, colour);
+            continue;
+        }
+        for (; x < end; ++x) {
             u32 m = mask->ReadNext();
             u32 blend = modulation ? ((m + 1) * a * ModulationAt(modulation, t.originX + x, wy)) >> 16 : (a * m) >> 8;
             WidgetBlendHook(row + x, blend, &colour);
@@ -427,7 +445,15 @@ eResult CWidgetEffectShadow::RenderRectanglePath(const CIntRect& rect, CImage* t
         return eOutOfMemory;
     if (t.Empty())
         return eSuccess;
+    const bool inlineBlend = WidgetBlendAlphaHook == BlendPixelOverOpaque;
     i32 d = GrowDistance();
+    // The x profile's columns that hold exactly 1.0.
+    i32 flatLeft = 0;
+    while (flatLeft < kernelX.count && kernelX.data[flatLeft] != 1.0f)
+        ++flatLeft;
+    i32 flatRight = flatLeft;
+    while (flatRight < kernelX.count && kernelX.data[flatRight] == 1.0f)
+        ++flatRight;
     for (i32 y = 0; y < t.nav.height; ++y) {
         i32 wy = t.originY + y;
         i32 ky = wy + d - offset.y;
@@ -435,11 +461,36 @@ eResult CWidgetEffectShadow::RenderRectanglePath(const CIntRect& rect, CImage* t
             continue;
         f32 r = modulation ? f32(a) * kernelY.data[ky] / 255.0f : f32(a) * kernelY.data[ky];
         CPixel* row = t.nav.Row32(y);
-        for (i32 x = 0; x < t.nav.width; ++x) {
+        // The columns inside the profile, in target and kernel terms.
+        i32 first = std::max(0, offset.x - d - t.originX);
+        i32 last = std::min(t.nav.width, kernelX.count + offset.x - d - t.originX);
+        if (!modulation && inlineBlend) {
+            // Inside the flat middle of the x profile every pixel of the row
+            // takes the same alpha: one fill or one constant blend.
+            const i32 shift = t.originX + d - offset.x;
+            const i32 flatFirst = std::clamp(flatLeft - shift, first, last);
+            const i32 flatLast = std::clamp(flatRight - shift, flatFirst, last);
+            const u32 flatAlpha = u32(std::min(RoundHalfAwayF(r * 1.0f), 255));
+            const CPixel flatColour = PixelWithAlpha(colour, flatAlpha);
+            for (i32 x = first; x < last; ++x) {
+                if (x == flatFirst && flatLast > flatFirst) {
+                    if (flatAlpha >= 255) {
+                        std::fill(row + flatFirst, row + flatLast, flatColour);
+                    } else if (flatAlpha > 0) {
+                        for (i32 f = flatFirst; f < flatLast; ++f)
+                            row[f] = MovePixelColourToward(row[f], flatColour, flatAlpha);
+                    }
+                    x = flatLast - 1;
+                    continue;
+                }
+                i32 alpha = std::min(RoundHalfAwayF(r * kernelX.data[x + shift]), 255);
+                BlendInline(row + x, u32(alpha), PixelWithAlpha(colour, u32(alpha)));
+            }
+            continue;
+        }
+        for (i32 x = first; x < last; ++x) {
             i32 wx = t.originX + x;
             i32 kx = wx + d - offset.x;
-            if (kx < 0 || kx >= kernelX.count)
-                continue;
             f32 v = r * kernelX.data[kx];
             if (modulation)
                 v *= f32(ModulationAt(modulation, wx, wy));

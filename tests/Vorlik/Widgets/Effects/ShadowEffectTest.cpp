@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -301,4 +302,69 @@ TEST(ShadowEffect, LayerShadowIDsAreKeptAndLookedUpSafely)
     ASSERT_EQ(linked->Render(linked->bounds, &target, 255), eSuccess);
     EXPECT_EQ(Pixels(target), before);
     delete box;
+}
+
+namespace {
+
+void CallBlend(CPixel* dst, u32 amount, const CPixel* src)
+{
+    BlendPixel(dst, amount, src);
+}
+
+void CallBlendAlpha(CPixel* dst, const CPixel* src)
+{
+    BlendPixelOverOpaque(dst, src);
+}
+
+// Draws with the installed blends (which the shadow inlines) and again
+// through wrappers the shadow cannot recognise, which it must call.
+void ExpectInlineEqualsHooks(CWidgetEffectShadow* shadow, i32 w, i32 h)
+{
+    CImage inlined;
+    MakeTarget(inlined, w, h, 24, 0xFF000000);
+    std::vector<u32> pattern = Pixels(inlined);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = 0xFF000000u | u32(i * 2654435761u >> 8);
+    SetPixels(inlined, pattern);
+    CImage called;
+    MakeTarget(called, w, h, 24, 0xFF000000);
+    SetPixels(called, pattern);
+    ASSERT_EQ(shadow->Render(shadow->bounds, &inlined, 201), eSuccess);
+    WidgetBlendFunc savedBlend = WidgetBlendHook;
+    WidgetBlendAlphaFunc savedAlpha = WidgetBlendAlphaHook;
+    WidgetBlendHook = CallBlend;
+    WidgetBlendAlphaHook = CallBlendAlpha;
+    eResult result = shadow->Render(shadow->bounds, &called, 201);
+    WidgetBlendHook = savedBlend;
+    WidgetBlendAlphaHook = savedAlpha;
+    ASSERT_EQ(result, eSuccess);
+    EXPECT_EQ(Pixels(inlined), Pixels(called));
+    EXPECT_NE(Pixels(inlined), pattern);
+}
+
+}
+
+TEST(ShadowEffect, TheInlinedBlendEqualsTheInstalledHook)
+{
+    std::unique_ptr<CCoWidget> box(MakeBox(37, 21));
+    CWidgetEffectShadow* rectangle = new CWidgetEffectShadow;
+    rectangle->colour = 0xFF8040C0;
+    ASSERT_EQ(box->SetEffect(rectangle, 0, 0), eSuccess);
+    ExpectInlineEqualsHooks(rectangle, 37, 21);
+    CImage image(37, 21);
+    {
+        CImNav nav(&image);
+        for (i32 y = 0; y < 21; ++y) {
+            for (i32 x = 0; x < 37; ++x)
+                nav.Row32(y)[x] = u32((x * 29 + y * 31) & 0xFF) << 24;
+        }
+    }
+    CImageHolderWidget holder;
+    holder.rect = CIntRect(0, 0, 37, 21);
+    holder.image = &image;
+    CWidgetEffectShadow* silhouette = new CWidgetEffectShadow;
+    silhouette->colour = 0xFF20A060;
+    ASSERT_EQ(holder.SetEffect(silhouette, 0, 0), eSuccess);
+    ASSERT_NE(silhouette->mask, nullptr);
+    ExpectInlineEqualsHooks(silhouette, 37, 21);
 }
