@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vorlik/Core/CMemBlockT.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/CWidget.h"
@@ -141,6 +142,45 @@ CPixel CWidgetEffectGradient::ColourAt(const Geometry& g, i32 x, i32 y)
     return gradient.table[std::clamp<i64>(index, 0, kLastIndex)];
 }
 
+// The colours of count pixels of row y from column x on, each geometry in a
+// loop of its own.
+void CWidgetEffectGradient::SourceRow(const Geometry& g, i32 x, i32 y, CPixel* out, i32 count)
+{
+    const CPixel* table = gradient.table;
+    switch (g.type) {
+    case eGradientLinear: {
+        if (g.vertical) {
+            std::fill(out, out + count, gradient.GetColour(y, g.h));
+            return;
+        }
+        u32 value = g.start + u32(g.dx) * u32(x) + u32(g.dy) * u32(y);
+        for (i32 i = 0; i < count; ++i, value += u32(g.dx))
+            out[i] = table[std::clamp<i32>(i32(value) >> 16, 0, i32(kLastIndex))];
+        return;
+    }
+    case eGradientRadial: {
+        const i64 ey = i64(y) - g.cy;
+        for (i32 i = 0; i < count; ++i) {
+            const i64 ex = i64(x + i) - g.cx;
+            i64 index = RoundHalfAway(std::sqrt(f64(ex * ex + ey * ey)) * g.scale);
+            out[i] = table[std::clamp<i64>(index, 0, kLastIndex)];
+        }
+        return;
+    }
+    default: {
+        const f64 dy = f64(y) - g.cy;
+        for (i32 i = 0; i < count; ++i) {
+            f32 angle = f32(std::atan2(dy, f64(x + i) - g.cx) + f64(g.phi));
+            if (angle > kTwoPi)
+                angle -= kTwoPi;
+            i64 index = RoundHalfAway(f64(angle * kIndexPerRadian));
+            out[i] = table[std::clamp<i64>(index, 0, kLastIndex)];
+        }
+        return;
+    }
+    }
+}
+
 eResult CWidgetEffectGradient::UpdateBounds()
 {
     delete preRendered;
@@ -208,12 +248,8 @@ eResult CWidgetEffectGradient::Render(const CIntRect& rect, CImage* target, u32 
         // gets only the part it shares.
         i32 sx = source.clip.left - t.originX;
         i32 sy = source.clip.top - t.originY;
-        for (i32 y = 0; y < source.height; ++y) {
-            CPixel* row = t.nav.Row32(y + sy) + sx;
-            const CPixel* in = source.Row32(y);
-            for (i32 x = 0; x < source.width; ++x)
-                BlendEffectPixel(row + x, in[x], ScaledSourceAlpha(in[x], a), blend);
-        }
+        for (i32 y = 0; y < source.height; ++y)
+            BlendEffectRow(t.nav.Row32(y + sy) + sx, source.Row32(y), source.width, a, blend);
         return eSuccess;
     }
     i32 w = bounds.Width();
@@ -223,22 +259,12 @@ eResult CWidgetEffectGradient::Render(const CIntRect& rect, CImage* target, u32 
     Geometry g;
     if (!Prepare(g, w, h, true))
         return eSuccess;
+    CMemBlockT<CPixel> line(t.nav.width, false);
+    if (!line.data)
+        return eOutOfMemory;
     for (i32 y = 0; y < t.nav.height; ++y) {
-        CPixel* row = t.nav.Row32(y);
-        i32 wy = t.originY + y;
-        if (g.type == eGradientLinear && !g.vertical) {
-            u32 value = g.start + u32(g.dx) * u32(t.originX) + u32(g.dy) * u32(wy);
-            for (i32 x = 0; x < t.nav.width; ++x, value += u32(g.dx)) {
-                CPixel s = gradient.table[std::clamp<i32>(i32(value) >> 16, 0, i32(kLastIndex))];
-                BlendEffectPixel(row + x, s, ScaledSourceAlpha(s, a), blend);
-            }
-            continue;
-        }
-        CPixel rowColour = g.vertical ? gradient.GetColour(wy, h) : 0;
-        for (i32 x = 0; x < t.nav.width; ++x) {
-            CPixel s = g.vertical ? rowColour : ColourAt(g, t.originX + x, wy);
-            BlendEffectPixel(row + x, s, ScaledSourceAlpha(s, a), blend);
-        }
+        SourceRow(g, t.originX, t.originY + y, line.data, t.nav.width);
+        BlendEffectRow(t.nav.Row32(y), line.data, t.nav.width, a, blend);
     }
     return eSuccess;
 }

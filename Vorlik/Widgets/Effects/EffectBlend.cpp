@@ -1,5 +1,7 @@
 #include "Vorlik/Widgets/Effects/EffectBlend.h"
 
+#include "Vorlik/Imaging/Pixels/PixelLanes.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
 
 namespace {
@@ -90,6 +92,70 @@ void BlendEffectPixel(CPixel* dst, CPixel source, u32 alpha, i32 mode)
         return;
     default:
         *dst = Combine<SoftLight>(d, source, alpha);
+        return;
+    }
+}
+
+namespace {
+
+template<i32 (*Channel)(i32, i32, u32), bool SkipTransparent>
+void CombineRow(CPixel* dst, const CPixel* source, i32 count, u32 a)
+{
+    for (i32 i = 0; i < count; ++i) {
+        u32 alpha = ScaledSourceAlpha(source[i], a);
+        if (SkipTransparent && alpha == 0)
+            continue;
+        dst[i] = Combine<Channel>(dst[i], source[i], alpha);
+    }
+}
+
+// The normal mode with the installed blend inlined; any other blend in the
+// hook is called.
+void NormalRow(CPixel* dst, const CPixel* source, i32 count, u32 a)
+{
+    const bool inlined = WidgetBlendHook == BlendPixel;
+    for (i32 i = 0; i < count; ++i) {
+        u32 alpha = ScaledSourceAlpha(source[i], a);
+        if (alpha == 0)
+            continue;
+        if (alpha >= 255) {
+            dst[i] = (source[i] & kPixelColourMask) | (dst[i] & kPixelAlphaMask);
+        } else if (inlined) {
+            dst[i] = MovePixelColourToward(dst[i], source[i], alpha);
+        } else {
+            CPixel s = PixelWithAlpha(source[i], alpha);
+            WidgetBlendHook(dst + i, alpha, &s);
+        }
+    }
+}
+
+}
+
+void BlendEffectRow(CPixel* dst, const CPixel* source, i32 count, u32 a, i32 mode)
+{
+    switch (mode) {
+    case eEffectBlendNormal:
+        NormalRow(dst, source, count, a);
+        return;
+    case eEffectBlendMultiply:
+        CombineRow<Multiply, true>(dst, source, count, a);
+        return;
+    case eEffectBlendScreen:
+        CombineRow<Screen, true>(dst, source, count, a);
+        return;
+    case eEffectBlendOverlay:
+        CombineRow<Overlay, true>(dst, source, count, a);
+        return;
+    case eEffectBlendScreenOneStep:
+        CombineRow<ScreenOneStep, true>(dst, source, count, a);
+        return;
+    case eEffectBlendMultiplyOneStep:
+        CombineRow<MultiplyOneStep, true>(dst, source, count, a);
+        return;
+    case eEffectBlendSoftLight:
+        CombineRow<SoftLight, false>(dst, source, count, a);
+        return;
+    default:
         return;
     }
 }

@@ -32,3 +32,7 @@ inline u32 ScaledSourceAlpha(CPixel source, u32 a)
 // the mode; a mode outside the seven leaves *dst as it is. The normal mode
 // between the ends goes through the widget blend hook.
 void BlendEffectPixel(CPixel* dst, CPixel source, u32 alpha, i32 mode);
+
+// The same over a row: source i, with its alpha scaled by a = opacity + 1,
+// combined into dst i, the mode chosen once for the row.
+void BlendEffectRow(CPixel* dst, const CPixel* source, i32 count, u32 a, i32 mode);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,30 @@ TEST(GradientEffect, IndexFormulasMatchTheModel)
                     i64 got = g->IndexAt(x, y, c.w, c.h, drawing != 0);
                     ASSERT_EQ(i32(got), i32(want[size_t(y) * size_t(c.w) + size_t(x)])) << x << ", " << y;
                 }
+            }
+        }
+    }
+}
+
+// Drawn normally at full opacity with opaque stops, every pixel takes the
+// table entry of its index (pulled onto the table), for each geometry.
+TEST(GradientEffect, DrawingLooksUpTheIndexOfEveryPixel)
+{
+    for (const GeometryCase& c : kGeometry) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " angle " << c.angle);
+        std::unique_ptr<CCoWidget> box(MakeBox(c.w, c.h));
+        CWidgetEffectGradient* g = MakeGradient(c);
+        g->gradient.SetPoint(0xFF20E040, 0.3f);
+        ASSERT_EQ(box->SetEffect(g, 0, 0), eSuccess);
+        CImage target;
+        MakeTarget(target, c.w, c.h, 0, 0x80123456);
+        ASSERT_EQ(g->Render(g->bounds, &target, 255), eSuccess);
+        std::vector<u32> got = Pixels(target);
+        for (i32 y = 0; y < c.h; ++y) {
+            for (i32 x = 0; x < c.w; ++x) {
+                i64 index = std::clamp<i64>(g->IndexAt(x, y, c.w, c.h, true), 0, CGradient::kTableEntries - 1);
+                ASSERT_EQ(got[size_t(y * c.w + x)], (g->gradient.table[index] & 0xFFFFFF) | 0x80000000u)
+                    << x << ", " << y;
             }
         }
     }
