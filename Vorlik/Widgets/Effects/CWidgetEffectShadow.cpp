@@ -50,7 +50,7 @@ u32 ModulationAt(CImage8* modulation, i32 x, i32 y)
     i32 my = y + modulation->offsetY;
     if (mx < 0 || my < 0 || mx >= modulation->width || my >= modulation->height)
         return 0;
-    return modulation->pixels[i64(my) * modulation->rowBytes + mx];
+    return ByteRow(modulation, my)[mx];
 }
 
 }

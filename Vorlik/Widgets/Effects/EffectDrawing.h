@@ -6,6 +6,7 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Pixels/CPixel.h"
 
 class CWidget;
@@ -43,6 +44,13 @@ inline i32 RoundHalfAwayF(f32 v)
 inline CPixel ScaleColourAlpha(CPixel colour, u32 a)
 {
     return PixelWithAlpha(colour, ((colour >> 8) * a) >> 24);
+}
+
+// Row y of an 8-bit image held in memory. The image's rowBytes is set only
+// while it is locked, so the stride is worked out from the width.
+inline u8* ByteRow(const CImage8* image, i32 y)
+{
+    return image->pixels + i64(y) * image->RowBytesFor(image->width);
 }
 
 // The owner's width and height, or false when either is not positive.

@@ -6,6 +6,7 @@
 
 #include "EffectTestSupport.h"
 #include "support/Oracles.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Images/CRLE8.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
@@ -367,4 +368,72 @@ TEST(ShadowEffect, TheInlinedBlendEqualsTheInstalledHook)
     ASSERT_EQ(holder.SetEffect(silhouette, 0, 0), eSuccess);
     ASSERT_NE(silhouette->mask, nullptr);
     ExpectInlineEqualsHooks(silhouette, 37, 21);
+}
+
+// A layer shadow at level 0 gathers its group's silhouettes and draws the
+// same shadow as a plain shadow of an image holding that group's shape.
+TEST(ShadowEffect, LayerShadowOfAGroupEqualsTheShadowOfItsShape)
+{
+    std::unique_ptr<CCoWidget> parent(MakeBox(60, 50));
+    CCoWidget* child = new CCoWidget;
+    child->visible = 1;
+    child->axisX.position = 10;
+    child->axisY.position = 15;
+    child->axisX.size = 20;
+    child->axisY.size = 12;
+    ASSERT_EQ(parent->AddChild(child, 0), eSuccess);
+    CWidgetEffectLayerShadow* group = new CWidgetEffectLayerShadow;
+    group->radius = 2.5f;
+    group->offset = CIntPoint(3, 4);
+    ASSERT_EQ(parent->SetEffect(group, 0, 0), eSuccess);
+    CWidgetEffectShadow* feeder = new CWidgetEffectShadow;
+    feeder->layerSource = 1;
+    ASSERT_EQ(child->SetEffect(feeder, 0, 0), eSuccess);
+    ASSERT_NE(feeder->GetSourceMask(), nullptr);
+    ASSERT_EQ(group->AddDirtyRect(group->bounds), eSuccess);
+    ASSERT_EQ(group->PreRender(group->bounds, nullptr, 255), eSuccess);
+
+    CImage shape(60, 50);
+    {
+        CImNav nav(&shape);
+        for (i32 y = 15; y < 27; ++y) {
+            for (i32 x = 10; x < 30; ++x)
+                nav.Row32(y)[x] = 0xFE000000;
+        }
+    }
+    // Gathering scales each silhouette byte by the opacities met on the way,
+    // (256 × 255) >> 8 and then (255 × 255) >> 8: full coverage arrives as
+    // 254, which the plain shadow's image holds.
+    CImageHolderWidget holder;
+    holder.rect = CIntRect(0, 0, 60, 50);
+    holder.image = &shape;
+    CWidgetEffectShadow* plain = new CWidgetEffectShadow;
+    plain->radius = 2.5f;
+    plain->offset = CIntPoint(3, 4);
+    ASSERT_EQ(holder.SetEffect(plain, 0, 0), eSuccess);
+
+    CImage fromGroup;
+    MakeTarget(fromGroup, 60, 50, 12, 0xFFE0E0E0);
+    CImage fromShape;
+    MakeTarget(fromShape, 60, 50, 12, 0xFFE0E0E0);
+    const std::vector<u32> before0 = Pixels(fromGroup);
+    ASSERT_EQ(group->Render(group->bounds, &fromGroup, 230), eSuccess);
+    ASSERT_EQ(plain->Render(plain->bounds, &fromShape, 230), eSuccess);
+    std::vector<u32> a = Pixels(fromGroup);
+    std::vector<u32> b = Pixels(fromShape);
+    size_t differing = 0;
+    size_t first = a.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "first at " << first % 84 << ", " << first / 84 << ": " << std::hex
+                             << (first < a.size() ? a[first] : 0) << " against " << (first < b.size() ? b[first] : 0);
+    EXPECT_NE(a, before0);
+    // The feeding shadow draws nothing of its own.
+    std::vector<u32> before = Pixels(fromGroup);
+    ASSERT_EQ(feeder->Render(feeder->bounds, &fromGroup, 255), eSuccess);
+    EXPECT_EQ(Pixels(fromGroup), before);
 }
