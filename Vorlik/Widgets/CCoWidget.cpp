@@ -17,8 +17,6 @@
 
 namespace {
 
-WidgetEffectReader g_effectReader = nullptr;
-
 constexpr u32 Tag(const char (&t)[5])
 {
     return MakeOSType(t[0], t[1], t[2], t[3]);
@@ -98,16 +96,6 @@ void BlendConstantOverOpaque(const CImNav& nav, CPixel source)
     }
 }
 
-}
-
-CWidgetEffectBase* ReadWidgetEffect(u32 tag, CWidget* widget, vCStream* block)
-{
-    return g_effectReader ? g_effectReader(tag, widget, block) : nullptr;
-}
-
-void SetWidgetEffectReader(WidgetEffectReader reader)
-{
-    g_effectReader = reader;
 }
 
 CCoWidget::CCoWidget()

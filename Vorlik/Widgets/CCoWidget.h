@@ -3,13 +3,13 @@
 #include "Vorlik/Imaging/Pixels/CPixel.h"
 #include "Vorlik/Widgets/CWidget.h"
 
-// Reads one effect chunk of a widget block and attaches the effect it
-// describes; null when the payload is bad or the tag is not an effect. The
-// effect kinds register their reader here as they arrive; until then every
-// effect tag fails.
-using WidgetEffectReader = CWidgetEffectBase* (*)(u32 tag, CWidget* widget, vCStream* block);
+// Reads one effect chunk ('shad', 'glow', 'ctot', 'brde', 'grdf', 'txtr')
+// whose tag has just been read, and attaches the effect to the widget in
+// the slot and layer the chunk names; without a widget the caller owns the
+// effect, without a stream it keeps its defaults. Null, after an alert,
+// when the tag is not an effect or the payload is bad. Defined with the
+// effects, in Effects/WidgetEffectReader.cpp.
 CWidgetEffectBase* ReadWidgetEffect(u32 tag, CWidget* widget, vCStream* block);
-void SetWidgetEffectReader(WidgetEffectReader reader);
 
 // The widget that covers its rectangle with one colour, drawn at its
 // opacity; the base of the image, mask, text and shape widgets, for which the

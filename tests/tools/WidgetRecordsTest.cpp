@@ -85,7 +85,7 @@ TEST(WidgetRecords, RefusesWhatTheProgramWouldReject)
     } cases[] = {
         { "wdgt 1 A {\n    zzzz 1\n}\n", "test.vrs:2", "no chunk \"zzzz\"" },
         { "wdgt 1 A {\n    colr 0xFF000000\n}\n", "test.vrs:2", "no chunk \"colr\"" },
-        { "cowg 1 A {\n    shad 1\n}\n", "test.vrs:2", "no chunk \"shad\"" },
+        { "cowg 1 A {\n    shad 1\n}\n", "test.vrs:2", "an effect is written shad {" },
         { "wdgt 1 A {\n}\n", "test.vrs:1", "at least one chunk" },
         { "wdgt 1 A {\n    vsbl 2\n}\n", "test.vrs:2:10", "a flag" },
         { "wdgt 1 A {\n    xszr 3\n}\n", "test.vrs:2:10", "size mode" },

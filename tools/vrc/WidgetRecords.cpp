@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ByteWriter.h"
+#include "EffectRecords.h"
 #include "RecordKinds.h"
 #include "Utf.h"
 
@@ -279,6 +280,17 @@ void CompileWidget(const Statement& statement, CompileContext& context)
     bool colourKind = record.type != kWidgetType;
     ByteWriter block;
     for (const Statement& item : statement.block) {
+        if (IsEffectKeyword(item.keyword)) {
+            // Only the colour widget and the kinds built on it read effects.
+            if (!colourKind || record.type == MakeType('b', 'k', 'd', 'p')) {
+                diagnostics.Error(item.where, TypeName(record.type) + " widgets take no effect chunk \"" + item.keyword
+                        + "\": put the effect on a colour widget");
+                ok = false;
+                continue;
+            }
+            ok = WriteEffectChunk(item, block, diagnostics) && ok;
+            continue;
+        }
         if (item.hasBlock) {
             diagnostics.Error(item.where, "a widget chunk takes no block");
             ok = false;

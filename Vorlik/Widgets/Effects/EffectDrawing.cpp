@@ -1,0 +1,27 @@
+#include "Vorlik/Widgets/Effects/EffectDrawing.h"
+
+#include "Vorlik/Widgets/CWidget.h"
+
+f32 ClampEffectRadius(f32 radius)
+{
+    if (!(radius > 0.0f))
+        return 0.0f;
+    return radius > kMaxEffectRadius ? kMaxEffectRadius : radius;
+}
+
+i32 EffectGrowDistance(f32 radius)
+{
+    // Kept in single precision on purpose: 2.2f × 7 is 15.4 and must
+    // truncate to 15, exactly as the bounds and kernels expect.
+    volatile f32 product = 2.2f * radius;
+    return i32(product);
+}
+
+bool OwnerExtent(const CWidget* owner, i32& w, i32& h)
+{
+    if (!owner)
+        return false;
+    w = owner->rect.Width();
+    h = owner->rect.Height();
+    return w > 0 && h > 0;
+}
