@@ -15,6 +15,7 @@
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Widgets/CWidgetConstructor.h"
@@ -618,4 +619,44 @@ TEST_F(ImageBlocks, TheCompilerRefusesNamesTheWidgetCannotLoad)
                                 "mkwg 2 M {\n    imls Masks\n}\n",
         errors))
         << errors;
+}
+
+namespace {
+
+void CallBlendPixel(CPixel* dst, u32 amount, const CPixel* src)
+{
+    BlendPixel(dst, amount, src);
+}
+
+}
+
+// The in-line drawing of the installed blend equals the blend called per
+// pixel, for every alpha at assorted opacities over assorted destinations.
+TEST(ImageWidget, TheInlinedBlendEqualsTheHook)
+{
+    ASSERT_EQ(WidgetBlendHook, BlendPixel);
+    const i32 w = 256 + 3;
+    for (u32 opacity : { 255u, 254u, 200u, 127u, 1u }) {
+        CImage* image = new CImage(w, 8);
+        CImage fast(w, 8);
+        CImage slow(w, 8);
+        for (i32 y = 0; y < 8; ++y) {
+            for (i32 x = 0; x < w; ++x) {
+                u32 alpha = u32(x + y * 37) & 0xFF;
+                image->PixelRow(y)[x] = (alpha << 24) | (u32(x * 0x010305 + y * 0x112233) & 0xFFFFFF);
+                fast.PixelRow(y)[x] = slow.PixelRow(y)[x] = u32(x) * 0x01030507u + u32(y) * 0x11223344u;
+            }
+        }
+        CImWidget widget;
+        widget.SetImage(image, 0, 0);
+        ASSERT_EQ(widget.Render(CIntRect(0, 0, w, 8), &fast, opacity), eSuccess);
+        WidgetBlendFunc saved = WidgetBlendHook;
+        WidgetBlendHook = CallBlendPixel;
+        ASSERT_EQ(widget.Render(CIntRect(0, 0, w, 8), &slow, opacity), eSuccess);
+        WidgetBlendHook = saved;
+        for (i32 y = 0; y < 8; ++y) {
+            for (i32 x = 0; x < w; ++x)
+                ASSERT_EQ(fast.PixelRow(y)[x], slow.PixelRow(y)[x]) << x << "," << y << " at " << opacity;
+        }
+    }
 }
