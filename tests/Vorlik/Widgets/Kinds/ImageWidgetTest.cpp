@@ -482,7 +482,11 @@ const char* const kHandWritten = "[('imwg', 20, 'BadIndex', [('imls', 'text', 'T
                                  "('vsbl', 'u32', 1)]), "
                                  "('imwg', 22, 'ListOnly', [('imag', 'text', ''), ('imls', 'text', 'Tiles'), "
                                  "('vsbl', 'u32', 1)]), "
-                                 "('imwg', 23, 'CutImcm', [('vsbl', 'u32', 1), ('imcm', 'bytes', '6d636d690000')])]";
+                                 "('imwg', 23, 'CutImcm', [('vsbl', 'u32', 1), ('imcm', 'bytes', '6d636d690000')]), "
+                                 "('imwg', 24, 'Missing', [('imag', 'text', 'Nowhere'), ('vsbl', 'u32', 1)]), "
+                                 "('imwg', 25, 'MissingShared', [('imag', 'text', 'Nowhere'), ('imsh', 'u32', 1), "
+                                 "('vsbl', 'u32', 1)]), "
+                                 "('imwg', 26, 'MissingList', [('imls', 'text', 'Nowhere'), ('vsbl', 'u32', 1)])]";
 
 class ImageBlocks : public ResourceFixture {
 protected:
@@ -579,6 +583,27 @@ TEST_F(ImageBlocks, ListsAndTheirIndexes)
     CImWidget cut;
     EXPECT_NE(cut.GetFromRes(Text("CutImcm"), nullptr, nullptr), eSuccess);
     EXPECT_TRUE(Alerted("ImWidget imcm."));
+}
+
+TEST_F(ImageBlocks, AMissingPictureFailsTheWidget)
+{
+    Compile(kImageSource, kHandWritten);
+    struct Case {
+        const char* name;
+        const char* alert;
+    } cases[] = {
+        { "Missing", "ImWidget image load failed!" },
+        { "MissingShared", "ImWidget image load." },
+        { "MissingList", "ImWidget image list load failed!" },
+    };
+    for (const Case& c : cases) {
+        CImWidget widget;
+        m_host.alerts.clear();
+        EXPECT_EQ(widget.GetFromRes(Text(c.name), nullptr, nullptr), eResReadError) << c.name;
+        EXPECT_TRUE(Alerted(c.alert)) << c.name;
+        EXPECT_EQ(widget.GetImage(), nullptr);
+    }
+    EXPECT_EQ(m_app.pools[kImagePool].objects.count, 0);
 }
 
 TEST_F(ImageBlocks, TheConstructorBuildsImageWidgetsFromChildLists)
