@@ -1,4 +1,5 @@
-// libFuzzer target over the widget block reader and the widget constructor:
+// libFuzzer target over the widget block readers (plain, colour, image and
+// mask widgets) and the widget constructor:
 // each input is a resource file from which widgets are built by name, by id
 // and by a name whatever its type; every tree that loads is then laid out,
 // rendered, routed through and deleted. Inputs are written to a file, since
@@ -15,9 +16,12 @@
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Widgets/CWidgetConstructor.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
+#include "Vorlik/Widgets/Kinds/CMaskWidget.h"
 
 namespace {
 
@@ -77,6 +81,11 @@ void Exercise(CWidget* widget)
     root.eventMask = 0x1FF;
     root.SetSize(64, 48, 0);
     if (root.AddChild(widget, 0) != eSuccess) {
+        // A failing layout (an image widget that cannot have an image of
+        // its size) leaves the child in the list.
+        i32 index = root.GetChildIndex(widget);
+        if (index >= 0)
+            root.children.RemoveAt(index, 1);
         delete widget;
         return;
     }
@@ -91,6 +100,11 @@ void Exercise(CWidget* widget)
     root.RouteHeartbeat();
     CWidget* found = nullptr;
     root.FindWidgetAt(found, CIntPoint(5, 5));
+    // A resize makes image and mask widgets take images of their new size.
+    widget->SetSize(17, 9, 0);
+    root.RenderTree(all, &target, 255);
+    CImage8 mask(20, 20);
+    widget->RenderMask(&mask);
 }
 
 }
@@ -110,15 +124,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file.Open(&ref, 1) != eSuccess)
         abort();
     app.file = &file;
-    vCString names[] = { vCString("A"), vCString("B") };
+    vCString names[] = { vCString("A"), vCString("B"), vCString("D"), vCString("E") };
     for (const vCString& name : names) {
         Exercise(CWidget::CreateFromRes(name, &file));
         Exercise(CCoWidget::CreateFromRes(name, &file));
+        Exercise(CImWidget::CreateFromRes(name, &file));
+        Exercise(CMaskWidget::CreateFromRes(name, &file));
         Exercise(CWidgetConstructor::CreateWidgetNamed(name));
     }
-    for (u32 id : { 1u, 2u }) {
+    for (u32 id : { 1u, 2u, 4u, 5u }) {
         Exercise(CWidget::CreateFromRes(id, &file));
         Exercise(CCoWidget::CreateFromRes(id, &file));
+        Exercise(CImWidget::CreateFromRes(id, &file));
+        Exercise(CMaskWidget::CreateFromRes(id, &file));
     }
     app.file = nullptr;
     return 0;

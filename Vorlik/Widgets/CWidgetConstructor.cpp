@@ -6,6 +6,8 @@
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
+#include "Vorlik/Widgets/Kinds/CMaskWidget.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ CWidget* MakeByID(u32 id, vCStream* stream)
 const WidgetClass kWidgetClasses[] = {
     { kWidgetType, MakeByName<CWidget>, MakeByID<CWidget>, "Widget Constructor widget create failed." },
     { kCoWidgetType, MakeByName<CCoWidget>, MakeByID<CCoWidget>, "Widget Constructor cowidget create failed." },
+    { kImWidgetType, MakeByName<CImWidget>, MakeByID<CImWidget>, "Widget Constructor imwidget create failed." },
+    { kMaskWidgetType, MakeByName<CMaskWidget>, MakeByID<CMaskWidget>, "Widget Constructor maskwidget create failed." },
 };
 
 const WidgetClass* FindClass(u32 type)

@@ -20,6 +20,8 @@ constexpr std::array kRecordKinds {
     RecordKind { "grad", CompileGradient },
     RecordKind { "wdgt", CompileWidget },
     RecordKind { "cowg", CompileWidget },
+    RecordKind { "imwg", CompileWidget },
+    RecordKind { "mkwg", CompileWidget },
     RecordKind { "audi", CompileSound },
 };
 

@@ -44,6 +44,10 @@ struct StringEntry {
 struct RecordReference {
     std::u16string name;
     SourceLocation where;
+    // For a widget's image chunks: the record type the widget loads the name
+    // as, and the list index it shows (-1 for none).
+    uint32_t type { 0 };
+    int64_t listIndex { -1 };
 };
 
 // A child a widget record lists by name; its type word, at typeOffset in the
@@ -68,6 +72,8 @@ struct ResourceRecord {
     bool isWidget { false };
     std::vector<WidgetChild> children;
     uint32_t eventMask { kMessageEventBit };
+    // Image and mask widgets: the image or list records they load.
+    std::vector<RecordReference> loads;
 };
 
 // Everything the sources declare, in source order, and the rules that span

@@ -5,6 +5,7 @@
 
 #include "ByteWriter.h"
 #include "EffectRecords.h"
+#include "ImageWidgetRecords.h"
 #include "RecordKinds.h"
 #include "Utf.h"
 
@@ -300,6 +301,10 @@ void CompileWidget(const Statement& statement, CompileContext& context)
             ok = WriteHierarchy(item, block, record, diagnostics) && ok;
             continue;
         }
+        if (IsImageWidgetChunk(record.type, item.keyword)) {
+            ok = WriteImageWidgetChunk(item, block, record, diagnostics) && ok;
+            continue;
+        }
         const Chunk* chunk = FindChunk(item.keyword);
         if (!chunk || (chunk->colourOnly && !colourKind)) {
             // The program cannot skip a chunk it does not know: the whole
@@ -314,7 +319,7 @@ void CompileWidget(const Statement& statement, CompileContext& context)
         diagnostics.Error(statement.where, "a widget needs at least one chunk (\"vsbl 1\", for one)");
         ok = false;
     }
-    if (!ok)
+    if (!ok || !FinishImageWidgetChunks(record, diagnostics))
         return;
     size_t blockStart = 4;
     for (WidgetChild& child : record.children)
@@ -384,6 +389,7 @@ void ResourceSet::CheckWidgets(Diagnostics& diagnostics) const
             }
         }
     }
+    CheckImageWidgetLoads(records, diagnostics);
     // Depth-first over the child lists; a child that is still open is an
     // ancestor of itself.
     enum class Mark { None, Open, Done };

@@ -1,0 +1,195 @@
+#include "Vorlik/Widgets/Kinds/CMaskWidget.h"
+
+#include "Vorlik/Core/ResourceFactories.h"
+#include "Vorlik/Imaging/Resources/vCImageList8.h"
+#include "Vorlik/Widgets/CWidgetEffectBase.h"
+#include "Vorlik/Widgets/Kinds/ImageKindDrawing.h"
+
+namespace {
+
+eResult ParseMaskWidgetChunk(CWidget* widget, u32 tag, vCStream* block, CWidget::CWidgetDataHolder* holder)
+{
+    return static_cast<CMaskWidget*>(widget)->ParseChunk(tag, block,
+        static_cast<CMaskWidget::CMaskWidgetDataHolder*>(holder));
+}
+
+const LoadedImageTexts kMaskLoadTexts = { "MaskWidget image load failed!", "MaskWidget image load.",
+    "MaskWidget assign image failed.", "MaskWidget image list load failed!", "MaskWidget assign image list failed.",
+    "MaskWidget change image idx failed." };
+
+}
+
+CMaskWidget::CMaskWidgetDataHolder::~CMaskWidgetDataHolder() = default;
+
+CMaskWidget::CMaskWidget()
+{
+    type = kMaskWidgetType;
+}
+
+CMaskWidget::~CMaskWidget()
+{
+    DropUnpooled(mask);
+    if (imageList && !imageList->pooled)
+        delete imageList;
+    imageList = nullptr;
+}
+
+CMaskWidget* CMaskWidget::CreateFromRes(u32 id, vCStream* stream, vCResourceDirectory* directory)
+{
+    return LoadNewResource(new CMaskWidget, id, stream, directory);
+}
+
+CMaskWidget* CMaskWidget::CreateFromRes(const vCString& recordName, vCStream* stream, vCResourceDirectory* directory)
+{
+    return LoadNewResource(new CMaskWidget, recordName, stream, directory);
+}
+
+eResult CMaskWidget::ParseChunk(u32 tag, vCStream* block, CMaskWidgetDataHolder* holder)
+{
+    if (IsImageChunk(tag))
+        return ParseImageChunk(tag, block, *holder, holder->imageName, holder->listName, kMaskWidgetChunkTexts);
+    return CCoWidget::ParseChunk(tag, block, holder);
+}
+
+eResult CMaskWidget::ReadData(vCStream* stream)
+{
+    CMaskWidgetDataHolder holder;
+    eResult result = ReadBlock(stream, ParseMaskWidgetChunk, &holder);
+    if (result != eSuccess)
+        return result;
+    return LoadNamedImageInto<CImage8, vCImageList8>(*this, holder, holder.imageName, holder.listName, stream,
+        kMaskLoadTexts);
+}
+
+eResult CMaskWidget::SizeToImage(u32 redraw)
+{
+    if (!mask)
+        return eSuccess;
+    return CWidget::SetSize(mask->width, mask->height, redraw);
+}
+
+eResult CMaskWidget::SetImage(CImage8* newMask, u32 sizeToImage, u32 redraw)
+{
+    return SetImageOf<CImage8, CImNav8>(*this, mask, newMask, sizeToImage, redraw);
+}
+
+eResult CMaskWidget::SetImageList(vCImageList8* list)
+{
+    return SetListOf(imageList, list);
+}
+
+eResult CMaskWidget::SetImageIndex(i32 index, u32 sizeToImage, u32 redraw)
+{
+    if (!imageList || index < 0 || index >= imageList->images.count)
+        return eBadParameter;
+    imageList->current = index;
+    return SetImage(imageList->images[index], sizeToImage, redraw);
+}
+
+eResult CMaskWidget::NextImage(u32 sizeToImage, u32 redraw)
+{
+    if (!imageList || imageList->images.count < 2)
+        return eBadParameter;
+    i32 next = imageList->current + 1;
+    if (next >= imageList->images.count || next < 0)
+        next = 0;
+    return SetImageIndex(next, sizeToImage, redraw);
+}
+
+i32 CMaskWidget::GetImageIndex() const
+{
+    return imageList ? imageList->current : 0;
+}
+
+u32 CMaskWidget::IsImageCompressed() const
+{
+    return mask && mask->IsCompressed() ? 1 : 0;
+}
+
+eResult CMaskWidget::CompressImage()
+{
+    return mask && !mask->IsCompressed() ? mask->Compress() : eSuccess;
+}
+
+eResult CMaskWidget::DecompressImage()
+{
+    return mask && mask->IsCompressed() ? mask->Decompress() : eSuccess;
+}
+
+eResult CMaskWidget::OnSizeChanged()
+{
+    return ApplySurfaceRule<CImage8>(*this, mask);
+}
+
+eResult CMaskWidget::UpdateImage()
+{
+    if (!mask)
+        return eSuccess;
+    CImNav8 nav(mask);
+    if (!nav.locked)
+        return eOutOfMemory;
+    nav.Fill(u8(PixelAlpha(colour)));
+    return eSuccess;
+}
+
+eResult CMaskWidget::Render(const CIntRect& clip, CImage* target, u32 incoming)
+{
+    if (incoming == 0)
+        return eSuccess;
+    if (!target || !target->hasPixels)
+        return eOutOfMemory;
+    // Opaque Blit and a missing mask both draw as the colour widget: the
+    // first fills the clip opaque whatever the mask.
+    if (opaqueBlit || !mask)
+        return CCoWidget::Render(clip, target, incoming);
+    return DrawMaskInto(*mask, colour, clip, target, incoming);
+}
+
+u32 CMaskWidget::HitTest(const CIntPoint& point)
+{
+    if (opaqueThreshold == 0)
+        return 1;
+    if (!mask || point.x < 0 || point.y < 0 || point.x >= mask->width || point.y >= mask->height)
+        return 0;
+    u32 value = 0;
+    if (!MaskByteAt(*mask, point, value))
+        return 0;
+    return value >= opaqueThreshold ? 1 : 0;
+}
+
+eResult CMaskWidget::RenderMask(CImage8* into)
+{
+    if (!into || !into->hasPixels || into->IsCompressed())
+        return eSuccess;
+    if (opaqueBlit)
+        return FillMaskCorner(into, GetWidth(), GetHeight(), 255);
+    if (mask && mask->hasPixels) {
+        CIntRect area(0, 0, std::min(into->width, mask->width), std::min(into->height, mask->height));
+        if (!area.IsEmpty())
+            return CopyMaskIntoMask(*mask, into, area);
+    }
+    return CCoWidget::RenderMask(into);
+}
+
+eResult CMaskWidget::UpdateEffect(CWidgetEffectBase* effect, u32 redraw)
+{
+    if (mask) {
+        eResult result = UpdateEffectFromMask(effect, *mask, colour);
+        if (result != eSuccess)
+            return result;
+        RecalcEffectArea();
+    } else {
+        RecalcEffectArea();
+    }
+    InvalidateVisible(redraw);
+    return eSuccess;
+}
+
+eResult CMaskWidget::RefreshEffects(u32 redraw)
+{
+    eResult result = UpdateAllEffects();
+    if (result != eSuccess)
+        return result;
+    InvalidateVisible(redraw);
+    return eSuccess;
+}
