@@ -6,6 +6,8 @@
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/Text/CTxEdWidget.h"
+#include "Vorlik/Widgets/Text/CTxWidget.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ CWidget* MakeByID(u32 id, vCStream* stream)
 const WidgetClass kWidgetClasses[] = {
     { kWidgetType, MakeByName<CWidget>, MakeByID<CWidget>, "Widget Constructor widget create failed." },
     { kCoWidgetType, MakeByName<CCoWidget>, MakeByID<CCoWidget>, "Widget Constructor cowidget create failed." },
+    { kTxWidgetType, MakeByName<CTxWidget>, MakeByID<CTxWidget>, "Widget Constructor txwidget create failed." },
+    { kTxEdWidgetType, MakeByName<CTxEdWidget>, MakeByID<CTxEdWidget>, "Widget Constructor txedwidget create failed." },
 };
 
 const WidgetClass* FindClass(u32 type)
