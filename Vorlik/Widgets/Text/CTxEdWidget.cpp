@@ -558,7 +558,10 @@ eResult CTxEdWidget::OnKeyDown(vHandled* handled, i32 key)
         return result;
     vCAppServices* app = GetAppServices();
     const vHandled self = reinterpret_cast<vHandled>(this);
-    if (app && app->IsCommandDown()) {
+    // Command with an arrow is a word move, left to MoveCaret below; any
+    // other key with Command but the four commands is not the field's.
+    const bool moveKey = key >= kKeyLeft && key <= kKeyPageDown;
+    if (app && app->IsCommandDown() && !moveKey) {
         switch (key) {
         case 'A':
         case 'a':
@@ -608,7 +611,7 @@ eResult CTxEdWidget::OnKeyDown(vHandled* handled, i32 key)
         *handled = self;
         return InvalidateCaret(1);
     }
-    if (key >= kKeyLeft && key <= kKeyPageDown) {
+    if (moveKey) {
         result = MoveCaret(key);
         if (result != eSuccess)
             return result;
