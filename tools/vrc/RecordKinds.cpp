@@ -20,6 +20,8 @@ constexpr std::array kRecordKinds {
     RecordKind { "grad", CompileGradient },
     RecordKind { "wdgt", CompileWidget },
     RecordKind { "cowg", CompileWidget },
+    RecordKind { "txwg", CompileWidget },
+    RecordKind { "tewg", CompileWidget },
     RecordKind { "audi", CompileSound },
 };
 

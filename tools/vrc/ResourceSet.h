@@ -68,6 +68,9 @@ struct ResourceRecord {
     bool isWidget { false };
     std::vector<WidgetChild> children;
     uint32_t eventMask { kMessageEventBit };
+    // Records a widget block names by type and name (a label's font and
+    // text list), checked once all sources are read.
+    std::vector<std::pair<uint32_t, RecordReference>> namedRecords;
 };
 
 // Everything the sources declare, in source order, and the rules that span
