@@ -562,19 +562,25 @@ eResult CTxEdWidget::OnKeyDown(vHandled* handled, i32 key)
     // other key with Command but the four commands is not the field's.
     const bool moveKey = key >= kKeyLeft && key <= kKeyPageDown;
     if (app && app->IsCommandDown() && !moveKey) {
+        // The window gives a letter typed with Command as its control
+        // character (Command-A is 1); the letter itself is taken too.
         switch (key) {
+        case 1:
         case 'A':
         case 'a':
             SelectAll(1);
             break;
+        case 3:
         case 'C':
         case 'c':
             Copy();
             break;
+        case 22:
         case 'V':
         case 'v':
             Paste();
             break;
+        case 24:
         case 'X':
         case 'x':
             Cut();

@@ -338,6 +338,19 @@ TEST_F(EditField, ClipboardRoundTrip)
     Key('a', true);
     Key('c', true);
     EXPECT_EQ(m_app.clipboard, text);
+    // The window's codes for Command with a letter are control characters:
+    // Command-A 1, -C 3, -V 22, -X 24.
+    m_app.clipboard.clear();
+    ASSERT_EQ(m_field->SetCaretPosition(0, 0, 0), eSuccess);
+    Key(1, true);
+    EXPECT_EQ(m_field->anchor, 0);
+    EXPECT_EQ(m_field->caret, 5);
+    Key(3, true);
+    EXPECT_EQ(m_app.clipboard, text);
+    Key(24, true);
+    EXPECT_EQ(FieldText(), "");
+    Key(22, true);
+    EXPECT_EQ(FieldText(), text);
     // Cut the word after a space, then paste it at the start.
     SetField("ab cd");
     ASSERT_EQ(m_field->SetCaretPosition(5, 0, 0), eSuccess);
