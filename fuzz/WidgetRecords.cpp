@@ -3,14 +3,17 @@
 // each input is a resource file from which widgets are built by name, by id
 // and by a name whatever its type; every tree that loads is then laid out,
 // rendered, routed through and deleted. Inputs are written to a file, since
-// the readers accept only open file streams. Seeds: the records of
-// fuzz/seeds/widgets.vrs, compiled by the target fuzz_WidgetRecords_seeds.
+// the readers accept only open file streams. Labels and edit fields are read
+// too, with their fonts found in the input's own font records. Seeds: the
+// records of fuzz/seeds/widgets.vrs, compiled by the target
+// fuzz_WidgetRecords_seeds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
+#include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/FileIO/vCFRef.h"
@@ -19,9 +22,12 @@
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CWidgetConstructor.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Kinds/CMaskWidget.h"
+#include "Vorlik/Widgets/Text/CTxEdWidget.h"
+#include "Vorlik/Widgets/Text/CTxWidget.h"
 
 namespace {
 
@@ -45,8 +51,13 @@ public:
     void Disable() override { }
     bool HasMainWindow() const override { return true; }
     vCStream* GetResourceFile() override { return file; }
+    CResourcePool* GetResourcePool(i32 index) override
+    {
+        return index >= 0 && index < kResourcePoolCount ? &pools[index] : nullptr;
+    }
 
     vCStream* file { nullptr };
+    CResourcePool pools[kResourcePoolCount];
 };
 
 const std::string& InputPath()
@@ -115,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetSystemHost(&host);
     static FileOnlyApp app;
     SetAppServices(&app);
+    static const bool fonts = InitFontLibrary() == eSuccess;
+    (void)fonts;
     if (!WriteInput(data, size))
         abort();
     vCString path;
@@ -124,12 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file.Open(&ref, 1) != eSuccess)
         abort();
     app.file = &file;
-    vCString names[] = { vCString("A"), vCString("B"), vCString("D"), vCString("E") };
+    vCString names[] = { vCString("A"), vCString("B"), vCString("D"), vCString("E"), vCString("L"), vCString("F") };
     for (const vCString& name : names) {
         Exercise(CWidget::CreateFromRes(name, &file));
         Exercise(CCoWidget::CreateFromRes(name, &file));
         Exercise(CImWidget::CreateFromRes(name, &file));
         Exercise(CMaskWidget::CreateFromRes(name, &file));
+        Exercise(CTxWidget::CreateFromRes(name, &file));
+        Exercise(CTxEdWidget::CreateFromRes(name, &file));
         Exercise(CWidgetConstructor::CreateWidgetNamed(name));
     }
     for (u32 id : { 1u, 2u, 4u, 5u }) {
@@ -137,7 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Exercise(CCoWidget::CreateFromRes(id, &file));
         Exercise(CImWidget::CreateFromRes(id, &file));
         Exercise(CMaskWidget::CreateFromRes(id, &file));
+        Exercise(CTxWidget::CreateFromRes(id, &file));
+        Exercise(CTxEdWidget::CreateFromRes(id, &file));
     }
+    // Fonts were pooled from this input's records: the next input has its
+    // own.
+    app.pools[kFontPool].RemoveAll();
     app.file = nullptr;
     return 0;
 }

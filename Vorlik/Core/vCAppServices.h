@@ -57,6 +57,17 @@ public:
     virtual u32 IsOptionDown() const { return 0; }
     virtual u32 IsControlDown() const { return 0; }
 
+    // One pass of the event loop from inside a modal tracking loop: pending
+    // events are dispatched (input is queued, not routed) so the button's
+    // release is seen. Nothing without an application.
+    virtual void Yield() { }
+
+    // Text on the desktop's clipboard. 10 where no clipboard is reachable;
+    // reading leaves `text` unassigned (no buffer) when the clipboard holds
+    // no text.
+    virtual eResult CopyTextToClipboard(const vCString& /*text*/) { return eNotImplemented; }
+    virtual eResult GetTextFromClipboard(vCString& /*text*/) { return eNotImplemented; }
+
     // Quitting: the application's own question first, then the quit itself.
     virtual void OnQuitCommand() { }
     virtual void Quit() { }

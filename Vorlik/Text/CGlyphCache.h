@@ -22,6 +22,9 @@ struct CGlyphCacheEntry {
     i32 left { 0 };
     // 26.6; -1 until measured.
     i32 advance { -1 };
+    // The coverage went through the light table; light text and dark text
+    // of one face each draw only their own coverage from the cache.
+    u32 light { 0 };
 };
 
 class CGlyphCache : public vCBaseObject {

@@ -288,10 +288,16 @@ eResult CTextRenderer::DrawGlyphs(FT_Face face, const u16* text, CImageBase* ima
             continue;
         FT_Pos X = drawingX(pen, extra);
         FT_Pos Y = baseline;
-        if (cache && code < u32(CGlyphCache::kEntryCount)) {
-            CGlyphCacheEntry& entry = cache->entries[i32(code)];
-            if (!entry.coverage && !FillEntry(face, glyph, X, Y, gamma, entry))
-                continue;
+        CGlyphCacheEntry* cached = cache && code < u32(CGlyphCache::kEntryCount) ? &cache->entries[i32(code)] : nullptr;
+        if (cached && cached->coverage && cached->light != light)
+            cached = nullptr;
+        if (cached) {
+            CGlyphCacheEntry& entry = *cached;
+            if (!entry.coverage) {
+                if (!FillEntry(face, glyph, X, Y, gamma, entry))
+                    continue;
+                entry.light = light;
+            }
             pen += entry.advance;
             if (code != kSpace)
                 DrawCoverage(target, EntryCoverage(entry), FloorPixels(X + 31) + entry.left,

@@ -344,8 +344,8 @@ public:
     virtual eResult PreRender(const CIntRect& clip, CImage* target, u32 opacity);
     virtual eResult RenderMask(CImage8* mask);
     eResult DoRender(const CIntRect& clip, CImage* target, u32 opacity);
-    eResult RenderOpaque(const CIntRect& clip, CImage* target, u32 opacity, CIntRect& covered);
-    eResult RenderTree(const CIntRect& clip, CImage* target, u32 opacity);
+    virtual eResult RenderOpaque(const CIntRect& clip, CImage* target, u32 opacity, CIntRect& covered);
+    virtual eResult RenderTree(const CIntRect& clip, CImage* target, u32 opacity);
     eResult RenderAbove(const CIntRect& clip, CImage* target, u32 opacity, i32 index);
     eResult PreRenderTree(const CIntRect& clip, CImage* target, u32 opacity);
 

@@ -8,6 +8,8 @@
 #include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Kinds/CMaskWidget.h"
+#include "Vorlik/Widgets/Text/CTxEdWidget.h"
+#include "Vorlik/Widgets/Text/CTxWidget.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ const WidgetClass kWidgetClasses[] = {
     { kCoWidgetType, MakeByName<CCoWidget>, MakeByID<CCoWidget>, "Widget Constructor cowidget create failed." },
     { kImWidgetType, MakeByName<CImWidget>, MakeByID<CImWidget>, "Widget Constructor imwidget create failed." },
     { kMaskWidgetType, MakeByName<CMaskWidget>, MakeByID<CMaskWidget>, "Widget Constructor maskwidget create failed." },
+    { kTxWidgetType, MakeByName<CTxWidget>, MakeByID<CTxWidget>, "Widget Constructor txwidget create failed." },
+    { kTxEdWidgetType, MakeByName<CTxEdWidget>, MakeByID<CTxEdWidget>, "Widget Constructor txedwidget create failed." },
 };
 
 const WidgetClass* FindClass(u32 type)

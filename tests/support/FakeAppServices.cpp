@@ -1,4 +1,5 @@
 #include "support/FakeAppServices.h"
+#include "Vorlik/Core/MemHooks.h"
 
 FakeAppServices::FakeAppServices()
     : m_previous(GetAppServices())
@@ -75,4 +76,26 @@ void FakeAppServices::SetSystemCursorVisible(u32 visible)
         log.push_back("show arrow");
         systemCursorVisible = 1;
     }
+}
+
+eResult FakeAppServices::CopyTextToClipboard(const vCString& text)
+{
+    if (clipboardResult != eSuccess)
+        return clipboardResult;
+    char* utf8 = text.NewUtf8();
+    if (!utf8)
+        return eOutOfMemory;
+    clipboard = utf8;
+    MemHookFree(utf8);
+    clipboardHasText = true;
+    return eSuccess;
+}
+
+eResult FakeAppServices::GetTextFromClipboard(vCString& text)
+{
+    if (clipboardResult != eSuccess)
+        return clipboardResult;
+    if (!clipboardHasText)
+        return eSuccess;
+    return text.SetFromUtf8(clipboard.c_str(), i64(clipboard.size()));
 }

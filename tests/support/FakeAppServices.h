@@ -7,6 +7,7 @@
 #include "Vorlik/Core/CMessageHub.h"
 #include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vCString.h"
 
 // Stands in for the application object: models the system arrow, the root
 // widget's cursor widget and the heartbeat flag as the application class
@@ -81,6 +82,34 @@ public:
         return index >= 0 && index < kResourcePoolCount ? &pools[index] : nullptr;
     }
     CMessageHub* GetMessageHub() override { return &hub; }
+
+    // Pointer, buttons and modifiers as a test sets them; each Yield runs
+    // onYield, in which a test moves the pointer, lets go of the button or
+    // deletes widgets.
+    CIntPoint mousePosition;
+    u32 lButtonDown { 0 };
+    u32 shiftDown { 0 };
+    u32 commandDown { 0 };
+    std::function<void()> onYield;
+    i32 yieldCount { 0 };
+    CIntPoint GetMousePosition() const override { return mousePosition; }
+    u32 IsLButtonDown() const override { return lButtonDown; }
+    u32 IsShiftDown() const override { return shiftDown; }
+    u32 IsCommandDown() const override { return commandDown; }
+    void Yield() override
+    {
+        ++yieldCount;
+        if (onYield)
+            onYield();
+    }
+
+    // An in-memory clipboard of UTF-8 text, as the headless platform keeps
+    // it; clipboardResult non-zero makes every clipboard call fail with it.
+    std::string clipboard;
+    bool clipboardHasText { false };
+    eResult clipboardResult { eSuccess };
+    eResult CopyTextToClipboard(const vCString& text) override;
+    eResult GetTextFromClipboard(vCString& text) override;
 
     // The platform's arrow: hides only when shown, shows only when hidden.
     void SetSystemCursorVisible(u32 visible);

@@ -22,6 +22,8 @@ constexpr std::array kRecordKinds {
     RecordKind { "cowg", CompileWidget },
     RecordKind { "imwg", CompileWidget },
     RecordKind { "mkwg", CompileWidget },
+    RecordKind { "txwg", CompileWidget },
+    RecordKind { "tewg", CompileWidget },
     RecordKind { "audi", CompileSound },
 };
 

@@ -74,6 +74,9 @@ struct ResourceRecord {
     uint32_t eventMask { kMessageEventBit };
     // Image and mask widgets: the image or list records they load.
     std::vector<RecordReference> loads;
+    // Records a widget block names by type and name (a label's font and
+    // text list), checked once all sources are read.
+    std::vector<std::pair<uint32_t, RecordReference>> namedRecords;
 };
 
 // Everything the sources declare, in source order, and the rules that span

@@ -13,6 +13,9 @@ namespace vrc {
 
 namespace {
 
+constexpr uint32_t kLabelType = MakeType('t', 'x', 'w', 'g');
+constexpr uint32_t kFieldType = MakeType('t', 'e', 'w', 'g');
+
 // How a chunk's value is written. A chunk has no length in the file: its
 // tag alone says what follows, so every value is checked here.
 enum class Payload {
@@ -24,6 +27,18 @@ enum class Payload {
     Word,        // u32, any value
     UserData,    // text "index|int|value" or "index|real|value"
     Colour,      // u32 0xAARRGGBB
+    Text,        // text, any
+    FontName,    // text naming a font record
+    TextList,    // text naming a txlt record
+    ImageName,   // text naming an imag record
+    ImageList,   // text naming an imlt record
+    Justify,     // text "left", "right", "centre" or "center"
+};
+
+// Which widget kinds read a chunk beyond the base and colour chunks.
+enum KindBits : uint32_t {
+    kLabel = 1,
+    kField = 2,
 };
 
 struct Chunk {
@@ -32,6 +47,8 @@ struct Chunk {
     uint32_t eventBit;
     // Chunks only the colour widget and the kinds built on it read.
     bool colourOnly;
+    // Chunks of the label and field alone (KindBits); 0 for the rest.
+    uint32_t textKinds { 0 };
 };
 
 constexpr Chunk kChunks[] = {
@@ -75,6 +92,25 @@ constexpr Chunk kChunks[] = {
     { "ttrg", Payload::Word, 0, false },
     { "ttrt", Payload::Word, 0, false },
     { "colr", Payload::Colour, 0, true },
+    { "font", Payload::FontName, 0, true, kLabel | kField },
+    { "fsiz", Payload::Float, 0, true, kLabel | kField },
+    { "fpsz", Payload::Float, 0, true, kLabel | kField },
+    { "fjst", Payload::Justify, 0, true, kLabel | kField },
+    { "fbld", Payload::Flag, 0, true, kLabel | kField },
+    { "fita", Payload::Flag, 0, true, kLabel | kField },
+    { "fudl", Payload::Flag, 0, true, kLabel | kField },
+    { "text", Payload::Text, 0, true, kLabel | kField },
+    { "txls", Payload::TextList, 0, true, kLabel | kField },
+    { "txlx", Payload::Word, 0, true, kLabel | kField },
+    { "txsz", Payload::Flag, 0, true, kLabel | kField },
+    // A field refuses wrapping: its reader knows no such chunk.
+    { "txwr", Payload::Flag, 0, true, kLabel },
+    { "txcl", Payload::Colour, 0, true, kField },
+    { "imag", Payload::ImageName, 0, true, kField },
+    { "imls", Payload::ImageList, 0, true, kField },
+    { "imlx", Payload::Word, 0, true, kField },
+    { "imsh", Payload::Flag, 0, true, kField },
+    { "stim", Payload::Flag, 0, true, kField },
 };
 
 const Chunk* FindChunk(const std::string& tag)
@@ -216,6 +252,28 @@ bool WriteChunk(const Chunk& chunk, const Statement& item, ByteWriter& out, uint
         word = uint32_t(value);
         break;
     }
+    case Payload::Text:
+    case Payload::FontName:
+    case Payload::TextList:
+    case Payload::ImageName:
+    case Payload::ImageList:
+    case Payload::Justify: {
+        std::u16string text;
+        if (!arguments.Text(0, text, "the text"))
+            return false;
+        if (chunk.payload == Payload::Justify && text != u"left" && text != u"right" && text != u"centre"
+            && text != u"center") {
+            diagnostics.Error(token.where, "a justification is \"left\", \"right\", \"centre\" or \"center\"");
+            return false;
+        }
+        if (chunk.payload != Payload::Text && chunk.payload != Payload::Justify && text.empty()) {
+            diagnostics.Error(token.where, "the chunk needs the name of a record");
+            return false;
+        }
+        out.U32(TagValue(chunk.tag));
+        BlockText(out, text);
+        return true;
+    }
     case Payload::UserData: {
         std::u16string text;
         if (!arguments.Text(0, text, "the user data") || !CheckUserData(text, token.where, diagnostics))
@@ -228,6 +286,45 @@ bool WriteChunk(const Chunk& chunk, const Statement& item, ByteWriter& out, uint
     out.U32(TagValue(chunk.tag));
     out.U32(word);
     return true;
+}
+
+// Remembers the records a chunk names, for the check once all sources are
+// read; the font is noted with the style flags that pick its member.
+void NoteNamedRecord(const Chunk& chunk, const Statement& item, ResourceRecord& record, std::u16string& fontName,
+    SourceLocation& fontWhere, bool& bold, bool& italic)
+{
+    const std::string tag = chunk.tag;
+    if (tag == "fbld" || tag == "fita") {
+        bool on = item.arguments[0].spelling == "1";
+        (tag == "fbld" ? bold : italic) = on;
+        return;
+    }
+    uint32_t type = 0;
+    switch (chunk.payload) {
+    case Payload::FontName: {
+        Diagnostics quiet;
+        Arguments arguments(item, quiet);
+        arguments.Text(0, fontName, "the font");
+        fontWhere = item.where;
+        return;
+    }
+    case Payload::TextList:
+        type = MakeType('t', 'x', 'l', 't');
+        break;
+    case Payload::ImageName:
+        type = MakeType('i', 'm', 'a', 'g');
+        break;
+    case Payload::ImageList:
+        type = MakeType('i', 'm', 'l', 't');
+        break;
+    default:
+        return;
+    }
+    Diagnostics quiet;
+    Arguments arguments(item, quiet);
+    std::u16string name;
+    if (arguments.Text(0, name, "the name"))
+        record.namedRecords.push_back({ type, { name, item.where } });
 }
 
 // hier <name>...: children back to front. The type words are written when
@@ -262,7 +359,7 @@ bool WriteHierarchy(const Statement& item, ByteWriter& out, ResourceRecord& reco
 
 }
 
-// wdgt|cowg <id> <name> {
+// wdgt|cowg|txwg|tewg <id> <name> {
 //     <tag> <value>        one chunk a line, in the order the program applies them
 //     hier <name>...       children, back to front
 // }
@@ -279,7 +376,12 @@ void CompileWidget(const Statement& statement, CompileContext& context)
     record.isWidget = true;
     bool ok = ReadRecordHeader(arguments, record.id, record.name, statement, diagnostics);
     bool colourKind = record.type != kWidgetType;
+    uint32_t textKind = record.type == kLabelType ? uint32_t(kLabel) : record.type == kFieldType ? uint32_t(kField) : 0u;
     ByteWriter block;
+    std::u16string fontName;
+    SourceLocation fontWhere;
+    bool bold = false;
+    bool italic = false;
     for (const Statement& item : statement.block) {
         if (IsEffectKeyword(item.keyword)) {
             // Only the colour widget and the kinds built on it read effects.
@@ -298,6 +400,11 @@ void CompileWidget(const Statement& statement, CompileContext& context)
             continue;
         }
         if (item.keyword == "hier") {
+            if (textKind == kField) {
+                diagnostics.Error(item.where, "an edit field builds no children");
+                ok = false;
+                continue;
+            }
             ok = WriteHierarchy(item, block, record, diagnostics) && ok;
             continue;
         }
@@ -306,14 +413,24 @@ void CompileWidget(const Statement& statement, CompileContext& context)
             continue;
         }
         const Chunk* chunk = FindChunk(item.keyword);
-        if (!chunk || (chunk->colourOnly && !colourKind)) {
+        if (!chunk || (chunk->colourOnly && !colourKind) || (chunk->textKinds && !(chunk->textKinds & textKind))) {
             // The program cannot skip a chunk it does not know: the whole
             // widget, and every widget above it, would fail to load.
             diagnostics.Error(item.where, TypeName(record.type) + " widgets have no chunk \"" + item.keyword + "\"");
             ok = false;
             continue;
         }
-        ok = WriteChunk(*chunk, item, block, record.eventMask, diagnostics) && ok;
+        bool written = WriteChunk(*chunk, item, block, record.eventMask, diagnostics);
+        ok = written && ok;
+        if (written)
+            NoteNamedRecord(*chunk, item, record, fontName, fontWhere, bold, italic);
+    }
+    // The renderer looks the styled member of the family up by its own name.
+    if (!fontName.empty()) {
+        std::u16string styled = fontName + (bold ? u" Bold" : u"") + (italic ? u" Italic" : u"");
+        record.namedRecords.push_back({ MakeType('f', 'o', 'n', 't'), { styled, fontWhere } });
+        if (styled != fontName)
+            record.namedRecords.push_back({ MakeType('f', 'o', 'n', 't'), { fontName, fontWhere } });
     }
     if (block.Data().empty()) {
         diagnostics.Error(statement.where, "a widget needs at least one chunk (\"vsbl 1\", for one)");
@@ -369,6 +486,17 @@ void ResourceSet::CheckWidgets(Diagnostics& diagnostics) const
     std::map<std::u16string, const ResourceRecord*> byName;
     for (const ResourceRecord& record : records)
         byName.emplace(record.name, &record);
+    std::map<std::pair<uint32_t, std::u16string>, const ResourceRecord*> byTypeAndName;
+    for (const ResourceRecord& record : records)
+        byTypeAndName.emplace(std::make_pair(record.type, record.name), &record);
+    for (const ResourceRecord& record : records) {
+        for (const auto& [type, reference] : record.namedRecords) {
+            if (!byTypeAndName.count({ type, reference.name })) {
+                diagnostics.Error(reference.where,
+                    "no " + TypeName(type) + " record is named \"" + Describe(reference.name) + "\"");
+            }
+        }
+    }
     for (const ResourceRecord& record : records) {
         for (const WidgetChild& child : record.children) {
             auto found = byName.find(child.name);

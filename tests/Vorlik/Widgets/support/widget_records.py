@@ -14,7 +14,9 @@ Chunks are (tag, kind, value) with kind:
   hier     the tag, an i32 count and per child (name, type): text, type code
   bytes    the bytes of a hex string, as they stand
 A record of the type 'vers' is the 12-byte version record (its id is the
-version).
+version). A record of the type 'txlt' is a text list: its chunks are the
+entries' texts, written as an i32 exclusivity 0, an i32 count and each text
+in UTF-16 with LF CR.
 """
 import ast
 import struct
@@ -51,9 +53,13 @@ def record(spec):
     kind, rid, name, chunks = spec[:4]
     if kind == 'vers':
         return code('vers') + struct.pack('<II', 4, rid)
-    body = b''.join(chunk(*c) for c in chunks)
-    size = spec[4] if len(spec) > 4 else len(body)
-    payload = struct.pack('<I', size) + body
+    if kind == 'txlt':
+        payload = struct.pack('<ii', 0, len(chunks)) + b''.join(
+            (t + '\n\r').encode('utf-16-le') for t in chunks)
+    else:
+        body = b''.join(chunk(*c) for c in chunks)
+        size = spec[4] if len(spec) > 4 else len(body)
+        payload = struct.pack('<I', size) + body
     rest = struct.pack('<I', rid) + name.encode('utf-16-le') + '\n\r'.encode('utf-16-le') + payload
     return code(kind) + struct.pack('<I', len(rest)) + rest
 

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Vorlik/Core/CResourcePool.h"
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Text/CTextRenderer.h"
+#include "Vorlik/Text/vCFont.h"
+#include "Vorlik/Text/vFontLibrary.h"
+#include "Vorlik/Widgets/Text/CTxEdWidget.h"
+#include "Vorlik/Widgets/Text/TextClipboard.h"
+#include "support/GuiDriving.h"
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
+
+// An edit field in a real window: xdotool types into it as a user would,
+// and xclip reads and fills the desktop's clipboard.
+
+namespace {
+
+constexpr const char* kDejaVuFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The application as the field sees it: modifiers from the window's last
+// key, the platform's clipboard, and its broadcasts recorded.
+class WindowApp final : public vCAppServices {
+public:
+    u32 GetSystemCursorVisible() const override { return 1; }
+    u32 GetHeartbeatEnabled() const override { return 1; }
+    void HideAllCursors() override { }
+    void HideSystemCursor() override { }
+    void UseSystemCursor() override { }
+    void HideWidgetCursor() override { }
+    void ShowWidgetCursor() override { }
+    u32 IsWidgetCursorShown() override { return 0; }
+    void Enable() override { }
+    void Disable() override { }
+    bool HasMainWindow() const override { return true; }
+    u32 IsShiftDown() const override { return (modifiers & kModShift) != 0; }
+    u32 IsCommandDown() const override { return (modifiers & kModCommand) != 0; }
+    CResourcePool* GetResourcePool(i32 index) override
+    {
+        return index >= 0 && index < kResourcePoolCount ? &pools[index] : nullptr;
+    }
+    eResult CopyTextToClipboard(const vCString& text) override { return CopyTextToPlatformClipboard(text); }
+    eResult GetTextFromClipboard(vCString& text) override { return GetTextFromPlatformClipboard(text); }
+    u32 SendMessage(u32 messageID, vCCmdTarget*, i64) override
+    {
+        messages.push_back(messageID);
+        return 0;
+    }
+
+    u32 modifiers { 0 };
+    std::vector<u32> messages;
+    CResourcePool pools[kResourcePoolCount];
+};
+
+// Routes the window's keys into the tree and shows the tree again.
+class TreeSink final : public vInputSink {
+public:
+    TreeSink(WindowApp& app, CWidget& root, vWindowGtk& window)
+        : m_app(app)
+        , m_root(root)
+        , m_window(window)
+    {
+    }
+
+    void OnInput(const vInputEvent& event) override
+    {
+        if (event.kind != eInputKind::kKeyDown || event.keyCode == 0)
+            return;
+        m_app.modifiers = event.modifiers;
+        vHandled handled = 0;
+        m_root.RouteKeyDown(&handled, event.keyCode);
+        Show();
+    }
+
+    void Show()
+    {
+        const i32 w = m_root.GetWidth();
+        const i32 h = m_root.GetHeight();
+        CImage image(w, h);
+        image.Clear();
+        m_root.RenderTree(CIntRect(0, 0, w, h), &image, 255);
+        m_window.Present(reinterpret_cast<const u32*>(image.pixels), image.rowPixels, w, h, CIntRect(0, 0, w, h));
+    }
+
+private:
+    WindowApp& m_app;
+    CWidget& m_root;
+    vWindowGtk& m_window;
+};
+
+class EditFieldWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_IF_MISSING(std::filesystem::exists(kDejaVuFile) ? "" : "fonts-dejavu-core");
+        SKIP_IF_MISSING(MissingTool("xdotool"));
+        SKIP_IF_MISSING(MissingTool("xclip"));
+        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+        vInputRouter::Get().Reset();
+        m_previous = GetAppServices();
+        SetAppServices(&m_app);
+        vPlatform::Install(&m_platform);
+        ASSERT_EQ(InitFontLibrary(), eSuccess);
+        ASSERT_EQ(vCFont::CreateFromFile(vCString(kDejaVuFile), vCString("DejaVu"), 1), eSuccess);
+        CTextRenderer::SetGamma(1.3f);
+
+        m_root.SetVisible(1, 0);
+        ASSERT_EQ(m_root.SetSize(260, 40, 0), eSuccess);
+        m_field = new CTxEdWidget;
+        m_field->SetVisible(1, 0);
+        ASSERT_EQ(m_root.AddChild(m_field, 0), eSuccess);
+        ASSERT_EQ(m_field->SetPosition(10, 6, 0), eSuccess);
+        ASSERT_EQ(m_field->SetSize(240, 28, 0), eSuccess);
+        m_field->EnableEvents(0xFFFFFFFF, 1);
+        ASSERT_EQ(m_field->SetFontName(vCString("DejaVu"), 0, 0), eSuccess);
+        ASSERT_EQ(m_field->SetPixelSize(16, 0, 0), eSuccess);
+        m_field->TakeFocus(0);
+
+        ASSERT_TRUE(m_window.Create(260, 40, false));
+        m_window.SetSink(&m_sink);
+        m_window.SetContentRect(CIntRect(100, 100, 360, 140));
+        m_window.SetVisible(true);
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(m_window.GetContentWidget()) != 0; }));
+        m_sink.Show();
+        m_xid = XidOf(GTK_WIDGET(m_window.GetGtkWindow()));
+        ASSERT_TRUE(RunTool({ "xdotool", "windowfocus", "--sync", m_xid }));
+        PumpFor(100);
+    }
+
+    void TearDown() override
+    {
+        RunTool({ "xdotool", "keyup", "ctrl", "shift" });
+        m_window.Destroy();
+        PumpFor(50);
+        m_root.DeleteAllChildren(0);
+        CWidget::FreeDeferredWidgets();
+        m_app.pools[kFontPool].RemoveAll();
+        DoneFontLibrary();
+        vPlatform::Install(nullptr);
+        SetAppServices(m_previous);
+        vInputRouter::Get().Reset();
+    }
+
+    std::string FieldText() const
+    {
+        char* utf8 = m_field->GetText().NewUtf8();
+        std::string out = utf8 ? utf8 : "";
+        MemHookFree(utf8);
+        return out;
+    }
+
+    bool FieldShows(const std::string& text)
+    {
+        return PumpUntil([&] { return FieldText() == text; }, 5000);
+    }
+
+    vCAppServices* m_previous { nullptr };
+    WindowApp m_app;
+    vPlatformGtk m_platform;
+    CWidget m_root;
+    CTxEdWidget* m_field { nullptr };
+    vWindowGtk m_window;
+    TreeSink m_sink { m_app, m_root, m_window };
+    std::string m_xid;
+};
+
+}
+
+TEST_F(EditFieldWindow, TypedAndPastedTextIsCopiedToTheDesktopClipboard)
+{
+    ASSERT_TRUE(RunTool({ "xdotool", "type", "--delay", "30", "Velmora 12 " }));
+    ASSERT_TRUE(FieldShows("Velmora 12 ")) << FieldText();
+    // Characters beyond the keyboard's layout come in through the clipboard.
+    const std::string wide = "\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5\xE6\x9C\xAC";
+    BackgroundTool writer({ "xclip", "-i", "-selection", "clipboard", "-loops", "1" }, wide);
+    PumpFor(300);
+    ASSERT_TRUE(RunTool({ "xdotool", "key", "End", "ctrl+v" }));
+    const std::string all = "Velmora 12 " + wide;
+    ASSERT_TRUE(FieldShows(all)) << FieldText();
+    writer.Wait(2000);
+    ASSERT_TRUE(RunTool({ "xdotool", "key", "ctrl+a", "ctrl+c" }));
+    PumpFor(200);
+    BackgroundTool reader({ "xclip", "-o", "-selection", "clipboard" });
+    ASSERT_TRUE(reader.Wait(5000));
+    EXPECT_EQ(reader.Status(), 0);
+    EXPECT_EQ(reader.Output(), all);
+}
+
+TEST_F(EditFieldWindow, TextSetWithXclipPastesWithControlV)
+{
+    ASSERT_TRUE(RunTool({ "xdotool", "type", "--delay", "30", "old" }));
+    ASSERT_TRUE(FieldShows("old"));
+    const std::string pasted = "pasted \xE6\x97\xA5\xE6\x9C\xAC";
+    BackgroundTool again({ "xclip", "-i", "-selection", "clipboard", "-loops", "1" }, pasted);
+    PumpFor(200);
+    ASSERT_TRUE(RunTool({ "xdotool", "key", "ctrl+a", "ctrl+v" }));
+    EXPECT_TRUE(FieldShows(pasted)) << FieldText();
+    again.Wait(2000);
+}
+
+TEST_F(EditFieldWindow, ReturnIsSentToTheApplication)
+{
+    ASSERT_TRUE(RunTool({ "xdotool", "type", "--delay", "30", "name" }));
+    ASSERT_TRUE(FieldShows("name"));
+    ASSERT_TRUE(RunTool({ "xdotool", "key", "Return" }));
+    ASSERT_TRUE(PumpUntil([&] { return !m_app.messages.empty(); }));
+    EXPECT_EQ(m_app.messages[0], CTxEdWidget::kReturnMessage);
+}
