@@ -78,8 +78,19 @@ void CLayer::SetVisible(u32 value)
 
 eResult CLayer::ResizeCells(i32 width, i32 height)
 {
-    // The display image follows the cells once the canvas sizes it.
-    return cells.Resize(width, height);
+    eResult result = cells.Resize(width, height);
+    if (result != eSuccess)
+        return result;
+    if (displaySize.x >= 1 && displaySize.y >= 1)
+        return ResizeImage(displaySize.x, displaySize.y);
+    return eSuccess;
+}
+
+eResult CLayer::ResizeImage(i32 width, i32 height)
+{
+    eResult result = displayImage.SetSize(width, height);
+    dirtyRect = cells.rect;
+    return result;
 }
 
 void CLayer::SetPaperImage(CImage8* image)

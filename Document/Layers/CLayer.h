@@ -72,7 +72,8 @@ public:
     virtual u32 GetBlendMode() const { return blendMode; }
     virtual CPaintCellMap* GetCellMap() { return &cells; }
     virtual CImage* GetDisplayImage() { return &displayImage; }
-    // Sizes the cells (empty afterwards).
+    // Sizes the cells (empty afterwards), and the display image to
+    // displaySize when that is set.
     virtual eResult ResizeCells(i32 width, i32 height);
     // Deletes the old paper image unless it is pooled or is the one given.
     virtual void SetPaperImage(CImage8* image);
@@ -88,6 +89,9 @@ public:
     virtual void GrowDirtyRect(const CIntRect& area);
     // Marks the whole layer stale for its display image.
     virtual eResult InvalidateAll();
+    // Sizes the display image (the same size only clears it); the whole
+    // layer is then stale.
+    virtual eResult ResizeImage(i32 width, i32 height);
     virtual eResult ApplyCanvasInfo(const CCanvasInfo& info);
     virtual eResult ExchangePaperInfo(CCanvasInfo* info, u32 isSet);
 

@@ -16,18 +16,38 @@ namespace {
 
 constexpr i64 kCellBytes = 10;
 
+// The cells of a block row read one at a time: for a navigator whose walk
+// does not start at a tile column boundary.
+void CopyCellsOneByOne(CPaintCellNav* cells, i32 left, i32 y, i32 width, u8* out)
+{
+    cells->MoveTo(left - cells->rect.left, y - cells->rect.top);
+    for (i32 x = 0; x < width; ++x, out += kCellBytes) {
+        const CPaintCell* c = cells->NextCell(true);
+        if (c)
+            memcpy(out, c, kCellBytes);
+        else
+            memset(out, 0, kCellBytes);
+    }
+}
+
 bool StoredCellIsEmpty(const u8* cell)
 {
     static const u8 zero[kCellBytes] = {};
     return memcmp(cell, zero, kCellBytes) == 0;
 }
 
-void SwapCells(u8* stored, CPaintCell* layer)
+void SwapCellsOneByOne(CPaintCellNav* cells, i32 left, i32 y, i32 width, u8* stored)
 {
-    u8 held[kCellBytes];
-    memcpy(held, layer, kCellBytes);
-    memcpy(layer, stored, kCellBytes);
-    memcpy(stored, held, kCellBytes);
+    cells->MoveTo(left - cells->rect.left, y - cells->rect.top);
+    for (i32 x = 0; x < width; ++x, stored += kCellBytes) {
+        u8* c = reinterpret_cast<u8*>(cells->NextCell(StoredCellIsEmpty(stored)));
+        if (!c)
+            continue;
+        u8 held[kCellBytes];
+        memcpy(held, c, kCellBytes);
+        memcpy(c, stored, kCellBytes);
+        memcpy(stored, held, kCellBytes);
+    }
 }
 
 CIntRect BlockRect(i64 bx, i64 by)
@@ -80,7 +100,7 @@ bool CDVXUndoManager::ReserveBuffer(i64 bytes)
     return true;
 }
 
-void CDVXUndoManager::Notify()
+void CDVXUndoManager::NotifyHistoryChanged()
 {
     SendToView(kUndoStateMessage, this, 0);
 }
@@ -176,7 +196,7 @@ void CDVXUndoManager::Clear()
     pageIndex = -1;
     pendingOpen = false;
     streamOpen = false;
-    Notify();
+    NotifyHistoryChanged();
 }
 
 u32 CDVXUndoManager::CanUndo() const
@@ -297,22 +317,28 @@ eResult CDVXUndoManager::SaveBlock(i32 bx, i32 by, CPaintCellNav* cells)
     if (!ReserveBuffer(bufferUsed + kBlockBytes + kHeaderBytes))
         return DropEverything(eOutOfMemory, "The undo history was dropped: memory ran out.");
     u8* block = recordBuffer + bufferUsed;
-    memset(block, 0, size_t(kBlockBytes));
     u32 coordinates[2] = { u32(bx), u32(by) };
     memcpy(block, coordinates, sizeof coordinates);
     CIntRect area = BlockRect(bx, by);
     u8* out = block + 8;
     if (cells && area.Intersect(cells->rect)) {
-        for (i32 y = area.top; y < area.bottom; ++y) {
+        // A block never straddles a tile (128 is a multiple of 16), so each
+        // of its rows is one stretch of cells.
+        i32 width = area.Width();
+        for (i32 y = area.top; y < area.bottom; ++y, out += width * kCellBytes) {
             cells->MoveTo(area.left - cells->rect.left, y - cells->rect.top);
-            for (i32 x = area.left; x < area.right; ++x, out += kCellBytes) {
-                const CPaintCell* c = cells->NextCell(true);
-                if (c)
-                    memcpy(out, c, kCellBytes);
-            }
+            i32 got = 0;
+            const CPaintCell* row = cells->NextRun(width, &got, true);
+            if (row && got == width)
+                memcpy(out, row, size_t(width) * kCellBytes);
+            else
+                CopyCellsOneByOne(cells, area.left, y, width, out);
         }
         cells->Unlock();
     }
+    // The rest of the block carries no cells; zeros keep the page free of
+    // stray memory.
+    memset(out, 0, size_t(block + kBlockBytes - out));
     Pending().count += 1;
     bufferUsed += kBlockBytes;
     return eSuccess;
@@ -363,7 +389,7 @@ eResult CDVXUndoManager::Commit()
     if (result != eSuccess) {
         CutBack();
         ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
-        Notify();
+        NotifyHistoryChanged();
         return eFileIOError;
     }
     position = pageFile.GetPosition();
@@ -371,7 +397,7 @@ eResult CDVXUndoManager::Commit()
     bufferUsed = 0;
     pendingOpen = false;
     ClearGrid();
-    Notify();
+    NotifyHistoryChanged();
     return eSuccess;
 }
 
@@ -412,14 +438,14 @@ eResult CDVXUndoManager::EndRecord()
     if (result != eSuccess) {
         CutBack();
         ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
-        Notify();
+        NotifyHistoryChanged();
         return eFileIOError;
     }
     position = pageFile.GetPosition();
     pageEnds[pageIndex] = position;
     bufferUsed = 0;
     streamOpen = false;
-    Notify();
+    NotifyHistoryChanged();
     return eSuccess;
 }
 
@@ -555,15 +581,27 @@ void CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
         return;
     rect = area;
     u8* stored = block + 8;
-    for (i32 y = area.top; y < area.bottom; ++y) {
+    i32 width = area.Width();
+    u8 held[kUndoBlockSide * kCellBytes];
+    for (i32 y = area.top; y < area.bottom; ++y, stored += width * kCellBytes) {
+        // An empty stored row needs no tile; a missing tile already reads
+        // as those empty cells.
+        bool empty = true;
+        for (i32 i = 0; i < width && empty; ++i)
+            empty = StoredCellIsEmpty(stored + i * kCellBytes);
         cells->MoveTo(area.left - cells->rect.left, y - cells->rect.top);
-        for (i32 x = area.left; x < area.right; ++x, stored += kCellBytes) {
-            // An empty stored cell needs no tile; a missing tile already
-            // reads as that empty cell.
-            CPaintCell* c = cells->NextCell(StoredCellIsEmpty(stored));
-            if (c)
-                SwapCells(stored, c);
+        i32 got = 0;
+        u8* row = reinterpret_cast<u8*>(cells->NextRun(width, &got, empty));
+        if (got != width) {
+            SwapCellsOneByOne(cells, area.left, y, width, stored);
+            continue;
         }
+        if (!row)
+            continue;
+        size_t bytes = size_t(width) * kCellBytes;
+        memcpy(held, row, bytes);
+        memcpy(row, stored, bytes);
+        memcpy(stored, held, bytes);
     }
     cells->Unlock();
 }
@@ -581,12 +619,24 @@ eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells
     if (total > bufferSize)
         return eBadParameter;
     auto swapAll = [&](bool collect) {
+        // Neighbouring blocks of a row are joined before they reach the
+        // region, which merges each rectangle it is given.
+        CIntRect run;
         for (u32 i = 0; i < header.count; ++i) {
             CIntRect rect;
             SwapBlock(recordBuffer + kHeaderBytes + i64(i) * kBlockBytes, rect, cells);
-            if (collect && !rect.IsEmpty())
-                changed.AddRect(rect);
+            if (!collect || rect.IsEmpty())
+                continue;
+            if (!run.IsEmpty() && rect.top == run.top && rect.bottom == run.bottom && rect.left == run.right) {
+                run.right = rect.right;
+                continue;
+            }
+            if (!run.IsEmpty())
+                changed.AddRect(run);
+            run = rect;
         }
+        if (!run.IsEmpty())
+            changed.AddRect(run);
     };
     swapAll(true);
     eResult result = pageFile.Seek(position);

@@ -117,7 +117,7 @@ private:
     bool ReserveBuffer(i64 bytes);
     CUndoRecordHeader& Pending() { return *reinterpret_cast<CUndoRecordHeader*>(recordBuffer); }
     void ClearGrid();
-    void Notify();
+    void NotifyHistoryChanged();
     void DeletePagesAfter(i32 index);
     // Drops the record being written and cuts the page back to position.
     void CutBack();

@@ -454,3 +454,20 @@ TEST(Layer, PaintDryingAndWetting)
     layer.GrowDirtyRect(CIntRect(1, 2, 3, 4));
     EXPECT_EQ(layer.dirtyRect, CIntRect(1, 2, 7, 8));
 }
+
+TEST(Layer, CellsAndDisplayImageFollowTheirSizes)
+{
+    CLayer layer;
+    ASSERT_EQ(layer.ResizeCells(300, 200), eSuccess);
+    EXPECT_EQ(layer.GetWidth(), 300);
+    EXPECT_EQ(layer.GetHeight(), 200);
+    EXPECT_EQ(layer.GetDisplayImage()->hasPixels, 0u) << "no display size yet: only the cells";
+    CLayer::displaySize = CIntPoint(48, 32);
+    ASSERT_EQ(layer.ResizeCells(90, 60), eSuccess);
+    CLayer::displaySize = CIntPoint();
+    EXPECT_EQ(layer.GetDisplayImage()->width, 48);
+    EXPECT_EQ(layer.GetDisplayImage()->height, 32);
+    EXPECT_EQ(layer.dirtyRect, CIntRect(0, 0, 90, 60));
+    EXPECT_EQ(layer.cells.CountTiles(), 0);
+    EXPECT_EQ(layer.ResizeCells(-1, 5), eBadParameter);
+}

@@ -15,6 +15,7 @@
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/CellFixtures.h"
 #include "support/FakeAppServices.h"
 #include "support/FileSizeLimit.h"
@@ -333,4 +334,27 @@ TEST(UserFolders, DataFolderFollowsXdg)
         setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(CanvasInfoTest, AnEmptyPathAsksWhereToSave)
+{
+    vPlatformHeadless platform;
+    vPlatform::Install(&platform);
+    CCanvasInfo info;
+    info.presetName = MakeString(u"Asked");
+    vPlatformHeadless::DialogAnswer answer;
+    answer.path = folder.Path();
+    answer.typedName = "Chosen.preset";
+    platform.QueueDialogAnswer(answer);
+    vCFRef unset;
+    EXPECT_EQ(info.SaveToFile(&unset), eSuccess);
+    EXPECT_EQ(platform.GetDialogs().size(), 1u);
+    EXPECT_EQ(ReadFileBytes(folder.Path("Chosen.preset")), Written(info));
+
+    vPlatformHeadless::DialogAnswer cancel;
+    cancel.cancel = true;
+    platform.QueueDialogAnswer(cancel);
+    vCFRef again;
+    EXPECT_EQ(info.SaveToFile(&again), eHandled);
+    vPlatform::Install(nullptr);
 }

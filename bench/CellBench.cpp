@@ -1,0 +1,187 @@
+// Paint cells over a 4000 × 3000 canvas: navigator walks, channel coding and
+// the box reduction of an image into cells, each beside a reference measured
+// in the same run (memcpy of the same bytes, Pillow's reduce(4)).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Document/Cells/CPaintCellMap.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CellChannels.h"
+#include "Document/Cells/CellTransfer.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
+
+namespace {
+
+constexpr i32 kWidth = 4000;
+constexpr i32 kHeight = 3000;
+constexpr size_t kCells = size_t(kWidth) * kHeight;
+
+double Fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+// 0 empty, 1 a tenth painted in blocks, 2 painted everywhere.
+CPaintCellMap& Map(int coverage)
+{
+    static CPaintCellMap* maps[3] = {};
+    if (maps[coverage])
+        return *maps[coverage];
+    CPaintCellMap* map = new CPaintCellMap(kWidth, kHeight);
+    CPaintCellNav nav(map);
+    u32 state = 7;
+    for (i32 y = 0; y < kHeight && coverage > 0; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < kWidth; ++x) {
+            state = state * 1664525u + 1013904223u;
+            bool painted = coverage == 2 || ((x / 400 + y / 300) % 10 == 0);
+            CPaintCell cell { 0xFF000000u | (state >> 8), u16(state & 7), u16(state & 3), u8(state >> 3 & 1), 0 };
+            if (painted)
+                nav.SetCell(&cell);
+            else
+                nav.SetCell(nullptr);
+        }
+    }
+    maps[coverage] = map;
+    return *map;
+}
+
+void CellCounters(benchmark::State& state)
+{
+    state.SetBytesProcessed(i64(state.iterations()) * i64(kCells) * 10);
+    state.counters["ns_per_cell"] = benchmark::Counter(double(kCells) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_MemcpyCells(benchmark::State& state)
+{
+    std::vector<u8> from(kCells * 10, 1), to(kCells * 10);
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), to.size());
+        benchmark::DoNotOptimize(to.data());
+    }
+    CellCounters(state);
+}
+BENCHMARK(BM_MemcpyCells)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+// A read walk that copies every cell out, as a renderer row would.
+void BM_ReadWalk(benchmark::State& state)
+{
+    CPaintCellMap& map = Map(int(state.range(0)));
+    std::vector<CPaintCell> row(kWidth);
+    CPaintCellNav nav(&map);
+    for (auto _ : state) {
+        for (i32 y = 0; y < kHeight; ++y) {
+            nav.MoveTo(0, y);
+            for (i32 x = 0; x < kWidth; ++x) {
+                const CPaintCell* c = nav.NextCell(true);
+                row[size_t(x)] = c ? *c : CPaintCell {};
+            }
+            benchmark::DoNotOptimize(row.data());
+        }
+    }
+    CellCounters(state);
+}
+BENCHMARK(BM_ReadWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+void BM_MemcpyRawChannel(benchmark::State& state)
+{
+    std::vector<u8> from(kCells * 4, 1), to(kCells * 4);
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), to.size());
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetBytesProcessed(i64(state.iterations()) * i64(kCells) * 4);
+}
+BENCHMARK(BM_MemcpyRawChannel)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+// The colour channel: measure and write (the layer writer's two passes),
+// args {coverage, raw}.
+void BM_WriteColourChannel(benchmark::State& state)
+{
+    CPaintCellMap& map = Map(int(state.range(0)));
+    bool raw = state.range(1) != 0;
+    vCMemFile out;
+    for (auto _ : state) {
+        u32 rle = 0;
+        benchmark::DoNotOptimize(MeasureChannel(map, eCellColour, &rle));
+        out.SeekToStart();
+        WriteChannel(map, &out, eCellColour, raw);
+    }
+    state.counters["bytes"] = double(out.GetLength());
+}
+BENCHMARK(BM_WriteColourChannel)->Args({ 2, 1 })->Args({ 2, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+void BM_ReadColourChannel(benchmark::State& state)
+{
+    CPaintCellMap& map = Map(int(state.range(0)));
+    vCMemFile block;
+    WriteChannel(map, &block, eCellColour, state.range(1) != 0);
+    CPaintCellMap into(kWidth, kHeight);
+    for (auto _ : state) {
+        block.SeekToStart();
+        ReadChannel(into, &block, eCellColour, false);
+    }
+}
+BENCHMARK(BM_ReadColourChannel)->Args({ 2, 1 })->Args({ 2, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+CImage& Photo()
+{
+    static CImage* image = nullptr;
+    if (image)
+        return *image;
+    image = new CImage(kWidth, kHeight);
+    CImNav nav(image);
+    u32 state = 3;
+    for (i32 y = 0; y < kHeight; ++y)
+        for (i32 x = 0; x < kWidth; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            nav.Row32(y)[x] = MakePixel(255, u32(x) * 255 / kWidth + (state & 15), u32(y) * 255 / kHeight, state >> 12);
+        }
+    return *image;
+}
+
+void BM_ScaleImageToCellsQuarter(benchmark::State& state)
+{
+    CImNav pixels(&Photo());
+    CPaintCellMap map(kWidth / 4, kHeight / 4);
+    for (auto _ : state) {
+        CPaintCellNav nav(&map);
+        ScaleImageToCells(nav, pixels);
+    }
+}
+BENCHMARK(BM_ScaleImageToCellsQuarter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+void BM_PillowReduce4(benchmark::State& state)
+{
+    TempFolder folder;
+    if (!WriteFileBytes(folder.Path("photo.raw"), Photo().pixels, kCells * 4)) {
+        state.SkipWithError("cannot write the image");
+        return;
+    }
+    for (auto _ : state) {
+        int status = -1;
+        std::string script = std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_cells.py";
+        std::istringstream output(RunPythonScript(script, { folder.Path("photo.raw"), "4000", "3000" }, &status));
+        double ms = 0;
+        output >> ms;
+        state.counters["pillow_reduce4_ms"] = ms;
+        if (status != 0)
+            state.SkipWithError("the Pillow script failed");
+    }
+}
+BENCHMARK(BM_PillowReduce4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}
