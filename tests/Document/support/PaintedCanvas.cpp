@@ -1,6 +1,14 @@
 #include "support/PaintedCanvas.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "support/CellFixtures.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
@@ -81,6 +89,33 @@ void PaintedCanvas::MarkDirty(const CIntRect& touched)
     canvas.ExtendDirtyColumns(left, right);
     for (i32 y = top; y <= bottom; ++y)
         canvas.ExtendRowSpan(y, left, right);
+}
+
+std::vector<CPixel> OverOracle(const std::vector<std::pair<CPixel, CPixel>>& pairs)
+{
+    TempFolder folder;
+    std::string in = folder.Path("pairs.txt"), out = folder.Path("over.txt");
+    std::string text;
+    for (const auto& [below, above] : pairs)
+        text += std::to_string(below) + " " + std::to_string(above) + "\n";
+    WriteFileText(in, text);
+    int status = -1;
+    RunPythonScript(cell_fixtures::SupportScript("over_oracle.py"), { in, out }, &status);
+    std::vector<CPixel> result;
+    if (status != 0)
+        return result;
+    std::istringstream answers(ReadFileText(out));
+    for (u64 v = 0; answers >> v;)
+        result.push_back(CPixel(v));
+    return result;
+}
+
+bool Near(CPixel a, CPixel b, i32 tolerance)
+{
+    for (u32 c = 0; c < 4; ++c)
+        if (std::abs(i32(PixelChannel(a, c)) - i32(PixelChannel(b, c))) > tolerance)
+            return false;
+    return true;
 }
 
 CImage* MakeTarget(const CCanvas& canvas)

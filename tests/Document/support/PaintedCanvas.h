@@ -1,6 +1,8 @@
 #pragma once
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Render/CVL3Renderer.h"
@@ -29,6 +31,12 @@ struct PaintedCanvas {
     CVL3Renderer renderer;
     CCanvas canvas;
 };
+
+// The independent linear-light source-over of each (below, above) pair;
+// empty when the model cannot run.
+std::vector<CPixel> OverOracle(const std::vector<std::pair<CPixel, CPixel>>& pairs);
+// Whether two pixels differ by at most `tolerance` in every channel.
+bool Near(CPixel a, CPixel b, i32 tolerance);
 
 // A fresh 32-bit image of the canvas size.
 CImage* MakeTarget(const CCanvas& canvas);
