@@ -141,7 +141,7 @@ void CLayer::GrowDirtyRect(const CIntRect& area)
 eResult CLayer::InvalidateAll()
 {
     dirtyRect = cells.rect;
-    return eSuccess;
+    return RenderImage(CIntRect(0, 0, displayImage.width, displayImage.height));
 }
 
 eResult CLayer::ApplyCanvasInfo(const CCanvasInfo& info)

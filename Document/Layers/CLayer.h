@@ -92,6 +92,16 @@ public:
     // Sizes the display image (the same size only clears it); the whole
     // layer is then stale.
     virtual eResult ResizeImage(i32 width, i32 height);
+    // Takes the source's size, cells and paper (a private paper image is
+    // pooled first, so both layers share it and neither deletes it).
+    virtual eResult CopyFrom(const CLayer& source);
+    // Gives a layer fully covered with colour a wet paint body at least
+    // baseThickness high, raised over the paper grain; changes nothing on
+    // a layer with any uncovered cell.
+    virtual eResult RaisePaintRelief(u32 baseThickness);
+    // Redraws that area of the display image from the cells, over a
+    // centred checkerboard and the paper.
+    virtual eResult RenderImage(const CIntRect& displayArea);
     virtual eResult ApplyCanvasInfo(const CCanvasInfo& info);
     virtual eResult ExchangePaperInfo(CCanvasInfo* info, u32 isSet);
 

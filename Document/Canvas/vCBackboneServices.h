@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Vorlik/Core/CIntRect.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCArray.h"
+#include "Vorlik/Imaging/Pixels/CPixel.h"
+
+class CVL3Renderer;
+class vCToolServices;
+class CTabletState;
+class CPaintCellNav;
+class CLayer;
+class vCProgress;
+struct CLayerPair;
+
+// What canvases, previews and tools ask of the document controller: its
+// renderer, tool, pointer state and colour, and the undo record writers.
+// Every writer answers a result code; a canvas edit that cannot be recorded
+// does not go ahead.
+class vCBackboneServices {
+public:
+    virtual ~vCBackboneServices() = default;
+
+    virtual CVL3Renderer* GetRenderer() = 0;
+    virtual vCToolServices* GetCurrentTool() = 0;
+    virtual CTabletState* GetPointerState() = 0;
+    virtual CPixel GetColour() const = 0;
+    virtual f32 GetColourValue() const = 0;
+    virtual void SetColour(const CPixel& colour, f32 value) = 0;
+
+    // Opens a record of that kind (0: the paint blocks of layer `param`).
+    virtual eResult BeginUndoRecord(u32 kind, u32 param) = 0;
+    virtual eResult CommitUndoRecord() = 0;
+    // Saves the cells under the rectangle into the open record.
+    virtual eResult SaveUndoRect(const CIntRect& rect, CPaintCellNav* cells) = 0;
+    virtual eResult RecordLayer(i32 index, CLayer* layer, vCProgress* progress) = 0;
+    virtual eResult RecordLayerAdded(i32 index) = 0;
+    virtual eResult RecordLayerMove(const CLayerPair* pair) = 0;
+    virtual eResult RecordLayerMerge(const CLayerPair* pair, CLayer* destination, CLayer* source,
+        vCProgress* progress) = 0;
+    virtual eResult RecordLayerDuplicated(const CLayerPair* pair) = 0;
+    virtual eResult RecordAllLayers(const vCArray<CLayer*>* layers, vCProgress* progress) = 0;
+    // Takes back the record written last, for an edit that then failed.
+    virtual eResult DropLastUndoRecord() = 0;
+};

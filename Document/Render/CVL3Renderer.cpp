@@ -1,0 +1,523 @@
+#include "Document/Render/CVL3Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Layers/CLayer.h"
+#include "Document/Layers/CellBlendModes.h"
+#include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
+
+u32 DarkCheckerGrey = 0xFFE0E0E0;
+u32 LightCheckerGrey = 0xFFF0F0F0;
+
+namespace {
+
+constexpr i32 kFull = 0xFFFFFF;
+constexpr i32 kGlossLevelMask = 0x00FF00FF;
+
+// Half away from zero, in double as the shading asks.
+i32 RoundHalfAway(f64 value)
+{
+    return i32(value < 0.0 ? value - 0.5 : value + 0.5);
+}
+
+bool IsOpaqueNormalBase(const CLayer* layer)
+{
+    return layer && layer->visible && layer->paperFill && layer->opacity == 1.0f && layer->paperOpacity == 1.0f
+        && layer->blendMode == 0;
+}
+
+// A packed gloss/level pair moved towards another by n parts in 256.
+i32 MovePair(i32 entry, i64 target, i64 n)
+{
+    return i32((i64(entry) + ((n * (target - entry)) >> 8)) & kGlossLevelMask);
+}
+
+CPixel CheckerColour(i32 row, i32 column, i32 halfWidth, i32 halfHeight)
+{
+    return (((row + halfHeight) ^ (column + halfWidth)) & 8) == 0 ? DarkCheckerGrey : LightCheckerGrey;
+}
+
+// The three byte values of the shading sums after their overflow has
+// spilled into the other channels.
+CPixel SpillChannels(i64 red, i64 green, i64 blue, u32 alpha)
+{
+    if (red > kFull) {
+        i64 half = (red - kFull) >> 1;
+        green += half;
+        blue += half;
+        red = kFull;
+    }
+    if (green > kFull) {
+        i64 half = (green - kFull) >> 1;
+        red += half;
+        if (red > kFull) {
+            half += red - kFull;
+            red = kFull;
+        }
+        blue += half;
+        green = kFull;
+    }
+    u32 r, g, b;
+    if (blue <= kFull) {
+        r = u32(red >> 16);
+        g = u32(green >> 16);
+        b = u32(blue >> 16);
+    } else {
+        i64 e = (blue - kFull) >> 1;
+        red += e;
+        if (red > kFull) {
+            e += red - kFull;
+            red = kFull;
+        }
+        green += e;
+        if (green <= kFull) {
+            r = u32(red >> 16);
+            g = u32(green >> 16);
+        } else {
+            i64 joined = green + red - kFull;
+            r = joined > 0xFFFFFE ? 0xFF : u32(joined >> 16);
+            g = 0xFF;
+        }
+        b = 0xFF;
+    }
+    return MakePixel(alpha, r, g, b);
+}
+
+}
+
+i64 GrainStepForScale(f32 grainScale)
+{
+    f32 q = grainScale * grainScale;
+    f32 zoom = q >= 0.25f ? (q - 0.25f) / 0.75f * 3.0f + 1.0f : 2.0f * q + 0.5f;
+    return RoundFloatToInt(65536.0f / zoom);
+}
+
+// The rows and columns of one render and the work rows it uses.
+struct CVL3Renderer::CRenderPass {
+    CCanvas* canvas;
+    CPixel* target;
+    i32 targetRowPixels;
+    i32* heights;
+    i32* grain;
+    i32* gloss;
+    i32 width;
+    i32 height;
+    i32 heightX0;
+    i32 heightX1;
+    i32 top;
+    bool allLayers;
+    bool checker;
+};
+
+CVL3Renderer::CVL3Renderer() = default;
+
+CVL3Renderer::~CVL3Renderer()
+{
+    if (paper && ownsPaper)
+        delete paper;
+    paper = nullptr;
+}
+
+eResult CVL3Renderer::SetupLights()
+{
+    lights.RemoveAll();
+    struct Standard {
+        u32 colour;
+        f32 x, y, z;
+        u32 shininess;
+        u32 level;
+    };
+    static const Standard standard[] = { { 0xFFFFFFFF, -50.0f, 50.0f, 65.0f, 208, 144 },
+        { 0xB0FFFFFF, 40.0f, 0.0f, 20.0f, 255, 88 } };
+    for (const Standard& s : standard) {
+        CRenderLight light;
+        light.colour = s.colour;
+        light.SetDirection(s.x, s.y, s.z);
+        light.shininess = s.shininess;
+        light.shininessF = f32(s.shininess);
+        light.specularLevel = s.level;
+        light.specularScale = f32(s.level) / 4.0f;
+        if (lights.Add(light) != eSuccess)
+            return eOutOfMemory;
+    }
+    paperColour = 0xFFFFFF;
+    if (paper && ownsPaper)
+        delete paper;
+    paper = nullptr;
+    // A missing paper image is tolerated: the layers bring their own.
+    if (CImage8* pooled = CImage8::GetPooledFromRes(kRendererPaperImageID)) {
+        paper = pooled;
+        ownsPaper = 0;
+    }
+    return eSuccess;
+}
+
+CPixel CVL3Renderer::ShadeCell(const CFloatVector3& normal, const CPixel& colour, u32 gloss) const
+{
+    u32 alpha = PixelAlpha(colour);
+    if (alpha == 0)
+        return 0;
+    i64 red = PixelRed(colour), green = PixelGreen(colour), blue = PixelBlue(colour);
+    i64 sumR = 0, sumG = 0, sumB = 0;
+    for (const CRenderLight& light : lights) {
+        if (gloss != 0 && light.specularLevel != 0) {
+            i64 s = RoundHalfAway(f64(light.SpecularTerm(normal)) * f64(gloss + 1));
+            if (s > 0) {
+                sumR += (red + 768) * s;
+                sumG += (green + 768) * s;
+                sumB += (blue + 768) * s;
+            }
+        }
+        i64 d = RoundHalfAway(f64(light.DiffuseTerm(normal)) * 256.0);
+        if (d != 0) {
+            sumR += red * d;
+            sumG += green * d;
+            sumB += blue * d;
+        }
+    }
+    return SpillChannels(sumR, sumG, sumB, alpha);
+}
+
+eResult CVL3Renderer::SizeWorkRows(i32 width)
+{
+    if (heightRows.width == width && heightRows.pixels && grainRows.pixels && glossRow.pixels)
+        return eSuccess;
+    eResult result = heightRows.SetSize(width, 3);
+    if (result == eSuccess)
+        result = grainRows.SetSize(width, 3);
+    if (result == eSuccess)
+        result = glossRow.SetSize(width, 1);
+    return result;
+}
+
+eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
+{
+    eResult result = setups.SetSize(top + 1);
+    if (result != eSuccess)
+        return result;
+    for (i32 i = 0; i <= top; ++i) {
+        CLayerSetup& s = setups.data[i];
+        s = CLayerSetup {};
+        CLayer* layer = canvas->layers.data[i];
+        s.layer = layer;
+        s.skip = allLayers && (!layer->visible || layer->opacity == 0.0f);
+        if (s.skip)
+            continue;
+        s.op = RoundFloatToInt(layer->opacity * 256.0f);
+        s.pa = RoundFloatToInt(layer->paperOpacity * 255.0f);
+        s.keep = 256 - s.pa;
+        s.heightWeight = RoundFloatToInt(layer->opacity * layer->paperOpacity * 255.0f);
+        s.depth = RoundFloatToInt(layer->grainDepth * 512.0f);
+        s.grainStep = GrainStepForScale(layer->grainScale);
+        u32 tintAlpha = (PixelAlpha(layer->paperColour) * u32(s.pa + 1)) >> 8;
+        s.paperTint = PixelWithAlpha(layer->paperColour, tintAlpha);
+        i32 pg = RoundFloatToInt(layer->paperGloss * f32(s.pa));
+        i32 pl = RoundFloatToInt(layer->paperValueLevel * f32(s.pa));
+        s.paperGL = (pg << 16) + pl;
+        s.mode = layer->blendMode;
+        s.seed = u32(i) * 0x9E3779B9u;
+        if (lighting && s.pa > 0) {
+            CImage8* image = layer->GetPaperImage() ? layer->GetPaperImage() : &canvas->blankPaperImage;
+            void* base = nullptr;
+            if (image->width < 1 || image->height < 1 || image->Lock(&base) != eSuccess || !base)
+                return eOutOfMemory;
+            s.paperImage = image;
+            s.paperPixels = static_cast<const u8*>(base);
+            s.paperWidth = image->width;
+            s.paperHeight = image->height;
+            s.paperRowBytes = image->rowBytes;
+        }
+    }
+    return eSuccess;
+}
+
+void CVL3Renderer::ReleaseLayers()
+{
+    for (CLayerSetup& s : setups) {
+        if (s.paperImage)
+            s.paperImage->Unlock();
+        s.paperImage = nullptr;
+        s.paperPixels = nullptr;
+    }
+}
+
+void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i32 row)
+{
+    i32 slot = (row % 3) * pass.width;
+    i32* h = pass.heights + slot;
+    i32* gr = pass.grain + slot;
+    i32 x0 = pass.heightX0, x1 = pass.heightX1;
+    if (s.pa > 0 && s.paperPixels) {
+        i64 spanX = i64(s.paperWidth) << 16;
+        i64 vpos = (i64(row) * s.grainStep) % (i64(s.paperHeight) << 16);
+        i32 r0 = i32(vpos >> 16);
+        i32 r1 = r0 + 1 == s.paperHeight ? 0 : r0 + 1;
+        i32 fy = i32(vpos >> 8) & 255;
+        const u8* top = s.paperPixels + i64(r0) * s.paperRowBytes;
+        const u8* bottom = s.paperPixels + i64(r1) * s.paperRowBytes;
+        i64 hpos = (i64(x0) * s.grainStep) % spanX;
+        for (i32 x = x0; x <= x1; ++x) {
+            i32 c0 = i32(hpos >> 16);
+            i32 c1 = c0 + 1 == s.paperWidth ? 0 : c0 + 1;
+            i32 fx = i32(hpos >> 8) & 255;
+            i32 upper = top[c0] + (((top[c1] - top[c0]) * fx) >> 8);
+            i32 lower = bottom[c0] + (((bottom[c1] - bottom[c0]) * fx) >> 8);
+            i32 t = (upper + (((lower - upper) * fy) >> 8)) & 255;
+            if (s.depth < 0)
+                t -= 255;
+            i64 e = gr[x];
+            gr[x] = i32(e + (((i64(s.depth) * t - e + 1) * s.heightWeight) >> 8));
+            hpos += s.grainStep;
+            while (hpos >= spanX)
+                hpos -= spanX;
+        }
+    }
+    CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
+    nav.MoveTo(x0, row);
+    i32 x = x0;
+    while (x <= x1) {
+        i32 n = 0;
+        const CPaintCell* cell = nav.NextRun(x1 - x + 1, &n, true);
+        if (!cell) {
+            if (s.keep != 256)
+                for (i32 i = 0; i < n; ++i)
+                    h[x + i] = (s.keep * h[x + i]) >> 8;
+        } else {
+            for (i32 i = 0; i < n; ++i, ++cell) {
+                CPaintCell c = *cell;
+                i32 raised = i32(c.thickness) * (s.pa + i32((PixelAlpha(c.colour) * u32(s.op) * u32(s.keep)) >> 16));
+                h[x + i] = std::max(raised, (s.keep * h[x + i]) >> 8);
+            }
+        }
+        x += n;
+    }
+}
+
+void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i32 index, i32 row, i32 x0, i32 x1)
+{
+    CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
+    i32* gloss = pass.gloss;
+    bool writes = pass.allLayers || index == pass.top;
+    bool tintShows = PixelAlpha(s.paperTint) != 0;
+    u32 seedBase = u32(s.layer->GetCellMap()->Width()) * u32(row) + s.seed;
+    CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
+    nav.MoveTo(x0, row);
+    i32 x = x0;
+    while (x <= x1) {
+        i32 n = 0;
+        const CPaintCell* cell = nav.NextRun(x1 - x + 1, &n, true);
+        for (i32 i = 0; i < n; ++i, ++x) {
+            CPixel col = s.paperTint;
+            if (cell) {
+                CPaintCell c = *cell++;
+                CPixel paint = c.colour;
+                BlendPixelOverGammaTo(&col, &s.paperTint, &paint, &gGammaTables);
+                i32 a = i32((PixelAlpha(c.colour) * u32(s.op)) >> 8);
+                i32 a2 = (a * 257 + (a >> 1)) >> 8;
+                i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
+                i64 aim = ((i64(a2) * (cellGL - s.paperGL)) >> 8) + s.paperGL;
+                i64 parts = ((i64(s.keep) * a2 * s.op) >> 16) + s.pa;
+                gloss[x] = MovePair(gloss[x], aim, parts);
+            } else if (tintShows) {
+                gloss[x] = MovePair(gloss[x], s.paperGL, s.pa);
+            }
+            u32 alpha = (PixelAlpha(col) * u32(s.op)) >> 8;
+            if (alpha == 0 || !writes)
+                continue;
+            col = PixelWithAlpha(col, alpha);
+            if (!pass.allLayers) {
+                out[x] = col;
+                continue;
+            }
+            if (s.mode == 9)
+                dissolveSeed = seedBase + u32(x);
+            BlendThroughHook(&out[x], &out[x], &col, &gGammaTables);
+        }
+    }
+}
+
+void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
+{
+    i32 w = pass.width;
+    const i32* hPrev = pass.heights + (std::max(row - 1, 0) % 3) * w;
+    const i32* hCur = pass.heights + (row % 3) * w;
+    const i32* hNext = pass.heights + ((row + 1 < pass.height ? row + 1 : row) % 3) * w;
+    const i32* gPrev = pass.grain + (std::max(row - 1, 0) % 3) * w;
+    const i32* gCur = pass.grain + (row % 3) * w;
+    const i32* gNext = pass.grain + ((row + 1 < pass.height ? row + 1 : row) % 3) * w;
+    CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
+    i64 lastDx = 0, lastDy = 0;
+    CFloatVector3 normal = NormalFromGradient(0.0, 0.0);
+    for (i32 x = x0; x <= x1; ++x) {
+        i32 left = x > 0 ? x - 1 : x;
+        i32 right = x + 1 < w ? x + 1 : x;
+        i64 dx = (i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]);
+        i64 dy = (i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]);
+        // Neighbouring pixels mostly share a gradient; its normal is kept.
+        if (dx != lastDx || dy != lastDy) {
+            normal = NormalFromGradient(f64(dx), f64(dy));
+            lastDx = dx;
+            lastDy = dy;
+        }
+        out[x] = ShadeCell(normal, out[x], u32(pass.gloss[x]) >> 16);
+    }
+    litPixels += u64(x1 - x0 + 1);
+}
+
+eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, i32 layer, CPaintCell* query)
+{
+    if (disabled)
+        return eSuccess;
+    if (!target || !canvas || canvas->layers.count == 0)
+        return eBadParameter;
+    i32 width = std::min(target->width, canvas->width);
+    i32 height = std::min(target->height, canvas->height);
+    if (width < 1 || height < 1)
+        return eSuccess;
+    eResult result = SizeWorkRows(canvas->width);
+    if (result != eSuccess)
+        return result;
+    bool allLayers = layer < 0;
+    i32 top = allLayers ? canvas->layers.count - 1 : std::min(layer, canvas->layers.count - 1);
+    bool opaqueBase = IsOpaqueNormalBase(canvas->layers.data[0]);
+    CImNav targetNav(target);
+    CImNav heightNav(&heightRows), grainNav(&grainRows), glossNav(&glossRow);
+    if (!targetNav.pixels || !heightNav.pixels || !grainNav.pixels || !glossNav.pixels)
+        return eOutOfMemory;
+
+    CRenderPass pass {};
+    pass.canvas = canvas;
+    pass.target = targetNav.Row32(0);
+    pass.targetRowPixels = targetNav.rowBytes / 4;
+    pass.heights = reinterpret_cast<i32*>(heightNav.pixels);
+    pass.grain = reinterpret_cast<i32*>(grainNav.pixels);
+    pass.gloss = reinterpret_cast<i32*>(glossNav.pixels);
+    pass.width = width;
+    pass.height = height;
+    pass.top = top;
+    pass.allLayers = allLayers;
+    pass.checker = layer == -1 && !opaqueBase;
+    u32 compositeKind = layer == -1 && opaqueBase ? 1 : 2;
+
+    i32 firstRow = 0, lastRow = height - 1, colMin = 0, colMax = width - 1;
+    if (!whole) {
+        firstRow = std::max(canvas->dirtyRowMin, 0);
+        lastRow = std::min(canvas->dirtyRowMax, height - 1);
+        colMin = std::max(canvas->dirtyColMin, 0);
+        colMax = std::min(canvas->dirtyColMax, width - 1);
+        if (firstRow > lastRow || colMin > colMax)
+            return eSuccess;
+    }
+    pass.heightX0 = std::max(colMin - 1, 0);
+    pass.heightX1 = std::min(width - 1, colMax + 1);
+
+    result = PrepareLayers(canvas, top, allLayers);
+    if (result != eSuccess) {
+        ReleaseLayers();
+        return result;
+    }
+    i32 halfWidth = canvas->width / 2, halfHeight = canvas->height / 2;
+    for (i32 y = std::max(firstRow - 2, -1); y <= lastRow; ++y) {
+        i32 x0 = colMin, x1 = colMax;
+        if (!whole && y >= firstRow) {
+            x0 = std::max(x0, canvas->rowMinX.data[y]);
+            x1 = std::min(x1, canvas->rowMaxX.data[y]);
+        }
+        bool colours = y >= firstRow && x0 <= x1;
+        bool buildNext = lighting && y + 1 < height;
+        CPixel* out = pass.target + i64(std::max(y, 0)) * pass.targetRowPixels;
+        if (colours) {
+            for (i32 x = x0; x <= x1; ++x)
+                out[x] = pass.checker ? CheckerColour(y, x, halfWidth, halfHeight) : 0;
+            std::fill(pass.gloss + x0, pass.gloss + x1 + 1, 0);
+        }
+        if (buildNext) {
+            i32 slot = ((y + 1) % 3) * width;
+            std::fill(pass.heights + slot + pass.heightX0, pass.heights + slot + pass.heightX1 + 1, 0);
+            std::fill(pass.grain + slot + pass.heightX0, pass.grain + slot + pass.heightX1 + 1, 0);
+        }
+        for (i32 i = 0; i <= top; ++i) {
+            const CLayerSetup& s = setups.data[i];
+            if (s.skip)
+                continue;
+            if (buildNext)
+                BuildHeights(pass, s, y + 1);
+            if (colours) {
+                CellBlendModes(s.mode, compositeKind);
+                CompositeRow(pass, s, i, y, x0, x1);
+            }
+        }
+        if (!colours)
+            continue;
+        if (pass.checker) {
+            for (i32 x = x0; x <= x1; ++x) {
+                CPixel square = CheckerColour(y, x, halfWidth, halfHeight);
+                BlendPixelOverTo(&out[x], &square, &out[x]);
+            }
+        }
+        if (lighting) {
+            LightRow(pass, y, x0, x1);
+        } else if (query) {
+            query->colour = out[x0];
+            query->valueLevel = u8(pass.gloss[x0] & 255);
+        }
+    }
+    ReleaseLayers();
+    return eSuccess;
+}
+
+CPaintCell CVL3Renderer::SampleCell(CImage* target, CCanvas* canvas, const CFloatPoint& point, bool activeLayerOnly,
+    bool lit)
+{
+    CPaintCell answer {};
+    if (!target || !canvas || target->width < 1 || target->height < 1 || canvas->layers.count == 0)
+        return answer;
+    i32 px = std::min(std::max(RoundFloatToInt(point.x), 0), target->width - 1);
+    i32 py = std::min(std::max(RoundFloatToInt(point.y), 0), target->height - 1);
+    CIntRect saved(std::max(px - 3, 0), std::max(py - 3, 0), std::min(px + 4, target->width),
+        std::min(py + 4, target->height));
+    CPixel keep[49];
+    CImNav nav(target);
+    if (!nav.pixels)
+        return answer;
+    for (i32 y = saved.top; y < saved.bottom; ++y)
+        memcpy(keep + (y - saved.top) * 7, nav.Row32(y) + saved.left, size_t(saved.Width()) * 4);
+    u32 oldLighting = lighting;
+    lighting = lit;
+    if (lit) {
+        canvas->ResetDirtySpans();
+        canvas->ExtendDirtyColumns(saved.left, saved.right - 1);
+        canvas->dirtyRowMin = saved.top;
+        canvas->dirtyRowMax = saved.bottom - 1;
+        for (i32 y = saved.top; y < saved.bottom; ++y)
+            canvas->ExtendRowSpan(y, saved.left, saved.right - 1);
+        RenderRegion(target, canvas, false, activeLayerOnly ? canvas->activeLayer : -2, nullptr);
+        answer.colour = nav.Row32(py)[px];
+    } else if (activeLayerOnly) {
+        CLayer* layer = canvas->GetLayer(canvas->activeLayer);
+        if (layer) {
+            CPaintCellNav cells(static_cast<const CPaintCellMap*>(layer->GetCellMap()));
+            cells.MoveTo(px, py);
+            if (const CPaintCell* cell = cells.CurrentCell(true))
+                answer = *cell;
+        }
+    } else {
+        canvas->ResetDirtySpans();
+        canvas->ExtendDirtyColumns(px, px);
+        canvas->dirtyRowMin = py;
+        canvas->dirtyRowMax = py;
+        canvas->ExtendRowSpan(py, px, px);
+        RenderRegion(target, canvas, false, -2, &answer);
+    }
+    for (i32 y = saved.top; y < saved.bottom; ++y)
+        memcpy(nav.Row32(y) + saved.left, keep + (y - saved.top) * 7, size_t(saved.Width()) * 4);
+    lighting = oldLighting;
+    return answer;
+}

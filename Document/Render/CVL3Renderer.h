@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Document/Render/CRenderLight.h"
+#include "Vorlik/Core/CFloatPoint.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCArray.h"
+#include "Vorlik/Core/vCCmdTarget.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Pixels/CPaintCell.h"
+
+class CCanvas;
+class CImage8;
+class CLayer;
+
+// The two squares of the checkerboard under transparent paint.
+extern u32 DarkCheckerGrey;
+extern u32 LightCheckerGrey;
+
+// The renderer's paper grain image in the resource file.
+constexpr u32 kRendererPaperImageID = 10;
+
+// Lights the canvas's cells into its display image: for every pixel the
+// layers' paper and paint colours are composited through their blend modes,
+// a height is built from the paint thickness and the paper grain, and the
+// colour is lit by two lights from the normal of the heights around it, the
+// specular strength following the paint's gloss. Heights live in a ring of
+// three rows so that each row is built once; only the dirty rows and, per
+// row, the dirty span are relit.
+class CVL3Renderer : public vCCmdTarget {
+public:
+    CVL3Renderer();
+    ~CVL3Renderer() override;
+
+    // Two standard lights, and the paper image from the image pool.
+    virtual eResult SetupLights();
+    // whole 0 renders only the canvas's dirty rows and spans. layer -1: all
+    // layers over the checkerboard where layer 0 is not an opaque base; -2:
+    // all layers without it; 0 or more: that layer on top of the relief
+    // below it. query (with lighting off) receives the unlit colour and
+    // level of the first pixel of the last row.
+    virtual eResult RenderRegion(CImage* target, CCanvas* canvas, bool whole, i32 layer, CPaintCell* query);
+
+    // The lit colour of one pixel; the cursor overlay calls it with gloss 255.
+    CPixel ShadeCell(const CFloatVector3& normal, const CPixel& colour, u32 gloss) const;
+    // The cell the colour sampler picks at the point; the target is left
+    // as it was.
+    CPaintCell SampleCell(CImage* target, CCanvas* canvas, const CFloatPoint& point, bool activeLayerOnly, bool lit);
+
+    u32 disabled { 0 };
+    u32 lighting { 1 };
+    vCArray<CRenderLight> lights;
+    u32 ownsPaper { 1 };
+    u32 paperColour { 0 };
+    CImage8* paper { nullptr };
+    CImage heightRows;
+    CImage grainRows;
+    CImage glossRow;
+    // Pixels lit since construction; tests compare it with the dirty area.
+    u64 litPixels { 0 };
+
+    // What one layer brings to a render, worked out once per render.
+    struct CLayerSetup {
+        CLayer* layer { nullptr };
+        u32 skip { 0 };
+        i32 op { 0 };
+        i32 pa { 0 };
+        i32 keep { 256 };
+        i32 heightWeight { 0 };
+        i32 depth { 0 };
+        i64 grainStep { 0x10000 };
+        CPixel paperTint { 0 };
+        i32 paperGL { 0 };
+        u32 mode { 0 };
+        u32 seed { 0 };
+        const u8* paperPixels { nullptr };
+        CImage8* paperImage { nullptr };
+        i32 paperWidth { 0 };
+        i32 paperHeight { 0 };
+        i32 paperRowBytes { 0 };
+    };
+
+private:
+    struct CRenderPass;
+    eResult SizeWorkRows(i32 width);
+    eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers);
+    void ReleaseLayers();
+    void BuildHeights(const CRenderPass& pass, const CLayerSetup& setup, i32 row);
+    void CompositeRow(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1);
+    void LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1);
+
+    vCArray<CLayerSetup> setups;
+};
+
+// The grain step of a layer's grain scale: 16.16 paper pixels per cell.
+i64 GrainStepForScale(f32 grainScale);
