@@ -6,6 +6,8 @@
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/Shapes/CFrameWidget.h"
+#include "Vorlik/Widgets/Shapes/CShadWidget.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ CWidget* MakeByID(u32 id, vCStream* stream)
 const WidgetClass kWidgetClasses[] = {
     { kWidgetType, MakeByName<CWidget>, MakeByID<CWidget>, "Widget Constructor widget create failed." },
     { kCoWidgetType, MakeByName<CCoWidget>, MakeByID<CCoWidget>, "Widget Constructor cowidget create failed." },
+    { kFrameWidgetType, MakeByName<CFrameWidget>, MakeByID<CFrameWidget>, "Widget Constructor frame widget create failed." },
+    { kShadWidgetType, MakeByName<CShadWidget>, MakeByID<CShadWidget>, "Widget Constructor shadow widget create failed." },
 };
 
 const WidgetClass* FindClass(u32 type)
