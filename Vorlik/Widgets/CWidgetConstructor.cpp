@@ -7,6 +7,7 @@
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Widgets/Shapes/CFrameWidget.h"
+#include "Vorlik/Widgets/Shapes/CRoRectWidget.h"
 #include "Vorlik/Widgets/Shapes/CShadWidget.h"
 
 namespace {
@@ -36,6 +37,8 @@ const WidgetClass kWidgetClasses[] = {
     { kWidgetType, MakeByName<CWidget>, MakeByID<CWidget>, "Widget Constructor widget create failed." },
     { kCoWidgetType, MakeByName<CCoWidget>, MakeByID<CCoWidget>, "Widget Constructor cowidget create failed." },
     { kFrameWidgetType, MakeByName<CFrameWidget>, MakeByID<CFrameWidget>, "Widget Constructor frame widget create failed." },
+    { kRoRectWidgetType, MakeByName<CRoRectWidget>, MakeByID<CRoRectWidget>,
+        "Widget Constructor rounded rectangle widget create failed." },
     { kShadWidgetType, MakeByName<CShadWidget>, MakeByID<CShadWidget>, "Widget Constructor shadow widget create failed." },
 };
 
