@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ShapeWidgetRecords.h"
 #include "TextRules.h"
 
 namespace vrc {
@@ -20,6 +21,12 @@ constexpr std::array kRecordKinds {
     RecordKind { "grad", CompileGradient },
     RecordKind { "wdgt", CompileWidget },
     RecordKind { "cowg", CompileWidget },
+    RecordKind { "fmwg", CompileWidget },
+    RecordKind { "rrwg", CompileWidget },
+    RecordKind { "shwg", CompileWidget },
+    RecordKind { "tbwg", RefuseCodeOnlyWidget },
+    RecordKind { "sbwg", RefuseCodeOnlyWidget },
+    RecordKind { "xnwg", RefuseCodeOnlyWidget },
     RecordKind { "audi", CompileSound },
 };
 

@@ -5,6 +5,7 @@
 
 #include "ByteWriter.h"
 #include "RecordKinds.h"
+#include "ShapeWidgetRecords.h"
 #include "Utf.h"
 
 namespace vrc {
@@ -286,6 +287,10 @@ void CompileWidget(const Statement& statement, CompileContext& context)
         }
         if (item.keyword == "hier") {
             ok = WriteHierarchy(item, block, record, diagnostics) && ok;
+            continue;
+        }
+        if (IsShapeWidgetChunk(record.type, item.keyword)) {
+            ok = WriteShapeWidgetChunk(item, block, diagnostics) && ok;
             continue;
         }
         const Chunk* chunk = FindChunk(item.keyword);
