@@ -10,6 +10,9 @@
 #include "Vorlik/Widgets/Kinds/CMaskWidget.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "Vorlik/Widgets/Shapes/CFrameWidget.h"
+#include "Vorlik/Widgets/Shapes/CRoRectWidget.h"
+#include "Vorlik/Widgets/Shapes/CShadWidget.h"
 
 namespace {
 
@@ -41,6 +44,10 @@ const WidgetClass kWidgetClasses[] = {
     { kMaskWidgetType, MakeByName<CMaskWidget>, MakeByID<CMaskWidget>, "Widget Constructor maskwidget create failed." },
     { kTxWidgetType, MakeByName<CTxWidget>, MakeByID<CTxWidget>, "Widget Constructor txwidget create failed." },
     { kTxEdWidgetType, MakeByName<CTxEdWidget>, MakeByID<CTxEdWidget>, "Widget Constructor txedwidget create failed." },
+    { kFrameWidgetType, MakeByName<CFrameWidget>, MakeByID<CFrameWidget>, "Widget Constructor frame widget create failed." },
+    { kRoRectWidgetType, MakeByName<CRoRectWidget>, MakeByID<CRoRectWidget>,
+        "Widget Constructor rounded rectangle widget create failed." },
+    { kShadWidgetType, MakeByName<CShadWidget>, MakeByID<CShadWidget>, "Widget Constructor shadow widget create failed." },
 };
 
 const WidgetClass* FindClass(u32 type)

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ShapeWidgetRecords.h"
 #include "TextRules.h"
 
 namespace vrc {
@@ -24,6 +25,12 @@ constexpr std::array kRecordKinds {
     RecordKind { "mkwg", CompileWidget },
     RecordKind { "txwg", CompileWidget },
     RecordKind { "tewg", CompileWidget },
+    RecordKind { "fmwg", CompileWidget },
+    RecordKind { "rrwg", CompileWidget },
+    RecordKind { "shwg", CompileWidget },
+    RecordKind { "tbwg", RefuseCodeOnlyWidget },
+    RecordKind { "sbwg", RefuseCodeOnlyWidget },
+    RecordKind { "xnwg", RefuseCodeOnlyWidget },
     RecordKind { "audi", CompileSound },
 };
 

@@ -7,6 +7,7 @@
 #include "EffectRecords.h"
 #include "ImageWidgetRecords.h"
 #include "RecordKinds.h"
+#include "ShapeWidgetRecords.h"
 #include "Utf.h"
 
 namespace vrc {
@@ -410,6 +411,10 @@ void CompileWidget(const Statement& statement, CompileContext& context)
         }
         if (IsImageWidgetChunk(record.type, item.keyword)) {
             ok = WriteImageWidgetChunk(item, block, record, diagnostics) && ok;
+            continue;
+        }
+        if (IsShapeWidgetChunk(record.type, item.keyword)) {
+            ok = WriteShapeWidgetChunk(item, block, diagnostics) && ok;
             continue;
         }
         const Chunk* chunk = FindChunk(item.keyword);
