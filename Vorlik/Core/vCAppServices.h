@@ -60,7 +60,7 @@ public:
     // One pass of the event loop from inside a modal tracking loop: pending
     // events are dispatched (input is queued, not routed) so the button's
     // release is seen. Nothing without an application.
-    virtual void Yield() { }
+    virtual eResult Yield() { return eSuccess; }
 
     // Text on the desktop's clipboard. 10 where no clipboard is reachable;
     // reading leaves `text` unassigned (no buffer) when the clipboard holds

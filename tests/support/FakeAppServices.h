@@ -96,11 +96,12 @@ public:
     u32 IsLButtonDown() const override { return lButtonDown; }
     u32 IsShiftDown() const override { return shiftDown; }
     u32 IsCommandDown() const override { return commandDown; }
-    void Yield() override
+    eResult Yield() override
     {
         ++yieldCount;
         if (onYield)
             onYield();
+        return eSuccess;
     }
 
     // An in-memory clipboard of UTF-8 text, as the headless platform keeps
