@@ -437,3 +437,82 @@ TEST(ShadowEffect, LayerShadowOfAGroupEqualsTheShadowOfItsShape)
     ASSERT_EQ(feeder->Render(feeder->bounds, &fromGroup, 255), eSuccess);
     EXPECT_EQ(Pixels(fromGroup), before);
 }
+
+namespace {
+
+CCoWidget* Child(CWidget* parent, i32 x, i32 y, i32 w, i32 h)
+{
+    CCoWidget* child = new CCoWidget;
+    child->visible = 1;
+    child->axisX.position = f32(x);
+    child->axisY.position = f32(y);
+    child->axisX.size = f32(w);
+    child->axisY.size = f32(h);
+    EXPECT_EQ(parent->AddChild(child, 0), eSuccess);
+    return child;
+}
+
+}
+
+// A layer shadow over a card's children lets the shadows that name the card
+// fall onto the card's group only: drawn there as they would be drawn
+// plainly (within the step the capture's 254 costs), and nowhere else.
+TEST(ShadowEffect, ShadowsNamingAGroupFallOnlyOnIt)
+{
+    CWidget root;
+    root.visible = 1;
+    ASSERT_EQ(root.SetSize(100, 80, 0), eSuccess);
+    CCoWidget* caster = Child(&root, 5, 5, 30, 20);
+    CCoWidget* card = Child(&root, 20, 15, 50, 40);
+    card->resourceID = 77;
+    CWidgetEffectShadow* cast = new CWidgetEffectShadow;
+    cast->radius = 3.0f;
+    cast->offset = CIntPoint(12, 10);
+    ASSERT_EQ(cast->AddLayerShadowID(77, 0), eSuccess);
+    ASSERT_EQ(caster->SetEffect(cast, 0, 0), eSuccess);
+    CWidgetEffectShadow* cardShape = new CWidgetEffectShadow;
+    cardShape->layerSource = 1;
+    ASSERT_EQ(card->SetEffect(cardShape, 0, 0), eSuccess);
+    CWidgetEffectLayerShadow* group = new CWidgetEffectLayerShadow;
+    group->radius = 0.0f;
+    group->offset = CIntPoint(0, 0);
+    ASSERT_EQ(card->SetEffect2(group, 0, 0), eSuccess);
+    ASSERT_EQ(group->PreRender(group->bounds, nullptr, 255), eSuccess);
+
+    // The card's drawing: its own coordinates land at (20, 15) of a
+    // root-sized image.
+    CImage onCard;
+    MakeTarget(onCard, 100, 80, 0, 0xFFF0F0F0);
+    onCard.offsetX = 20;
+    onCard.offsetY = 15;
+    ASSERT_EQ(group->Render(group->bounds, &onCard, 255), eSuccess);
+    onCard.offsetX = 0;
+    onCard.offsetY = 0;
+    // The caster's shadow drawn plainly over the whole image.
+    CImage plain;
+    MakeTarget(plain, 100, 80, 0, 0xFFF0F0F0);
+    plain.offsetX = 5;
+    plain.offsetY = 5;
+    ASSERT_EQ(cast->RenderShadow(cast->bounds, &plain, cast->opacity, nullptr), eSuccess);
+    plain.offsetX = 0;
+    plain.offsetY = 0;
+    std::vector<u32> got = Pixels(onCard);
+    std::vector<u32> want = Pixels(plain);
+    size_t darkened = 0;
+    for (i32 y = 0; y < 80; ++y) {
+        for (i32 x = 0; x < 100; ++x) {
+            size_t i = size_t(y * 100 + x);
+            bool onTheCard = x >= 20 && x < 70 && y >= 15 && y < 55;
+            if (!onTheCard) {
+                ASSERT_EQ(got[i], 0xFFF0F0F0u) << x << ", " << y;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                int d = int((got[i] >> (8 * c)) & 0xFF) - int((want[i] >> (8 * c)) & 0xFF);
+                ASSERT_LE(std::abs(d), 1) << x << ", " << y;
+            }
+            darkened += got[i] != 0xFFF0F0F0u;
+        }
+    }
+    EXPECT_GT(darkened, 300u);
+}
