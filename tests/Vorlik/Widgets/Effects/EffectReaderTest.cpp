@@ -9,6 +9,7 @@
 #include "support/FakeSystemHost.h"
 #include "support/Oracles.h"
 #include "support/ResourceFiles.h"
+#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectBorder.h"
@@ -294,4 +295,43 @@ TEST_F(EffectReader, AFailedAttachLeavesTheSlotEmptyAndTheEffectFreedOnce)
     CWidgetEffectBorder border;
     EXPECT_EQ(widget.SetEffect(&border, 4, 0), eBadParameter);
     EXPECT_EQ(border.owner, nullptr);
+}
+
+namespace {
+
+MemAllocFunc g_savedAlloc = nullptr;
+
+// Refuses the first request (the effect itself) and serves the rest, so the
+// alert can still be put together.
+void* RefuseFirst(size_t bytes)
+{
+    MemHookAlloc = g_savedAlloc;
+    (void)bytes;
+    return nullptr;
+}
+
+}
+
+TEST_F(EffectReader, NoMemoryForTheEffectIsReportedByKind)
+{
+    const struct {
+        u32 tag;
+        const char* text;
+    } kinds[] = {
+        { Tag("shad"), "Widget shadow effect." },
+        { Tag("glow"), "Widget Glow effect." },
+        { Tag("ctot"), "Widget cutout effect." },
+        { Tag("brde"), "Widget border effect." },
+        { Tag("grdf"), "Widget gradient effect." },
+        { Tag("txtr"), "Widget texture effect." },
+    };
+    for (const auto& kind : kinds) {
+        m_host.alerts.clear();
+        g_savedAlloc = MemHookAlloc;
+        MemHookAlloc = RefuseFirst;
+        CWidgetEffectBase* effect = ReadWidgetEffect(kind.tag, nullptr, nullptr);
+        MemHookAlloc = g_savedAlloc;
+        EXPECT_EQ(effect, nullptr);
+        EXPECT_TRUE(Alerted(kind.text, eCreateFailed)) << Alerts();
+    }
 }
