@@ -142,6 +142,38 @@ TEST(ShadowEffect, RectangleShadowMatchesTheFloatModel)
     }
 }
 
+// The glow of a plain widget: the profiles' amounts of added light, against
+// the float32 model.
+TEST(ShadowEffect, RectangleGlowMatchesTheFloatModel)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    const RectCase cases[] = {
+        { 30, 12, 3.0f, 0, 0, 100, 0, 0 },
+        { 20, 16, 2.0f, 3, -2, 120, 0, 1 },
+    };
+    TempFolder temp;
+    for (const RectCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " radius " << c.radius);
+        std::unique_ptr<CCoWidget> box(MakeBox(c.w, c.h));
+        CWidgetEffectGlow* glow = new CWidgetEffectGlow;
+        glow->radius = c.radius;
+        glow->offset = CIntPoint(c.ox, c.oy);
+        glow->clipOutside = c.clipOutside;
+        glow->colour = 0xFF6090C0;
+        ASSERT_EQ(box->SetEffect(glow, 0, 0), eSuccess);
+        const i32 margin = glow->GrowDistance() + 6;
+        CImage target;
+        MakeTarget(target, c.w, c.h, margin, 0xFF102030);
+        ASSERT_EQ(glow->Render(glow->bounds, &target, c.opacity), eSuccess);
+        RunOracle({ "rect_glow", std::to_string(c.w), std::to_string(c.h), Num(c.radius), std::to_string(c.ox),
+            std::to_string(c.oy), std::to_string(c.opacity), "0xFF6090C0", "0xFF102030", std::to_string(margin),
+            std::to_string(c.clipOutside), temp.Path("want.raw") });
+        ChannelError e = CompareColour(Pixels(target), ReadRaw(temp.Path("want.raw")));
+        EXPECT_LE(e.largest, 1) << "at " << e.worstIndex;
+        EXPECT_NE(Pixels(target), std::vector<u32>(Pixels(target).size(), 0xFF102030u));
+    }
+}
+
 TEST(ShadowEffect, FullOpacityAndZeroOpacity)
 {
     CCoWidget* box = MakeBox(100, 40);
