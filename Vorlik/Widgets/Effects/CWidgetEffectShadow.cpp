@@ -267,11 +267,11 @@ eResult CWidgetEffectShadow::OnWidgetChanged(CWidget* changed, const CIntRect& a
 {
     if (LiveLayerShadowCount() == 0 || !owner)
         return eSuccess;
-    // Every layer shadow up the tree gathers the changed area again; area
-    // is in the parent's coordinates of the owner.
+    // Every layer shadow up the tree gathers the changed area again. area is
+    // in the owner's parent's coordinates, the own coordinates of the first
+    // widget up; each step up adds that widget's position.
     CIntRect r = area;
-    for (CWidget* w = owner->GetParent(); w; w = w->GetParent()) {
-        r -= CIntPoint(w->rect.left, w->rect.top);
+    for (CWidget* w = owner->GetParent(); w; r += CIntPoint(w->rect.left, w->rect.top), w = w->GetParent()) {
         for (CWidgetEffectBase* effect : w->effects[0]) {
             if (effect && effect->GetEffectType() == kLayerShadowEffectType && effect != this) {
                 eResult result = static_cast<CWidgetEffectLayerShadow*>(effect)->AddDirtyRect(r);

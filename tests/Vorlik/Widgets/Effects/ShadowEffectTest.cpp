@@ -407,6 +407,9 @@ TEST(ShadowEffect, TheInlinedBlendEqualsTheInstalledHook)
 TEST(ShadowEffect, LayerShadowOfAGroupEqualsTheShadowOfItsShape)
 {
     std::unique_ptr<CCoWidget> parent(MakeBox(60, 50));
+    // Away from its own parent's origin, so that coordinates must be kept
+    // apart.
+    parent->rect = CIntRect(7, 9, 67, 59);
     CCoWidget* child = new CCoWidget;
     child->visible = 1;
     child->axisX.position = 10;
@@ -464,6 +467,12 @@ TEST(ShadowEffect, LayerShadowOfAGroupEqualsTheShadowOfItsShape)
     EXPECT_EQ(differing, 0u) << "first at " << first % 84 << ", " << first / 84 << ": " << std::hex
                              << (first < a.size() ? a[first] : 0) << " against " << (first < b.size() ? b[first] : 0);
     EXPECT_NE(a, before0);
+    // A change of the child's shadow marks the child's area, grown by the
+    // group's reach, for gathering again.
+    group->dirtyRegion.Clear();
+    ASSERT_EQ(child->UpdateEffect(feeder, 0), eSuccess);
+    const i32 d = group->GrowDistance();
+    EXPECT_EQ(group->dirtyRegion.bounds, CIntRect(10 - d, 15 - d, 30 + d, 27 + d));
     // The feeding shadow draws nothing of its own.
     std::vector<u32> before = Pixels(fromGroup);
     ASSERT_EQ(feeder->Render(feeder->bounds, &fromGroup, 255), eSuccess);
