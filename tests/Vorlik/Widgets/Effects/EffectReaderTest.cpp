@@ -290,6 +290,12 @@ TEST_F(EffectReader, AFailedAttachLeavesTheSlotEmptyAndTheEffectFreedOnce)
     EXPECT_TRUE(Alerted("Shadow add to parent failed.", eOutOfMemory)) << Alerts();
     for (u32 i = 0; i < 4; ++i)
         EXPECT_EQ(widget.GetEffect2(i), nullptr);
+    // Attached directly, a failing effect leaves the slot empty and stays
+    // the caller's.
+    CWidgetEffectBorder refused;
+    EXPECT_EQ(widget.SetEffect1(&refused, 2, 0), eOutOfMemory);
+    EXPECT_EQ(widget.GetEffect1(2), nullptr);
+    EXPECT_EQ(refused.owner, nullptr);
     // A slot past the table is refused by the widget itself, and the caller
     // keeps the effect.
     CWidgetEffectBorder border;
