@@ -400,6 +400,26 @@ TEST(ShadowEffect, TheInlinedBlendEqualsTheInstalledHook)
     ASSERT_EQ(holder.SetEffect(silhouette, 0, 0), eSuccess);
     ASSERT_NE(silhouette->mask, nullptr);
     ExpectInlineEqualsHooks(silhouette, 37, 21);
+    // A hard-edged shape: long runs of one byte, full and partial.
+    CImage block(90, 60);
+    {
+        CImNav nav(&block);
+        for (i32 y = 10; y < 50; ++y) {
+            for (i32 x = 15; x < 75; ++x)
+                nav.Row32(y)[x] = (x < 45 ? 0xFF000000u : 0x80000000u);
+        }
+    }
+    CImageHolderWidget blockHolder;
+    blockHolder.rect = CIntRect(0, 0, 90, 60);
+    blockHolder.image = &block;
+    for (f32 radius : { 0.0f, 1.0f, 4.0f }) {
+        CWidgetEffectShadow* runs = new CWidgetEffectShadow;
+        runs->radius = radius;
+        runs->colour = 0xFF3070B0;
+        ASSERT_EQ(blockHolder.SetEffect(runs, 0, 0), eSuccess);
+        ASSERT_TRUE(runs->mask->encoded);
+        ExpectInlineEqualsHooks(runs, 90, 60);
+    }
 }
 
 // A layer shadow at level 0 gathers its group's silhouettes and draws the
