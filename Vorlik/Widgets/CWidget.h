@@ -350,7 +350,8 @@ public:
     eResult PreRenderTree(const CIntRect& clip, CImage* target, u32 opacity);
 
     // Effects: three layers of four, owned by the widget from SetEffect on.
-    // An index above 3 (or no effect) answers 6 and the caller keeps it.
+    // An index above 3 (or no effect) answers 6 and the caller keeps it; so
+    // does an effect that fails to fit the widget, leaving the slot empty.
     eResult SetEffect(CWidgetEffectBase* effect, u32 index, u32 redraw);
     eResult SetEffect1(CWidgetEffectBase* effect, u32 index, u32 redraw);
     eResult SetEffect2(CWidgetEffectBase* effect, u32 index, u32 redraw);

@@ -41,8 +41,14 @@ eResult CWidget::SetLayerEffect(u32 layer, CWidgetEffectBase* effect, u32 index,
     effect->SetLayer(layer);
     effect->owner = this;
     eResult result = UpdateEffect(effect, 0);
-    if (result != eSuccess)
+    if (result != eSuccess) {
+        // The slot is emptied, not freed: the caller still holds the effect
+        // and decides what becomes of it.
+        effects[layer][index] = nullptr;
+        effect->owner = nullptr;
+        RecalcEffectArea();
         return result;
+    }
     RecalcEffectArea();
     InvalidateVisible(redraw);
     return eSuccess;

@@ -265,9 +265,70 @@ eResult CWidgetEffectLayerShadow::Render(const CIntRect& rect, CImage* target, u
 {
     // Layer 1 lends its capture to other shadows and draws nothing itself;
     // layer 2 draws only what other shadows cast onto the group.
-    if (layer == 1 || layer == 2)
+    if (layer == 1)
         return eSuccess;
-    return CWidgetEffectShadow::Render(rect, target, amount);
+    if (layer != 2)
+        return CWidgetEffectShadow::Render(rect, target, amount);
+    delete reduced;
+    reduced = nullptr;
+    if (!capture || !capture->hasPixels || !owner || !target)
+        return eSuccess;
+    CIntRect area = rect;
+    if (!area.Intersect(CIntRect(0, 0, capture->width, capture->height)))
+        return eSuccess;
+    CIntPoint ownerRoot(0, 0);
+    owner->LocalToRoot(ownerRoot);
+    const CIntPoint targetOrigin(target->offsetX, target->offsetY);
+    eResult result = RenderBelow(owner->GetRoot(), area + ownerRoot, target, ownerRoot, targetOrigin);
+    target->offsetX = targetOrigin.x;
+    target->offsetY = targetOrigin.y;
+    capture->offsetX = 0;
+    capture->offsetY = 0;
+    return result == eHandled ? eSuccess : result;
+}
+
+// Walks the tree from the root in drawing order up to the owner (2 on
+// reaching it): each shadow on the way that names the owner among its layer
+// shadows is drawn again, modulated by the capture, so it falls only on the
+// owner's group. rootRect is in root coordinates; the target's origin maps
+// the owner's coordinates as the owner's drawing left it.
+eResult CWidgetEffectLayerShadow::RenderBelow(CWidget* widget, const CIntRect& rootRect, CImage* target,
+    const CIntPoint& ownerRoot, const CIntPoint& targetOrigin)
+{
+    if (widget == owner)
+        return eHandled;
+    if (!widget->IsVisible())
+        return eSuccess;
+    CIntPoint widgetRoot(0, 0);
+    widget->LocalToRoot(widgetRoot);
+    const CIntPoint shift(widgetRoot.x - ownerRoot.x, widgetRoot.y - ownerRoot.y);
+    for (CWidgetEffectBase* effect : widget->effects[0]) {
+        if (!effect)
+            continue;
+        u32 type = effect->GetEffectType();
+        if (type != kShadowEffectType && type != kLayerShadowEffectType)
+            continue;
+        auto* shadow = static_cast<CWidgetEffectShadow*>(effect);
+        bool named = false;
+        for (i32 i = 0; i < shadow->GetLayerShadowIDCount() && !named; ++i)
+            named = shadow->GetLayerShadowID(i) == owner->resourceID;
+        CIntRect local = rootRect - widgetRoot;
+        if (!named || !local.Intersect(shadow->bounds))
+            continue;
+        target->offsetX = targetOrigin.x + shift.x;
+        target->offsetY = targetOrigin.y + shift.y;
+        capture->offsetX = shift.x;
+        capture->offsetY = shift.y;
+        eResult result = shadow->RenderShadow(local, target, shadow->GetOpacity(), capture);
+        if (result != eSuccess)
+            return result;
+    }
+    for (i32 i = widget->GetChildCount() - 1; i >= 0; --i) {
+        eResult result = RenderBelow(widget->GetChild(i), rootRect, target, ownerRoot, targetOrigin);
+        if (result != eSuccess)
+            return result;
+    }
+    return eSuccess;
 }
 
 eResult CWidgetEffectLayerShadow::RenderShadow(const CIntRect& rect, CImage* target, u32 amount, CImage8* modulation)

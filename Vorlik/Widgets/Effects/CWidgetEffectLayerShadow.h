@@ -43,4 +43,6 @@ private:
     void CombineMask(CRLE8* source, const CIntRect& area, CImage8* into, u32 opacity, bool cut);
     void ClearCapture(const CIntRect& area);
     eResult Reduce(const CIntRect& dirty);
+    eResult RenderBelow(CWidget* widget, const CIntRect& rootRect, CImage* target, const CIntPoint& ownerRoot,
+        const CIntPoint& targetOrigin);
 };

@@ -43,6 +43,47 @@ inline void BlendInline(CPixel* dst, u32 amount, CPixel colour)
     *dst = amount >= 255 ? colour : MovePixelColourToward(*dst, colour, amount);
 }
 
+// Blends count pixels from the mask's cursor on, a run at a time: a
+// repeated byte gives one amount for the whole run (nothing, a fill, or one
+// constant blend), a literal run goes byte by byte. Walks the run form as
+// CRLEBaseT::ReadNext does.
+void BlendMaskRun(CRLE8* mask, CPixel* row, i32 count, u32 a, CPixel colour)
+{
+    if (!mask->encoded) {
+        for (i32 i = 0; i < count; ++i)
+            BlendInline(row + i, (a * mask->pos[i]) >> 8, colour);
+        return;
+    }
+    i32 i = 0;
+    while (i < count && mask->remaining > 0) {
+        const i32 n = std::min(mask->remaining, count - i);
+        if (mask->literal) {
+            for (i32 k = 0; k < n; ++k)
+                BlendInline(row + i + k, (a * mask->pos[k]) >> 8, colour);
+        } else {
+            const u32 amount = (a * *mask->pos) >> 8;
+            if (amount >= 255) {
+                std::fill(row + i, row + i + n, colour);
+            } else if (amount > 0) {
+                for (i32 k = i; k < i + n; ++k)
+                    row[k] = MovePixelColourToward(row[k], colour, amount);
+            }
+        }
+        i += n;
+        if (n < mask->remaining) {
+            if (mask->literal)
+                mask->pos += n;
+            mask->remaining -= n;
+        } else if (i < count) {
+            // The run is used up: step to the next header.
+            mask->pos += mask->literal ? n : 1;
+            u8 header = *mask->pos++;
+            mask->remaining = i32(header & 0x7F);
+            mask->literal = u32(header >> 7);
+        }
+    }
+}
+
 // The modulation byte of a capture image at a widget point, or 0 outside.
 u32 ModulationAt(CImage8* modulation, i32 x, i32 y)
 {
@@ -267,11 +308,11 @@ eResult CWidgetEffectShadow::OnWidgetChanged(CWidget* changed, const CIntRect& a
 {
     if (LiveLayerShadowCount() == 0 || !owner)
         return eSuccess;
-    // Every layer shadow up the tree gathers the changed area again; area
-    // is in the parent's coordinates of the owner.
+    // Every layer shadow up the tree gathers the changed area again. area is
+    // in the owner's parent's coordinates, the own coordinates of the first
+    // widget up; each step up adds that widget's position.
     CIntRect r = area;
-    for (CWidget* w = owner->GetParent(); w; w = w->GetParent()) {
-        r -= CIntPoint(w->rect.left, w->rect.top);
+    for (CWidget* w = owner->GetParent(); w; r += CIntPoint(w->rect.left, w->rect.top), w = w->GetParent()) {
         for (CWidgetEffectBase* effect : w->effects[0]) {
             if (effect && effect->GetEffectType() == kLayerShadowEffectType && effect != this) {
                 eResult result = static_cast<CWidgetEffectLayerShadow*>(effect)->AddDirtyRect(r);
@@ -425,8 +466,7 @@ eResult CWidgetEffectShadow::RenderMaskPath(const CIntRect& rect, CImage* target
         mask->SetCursor(u32(mx + x), my);
         i32 end = std::min(t.nav.width, mask->width - mx);
         if (!modulation && inlineBlend) {
-            for (; x < end; ++x)
-                BlendInline(row + x, (a * mask->ReadNext()) >> 8, colour);
+            BlendMaskRun(mask, row + x, end - x, a, colour);
             continue;
         }
         for (; x < end; ++x) {

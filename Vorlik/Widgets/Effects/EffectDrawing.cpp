@@ -12,8 +12,10 @@ f32 ClampEffectRadius(f32 radius)
 i32 EffectGrowDistance(f32 radius)
 {
     // Kept in single precision on purpose: 2.2f × 7 is 15.4 and must
-    // truncate to 15, exactly as the bounds and kernels expect.
-    volatile f32 product = 2.2f * radius;
+    // truncate to 15, exactly as the bounds and kernels expect. A radius
+    // stored directly outside 0..256 (or not a number) is taken as the
+    // nearest of those, so the bounds can never turn inside out.
+    volatile f32 product = 2.2f * ClampEffectRadius(radius);
     return i32(product);
 }
 

@@ -29,13 +29,19 @@ f32 ClampEffectRadius(f32 radius);
 // truncated toward zero.
 i32 EffectGrowDistance(f32 radius);
 
-// Nearest integer with halves taken away from zero.
+// Nearest integer with halves taken away from zero. Values past the range
+// (from angles or centres far outside anything sensible) saturate, and
+// not-a-number gives 0, so no conversion can overflow.
 inline i64 RoundHalfAway(f64 v)
 {
+    if (!(v > -9.0e18 && v < 9.0e18))
+        return v > 0 ? i64(9.0e18) : (v < 0 ? i64(-9.0e18) : 0);
     return v > 0 ? i64(std::trunc(v + 0.5)) : i64(std::trunc(v - 0.5));
 }
 inline i32 RoundHalfAwayF(f32 v)
 {
+    if (!(v > -2.0e9f && v < 2.0e9f))
+        return v > 0 ? i32(2000000000) : (v < 0 ? i32(-2000000000) : 0);
     return v > 0 ? i32(std::trunc(v + 0.5f)) : i32(std::trunc(v - 0.5f));
 }
 

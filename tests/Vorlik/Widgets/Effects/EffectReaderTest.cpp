@@ -9,6 +9,7 @@
 #include "support/FakeSystemHost.h"
 #include "support/Oracles.h"
 #include "support/ResourceFiles.h"
+#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectBorder.h"
@@ -289,9 +290,54 @@ TEST_F(EffectReader, AFailedAttachLeavesTheSlotEmptyAndTheEffectFreedOnce)
     EXPECT_TRUE(Alerted("Shadow add to parent failed.", eOutOfMemory)) << Alerts();
     for (u32 i = 0; i < 4; ++i)
         EXPECT_EQ(widget.GetEffect2(i), nullptr);
+    // Attached directly, a failing effect leaves the slot empty and stays
+    // the caller's.
+    CWidgetEffectBorder refused;
+    EXPECT_EQ(widget.SetEffect1(&refused, 2, 0), eOutOfMemory);
+    EXPECT_EQ(widget.GetEffect1(2), nullptr);
+    EXPECT_EQ(refused.owner, nullptr);
     // A slot past the table is refused by the widget itself, and the caller
     // keeps the effect.
     CWidgetEffectBorder border;
     EXPECT_EQ(widget.SetEffect(&border, 4, 0), eBadParameter);
     EXPECT_EQ(border.owner, nullptr);
+}
+
+namespace {
+
+MemAllocFunc g_savedAlloc = nullptr;
+
+// Refuses the first request (the effect itself) and serves the rest, so the
+// alert can still be put together.
+void* RefuseFirst(size_t bytes)
+{
+    MemHookAlloc = g_savedAlloc;
+    (void)bytes;
+    return nullptr;
+}
+
+}
+
+TEST_F(EffectReader, NoMemoryForTheEffectIsReportedByKind)
+{
+    const struct {
+        u32 tag;
+        const char* text;
+    } kinds[] = {
+        { Tag("shad"), "Widget shadow effect." },
+        { Tag("glow"), "Widget Glow effect." },
+        { Tag("ctot"), "Widget cutout effect." },
+        { Tag("brde"), "Widget border effect." },
+        { Tag("grdf"), "Widget gradient effect." },
+        { Tag("txtr"), "Widget texture effect." },
+    };
+    for (const auto& kind : kinds) {
+        m_host.alerts.clear();
+        g_savedAlloc = MemHookAlloc;
+        MemHookAlloc = RefuseFirst;
+        CWidgetEffectBase* effect = ReadWidgetEffect(kind.tag, nullptr, nullptr);
+        MemHookAlloc = g_savedAlloc;
+        EXPECT_EQ(effect, nullptr);
+        EXPECT_TRUE(Alerted(kind.text, eCreateFailed)) << Alerts();
+    }
 }

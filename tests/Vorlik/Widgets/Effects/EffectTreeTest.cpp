@@ -32,13 +32,13 @@ protected:
         m_app.resourceFile = &m_file;
     }
 
-    void WriteRecords(const std::string& spec)
+    void WriteRecords(const std::string& records)
     {
         std::string path = m_temp.Path("blocks.vrf");
         int status = -1;
         RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Widgets/support/widget_records.py",
-            { path, spec }, &status);
-        ASSERT_EQ(status, 0) << spec;
+            { path, records }, &status);
+        ASSERT_EQ(status, 0) << records;
         Open(path);
     }
 

@@ -231,6 +231,20 @@ TEST(GradientEffect, SoftLightAndValuesOutsideTheTables)
         ASSERT_EQ(g->Render(g->bounds, &target, 255), eSuccess);
         EXPECT_EQ(Pixels(target), before);
     }
+    // Angles and centres far outside anything sensible pull the index onto
+    // the table's ends without overflowing.
+    g->blend = 0;
+    for (i32 type : { 0, 1, 2 }) {
+        g->type = type;
+        g->angle = 3.0e38f;
+        g->centreX = -1.0e30f;
+        g->centreY = 2.0e30f;
+        ASSERT_EQ(g->Render(g->bounds, &target, 255), eSuccess);
+    }
+    SetPixels(target, before);
+    g->angle = 0.0f;
+    g->centreX = 0.5f;
+    g->centreY = 0.5f;
     g->blend = 0;
     g->type = 3;
     ASSERT_EQ(g->Render(g->bounds, &target, 255), eSuccess);

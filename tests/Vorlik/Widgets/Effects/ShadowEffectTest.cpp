@@ -142,6 +142,38 @@ TEST(ShadowEffect, RectangleShadowMatchesTheFloatModel)
     }
 }
 
+// The glow of a plain widget: the profiles' amounts of added light, against
+// the float32 model.
+TEST(ShadowEffect, RectangleGlowMatchesTheFloatModel)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    const RectCase cases[] = {
+        { 30, 12, 3.0f, 0, 0, 100, 0, 0 },
+        { 20, 16, 2.0f, 3, -2, 120, 0, 1 },
+    };
+    TempFolder temp;
+    for (const RectCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " radius " << c.radius);
+        std::unique_ptr<CCoWidget> box(MakeBox(c.w, c.h));
+        CWidgetEffectGlow* glow = new CWidgetEffectGlow;
+        glow->radius = c.radius;
+        glow->offset = CIntPoint(c.ox, c.oy);
+        glow->clipOutside = c.clipOutside;
+        glow->colour = 0xFF6090C0;
+        ASSERT_EQ(box->SetEffect(glow, 0, 0), eSuccess);
+        const i32 margin = glow->GrowDistance() + 6;
+        CImage target;
+        MakeTarget(target, c.w, c.h, margin, 0xFF102030);
+        ASSERT_EQ(glow->Render(glow->bounds, &target, c.opacity), eSuccess);
+        RunOracle({ "rect_glow", std::to_string(c.w), std::to_string(c.h), Num(c.radius), std::to_string(c.ox),
+            std::to_string(c.oy), std::to_string(c.opacity), "0xFF6090C0", "0xFF102030", std::to_string(margin),
+            std::to_string(c.clipOutside), temp.Path("want.raw") });
+        ChannelError e = CompareColour(Pixels(target), ReadRaw(temp.Path("want.raw")));
+        EXPECT_LE(e.largest, 1) << "at " << e.worstIndex;
+        EXPECT_NE(Pixels(target), std::vector<u32>(Pixels(target).size(), 0xFF102030u));
+    }
+}
+
 TEST(ShadowEffect, FullOpacityAndZeroOpacity)
 {
     CCoWidget* box = MakeBox(100, 40);
@@ -368,6 +400,26 @@ TEST(ShadowEffect, TheInlinedBlendEqualsTheInstalledHook)
     ASSERT_EQ(holder.SetEffect(silhouette, 0, 0), eSuccess);
     ASSERT_NE(silhouette->mask, nullptr);
     ExpectInlineEqualsHooks(silhouette, 37, 21);
+    // A hard-edged shape: long runs of one byte, full and partial.
+    CImage block(90, 60);
+    {
+        CImNav nav(&block);
+        for (i32 y = 10; y < 50; ++y) {
+            for (i32 x = 15; x < 75; ++x)
+                nav.Row32(y)[x] = (x < 45 ? 0xFF000000u : 0x80000000u);
+        }
+    }
+    CImageHolderWidget blockHolder;
+    blockHolder.rect = CIntRect(0, 0, 90, 60);
+    blockHolder.image = &block;
+    for (f32 radius : { 0.0f, 1.0f, 4.0f }) {
+        CWidgetEffectShadow* runs = new CWidgetEffectShadow;
+        runs->radius = radius;
+        runs->colour = 0xFF3070B0;
+        ASSERT_EQ(blockHolder.SetEffect(runs, 0, 0), eSuccess);
+        ASSERT_TRUE(runs->mask->encoded);
+        ExpectInlineEqualsHooks(runs, 90, 60);
+    }
 }
 
 // A layer shadow at level 0 gathers its group's silhouettes and draws the
@@ -375,6 +427,9 @@ TEST(ShadowEffect, TheInlinedBlendEqualsTheInstalledHook)
 TEST(ShadowEffect, LayerShadowOfAGroupEqualsTheShadowOfItsShape)
 {
     std::unique_ptr<CCoWidget> parent(MakeBox(60, 50));
+    // Away from its own parent's origin, so that coordinates must be kept
+    // apart.
+    parent->rect = CIntRect(7, 9, 67, 59);
     CCoWidget* child = new CCoWidget;
     child->visible = 1;
     child->axisX.position = 10;
@@ -432,8 +487,93 @@ TEST(ShadowEffect, LayerShadowOfAGroupEqualsTheShadowOfItsShape)
     EXPECT_EQ(differing, 0u) << "first at " << first % 84 << ", " << first / 84 << ": " << std::hex
                              << (first < a.size() ? a[first] : 0) << " against " << (first < b.size() ? b[first] : 0);
     EXPECT_NE(a, before0);
+    // A change of the child's shadow marks the child's area, grown by the
+    // group's reach, for gathering again.
+    group->dirtyRegion.Clear();
+    ASSERT_EQ(child->UpdateEffect(feeder, 0), eSuccess);
+    const i32 d = group->GrowDistance();
+    EXPECT_EQ(group->dirtyRegion.bounds, CIntRect(10 - d, 15 - d, 30 + d, 27 + d));
     // The feeding shadow draws nothing of its own.
     std::vector<u32> before = Pixels(fromGroup);
     ASSERT_EQ(feeder->Render(feeder->bounds, &fromGroup, 255), eSuccess);
     EXPECT_EQ(Pixels(fromGroup), before);
+}
+
+namespace {
+
+CCoWidget* Child(CWidget* parent, i32 x, i32 y, i32 w, i32 h)
+{
+    CCoWidget* child = new CCoWidget;
+    child->visible = 1;
+    child->axisX.position = f32(x);
+    child->axisY.position = f32(y);
+    child->axisX.size = f32(w);
+    child->axisY.size = f32(h);
+    EXPECT_EQ(parent->AddChild(child, 0), eSuccess);
+    return child;
+}
+
+}
+
+// A layer shadow over a card's children lets the shadows that name the card
+// fall onto the card's group only: drawn there as they would be drawn
+// plainly (within the step the capture's 254 costs), and nowhere else.
+TEST(ShadowEffect, ShadowsNamingAGroupFallOnlyOnIt)
+{
+    CWidget root;
+    root.visible = 1;
+    ASSERT_EQ(root.SetSize(100, 80, 0), eSuccess);
+    CCoWidget* caster = Child(&root, 5, 5, 30, 20);
+    CCoWidget* card = Child(&root, 20, 15, 50, 40);
+    card->resourceID = 77;
+    CWidgetEffectShadow* cast = new CWidgetEffectShadow;
+    cast->radius = 3.0f;
+    cast->offset = CIntPoint(12, 10);
+    ASSERT_EQ(cast->AddLayerShadowID(77, 0), eSuccess);
+    ASSERT_EQ(caster->SetEffect(cast, 0, 0), eSuccess);
+    CWidgetEffectShadow* cardShape = new CWidgetEffectShadow;
+    cardShape->layerSource = 1;
+    ASSERT_EQ(card->SetEffect(cardShape, 0, 0), eSuccess);
+    CWidgetEffectLayerShadow* group = new CWidgetEffectLayerShadow;
+    group->radius = 0.0f;
+    group->offset = CIntPoint(0, 0);
+    ASSERT_EQ(card->SetEffect2(group, 0, 0), eSuccess);
+    ASSERT_EQ(group->PreRender(group->bounds, nullptr, 255), eSuccess);
+
+    // The card's drawing: its own coordinates land at (20, 15) of a
+    // root-sized image.
+    CImage onCard;
+    MakeTarget(onCard, 100, 80, 0, 0xFFF0F0F0);
+    onCard.offsetX = 20;
+    onCard.offsetY = 15;
+    ASSERT_EQ(group->Render(group->bounds, &onCard, 255), eSuccess);
+    onCard.offsetX = 0;
+    onCard.offsetY = 0;
+    // The caster's shadow drawn plainly over the whole image.
+    CImage plain;
+    MakeTarget(plain, 100, 80, 0, 0xFFF0F0F0);
+    plain.offsetX = 5;
+    plain.offsetY = 5;
+    ASSERT_EQ(cast->RenderShadow(cast->bounds, &plain, cast->opacity, nullptr), eSuccess);
+    plain.offsetX = 0;
+    plain.offsetY = 0;
+    std::vector<u32> got = Pixels(onCard);
+    std::vector<u32> want = Pixels(plain);
+    size_t darkened = 0;
+    for (i32 y = 0; y < 80; ++y) {
+        for (i32 x = 0; x < 100; ++x) {
+            size_t i = size_t(y * 100 + x);
+            bool onTheCard = x >= 20 && x < 70 && y >= 15 && y < 55;
+            if (!onTheCard) {
+                ASSERT_EQ(got[i], 0xFFF0F0F0u) << x << ", " << y;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                int d = int((got[i] >> (8 * c)) & 0xFF) - int((want[i] >> (8 * c)) & 0xFF);
+                ASSERT_LE(std::abs(d), 1) << x << ", " << y;
+            }
+            darkened += got[i] != 0xFFF0F0F0u;
+        }
+    }
+    EXPECT_GT(darkened, 300u);
 }

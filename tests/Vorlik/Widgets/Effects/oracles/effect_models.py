@@ -10,6 +10,9 @@ command writes its answer to the last argument.
       rectangle: ALPHA_OUT holds the alpha drawn at each pixel (0xFFFFFFFF
       where nothing is drawn), IMAGE_OUT the picture with the colour laid
       over BG by plain "over" arithmetic in floating point.
+  rect_glow W H RADIUS OX OY OPACITY COLOUR BG MARGIN OUTSIDE OUT
+      The glow of a plain widget: the same profiles, the light added to a
+      background dark enough that no channel overflows.
   silhouette KIND PNG RADIUS OX OY OPACITY COLOUR BG SIGMA OUTSIDE MARGIN OUT
       KIND is shadow, glow or cutout: the effect's steps on the PNG's alpha
       with Pillow's GaussianBlur at SIGMA standing in for the box-blur
@@ -117,6 +120,37 @@ def rect_shadow(a):
     write_raw(a[11], alpha.astype(np.uint32))
     drawn = np.where(alpha == 0xFFFFFFFF, 0, alpha).astype(np.float64)
     write_raw(a[12], over_float(np.full((th, tw), bg, dtype=np.uint32), colour, drawn))
+
+
+def rect_glow(a):
+    w, h = int(a[0]), int(a[1])
+    radius = F32(float(a[2]))
+    ox, oy, opacity = int(a[3]), int(a[4]), int(a[5])
+    colour, bg, margin, outside = int(a[6], 0), int(a[7], 0), int(a[8]), int(a[9])
+    d = grow(radius)
+    kx = profile(w + 2 * d, radius)
+    ky = profile(h + 2 * d, radius)
+    tw, th = w + 2 * margin, h + 2 * margin
+    amount = np.zeros((th, tw))
+    scale = F32(2 * opacity + 2)
+    for ty in range(th):
+        y = ty - margin
+        if not (0 <= y + d - oy < h + 2 * d):
+            continue
+        r = F32(scale * ky[y + d - oy])
+        for tx in range(tw):
+            x = tx - margin
+            if not (0 <= x + d - ox < w + 2 * d):
+                continue
+            if outside and 0 <= x < w and 0 <= y < h:
+                continue
+            amount[ty, tx] = half_away(np.array([float(F32(r * kx[x + d - ox]))]))[0]
+    ca = (colour >> 24) & 0xFF
+    target = np.full((th, tw), bg, dtype=np.uint32)
+    res = []
+    for b, c in zip(channels(target), [(colour >> s_) & 0xFF for s_ in (16, 8, 0)]):
+        res.append(b + np.floor(c * ca * amount / 65536).astype(np.int64))
+    write_raw(a[10], pack(np.full((th, tw), 0xFF), *res))
 
 
 def gaussian(plane, sigma, pad):
@@ -326,6 +360,7 @@ def compose(a):
 
 COMMANDS = {
     'rect_shadow': rect_shadow,
+    'rect_glow': rect_glow,
     'silhouette': silhouette,
     'border': border,
     'gradient_index': gradient_index,
