@@ -214,3 +214,34 @@ TEST(CanvasResources, RendererPaperAndProgressTitleAreBuilt)
     app.resourceDirectory = nullptr;
     app.resourceFile = nullptr;
 }
+
+// A single layer rendered to an image shows it visible, fully opaque and,
+// when asked, on opaque paper; its own settings come back unchanged.
+TEST(CanvasRender, LayerToImageRestoresTheLayer)
+{
+    PaintedCanvas p(40, 30, 3);
+    std::mt19937 random(3);
+    p.RandomDabs(20, random);
+    CLayer* layer = p.canvas.GetLayer(1);
+    layer->visible = 0;
+    layer->opacity = 0.3f;
+    layer->paperOpacity = 0.2f;
+    std::unique_ptr<CImage> got(MakeTarget(p.canvas)), want(MakeTarget(p.canvas));
+    CLayerImageRequest request { 7, got.get(), 1 };
+    request.layer = 1;
+    ASSERT_EQ(p.canvas.RenderLayerToImage(&request), eSuccess);
+    EXPECT_EQ(layer->visible, 0u);
+    EXPECT_EQ(layer->opacity, 0.3f);
+    EXPECT_EQ(layer->paperOpacity, 0.2f);
+    layer->visible = 1;
+    layer->opacity = 1.0f;
+    layer->paperOpacity = 1.0f;
+    ASSERT_EQ(p.renderer.RenderRegion(want.get(), &p.canvas, true, 1, nullptr), eSuccess);
+    for (i32 y = 0; y < 30; ++y)
+        for (i32 x = 0; x < 40; ++x)
+            ASSERT_EQ(got->PixelRow(y)[x], want->PixelRow(y)[x]) << x << "," << y;
+    // An index past the top is brought back into the list.
+    request.layer = 9;
+    ASSERT_EQ(p.canvas.RenderLayerToImage(&request), eSuccess);
+    EXPECT_EQ(request.layer, 2);
+}
