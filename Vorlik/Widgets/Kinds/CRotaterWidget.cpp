@@ -70,16 +70,9 @@ eResult CRotaterWidget::UpdateImage()
         return eSuccess;
     // The turned picture is drawn into the widget's image, which must be its
     // own: a pooled or listed image is shown by others too.
-    if (image->pooled || image->IsCompressed()) {
-        CImage* own = new CImage(image->width, image->height);
-        if (!own || !own->hasPixels) {
-            delete own;
-            return eOutOfMemory;
-        }
-        if (!image->pooled)
-            delete image;
-        image = own;
-    }
+    eResult owned = MakeImageOwn();
+    if (owned != eSuccess)
+        return owned;
     eResult result = RenderRotated();
     if (result == eSuccess)
         needsRedraw = 0;
