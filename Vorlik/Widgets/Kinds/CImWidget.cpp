@@ -152,10 +152,27 @@ eResult CImWidget::OnSizeChanged()
     return ApplySurfaceRule<CImage>(*this, image);
 }
 
+eResult CImWidget::MakeImageOwn()
+{
+    if (!image || (!image->pooled && !image->IsCompressed()))
+        return eSuccess;
+    CImage* own = new CImage(image->width, image->height);
+    if (!own || !own->hasPixels) {
+        delete own;
+        return eOutOfMemory;
+    }
+    DropImage();
+    image = own;
+    return eSuccess;
+}
+
 eResult CImWidget::UpdateImage()
 {
     if (!image)
         return eSuccess;
+    eResult result = MakeImageOwn();
+    if (result != eSuccess)
+        return result;
     CImNav nav(image);
     if (!nav.locked)
         return eOutOfMemory;
@@ -264,6 +281,13 @@ eResult CImWidget::SetBlendedImage(CImage* a, CImage* b, f32 t, u32 refreshEffec
         if (redraw)
             Blit();
         return eSuccess;
+    }
+    // The mix goes into the widget's own image, never into a list entry it
+    // shows (possibly a or b themselves).
+    if (image->pooled) {
+        eResult result = MakeImageOwn();
+        if (result != eSuccess)
+            return result;
     }
     CIntRect area(0, 0, std::min({ image->width, a->width, b->width }),
         std::min({ image->height, a->height, b->height }));

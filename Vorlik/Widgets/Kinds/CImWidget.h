@@ -80,6 +80,10 @@ protected:
     // Loads the image or list the holder names, after the block is read.
     eResult LoadNamedImage(CImWidgetDataHolder& holder, vCStream* stream);
     void DropImage();
+    // Before the widget draws into its image: a pooled or listed image (which
+    // others show too) or a run-length one is replaced by a plain image of
+    // the same size that the widget owns.
+    eResult MakeImageOwn();
 };
 
 // The drawing weight of a pixel of alpha `alpha` at `opacity`.

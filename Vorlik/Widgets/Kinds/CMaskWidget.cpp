@@ -125,6 +125,17 @@ eResult CMaskWidget::UpdateImage()
 {
     if (!mask)
         return eSuccess;
+    // Only a mask of its own is filled: a pooled or listed one is shown by
+    // others too.
+    if (mask->pooled || mask->IsCompressed()) {
+        CImage8* own = new CImage8(mask->width, mask->height);
+        if (!own || !own->hasPixels) {
+            delete own;
+            return eOutOfMemory;
+        }
+        DropUnpooled(mask);
+        mask = own;
+    }
     CImNav8 nav(mask);
     if (!nav.locked)
         return eOutOfMemory;

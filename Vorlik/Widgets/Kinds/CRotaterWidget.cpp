@@ -68,6 +68,11 @@ eResult CRotaterWidget::UpdateImage()
 {
     if (!image || !image->hasPixels || !source || !source->hasPixels)
         return eSuccess;
+    // The turned picture is drawn into the widget's image, which must be its
+    // own: a pooled or listed image is shown by others too.
+    eResult owned = MakeImageOwn();
+    if (owned != eSuccess)
+        return owned;
     eResult result = RenderRotated();
     if (result == eSuccess)
         needsRedraw = 0;

@@ -324,6 +324,27 @@ TEST(ImageWidget, ListsIndexesAndNextImage)
     EXPECT_EQ(single.NextImage(0, 0), eBadParameter);
 }
 
+// A widget that shows a list entry and is asked for a mix, or to fill its
+// image, writes into an image of its own: the list's entries stay.
+TEST(ImageWidget, NeverWritesIntoAListEntry)
+{
+    vCImageList* list = new vCImageList(1);
+    ASSERT_EQ(list->Add(Filled(6, 4, 0xFF2040C0)), eSuccess);
+    ASSERT_EQ(list->Add(Filled(6, 4, 0xC0E08010)), eSuccess);
+    CImWidget widget;
+    widget.SetImageList(list);
+    ASSERT_EQ(widget.SetImageIndex(0, 0, 0), eSuccess);
+    ASSERT_EQ(widget.SetBlendedImageIndex(0, 1, 0.5f, 0, 0), eSuccess);
+    EXPECT_NE(widget.GetImage(), list->images[0]);
+    EXPECT_EQ(list->images[0]->PixelRow(3)[5], 0xFF2040C0u);
+    EXPECT_NE(widget.GetImage()->PixelRow(3)[5], 0xFF2040C0u);
+    ASSERT_EQ(widget.SetImageIndex(1, 0, 0), eSuccess);
+    widget.colour = 0xFF000000;
+    ASSERT_EQ(widget.UpdateImage(), eSuccess);
+    EXPECT_EQ(list->images[1]->PixelRow(0)[0], 0xC0E08010u);
+    EXPECT_EQ(widget.GetImage()->PixelRow(0)[0], 0xFF000000u);
+}
+
 TEST(ImageWidget, BlendsTwoImagesIntoItsOwn)
 {
     CImWidget widget;

@@ -9,6 +9,7 @@
 
 #include "Kinds/support/KindsFixture.h"
 #include "support/widgets/TestRootWidget.h"
+#include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/Kinds/CRotaterWidget.h"
@@ -206,6 +207,27 @@ TEST(RotaterWidget, RedrawsOnlyWhenAsked)
     std::vector<CPixel> after(widget->GetImage()->PixelRow(0), widget->GetImage()->PixelRow(0) + 600);
     EXPECT_NE(before, after);
     EXPECT_EQ(widget->SetSourceImage(nullptr, 0), eBadParameter);
+}
+
+// A turning widget given a shared image to show draws into a copy of its
+// own, never into the shared one.
+TEST(RotaterWidget, NeverDrawsIntoASharedImage)
+{
+    FakeAppServices app;
+    TestRootWidget root(40, 40);
+    CRotaterWidget* widget = Rotater(&root, 20, 20);
+    CImage* shared = new CImage(20, 20);
+    CImNav(shared).Fill(0xFF445566);
+    ASSERT_EQ(app.pools[kImagePool].Add(shared), eSuccess);
+    ASSERT_EQ(widget->SetImage(shared, 0, 0), eSuccess);
+    ASSERT_EQ(widget->SetSourceImage(Smooth(20, 20), 0), eSuccess);
+    root.InvalidateRect(CIntRect(0, 0, 40, 40), 1);
+    EXPECT_NE(widget->GetImage(), shared);
+    for (i32 y = 0; y < 20; ++y) {
+        for (i32 x = 0; x < 20; ++x)
+            ASSERT_EQ(shared->PixelRow(y)[x], 0xFF445566u);
+    }
+    EXPECT_EQ(widget->needsRedraw, 0u);
 }
 
 // ---- static widget ----
