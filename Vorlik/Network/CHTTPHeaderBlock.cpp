@@ -22,17 +22,22 @@ constexpr OrdinaryBytes MakeOrdinary()
 
 constexpr OrdinaryBytes kOrdinary = MakeOrdinary();
 
+constexpr OrdinaryBytes MakeToken()
+{
+    OrdinaryBytes table {};
+    for (int c = 0; c < 256; ++c)
+        table.bytes[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    for (const char* p = "!#$%&'*+-.^_`|~"; *p; ++p)
+        table.bytes[u8(*p)] = 1;
+    return table;
+}
+
+// The characters of a field name.
+constexpr OrdinaryBytes kToken = MakeToken();
+
 bool IsTokenByte(u8 c)
 {
-    if (c >= '0' && c <= '9')
-        return true;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-        return true;
-    for (const char* p = "!#$%&'*+-.^_`|~"; *p; ++p) {
-        if (c == u8(*p))
-            return true;
-    }
-    return false;
+    return kToken.bytes[c] != 0;
 }
 
 bool IsBlank(char c)
@@ -92,7 +97,7 @@ CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Feed(const char* bytes, u32 size, u3
         return m_status;
     u32 room = m_budget - m_length;
     u32 take = size < room ? size : room;
-    if (!Grow(m_length + take))
+    if (m_length + take > u32(m_block.count) && !Grow(m_length + take))
         return Fail(eNoMemory);
     // Copied first; on an early end only the bytes up to it count.
     u32 start = m_length;
@@ -192,16 +197,18 @@ u32 CHTTPHeaderBlock::Split(vCString& firstLine, vCArray<vCString>& keys, vCArra
             ++valueStart;
         while (valueEnd > valueStart && IsBlank(line[valueEnd - 1]))
             --valueEnd;
-        vCString key, value;
+        // Made in place: no copy of either text per line.
+        i32 index = keys.count;
+        if (keys.SetSize(index + 1) != eSuccess || values.SetSize(index + 1) != eSuccess)
+            return eOutOfMemory;
+        vCString& key = keys[index];
         if (TextFromBytes(key, line, colon) != eSuccess
-            || TextFromBytes(value, line + valueStart, valueEnd - valueStart) != eSuccess)
+            || TextFromBytes(values[index], line + valueStart, valueEnd - valueStart) != eSuccess)
             return eOutOfMemory;
         for (i32 i = 0; i < key.length; ++i) {
             if (key.chars[i] >= 'a' && key.chars[i] <= 'z')
                 key.chars[i] = u16(key.chars[i] - 32);
         }
-        if (keys.Add(key) != eSuccess || values.Add(value) != eSuccess)
-            return eOutOfMemory;
     }
     return eMalformed;
 }

@@ -834,11 +834,12 @@ u32 CHTTPSession::ReceiveRequest(const char* bytes, u32 count)
 
 u32 CHTTPSession::DecodePercentEscapes(vCString& text)
 {
+    // One pass: an escape that decoding makes ("%2541" gives "%41") stays.
     vCString decoded;
     for (i32 i = 0; i < text.length; ++i) {
         u16 c = text.chars[i];
-        if (c == '%' && i + 2 < text.length + 0 && g_ascii_isxdigit(char(text.chars[i + 1]))
-            && g_ascii_isxdigit(char(text.chars[i + 2])) && text.chars[i + 1] < 0x80 && text.chars[i + 2] < 0x80) {
+        if (c == '%' && i + 2 < text.length && text.chars[i + 1] < 0x80 && text.chars[i + 2] < 0x80
+            && g_ascii_isxdigit(char(text.chars[i + 1])) && g_ascii_isxdigit(char(text.chars[i + 2]))) {
             c = u16(g_ascii_xdigit_value(char(text.chars[i + 1])) * 16 + g_ascii_xdigit_value(char(text.chars[i + 2])));
             i += 2;
         }

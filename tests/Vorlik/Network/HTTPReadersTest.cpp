@@ -256,6 +256,14 @@ TEST(HTTPReaders, SessionHeaderTextOperations)
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(CHTTPSession::IsTextExtension(vCString(texts[i])), isText[i]) << texts[i];
 
+    const char* escaped[][2] = { { "my%20file.txt", "my file.txt" }, { "%2541", "%41" }, { "a%4", "a%4" },
+        { "%zz%41", "%zzA" }, { "a%00b", "ab" } };
+    for (const auto& pair : escaped) {
+        vCString text(pair[0]);
+        EXPECT_EQ(CHTTPSession::DecodePercentEscapes(text), 0u);
+        EXPECT_TRUE(text == pair[1]) << pair[0];
+    }
+
     CHTTPSession session;
     const char five[] = "12345";
     ASSERT_EQ(session.AppendToSendBlock(five, 5), 0u);

@@ -285,3 +285,37 @@ TEST(HTTPServer, AReaderThatStopsReadingIsDroppedAfterTheIdleTimeout)
     ASSERT_TRUE(PumpUntil([&] { return server.m_server.SessionCount() == 1; }, 5000));
     EXPECT_TRUE(PumpUntil([&] { return server.m_server.SessionCount() == 0; }, 6000));
 }
+
+namespace {
+
+// A source that claims more bytes than it can give.
+class ShortStream : public vCMemFile {
+public:
+    i64 GetLength() override { return 200000; }
+};
+
+u32 OpenShort(vCString*, void*, CHTTPSession*, vCStream** stream, u32*, u32*, vCString*)
+{
+    ShortStream* source = new ShortStream;
+    std::string data(70000, 'q');
+    source->Write(data.data(), i32(data.size()));
+    source->Seek(0);
+    *stream = source;
+    return 0;
+}
+
+}
+
+TEST(HTTPServer, ABodyThatCannotBeReadIsCutShortNotPadded)
+{
+    TempFolder scratch;
+    CHTTPListener server;
+    server.listener.callbacks.openResourceCallback = &OpenShort;
+    ASSERT_EQ(server.Listen(0), 0u);
+    TestHeartbeat beat([&] { server.Poll(); });
+    CurlResult r = Curl(scratch, server.Port(), "/short.bin");
+    EXPECT_TRUE(HasHeader(r.headers, "Content-length: 200000")) << r.headers;
+    // The first piece was read whole; the second could not be, and nothing
+    // stands in for it.
+    EXPECT_EQ(r.body, std::string(64000, 'q'));
+}
