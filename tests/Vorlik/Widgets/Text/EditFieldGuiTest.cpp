@@ -19,6 +19,8 @@
 #include "support/GuiDriving.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 // An edit field in a real window: xdotool types into it as a user would,
 // and xclip reads and fills the desktop's clipboard.
@@ -83,12 +85,25 @@ public:
 
     void Show()
     {
+        std::vector<u32> pixels = Render();
+        m_window.Present(pixels.data(), m_root.GetWidth(), m_root.GetWidth(), m_root.GetHeight(),
+            CIntRect(0, 0, m_root.GetWidth(), m_root.GetHeight()));
+    }
+
+    // A fresh render of the whole tree, opaque.
+    std::vector<u32> Render()
+    {
         const i32 w = m_root.GetWidth();
         const i32 h = m_root.GetHeight();
         CImage image(w, h);
         image.Clear();
         m_root.RenderTree(CIntRect(0, 0, w, h), &image, 255);
-        m_window.Present(reinterpret_cast<const u32*>(image.pixels), image.rowPixels, w, h, CIntRect(0, 0, w, h));
+        std::vector<u32> pixels(size_t(w) * size_t(h));
+        for (i32 y = 0; y < h; ++y) {
+            for (i32 x = 0; x < w; ++x)
+                pixels[size_t(y * w + x)] = 0xFF000000u | reinterpret_cast<const u32*>(image.pixels)[y * image.rowPixels + x];
+        }
+        return pixels;
     }
 
 private:
@@ -205,6 +220,33 @@ TEST_F(EditFieldWindow, TextSetWithXclipPastesWithControlV)
     ASSERT_TRUE(RunTool({ "xdotool", "key", "ctrl+a", "ctrl+v" }));
     EXPECT_TRUE(FieldShows(pasted)) << FieldText();
     again.Wait(2000);
+}
+
+// The window shows the tree as it renders offscreen, caret and selection
+// included, as ImageMagick's screenshot of the window reads it.
+TEST_F(EditFieldWindow, WindowShowsTheFieldAsRenderedOffscreen)
+{
+    SKIP_IF_MISSING(MissingTool("import"));
+    ASSERT_TRUE(RunTool({ "xdotool", "type", "--delay", "30", "Velmora" }));
+    ASSERT_TRUE(FieldShows("Velmora"));
+    for (const char* keys : { "Left", "shift+Home" }) {
+        ASSERT_TRUE(RunTool({ "xdotool", "key", keys }));
+        PumpFor(200);
+        TempFolder folder;
+        const std::string path = folder.Path("shot.rgb");
+        ASSERT_TRUE(RunTool({ "import", "-window", m_xid, "-depth", "8", "rgb:" + path }));
+        const std::string shot = ReadFileText(path);
+        std::vector<u32> ours = m_sink.Render();
+        ASSERT_EQ(shot.size(), ours.size() * 3) << keys;
+        i32 differing = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            u32 seen = 0xFF000000u | u32(u8(shot[3 * i])) << 16 | u32(u8(shot[3 * i + 1])) << 8 | u8(shot[3 * i + 2]);
+            differing += seen != ours[i];
+        }
+        EXPECT_EQ(differing, 0) << keys;
+    }
+    EXPECT_EQ(m_field->anchor, 6);
+    EXPECT_EQ(m_field->caret, 0);
 }
 
 TEST_F(EditFieldWindow, ReturnIsSentToTheApplication)
