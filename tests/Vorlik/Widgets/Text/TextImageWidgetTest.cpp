@@ -91,6 +91,35 @@ TEST_F(TextImages, FieldRecordsGiveColourAndRefuseWrapping)
         EXPECT_EQ(field.GetTextBlock().GetColour(), c.colour) << c.chunks;
         EXPECT_EQ(field.GetChildCount(), 1) << "a field builds no children";
         EXPECT_EQ(field.GetText(), Text("12.5"));
+        // The block read from the record has the rendered text's size.
+        const CTxWidget& block = field.GetTextBlock();
+        ASSERT_NE(block.GetMaskImage(), nullptr);
+        std::vector<double> advances = text_oracle::Advances(kDejaVuFile, 16, "12.5");
+        ASSERT_EQ(advances.size(), 4u);
+        EXPECT_NEAR(block.GetWidth(), advances[0] + advances[1] + advances[2] + advances[3], 2.0) << c.chunks;
+        EXPECT_EQ(block.GetWidth(), block.GetMaskImage()->width) << c.chunks;
+    }
+}
+
+// A field's 'fjst' names its own justification, mapped as a label's, and
+// places the text block by it.
+TEST_F(TextImages, FieldJustificationComesFromItsRecord)
+{
+    struct Case {
+        const char* word;
+        i32 justification;
+    } cases[] = { { "left", 0 }, { "right", 1 }, { "center", 2 }, { "Centre", 0 } };
+    for (const Case& c : cases) {
+        Write(std::string("[('tewg', 7, 'F', [('font', 'text', 'DejaVu'), ('fsiz', 'f32', 16.0), ('xsiz', 'f32', "
+                          "120.0), ('ysiz', 'f32', 24.0), ('fjst', 'text', '")
+            + c.word + "'), ('text', 'text', 'ab')])]");
+        CTxEdWidget field;
+        ASSERT_EQ(field.GetFromRes(Text("F"), nullptr, nullptr), eSuccess) << c.word;
+        EXPECT_EQ(field.GetJustification(), c.justification) << c.word;
+        const CTxWidget& block = field.GetTextBlock();
+        i32 expectedLeft = c.justification == 0 ? 2 : c.justification == 1 ? 120 - 2 - block.GetWidth()
+                                                                           : (120 - block.GetWidth()) / 2;
+        EXPECT_NEAR(block.rect.left, expectedLeft, 1) << c.word;
     }
 }
 
