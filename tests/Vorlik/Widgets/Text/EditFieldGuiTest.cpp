@@ -15,6 +15,7 @@
 #include "Vorlik/Text/vCFont.h"
 #include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
+#include "Vorlik/Widgets/Text/CTxWidget.h"
 #include "Vorlik/Widgets/Text/TextClipboard.h"
 #include "support/GuiDriving.h"
 #include "support/Oracles.h"
@@ -129,7 +130,16 @@ protected:
         CTextRenderer::SetGamma(1.3f);
 
         m_root.SetVisible(1, 0);
-        ASSERT_EQ(m_root.SetSize(260, 40, 0), eSuccess);
+        ASSERT_EQ(m_root.SetSize(260, 64, 0), eSuccess);
+        // A white label on the dark root below the field.
+        CTxWidget* label = new CTxWidget;
+        label->SetVisible(1, 0);
+        ASSERT_EQ(m_root.AddChild(label, 0), eSuccess);
+        ASSERT_EQ(label->SetPosition(10, 38, 0), eSuccess);
+        label->SetColour(0xFFFFFFFF, 0);
+        ASSERT_EQ(label->SetFontName(vCString("DejaVu"), 0, 0), eSuccess);
+        ASSERT_EQ(label->SetPixelSize(16, 0, 0), eSuccess);
+        ASSERT_EQ(label->SetText(vCString("Name:"), 1, 0), eSuccess);
         m_field = new CTxEdWidget;
         m_field->SetVisible(1, 0);
         ASSERT_EQ(m_root.AddChild(m_field, 0), eSuccess);
@@ -140,9 +150,9 @@ protected:
         ASSERT_EQ(m_field->SetPixelSize(16, 0, 0), eSuccess);
         m_field->TakeFocus(0);
 
-        ASSERT_TRUE(m_window.Create(260, 40, false));
+        ASSERT_TRUE(m_window.Create(260, 64, false));
         m_window.SetSink(&m_sink);
-        m_window.SetContentRect(CIntRect(100, 100, 360, 140));
+        m_window.SetContentRect(CIntRect(100, 100, 360, 164));
         m_window.SetVisible(true);
         ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(m_window.GetContentWidget()) != 0; }));
         m_sink.Show();
@@ -222,8 +232,9 @@ TEST_F(EditFieldWindow, TextSetWithXclipPastesWithControlV)
     again.Wait(2000);
 }
 
-// The window shows the tree as it renders offscreen, caret and selection
-// included, as ImageMagick's screenshot of the window reads it.
+// The window shows the tree as it renders offscreen, a label, the field's
+// caret and its selection included, as ImageMagick's screenshot of the
+// window reads it.
 TEST_F(EditFieldWindow, WindowShowsTheFieldAsRenderedOffscreen)
 {
     SKIP_IF_MISSING(MissingTool("import"));
