@@ -254,6 +254,9 @@ void CTxEdWidget::PlaceTextBlock(f32 x)
 
 eResult CTxEdWidget::ScrollToCaret(u32 position)
 {
+    // The block's edges as its flags place it now: a justification set
+    // without layout must not be mistaken for text out of view.
+    m_textBlock.UpdateLayout(0);
     i32 w = GetWidth();
     i32 textLeft = m_textBlock.rect.left;
     i32 textRight = m_textBlock.rect.right;
@@ -900,6 +903,9 @@ eResult CTxEdWidget::FinishReading(CTxImWidgetDataHolder* base, vCStream* stream
         return result;
     m_textBlock.SetColour(holder->textColour, 1);
     delete LoadTextList(holder, stream);
+    FitTextBlock();
+    if (UpdateCaretPositions() == eSuccess)
+        ScrollToCaret(0);
     return eSuccess;
 }
 

@@ -425,7 +425,17 @@ eResult CTxImWidget::FinishReading(CTxImWidgetDataHolder* holder, vCStream* stre
         else
             SetTextFromList(holder->textListIndex, 0, 0);
     }
+    FitTextBlock();
     return eSuccess;
+}
+
+// The chunks set the text without resizing: the block takes the rendered
+// text's size once, and its place over the image, when the block is read.
+// A text that cannot be drawn leaves the block as it is.
+void CTxImWidget::FitTextBlock()
+{
+    if (m_textBlock.RenderText(1, 0) == eSuccess)
+        UpdateLayout(0);
 }
 
 CTxImWidget* CTxImWidget::CreateFromRes(u32 id, vCStream* stream, vCResourceDirectory* directory)

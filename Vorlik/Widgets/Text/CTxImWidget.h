@@ -84,6 +84,7 @@ protected:
     CTextList* LoadTextList(CTxImWidgetDataHolder* holder, vCStream* stream);
     eResult ReadWith(vCStream* stream, ChunkParser parser, CTxImWidgetDataHolder* holder);
     virtual eResult FinishReading(CTxImWidgetDataHolder* holder, vCStream* stream);
+    void FitTextBlock();
 
     CTxWidget m_textBlock;
     CImage* m_image { nullptr };

@@ -469,9 +469,10 @@ eResult CTxWidget::ReadData(vCStream* stream)
     CTxWidgetDataHolder holder;
     m_renderSuspended = 1;
     m_reading = &holder;
+    m_finishResult = eSuccess;
     eResult result = ReadBlock(stream, ParseTextChunk, &holder);
     m_reading = nullptr;
-    return result;
+    return result != eSuccess ? result : m_finishResult;
 }
 
 // The block's chunks are all read: the text list, then one render with
@@ -479,9 +480,11 @@ eResult CTxWidget::ReadData(vCStream* stream)
 eResult CTxWidget::ConstructHierarchy(CWidgetDataHolder* holder, vCStream* stream)
 {
     if (m_reading && holder == m_reading) {
-        eResult result = FinishReading(m_reading, stream);
-        if (result != eSuccess)
-            return result;
+        // A label that cannot be laid out or drawn fails its reading with
+        // that code, without the report of a failed child list.
+        m_finishResult = FinishReading(m_reading, stream);
+        if (m_finishResult != eSuccess)
+            return eSuccess;
     }
     return CWidget::ConstructHierarchy(holder, stream);
 }

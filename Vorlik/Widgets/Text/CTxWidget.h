@@ -102,6 +102,7 @@ private:
     u32 m_renderSuspended { 0 };
     // The holder of the ReadData call in progress, if any.
     CTxWidgetDataHolder* m_reading { nullptr };
+    eResult m_finishResult { eSuccess };
 };
 
 // Reads a 16-bit text payload of a widget block: the stream's string read,

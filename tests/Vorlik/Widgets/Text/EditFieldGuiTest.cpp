@@ -15,10 +15,13 @@
 #include "Vorlik/Text/vCFont.h"
 #include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
+#include "Vorlik/Widgets/Text/CTxWidget.h"
 #include "Vorlik/Widgets/Text/TextClipboard.h"
 #include "support/GuiDriving.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 // An edit field in a real window: xdotool types into it as a user would,
 // and xclip reads and fills the desktop's clipboard.
@@ -83,12 +86,25 @@ public:
 
     void Show()
     {
+        std::vector<u32> pixels = Render();
+        m_window.Present(pixels.data(), m_root.GetWidth(), m_root.GetWidth(), m_root.GetHeight(),
+            CIntRect(0, 0, m_root.GetWidth(), m_root.GetHeight()));
+    }
+
+    // A fresh render of the whole tree, opaque.
+    std::vector<u32> Render()
+    {
         const i32 w = m_root.GetWidth();
         const i32 h = m_root.GetHeight();
         CImage image(w, h);
         image.Clear();
         m_root.RenderTree(CIntRect(0, 0, w, h), &image, 255);
-        m_window.Present(reinterpret_cast<const u32*>(image.pixels), image.rowPixels, w, h, CIntRect(0, 0, w, h));
+        std::vector<u32> pixels(size_t(w) * size_t(h));
+        for (i32 y = 0; y < h; ++y) {
+            for (i32 x = 0; x < w; ++x)
+                pixels[size_t(y * w + x)] = 0xFF000000u | reinterpret_cast<const u32*>(image.pixels)[y * image.rowPixels + x];
+        }
+        return pixels;
     }
 
 private:
@@ -114,7 +130,16 @@ protected:
         CTextRenderer::SetGamma(1.3f);
 
         m_root.SetVisible(1, 0);
-        ASSERT_EQ(m_root.SetSize(260, 40, 0), eSuccess);
+        ASSERT_EQ(m_root.SetSize(260, 64, 0), eSuccess);
+        // A white label on the dark root below the field.
+        CTxWidget* label = new CTxWidget;
+        label->SetVisible(1, 0);
+        ASSERT_EQ(m_root.AddChild(label, 0), eSuccess);
+        ASSERT_EQ(label->SetPosition(10, 38, 0), eSuccess);
+        label->SetColour(0xFFFFFFFF, 0);
+        ASSERT_EQ(label->SetFontName(vCString("DejaVu"), 0, 0), eSuccess);
+        ASSERT_EQ(label->SetPixelSize(16, 0, 0), eSuccess);
+        ASSERT_EQ(label->SetText(vCString("Name:"), 1, 0), eSuccess);
         m_field = new CTxEdWidget;
         m_field->SetVisible(1, 0);
         ASSERT_EQ(m_root.AddChild(m_field, 0), eSuccess);
@@ -125,9 +150,9 @@ protected:
         ASSERT_EQ(m_field->SetPixelSize(16, 0, 0), eSuccess);
         m_field->TakeFocus(0);
 
-        ASSERT_TRUE(m_window.Create(260, 40, false));
+        ASSERT_TRUE(m_window.Create(260, 64, false));
         m_window.SetSink(&m_sink);
-        m_window.SetContentRect(CIntRect(100, 100, 360, 140));
+        m_window.SetContentRect(CIntRect(100, 100, 360, 164));
         m_window.SetVisible(true);
         ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(m_window.GetContentWidget()) != 0; }));
         m_sink.Show();
@@ -205,6 +230,34 @@ TEST_F(EditFieldWindow, TextSetWithXclipPastesWithControlV)
     ASSERT_TRUE(RunTool({ "xdotool", "key", "ctrl+a", "ctrl+v" }));
     EXPECT_TRUE(FieldShows(pasted)) << FieldText();
     again.Wait(2000);
+}
+
+// The window shows the tree as it renders offscreen, a label, the field's
+// caret and its selection included, as ImageMagick's screenshot of the
+// window reads it.
+TEST_F(EditFieldWindow, WindowShowsTheFieldAsRenderedOffscreen)
+{
+    SKIP_IF_MISSING(MissingTool("import"));
+    ASSERT_TRUE(RunTool({ "xdotool", "type", "--delay", "30", "Velmora" }));
+    ASSERT_TRUE(FieldShows("Velmora"));
+    for (const char* keys : { "Left", "shift+Home" }) {
+        ASSERT_TRUE(RunTool({ "xdotool", "key", keys }));
+        PumpFor(200);
+        TempFolder folder;
+        const std::string path = folder.Path("shot.rgb");
+        ASSERT_TRUE(RunTool({ "import", "-window", m_xid, "-depth", "8", "rgb:" + path }));
+        const std::string shot = ReadFileText(path);
+        std::vector<u32> ours = m_sink.Render();
+        ASSERT_EQ(shot.size(), ours.size() * 3) << keys;
+        i32 differing = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            u32 seen = 0xFF000000u | u32(u8(shot[3 * i])) << 16 | u32(u8(shot[3 * i + 1])) << 8 | u8(shot[3 * i + 2]);
+            differing += seen != ours[i];
+        }
+        EXPECT_EQ(differing, 0) << keys;
+    }
+    EXPECT_EQ(m_field->anchor, 6);
+    EXPECT_EQ(m_field->caret, 0);
 }
 
 TEST_F(EditFieldWindow, ReturnIsSentToTheApplication)

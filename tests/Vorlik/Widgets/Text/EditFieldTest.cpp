@@ -469,3 +469,31 @@ TEST_F(EditField, CaretIsDrawnInvertedOnlyWithTheFocus)
     }
     EXPECT_GT(changed, 0);
 }
+
+// Losing the focus drops the selection and hides the caret even in its
+// shown phase; a field without the focus ignores keys.
+TEST_F(EditField, LosingTheFocusDeselectsAndHidesTheCaret)
+{
+    SetField("abc");
+    ASSERT_EQ(m_field->caret, 3);
+    ASSERT_EQ(m_field->anchor, 0);
+    ASSERT_EQ(m_field->OnHeartbeat(), eSuccess);
+    ASSERT_EQ(m_field->blinkPhase, 0u);
+    ASSERT_EQ(m_field->DispatchMessage(CTxEdWidget::kFocusLostMessage, m_field, 0), eSuccess);
+    EXPECT_EQ(m_field->anchor, 3);
+    EXPECT_EQ(m_field->caret, 3);
+    EXPECT_NE(m_field->blinkPhase, 0u);
+    // Another widget's loss changes nothing here.
+    m_field->anchor = 1;
+    ASSERT_EQ(m_field->DispatchMessage(CTxEdWidget::kFocusLostMessage, m_pane, 0), eSuccess);
+    EXPECT_EQ(m_field->anchor, 1);
+    m_pane->focusChild = nullptr;
+    m_root->focusChild = nullptr;
+    EXPECT_EQ(Key('x'), eSuccess);
+    EXPECT_EQ(m_lastHandled, 0u);
+    EXPECT_EQ(FieldText(), "abc");
+    // Given the focus by program, the field selects its whole text.
+    m_field->TakeFocus(0);
+    EXPECT_EQ(m_field->anchor, 0);
+    EXPECT_EQ(m_field->caret, 3);
+}

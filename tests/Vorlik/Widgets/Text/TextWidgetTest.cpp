@@ -253,3 +253,13 @@ TEST_F(TextWidgets, DamagedChunksReportTheirText)
         EXPECT_TRUE(Alerted(c.alert)) << c.chunk;
     }
 }
+
+// A label whose font cannot be had fails its reading with the renderer's
+// code, reported only as the renderer reports it.
+TEST_F(TextWidgets, AnUndrawableLabelFailsWithoutAChildListReport)
+{
+    Write("[('txwg', 7, 'L', [('font', 'text', 'DejaVu'), ('fsiz', 'f32', -4.0), ('text', 'text', 'x')])]");
+    CTxWidget label;
+    EXPECT_NE(label.GetFromRes(Text("L"), nullptr, nullptr), eSuccess);
+    EXPECT_FALSE(Alerted("Error constructing widget hierarchy."));
+}
