@@ -29,3 +29,12 @@ extern CTransitionRandom TransitionRandom;
 // The value noise of the dissolve at 16.16 coordinates, with its lattice
 // seeded by seed; exposed for the tests.
 u32 TransitionValueNoise(i32 x, i32 y, u32 seed);
+
+// Further effects that no pane installs. The slide scales the pictures about
+// their centres and moves two of them apart; the wipe sweeps a straight
+// soft edge across in the direction of the widget's wipe angle; the noise
+// dissolve burns the picture away through normalised turbulence. The wipe
+// and the noise dissolve glow in the widget's colour along their edge.
+eResult TransitionSlide(u32 context, CTransitionWidget* widget, f32 p);
+eResult TransitionWipe(u32 context, CTransitionWidget* widget, f32 p);
+eResult TransitionNoiseDissolve(u32 context, CTransitionWidget* widget, f32 p);
