@@ -192,3 +192,34 @@ TEST(TransitionRandom, StepsBothWordsModulo32Bits)
         got += std::to_string(random.Step()) + "\n";
     EXPECT_EQ(got, expected);
 }
+
+TEST(DissolveNoise, MatchesTheRulesWrittenOutInPython)
+{
+    SKIP_IF_MISSING(MissingPython());
+    const struct {
+        u32 z, w;
+        i32 width, height;
+    } cases[] = { { 0, 0, 33, 20 }, { 0xDEADBEEF, 0x01234567, 18, 17 }, { 0xFFFFFFFF, 0xFFFF0000, 7, 6 } };
+    for (const auto& c : cases) {
+        TestRootWidget root(64, 64);
+        CTransitionWidget* widget = AddTransition(&root, 0, 0, c.width, c.height);
+        widget->fromSnapshot = new CImage(3, 3);
+        widget->effect = TransitionDissolve;
+        TransitionRandom.z = c.z;
+        TransitionRandom.w = c.w;
+        ASSERT_EQ(widget->SetProgress(0.5f, 0), eSuccess);
+        std::string ours;
+        const u16* map = reinterpret_cast<const u16*>(widget->noise->pixels);
+        for (i32 y = 0; y < c.height; ++y) {
+            for (i32 x = 0; x < c.width; ++x)
+                ours += (x ? " " : "") + std::to_string(map[y * c.width + x]);
+            ours += "\n";
+        }
+        int status = -1;
+        std::string theirs = RunPythonScript(
+            std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Widgets/Transitions/dissolve_noise.py",
+            { std::to_string(c.z), std::to_string(c.w), std::to_string(c.width), std::to_string(c.height) }, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(ours, theirs) << c.z << " " << c.width << "x" << c.height;
+    }
+}
