@@ -77,7 +77,9 @@ void DrawBands(const ShapeCanvas& canvas, i32 w, i32 h, const CRoundedRectShape&
     const f32 Bb = std::max(T, f32(h - 1) - B + 1.0f);
     const i32 kb = Trunc(Bb);
     const i64 n = std::min<i64>(Trunc(B), i64(w) - 2);
-    for (i64 y = i64(kb) + 1; y <= h - 1; ++y)
+    // A huge border puts kb far above the image: start at its first row
+    // rather than walk two billion rows that are not there.
+    for (i64 y = std::max<i64>(i64(kb) + 1, 0); y <= h - 1; ++y)
         canvas.SetRow(y, C);
     canvas.SetRow(kb, LerpPixelPremultiplied(F, C, Weight(f32(kb) + 1.0f - Bb)));
     const bool innerEdge = f32(w - 1) - B > B;
