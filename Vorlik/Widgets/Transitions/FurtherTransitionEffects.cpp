@@ -22,22 +22,30 @@ i32 Clamp255(i64 v)
 }
 
 // A snapshot rectangle scaled about its centre, with the centre moved
-// sideways by shift.
-CIntRect Place(const CIntRect& r, f32 scale, i32 shift)
+// sideways by shift. Worked in 64 bits and kept within a range no image
+// reaches, so a wild progress cannot overflow the placement.
+constexpr i64 kFar = i64(1) << 28;
+
+i32 Keep(i64 v)
 {
-    const i32 w = r.Width();
-    const i32 h = r.Height();
-    const i32 cx = (r.left + r.right) >> 1;
-    const i32 cy = (r.top + r.bottom) >> 1;
-    const i32 left = RoundFloatToInt(f32(-(w >> 1)) * scale);
-    const i32 right = RoundFloatToInt(f32(w - (w >> 1)) * scale);
-    const i32 top = RoundFloatToInt(f32(-(h >> 1)) * scale);
-    const i32 bottom = RoundFloatToInt(f32(h - (h >> 1)) * scale);
-    const i32 sw = right - left;
-    const i32 sh = bottom - top;
-    const i32 x = cx + shift - (sw >> 1);
-    const i32 y = cy - (sh >> 1);
-    return CIntRect(x, y, x + sw, y + sh);
+    return i32(std::clamp<i64>(v, -kFar, kFar));
+}
+
+CIntRect Place(const CIntRect& r, f32 scale, i64 shift)
+{
+    const i64 w = r.Width();
+    const i64 h = r.Height();
+    const i64 cx = (i64(r.left) + r.right) >> 1;
+    const i64 cy = (i64(r.top) + r.bottom) >> 1;
+    const i64 left = Keep(RoundFloatToInt(f32(-(w >> 1)) * scale));
+    const i64 right = Keep(RoundFloatToInt(f32(w - (w >> 1)) * scale));
+    const i64 top = Keep(RoundFloatToInt(f32(-(h >> 1)) * scale));
+    const i64 bottom = Keep(RoundFloatToInt(f32(h - (h >> 1)) * scale));
+    const i64 sw = right - left;
+    const i64 sh = bottom - top;
+    const i64 x = cx + Keep(shift) - (sw >> 1);
+    const i64 y = cy - (sh >> 1);
+    return CIntRect(Keep(x), Keep(y), Keep(x + sw), Keep(y + sh));
 }
 
 // Resamples the part `from` of a picture into `into` of the target (the
@@ -67,7 +75,7 @@ eResult TransitionSlide(u32, CTransitionWidget* widget, f32 p)
     const Snapshot to = ToSnapshot(widget);
     if (from.image && to.image) {
         const f32 ramp = Ramp(p);
-        const CIntRect placedF = Place(from.rect, 1.0f - p, -RoundFloatToInt(f32(from.rect.Width()) * ramp * 0.25f));
+        const CIntRect placedF = Place(from.rect, 1.0f - p, -i64(RoundFloatToInt(f32(from.rect.Width()) * ramp * 0.25f)));
         const CIntRect placedS = Place(to.rect, p, RoundFloatToInt(f32(to.rect.Width()) * ramp * 0.25f));
         CIntRect area = placedF | placedS;
         if (!ClipToTarget(area, target))

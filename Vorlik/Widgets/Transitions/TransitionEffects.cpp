@@ -189,8 +189,11 @@ u32 DissolveNoise(CImage16* noise)
 // (gx, gy) times step, in 16.16.
 CPixel SampleShifted(const CImNav& nav, const CIntPoint& offset, i32 x, i32 y, i32 gx, i32 gy, i32 step)
 {
+    // In 64 bits: a progress far outside 0..1 makes the step huge, and a
+    // position beyond the picture samples as clear whatever its size.
+    auto at = [](i64 pixel, i64 push) { return i32(std::clamp<i64>((pixel << 16) + push, -(i64(1) << 30), i64(1) << 30)); };
     CPixel out = 0;
-    SampleNavBilinear(&out, &nav, i32(u32(x - offset.x) << 16) + gx * step, i32(u32(y - offset.y) << 16) + gy * step);
+    SampleNavBilinear(&out, &nav, at(i64(x) - offset.x, i64(gx) * step), at(i64(y) - offset.y, i64(gy) * step));
     return out;
 }
 
@@ -211,7 +214,7 @@ void DissolveOne(CImage* target, CImage16* noise, CImage* snapshot, const CIntPo
             const i32 n = row[x];
             CPixel sample = SampleShifted(nav, offset, x, y, row[x - 1] - row[x + 1], above[x] - below[x], step);
             if (PixelAlpha(sample) != 0 && u < 0.8f) {
-                const i32 f = std::max(0, 255 - ((n * a1) >> 14));
+                const i64 f = std::clamp<i64>(255 - ((i64(n) * a1) >> 14), 0, 255);
                 sample = AlphaScale(sample, u32(f) + 1);
                 if (PixelAlpha(sample) != 0 && u < 0.2f)
                     sample = AlphaScale(sample, a2 + 1);
@@ -245,10 +248,10 @@ void DissolveBoth(CImage* target, CImage16* noise, const Snapshot& from, const S
             const CPixel s = SampleShifted(toNav, to.offset, x, y, gx, gy, stepS);
             u32 t = 0;
             if (!(p < 0.2f)) {
-                i32 f0 = std::max(0, 255 - ((n * a1) >> 14));
+                i64 f0 = std::clamp<i64>(255 - ((i64(n) * a1) >> 14), 0, i64(1) << 20);
                 if (p > 0.8f)
                     f0 = (f0 * a2) >> 8;
-                t = u32(std::clamp(255 - f0, 0, 255));
+                t = u32(std::clamp<i64>(255 - f0, 0, 255));
             }
             out[x] = LerpPixelPremultiplied(f, s, t);
         }
@@ -287,7 +290,7 @@ namespace {
 eResult Spin(CImage* target, CImage* picture, f32 angle, f32 scale, f32 cx, f32 cy, bool smooth, CIntRect& touched)
 {
     touched = CIntRect();
-    if (!(scale > 0.0f) || picture->width <= 0 || picture->height <= 0)
+    if (!picture || !(scale > 0.0f) || picture->width <= 0 || picture->height <= 0)
         return eSuccess;
     if (smooth)
         return CRotaterer::DrawRotatedSmooth(target, picture, angle, scale, cx, cy, &touched);
