@@ -6,6 +6,8 @@
 
 #include "Transitions/PaneTransitionDriver.h"
 #include "Transitions/TransitionFixture.h"
+#include "support/FakeAppServices.h"
+#include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
 
 namespace {
 
@@ -86,4 +88,61 @@ TEST(PaneTransition, AShowKeepsKeysFromGoingFurther)
     }
     EXPECT_TRUE(driver.finished);
     EXPECT_EQ(pane->IsVisible(), 1u);
+}
+
+// The widget ends inside its own heartbeat: the routing is still inside it,
+// so it leaves the tree at once and is freed at the next heartbeat at the
+// top (ASan would see any use after it is freed).
+TEST(PaneTransition, EndsFromItsOwnHeartbeat)
+{
+    FakeAppServices app;
+    app.hasMainWindow = true;
+    TestRootWidget root(100, 80);
+    root.EnableEvents(eHeartbeatEvent, 0);
+    CCoWidget* pane = AddPane(&root, 20, 20, 30, 20);
+    PaneTransitionDriver driver(root, pane, false);
+    ASSERT_EQ(driver.Start(30.0f), eSuccess);
+    for (int i = 0; i < 200 && !driver.finished; ++i) {
+        ASSERT_EQ(root.RouteHeartbeat(), eSuccess);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(driver.finished);
+    EXPECT_EQ(root.GetChildCount(), 1);
+    EXPECT_EQ(CWidget::DeferredWidgetCount(), 1);
+    ASSERT_EQ(root.RouteHeartbeat(), eSuccess);
+    EXPECT_EQ(CWidget::DeferredWidgetCount(), 0);
+    EXPECT_EQ(pane->IsVisible(), 0u);
+}
+
+namespace {
+
+// A widget whose drawing preparation fails, as when memory runs out.
+class FailingPreRender : public CCoWidget {
+public:
+    eResult PreRender(const CIntRect&, CImage*, u32) override { return eOutOfMemory; }
+};
+
+}
+
+// A capture whose drawing fails still gives the source its parent and
+// visibility back, and the blend hooks theirs.
+TEST(PaneTransition, AFailedCaptureRestoresTheSource)
+{
+    TestRootWidget root(100, 80);
+    CCoWidget* pane = AddPane(&root, 20, 20, 30, 20);
+    FailingPreRender* broken = new FailingPreRender;
+    broken->visible = 1;
+    broken->axisX.size = 5.0f;
+    broken->axisY.size = 5.0f;
+    ASSERT_EQ(pane->AddChild(broken, 0), eSuccess);
+    pane->SetVisible(0, 0);
+    WidgetBlendAlphaFunc hook = WidgetBlendAlphaHook;
+    CTransitionWidget* widget = AddTransition(&root, 0, 0, 100, 80);
+    widget->progress = 0.5f;
+    EXPECT_EQ(widget->SetSnapshot(pane, 0), eOutOfMemory);
+    EXPECT_EQ(pane->GetParent(), &root);
+    EXPECT_EQ(pane->IsVisible(), 0u);
+    EXPECT_EQ(WidgetBlendAlphaHook, hook);
+    EXPECT_EQ(widget->fromSnapshot->offsetX, 0);
+    EXPECT_EQ(widget->progress, 0.5f);
 }
