@@ -90,6 +90,20 @@ void BM_RoundedRectRebuild(benchmark::State& state)
     }
 }
 
+// The drawing alone, without the run-length coding of the result.
+void BM_RoundedRectPaint(benchmark::State& state)
+{
+    CRoundedRectShape shape;
+    shape.fill = 0xF0FFFFFF;
+    shape.border = 0xFF203040;
+    shape.radius = 20.0f;
+    shape.borderWidth = 2.5f;
+    for (auto _ : state) {
+        CImage image(600, 450);
+        benchmark::DoNotOptimize(PaintRoundedRect(&image, shape));
+    }
+}
+
 // cairo filling the same panel and stroking its border on a new surface.
 void BM_CairoRoundedRect(benchmark::State& state)
 {
@@ -126,4 +140,5 @@ BENCHMARK(BM_Wipe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoiseDissolve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DissolveNoiseMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundedRectRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundedRectPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoRoundedRect)->Unit(benchmark::kMillisecond);

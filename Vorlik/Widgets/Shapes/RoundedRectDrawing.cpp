@@ -166,23 +166,29 @@ void DrawCorners(const ShapeCanvas& canvas, i32 w, i32 h, const CRoundedRectShap
 
 }
 
+eResult PaintRoundedRect(CImage* image, const CRoundedRectShape& shape)
+{
+    CImNav nav(image);
+    if (!nav.locked || !image->hasPixels)
+        return eOutOfMemory;
+    ShapeCanvas canvas(nav);
+    const i32 w = nav.width;
+    const i32 h = nav.height;
+    for (i32 y = 0; y < h; ++y)
+        canvas.SetRow(y, shape.fill);
+    DrawBands(canvas, w, h, shape);
+    if (shape.radius > 0.0f && shape.corners != 0)
+        DrawCorners(canvas, w, h, shape);
+    return eSuccess;
+}
+
 eResult DrawRoundedRect(CImage* image, const CRoundedRectShape& shape)
 {
     if (!image)
         return eSuccess;
-    const bool corners = shape.radius > 0.0f && shape.corners != 0;
-    {
-        CImNav nav(image);
-        if (!nav.locked || !image->hasPixels)
-            return eOutOfMemory;
-        ShapeCanvas canvas(nav);
-        const i32 w = nav.width;
-        const i32 h = nav.height;
-        for (i32 y = 0; y < h; ++y)
-            canvas.SetRow(y, shape.fill);
-        DrawBands(canvas, w, h, shape);
-        if (corners)
-            DrawCorners(canvas, w, h, shape);
-    }
-    return corners ? image->Compress() : eSuccess;
+    eResult result = PaintRoundedRect(image, shape);
+    if (result != eSuccess)
+        return result;
+    // Only a panel with cut corners has runs worth coding.
+    return shape.radius > 0.0f && shape.corners != 0 ? image->Compress() : eSuccess;
 }
