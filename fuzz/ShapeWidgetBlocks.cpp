@@ -66,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     root.visible = 1;
     root.SetSize(48, 40, 0);
     if (root.AddChild(widget, 0) != eSuccess) {
+        // The child list may hold it already: a layout that fails comes
+        // after the insertion.
+        i32 index = root.GetChildIndex(widget);
+        if (index >= 0)
+            root.children.RemoveAt(index, 1);
         delete widget;
         return 0;
     }
