@@ -223,3 +223,27 @@ TEST(DissolveNoise, MatchesTheRulesWrittenOutInPython)
         EXPECT_EQ(ours, theirs) << c.z << " " << c.width << "x" << c.height;
     }
 }
+
+TEST_F(EffectFixture, DissolveOfTwoSnapshotsShowsEachWholeAtItsEnd)
+{
+    Make(50, 40, TransitionDissolve, CIntPoint(4, 3));
+    CImage second(40, 30);
+    FillPattern(second, 55);
+    widget->toSnapshot = CopyOf(second);
+    widget->toOffset = CIntPoint(6, 8);
+    for (f32 p : { 0.0f, 1.0f }) {
+        ASSERT_EQ(widget->SetProgress(p, 0), eSuccess);
+        const CImage& shown = p == 0.0f ? picture : second;
+        const CIntPoint at = p == 0.0f ? CIntPoint(4, 3) : CIntPoint(6, 8);
+        for (i32 y = 1; y < 39; ++y) {
+            for (i32 x = 1; x < 49; ++x) {
+                const i32 sx = x - at.x;
+                const i32 sy = y - at.y;
+                if (sx >= 0 && sy >= 0 && sx < 40 && sy < 30)
+                    ASSERT_EQ(At(x, y), shown.PixelRow(sy)[sx]) << p << " at " << x << "," << y;
+                else
+                    ASSERT_EQ(PixelAlpha(At(x, y)), 0u) << p << " at " << x << "," << y;
+            }
+        }
+    }
+}
