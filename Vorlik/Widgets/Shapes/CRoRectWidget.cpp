@@ -5,10 +5,8 @@
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/ResourceFactories.h"
 #include "Vorlik/Core/vCStream.h"
-#include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
-#include "Vorlik/Imaging/Images/CRLE.h"
-#include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
+#include "Vorlik/Widgets/Shapes/ShapePaint.h"
 
 namespace {
 
@@ -28,27 +26,6 @@ const CornerChunk kCornerChunks[] = {
     { MakeOSType('r', 'c', 'b', 'r'), eRoRectBottomRight, "RoRectWidget rcbr." },
     { MakeOSType('r', 'c', 't', 'l'), eRoRectTopLeft, "RoRectWidget rctl." },
     { MakeOSType('r', 'c', 't', 'r'), eRoRectTopRight, "RoRectWidget rctr." },
-};
-
-// One row of the image from column `from`, whether it is plain or coded.
-class RowReader {
-public:
-    explicit RowReader(CImage* image)
-        : m_image(image)
-    {
-    }
-    void Start(i32 x, i32 y)
-    {
-        if (m_image->IsCompressed())
-            m_image->rle->SetCursor(u32(x), y);
-        else
-            m_plain = m_image->PixelRow(y) + x;
-    }
-    CPixel Next() { return m_image->IsCompressed() ? m_image->rle->ReadNext() : *m_plain++; }
-
-private:
-    CImage* m_image;
-    const CPixel* m_plain { nullptr };
 };
 
 }
@@ -172,38 +149,7 @@ eResult CRoRectWidget::SetFillColour(const CPixel& value, u32 rebuild, u32 redra
 
 eResult CRoRectWidget::Render(const CIntRect& clip, CImage* target, u32 incoming)
 {
-    if (incoming == 0 || !image || !image->width || !image->height)
-        return eSuccess;
-    if (!target || !target->hasPixels)
-        return eOutOfMemory;
-    CIntRect area = clip;
-    if (!area.Intersect(CIntRect(0, 0, image->width, image->height)))
-        return eSuccess;
-    CIntRect onImage = area + CIntPoint(target->offsetX, target->offsetY);
-    if (!onImage.Intersect(CIntRect(0, 0, target->width, target->height)))
-        return eSuccess;
-    area = onImage - CIntPoint(target->offsetX, target->offsetY);
-    CImNav nav(target, &area);
-    if (!nav.locked)
-        return eOutOfMemory;
-    RowReader reader(image);
-    const u32 k = incoming + 1;
-    for (i32 y = 0; y < nav.height; ++y) {
-        CPixel* row = nav.Row32(y);
-        reader.Start(area.left, area.top + y);
-        for (i32 x = 0; x < nav.width; ++x) {
-            CPixel p = reader.Next();
-            if (incoming < 255)
-                p = PixelWithAlpha(p, ((p >> 8) * k) >> 24);
-            if (opaqueBlit)
-                p = PixelWithAlpha(p, 255);
-            if (PixelAlpha(p) == 255)
-                row[x] = p;
-            else if (PixelAlpha(p) != 0)
-                WidgetBlendAlphaHook(row + x, &p);
-        }
-    }
-    return eSuccess;
+    return ShapePaint::DrawImage(image, clip, target, incoming, opaqueBlit);
 }
 
 eResult CRoRectWidget::ReadData(vCStream* stream)

@@ -77,7 +77,9 @@ void DrawBands(const ShapeCanvas& canvas, i32 w, i32 h, const CRoundedRectShape&
     const f32 Bb = std::max(T, f32(h - 1) - B + 1.0f);
     const i32 kb = Trunc(Bb);
     const i64 n = std::min<i64>(Trunc(B), i64(w) - 2);
-    for (i64 y = i64(kb) + 1; y <= h - 1; ++y)
+    // A huge border puts kb far above the image: start at its first row
+    // rather than walk two billion rows that are not there.
+    for (i64 y = std::max<i64>(i64(kb) + 1, 0); y <= h - 1; ++y)
         canvas.SetRow(y, C);
     canvas.SetRow(kb, LerpPixelPremultiplied(F, C, Weight(f32(kb) + 1.0f - Bb)));
     const bool innerEdge = f32(w - 1) - B > B;
@@ -164,23 +166,29 @@ void DrawCorners(const ShapeCanvas& canvas, i32 w, i32 h, const CRoundedRectShap
 
 }
 
+eResult PaintRoundedRect(CImage* image, const CRoundedRectShape& shape)
+{
+    CImNav nav(image);
+    if (!nav.locked || !image->hasPixels)
+        return eOutOfMemory;
+    ShapeCanvas canvas(nav);
+    const i32 w = nav.width;
+    const i32 h = nav.height;
+    for (i32 y = 0; y < h; ++y)
+        canvas.SetRow(y, shape.fill);
+    DrawBands(canvas, w, h, shape);
+    if (shape.radius > 0.0f && shape.corners != 0)
+        DrawCorners(canvas, w, h, shape);
+    return eSuccess;
+}
+
 eResult DrawRoundedRect(CImage* image, const CRoundedRectShape& shape)
 {
     if (!image)
         return eSuccess;
-    const bool corners = shape.radius > 0.0f && shape.corners != 0;
-    {
-        CImNav nav(image);
-        if (!nav.locked || !image->hasPixels)
-            return eOutOfMemory;
-        ShapeCanvas canvas(nav);
-        const i32 w = nav.width;
-        const i32 h = nav.height;
-        for (i32 y = 0; y < h; ++y)
-            canvas.SetRow(y, shape.fill);
-        DrawBands(canvas, w, h, shape);
-        if (corners)
-            DrawCorners(canvas, w, h, shape);
-    }
-    return corners ? image->Compress() : eSuccess;
+    eResult result = PaintRoundedRect(image, shape);
+    if (result != eSuccess)
+        return result;
+    // Only a panel with cut corners has runs worth coding.
+    return shape.radius > 0.0f && shape.corners != 0 ? image->Compress() : eSuccess;
 }

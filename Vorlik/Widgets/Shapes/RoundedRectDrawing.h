@@ -32,3 +32,5 @@ struct CRoundedRectShape {
 // Answers 5 when the image has no pixels; with corners drawn the image is
 // left run-length coded and the coding's result answered.
 eResult DrawRoundedRect(CImage* image, const CRoundedRectShape& shape);
+// The drawing alone, the image left plain: 5 when it has no pixels.
+eResult PaintRoundedRect(CImage* image, const CRoundedRectShape& shape);

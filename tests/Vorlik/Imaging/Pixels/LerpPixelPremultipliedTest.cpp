@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <sstream>
+#include <string>
+
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
 
 #include "Vorlik/Imaging/Pixels/LerpPixelPremultiplied.h"
 
@@ -81,4 +86,21 @@ TEST(LerpPixelPremultiplied, MixTowardOpaqueBlackDarkensNeverLightens)
     EXPECT_LE(PixelRed(got), u32(std::ceil(colour[0])) + 1);
     EXPECT_EQ(PixelRed(got), PixelGreen(got));
     EXPECT_EQ(PixelRed(got), PixelBlue(got));
+}
+
+TEST(LerpPixelPremultiplied, MatchesTheRulesWrittenOutInPython)
+{
+    SKIP_IF_MISSING(MissingPython());
+    int status = -1;
+    std::string out = RunPythonScript(
+        std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Imaging/Pixels/lerp_premultiplied.py", { "50000" }, &status);
+    ASSERT_EQ(status, 0);
+    std::istringstream lines(out);
+    int checked = 0;
+    u32 d = 0, s = 0, t = 0, want = 0;
+    while (lines >> std::hex >> d >> s >> t >> want) {
+        ASSERT_EQ(LerpPixelPremultiplied(d, s, t), want) << std::hex << d << " " << s << " " << t;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 50000);
 }

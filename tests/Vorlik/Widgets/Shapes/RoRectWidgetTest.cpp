@@ -175,9 +175,10 @@ TEST(RoRectWidget, TopBarFillsTheCornersInsideTheBorder)
 
 TEST(RoRectWidget, WritesStayInsideWhateverTheSettings)
 {
-    // A border wider than the widget, a negative one, a radius larger than
-    // half the widget: ASan watches every write.
-    const f32 borders[] = { 50.0f, -3.0f, 0.5f };
+    // A border wider than the widget, a negative one, one far beyond any
+    // row, a radius larger than half the widget: ASan watches every write,
+    // and the test's time limit any walk over rows that do not exist.
+    const f32 borders[] = { 50.0f, -3.0f, 0.5f, 1e17f, -1e17f };
     for (f32 b : borders) {
         CRoRectWidget widget;
         widget.borderWidth = b;

@@ -29,14 +29,14 @@ class ShapeBlocks : public ::testing::Test {
 protected:
     ~ShapeBlocks() override { m_file.Close(); }
 
-    void Write(const std::string& spec)
+    void Write(const std::string& records)
     {
         m_file.Close();
         std::string path = m_temp.Path("shapes.vrf");
         int status = -1;
         RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Widgets/support/widget_records.py",
-            { path, spec }, &status);
-        ASSERT_EQ(status, 0) << spec;
+            { path, records }, &status);
+        ASSERT_EQ(status, 0) << records;
         ASSERT_EQ(resource_files::OpenFile(m_file, path), eSuccess);
         m_app.resourceFile = &m_file;
     }

@@ -1,0 +1,82 @@
+// libFuzzer target over the data blocks of the frame, rounded-rectangle and
+// soft shadow widgets: the first byte picks the kind, the rest is the block
+// as a resource record carries it (u32 size, then chunks) and goes through
+// the kind's ReadData. A widget that reads is then sized from its own
+// chunks or the next bytes, drawn, resized and drawn again. Seeds:
+// fuzz/corpus/ShapeWidgetBlocks/, written by fuzz/shape_seeds.py.
+#include <cstdint>
+#include <cstdlib>
+
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCSystemHost.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Widgets/Shapes/CFrameWidget.h"
+#include "Vorlik/Widgets/Shapes/CRoRectWidget.h"
+#include "Vorlik/Widgets/Shapes/CShadWidget.h"
+
+namespace {
+
+class SilentHost final : public vCSystemHost {
+public:
+    void RunStandardAlert(const char*, const char*) override { }
+};
+
+CWidget* MakeKind(uint8_t selector)
+{
+    switch (selector % 3) {
+    case 0:
+        return new CFrameWidget;
+    case 1:
+        return new CRoRectWidget;
+    default:
+        return new CShadWidget;
+    }
+}
+
+void Draw(CWidget* root, CWidget* widget, i32 w, i32 h)
+{
+    widget->visible = 1;
+    widget->SetSize(w, h, 0);
+    if (widget->GetWidgetType() == kFrameWidgetType)
+        static_cast<CFrameWidget*>(widget)->AddFrameRect(CIntRect(2, 2, w / 2, h / 2), 0);
+    CImage target(48, 40);
+    CIntRect all(0, 0, 48, 40);
+    root->PreRenderTree(all, &target, 255);
+    root->RenderTree(all, &target, 255);
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static SilentHost host;
+    SetSystemHost(&host);
+    if (size < 1)
+        return 0;
+    vCMemFile block;
+    if (size > 1 && block.Write(data + 1, i32(size - 1)) != eSuccess)
+        abort();
+    block.SeekToStart();
+    CWidget* widget = MakeKind(data[0]);
+    if (widget->ReadData(&block) != eSuccess) {
+        delete widget;
+        return 0;
+    }
+    CWidget root;
+    root.visible = 1;
+    root.SetSize(48, 40, 0);
+    if (root.AddChild(widget, 0) != eSuccess) {
+        // The child list may hold it already: a layout that fails comes
+        // after the insertion.
+        i32 index = root.GetChildIndex(widget);
+        if (index >= 0)
+            root.children.RemoveAt(index, 1);
+        delete widget;
+        return 0;
+    }
+    const i32 w = 1 + (data[0] >> 2) % 47;
+    const i32 h = 1 + (size % 39);
+    Draw(&root, widget, w, h);
+    Draw(&root, widget, h, w);
+    return 0;
+}
