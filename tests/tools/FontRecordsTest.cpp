@@ -11,6 +11,7 @@
 #include "support/WholeFiles.h"
 #include "vrc/Compiler.h"
 #include "vrc/ResourceSet.h"
+#include "support/Oracles.h"
 
 // Font records: the font file of a Debian package stored whole after its
 // byte count. The damaged files are cut from the same font, or are not fonts
@@ -61,8 +62,7 @@ protected:
 
 TEST_F(FontRecords, AFontIsItsLengthAndTheFileUnchanged)
 {
-    if (!m_ready)
-        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    SKIP_IF_MISSING((!m_ready) ? std::string("fonts-dejavu-core is not installed") : std::string());
     Compile(std::string("font 9100 \"Helvetica Bold\" \"face.ttf\"\nfont 9101 Kabel \"") + kDejaVu
         + "\" fonts-dejavu-core\n");
     ASSERT_FALSE(m_diagnostics.HasErrors()) << Messages();
@@ -86,8 +86,7 @@ TEST_F(FontRecords, AFontIsItsLengthAndTheFileUnchanged)
 
 TEST_F(FontRecords, RefusesWhatTheProgramCouldNotOpen)
 {
-    if (!m_ready)
-        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    SKIP_IF_MISSING((!m_ready) ? std::string("fonts-dejavu-core is not installed") : std::string());
     struct Case {
         const char* source;
         const char* message;

@@ -19,6 +19,7 @@
 #include "support/TempFolder.h"
 #include "support/TestText.h"
 #include "support/WholeFiles.h"
+#include "support/Oracles.h"
 
 using namespace cell_fixtures;
 
@@ -127,8 +128,7 @@ TEST(CellTransfer, CorpusImagesSurviveCopying)
         files.push_back(png + name);
     files.push_back(std::string(VELMORA_CORPORA_DIR) + "/jpeg/libjpeg-turbo/testorig.jpg");
     for (const std::string& path : files) {
-        if (!std::filesystem::exists(path))
-            GTEST_SKIP() << "corpus file missing: " << path;
+        SKIP_IF_MISSING((!std::filesystem::exists(path)) ? std::string("corpus file missing: ") + path : std::string());
         CImage image;
         ASSERT_TRUE(LoadImage(path, image)) << path;
         TempFolder folder;

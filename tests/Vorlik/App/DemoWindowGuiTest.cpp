@@ -15,6 +15,7 @@
 
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
+#include "support/Oracles.h"
 
 extern char** environ;
 
@@ -156,8 +157,7 @@ else:
 // instance's OpenDocuments and ends at once.
 TEST(DemoWindow, SecondLaunchHandsItsFileToTheFirst)
 {
-    if (!HaveTool("dbus-run-session"))
-        GTEST_SKIP() << "dbus-run-session is missing";
+    SKIP_IF_MISSING((!HaveTool("dbus-run-session")) ? std::string("dbus-run-session is missing") : std::string());
     TempFolder folder;
     std::string a = folder.Write("first painting.png", "a");
     std::string b = folder.Write("second.png", "b");

@@ -16,6 +16,7 @@
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CMacWindow.h"
 #include "support/ShellCommands.h"
+#include "support/Oracles.h"
 
 namespace {
 
@@ -184,8 +185,7 @@ TEST_F(RealWindow, UnhandledF8TakesEightyPercentOfTheScreen)
 // sees it.
 TEST_F(RealWindow, ClipboardRoundTripWithXclip)
 {
-    if (!HaveTool("xclip"))
-        GTEST_SKIP() << "xclip is missing";
+    SKIP_IF_MISSING((!HaveTool("xclip")) ? std::string("xclip is missing") : std::string());
     vCString text;
     text.SetFromUtf8("Malen \xC3\xBC" "ber \xE2\x82\xAC 5");
     ASSERT_EQ(app->CopyTextToClipboard(text), eSuccess);

@@ -8,6 +8,7 @@
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
+#include "support/Oracles.h"
 
 namespace {
 
@@ -99,8 +100,7 @@ TEST(HTTPClient, DefaultPortIsEightyAndHostLineCarriesNoPort)
     CHTTPSession plain;
     plain.GetURL(1, vCString("127.0.0.1"), vCString("/a"), vCString(), vCString(), 0);
     EXPECT_EQ(plain.requestPort, 80);
-    if (!HaveSocat())
-        GTEST_SKIP() << "socat missing";
+    SKIP_IF_MISSING((!HaveSocat()) ? std::string("socat missing") : std::string());
     TempFolder folder;
     u16 port = FreeLoopbackPort();
     PeerProcess socat;

@@ -5,6 +5,7 @@
 
 #include "support/HTTPTestSupport.h"
 #include "support/NginxServer.h"
+#include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -51,8 +52,7 @@ std::string EchoLocations()
 
 TEST(HTTPNginx, FilesOfEverySizeArriveEqual)
 {
-    if (!NginxServer::Available())
-        GTEST_SKIP() << "nginx missing";
+    SKIP_IF_MISSING(NginxServer::Available() ? "" : "nginx (Debian's nginx-light)");
     NginxServer nginx;
     ASSERT_TRUE(nginx.Start());
     TempFolder downloads;
@@ -72,8 +72,7 @@ TEST(HTTPNginx, FilesOfEverySizeArriveEqual)
 
 TEST(HTTPNginx, ResumeCompletesAndA404KeepsTheOldFile)
 {
-    if (!NginxServer::Available())
-        GTEST_SKIP() << "nginx missing";
+    SKIP_IF_MISSING(NginxServer::Available() ? "" : "nginx (Debian's nginx-light)");
     NginxServer nginx;
     ASSERT_TRUE(nginx.Start());
     TempFolder downloads;
@@ -96,8 +95,7 @@ TEST(HTTPNginx, ResumeCompletesAndA404KeepsTheOldFile)
 
 TEST(HTTPNginx, GeneratedBodiesEqualCurls)
 {
-    if (!NginxServer::Available())
-        GTEST_SKIP() << "nginx missing";
+    SKIP_IF_MISSING(NginxServer::Available() ? "" : "nginx (Debian's nginx-light)");
     NginxServer nginx;
     ASSERT_TRUE(nginx.Start(EchoLocations()));
     RunCommand("mkdir -p " + Quote(nginx.Root() + "/ssi"));
@@ -128,8 +126,7 @@ TEST(HTTPNginx, GeneratedBodiesEqualCurls)
 
 TEST(HTTPNginx, ABodyThatStallsPastItsTimeoutAborts)
 {
-    if (!NginxServer::Available())
-        GTEST_SKIP() << "nginx missing";
+    SKIP_IF_MISSING(NginxServer::Available() ? "" : "nginx (Debian's nginx-light)");
     NginxServer nginx;
     ASSERT_TRUE(nginx.Start(EchoLocations()));
     RecordingClient client;

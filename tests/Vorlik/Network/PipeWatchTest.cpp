@@ -11,6 +11,7 @@
 #include "support/FakeResolver.h"
 #include "support/PipeTestSupport.h"
 #include "support/ShellCommands.h"
+#include "support/Oracles.h"
 
 namespace {
 
@@ -168,8 +169,7 @@ TEST(PipeWatch, ASocketWaitingForItsLookUpLetsTheLoopSleep)
 
 TEST(PipeWatch, TheHeartbeatKeepsItsPaceWhileAPeerRefusesToRead)
 {
-    if (!HaveSocat())
-        GTEST_SKIP() << "socat is not installed";
+    SKIP_IF_MISSING((!HaveSocat()) ? std::string("socat is not installed") : std::string());
     u16 port = FreeLoopbackPort();
     PeerProcess peer;
     ASSERT_TRUE(peer.Start("exec socat TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr "

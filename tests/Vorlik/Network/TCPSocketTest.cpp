@@ -15,6 +15,7 @@
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
+#include "support/Oracles.h"
 
 namespace {
 
@@ -116,8 +117,7 @@ TEST(TCPSocket, ARefusedConnectFailsBeforeItsHandlerRunsInOnePoll)
 
 TEST(TCPSocket, ReadsEverythingAHalfClosingPeerSentBeforeTheClose)
 {
-    if (!HaveSocat())
-        GTEST_SKIP() << "socat is not installed";
+    SKIP_IF_MISSING((!HaveSocat()) ? std::string("socat is not installed") : std::string());
     TempFolder folder;
     std::string source = folder.Path("sent.bin");
     ASSERT_TRUE(PythonSucceeds("import os, sys\nopen(sys.argv[1], 'wb').write(os.urandom(1 << 20))", { source }));
@@ -163,8 +163,7 @@ TEST(TCPSocket, ConnectingToNoAddressFailsWithoutAConnect)
 
 TEST(TCPSocket, ASendToAPeerThatNeverReadsNeitherBlocksNorWaitsForever)
 {
-    if (!HaveSocat())
-        GTEST_SKIP() << "socat is not installed";
+    SKIP_IF_MISSING((!HaveSocat()) ? std::string("socat is not installed") : std::string());
     u16 port = FreeLoopbackPort();
     PeerProcess peer;
     ASSERT_TRUE(peer.Start("exec socat TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr "

@@ -13,6 +13,7 @@
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
+#include "support/Oracles.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ TEST(AppLauncher, WithoutASessionBusEachLaunchStartsWithItsFirstFile)
 // and ends; the first gets them in order.
 TEST(AppLauncher, ASecondLaunchHandsItsFilesToTheFirst)
 {
-    if (!HaveTool("dbus-run-session"))
-        GTEST_SKIP() << "dbus-run-session is missing (package dbus-daemon)";
+    SKIP_IF_MISSING((!HaveTool("dbus-run-session")) ? std::string("dbus-run-session is missing (package dbus-daemon)") : std::string());
     TempFolder folder;
     std::string a = folder.Path("a.png");
     std::string b = folder.Path("b c.png");

@@ -17,6 +17,7 @@
 #include "support/ResourceFiles.h"
 #include "support/ShellCommands.h"
 #include "support/WholeFiles.h"
+#include "support/Oracles.h"
 
 using namespace resource_files;
 
@@ -74,8 +75,7 @@ class FontTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTestFonts())
-            GTEST_SKIP() << "fonts-dejavu-core and fonts-liberation2 are needed";
+        SKIP_IF_MISSING((!HaveTestFonts()) ? std::string("fonts-dejavu-core and fonts-liberation2 are needed") : std::string());
         ASSERT_EQ(InitFontLibrary(), eSuccess);
     }
 
@@ -149,8 +149,7 @@ TEST_F(FontTest, LoadsRecordsOfTheSecondResourceFileByIdAndName)
 TEST_F(FontTest, TheBuiltResourceFileHoldsTheFacesTheRendererAsksFor)
 {
     std::string built = BuiltResourcesFolder().string() + "/system.vrf";
-    if (!PathExists(built))
-        GTEST_SKIP() << "the application's resources are not built";
+    SKIP_IF_MISSING((!PathExists(built)) ? std::string("the application's resources are not built") : std::string());
     ASSERT_EQ(OpenFile(m_file, built), eSuccess);
     m_app.secondResourceFile = &m_file;
     struct Case {

@@ -15,6 +15,7 @@
 #include "support/TextFixture.h"
 #include "support/WholeFiles.h"
 #include "support/TextOracle.h"
+#include "support/Oracles.h"
 
 // Glyph coverage against Pillow's rendering of the same font file at the
 // same pixel size (support/text_reference.py): every pixel of the image, so
@@ -224,8 +225,7 @@ TEST_F(TextGlyphs, AnImageWithoutPixelsIsRefused)
 TEST_F(TextGlyphs, StyledMembersComeFromTheirOwnRecords)
 {
     std::string built = BuiltResourcesFolder().string() + "/system.vrf";
-    if (!PathExists(built))
-        GTEST_SKIP() << "the application's resources are not built";
+    SKIP_IF_MISSING((!PathExists(built)) ? std::string("the application's resources are not built") : std::string());
     vCFile file;
     ASSERT_EQ(OpenFile(file, built), eSuccess);
     m_app.secondResourceFile = &file;

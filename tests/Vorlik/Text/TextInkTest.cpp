@@ -11,6 +11,7 @@
 #include "support/TempFolder.h"
 #include "support/TextFixture.h"
 #include "support/TextOracle.h"
+#include "support/Oracles.h"
 
 // Whole lines against pango (pango-view, kerning off, full hinting): the ink
 // of the same text in the same face and pixel size covers a box of the same
@@ -72,8 +73,7 @@ using TextInk = TextFixture;
 
 TEST_F(TextInk, InkBoxesMatchPangos)
 {
-    if (!HaveTool("pango-view"))
-        GTEST_SKIP() << "pango-view (pango1.0-tools) is not installed";
+    SKIP_IF_MISSING((!HaveTool("pango-view")) ? std::string("pango-view (pango1.0-tools) is not installed") : std::string());
     struct Case {
         const char* font;
         const char* family;

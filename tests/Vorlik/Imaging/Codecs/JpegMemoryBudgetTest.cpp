@@ -10,6 +10,7 @@
 #include "Vorlik/Imaging/Codecs/JpegStreamGlue.h"
 #include "support/CodecTestSupport.h"
 #include "support/CountingHooks.h"
+#include "support/Oracles.h"
 
 using namespace codec_test;
 
@@ -170,8 +171,7 @@ std::string MakeLayout(const TempFolder& folder, const Layout& layout, i32 w, i3
 // pixels are still djpeg's.
 TEST(JpegMemoryBudget, LibraryMemoryComesThroughTheHooksWithinTheBudget)
 {
-    if (!HaveTool("cjpeg") || !HaveTool("djpeg"))
-        GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are not installed";
+    SKIP_IF_MISSING((!HaveTool("cjpeg") || !HaveTool("djpeg")) ? std::string("cjpeg and djpeg (libjpeg-turbo-progs) are not installed") : std::string());
     TempFolder folder;
     for (const Layout& layout : kLayouts) {
         for (auto [w, h] : { std::pair { 1, 1 }, std::pair { 333, 97 }, std::pair { 2501, 40 } }) {
@@ -217,8 +217,7 @@ TEST(JpegMemoryBudget, LibraryMemoryComesThroughTheHooksWithinTheBudget)
 // once enough requests are served.
 TEST(JpegMemoryBudget, EveryRefusedRequestEndsTheReadCleanly)
 {
-    if (!HaveTool("cjpeg"))
-        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+    SKIP_IF_MISSING((!HaveTool("cjpeg")) ? std::string("cjpeg (libjpeg-turbo-progs) is not installed") : std::string());
     TempFolder folder;
     for (const Layout& layout : { kLayouts[0], kLayouts[3] }) {
         SCOPED_TRACE(layout.name);
@@ -256,8 +255,7 @@ TEST(JpegMemoryBudget, EveryRefusedRequestEndsTheReadCleanly)
 // decoder's budget, even while a decoder's sink runs it.
 TEST(JpegMemoryBudget, OtherUsersOfTheLibraryAreNotTakenForTheDecoder)
 {
-    if (!HaveTool("cjpeg"))
-        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+    SKIP_IF_MISSING((!HaveTool("cjpeg")) ? std::string("cjpeg (libjpeg-turbo-progs) is not installed") : std::string());
     TempFolder folder;
     std::string path = MakeLayout(folder, kLayouts[3], 45, 31);
     ASSERT_FALSE(path.empty());

@@ -5,11 +5,11 @@
 #include "Vorlik/Text/vCFont.h"
 #include "Vorlik/Text/vFontLibrary.h"
 #include "support/PrivateFonts.h"
+#include "support/Oracles.h"
 
 void TextFixture::SetUp()
 {
-    if (!HaveTestFonts())
-        GTEST_SKIP() << "fonts-dejavu-core and fonts-liberation2 are needed";
+    SKIP_IF_MISSING((!HaveTestFonts()) ? std::string("fonts-dejavu-core and fonts-liberation2 are needed") : std::string());
     ASSERT_EQ(InitFontLibrary(), eSuccess);
     ASSERT_EQ(vCFont::CreateFromFile(vCString(kDejaVuSans), vCString("DejaVu"), 1), eSuccess);
     ASSERT_EQ(vCFont::CreateFromFile(vCString(kLiberationSans), vCString("Liberation"), 2), eSuccess);
