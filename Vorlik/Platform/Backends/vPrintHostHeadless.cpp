@@ -2,11 +2,36 @@
 
 #include <cairo-pdf.h>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "Vorlik/Platform/Backends/vPrintPageCairo.h"
 
 namespace {
+
+struct PdfFile {
+    int fd;
+    bool ok;
+};
+
+cairo_status_t WritePdf(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto* file = static_cast<PdfFile*>(closure);
+    while (length > 0) {
+        ssize_t wrote = write(file->fd, data, length);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            file->ok = false;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        data += wrote;
+        length -= unsigned(wrote);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
 
 bool IsPaperSize(f64 width, f64 height)
 {
@@ -65,8 +90,14 @@ eResult vPrintHostHeadless::ExportPdf(vPrintPageDrawer& drawer) const
 {
     if (m_script.pdfPath.empty())
         return eCreateFailed;
-    std::string partial = m_script.pdfPath + ".partial";
-    cairo_surface_t* surface = cairo_pdf_surface_create(partial.c_str(), m_width, m_height);
+    // Written beside the target, synced, then renamed over it, so a failed
+    // job leaves whatever file was there.
+    std::string partial = m_script.pdfPath + ".XXXXXX";
+    int fd = mkstemp(partial.data());
+    if (fd < 0)
+        return eCreateFailed;
+    PdfFile file { fd, true };
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WritePdf, &file, m_width, m_height);
     cairo_t* cr = cairo_create(surface);
     if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
         vPrintPageCairo page(cr, m_width, m_height);
@@ -78,9 +109,10 @@ eResult vPrintHostHeadless::ExportPdf(vPrintPageDrawer& drawer) const
     cairo_surface_finish(surface);
     cairo_status_t written = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    if (drawn != CAIRO_STATUS_SUCCESS || written != CAIRO_STATUS_SUCCESS
-        || std::rename(partial.c_str(), m_script.pdfPath.c_str()) != 0) {
-        std::remove(partial.c_str());
+    bool complete = drawn == CAIRO_STATUS_SUCCESS && written == CAIRO_STATUS_SUCCESS && file.ok && fsync(fd) == 0;
+    complete = close(fd) == 0 && complete;
+    if (!complete || std::rename(partial.c_str(), m_script.pdfPath.c_str()) != 0) {
+        unlink(partial.c_str());
         return eCreateFailed;
     }
     return eSuccess;

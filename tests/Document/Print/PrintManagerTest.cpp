@@ -2,12 +2,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Document/Print/CDVXMAPIManager.h"
 #include "Document/Print/CDVXPrintManager.h"
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "support/FileSizeLimit.h"
 #include "support/Oracles.h"
 #include "support/PrintedPages.h"
 #include "support/TempFolder.h"
@@ -166,6 +169,30 @@ TEST_F(PrintManagerTest, CancelledOrFailedJobPrintsNothingAndAnswersZero)
     EXPECT_FALSE(Printed());
     // Nothing half written is left behind either.
     EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path()));
+}
+
+TEST_F(PrintManagerTest, JobThatCannotBeWrittenWholeLeavesTheOldFile)
+{
+    const std::string old = "an earlier print, kept whole";
+    m_folder.Write("page.pdf", old);
+    CDVXPrintManager manager;
+    ASSERT_EQ(manager.Init(), eSuccess);
+    CImage image(300, 200);
+    FillImage(image, BlockPicture(300, 200, 20));
+    {
+        // A full disk: the page's picture alone is far larger than this.
+        FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.set);
+        Accept();
+        EXPECT_EQ(manager.Print(vCString("Tide"), &image), eSuccess);
+    }
+    ASSERT_EQ(Script().jobs.size(), 1u);
+    EXPECT_EQ(Script().jobs[0].answer, eCreateFailed);
+    std::ifstream in(m_folder.Path("page.pdf"), std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, old);
+    // Nothing beside it either.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), {}), 1);
 }
 
 TEST_F(PrintManagerTest, FailuresToSetUpAnswer24)
