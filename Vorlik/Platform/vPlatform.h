@@ -11,6 +11,7 @@
 #include "Vorlik/Platform/vDesktop.h"
 #include "Vorlik/Platform/vFileDialogRequest.h"
 
+class vPrintHost;
 class vWindowHost;
 
 // The host system's user interface and desktop services, behind one interface
@@ -52,6 +53,9 @@ public:
     // null when it goes. It must come from NewWindowHost of this backend.
     virtual void SetMainWindowHost(vWindowHost* window) = 0;
     virtual vClipboard& GetClipboard() = 0;
+    // A new print host of this backend, not yet initialised; its owner
+    // keeps it (and so its page format) for as long as it prints.
+    virtual std::unique_ptr<vPrintHost> NewPrintHost() = 0;
     // Where the pointer is on the screen now, over the program's windows or
     // not (as last seen, where the host cannot tell).
     virtual CIntPoint GetPointerOnScreen() const;

@@ -1,6 +1,7 @@
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 
 #include "Vorlik/Platform/Backends/vFileChooserGtk.h"
+#include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
 
 bool vPlatformGtk::InitToolkit()
@@ -49,6 +50,11 @@ void vPlatformGtk::DispatchPending()
 {
     for (int i = 0; i < kMaxDispatchesPerPump && gtk_events_pending(); ++i)
         gtk_main_iteration_do(FALSE);
+}
+
+std::unique_ptr<vPrintHost> vPlatformGtk::NewPrintHost()
+{
+    return std::make_unique<vPrintHostGtk>(*this);
 }
 
 std::unique_ptr<vWindowHost> vPlatformGtk::NewWindowHost()

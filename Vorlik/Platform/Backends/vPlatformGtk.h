@@ -20,11 +20,13 @@ public:
     CIntPoint GetPointerOnScreen() const override;
     bool HasPenDevice() const override;
     vClipboard& GetClipboard() override { return m_clipboard; }
+    std::unique_ptr<vPrintHost> NewPrintHost() override;
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
     bool AskReplace(const std::string& path) override;
 
     // The window alerts and dialogs are parented to; may be null.
     void SetMainWindow(GtkWindow* window) { m_mainWindow = window; }
+    GtkWindow* GetMainWindow() const { return m_mainWindow; }
 
 protected:
     void DispatchPending() override;

@@ -21,6 +21,11 @@ void vPlatformHeadless::DispatchPending()
     }
 }
 
+std::unique_ptr<vPrintHost> vPlatformHeadless::NewPrintHost()
+{
+    return std::make_unique<vPrintHostHeadless>(m_printScript);
+}
+
 std::unique_ptr<vWindowHost> vPlatformHeadless::NewWindowHost()
 {
     return std::make_unique<vWindowHeadless>();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Vorlik/Platform/Backends/vClipboardHeadless.h"
+#include "Vorlik/Platform/Backends/vPrintHostHeadless.h"
 #include "Vorlik/Platform/vPlatform.h"
 
 // A backend without a display: alerts are recorded and answered at once, the
@@ -71,6 +72,10 @@ public:
     vWindowHost* GetMainWindowHost() const { return m_mainWindow; }
     vClipboard& GetClipboard() override { return m_clipboard; }
     vClipboardHeadless& GetHeadlessClipboard() { return m_clipboard; }
+    // Every print host made here answers from, and records into, this one
+    // script.
+    std::unique_ptr<vPrintHost> NewPrintHost() override;
+    vPrintScript& GetPrintScript() { return m_printScript; }
 
     const std::vector<Alert>& GetAlerts() const { return m_alerts; }
     void ClearAlerts() { m_alerts.clear(); }
@@ -108,6 +113,7 @@ private:
         vFileDialogResult& result);
 
     vClipboardHeadless m_clipboard;
+    vPrintScript m_printScript;
     vWindowHost* m_mainWindow { nullptr };
     bool m_hasPen { false };
     std::vector<Alert> m_alerts;

@@ -1,0 +1,3 @@
+#include "Document/Print/CDVXMAPIManager.h"
+
+CDVXMAPIManager::~CDVXMAPIManager() = default;

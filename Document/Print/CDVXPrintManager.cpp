@@ -1,0 +1,103 @@
+#include "Document/Print/CDVXPrintManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/vCString.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Platform/vPlatform.h"
+
+namespace {
+
+// Draws the locked image on the page the job gives.
+class CImagePageDrawer final : public vPrintPageDrawer {
+public:
+    explicit CImagePageDrawer(CImage& image)
+        : m_image(image)
+    {
+    }
+
+    void DrawPage(vPrintPage& page) override
+    {
+        void* pixels = nullptr;
+        if (m_image.Lock(&pixels) != eSuccess)
+            return;
+        if (pixels && m_image.hasPixels && m_image.bitsPerPixel == 32 && m_image.width > 0 && m_image.height > 0) {
+            // The page's bounds in whole points, as the placement counts them.
+            i32 pageWidth = i32(std::lround(page.GetWidth()));
+            i32 pageHeight = i32(std::lround(page.GetHeight()));
+            vPrintRect target = CDVXPrintManager::PlaceImage(pageWidth, pageHeight, m_image.width, m_image.height);
+            page.DrawImage(static_cast<const u32*>(pixels), m_image.rowPixels, m_image.width, m_image.height,
+                target);
+        }
+        m_image.Unlock();
+    }
+
+private:
+    CImage& m_image;
+};
+
+std::string JobName(const vCString& name)
+{
+    std::string text;
+    if (char* utf8 = name.NewUtf8()) {
+        text = utf8;
+        MemHookFree(utf8);
+    }
+    return text;
+}
+
+} // namespace
+
+CDVXPrintManager::~CDVXPrintManager() = default;
+
+u32 CDVXPrintManager::HandleMessage(vMessageID, vCCmdTarget*, i64, u32)
+{
+    return 0;
+}
+
+vPrintRect CDVXPrintManager::PlaceImage(i32 pageWidth, i32 pageHeight, i32 width, i32 height)
+{
+    vPrintRect place;
+    if (width <= 0 || height <= 0)
+        return place;
+    f64 scale = std::min(f64(pageWidth) / width, f64(pageHeight) / height) * 0.9;
+    place.width = width * scale;
+    place.height = height * scale;
+    place.x = std::trunc(f64(pageWidth / 2) - place.width / 2);
+    place.y = std::trunc(f64(pageHeight / 2) - place.height / 2);
+    return place;
+}
+
+eResult CDVXPrintManager::Init()
+{
+    if (printReady)
+        return eSuccess;
+    vPlatform* platform = vPlatform::Get();
+    if (!platform)
+        return eCreateFailed;
+    std::unique_ptr<vPrintHost> host = platform->NewPrintHost();
+    if (!host || host->Init() != eSuccess)
+        return eCreateFailed;
+    m_printHost = std::move(host);
+    printReady = 1;
+    return eSuccess;
+}
+
+eResult CDVXPrintManager::PageSetup()
+{
+    if (!printReady || m_printHost->PageSetup() != eSuccess)
+        return eCreateFailed;
+    return eSuccess;
+}
+
+eResult CDVXPrintManager::Print(const vCString& name, CImage* image)
+{
+    if (!printReady || !image)
+        return eSuccess;
+    CImagePageDrawer drawer(*image);
+    m_printHost->PrintOnePage(JobName(name), drawer);
+    return eSuccess;
+}
