@@ -217,8 +217,8 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const CFloatPoint spread = side1 - side0;
     const f32 k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
     const f32 k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
-    const f32 e0 = std::min(1.0f, 1.0f / k0);
-    const f32 e1 = std::min(1.0f, 1.0f / k1);
+    const f32 e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
+    const f32 e1 = k1 > 1.0f ? 1.0f / k1 : 1.0f;
     auto reciprocal = [](f32 v) { return v != 0.0f ? 1.0f / v : 1.0f; };
     const f32 rb = reciprocal(back.y), rf = reciprocal(front.y), r0 = reciprocal(side0.y), r1 = reciprocal(side1.y);
     const bool skipFirst = (side0.y == 0.0f && C0.y < C1.y) || (side1.y == 0.0f && C1.y < C0.y);

@@ -82,9 +82,9 @@ f32 WindowSum(const f32* profile, i32 stride, f32 a, f32 r)
 f32 CToolBase::SampleProfile(const f32* profile, i32 stride, f32 v, f32 headWidth)
 {
     f32 a = v * 119.0f;
-    f32 r = f32(kHeadEntries) / headWidth;
     if (!(headWidth > 0.0f) || std::isnan(a))
         return 0.0f;
+    f32 r = f32(kHeadEntries) / headWidth;
     if (r <= 1.7f) {
         i32 k = RoundFloatToInt((a - 0.5f) * 256.0f);
         if (k < 0)
@@ -104,15 +104,15 @@ f32 CToolBase::SampleTipProfile(const f32* profile, f32 v, f32 headWidth)
 
 void CToolBase::SampleTipPair(f32* coverage, f32* pickUp, f32 v, f32 headWidth)
 {
-    f32 r = f32(kHeadEntries) / headWidth;
     const f32* base = &tip[0].coverage;
-    if (r <= 1.7f || !(headWidth > 0.0f) || std::isnan(v)) {
+    if (!(headWidth > 0.0f) || std::isnan(v) || f32(kHeadEntries) / headWidth <= 1.7f) {
         *coverage = SampleProfile(base, 2, v, headWidth);
         *pickUp = SampleProfile(base + 1, 2, v, headWidth);
         return;
     }
     // Callers clear both outputs: the window's sums are added to them.
     f32 a = v * 119.0f;
+    f32 r = f32(kHeadEntries) / headWidth;
     *coverage = (*coverage + WindowSum(base, 2, a, r)) / r;
     *pickUp = (*pickUp + WindowSum(base + 1, 2, a, r)) / r;
 }
@@ -256,9 +256,9 @@ void CToolBase::SmoothLoad()
 void CToolBase::SampleLoad(CPaintCell* out, f32* coverage, f32 u, f32 v, f32 headWidth)
 {
     f32 a = v * 119.0f;
-    f32 r = f32(kHeadEntries) / headWidth;
     if (!(headWidth > 0.0f) || std::isnan(a))
         return;
+    f32 r = f32(kHeadEntries) / headWidth;
     if (r > 1.0f) {
         CWindow window(a, r);
         CCellSum current;
