@@ -89,6 +89,8 @@ public:
     void Record(i32 kind)
     {
         dabs.push_back({ kind, currentHead.sample.Position(), currentHead.sample.point.pressure });
+        if (onDab)
+            onDab();
     }
 
     f32 minSize { 2.0f };
@@ -107,4 +109,5 @@ public:
     std::vector<Dab> dabs;
     std::vector<CellCall> cellCalls;
     std::function<void()> onPaint;
+    std::function<void()> onDab;
 };
