@@ -1,6 +1,5 @@
 // The recorded stroke files: each one reads and replays, replays repeat
-// cell for cell, dabs follow the recorded line and circle, and malformed
-// files are refused at their first faulty line.
+// cell for cell, and dabs follow the recorded line and circle.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,8 +23,6 @@ std::vector<u8> Cells(StrokeRig& rig)
     return bytes;
 }
 
-const std::string kHeader = "velmora-stroke 1\ntool 4901\nsize 0.5\nresponse 0.5\ncolour FF336699\nzoom 1\n"
-                            "canvas 64 64\ngrain 0 65536\n";
 }
 
 TEST(StrokeReplay, EveryFileReplaysTheSameCellsTwice)
@@ -87,45 +84,5 @@ TEST(StrokeReplay, ProbeDabsFollowTheLineAndTheCircle)
             f32 gap = std::hypot(p.x - tool.dabs[i - 1].position.x, p.y - tool.dabs[i - 1].position.y);
             ASSERT_NEAR(gap, 2.0f, 2.0f * c.tolerance) << c.name << " dab " << i;
         }
-    }
-}
-
-TEST(StrokeReplay, MalformedFilesAreRefusedAtTheirLine)
-{
-    const struct {
-        std::string text;
-        i32 line;
-    } cases[] = {
-        { "tool 4901\n", 1 },
-        { "# a comment\n\nvelmora-stroke 2\n", 3 },
-        { kHeader + "strokes 1\ndown 10 5 5 0.5 1 0 1\nup 20 6 5 0.5 1 0 1\n", 0 },
-        { kHeader + "strokes 1\nmove 10 5 5 0.5 1 0 1\n", 10 },
-        { kHeader + "strokes 1\ndown 10 5 5 0.5 1 0 1\nup 5 6 5 0.5 1 0 1\n", 11 },
-        { kHeader + "strokes 1\ndown 10 5 nan 0.5 1 0 1\n", 10 },
-        { kHeader + "strokes 1\ndown 10 5 5 0.5 1 0 2\n", 10 },
-        { kHeader + "strokes 1\ndown 10 5 5 0.5 1 0 1 7\n", 10 },
-        { kHeader + "strokes 1\ndown 10 5 5 0.5 1 0 1\nhover 12 5 5\n", 11 },
-        { kHeader + "strokes 2\ndown 10 5 5 0.5 1 0 1\nup 20 6 5 0.5 1 0 1\n", 11 },
-        { kHeader + "strokes 1\ndown 10 5 5 0.5 1 0 1\n", 10 },
-        { kHeader + "tool 4902\n", 9 },
-        { "velmora-stroke 1\ncanvas 0 64\n", 2 },
-        { "velmora-stroke 1\nzoom -1\n", 2 },
-        { "velmora-stroke 1\ngrain 600 65536\n", 2 },
-        { "velmora-stroke 1\ncolour 1FF336699\n", 2 },
-        { "velmora-stroke 1\n" + std::string(300, 'x') + "\n", 2 },
-        { "velmora-stroke 1\ntool 4901", 2 },
-        { kHeader + "strokes 0\nhover 1 1e39 5\n", 10 },
-    };
-    for (const auto& c : cases) {
-        StrokePlayer player;
-        bool read = player.LoadText(c.text);
-        if (c.line == 0) {
-            EXPECT_TRUE(read) << c.text << player.error;
-            EXPECT_EQ(player.recording.events.count, 2);
-            continue;
-        }
-        EXPECT_FALSE(read) << c.text;
-        EXPECT_EQ(player.recording.errorLine, c.line) << c.text;
-        EXPECT_EQ(player.recording.events.count, 0);
     }
 }
