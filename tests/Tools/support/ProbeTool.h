@@ -37,6 +37,12 @@ public:
             tip[i] = { 1.0f, 0.5f };
     }
     f32 GetMinSize() override { return minSize; }
+    // With pressureSized the dab grows with pressure from the minimum to
+    // the maximum instead of following the size setting.
+    f32 GetDabSize(f32 pressure) override
+    {
+        return pressureSized ? minSize + (maxSize - minSize) * pressure : CToolBase::GetDabSize(pressure);
+    }
     f32 GetMaxSize() override { return maxSize; }
     f32 GetSpacing(f32 dabSize) override { return spacing > 0.0f ? spacing : dabSize * spacingFraction; }
     u32 PaintsWhenStill() override { return still; }
@@ -100,6 +106,7 @@ public:
     u32 still { 0 };
     u32 picks { 0 };
     bool recordCells { false };
+    bool pressureSized { false };
     int rebuilds { 0 };
     int pickedCells { 0 };
     int pickedNulls { 0 };

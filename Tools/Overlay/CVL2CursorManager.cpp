@@ -1,0 +1,226 @@
+#include "Tools/Overlay/CVL2CursorManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Render/CVL3Renderer.h"
+#include "Tools/Base/CToolBase.h"
+#include "Vorlik/Core/CFloatVector3.h"
+#include "Vorlik/Core/MathUtils.h"
+#include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
+
+namespace {
+// Half the width of the tube, in view pixels.
+constexpr f32 kTube = 2.75f;
+
+bool IsRingTool(i32 id)
+{
+    return id == kToolCrayon || id == kToolChalk || id == kToolPen || id == kToolEraser || id == kToolTube;
+}
+
+f32 Bias(f32 s, f32 k)
+{
+    if (!(k > 0.0f))
+        return s >= 1.0f ? 1.0f : 0.0f;
+    f32 d = (1.0f / k - 2.0f) * (1.0f - s) + 1.0f;
+    return d > 0.0f ? s / d : 1.0f;
+}
+}
+
+u32 CVL2CursorManager::HandleMessage(vMessageID message, vCCmdTarget* sender, i64 param, u32 isSet)
+{
+    void* data = reinterpret_cast<void*>(param);
+    switch (message) {
+    case kCanvasCreatedMessage:
+        canvas = static_cast<CCanvas*>(data);
+        break;
+    case kPointerModeMessage:
+    case kPointerShapeMessage: {
+        if (!data)
+            break;
+        u32& field = message == kPointerModeMessage ? pointerMode : pointerShape;
+        if (isSet)
+            field = *static_cast<u32*>(data);
+        else
+            *static_cast<u32*>(data) = field;
+        break;
+    }
+    case kPointerIDQueryMessage:
+        // The canvas view asks; until it exists, any asker with a canvas known.
+        if (canvas && data)
+            *static_cast<i32*>(data) = CanvasPointerID();
+        (void)sender;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+CToolBase* CVL2CursorManager::ShownTool() const
+{
+    if (!canvas)
+        return nullptr;
+    vCToolServices* tool = EraserInProximity && canvas->eraserTool ? canvas->eraserTool : canvas->currentTool;
+    return static_cast<CToolBase*>(tool);
+}
+
+i32 CVL2CursorManager::CanvasPointerID() const
+{
+    vCAppServices* app = GetAppServices();
+    bool left = app && app->IsLButtonDown() && !app->IsControlDown();
+    bool right = app && (app->IsRButtonDown() || (app->IsLButtonDown() && app->IsControlDown()));
+    bool any = left || right;
+    i32 id = pointerMode ? Cross() : kPointerOutline;
+    CToolBase* tool = ShownTool();
+    switch (tool ? tool->toolID : 0) {
+    case kToolPencil:
+    case kToolSampler:
+        id = Cross();
+        break;
+    case kToolMove:
+        id = any ? kPointerHidden : kPointerMove;
+        break;
+    case kToolRotate:
+        id = any ? kPointerHidden : kPointerRotate;
+        break;
+    case kToolZoom:
+        id = any ? kPointerHidden : kPointerZoom;
+        break;
+    case kToolGlitter:
+    case kToolAirbrush:
+        if (left)
+            id = Cross();
+        break;
+    default:
+        break;
+    }
+    if (app && app->IsOptionDown())
+        id = Cross();
+    return right ? kPointerHidden : id;
+}
+
+bool CVL2CursorManager::ComputeOutline(const CStrokeSample* sample, bool force, COutlineState* out) const
+{
+    CToolBase* tool = ShownTool();
+    *out = state;
+    if (!canvas || (pointerMode && !force))
+        return false;
+    if (!tool) {
+        out->toolID = -1;
+        return false;
+    }
+    vCAppServices* app = GetAppServices();
+    u32 down = app && app->IsLButtonDown() && !app->IsControlDown() ? 1 : 0;
+    CStrokeSample s = sample ? *sample : tool->CurrentHead().sample;
+    CFloatPoint direction = tool->CurrentHead().direction;
+    SetToolPressureResponse(tool->GetPressureResponse());
+    f32 b = Bias(ToolPressureResponse, PressureBias);
+    f32 gn;
+    if (tool->toolID == kToolOil)
+        gn = b < 0.5f ? 1.4f * b + 0.05f : std::min(1.0f, 0.75f + 0.25f * (2.0f * b - 1.0f));
+    else
+        gn = b < 0.5f ? 1.9f * b + 0.05f : std::min(1.224f, 1.0f + 2.74f * (2.0f * b - 1.0f));
+    f32 travel = tool->headTravel;
+    if (tool->toolID == kToolOil && !(down && travel > 1.0f))
+        tool->headTravel = 10000.0f;
+    f32 size = tool->GetDabSize(std::clamp(gn, 0.0f, 1.0f));
+    tool->headTravel = travel;
+    f32 zoom = canvas->zoom;
+    f32 radius = zoom * size * 0.5f;
+    f32 t = s.point.tilt;
+    bool pressing = down && travel > 0.0f;
+    if (pressing && (tool->toolID == kToolRoller || tool->toolID == kToolPaletteKnife || tool->toolID == kToolOil))
+        t = 1.0f;
+    f32 angle = s.point.tiltDirection;
+    if (t > 0.95f) {
+        angle = f32(std::atan2(direction.y, direction.x) / (2.0 * M_PI) + 0.75);
+        if (angle > 1.0f)
+            angle -= 1.0f;
+    }
+    if (tool->toolID == kToolGlitter || tool->toolID == kToolAirbrush) {
+        s.point.tilt = std::min(1.0f - tool->GetProperty(3000000172u) / 1.6f, t);
+        if (t > 0.95f)
+            angle += tool->mirrored ? 0.75f : 0.25f;
+    }
+    f64 rotation = std::fmod((1.5 - f64(angle)) * 2.0 * M_PI, 2.0 * M_PI);
+    if (rotation < 0.0)
+        rotation += 2.0 * M_PI;
+    out->point = s.point;
+    // Canvas cells to view pixels; the view's scroll offset is the view's
+    // to add when it draws.
+    out->point.position = { s.point.position.x * zoom, s.point.position.y * zoom };
+    out->toolID = radius < 8.0f ? -1 : tool->toolID;
+    out->force = force ? 1 : 0;
+    out->down = down;
+    out->rotation = std::isfinite(rotation) ? f32(rotation) : 0.0f;
+    out->zoom = zoom;
+    out->radius = radius;
+    out->depthRadius = radius * tool->GetHeadDepth();
+    return out->toolID != -1 || force;
+}
+
+bool CVL2CursorManager::UpdateOutline(const CStrokeSample* sample, bool force)
+{
+    COutlineState next;
+    bool shown = ComputeOutline(sample, force, &next);
+    state = next;
+    lastDown = state.down;
+    state.force = 0;
+    return shown;
+}
+
+void CVL2CursorManager::DrawRing(const CIntRect& clip, CImage* view, f32 ringRadius)
+{
+    CVL3Renderer* renderer = canvas->GetRenderer();
+    CIntRect box(RoundFloatToInt(state.point.position.x - ringRadius - kTube - 1.0f),
+        RoundFloatToInt(state.point.position.y - ringRadius - kTube - 1.0f),
+        RoundFloatToInt(state.point.position.x + ringRadius + kTube + 2.0f),
+        RoundFloatToInt(state.point.position.y + ringRadius + kTube + 2.0f));
+    if (!box.Intersect(clip))
+        return;
+    CImNav nav(view, &box);
+    if (!nav.pixels)
+        return;
+    const f32 k = f32(M_PI / 2.0) / kTube;
+    const CPixel whitener = 0x80F0F0FF;
+    for (i32 y = 0; y < nav.height; ++y) {
+        CPixel* row = reinterpret_cast<CPixel*>(nav.Row(y));
+        for (i32 x = 0; x < nav.width; ++x) {
+            f32 dx = f32(box.left + x) + 0.5f - state.point.position.x;
+            f32 dy = f32(box.top + y) + 0.5f - state.point.position.y;
+            f32 distance = std::sqrt(dx * dx + dy * dy);
+            f32 s = distance - ringRadius;
+            if (!(std::fabs(s) <= kTube))
+                continue;
+            SinCosEntry sc = LookupSinCos(k * s);
+            f32 ux = distance > 0.0f ? dx / distance : 0.0f;
+            f32 uy = distance > 0.0f ? dy / distance : 0.0f;
+            CPixel light = row[x];
+            BlendPixelOverOpaque(&light, &whitener);
+            if (renderer) {
+                CFloatVector3 normal;
+                normal.Set(ux * sc.sin, uy * sc.sin, -sc.cos);
+                light = renderer->ShadeCell(normal, light, 255);
+            }
+            u32 amount = u32(std::min(255, RoundFloatToInt((kTube - std::fabs(s)) * 255.0f)));
+            BlendPixel(&row[x], amount, &light);
+        }
+    }
+    drawn = 1;
+}
+
+void CVL2CursorManager::DrawBrushOutline(const CIntRect& clip, CImage* view)
+{
+    drawn = 0;
+    if (!canvas || !view || pointerMode || state.force || state.toolID < kToolOil || state.toolID > kToolRoller)
+        return;
+    // The other tools' shapes (blade, roller, ellipses) come with the tools.
+    if (IsRingTool(state.toolID))
+        DrawRing(clip, view, 0.9f * state.radius);
+}

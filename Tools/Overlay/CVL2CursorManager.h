@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Vorlik/Core/CFloatPoint.h"
+#include "Vorlik/Core/CIntRect.h"
+#include "Vorlik/Core/CStrokeSample.h"
+#include "Vorlik/Core/vCCmdTarget.h"
+
+class CCanvas;
+class CImage;
+class CToolBase;
+
+constexpr vMessageID kCanvasCreatedMessage = 0xFF001007;
+constexpr vMessageID kPointerIDQueryMessage = 0xFF00102F;
+constexpr vMessageID kPointerModeMessage = 0xFF001030;
+constexpr vMessageID kPointerShapeMessage = 0xFF001031;
+
+// Pointer ids of the root widget's pointer images.
+constexpr i32 kPointerOutline = -2;
+constexpr i32 kPointerNone = -1;
+constexpr i32 kPointerHidden = 0;
+constexpr i32 kPointerCross = 34;
+constexpr i32 kPointerCrossAlt = 41;
+constexpr i32 kPointerMove = 36;
+constexpr i32 kPointerRotate = 37;
+constexpr i32 kPointerZoom = 38;
+
+// Which pointer shows over the canvas, and the current tool's footprint
+// drawn as a lit tube where the system pointer is hidden. The main root
+// widget owns one and passes it its messages; the canvas view's draw pass
+// asks it to draw.
+class CVL2CursorManager : public vCCmdTarget {
+public:
+    // What the outline showed last: the sample in view coordinates, the
+    // tool shown (-1 for none), and how it was sized and turned.
+    struct COutlineState {
+        CStrokePoint point;
+        i32 toolID { -1 };
+        u32 force { 0 };
+        u32 down { 0 };
+        f32 rotation { 0.0f };
+        f32 zoom { 1.0f };
+        f32 radius { 0.0f };
+        f32 depthRadius { 0.0f };
+        bool operator==(const COutlineState&) const = default;
+    };
+
+    void SetPointerMode(u32 mode) { pointerMode = mode; }
+    void SetPointerShape(u32 shape) { pointerShape = shape; }
+    u32 HandleMessage(vMessageID message, vCCmdTarget* sender, i64 param, u32 isSet) override;
+
+    // The pointer id over the canvas view for the buttons and keys held now.
+    i32 CanvasPointerID() const;
+    // The tool whose outline shows: the eraser while the pen's eraser end
+    // is near, else the current tool.
+    CToolBase* ShownTool() const;
+    // Works out the outline for the sample (the tool's head when null);
+    // false when no outline can show (no canvas or tool, pointer mode, or
+    // a radius under 8 pixels unless forced).
+    bool ComputeOutline(const CStrokeSample* sample, bool force, COutlineState* out) const;
+    // Stores the outline for the next draw; false as ComputeOutline.
+    bool UpdateOutline(const CStrokeSample* sample, bool force);
+    // Draws the stored outline into the view image within clip.
+    void DrawBrushOutline(const CIntRect& clip, CImage* view);
+
+    u32 pointerMode { 0 };
+    u32 pointerShape { 0 };
+    CCanvas* canvas { nullptr };
+    i32 lastID { kPointerNone };
+    COutlineState state;
+    u32 lastDown { 0 };
+    u32 drawn { 0 };
+    CFloatPoint corners[4];
+
+private:
+    i32 Cross() const { return pointerShape ? kPointerCrossAlt : kPointerCross; }
+    void DrawRing(const CIntRect& clip, CImage* view, f32 ringRadius);
+};

@@ -1,0 +1,184 @@
+// The cursor overlay: which pointer shows over the canvas for each tool,
+// mode, button and key; how the outline is sized from the pressure curve;
+// and the ring drawn as a lit tube exactly over the band NumPy computes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Document/Render/CVL3Renderer.h"
+#include "Tools/Overlay/CVL2CursorManager.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
+#include "support/FakeAppServices.h"
+#include "support/Oracles.h"
+#include "support/ProbeTool.h"
+#include "support/ShellCommands.h"
+#include "support/document/RecordingBackbone.h"
+#include "support/document/StrokeRig.h"
+
+namespace {
+struct OverlayRig {
+    FakeAppServices app;
+    StrokeRig rig { 64, 64 };
+    ProbeTool tool;
+    ProbeTool eraser { kToolEraser };
+    CVL2CursorManager overlay;
+    OverlayRig(i32 id)
+    {
+        tool.toolID = id;
+        rig.canvas.currentTool = &tool;
+        rig.canvas.eraserTool = &eraser;
+        overlay.HandleMessage(kCanvasCreatedMessage, nullptr, i64(&rig.canvas), 1);
+    }
+    ~OverlayRig() { SetEraserInProximity(0); }
+};
+}
+
+TEST(CursorOverlay, PointerIdFollowsToolModeButtonsAndKeys)
+{
+    const struct {
+        i32 tool;
+        u32 mode, shape, left, right, option, control, eraser;
+        i32 id;
+    } cases[] = {
+        { kToolCrayon, 0, 0, 0, 0, 0, 0, 0, kPointerOutline },
+        { kToolCrayon, 1, 0, 0, 0, 0, 0, 0, 34 },
+        { kToolCrayon, 1, 1, 0, 0, 0, 0, 0, 41 },
+        { kToolPencil, 0, 0, 0, 0, 0, 0, 0, 34 },
+        { kToolSampler, 0, 1, 1, 0, 0, 0, 0, 41 },
+        { kToolMove, 1, 0, 0, 0, 0, 0, 0, 36 },
+        { kToolRotate, 0, 0, 0, 0, 0, 0, 0, 37 },
+        { kToolZoom, 0, 0, 0, 0, 0, 0, 0, 38 },
+        { kToolZoom, 0, 0, 1, 0, 0, 0, 0, 0 },
+        { kToolAirbrush, 0, 0, 1, 0, 0, 0, 0, 34 },
+        { kToolGlitter, 0, 0, 0, 0, 0, 0, 0, kPointerOutline },
+        { kToolCrayon, 0, 0, 0, 0, 1, 0, 0, 34 },
+        { kToolOil, 0, 0, 0, 1, 0, 0, 0, 0 },
+        { kToolOil, 0, 0, 1, 0, 0, 1, 0, 0 },
+        // The pen's eraser end shows the eraser's outline over a pencil.
+        { kToolPencil, 0, 0, 0, 0, 0, 0, 1, kPointerOutline },
+    };
+    for (const auto& c : cases) {
+        OverlayRig r(c.tool);
+        u32 mode = c.mode;
+        r.overlay.HandleMessage(kPointerModeMessage, nullptr, i64(&mode), 1);
+        r.overlay.SetPointerShape(c.shape);
+        r.app.lButtonDown = c.left;
+        r.app.rButtonDown = c.right;
+        r.app.optionDown = c.option;
+        r.app.controlDown = c.control;
+        SetEraserInProximity(c.eraser);
+        i32 id = -99;
+        r.overlay.HandleMessage(kPointerIDQueryMessage, nullptr, i64(&id), 0);
+        EXPECT_EQ(id, c.id) << "tool " << c.tool << " mode " << c.mode << " left " << c.left << " right " << c.right
+                            << " option " << c.option << " eraser " << c.eraser;
+        u32 read = 7;
+        r.overlay.HandleMessage(kPointerModeMessage, nullptr, i64(&read), 0);
+        EXPECT_EQ(read, c.mode);
+    }
+    // Without a canvas nobody answers.
+    CVL2CursorManager lone;
+    i32 id = -99;
+    lone.HandleMessage(kPointerIDQueryMessage, nullptr, i64(&id), 0);
+    EXPECT_EQ(id, -99);
+}
+
+TEST(CursorOverlay, OutlineIsSizedThroughThePressureCurve)
+{
+    SKIP_IF_MISSING(MissingPython());
+    const struct {
+        f32 bias, response, zoom, size;
+        i32 tool;
+    } cases[] = { { 0.5f, 0.5f, 1.0f, 0.5f, kToolCrayon }, { 0.3f, 0.8f, 4.0f, 0.2f, kToolPen },
+        { 0.7f, 0.1f, 2.0f, 0.9f, kToolOil }, { 0.5f, 0.5f, 0.5f, 0.05f, kToolChalk } };
+    for (const auto& c : cases) {
+        OverlayRig r(c.tool);
+        SetPressureBias(c.bias);
+        r.tool.SetPressureResponse(c.response);
+        r.tool.pressureSized = true;
+        r.tool.minSize = 2.0f;
+        r.tool.maxSize = 60.0f * c.size;
+        r.rig.canvas.zoom = c.zoom;
+        std::string out = RunPythonCode(
+            "import sys\nk, s, oil = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3] == '1'\n"
+            "b = s / ((1 / k - 2) * (1 - s) + 1)\n"
+            "if oil: g = 1.4 * b + 0.05 if b < 0.5 else min(1, 0.75 + 0.25 * (2 * b - 1))\n"
+            "else: g = 1.9 * b + 0.05 if b < 0.5 else min(1.224, 1 + 2.74 * (2 * b - 1))\n"
+            "print(min(max(g, 0), 1))\n",
+            { std::to_string(c.bias), std::to_string(c.response), c.tool == kToolOil ? "1" : "0" });
+        double g = std::stod(out);
+        CStrokeSample sample(10.0f, 12.0f, 0.5f, 1.0f, 0.0f, 1);
+        CVL2CursorManager::COutlineState s;
+        bool shown = r.overlay.ComputeOutline(&sample, false, &s);
+        f32 radius = f32(c.zoom * (2.0 + (60.0 * c.size - 2.0) * g) * 0.5);
+        EXPECT_NEAR(s.radius, radius, 1e-4 * radius) << c.bias << " " << c.response;
+        EXPECT_EQ(shown, radius >= 8.0f);
+        EXPECT_EQ(s.toolID, radius >= 8.0f ? c.tool : -1);
+        EXPECT_FLOAT_EQ(s.point.position.x, 10.0f * c.zoom);
+        EXPECT_FLOAT_EQ(ToolPressureResponse, c.response);
+    }
+    SetPressureBias(0.5f);
+}
+
+TEST(CursorOverlay, RingIsALitTubeOverItsBand)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    OverlayRig r(kToolCrayon);
+    CVL3Renderer renderer;
+    ASSERT_EQ(renderer.SetupLights(), eSuccess);
+    RecordingBackbone backbone;
+    backbone.renderer = &renderer;
+    r.rig.canvas.SetBackbone(&backbone);
+    r.tool.minSize = r.tool.maxSize = 80.0f;
+    r.rig.canvas.zoom = 1.0f;
+    CStrokeSample sample(100.3f, 99.6f, 1.0f, 1.0f, 0.0f, 1);
+    ASSERT_TRUE(r.overlay.UpdateOutline(&sample, false));
+    ASSERT_FLOAT_EQ(r.overlay.state.radius, 40.0f);
+    const CPixel grey = 0xFF606060;
+    CImage view(200, 200);
+    CImNav(&view).Fill(grey);
+    // Only the left half is drawn: the clip holds.
+    r.overlay.DrawBrushOutline(CIntRect(0, 0, 100, 200), &view);
+    EXPECT_EQ(r.overlay.drawn, 1u);
+    std::string out = RunPythonCode("import numpy as np\n"
+                                    "y, x = np.mgrid[0:200, 0:200] + 0.5\n"
+                                    "d = np.hypot(x - np.float32(100.3), y - np.float32(99.6)) - 36.0\n"
+                                    "band = (np.abs(d) <= 2.75) & (np.abs(d) < 2.749)\n"
+                                    "band[:, 100:] = False\n"
+                                    "print(''.join('1' if b else '0' for b in band.ravel()))\n");
+    ASSERT_EQ(out.size(), 200u * 200u + 1) << out.substr(0, 200);
+    CImNav nav(&view);
+    double sx = 0, sy = 0, n = 0;
+    long mismatched = 0;
+    for (i32 y = 0; y < 200; ++y) {
+        const CPixel* row = reinterpret_cast<const CPixel*>(nav.Row(y));
+        for (i32 x = 0; x < 200; ++x) {
+            bool changed = row[x] != grey;
+            bool inBand = out[size_t(y) * 200 + x] == '1';
+            // Pixels on the band's very edge get amount 0 and stay grey.
+            if (changed && !inBand)
+                ++mismatched;
+            if (inBand && !changed) {
+                f32 d = std::hypot(x + 0.5f - 100.3f, y + 0.5f - 99.6f) - 36.0f;
+                if (std::fabs(d) < 2.74f)
+                    ++mismatched;
+            }
+            if (changed) {
+                sx += x + 0.5;
+                sy += y + 0.5;
+                ++n;
+            }
+        }
+    }
+    EXPECT_EQ(mismatched, 0);
+    ASSERT_GT(n, 100);
+    // The left half-ring's centre of mass: y on the centre, x to the left by
+    // 2r/π of the ring's radius.
+    EXPECT_NEAR(sy / n, 99.6, 1.0);
+    EXPECT_NEAR(sx / n, 100.3 - 2.0 * 36.0 / M_PI, 1.0);
+    // Pointer mode draws nothing.
+    r.overlay.SetPointerMode(1);
+    r.overlay.DrawBrushOutline(CIntRect(0, 0, 200, 200), &view);
+    EXPECT_EQ(r.overlay.drawn, 0u);
+}
