@@ -26,6 +26,14 @@ bool IsFinitePoint(const CFloatPoint& p) { return std::isfinite(p.x) && std::isf
 
 i64 WrapFixed(i64 value, i64 size) { return size > 0 ? ((value % size) + size) % size : 0; }
 
+// One step on through the paper: the division only when the step passes
+// the paper's edge.
+i64 StepFixed(i64 value, i64 step, i64 size)
+{
+    value += step;
+    return value >= 0 && value < size ? value : WrapFixed(value, size);
+}
+
 f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 }
 
@@ -244,7 +252,7 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const i64 grainH = hasGrain ? i64(paper->height) << 16 : 1;
     const i64 step = target->grainStep;
     i64 gy = WrapFixed(step * firstRow, grainH);
-    for (i32 y = firstRow; y < endRow; ++y, gy = WrapFixed(gy + step, grainH)) {
+    for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
         const f32 fy = f32(y);
         CSpan s;
         s.p0 = P0;
@@ -354,7 +362,7 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             edge = edge < 0 ? 0 : (edge > 256 ? 256 : edge);
             i32 grain = hasGrain ? GrainSample(target, gx, gy) : 0;
             PaintCell(cell, grain, &uv, headWidth, edge);
-            gx = WrapFixed(gx + step, grainW);
+            gx = StepFixed(gx, step, grainW);
         }
     }
     if (toolID == kToolTube) {
