@@ -150,6 +150,51 @@ TEST(DabPainting, GrainIsTheScaledPaperUnderEachCell)
     EXPECT_EQ(tool.PaintDabQuad(&rig.canvas, &rig.context, &dirty), 5u);
 }
 
+TEST(DabPainting, GrainSamplesThePaperBilinearlyAndWraps)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    const i32 pw = 13, ph = 7;
+    const struct {
+        i32 step;
+        i32 depth;
+    } cases[] = { { 0x6000, 300 }, { 0x10000, -512 }, { 0x2A3B5, 77 }, { 0x100000, -200 } };
+    for (const auto& c : cases) {
+        StrokeRig rig(8, 8, pw, ph, c.depth);
+        rig.context.grainStep = c.step;
+        std::string paper;
+        for (i32 y = 0; y < ph; ++y)
+            for (i32 x = 0; x < pw; ++x) {
+                u8 v = u8((x * 53 + y * 29 + x * x * y) & 255);
+                rig.paper.Row8(y)[x] = v;
+                paper += std::to_string(v) + ",";
+            }
+        std::string out = RunPythonCode(
+            "import sys\nimport numpy as np\n"
+            "pw, ph, step, depth = (int(v) for v in sys.argv[1:5])\n"
+            "I = np.array([int(v) for v in sys.argv[5].strip(',').split(',')], dtype=np.int64).reshape(ph, pw)\n"
+            "res = []\n"
+            "for y in range(40):\n"
+            "    for x in range(40):\n"
+            "        gx, gy = (step * x) % (pw << 16), (step * y) % (ph << 16)\n"
+            "        r, k = gy >> 16, gx >> 16\n"
+            "        r1, k1 = (r + 1) % ph, (k + 1) % pw\n"
+            "        fx, fy = (gx >> 8) & 255, (gy >> 8) & 255\n"
+            "        top = I[r, k] + (((I[r, k1] - I[r, k]) * fx) >> 8)\n"
+            "        bottom = I[r1, k] + (((I[r1, k1] - I[r1, k]) * fx) >> 8)\n"
+            "        q = int(top + (((bottom - top) * fy) >> 8)) & 255\n"
+            "        res.append(((q - 255) * depth) >> 8 if depth < 0 else (q * depth) >> 8)\n"
+            "print(' '.join(str(v) for v in res))\n",
+            { std::to_string(pw), std::to_string(ph), std::to_string(c.step), std::to_string(c.depth), paper });
+        std::istringstream in(out);
+        for (i32 y = 0; y < 40; ++y)
+            for (i32 x = 0; x < 40; ++x) {
+                int expected = 0;
+                ASSERT_TRUE(bool(in >> expected)) << out;
+                ASSERT_EQ(ProbeTool::GrainAt(&rig.context, x, y), expected) << x << "," << y << " step " << c.step;
+            }
+    }
+}
+
 TEST(DabPainting, DirtyMarksAreClampedToTheCanvas)
 {
     StrokeRig rig(40, 30);

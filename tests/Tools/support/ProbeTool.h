@@ -92,6 +92,8 @@ public:
         return CToolBase::PaintLastDab(canvas, target, dirty);
     }
 
+    using CToolBase::GrainAt;
+
     void Record(i32 kind)
     {
         dabs.push_back({ kind, currentHead.sample.Position(), currentHead.sample.point.pressure });
