@@ -219,7 +219,7 @@ private:
     u32 PaintFan(CCanvas* canvas, CDabTarget* target, CIntRect* dirty, f32 s2);
     u32 PaintTail(CCanvas* canvas, CDabTarget* target, CIntRect* accumulated, f32* fade);
     u32 QuadInto(CCanvas* canvas, CDabTarget* target, CIntRect* dirty);
-    void ShiftDabSamples(const CStrokeSample& next, i32 found);
+    void ShiftDabSamples(const CStrokeSample& next, i32 chordMode);
     void SetHeadDirection(bool chordMode);
     void UpdateCursor(CCanvas* canvas, const CStrokeSample& sample, u32 blit);
 };

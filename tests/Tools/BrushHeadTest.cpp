@@ -106,6 +106,69 @@ TEST(BrushHead, TipSamplerMatchesAnOverlapModel)
     EXPECT_NEAR(coverage + pickUp, 1.0f, 1e-5);
 }
 
+TEST(BrushHead, LoadSamplerMixesTheWindowAndTheTwoHeads)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    ProbeTool tool;
+    std::string cur, prev, tip;
+    for (i32 i = 0; i < kHeadEntries; ++i) {
+        CLoadCell c;
+        c.colour = 0xFF000000u | u32(2 * i) << 16 | u32(i) << 8 | u32(200 - i);
+        c.thickness = u32(10 + i);
+        c.gloss = u32(i);
+        tool.currentHead.load[i] = c;
+        CLoadCell p;
+        p.colour = 0xFF000000u | u32(255 - 2 * i) << 16 | u32(40) << 8 | u32(i);
+        p.thickness = u32(300 - i);
+        p.gloss = 100;
+        tool.previousHead.load[i] = p;
+        tool.tip[i] = { f32(i % 7) / 6.0f, 0.0f };
+        cur += std::to_string(2 * i) + ",";
+        prev += std::to_string(255 - 2 * i) + ",";
+        tip += std::to_string(f32(i % 7) / 6.0f) + ",";
+    }
+    const struct {
+        f32 u, v, w;
+    } cases[] = { { 0.25f, 0.5f, 10.0f }, { 1.0f, 0.03f, 7.5f }, { 0.0f, 0.97f, 30.0f }, { 0.6f, 0.5f, 119.0f },
+        { 0.6f, 0.31f, 200.0f }, { 0.1f, 1.0f, 400.0f } };
+    std::string caseText;
+    for (const auto& c : cases)
+        caseText += std::to_string(c.u) + "," + std::to_string(c.v) + "," + std::to_string(c.w) + ";";
+    std::string out = RunPythonCode(
+        "import sys, math\nimport numpy as np\n"
+        "cur, prev, tip = (np.array([float(x) for x in a.strip(',').split(',')]) for a in sys.argv[1:4])\n"
+        "idx = np.arange(120.0)\n"
+        "near = lambda x: int(math.floor(x + 0.5)) if x > 0 else int(math.ceil(x - 0.5))\n"
+        "for case in sys.argv[4].strip(';').split(';'):\n"
+        "    u, v, w = (float(x) for x in case.split(','))\n"
+        "    a = v * 119; R = 120 / w\n"
+        "    if R > 1:\n"
+        "        lo, hi = max(a - R / 2, 0), min(a + R / 2, 120)\n"
+        "        wt = np.clip(np.minimum(idx + 1, hi) - np.maximum(idx, lo), 0, 1)\n"
+        "        c, p = np.dot(wt, cur) / wt.sum(), np.dot(wt, prev) / wt.sum()\n"
+        "        red = near(c + (p - c) * (1 - u)); cov = np.dot(wt, tip) / R\n"
+        "    else:\n"
+        "        k = min(max(near((a - 0.5) * 256), 0), 30463); i, f = k // 256, k % 256\n"
+        "        g = min(max(near(255 * u), 0), 255)\n"
+        "        top = prev[i] + math.floor((prev[i + 1] - prev[i]) * f / 256)\n"
+        "        bot = cur[i] + math.floor((cur[i + 1] - cur[i]) * f / 256)\n"
+        "        red = int(top + math.floor((bot - top) * g / 256)); cov = tip[i] + (tip[i + 1] - tip[i]) * f / 255\n"
+        "    print(red, repr(float(cov)))\n",
+        { cur, prev, tip, caseText });
+    std::istringstream in(out);
+    for (const auto& c : cases) {
+        int red = -1;
+        double coverage = -1;
+        ASSERT_TRUE(bool(in >> red >> coverage)) << out;
+        CPaintCell cell {};
+        f32 got = 0.0f;
+        tool.SampleLoad(&cell, &got, c.u, c.v, c.w);
+        EXPECT_NEAR(i32((cell.colour >> 16) & 255), red, 1) << c.u << " " << c.v << " " << c.w;
+        EXPECT_NEAR(got, coverage, 1e-4) << c.u << " " << c.v << " " << c.w;
+        EXPECT_EQ(cell.colour >> 24, 255u);
+    }
+}
+
 TEST(BrushHead, SmoothingSpreadsALonePaintedEntry)
 {
     ProbeTool tool;
