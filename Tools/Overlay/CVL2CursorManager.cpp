@@ -6,6 +6,7 @@
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Render/CVL3Renderer.h"
 #include "Tools/Base/CToolBase.h"
+#include "Tools/Base/ToolHooks.h"
 #include "Vorlik/Core/CFloatVector3.h"
 #include "Vorlik/Core/MathUtils.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -163,6 +164,69 @@ bool CVL2CursorManager::ComputeOutline(const CStrokeSample* sample, bool force, 
     out->radius = radius;
     out->depthRadius = radius * tool->GetHeadDepth();
     return out->toolID != -1 || force;
+}
+
+namespace {
+CVL2CursorManager* installedOverlay = nullptr;
+
+void UpdateInstalled(CCanvas* canvas, const CStrokeSample* sample, u32 blit)
+{
+    if (installedOverlay)
+        installedOverlay->UpdateCursor(canvas, sample, blit);
+}
+}
+
+void CVL2CursorManager::Install(CVL2CursorManager* overlay)
+{
+    installedOverlay = overlay;
+    SetToolCursorUpdater(overlay ? UpdateInstalled : nullptr);
+}
+
+void CVL2CursorManager::UpdateCursor(vCCmdTarget* widget, const CStrokeSample* sample, u32 blit)
+{
+    vCAppServices* app = GetAppServices();
+    if (!app || !app->HasMainWindow())
+        return;
+    (void)blit;
+    if (!widget) {
+        if (lastID == kPointerOutline)
+            EraseOutline();
+        lastID = kPointerNone;
+        if (app->IsWidgetCursorShown())
+            app->HideWidgetCursor();
+        if (!app->GetSystemCursorVisible())
+            app->UseSystemCursor();
+        return;
+    }
+    if (!sample && canvas && canvas->strokeRunning)
+        return;
+    i32 id = canvas ? CanvasPointerID() : kPointerNone;
+    if (lastID == kPointerOutline && id != kPointerOutline) {
+        EraseOutline();
+        state.toolID = id;
+    }
+    if (id == kPointerNone) {
+        lastID = kPointerNone;
+        lastDown = 0;
+        return;
+    }
+    if (id == kPointerOutline) {
+        if (UpdateOutline(sample, false)) {
+            if (lastID != kPointerOutline) {
+                app->HideWidgetCursor();
+                app->HideSystemCursor();
+            }
+            lastID = kPointerOutline;
+            return;
+        }
+        if (lastID == kPointerOutline)
+            EraseOutline();
+        lastDown = 0;
+        id = Cross();
+    }
+    if (id != kPointerHidden && drawn)
+        EraseOutline();
+    lastID = id;
 }
 
 bool CVL2CursorManager::UpdateOutline(const CStrokeSample* sample, bool force)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Core/CStrokeSample.h"
@@ -41,8 +43,11 @@ public:
         f32 zoom { 1.0f };
         f32 radius { 0.0f };
         f32 depthRadius { 0.0f };
-        bool operator==(const COutlineState&) const = default;
+        // Compared as thirteen words, as it is stored.
+        bool operator==(const COutlineState& other) const { return memcmp(this, &other, sizeof other) == 0; }
     };
+
+    static_assert(sizeof(COutlineState) == 52);
 
     void SetPointerMode(u32 mode) { pointerMode = mode; }
     void SetPointerShape(u32 shape) { pointerShape = shape; }
@@ -59,6 +64,14 @@ public:
     bool ComputeOutline(const CStrokeSample* sample, bool force, COutlineState* out) const;
     // Stores the outline for the next draw; false as ComputeOutline.
     bool UpdateOutline(const CStrokeSample* sample, bool force);
+    // Chooses the pointer for the widget under the pointer (null when it
+    // left every widget) and moves the outline to the sample, or to the
+    // tool's head without one. The main root widget shows the pointer
+    // image of lastID (none for -2, its own for 0 and the crosses).
+    void UpdateCursor(vCCmdTarget* widget, const CStrokeSample* sample, u32 blit);
+    // Makes this overlay the one the stroke engine updates; null takes it
+    // out again.
+    static void Install(CVL2CursorManager* overlay);
     // Draws the stored outline into the view image within clip.
     void DrawBrushOutline(const CIntRect& clip, CImage* view);
 
@@ -73,5 +86,7 @@ public:
 
 private:
     i32 Cross() const { return pointerShape ? kPointerCrossAlt : kPointerCross; }
+    // Takes the outline off: the next draw shows none.
+    void EraseOutline() { state.force = 1; }
     void DrawRing(const CIntRect& clip, CImage* view, f32 ringRadius);
 };

@@ -11,6 +11,7 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
 #include "support/FakeAppServices.h"
+#include "support/ManualClock.h"
 #include "support/Oracles.h"
 #include "support/ProbeTool.h"
 #include "support/ShellCommands.h"
@@ -181,4 +182,52 @@ TEST(CursorOverlay, RingIsALitTubeOverItsBand)
     r.overlay.SetPointerMode(1);
     r.overlay.DrawBrushOutline(CIntRect(0, 0, 200, 200), &view);
     EXPECT_EQ(r.overlay.drawn, 0u);
+}
+
+TEST(CursorOverlay, StrokeStepsMoveTheOutlineAndHeartbeatsDoNot)
+{
+    ManualClock clock;
+    OverlayRig r(kToolCrayon);
+    r.tool.minSize = r.tool.maxSize = 30.0f;
+    r.rig.canvas.zoom = 2.0f;
+    CVL2CursorManager::Install(&r.overlay);
+    CStrokePoint p;
+    p.position = { 10.0f, 20.0f };
+    p.pressure = 0.7f;
+    p.tilt = 1.0f;
+    p.penFlag = 1;
+    ASSERT_EQ(r.tool.BeginStroke(&r.rig.canvas, &r.rig.context, &p), 0u);
+    r.rig.canvas.strokeRunning = 1;
+    for (int i = 1; i <= 12; ++i) {
+        clock.AdvanceMs(20);
+        p.position = { 10.0f + 3.0f * f32(i), 20.0f };
+        ASSERT_EQ(r.tool.ContinueStroke(&r.rig.canvas, &r.rig.context, &p, 1), 0u);
+        // The outline is where the pen is, in view pixels.
+        ASSERT_FLOAT_EQ(r.overlay.state.point.position.x, 2.0f * p.position.x);
+        ASSERT_EQ(r.overlay.lastID, kPointerOutline);
+        ASSERT_EQ(r.overlay.state.toolID, kToolCrayon);
+    }
+    EXPECT_EQ(r.app.systemCursorVisible, 0u);
+    // A heartbeat inside the stroke, without a sample, leaves it alone.
+    CVL2CursorManager::COutlineState before = r.overlay.state;
+    r.overlay.UpdateCursor(&r.rig.canvas, nullptr, 1);
+    EXPECT_TRUE(r.overlay.state == before);
+    // A preview canvas never moves the outline.
+    r.rig.canvas.proxy = 1;
+    clock.AdvanceMs(20);
+    p.position = { 80.0f, 20.0f };
+    ASSERT_EQ(r.tool.ContinueStroke(&r.rig.canvas, &r.rig.context, &p, 1), 0u);
+    EXPECT_TRUE(r.overlay.state == before);
+    r.rig.canvas.proxy = 0;
+    r.rig.canvas.strokeRunning = 0;
+    ASSERT_EQ(r.tool.EndStroke(&r.rig.canvas, &r.rig.context, &p), 0u);
+    // Pointer mode: the cross and no outline; leaving every widget gives
+    // the system pointer back.
+    r.overlay.SetPointerMode(1);
+    r.overlay.UpdateCursor(&r.rig.canvas, nullptr, 1);
+    EXPECT_EQ(r.overlay.lastID, kPointerCross);
+    r.overlay.UpdateCursor(nullptr, nullptr, 1);
+    EXPECT_EQ(r.overlay.lastID, kPointerNone);
+    EXPECT_EQ(r.app.systemCursorVisible, 1u);
+    CVL2CursorManager::Install(nullptr);
 }
