@@ -239,13 +239,12 @@ bool CVL2CursorManager::UpdateOutline(const CStrokeSample* sample, bool force)
     return shown;
 }
 
-void CVL2CursorManager::DrawRing(const CIntRect& clip, CImage* view, f32 ringRadius)
+void CVL2CursorManager::DrawTube(const CIntRect& clip, CImage* view, f32 reach, TubeShape shape)
 {
     CVL3Renderer* renderer = canvas->GetRenderer();
-    CIntRect box(RoundFloatToInt(state.point.position.x - ringRadius - kTube - 1.0f),
-        RoundFloatToInt(state.point.position.y - ringRadius - kTube - 1.0f),
-        RoundFloatToInt(state.point.position.x + ringRadius + kTube + 2.0f),
-        RoundFloatToInt(state.point.position.y + ringRadius + kTube + 2.0f));
+    const CFloatPoint c = state.point.position;
+    CIntRect box(RoundFloatToInt(c.x - reach - kTube - 1.0f), RoundFloatToInt(c.y - reach - kTube - 1.0f),
+        RoundFloatToInt(c.x + reach + kTube + 2.0f), RoundFloatToInt(c.y + reach + kTube + 2.0f));
     if (!box.Intersect(clip))
         return;
     CImNav nav(view, &box);
@@ -256,27 +255,94 @@ void CVL2CursorManager::DrawRing(const CIntRect& clip, CImage* view, f32 ringRad
     for (i32 y = 0; y < nav.height; ++y) {
         CPixel* row = reinterpret_cast<CPixel*>(nav.Row(y));
         for (i32 x = 0; x < nav.width; ++x) {
-            f32 dx = f32(box.left + x) + 0.5f - state.point.position.x;
-            f32 dy = f32(box.top + y) + 0.5f - state.point.position.y;
-            f32 distance = std::sqrt(dx * dx + dy * dy);
-            f32 s = distance - ringRadius;
-            if (!(std::fabs(s) <= kTube))
+            CTubePoint t;
+            if (!shape(*this, f32(box.left + x) + 0.5f - c.x, f32(box.top + y) + 0.5f - c.y, &t)
+                || !(std::fabs(t.s) <= kTube))
                 continue;
-            SinCosEntry sc = LookupSinCos(k * s);
-            f32 ux = distance > 0.0f ? dx / distance : 0.0f;
-            f32 uy = distance > 0.0f ? dy / distance : 0.0f;
+            SinCosEntry sc = LookupSinCos(k * t.s);
             CPixel light = row[x];
             BlendPixelOverOpaque(&light, &whitener);
             if (renderer) {
                 CFloatVector3 normal;
-                normal.Set(ux * sc.sin, uy * sc.sin, -sc.cos);
+                normal.Set(t.ux * sc.sin, t.uy * sc.sin, -sc.cos);
                 light = renderer->ShadeCell(normal, light, 255);
             }
-            u32 amount = u32(std::min(255, RoundFloatToInt((kTube - std::fabs(s)) * 255.0f)));
+            u32 amount = u32(std::min(255, RoundFloatToInt((kTube - std::fabs(t.s)) * 255.0f)));
             BlendPixel(&row[x], amount, &light);
         }
     }
     drawn = 1;
+}
+
+namespace {
+bool RingShape(const CVL2CursorManager& self, f32 dx, f32 dy, CVL2CursorManager::CTubePoint* out)
+{
+    f32 d = std::sqrt(dx * dx + dy * dy);
+    *out = { d - 0.9f * self.state.radius, d > 0.0f ? dx / d : 0.0f, d > 0.0f ? dy / d : 0.0f };
+    return true;
+}
+
+// Across a segment: the distance from its nearest point, signed by the side.
+bool SegmentShape(const CVL2CursorManager& self, f32 dx, f32 dy, CVL2CursorManager::CTubePoint* out)
+{
+    CFloatPoint a = self.segment[0], b = self.segment[1];
+    CFloatPoint ab = b - a, ap { dx - a.x, dy - a.y };
+    f32 length2 = ab.x * ab.x + ab.y * ab.y;
+    f32 t = length2 > 0.0f ? std::clamp((ap.x * ab.x + ap.y * ab.y) / length2, 0.0f, 1.0f) : 0.0f;
+    CFloatPoint off { ap.x - ab.x * t, ap.y - ab.y * t };
+    f32 d = std::sqrt(off.x * off.x + off.y * off.y);
+    f32 side = ab.x * ap.y - ab.y * ap.x < 0.0f ? -1.0f : 1.0f;
+    *out = { side * d, d > 0.0f ? off.x / d : 0.0f, d > 0.0f ? off.y / d : 0.0f };
+    return true;
+}
+
+bool OilEllipseShape(const CVL2CursorManager& self, f32 dx, f32 dy, CVL2CursorManager::CTubePoint* out)
+{
+    f32 a = 0.9f * self.state.radius, b = 0.9f * self.state.depthRadius;
+    f32 theta = std::atan2(-dx, dy) + self.state.rotation - f32(M_PI);
+    f32 bs = b * std::sin(theta), ac = a * std::cos(theta);
+    f32 w = bs * bs + ac * ac;
+    if (!(w > 0.0f))
+        return false;
+    f32 d2 = dx * dx + dy * dy;
+    f32 inner = ((a - kTube) * (a - kTube) * bs * bs + (b - kTube) * (b - kTube) * ac * ac) / w;
+    f32 outer = ((a + kTube) * (a + kTube) * bs * bs + (b + kTube) * (b + kTube) * ac * ac) / w;
+    if (d2 < inner || d2 > outer)
+        return false;
+    f32 d = std::sqrt(d2);
+    f32 rho = std::sqrt(a * a * b * b / w);
+    *out = { std::clamp(d - rho, -kTube, kTube), d > 0.0f ? dx / d : 0.0f, d > 0.0f ? dy / d : 0.0f };
+    return true;
+}
+
+bool SprayShape(const CVL2CursorManager& self, f32 dx, f32 dy, CVL2CursorManager::CTubePoint* out)
+{
+    f32 tilt = self.state.point.tilt;
+    f32 r = 0.9f * self.state.radius;
+    f32 cr = std::cos(self.state.rotation), sr = std::sin(self.state.rotation);
+    f32 along = dx * cr + dy * sr - 1.2f * (1.0f - tilt) * r;
+    f32 across = (-dx * sr + dy * cr) * (1.5f - 0.5f * tilt);
+    f32 measure = across * across + along * along * (0.0625f * tilt + 0.9375f);
+    if (measure < (r - kTube) * (r - kTube) || measure > (r + kTube) * (r + kTube))
+        return false;
+    f32 rho = std::sqrt(measure);
+    // Lit from the other side: the normal leans toward the centre.
+    *out = { rho - r, rho > 0.0f ? -dx / rho : 0.0f, rho > 0.0f ? -dy / rho : 0.0f };
+    return true;
+}
+}
+
+CFloatPoint CVL2CursorManager::BladeDirection() const
+{
+    return { -std::cos(state.rotation), std::sin(state.rotation) };
+}
+
+void CVL2CursorManager::DrawSegment(const CIntRect& clip, CImage* view, CFloatPoint a, CFloatPoint b)
+{
+    segment[0] = a;
+    segment[1] = b;
+    f32 reach = std::max(std::max(std::fabs(a.x), std::fabs(a.y)), std::max(std::fabs(b.x), std::fabs(b.y)));
+    DrawTube(clip, view, reach, SegmentShape);
 }
 
 void CVL2CursorManager::DrawBrushOutline(const CIntRect& clip, CImage* view)
@@ -284,7 +350,45 @@ void CVL2CursorManager::DrawBrushOutline(const CIntRect& clip, CImage* view)
     drawn = 0;
     if (!canvas || !view || pointerMode || state.force || state.toolID < kToolOil || state.toolID > kToolRoller)
         return;
-    // The other tools' shapes (blade, roller, ellipses) come with the tools.
-    if (IsRingTool(state.toolID))
-        DrawRing(clip, view, 0.9f * state.radius);
+    const f32 R = state.radius, D = state.depthRadius;
+    const bool down = state.down != 0;
+    const CFloatPoint blade = BladeDirection();
+    auto bladeLine = [&](f32 half) {
+        DrawSegment(clip, view, { -blade.x * half, -blade.y * half }, { blade.x * half, blade.y * half });
+    };
+    switch (state.toolID) {
+    case kToolOil:
+        DrawTube(clip, view, 0.9f * std::max(R, D), OilEllipseShape);
+        break;
+    case kToolPaletteKnife:
+        if (!down)
+            DrawTube(clip, view, 0.9f * R, RingShape);
+        bladeLine(down ? R : 0.6f * R);
+        break;
+    case kToolRoller:
+        if (!down) {
+            DrawTube(clip, view, 0.9f * R, RingShape);
+            bladeLine(0.6f * R);
+        } else {
+            // The rectangle (±D, ±R) turned by π/2 − ρ, as four sides.
+            f32 turn = f32(M_PI / 2.0) - state.rotation;
+            f32 ct = std::cos(turn), st = std::sin(turn);
+            CFloatPoint local[4] = { { D, -R }, { D, R }, { -D, R }, { -D, -R } };
+            for (i32 i = 0; i < 4; ++i) {
+                CFloatPoint p = local[i];
+                corners[i] = { p.x * ct - p.y * st, p.x * st + p.y * ct };
+            }
+            for (i32 i = 0; i < 4; ++i)
+                DrawSegment(clip, view, corners[i], corners[(i + 1) % 4]);
+        }
+        break;
+    case kToolGlitter:
+    case kToolAirbrush:
+        DrawTube(clip, view, 0.9f * R * 3.0f, SprayShape);
+        break;
+    default:
+        if (IsRingTool(state.toolID))
+            DrawTube(clip, view, 0.9f * R, RingShape);
+        break;
+    }
 }

@@ -83,10 +83,27 @@ public:
     u32 lastDown { 0 };
     u32 drawn { 0 };
     CFloatPoint corners[4];
+    // The segment being drawn, relative to the centre.
+    CFloatPoint segment[2];
+
+    // Where a pixel lies across a curve's tube: its signed distance s from
+    // the curve (in the band while |s| <= 2.75) and the unit vector (ux,
+    // uy) away from the curve that tilts its surface.
+    struct CTubePoint {
+        f32 s;
+        f32 ux;
+        f32 uy;
+    };
 
 private:
     i32 Cross() const { return pointerShape ? kPointerCrossAlt : kPointerCross; }
     // Takes the outline off: the next draw shows none.
     void EraseOutline() { state.force = 1; }
-    void DrawRing(const CIntRect& clip, CImage* view, f32 ringRadius);
+    using TubeShape = bool (*)(const CVL2CursorManager& self, f32 dx, f32 dy, CTubePoint* out);
+    // Paints the tube of one shape over the pixels within reach of the
+    // centre, inside clip.
+    void DrawTube(const CIntRect& clip, CImage* view, f32 reach, TubeShape shape);
+    void DrawSegment(const CIntRect& clip, CImage* view, CFloatPoint a, CFloatPoint b);
+    // The blade line's direction, (-cos ρ, sin ρ) for the rotation ρ.
+    CFloatPoint BladeDirection() const;
 };

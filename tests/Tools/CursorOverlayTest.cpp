@@ -231,3 +231,80 @@ TEST(CursorOverlay, StrokeStepsMoveTheOutlineAndHeartbeatsDoNot)
     EXPECT_EQ(r.app.systemCursorVisible, 1u);
     CVL2CursorManager::Install(nullptr);
 }
+
+TEST(CursorOverlay, BladesRectanglesAndEllipsesCoverTheirBands)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    OverlayRig r(kToolCrayon);
+    CVL3Renderer renderer;
+    ASSERT_EQ(renderer.SetupLights(), eSuccess);
+    RecordingBackbone backbone;
+    backbone.renderer = &renderer;
+    r.rig.canvas.SetBackbone(&backbone);
+    const struct {
+        i32 tool;
+        u32 down;
+        f32 rotation;
+        f32 depth;
+        const char* model; // which bands the NumPy model unites
+    } cases[] = {
+        { kToolPaletteKnife, 0, 0.7f, 40.0f, "ring blade0.6" },
+        { kToolPaletteKnife, 1, 2.1f, 40.0f, "blade1.0" },
+        { kToolRoller, 0, 4.0f, 20.0f, "ring blade0.6" },
+        { kToolRoller, 1, 0.4f, 15.0f, "rect" },
+        { kToolOil, 0, 1.3f, 40.0f, "ring" },
+    };
+    for (const auto& c : cases) {
+        r.overlay.state = {};
+        r.overlay.state.toolID = c.tool;
+        r.overlay.state.radius = 40.0f;
+        r.overlay.state.depthRadius = c.depth;
+        r.overlay.state.rotation = c.rotation;
+        r.overlay.state.down = c.down;
+        r.overlay.state.point.position = { 100.3f, 99.6f };
+        const CPixel grey = 0xFF606060;
+        CImage view(200, 200);
+        CImNav(&view).Fill(grey);
+        r.overlay.DrawBrushOutline(CIntRect(0, 0, 200, 200), &view);
+        ASSERT_EQ(r.overlay.drawn, 1u) << c.tool;
+        std::string out = RunPythonCode(
+            "import sys, math\nimport numpy as np\n"
+            "R, D, rot, cx, cy = 40.0, float(sys.argv[2]), float(sys.argv[3]), 100.3, 99.6\n"
+            "y, x = np.mgrid[0:200, 0:200] + 0.5\n"
+            "dx, dy = x - cx, y - cy\n"
+            "def seg(a, b):\n"
+            "    ab = np.subtract(b, a); t = ((dx - a[0]) * ab[0] + (dy - a[1]) * ab[1]) / (ab @ ab)\n"
+            "    t = np.clip(t, 0, 1)\n"
+            "    return np.hypot(dx - a[0] - ab[0] * t, dy - a[1] - ab[1] * t)\n"
+            "dist = np.full(dx.shape, 1e9)\n"
+            "u = (-math.cos(rot), math.sin(rot))\n"
+            "for part in sys.argv[1].split():\n"
+            "    if part == 'ring': dist = np.minimum(dist, np.abs(np.hypot(dx, dy) - 0.9 * R))\n"
+            "    elif part.startswith('blade'):\n"
+            "        h = float(part[5:]) * R\n"
+            "        dist = np.minimum(dist, seg((-u[0] * h, -u[1] * h), (u[0] * h, u[1] * h)))\n"
+            "    elif part == 'rect':\n"
+            "        t = math.pi / 2 - rot; c, s = math.cos(t), math.sin(t)\n"
+            "        pts = [(px * c - py * s, px * s + py * c) for px, py in ((D, -R), (D, R), (-D, R), (-D, -R))]\n"
+            "        for i in range(4): dist = np.minimum(dist, seg(pts[i], pts[(i + 1) % 4]))\n"
+            "print(''.join('2' if d < 2.73 else ('1' if d <= 2.77 else '0') for d in dist.ravel()))\n",
+            { c.model, std::to_string(c.depth), std::to_string(c.rotation) });
+        ASSERT_EQ(out.size(), 200u * 200u + 1) << out.substr(0, 300);
+        CImNav nav(&view);
+        long wrong = 0, painted = 0;
+        for (i32 y = 0; y < 200; ++y) {
+            const CPixel* row = reinterpret_cast<const CPixel*>(nav.Row(y));
+            for (i32 x = 0; x < 200; ++x) {
+                char band = out[size_t(y) * 200 + x];
+                bool changed = row[x] != grey;
+                painted += changed;
+                // '1' marks the band's very edge, where rounding may go
+                // either way.
+                if ((band == '2' && !changed) || (band == '0' && changed))
+                    ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.tool << " down " << c.down;
+        EXPECT_GT(painted, 200) << c.tool;
+    }
+}
