@@ -325,6 +325,11 @@ eResult CCanvas::Render(CImage* target, bool wholeImage, i32 layerIndex)
     return renderer->RenderRegion(target, this, wholeImage, layerIndex, nullptr);
 }
 
+eResult CCanvas::RenderRect(const CIntRect*, u32)
+{
+    return displayImage ? Render(displayImage, false, -1) : eSuccess;
+}
+
 eResult CCanvas::RenderLayer(i32 index)
 {
     if (index < 0)

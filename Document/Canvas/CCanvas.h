@@ -45,6 +45,9 @@ public:
     virtual eResult SaveUndoRect(const CStrokeContext* target, const CIntRect* rect);
     eResult BeginPaintUndo() override;
     eResult CommitUndo() override;
+    // Renders the dirty spans inside rect into the display image; the tools
+    // pass flag 1 after each stroke step.
+    virtual eResult RenderRect(const CIntRect* rect, u32 flag);
     virtual u32 IsProxy() const { return isProxy; }
     virtual void SetProxy(u32 flag) { isProxy = flag; }
 
@@ -80,6 +83,8 @@ public:
     vCToolServices* currentTool { nullptr };
     vCToolServices* eraserTool { nullptr };
     f32 strokePressure { 0.0f };
+    // View pixels per canvas cell, which the tools space their dabs by.
+    f32 zoom { 1.0f };
     i32 width { 0 };
     i32 height { 0 };
     vCArray<CLayer*> layers;

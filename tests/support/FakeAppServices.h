@@ -90,12 +90,18 @@ public:
     u32 lButtonDown { 0 };
     u32 shiftDown { 0 };
     u32 commandDown { 0 };
+    u32 optionDown { 0 };
+    u32 controlDown { 0 };
+    u32 rButtonDown { 0 };
     std::function<void()> onYield;
     i32 yieldCount { 0 };
     CIntPoint GetMousePosition() const override { return mousePosition; }
     u32 IsLButtonDown() const override { return lButtonDown; }
     u32 IsShiftDown() const override { return shiftDown; }
     u32 IsCommandDown() const override { return commandDown; }
+    u32 IsOptionDown() const override { return optionDown; }
+    u32 IsControlDown() const override { return controlDown; }
+    u32 IsRButtonDown() const override { return rButtonDown; }
     eResult Yield() override
     {
         ++yieldCount;

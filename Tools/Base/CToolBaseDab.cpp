@@ -1,0 +1,534 @@
+// Dab painting: the head lines of each dab, the paper grain range under it,
+// and the scan conversion of the quad between two head lines.
+#include <algorithm>
+#include <cmath>
+
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Tools/Base/CToolBase.h"
+#include "Vorlik/Core/CFloatRect.h"
+#include "Vorlik/Core/MathUtils.h"
+#include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Imaging/Images/CImNav8.h"
+
+namespace {
+CFloatPoint Scaled(const CFloatPoint& p, f32 k) { return { p.x * k, p.y * k }; }
+
+f32 Length(const CFloatPoint& p) { return std::sqrt(p.x * p.x + p.y * p.y); }
+
+CFloatPoint Normalised(CFloatPoint p)
+{
+    p.Normalise();
+    return p;
+}
+
+bool IsFinitePoint(const CFloatPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+i64 WrapFixed(i64 value, i64 size) { return size > 0 ? ((value % size) + size) % size : 0; }
+
+// One step on through the paper: the division only when the step passes
+// the paper's edge.
+i64 StepFixed(i64 value, i64 step, i64 size)
+{
+    value += step;
+    return value >= 0 && value < size ? value : WrapFixed(value, size);
+}
+
+f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+}
+
+f32 CToolBase::HalfWidth(f32 pressure)
+{
+    f32 w = GetDabSize(pressure < 1.0f ? pressure : 1.0f) * 0.5f;
+    return std::isfinite(w) && w > 0.0f ? w : 0.0f;
+}
+
+i32 CToolBase::GrainSample(const CDabTarget* target, i64 gx, i64 gy)
+{
+    const CImNav8* paper = target->paper;
+    if (!paper || !paper->pixels || paper->width <= 0 || paper->height <= 0)
+        return 0;
+    i32 r = i32(gy >> 16);
+    i32 k = i32(gx >> 16);
+    i32 r1 = r + 1 < paper->height ? r + 1 : 0;
+    i32 k1 = k + 1 < paper->width ? k + 1 : 0;
+    i32 fx = i32((gx >> 8) & 255);
+    i32 fy = i32((gy >> 8) & 255);
+    const u8* row = paper->Row8(r);
+    const u8* next = paper->Row8(r1);
+    i32 top = row[k] + (((row[k1] - row[k]) * fx) >> 8);
+    i32 bottom = next[k] + (((next[k1] - next[k]) * fx) >> 8);
+    i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
+    i32 strength = target->grainDepth;
+    return strength < 0 ? ((q - 255) * strength) >> 8 : (q * strength) >> 8;
+}
+
+i32 CToolBase::GrainAt(const CDabTarget* target, i32 x, i32 y)
+{
+    const CImNav8* paper = target->paper;
+    if (!paper || !paper->pixels)
+        return 0;
+    i64 step = target->grainStep;
+    return GrainSample(target, WrapFixed(step * x, i64(paper->width) << 16),
+        WrapFixed(step * y, i64(paper->height) << 16));
+}
+
+void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
+{
+    bool previousUnset = previousHead.grainHigh == -1;
+    previousHead.grainLow = currentHead.grainLow;
+    previousHead.grainHigh = currentHead.grainHigh;
+    i32 low = 999999;
+    i32 high = 0;
+    CFloatPoint p = currentHead.sample.Position();
+    CFloatPoint a = Scaled(previousHead.direction, w);
+    CFloatPoint b = Scaled(currentHead.perpendicular, w);
+    f32 spanX = std::fabs(a.x) + std::fabs(b.x);
+    f32 spanY = std::fabs(a.y) + std::fabs(b.y);
+    i32 width = target->cells ? target->cells->width : 0;
+    i32 height = target->cells ? target->cells->height : 0;
+    i32 x0 = std::max(RoundFloatToInt(p.x - spanX - 1.0f), 0);
+    i32 x1 = std::min(RoundFloatToInt(p.x + spanX + 1.0f), width);
+    i32 y0 = std::max(RoundFloatToInt(p.y - spanY - 1.0f), 0);
+    i32 y1 = std::min(RoundFloatToInt(p.y + spanY + 1.0f), height);
+    f32 scale = w <= 1.0f ? 100.0f : 100.0f / w;
+    for (i32 y = y0; y < y1; ++y) {
+        for (i32 x = x0; x < x1; ++x) {
+            f32 dx = (f32(x) - p.x) * scale;
+            f32 dy = (f32(y) - p.y) * scale;
+            i32 k = RoundFloatToInt(dx * dx + dy * dy);
+            if (k > 9999)
+                continue;
+            i32 gr = GrainAt(target, x, y);
+            i32 f = RoundFloatToInt(256.0f * FalloffTable[k]);
+            if (high == 0)
+                low = high = gr;
+            else if (gr > high)
+                high += (f * (gr - high)) >> 8;
+            else if (gr < low)
+                low += (f * (gr - low)) >> 8;
+        }
+    }
+    if (low == 999999)
+        low = high = 0;
+    currentHead.grainLow = low;
+    currentHead.grainHigh = high;
+    if (previousUnset) {
+        previousHead.grainLow = low;
+        previousHead.grainHigh = high;
+    }
+}
+
+u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
+{
+    f32 w = HalfWidth(currentHead.sample.point.pressure);
+    if (w == 0.0f || !target)
+        return 0;
+    MeasureGrainRange(canvas, target, w);
+    if (toolID != kToolTube) {
+        currentCentre = currentHead.Centre();
+        if (dabCount == 0)
+            previousCentre = currentCentre;
+        headStep = Length(currentCentre - previousCentre);
+        headTravel += headStep;
+        previousCentre = currentCentre;
+    }
+    const CFloatPoint corners[4] = { previousHead.end0, previousHead.end1, currentHead.end0, currentHead.end1 };
+    CFloatRect box(corners[0], corners[0]);
+    for (const CFloatPoint& c : corners) {
+        box.left = std::min(box.left, c.x);
+        box.top = std::min(box.top, c.y);
+        box.right = std::max(box.right, c.x);
+        box.bottom = std::max(box.bottom, c.y);
+    }
+    dirty->RoundFrom(CFloatRect(box.left - 1.0f, box.top - 1.0f, box.right + 1.0f, box.bottom + 1.0f));
+    i32 width = canvas ? canvas->width : (target->cells ? target->cells->width : 0);
+    i32 height = canvas ? canvas->height : (target->cells ? target->cells->height : 0);
+    if (!dirty->Intersects(CIntRect(0, 0, width, height)))
+        return 0;
+    if (canvas) {
+        eResult saved = canvas->SaveUndoRect(target, dirty);
+        if (saved != eSuccess)
+            return saved;
+    }
+    CFloatPoint x = IntersectSegments(previousHead.end0, previousHead.end1, currentHead.end0, currentHead.end1);
+    i32 crossing = -1;
+    if (x.x != kNoAnswer) {
+        CFloatPoint a = previousHead.end1 - currentHead.end1;
+        CFloatPoint b = x - currentHead.end1;
+        crossing = a.x * b.y - a.y * b.x >= 0.0f ? 5 : 6;
+    }
+    u32 r = FillDabQuad(target, crossing, &x);
+    if (r != 0)
+        return r;
+    previousHead.end0 = currentHead.end0;
+    previousHead.end1 = currentHead.end1;
+    return 0;
+}
+
+struct CToolBase::CSpan {
+    CFloatPoint p0, p1, c0, c1;
+    f32 minX { 100000.0f };
+    f32 maxX { -100000.0f };
+    f32 innerLeft { 100000.0f };
+    f32 innerRight { -100000.0f };
+    f32 leftScale { 1.0f };
+    f32 rightScale { 1.0f };
+    u32 leftSide { 0 };
+    u32 rightSide { 0 };
+    i32 count { 0 };
+    CFloatPoint leftUV;
+    CFloatPoint rightUV;
+};
+
+void CToolBase::AddSideCrossing(CSpan* s, i32 side, f32 y, const CFloatPoint& uv, f32 slope, f32 edgeScale)
+{
+    f32 x = side == 0 ? GetSegmentXAtY(s->p0, s->c0, y) : GetSegmentXAtY(s->p1, s->c1, y);
+    if (x == kNoAnswer)
+        return;
+    if (s->count == 0) {
+        s->leftUV = s->rightUV = uv;
+        s->minX = s->maxX = x;
+        s->innerLeft = x + slope;
+        s->innerRight = x - slope;
+        s->leftScale = s->rightScale = edgeScale;
+        s->leftSide = s->rightSide = 1;
+    } else if (s->minX >= x) {
+        s->leftUV = uv;
+        s->minX = x;
+        s->innerLeft = x + slope;
+        s->leftScale = edgeScale;
+        s->leftSide = 1;
+    } else {
+        s->rightUV = uv;
+        s->maxX = x;
+        s->innerRight = x - slope;
+        s->rightScale = edgeScale;
+        s->rightSide = 1;
+    }
+    ++s->count;
+}
+
+u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* crossPoint)
+{
+    if (!target || !target->cells || !target->paper)
+        return eOutOfMemory;
+    CPaintCellNav* cells = target->cells;
+    const i32 W = cells->width;
+    const i32 H = cells->height;
+    const CFloatPoint P0 = previousHead.end0, P1 = previousHead.end1;
+    const CFloatPoint C0 = currentHead.end0, C1 = currentHead.end1;
+    const CFloatPoint X = crossPoint ? *crossPoint : CFloatPoint {};
+    if (!IsFinitePoint(P0) || !IsFinitePoint(P1) || !IsFinitePoint(C0) || !IsFinitePoint(C1))
+        return 0;
+    const CFloatPoint back = P1 - P0, front = C1 - C0, side0 = C0 - P0, side1 = C1 - P1;
+    const CFloatPoint spread = side1 - side0;
+    const f32 k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
+    const f32 k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
+    const f32 e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
+    const f32 e1 = k1 > 1.0f ? 1.0f / k1 : 1.0f;
+    auto reciprocal = [](f32 v) { return v != 0.0f ? 1.0f / v : 1.0f; };
+    const f32 rb = reciprocal(back.y), rf = reciprocal(front.y), r0 = reciprocal(side0.y), r1 = reciprocal(side1.y);
+    const bool skipFirst = (side0.y == 0.0f && C0.y < C1.y) || (side1.y == 0.0f && C1.y < C0.y);
+    const bool skipLast = (side0.y == 0.0f && C0.y > C1.y) || (side1.y == 0.0f && C1.y > C0.y);
+    f32 ys[4] = { P0.y, P1.y, C0.y, C1.y };
+    std::sort(ys, ys + 4);
+    const i32 cornerRow1 = RoundFloatToInt(ys[1]);
+    const i32 cornerRow2 = RoundFloatToInt(ys[2]);
+    const f32 firstY = ys[0] + (skipFirst ? 0.0f : 0.5f);
+    const i32 firstRow = firstY <= 0.0f ? 0 : RoundFloatToInt(firstY);
+    const i32 endRow = std::min(H, RoundFloatToInt(ys[3] + (skipLast ? 1.0f : 0.5f)));
+    if (firstRow >= endRow)
+        return 0;
+    if (toolID == kToolTube) {
+        currentCentre = { (C0.x + C1.x) * 0.5f, (C0.y + C1.y) * 0.5f };
+        if (previousCentre.x == -2e9f)
+            previousCentre = currentCentre;
+        headStep = Length(currentCentre - previousCentre);
+    }
+    const CImNav8* paper = target->paper;
+    const bool hasGrain = paper->pixels && paper->width > 0 && paper->height > 0;
+    const i64 grainW = hasGrain ? i64(paper->width) << 16 : 1;
+    const i64 grainH = hasGrain ? i64(paper->height) << 16 : 1;
+    const i64 step = target->grainStep;
+    i64 gy = WrapFixed(step * firstRow, grainH);
+    for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
+        const f32 fy = f32(y);
+        CSpan s;
+        s.p0 = P0;
+        s.p1 = P1;
+        s.c0 = C0;
+        s.c1 = C1;
+        f32 xf, xb;
+        if (crossing == 5) {
+            xf = GetSegmentXAtY(X, C1, fy);
+            xb = GetSegmentXAtY(X, P1, fy);
+        } else if (crossing == 6) {
+            xf = GetSegmentXAtY(C0, X, fy);
+            xb = GetSegmentXAtY(P0, X, fy);
+        } else {
+            xf = GetSegmentXAtY(C0, C1, fy);
+            xb = GetSegmentXAtY(P0, P1, fy);
+        }
+        if (xb != kNoAnswer) {
+            s.minX = s.maxX = s.innerLeft = s.innerRight = xb;
+            s.leftUV = s.rightUV = { 0.0f, (fy - P0.y) * rb };
+            s.count = 1;
+        }
+        if (xf != kNoAnswer) {
+            CFloatPoint uv { 1.0f, (fy - C0.y) * rf };
+            if (s.minX >= xf)
+                s.leftUV = uv;
+            if (xf >= s.maxX)
+                s.rightUV = uv;
+            s.minX = std::min(s.minX, xf);
+            s.maxX = std::max(s.maxX, xf);
+            s.innerLeft = s.minX;
+            s.innerRight = s.maxX;
+            ++s.count;
+        }
+        if (s.count < 2 && crossing != 5)
+            AddSideCrossing(&s, 0, fy, { (fy - P0.y) * r0, 0.0f }, k0, e0);
+        if (s.count < 2 && crossing != 6)
+            AddSideCrossing(&s, 1, fy, { (fy - P1.y) * r1, 1.0f }, k1, e1);
+        const f32 spanMin = s.minX, spanMax = s.maxX;
+        const bool nearCorner = std::abs(y - cornerRow1) <= 1 || std::abs(y - cornerRow2) <= 1;
+        i32 L = RoundFloatToInt(s.minX);
+        i32 innerL = RoundFloatToInt(s.innerLeft);
+        if (s.leftSide) {
+            L = RoundFloatToInt(s.minX - 0.5f);
+            innerL = RoundFloatToInt(s.innerLeft + 1.5f);
+        } else if (nearCorner) {
+            f32 x0 = GetLineXAtY(P0, C0, fy);
+            f32 x1 = GetLineXAtY(P1, C1, fy);
+            if (x0 + k0 + 0.5f >= s.minX && s.minX > x0) {
+                innerL = RoundFloatToInt(x0 + k0 + 1.5f);
+                s.leftScale = e0;
+                s.minX = x0;
+            } else if (x1 + k1 + 0.5f >= s.minX && s.minX > x1) {
+                innerL = RoundFloatToInt(x1 + k1 + 1.5f);
+                s.leftScale = e1;
+                s.minX = x1;
+            }
+        }
+        i32 R = RoundFloatToInt(s.maxX);
+        i32 innerR = RoundFloatToInt(s.innerRight);
+        if (s.rightSide) {
+            R = RoundFloatToInt(s.maxX + 0.5f);
+            innerR = RoundFloatToInt(s.innerRight - 1.0f);
+        } else if (nearCorner) {
+            f32 x0 = GetLineXAtY(P0, C0, fy);
+            f32 x1 = GetLineXAtY(P1, C1, fy);
+            if (s.maxX >= x0 - k0 - 0.5f && x0 > s.maxX) {
+                innerR = RoundFloatToInt(x0 - k0 - 1.0f);
+                s.rightScale = e0;
+                s.maxX = x0;
+            } else if (s.maxX >= x1 - k1 - 0.5f && x1 > s.maxX) {
+                innerR = RoundFloatToInt(x1 - k1 - 1.0f);
+                s.rightScale = e1;
+                s.maxX = x1;
+            }
+        }
+        if ((skipFirst && y == firstRow) || (skipLast && y == endRow - 1))
+            continue;
+        L = std::max(L, 0);
+        R = std::min(R, W);
+        innerR = std::min(innerR, W);
+        innerL = std::min(innerL, innerR);
+        if (L >= R)
+            continue;
+        f32 du = 0.0f, dv = 0.0f;
+        if (spanMin != spanMax) {
+            du = (s.rightUV.x - s.leftUV.x) / (spanMax - spanMin);
+            dv = (s.rightUV.y - s.leftUV.y) / (spanMax - spanMin);
+        }
+        f32 u = s.leftUV.x + du * (f32(L) - 1.0f - spanMin);
+        f32 v = s.leftUV.y + dv * (f32(L) - 1.0f - spanMin);
+        i64 gx = WrapFixed(step * L, grainW);
+        cells->MoveTo(L, y);
+        for (i32 x = L; x < R; ++x) {
+            CPaintCell* cell = cells->NextCell(false);
+            if (!cell)
+                continue;
+            u += du;
+            v += dv;
+            CFloatPoint uv { Clamp01(u), Clamp01(v) };
+            f32 headWidth = Length(back + Scaled(spread, uv.x));
+            i32 edge = 256;
+            if (x < innerL)
+                edge = RoundFloatToInt((f32(x) - s.minX) * 256.0f * s.leftScale);
+            else if (x >= innerR)
+                edge = RoundFloatToInt((s.maxX - f32(x)) * 256.0f * s.rightScale);
+            edge = edge < 0 ? 0 : (edge > 256 ? 256 : edge);
+            i32 grain = hasGrain ? GrainSample(target, gx, gy) : 0;
+            PaintCell(cell, grain, &uv, headWidth, edge);
+            gx = StepFixed(gx, step, grainW);
+        }
+    }
+    if (toolID == kToolTube) {
+        headTravel += Length(currentCentre - previousCentre);
+        previousCentre = currentCentre;
+    }
+    return 0;
+}
+
+u32 CToolBase::QuadInto(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
+{
+    CIntRect rect;
+    u32 r = PaintDabQuad(canvas, target, &rect);
+    if (r == 0)
+        MergeDirty(dirty, rect);
+    return r;
+}
+
+u32 CToolBase::PaintFirstDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
+{
+    f32 w = HalfWidth(currentHead.sample.point.pressure);
+    f32 wp = HalfWidth(previousHead.sample.point.pressure);
+    f32 wm = (w + wp) * 0.5f;
+    CFloatPoint position = currentHead.sample.Position();
+    currentHead.SetLine(position, currentHead.perpendicular, w);
+    previousHead.sample = currentHead.sample;
+    previousHead.sample.corner = 0;
+    previousHead.sample.point.position
+        = position - Scaled(currentHead.direction, GetFirstDabLength() * wm);
+    previousHead.SetLine(previousHead.sample.Position(), currentHead.perpendicular, wp);
+    dabKind = kDabFirst;
+    PrepareDab(canvas, target);
+    u32 r = PaintDabQuad(canvas, target, dirty);
+    if (r != 0)
+        return r;
+    paintedLength += u32(RoundFloatToInt(wm + 5.5f));
+    return 0;
+}
+
+u32 CToolBase::PaintFan(CCanvas* canvas, CDabTarget* target, CIntRect* dirty, f32 s2)
+{
+    f32 w = HalfWidth(currentHead.sample.point.pressure);
+    CFloatPoint sum = previousHead.perpendicular + currentHead.perpendicular;
+    // A head that turned right round has no mean perpendicular; its
+    // direction stands between the two.
+    CFloatPoint m = s2 > 0.0f ? sum / std::sqrt(s2) : currentHead.direction;
+    CFloatPoint from = previousHead.sample.Position();
+    CFloatPoint d = currentHead.sample.Position() - from;
+    if (s2 < 3.732051f) {
+        const CFloatPoint perps[4] = { Normalised(previousHead.perpendicular + m), m,
+            Normalised(m + currentHead.perpendicular), currentHead.perpendicular };
+        for (i32 j = 1; j <= 4; ++j) {
+            currentHead.SetLine(from + Scaled(d, f32(j) / 4.0f), perps[j - 1], w);
+            PrepareDab(canvas, target);
+            u32 r = QuadInto(canvas, target, dirty);
+            if (r != 0)
+                return r;
+        }
+        return 0;
+    }
+    currentHead.SetLine(from + Scaled(d, 0.5f), m, w);
+    PrepareDab(canvas, target);
+    u32 r = PaintDabQuad(canvas, target, dirty);
+    if (r != 0)
+        return r;
+    currentHead.SetLine(currentHead.sample.Position(), currentHead.perpendicular, w);
+    PrepareDab(canvas, target);
+    return QuadInto(canvas, target, dirty);
+}
+
+u32 CToolBase::PaintNextDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
+{
+    dabKind = kDabOrdinary;
+    f32 w = HalfWidth(currentHead.sample.point.pressure);
+    CFloatPoint s = previousHead.perpendicular + currentHead.perpendicular;
+    f32 s2 = s.x * s.x + s.y * s.y;
+    CFloatPoint position = currentHead.sample.Position();
+    u32 r = 0;
+    if (currentHead.sample.corner) {
+        dabKind = kDabCornerOut;
+        CFloatPoint push = Scaled(previousHead.direction, GetCornerDabLength() * w);
+        currentHead.end0 += push;
+        currentHead.end1 += push;
+        PrepareDab(canvas, target);
+        if ((r = PaintDabQuad(canvas, target, dirty)) != 0)
+            return r;
+        dabKind = kDabCornerIn;
+        mirrored = mirrored ? 0 : 1;
+        currentHead.SetLine(position, currentHead.perpendicular, w);
+        CFloatPoint pull = Scaled(currentHead.direction, GetCornerDabLength() * w);
+        previousHead.end0 = currentHead.end0 - pull;
+        previousHead.end1 = currentHead.end1 - pull;
+        PrepareDab(canvas, target);
+        r = QuadInto(canvas, target, dirty);
+    } else if (s2 >= 3.8793852f || std::isnan(s2)) {
+        currentHead.SetLine(position, currentHead.perpendicular, w);
+        PrepareDab(canvas, target);
+        r = PaintDabQuad(canvas, target, dirty);
+    } else
+        r = PaintFan(canvas, target, dirty, s2);
+    if (r != 0)
+        return r;
+    paintedLength += u32(RoundFloatToInt(20.0f * currentHead.sample.point.pressure + 5.5f));
+    return 0;
+}
+
+u32 CToolBase::PaintLastDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
+{
+    bool tap = dabCount == 0;
+    if (tap) {
+        previousHead.sample.point.pressure = peakPressure;
+        currentHead.sample.point.pressure = peakPressure;
+        headTravel = 10000.0f;
+    }
+    f32 w = HalfWidth(currentHead.sample.point.pressure);
+    CFloatPoint position = currentHead.sample.Position();
+    if (!tap) {
+        if (toolID != kToolOil) {
+            CFloatPoint push = Scaled(previousHead.direction, GetLastDabLength() * w);
+            currentHead.end0 += push;
+            currentHead.end1 += push;
+        } else {
+            CFloatPoint ahead = previousHead.direction;
+            CFloatPoint n = currentHead.perpendicular;
+            currentHead.end0 = position + Scaled(ahead - n, 0.7f * w);
+            currentHead.end1 = position + Scaled(ahead + n, 0.7f * w);
+        }
+        dabKind = kDabLast;
+    } else {
+        f32 turns = currentHead.sample.point.tiltDirection;
+        f32 meanTilt = (previousHead.sample.point.tilt + currentHead.sample.point.tilt) * 0.5f;
+        if (meanTilt > 0.95f)
+            turns = f32(std::atan2(currentHead.direction.y, currentHead.direction.x) / (2.0 * M_PI) + 0.25);
+        f32 a = f32((1.5 - f64(turns)) * 2.0 * M_PI);
+        CFloatPoint t { std::sin(a), std::cos(a) };
+        CFloatPoint n { std::cos(a), -std::sin(a) };
+        dabKind = kDabSingle;
+        currentHead.SetLine(position, n, w);
+        CFloatPoint f = Scaled(t, GetHeadDepth() * w);
+        currentHead.end0 += f;
+        currentHead.end1 += f;
+        previousHead.end0 = currentHead.end0 - Scaled(f, 2.0f);
+        previousHead.end1 = currentHead.end1 - Scaled(f, 2.0f);
+        PrepareDab(canvas, target);
+    }
+    PrepareDab(canvas, target);
+    u32 r = PaintDabQuad(canvas, target, dirty);
+    if (r != 0)
+        return r;
+    paintedLength += 500u;
+    return 0;
+}
+
+void CToolBase::MarkDirtyRect(CCanvas* canvas, const CIntRect* rect)
+{
+    if (!canvas || canvas->width <= 0 || canvas->height <= 0)
+        return;
+    i32 top = std::clamp(rect->top, 0, canvas->height - 1);
+    i32 bottom = std::clamp(rect->bottom, 0, canvas->height - 1);
+    i32 left = std::clamp(rect->left, 0, canvas->width - 1);
+    i32 right = std::clamp(rect->right, 0, canvas->width - 1);
+    if (top > bottom || left > right)
+        return;
+    for (i32 row = top; row <= bottom; ++row)
+        canvas->ExtendRowSpan(row, left, right);
+    canvas->dirtyRowMin = std::min(canvas->dirtyRowMin, top);
+    canvas->dirtyRowMax = std::max(canvas->dirtyRowMax, bottom);
+    canvas->ExtendDirtyColumns(left, right);
+}

@@ -1,0 +1,38 @@
+#include "Tools/ToolRegistry.h"
+
+#include "Document/Canvas/ToolFactory.h"
+#include "Tools/Base/CToolBase.h"
+#include "Tools/Kinds/CSampleTool.h"
+#include "Tools/Kinds/CViewTool.h"
+
+namespace {
+template <typename T>
+vCToolServices* Make()
+{
+    return new T;
+}
+
+const struct {
+    i32 id;
+    vCToolServices* (*make)();
+} kToolRows[] = {
+    { kToolSampler, Make<CSampleTool> },
+    { kToolMove, Make<CMoveTool> },
+    { kToolRotate, Make<CRotateTool> },
+    { kToolZoom, Make<CZoomTool> },
+};
+}
+
+vCToolServices* MakeTool(i32 toolID)
+{
+    for (const auto& row : kToolRows)
+        if (row.id == toolID)
+            return row.make();
+    return nullptr;
+}
+
+void RegisterTools()
+{
+    CToolBase::BuildFalloffTable();
+    SetToolMaker(MakeTool);
+}

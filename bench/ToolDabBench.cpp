@@ -1,0 +1,109 @@
+// Dab painting with heads 2 to 400 cells wide: one quad as long as the head
+// is wide, scan-converted into a cell map with a paper grain, beside a plain
+// navigator walk that writes the same cells in the same run. The largest
+// head must stay well inside a third of the stroke engine's 30 ms slice.
+#include <benchmark/benchmark.h>
+
+#include "Document/Canvas/CStrokeContext.h"
+#include "Document/Cells/CPaintCellMap.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Tools/Base/CToolBase.h"
+#include "Tools/ToolRegistry.h"
+#include "Vorlik/Imaging/Images/CImNav8.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+
+namespace {
+
+constexpr i32 kSide = 1024;
+
+// A tool whose cell operation is as small as a real one can be: it keeps
+// the edge coverage in the thickness.
+class BenchTool final : public CToolBase {
+public:
+    BenchTool() { toolID = kToolPencil; }
+    void RebuildTip() override { }
+    f32 GetMinSize() override { return 1.0f; }
+    f32 GetMaxSize() override { return 1.0f; }
+    f32 GetSpacing(f32) override { return 1.0f; }
+    void PaintCell(CPaintCell* cell, i32 grain, const CFloatPoint*, f32, i32 edge) override
+    {
+        CPaintCell c = *cell;
+        c.thickness = u16(edge + grain);
+        *cell = c;
+    }
+};
+
+struct Scene {
+    CPaintCellMap map { kSide, kSide };
+    CPaintCellNav cells { &map };
+    CImage8 paperImage { 256, 256 };
+    CImNav8 paper { &paperImage };
+    CStrokeContext context;
+    Scene()
+    {
+        for (i32 y = 0; y < paper.height; ++y)
+            for (i32 x = 0; x < paper.width; ++x)
+                paper.Row8(y)[x] = u8((x * 7 + y * 13) & 255);
+        context.cells = &cells;
+        context.paper = &paper;
+        context.grainDepth = 300;
+        context.grainStep = 0x8000;
+    }
+};
+
+Scene& TheScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void BM_DabQuad(benchmark::State& state)
+{
+    RegisterTools();
+    Scene& scene = TheScene();
+    BenchTool tool;
+    f32 head = f32(state.range(0));
+    f32 c = kSide / 2.0f + 0.3f;
+    tool.currentHead.sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
+    tool.currentHead.direction = { 1.0f, 0.0f };
+    tool.currentHead.perpendicular = { 0.0f, 1.0f };
+    tool.previousHead.direction = { 1.0f, 0.0f };
+    for (auto _ : state) {
+        tool.previousHead.end0 = { c - head / 2, c - head / 2 };
+        tool.previousHead.end1 = { c - head / 2, c + head / 2 };
+        tool.currentHead.end0 = { c + head / 2, c - head / 2 };
+        tool.currentHead.end1 = { c + head / 2, c + head / 2 };
+        CIntRect dirty;
+        benchmark::DoNotOptimize(tool.PaintDabQuad(nullptr, &scene.context, &dirty));
+    }
+    state.counters["cells"] = f64(head) * f64(head);
+    state.counters["ns_per_cell"] = benchmark::Counter(f64(head) * f64(head),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DabQuad)->Arg(2)->Arg(20)->Arg(120)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same rows and columns walked with NextCell, each cell
+// written once.
+void BM_NextCellWalk(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    i32 head = i32(state.range(0));
+    i32 start = kSide / 2 - head / 2;
+    for (auto _ : state) {
+        for (i32 y = start; y < start + head; ++y) {
+            scene.cells.MoveTo(start, y);
+            for (i32 x = 0; x < head; ++x) {
+                CPaintCell* cell = scene.cells.NextCell(false);
+                CPaintCell c = *cell;
+                c.thickness = u16(x);
+                *cell = c;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_cell"] = benchmark::Counter(f64(head) * f64(head),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NextCellWalk)->Arg(2)->Arg(20)->Arg(120)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+}

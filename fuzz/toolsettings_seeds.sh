@@ -1,0 +1,27 @@
+#!/bin/sh
+# toolsettings_seeds.sh <folder>: seeds for fuzz_ToolSettings, settings
+# blocks packed with Python's struct module from the block layout: the id,
+# the common length and its fields (short, as written and long), the own
+# length and the sampler's two switches (whole, empty and cut short).
+set -eu
+out=$1
+mkdir -p "$out"
+/usr/bin/python3 - "$out" <<'PY'
+import struct, sys
+out = sys.argv[1]
+def block(tool, common, own):
+    return struct.pack('<iI', tool, len(common)) + common + struct.pack('<I', len(own)) + own
+full = struct.pack('<ifIifI', 3, 2.5, 1, 900, 0.75, 1)
+seeds = {
+    'sampler': block(4909, full, struct.pack('<II', 1, 0)),
+    'sampler-empty-own': block(4909, full, b''),
+    'sampler-short-own': block(4909, full, struct.pack('<I', 1)),
+    'move-short-common': block(4910, struct.pack('<i', 7), b''),
+    'zoom-long-common': block(4912, full + bytes(16), b''),
+    'rotate-odd-floats': block(4911, struct.pack('<ifIifI', -5, float('nan'), 2, -1, float('inf'), 7), b''),
+}
+for name, data in seeds.items():
+    with open(f'{out}/{name}', 'wb') as f:
+        f.write(data)
+PY
+touch "$out/.stamp"
