@@ -141,9 +141,16 @@ void* CountRealloc(void* block, size_t bytes)
     return g_realloc(block, bytes);
 }
 
+double g_longestGap = 0;
+i64 g_lastBeat = 0;
+
 int Tick(void* count)
 {
     ++*static_cast<u32*>(count);
+    i64 now = g_get_monotonic_time();
+    if (g_lastBeat != 0)
+        g_longestGap = std::max(g_longestGap, double(now - g_lastBeat) / 1000.0);
+    g_lastBeat = now;
     return G_SOURCE_CONTINUE;
 }
 
@@ -171,6 +178,7 @@ double SessionDownload(Served& s, u32* beats)
 {
     CHTTPSession* session = new CHTTPSession;
     u32 count = 0;
+    g_lastBeat = 0;
     guint tick = g_timeout_add(10, &Tick, &count);
     auto start = std::chrono::steady_clock::now();
     vCString folder;
@@ -231,6 +239,7 @@ void BM_DownloadFromNginx(benchmark::State& state)
     state.counters["ratio"] = ours[ours.size() / 2] / theirs[theirs.size() / 2];
     state.counters["heartbeats_per_s_min"] = beatsPerSecond;
     state.counters["largest_allocation"] = double(g_largest);
+    state.counters["longest_heartbeat_gap_ms"] = g_longestGap;
 }
 BENCHMARK(BM_DownloadFromNginx)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
