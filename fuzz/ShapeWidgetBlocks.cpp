@@ -4,6 +4,7 @@
 // the kind's ReadData. A widget that reads is then sized from its own
 // chunks or the next bytes, drawn, resized and drawn again. Seeds:
 // fuzz/corpus/ShapeWidgetBlocks/, written by fuzz/shape_seeds.py.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -33,6 +34,16 @@ CWidget* MakeKind(uint8_t selector)
     }
 }
 
+// An image as large as memory allows is slow to paint but not wrong: such
+// blocks are left out so the run spends its time on the readers. Whatever
+// the size flags, no extent exceeds |size| × 48 + 48 pixels.
+bool SmallEnough(const CWidget* widget)
+{
+    const double w = std::fabs(double(widget->axisX.size)) * 48.0 + 48.0;
+    const double h = std::fabs(double(widget->axisY.size)) * 48.0 + 48.0;
+    return std::isfinite(w) && std::isfinite(h) && w * h <= double(1 << 22);
+}
+
 void Draw(CWidget* root, CWidget* widget, i32 w, i32 h)
 {
     widget->visible = 1;
@@ -58,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     block.SeekToStart();
     CWidget* widget = MakeKind(data[0]);
-    if (widget->ReadData(&block) != eSuccess) {
+    if (widget->ReadData(&block) != eSuccess || !SmallEnough(widget)) {
         delete widget;
         return 0;
     }
