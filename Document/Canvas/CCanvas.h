@@ -2,6 +2,7 @@
 
 #include "Document/Canvas/CLayerPair.h"
 #include "Document/Canvas/CStrokeContext.h"
+#include "Document/View/CCanvasViewState.h"
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Core/CMemBlockT.h"
 #include "Vorlik/Core/Types.h"
@@ -17,6 +18,9 @@ class CVL3Renderer;
 class vCBackboneServices;
 class vCToolServices;
 class vCStream;
+class CRegion;
+class CStrokePoint;
+class CFloatPoint;
 
 // Marks the painting modified (sent to the application target).
 constexpr vMessageID kPaintingModifiedMessage = 0xFF00000D;
@@ -29,7 +33,10 @@ constexpr i32 kCleanRowMin = 0x7FFFFFFF;
 // of which rows and columns changed since the last render. It reaches the
 // controller through vCBackboneServices and the rest of the program through
 // messages.
-class CCanvas : public vCCmdTarget, public vCCanvasServices {
+class CCanvas : public vCCmdTarget,
+                public vCCanvasServices,
+                public CCanvasViewState,
+                public CCanvasTracingState {
 public:
     CCanvas();
     ~CCanvas() override;
@@ -96,7 +103,39 @@ public:
     CImage8 blankPaperImage;
     vCBackboneServices* backbone { nullptr };
 
+    // The view (Document/View). Points given to ViewToCanvas are in the
+    // display widget's own coordinates; CanvasToView answers the same.
+    void ViewToCanvas(CFloatPoint& p) const;
+    void ViewToCanvas(CStrokePoint& sample) const;
+    void CanvasToView(CFloatPoint& p) const;
+    void SetZoom(f32 newZoom, bool blit);
+    void SetRotation(f32 turns, bool blit);
+    void SetViewPosition(i32 x, i32 y, bool blit);
+    void ClampViewPosition(bool blit);
+    void ScrollViewTo(const CIntPoint& topLeft);
+    void UpdateViewArea(bool blit);
+    eResult GetViewRegion(const CIntRect& rect, CRegion& out, bool cover) const;
+    void RedrawViewRect(const CIntRect& rect, bool blit);
+    void InvalidateCanvasRect(const CIntRect& zoomedRect, bool blit);
+    // cellRect is inclusive; a copy is grown by one on the right and bottom.
+    eResult RenderRect(CIntRect cellRect, bool blit);
+    void BlitView();
+
+    eResult RenderViewAligned(const CIntRect& clip, CImage* target);
+    eResult RenderViewRotated(const CIntRect& clip, CImage* target);
+    static eResult ViewRenderProc(void* context, CWidget* widget, const CIntRect& clip, CImage* target, u32 opacity);
+
 private:
+    void PlaceShadowRect();
+    bool RebuildShadowTables();
+    void ClampViewRect();
+    CPixel ViewGroundAt(i32 x, i32 y) const;
+    u32 ShadowAmountAt(i32 x, i32 y) const;
+    u32 ShadowAmountBetween(i64 px, i64 py) const;
+    void FillViewGround(const CIntRect& area, CImage* target) const;
+    CPixel SampleTurned(i64 u, i64 v, bool smooth) const;
+    eResult RenderTracingOverlay(const CIntRect& clip, CImage* target);
+
     i32 ClampIndex(i32 index) const;
     void NotifyLayersChanged();
     eResult ExportOverOpaquePaper(CLayer* base);
