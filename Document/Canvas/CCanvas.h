@@ -135,6 +135,17 @@ private:
     void FillViewGround(const CIntRect& area, CImage* target) const;
     CPixel SampleTurned(i64 u, i64 v, bool smooth) const;
     eResult RenderTracingOverlay(const CIntRect& clip, CImage* target);
+    // The tracing image's place over the painting in 16.16: image position
+    // of cell (x, y) is (ox + sx·x, oy + sy·y).
+    struct CTracingPlacement {
+        i64 sx { 0x10000 };
+        i64 sy { 0x10000 };
+        i64 ox { 0 };
+        i64 oy { 0 };
+        bool wrap { false };
+    };
+    CTracingPlacement PlaceTracing(i32 imageWidth, i32 imageHeight) const;
+    CPixel SampleTracing(const CTracingPlacement& place, const CFloatPoint& p, bool fade) const;
 
     i32 ClampIndex(i32 index) const;
     void NotifyLayersChanged();

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Document/Canvas/CCanvas.h"
+#include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -292,7 +293,97 @@ eResult CCanvas::RenderViewRotated(const CIntRect& clipIn, CImage* target)
     return RenderTracingOverlay(clip, target);
 }
 
-eResult CCanvas::RenderTracingOverlay(const CIntRect&, CImage*)
+eResult CCanvas::RenderTracingOverlay(const CIntRect& clip, CImage* target)
 {
+    const CImage* image = tracingImage;
+    if (!image || !tracingVisible)
+        return eSuccess;
+    if (!image->pixels || image->width < 1 || image->height < 1)
+        return eOutOfMemory;
+    u32 strength = u32(std::clamp(RoundFloatToInt(220.0f * tracingOpacity), 0, 255));
+    CTracingPlacement place = PlaceTracing(image->width, image->height);
+    const CPixel white = 0xFFFFFFFFu;
+    for (i32 y = clip.top; y < clip.bottom; ++y) {
+        CPixel* out = TargetPixel(target, clip.left, y);
+        for (i32 x = clip.left; x < clip.right; ++x, ++out) {
+            CFloatPoint p { f32(x), f32(y) };
+            ViewToCanvas(p);
+            if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < f32(width) && p.y < f32(height)))
+                continue;
+            CPixel sample = SampleTracing(place, p, true);
+            u32 a = (PixelAlpha(sample) * 121u) >> 8;
+            sample = (sample & 0x00FFFFFFu) | (a << 24);
+            CPixel pale = white;
+            BlendPixelOverOpaque(&pale, &sample);
+            if (a)
+                BlendPixel(out, strength, &pale);
+        }
+    }
     return eSuccess;
+}
+
+CCanvas::CTracingPlacement CCanvas::PlaceTracing(i32 iw, i32 ih) const
+{
+    CTracingPlacement p;
+    i64 w = std::max(width, 1), h = std::max(height, 1);
+    i64 fw = i64(iw) << 16, fh = i64(ih) << 16;
+    f32 q = tracingScale * tracingScale;
+    f32 f = q < 0.25f ? 2.0f * q + 0.5f : (q - 0.25f) / 0.75f * 3.0f + 1.0f;
+    i64 k = RoundFloatToInt(65536.0f / f);
+    switch (tracingMode) {
+    case 0:
+        p.sx = fw / w;
+        p.sy = fh / h;
+        break;
+    case 1:
+    case 2:
+        p.sx = p.sy = tracingMode == 1 ? std::max(fw / w, fh / h) : std::min(fw / w, fh / h);
+        p.ox = (fw - p.sx * w) / 2;
+        p.oy = (fh - p.sy * h) / 2;
+        break;
+    default:
+        p.sx = p.sy = k;
+        p.ox = (fw - k * w) / 2 - k * tracingOffset.x;
+        p.oy = (fh - k * h) / 2 - k * tracingOffset.y;
+        p.wrap = tracingMode == 4;
+        break;
+    }
+    return p;
+}
+
+// The tracing image under a canvas point: bilinear inside; with `fade`,
+// the image's outer one-pixel rim fades by the fraction; tiled images wrap.
+CPixel CCanvas::SampleTracing(const CTracingPlacement& place, const CFloatPoint& p, bool fade) const
+{
+    const CImage* image = tracingImage;
+    i32 iw = image->width, ih = image->height;
+    i64 X = place.ox + i64(std::llround(f64(place.sx) * f64(p.x)));
+    i64 Y = place.oy + i64(std::llround(f64(place.sy) * f64(p.y)));
+    i64 col = X >> 16, row = Y >> 16;
+    u32 fx = u32((X >> 8) & 255), fy = u32((Y >> 8) & 255);
+    if (place.wrap) {
+        col %= iw;
+        row %= ih;
+        col += col < 0 ? iw : 0;
+        row += row < 0 ? ih : 0;
+    }
+    auto at = [&](i64 c, i64 r) {
+        if (place.wrap) {
+            c %= iw;
+            r %= ih;
+        }
+        c = std::clamp<i64>(c, 0, iw - 1);
+        r = std::clamp<i64>(r, 0, ih - 1);
+        return image->PixelRow(i32(r))[c];
+    };
+    bool inside = place.wrap || (col >= 0 && col < iw - 1 && row >= 0 && row < ih - 1);
+    if (inside)
+        return BilinearPixelAlpha(at(col, row), at(col + 1, row), at(col, row + 1), at(col + 1, row + 1), fx, fy);
+    if (!fade || col < -1 || row < -1 || col > iw - 1 || row > ih - 1)
+        return 0;
+    CPixel s = BilinearPixelAlpha(at(col, row), at(col + 1, row), at(col, row + 1), at(col + 1, row + 1), fx, fy);
+    u32 factorX = col == -1 ? fx + 1 : (col == iw - 1 ? 256 - fx : 256);
+    u32 factorY = row == -1 ? fy + 1 : (row == ih - 1 ? 256 - fy : 256);
+    u32 a = u32((u64(PixelAlpha(s)) * factorX * factorY) >> 16);
+    return (s & 0x00FFFFFFu) | (a << 24);
 }

@@ -181,3 +181,36 @@ TEST_F(CanvasViewRender, TurnedAndZoomedViewsMatchImageMagick)
         EXPECT_LE(worst, 4) << c.zoom << " " << c.turns;
     }
 }
+
+// A white tracing image at opacity 0.4 moves every covered pixel 88/255 of
+// the way towards white (each channel d gains floor((256 − d) × 88 / 256));
+// hidden, it changes nothing.
+TEST_F(CanvasViewRender, TracingAtOpacityPointFourMovesEightyEightSteps)
+{
+    Show(100, 80, 200, 100);
+    PaintNoise(5);
+    CImage* tracing = new CImage;
+    ASSERT_EQ(tracing->SetSize(30, 20), eSuccess);
+    for (i32 y = 0; y < 20; ++y)
+        for (i32 x = 0; x < 30; ++x)
+            tracing->PixelRow(y)[x] = 0xFFFFFFFFu;
+    canvas.tracingImage = tracing;
+    canvas.tracingMode = 0;
+    canvas.tracingOpacity = 0.4f;
+    canvas.tracingVisible = 0;
+    Draw();
+    EXPECT_EQ(At(250, 140), canvas.displayImage->PixelRow(40)[50]);
+    canvas.tracingVisible = 1;
+    Draw();
+    for (i32 y = 10; y < 60; y += 7)
+        for (i32 x = 10; x < 60; x += 5) {
+            CPixel d = canvas.displayImage->PixelRow(y)[x];
+            auto moved = [](u32 c) { return c + ((256 - c) * 88) / 256; };
+            CPixel shown = At(200 + x, 100 + y);
+            EXPECT_EQ(PixelRed(shown), moved(PixelRed(d))) << x << "," << y;
+            EXPECT_EQ(PixelGreen(shown), moved(PixelGreen(d)));
+            EXPECT_EQ(PixelBlue(shown), moved(PixelBlue(d)));
+        }
+    canvas.tracingImage = nullptr;
+    delete tracing;
+}
