@@ -21,12 +21,22 @@ class vCStream;
 class CRegion;
 class CStrokePoint;
 class CFloatPoint;
+class CTabletState;
+class CIntPoint;
 
 // Marks the painting modified (sent to the application target).
 constexpr vMessageID kPaintingModifiedMessage = 0xFF00000D;
 // The progress title of an export that renders.
 constexpr u32 kExportProgressStringID = 3000000264u;
 constexpr i32 kCleanRowMin = 0x7FFFFFFF;
+// The view's messages.
+constexpr vMessageID kStrokeSampleMessage = 0xFF00000F;
+constexpr vMessageID kStrokeBeginsMessage = 0xFF000010;
+constexpr vMessageID kStrokeEndedMessage = 0xFF000011;
+constexpr vMessageID kContextClickMessage = 0xFF000018;
+constexpr vMessageID kColourChangedMessage = 0xF1000002;
+constexpr vMessageID kZoomMessage = 0xFF001038;
+constexpr vMessageID kViewPositionMessage = 0xFF003024;
 
 // The painting as a stack of layers (index 0 at the bottom): its size in
 // cells, the active and second layers, the lit display image and the record
@@ -123,12 +133,29 @@ public:
 
     eResult RenderViewAligned(const CIntRect& clip, CImage* target);
     eResult RenderViewRotated(const CIntRect& clip, CImage* target);
+    // Stroke input (Document/View/CanvasStrokeInput.cpp).
+    eResult AttachView(CWidget* widget);
+    eResult TrackStroke(CWidget* widget, uintptr_t* handled, CIntPoint* point);
+    eResult TrackViewTool(u32 toolID);
+    eResult TrackColourSampler();
+    CPixel SampleTracingColour(const CIntPoint& viewPoint);
+    eResult PickTracingColour(const CIntPoint& viewPoint);
+    // A mouse sample's pressure for the tool: the first sample of a stroke
+    // has its own row for the tools without one of their own.
+    static f32 MousePressure(u32 toolID, bool first);
+    static eResult TrackStrokeProc(void* context, CWidget* widget, uintptr_t* handled, CIntPoint* point);
+    static eResult MouseMoveProc(void* context, CWidget* widget, uintptr_t* handled, CIntPoint* point);
+    static eResult RButtonDownProc(void* context, CWidget* widget, uintptr_t* handled, CIntPoint* point);
     static eResult ViewRenderProc(void* context, CWidget* widget, const CIntRect& clip, CImage* target, u32 opacity);
 
 private:
     void PlaceShadowRect();
     bool RebuildShadowTables();
     void ClampViewRect();
+    CTabletState* PointerState() const;
+    bool ReadViewSample(CStrokePoint& sample, u32 toolID, i32 mouseRow);
+    eResult TrackRightDrag(CWidget* widget);
+    eResult RunStroke(vCToolServices* tool, CStrokeContext& context, CStrokePoint sample);
     CPixel ViewGroundAt(i32 x, i32 y) const;
     u32 ShadowAmountAt(i32 x, i32 y) const;
     u32 ShadowAmountBetween(i64 px, i64 py) const;

@@ -43,6 +43,7 @@ protected:
         ASSERT_EQ(canvas.SetSize(w, h), eSuccess);
         canvas.viewWidget = view;
         view->SetRenderProc(&CCanvas::ViewRenderProc, &canvas);
+        view->SetOpaqueThreshold(1);
         canvas.viewRect = CIntRect(left, top, left + w, top + h);
     }
 
