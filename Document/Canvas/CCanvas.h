@@ -22,6 +22,8 @@ class CRegion;
 class CStrokePoint;
 class CFloatPoint;
 class CTabletState;
+class CProjectInfo;
+struct CResizeParams;
 class CIntPoint;
 
 // Marks the painting modified (sent to the application target).
@@ -37,6 +39,11 @@ constexpr vMessageID kContextClickMessage = 0xFF000018;
 constexpr vMessageID kColourChangedMessage = 0xF1000002;
 constexpr vMessageID kZoomMessage = 0xFF001038;
 constexpr vMessageID kViewPositionMessage = 0xFF003024;
+constexpr vMessageID kLoadTracingMessage = 0xFF00002B;
+constexpr vMessageID kTracingVisibleMessage = 0xFF00002D;
+constexpr vMessageID kRemoveTracingMessage = 0xFF000030;
+constexpr vMessageID kActiveLayerMessage = 0xFF001003;
+constexpr vMessageID kActiveLayerChangedMessage = 0xFF001005;
 
 // The painting as a stack of layers (index 0 at the bottom): its size in
 // cells, the active and second layers, the lit display image and the record
@@ -133,6 +140,23 @@ public:
 
     eResult RenderViewAligned(const CIntRect& clip, CImage* target);
     eResult RenderViewRotated(const CIntRect& clip, CImage* target);
+    // Commands and set-up (CCanvasCommands.cpp).
+    u32 HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 isSet) override;
+    eResult SetupFromProject(CProjectInfo* project);
+    eResult SetupSize(i32 w, i32 h);
+    eResult ResizeCanvas(const CResizeParams* params, bool recordUndo);
+    void Refresh(bool blit);
+    eResult SetTracingImage(CImage* image);
+    void ClearTracingImage(bool blit);
+    eResult StepZoom(bool zoomIn);
+    eResult PasteImageIntoLayer(const CImage* image, u32 fitMode);
+    eResult DeleteLayerWithUndo(i32 index);
+    // The largest painting in cells, by default what physical memory can
+    // hold; sizes over it are refused with 5 and the painting kept.
+    static i64 GetMaxCanvasArea();
+    static void SetMaxCanvasArea(i64 cells);
+    static eResult CheckCanvasSize(i32 w, i32 h);
+
     // Stroke input (Document/View/CanvasStrokeInput.cpp).
     eResult AttachView(CWidget* widget);
     eResult TrackStroke(CWidget* widget, uintptr_t* handled, CIntPoint* point);
@@ -152,6 +176,11 @@ private:
     void PlaceShadowRect();
     bool RebuildShadowTables();
     void ClampViewRect();
+    void MarkModified();
+    eResult RenderWholeAndRefresh();
+    u32 HandleTracingMessage(vMessageID id, i64 param, u32 isSet);
+    u32 HandleLayerMessage(vMessageID id, i64 param, u32 isSet);
+    u32 HandleViewMessage(vMessageID id, i64 param, u32 isSet);
     CTabletState* PointerState() const;
     bool ReadViewSample(CStrokePoint& sample, u32 toolID, i32 mouseRow);
     eResult TrackRightDrag(CWidget* widget);
