@@ -15,7 +15,10 @@
 #include "Vorlik/TabletIO/CTabletState.h"
 #include "Vorlik/TabletIO/PointerQueries.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vPlatform.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/WidgetTypes.h"
 
 namespace {
 
@@ -84,6 +87,22 @@ bool Finite(f32 v)
     return std::isfinite(v);
 }
 
+// Inside a modal loop the window's events wait in the router's queue, so
+// the pointer state they would set is stale; the router keeps the latest
+// pointer as it arrived, and the state is brought up to it here.
+void CatchUpPointerState(CTabletState* state)
+{
+    if (!state || !vPlatform::Get())
+        return;
+    const vPointerSample& pointer = vInputRouter::Get().State().GetPointer();
+    if (pointer.hasPen) {
+        StoreTabletSample(state, MakePenSample(pointer.localX, pointer.localY, pointer.pressure, pointer.tiltX, pointer.tiltY));
+        SetEraserInProximity(pointer.eraser ? 1 : 0);
+    } else {
+        StoreTabletSample(state, MakeMouseSample(pointer.screenX, pointer.screenY));
+    }
+}
+
 }
 
 f32 CCanvas::MousePressure(u32 toolID, bool first)
@@ -114,6 +133,7 @@ bool CCanvas::ReadViewSample(CStrokePoint& sample, u32 toolID, i32 mouseRow)
 {
     sample = CStrokePoint();
     sample.tilt = 1.0f;
+    CatchUpPointerState(PointerState());
     bool mouse = GetPointerFilteredSample(PointerState(), sample) != 0;
     if (!Finite(sample.tilt))
         sample.tilt = 1.0f;
@@ -438,6 +458,8 @@ eResult CCanvas::AttachView(CWidget* widget)
     widget->SetMouseMoveProc(&CCanvas::MouseMoveProc, this);
     widget->SetRButtonDownProc(&CCanvas::RButtonDownProc, this);
     widget->SetRenderProc(&CCanvas::ViewRenderProc, this);
+    // The pointer must reach the widget through the panes that hold it.
+    widget->EnableEvents(eLButtonEvent | eRButtonEvent | eMouseMoveEvent, 1);
     widget->SetVisible(1, 0);
     // The painting is what lies under the pointer here.
     widget->SetOpaqueThreshold(1);
