@@ -17,6 +17,10 @@
 #include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CMacWindow.h"
 #include "support/ShellCommands.h"
+#include "support/SyntheticPen.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/TabletIO/CTabletState.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
 #include "support/document/RecordingBackbone.h"
 #include "support/document/RoundDabTool.h"
 
@@ -166,4 +170,47 @@ TEST_F(CanvasWindow, ADragPaintsWhereThePointerWent)
         EXPECT_EQ(CellUnder(p).colour, app->tool.colour) << p.x << "," << p.y;
     EXPECT_EQ(CellUnder(CIntPoint(path[4].x, path[4].y + 40)).colour, 0u);
     EXPECT_EQ(app->canvas.strokeRunning, 0u);
+}
+
+// A synthetic pen stroke through the real window: its dabs widen as the
+// pressure rises, and the tilt direction reaches the tool less the view's
+// rotation (GDK's tilt scaled by 32767/65535 before the angle is taken).
+TEST_F(CanvasWindow, APenStrokeWidensWithPressureAndTurnsItsTilt)
+{
+    auto* window = static_cast<CMacWindow*>(CAppBase::GetMainWindow());
+    GtkWidget* area = static_cast<vWindowGtk*>(window->GetHost())->GetContentWidget();
+    app->canvas.rotation = 0.125f;
+    app->tool.width = 24;
+    UsePenLayout(eDeviceKind::kPen);
+    const f64 tiltX = 0.5, tiltY = -0.25;
+    std::vector<f64> pressures { 0.15, 0.3, 0.45, 0.6, 0.75, 0.9 };
+    size_t next = 1;
+    auto x = [](size_t i) { return 180.0 + 30.0 * f64(i); };
+    app->tool.afterContinue = [&] {
+        if (next < pressures.size()) {
+            SendPointerEvent(area, GDK_MOTION_NOTIFY, x(next), 220, { x(next), 220, pressures[next], tiltX, tiltY });
+            ++next;
+        } else {
+            SendPointerEvent(area, GDK_BUTTON_RELEASE, x(next - 1), 220, { x(next - 1), 220, 0.9, tiltX, tiltY }, 1);
+        }
+    };
+    SendPointerEvent(area, GDK_BUTTON_PRESS, x(0), 220, { x(0), 220, pressures[0], tiltX, tiltY }, 1);
+    ASSERT_TRUE(PumpUntil([&] { return !app->tool.Points("end").empty(); }, 8000));
+    UseGdkLayout();
+    SetEraserInProximity(0);
+    std::vector<CStrokePoint> seen = app->tool.Points("continue");
+    ASSERT_GE(seen.size(), 4u);
+    f64 tx = tiltX * 32767.0 / 65535.0, ty = tiltY * 32767.0 / 65535.0;
+    f32 direction = f32(1.25 - std::atan2(ty, tx) / 6.2831854820251465);
+    for (const CStrokePoint& p : seen)
+        EXPECT_NEAR(p.tiltDirection, direction - 0.125f, 1e-5);
+    // The painted height of the stroke, in cells, under each sample.
+    auto height = [&](f64 rootX) {
+        i32 n = 0;
+        for (i32 dy = -40; dy <= 40; ++dy)
+            n += CellUnder(CIntPoint(i32(rootX), 220 + dy)).colour == app->tool.colour;
+        return n;
+    };
+    EXPECT_LT(height(x(1)), height(x(3)));
+    EXPECT_LT(height(x(3)), height(x(5)));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     u32 failure { 7 };
     // How many cells the dabs set.
     i64 painted { 0 };
+    // Called after every continuing dab: a test may send the next input.
+    std::function<void()> afterContinue;
 
     std::vector<CStrokePoint> Points(const std::string& name) const
     {
@@ -65,7 +68,10 @@ public:
     }
     u32 ContinueStroke(CCanvas* canvas, CStrokeContext* context, const CStrokePoint* point, u32) override
     {
-        return Dab("continue", canvas, context, *point);
+        u32 answer = Dab("continue", canvas, context, *point);
+        if (afterContinue)
+            afterContinue();
+        return answer;
     }
     u32 EndStroke(CCanvas* canvas, CStrokeContext* context, const CStrokePoint* point) override
     {
