@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Vorlik/Core/CFloatPoint.h"
@@ -146,6 +148,11 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target)
             i32 sy = std::clamp(flipVertical ? image->height - 1 - py : py, 0, image->height - 1);
             const CPixel* row = image->PixelRow(sy);
             CPixel* out = TargetPixel(target, inside.left, y);
+            i32 px0 = inside.left - viewRect.left;
+            if (!flipHorizontal && px0 >= 0 && px0 + inside.Width() <= image->width) {
+                std::memcpy(out, row + px0, size_t(inside.Width()) * sizeof(CPixel));
+                continue;
+            }
             for (i32 x = inside.left; x < inside.right; ++x, ++out) {
                 i32 px = x - viewRect.left;
                 *out = row[std::clamp(flipHorizontal ? image->width - 1 - px : px, 0, image->width - 1)];
@@ -153,17 +160,43 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target)
         }
     } else if (zoom <= 0.5001f) {
         i64 s = RoundFloatToInt(65536.0f / zoom);
+        // Each column's block of source columns, found once.
+        std::vector<i32> x0s(size_t(inside.Width())), x1s(size_t(inside.Width()));
+        for (i32 x = inside.left; x < inside.right; ++x) {
+            i64 px = x - viewRect.left;
+            px = flipHorizontal ? vw - 1 - px : px;
+            i32 x0 = std::min(i32((px * s) >> 16), image->width - 1);
+            x0s[size_t(x - inside.left)] = x0;
+            x1s[size_t(x - inside.left)] = std::min(std::max(i32(((px + 1) * s) >> 16), x0 + 1), image->width);
+        }
+        std::vector<u32> sums(size_t(image->width) * 3);
         for (i32 y = inside.top; y < inside.bottom; ++y) {
             i64 py = y - viewRect.top;
             py = flipVertical ? vh - 1 - py : py;
             i32 y0 = std::min(i32((py * s) >> 16), image->height - 1);
-            i32 y1 = i32(((py + 1) * s) >> 16);
+            i32 y1 = std::min(std::max(i32(((py + 1) * s) >> 16), y0 + 1), image->height);
+            // The block's rows summed down each needed column, then across.
+            i32 c0 = std::min(x0s.front(), x0s.back()), c1 = std::max(x1s.front(), x1s.back());
+            std::fill(sums.begin() + c0 * 3, sums.begin() + c1 * 3, 0u);
+            for (i32 r = y0; r < y1; ++r) {
+                const CPixel* row = image->PixelRow(r);
+                u32* sum = sums.data() + c0 * 3;
+                for (i32 c = c0; c < c1; ++c, sum += 3) {
+                    sum[0] += PixelRed(row[c]);
+                    sum[1] += PixelGreen(row[c]);
+                    sum[2] += PixelBlue(row[c]);
+                }
+            }
             CPixel* out = TargetPixel(target, inside.left, y);
-            for (i32 x = inside.left; x < inside.right; ++x, ++out) {
-                i64 px = x - viewRect.left;
-                px = flipHorizontal ? vw - 1 - px : px;
-                i32 x0 = std::min(i32((px * s) >> 16), image->width - 1);
-                *out = AverageBlock(image, x0, i32(((px + 1) * s) >> 16), y0, y1);
+            for (size_t i = 0; i < x0s.size(); ++i, ++out) {
+                u32 r = 0, g = 0, b = 0;
+                for (i32 c = x0s[i]; c < x1s[i]; ++c) {
+                    r += sums[size_t(c) * 3];
+                    g += sums[size_t(c) * 3 + 1];
+                    b += sums[size_t(c) * 3 + 2];
+                }
+                u32 n = u32(x1s[i] - x0s[i]) * u32(y1 - y0);
+                *out = 0xFF000000u | (((r + n / 2) / n) << 16) | (((g + n / 2) / n) << 8) | ((b + n / 2) / n);
             }
         }
     } else {
@@ -183,15 +216,19 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target)
             }
             return std::pair<i32, u32>(i, SmoothWeight(f));
         };
+        // The columns' positions and weights, found once.
+        std::vector<std::pair<i32, u32>> columns;
+        columns.reserve(size_t(inside.Width()));
+        for (i32 x = inside.left; x < inside.right; ++x)
+            columns.push_back(fixed(x - viewRect.left, image->width, flipHorizontal));
         for (i32 y = inside.top; y < inside.bottom; ++y) {
             auto [iy, wy] = fixed(y - viewRect.top, image->height, flipVertical);
             const CPixel* r0 = image->PixelRow(iy);
             const CPixel* r1 = image->PixelRow(std::min(iy + 1, image->height - 1));
             CPixel* out = TargetPixel(target, inside.left, y);
-            for (i32 x = inside.left; x < inside.right; ++x, ++out) {
-                auto [ix, wx] = fixed(x - viewRect.left, image->width, flipHorizontal);
+            for (const auto& [ix, wx] : columns) {
                 i32 ix1 = std::min(ix + 1, image->width - 1);
-                *out = BilinearPixel(r0[ix], r0[ix1], r1[ix], r1[ix1], wx, wy);
+                *out++ = BilinearPixel(r0[ix], r0[ix1], r1[ix], r1[ix1], wx, wy);
             }
         }
     }
