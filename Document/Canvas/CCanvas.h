@@ -23,6 +23,7 @@ class CStrokePoint;
 class CFloatPoint;
 class CTabletState;
 class CProjectInfo;
+class vCString;
 struct CResizeParams;
 class CIntPoint;
 
@@ -151,6 +152,9 @@ public:
     eResult StepZoom(bool zoomIn);
     eResult PasteImageIntoLayer(const CImage* image, u32 fitMode);
     eResult DeleteLayerWithUndo(i32 index);
+    eResult FitView();
+    // A paper file name without a folder part or anything that climbs.
+    static bool IsBarePaperName(const vCString& name);
     // The largest painting in cells, by default what physical memory can
     // hold; sizes over it are refused with 5 and the painting kept.
     static i64 GetMaxCanvasArea();

@@ -59,8 +59,9 @@ T* Param(i64 param)
     return reinterpret_cast<T*>(intptr_t(param));
 }
 
-// A bare file name: no folder part, nothing that climbs.
-bool IsBarePaperName(const vCString& name)
+}
+
+bool CCanvas::IsBarePaperName(const vCString& name)
 {
     if (name.length == 0 || name == "." || name == "..")
         return false;
@@ -71,6 +72,8 @@ bool IsBarePaperName(const vCString& name)
     }
     return true;
 }
+
+namespace {
 
 bool IsRegularFile(const vCString& path)
 {
@@ -87,7 +90,7 @@ bool IsRegularFile(const vCString& path)
 // regular file only.
 CImage8* LoadCanvasesPaper(const vCString& name)
 {
-    if (!IsBarePaperName(name))
+    if (!CCanvas::IsBarePaperName(name))
         return nullptr;
     vCString relative("Canvases:");
     relative += name;
@@ -387,6 +390,25 @@ eResult CCanvas::RenderWholeAndRefresh()
     return eSuccess;
 }
 
+// The whole painting in the view, at most 1:1, unturned and unmirrored,
+// its zoom and place sent through the controller.
+eResult CCanvas::FitView()
+{
+    CWidget* parent = viewWidget ? viewWidget->GetParent() : nullptr;
+    if (!parent || width < 1 || height < 1)
+        return eSuccess;
+    UpdateViewArea(false);
+    f32 z = std::min({ 1.0f, f32(viewWidget->GetHeight()) / f32(height), f32(viewWidget->GetWidth()) / f32(width) });
+    SetRotation(0.0f, false);
+    CIntPoint topLeft(RoundFloatToInt((f32(parent->GetWidth()) - f32(width) * z) / 2.0f),
+        RoundFloatToInt((f32(parent->GetHeight()) - f32(height) * z) / 2.0f));
+    SendToApp(kZoomMessage, this, i64(reinterpret_cast<intptr_t>(&z)));
+    SendToApp(kViewPositionMessage, this, i64(reinterpret_cast<intptr_t>(&topLeft)));
+    flipHorizontal = flipVertical = 0;
+    viewWidget->Blit();
+    return eSuccess;
+}
+
 eResult CCanvas::DeleteLayerWithUndo(i32 index)
 {
     if (layers.count < 2)
@@ -624,6 +646,8 @@ u32 CCanvas::HandleViewMessage(vMessageID id, i64 param, u32 isSet)
         return eSuccess;
     case 0xFF003023:
         return TrackViewTool(4910);
+    case 0xFF00103E:
+        return isSet ? FitView() : eSuccess;
     default:
         return eSuccess;
     }
@@ -636,7 +660,7 @@ u32 CCanvas::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 is
         return HandleTracingMessage(id, param, isSet);
     if (id == kLayersChangedMessage || (id >= 0xFF001002 && id <= 0xFF001015))
         return HandleLayerMessage(id, param, isSet);
-    if ((id >= 0xFF001038 && id <= 0xFF00103D) || id == kViewPositionMessage || id == 0xFF003023)
+    if ((id >= 0xFF001038 && id <= 0xFF00103E) || id == kViewPositionMessage || id == 0xFF003023)
         return HandleViewMessage(id, param, isSet);
     switch (id) {
     case 0xFF000002: {

@@ -23,10 +23,13 @@ public:
         f32 value;
     };
     std::vector<Entry> entries;
+    CIntPoint place;
     vCCmdTarget* forward { nullptr };
     u32 HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 isSet) override
     {
         f32 value = id == kZoomMessage ? *reinterpret_cast<const f32*>(intptr_t(param)) : 0.0f;
+        if (id == kViewPositionMessage && isSet)
+            place = *reinterpret_cast<const CIntPoint*>(intptr_t(param));
         entries.push_back({ id, param, isSet, value });
         return forward ? forward->HandleMessage(id, sender, param, isSet) : 0;
     }
@@ -363,4 +366,33 @@ sys.stdout.write(im.reduce(f).tobytes().hex())
             }
         }
     }
+}
+
+// Only bare names may name a paper file in the "Canvases" folder.
+TEST_F(CanvasCommands, PaperFilesAreNamedByBareNamesOnly)
+{
+    struct Case {
+        const char* name;
+        bool bare;
+    };
+    for (Case c : { Case { "Rough Linen.png", true }, Case { "grain", true }, Case { "", false }, Case { ".", false },
+             Case { "..", false }, Case { "../secret", false }, Case { "a/b.png", false }, Case { "x:y", false },
+             Case { "/etc/passwd", false }, Case { "tab\there", false } })
+        EXPECT_EQ(CCanvas::IsBarePaperName(vCString(c.name)), c.bare) << c.name;
+}
+
+// The fit asks the controller for a zoom that shows the whole painting at
+// most 1:1 and a place that centres it, and clears the turn and mirrors.
+TEST_F(CanvasCommands, TheFitCentresTheWholePainting)
+{
+    Layers(1600, 300, 1);
+    canvas.rotation = 0.2f;
+    canvas.flipVertical = 1;
+    ASSERT_EQ(canvas.HandleMessage(0xFF00103E, nullptr, 0, 1), 0u);
+    ASSERT_EQ(app.Count(kZoomMessage), 1);
+    EXPECT_FLOAT_EQ(app.entries[0].value, 0.5f);
+    ASSERT_EQ(app.Count(kViewPositionMessage), 1);
+    EXPECT_EQ(app.place, CIntPoint((800 - 800) / 2, (600 - 150) / 2));
+    EXPECT_FLOAT_EQ(canvas.rotation, 0);
+    EXPECT_EQ(canvas.flipVertical, 0u);
 }
