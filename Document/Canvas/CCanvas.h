@@ -24,6 +24,7 @@ class CFloatPoint;
 class CTabletState;
 class CProjectInfo;
 class vCString;
+class vCFRef;
 struct CResizeParams;
 class CIntPoint;
 
@@ -153,6 +154,8 @@ public:
     eResult PasteImageIntoLayer(const CImage* image, u32 fitMode);
     eResult DeleteLayerWithUndo(i32 index);
     eResult FitView();
+    eResult LoadTracingImage(vCFRef* path);
+    eResult StartStrokeAtPen();
     // A paper file name without a folder part or anything that climbs.
     static bool IsBarePaperName(const vCString& name);
     // The largest painting in cells, by default what physical memory can
@@ -211,6 +214,17 @@ private:
     void NotifyLayersChanged();
     eResult ExportOverOpaquePaper(CLayer* base);
 };
+
+// Message 0xFF00100A carries its result slot in the sender position; these
+// are the one way in and out of that slot.
+inline CImage8** PaperImageSlotFromSender(vCCmdTarget* sender)
+{
+    return reinterpret_cast<CImage8**>(sender);
+}
+inline vCCmdTarget* PaperImageSlotAsSender(CImage8** slot)
+{
+    return reinterpret_cast<vCCmdTarget*>(slot);
+}
 
 // The pen pressure after the user's bias and the current tool's response,
 // which live in the tablet library and which the canvas forwards to.

@@ -17,6 +17,10 @@
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/FileIO/vCFRelative.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/TabletIO/CTabletState.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -160,6 +164,50 @@ void CCanvas::ClearTracingImage(bool blit)
         delete tracingImage;
     tracingImage = nullptr;
     Refresh(blit);
+}
+
+eResult CCanvas::LoadTracingImage(vCFRef* path)
+{
+    vCProgress progress(100, vCString(), 0);
+    vCFRef empty;
+    vCFile file;
+    OpenFileWithDialog(file, path ? *path : empty, nullptr, 1);
+    if (!file.IsOpen())
+        return eFileIOError;
+    CImage* image = new CImage;
+    if (!image)
+        return eOutOfMemory;
+    progress.SetProgress(0.3f);
+    if (LoadImageFromStream(&file, image) != eSuccess || !image->pixels) {
+        delete image;
+        return eFileIOError;
+    }
+    progress.SetProgress(0.9f);
+    vCCmdTarget* app = GetAppTarget();
+    u32 answer = app ? app->HandleMessage(0xFF00002C, this, i64(reinterpret_cast<intptr_t>(image)), 1) : eBadParameter;
+    if (answer != 0)
+        delete image;
+    return eResult(answer);
+}
+
+// The stroke loop started from the pen's place, when it lies over the
+// display widget; a mouse answers 1 at once.
+eResult CCanvas::StartStrokeAtPen()
+{
+    CWidget* parent = viewWidget ? viewWidget->GetParent() : nullptr;
+    if (!parent)
+        return eSuccess;
+    CStrokePoint sample;
+    if (GetPointerFilteredSample(PointerState(), sample) != 0)
+        return eResult(1);
+    CIntPoint p(RoundFloatToInt(sample.position.x), RoundFloatToInt(sample.position.y));
+    CIntPoint inParent = p;
+    parent->RootToLocal(inParent);
+    if (parent->GetWidgetAt(inParent) != viewWidget)
+        return eSuccess;
+    viewWidget->RootToLocal(p);
+    uintptr_t handled = 0;
+    return TrackStroke(viewWidget, &handled, &p);
 }
 
 eResult CCanvas::StepZoom(bool zoomIn)
@@ -655,10 +703,9 @@ u32 CCanvas::HandleViewMessage(vMessageID id, i64 param, u32 isSet)
 
 u32 CCanvas::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 isSet)
 {
-    (void)sender;
-    if (id >= 0xFF00002B && id <= 0xFF000035)
+    if (id > 0xFF00002B && id <= 0xFF000035)
         return HandleTracingMessage(id, param, isSet);
-    if (id == kLayersChangedMessage || (id >= 0xFF001002 && id <= 0xFF001015))
+    if (id == kLayersChangedMessage || (id >= 0xFF001002 && id <= 0xFF001015 && id != 0xFF00100A))
         return HandleLayerMessage(id, param, isSet);
     if ((id >= 0xFF001038 && id <= 0xFF00103E) || id == kViewPositionMessage || id == 0xFF003023)
         return HandleViewMessage(id, param, isSet);
@@ -693,6 +740,32 @@ u32 CCanvas::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 is
         return eSuccess;
     case 0xFF000037:
         currentTool = nullptr;
+        return eSuccess;
+    case 0xFF000017:
+        return StartStrokeAtPen();
+    case kLoadTracingMessage:
+        return LoadTracingImage(Param<vCFRef>(param));
+    case 0xFF00100A: {
+        // The sender position carries the result slot.
+        CImage8** slot = PaperImageSlotFromSender(sender);
+        if (isSet || !slot || layers.count == 0)
+            return eSuccess;
+        i32 index = param < 0 ? activeLayer : ClampIndex(i32(param & 0xFFFFFFFF));
+        *slot = layers[ClampIndex(index)]->GetPaperImage();
+        return eSuccess;
+    }
+    case 0xFF001025: {
+        // A pointer-sized slot: the layer index in, the thumbnail out.
+        intptr_t* slot = Param<intptr_t>(param);
+        if (!slot)
+            return eSuccess;
+        CLayer* layer = GetLayer(i32(*slot));
+        *slot = layer ? reinterpret_cast<intptr_t>(layer->GetDisplayImage()) : 0;
+        return eSuccess;
+    }
+    case 0xFF001037:
+        if (viewWidget && PointerState())
+            return MouseMoveProc(this, viewWidget, nullptr, nullptr);
         return eSuccess;
     case 0xFF000039:
         if (!isSet)

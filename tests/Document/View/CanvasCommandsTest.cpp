@@ -396,3 +396,43 @@ TEST_F(CanvasCommands, TheFitCentresTheWholePainting)
     EXPECT_FLOAT_EQ(canvas.rotation, 0);
     EXPECT_EQ(canvas.flipVertical, 0u);
 }
+
+// Drying takes all layers only for a parameter of -1 in all 64 bits; a
+// low word of -1 alone is a layer index, clamped.
+TEST_F(CanvasCommands, DryingAllLayersNeedsMinusOneInAllBits)
+{
+    Layers(8, 8, 3);
+    auto wetAll = [&] {
+        for (i32 l = 0; l < 3; ++l) {
+            std::vector<CPaintCell> cells(64, CPaintCell { 0xFF112233u, 100, 40000, 0, 0 });
+            SetCells(l, cells);
+        }
+    };
+    wetAll();
+    canvas.HandleMessage(0xFF001008, nullptr, i64(0xFFFFFFFFll), 1);
+    EXPECT_EQ(Cells(0)[5].wetness, 0);
+    EXPECT_EQ(Cells(1)[5].wetness, 40000);
+    EXPECT_EQ(Cells(2)[5].wetness, 40000);
+    wetAll();
+    canvas.HandleMessage(0xFF001008, nullptr, -1, 1);
+    for (i32 l = 0; l < 3; ++l)
+        EXPECT_EQ(Cells(l)[5].wetness, 0) << l;
+}
+
+// The paper image query writes through the slot carried as the sender:
+// the layer at the low word, or the active layer for a negative high word.
+TEST_F(CanvasCommands, PaperImageQueryWritesThroughItsSlot)
+{
+    Layers(8, 8, 2);
+    CImage8 first, second;
+    canvas.GetLayer(0)->paperImage = &first;
+    canvas.GetLayer(1)->paperImage = &second;
+    canvas.activeLayer = 1;
+    CImage8* slot = nullptr;
+    canvas.HandleMessage(0xFF00100A, PaperImageSlotAsSender(&slot), 0, 0);
+    EXPECT_EQ(slot, &first);
+    canvas.HandleMessage(0xFF00100A, PaperImageSlotAsSender(&slot), i64(0x8000000000000000ull), 0);
+    EXPECT_EQ(slot, &second);
+    canvas.GetLayer(0)->paperImage = nullptr;
+    canvas.GetLayer(1)->paperImage = nullptr;
+}
