@@ -152,6 +152,7 @@ public:
     void ClearTracingImage(bool blit);
     eResult StepZoom(bool zoomIn);
     eResult PasteImageIntoLayer(const CImage* image, u32 fitMode);
+    eResult PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, const CIntPoint* offset);
     eResult DeleteLayerWithUndo(i32 index);
     eResult FitView();
     eResult LoadTracingImage(vCFRef* path);
@@ -208,6 +209,11 @@ private:
         bool wrap { false };
     };
     CTracingPlacement PlaceTracing(i32 imageWidth, i32 imageHeight) const;
+    static CTracingPlacement PlaceImage(u32 mode, f32 scale, const CIntPoint& offset, i32 imageWidth, i32 imageHeight,
+        i32 canvasWidth, i32 canvasHeight);
+    // The image's sample for cell (x, y) as wet paint is laid: bilinear
+    // inside, fading across the one-pixel band around it, 0 beyond.
+    static CPixel SampleForPaint(const CImage* image, const CTracingPlacement& place, i32 x, i32 y);
     CPixel SampleTracing(const CTracingPlacement& place, const CFloatPoint& p, bool fade) const;
 
     i32 ClampIndex(i32 index) const;

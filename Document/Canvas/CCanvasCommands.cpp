@@ -24,6 +24,7 @@
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Widgets/CWidget.h"
 
 namespace {
@@ -427,6 +428,105 @@ eResult CCanvas::PasteImageIntoLayer(const CImage* image, u32 fitMode)
     return eSuccess;
 }
 
+CPixel CCanvas::SampleForPaint(const CImage* image, const CTracingPlacement& place, i32 x, i32 y)
+{
+    i32 w = image->width, h = image->height;
+    i64 X = place.ox + i64(x) * place.sx, Y = place.oy + i64(y) * place.sy;
+    if (place.wrap) {
+        X %= i64(w) << 16;
+        Y %= i64(h) << 16;
+        X += X < 0 ? i64(w) << 16 : 0;
+        Y += Y < 0 ? i64(h) << 16 : 0;
+    }
+    i64 ix = X >> 16, iy = Y >> 16;
+    u32 fx = u32((X >> 8) & 255), fy = u32((Y >> 8) & 255);
+    auto at = [&](i64 c, i64 r) {
+        if (place.wrap) {
+            c = c >= w ? 0 : c;
+            r = r >= h ? 0 : r;
+        }
+        return image->PixelRow(i32(std::clamp<i64>(r, 0, h - 1)))[std::clamp<i64>(c, 0, w - 1)];
+    };
+    if (place.wrap || (ix >= 0 && ix < w - 1 && iy >= 0 && iy < h - 1))
+        return BilinearPixelAlpha(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
+    if (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1)
+        return 0;
+    CPixel colour;
+    u32 factor;
+    bool left = ix == -1, right = ix == w - 1, top = iy == -1, bottom = iy == h - 1;
+    if ((left || right) && (top || bottom)) {
+        colour = at(left ? 0 : w - 1, top ? 0 : h - 1);
+        if (left && top)
+            factor = ((fx * (fy + 1)) >> 8) + 1;
+        else if (right && top)
+            factor = (((256 - fx) * fy) >> 8) + 1;
+        else if (left)
+            factor = ((fx * (256 - fy)) >> 8) + 1;
+        else
+            factor = (((256 - fx) * (255 - fy)) >> 8) + 1;
+    } else if (top || bottom) {
+        CPixel a = at(ix, top ? 0 : h - 1), b = at(ix + 1, top ? 0 : h - 1);
+        LerpPixelAlphaAware(&colour, &a, &b, fx);
+        factor = top ? fy + 1 : 256 - fy;
+    } else {
+        CPixel a = at(left ? 0 : w - 1, iy), b = at(left ? 0 : w - 1, iy + 1);
+        LerpPixelAlphaAware(&colour, &a, &b, fy);
+        factor = left ? fx + 1 : 256 - fx;
+    }
+    u32 alpha = (PixelAlpha(colour) * factor) >> 8;
+    return (colour & 0x00FFFFFFu) | (std::min(alpha, 255u) << 24);
+}
+
+// The image laid over the active layer's paint as wet paint, placed as
+// the tracing image is; the layer goes into one paint record first.
+eResult CCanvas::PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, const CIntPoint* offset)
+{
+    CLayer* layer = GetLayer(activeLayer);
+    if (!layer || !image)
+        return eSuccess;
+    if (!image->pixels || image->width < 1 || image->height < 1)
+        return eOutOfMemory;
+    CTracingPlacement place = PlaceImage(mode, scale, offset ? *offset : CIntPoint(), image->width, image->height, width, height);
+    CPaintCellMap* map = layer->GetCellMap();
+    CPaintCellNav cells(map);
+    CStrokeContext context;
+    context.cells = &cells;
+    eResult result = BeginPaintUndo();
+    if (result == eSuccess) {
+        CIntRect all(0, 0, width, height);
+        result = SaveUndoRect(&context, &all);
+        eResult committed = CommitUndo();
+        if (result == eSuccess)
+            result = committed;
+    }
+    if (result != eSuccess)
+        return result;
+    for (i32 y = 0; y < height; ++y) {
+        for (i32 x = 0; x < width; ++x) {
+            CPixel sample = SampleForPaint(image, place, x, y);
+            u32 a = PixelAlpha(sample);
+            cells.MoveTo(x, y);
+            // A transparent sample makes no tile of its own.
+            if (a == 0 && !cells.CurrentCell(true))
+                continue;
+            CPaintCell* cell = cells.CurrentCell(false);
+            if (!cell)
+                return eOutOfMemory;
+            CPixel colour = cell->colour;
+            BlendPixelOverGamma(&colour, &sample, &gGammaTables);
+            cell->colour = colour;
+            cell->thickness = u16((u32(cell->thickness) * (256 - a)) >> 8);
+            cell->gloss = u8((u32(cell->gloss) * (256 - a)) >> 8);
+            cell->valueLevel = u8((u32(cell->valueLevel) * (256 - a)) >> 8);
+            cell->wetness = 65535;
+        }
+    }
+    result = layer->RaisePaintRelief(60);
+    if (result == eSuccess)
+        layer->SetVisible(1);
+    return result;
+}
+
 eResult CCanvas::RenderWholeAndRefresh()
 {
     if (displayImage && viewWidget && GetRenderer()) {
@@ -767,6 +867,11 @@ u32 CCanvas::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 is
         if (viewWidget && PointerState())
             return MouseMoveProc(this, viewWidget, nullptr, nullptr);
         return eSuccess;
+    case 0xFF00003A:
+        if (!isSet || !tracingImage)
+            return eSuccess;
+        MarkModified();
+        return PaintImageIntoLayer(tracingImage, tracingMode, tracingScale, &tracingOffset);
     case 0xFF000039:
         if (!isSet)
             return eSuccess;

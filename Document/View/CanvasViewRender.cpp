@@ -361,28 +361,34 @@ eResult CCanvas::RenderTracingOverlay(const CIntRect& clip, CImage* target)
 
 CCanvas::CTracingPlacement CCanvas::PlaceTracing(i32 iw, i32 ih) const
 {
+    return PlaceImage(tracingMode, tracingScale, tracingOffset, iw, ih, width, height);
+}
+
+CCanvas::CTracingPlacement CCanvas::PlaceImage(u32 mode, f32 scale, const CIntPoint& offset, i32 iw, i32 ih,
+    i32 canvasWidth, i32 canvasHeight)
+{
     CTracingPlacement p;
-    i64 w = std::max(width, 1), h = std::max(height, 1);
+    i64 w = std::max(canvasWidth, 1), h = std::max(canvasHeight, 1);
     i64 fw = i64(iw) << 16, fh = i64(ih) << 16;
-    f32 q = tracingScale * tracingScale;
+    f32 q = scale * scale;
     f32 f = q < 0.25f ? 2.0f * q + 0.5f : (q - 0.25f) / 0.75f * 3.0f + 1.0f;
     i64 k = RoundFloatToInt(65536.0f / f);
-    switch (tracingMode) {
+    switch (mode) {
     case 0:
         p.sx = fw / w;
         p.sy = fh / h;
         break;
     case 1:
     case 2:
-        p.sx = p.sy = tracingMode == 1 ? std::max(fw / w, fh / h) : std::min(fw / w, fh / h);
+        p.sx = p.sy = mode == 1 ? std::max(fw / w, fh / h) : std::min(fw / w, fh / h);
         p.ox = (fw - p.sx * w) / 2;
         p.oy = (fh - p.sy * h) / 2;
         break;
     default:
         p.sx = p.sy = k;
-        p.ox = (fw - k * w) / 2 - k * tracingOffset.x;
-        p.oy = (fh - k * h) / 2 - k * tracingOffset.y;
-        p.wrap = tracingMode == 4;
+        p.ox = (fw - k * w) / 2 - k * offset.x;
+        p.oy = (fh - k * h) / 2 - k * offset.y;
+        p.wrap = mode == 4;
         break;
     }
     return p;

@@ -436,3 +436,27 @@ TEST_F(CanvasCommands, PaperImageQueryWritesThroughItsSlot)
     canvas.GetLayer(0)->paperImage = nullptr;
     canvas.GetLayer(1)->paperImage = nullptr;
 }
+
+// The tracing image painted tiled at scale 0.5 repeats at one pixel per
+// cell, its centre on the canvas's centre moved by the offset, as wet
+// paint, after the layer went into one record.
+TEST_F(CanvasCommands, PaintingTheTracingImageTilesItAroundTheCentre)
+{
+    Layers(40, 30, 1);
+    canvas.tracingImage = Noise(8, 6, 17);
+    canvas.tracingMode = 4;
+    canvas.tracingScale = 0.5f;
+    canvas.tracingOffset = CIntPoint(2, 1);
+    ASSERT_EQ(canvas.HandleMessage(0xFF00003A, nullptr, 0, 1), 0u);
+    ASSERT_GE(backbone.calls.size(), 3u);
+    EXPECT_EQ(backbone.calls[1].rect, CIntRect(0, 0, 40, 30));
+    std::vector<CPaintCell> now = Cells(0);
+    for (i32 y = 0; y < 30; ++y)
+        for (i32 x = 0; x < 40; ++x) {
+            i32 ix = ((x - 20 - 2 + 4) % 8 + 8) % 8;
+            i32 iy = ((y - 15 - 1 + 3) % 6 + 6) % 6;
+            const CPaintCell& c = now[size_t(y * 40 + x)];
+            EXPECT_EQ(c.colour, canvas.tracingImage->PixelRow(iy)[ix]) << x << "," << y;
+            EXPECT_EQ(c.wetness, 65535);
+        }
+}
