@@ -112,6 +112,8 @@ private:
             canvas->ExtendRowSpan(y, box.left, box.right - 1);
         }
         canvas->ExtendDirtyColumns(box.left, box.right - 1);
+        canvas->dirtyRowMin = std::min(canvas->dirtyRowMin, box.top);
+        canvas->dirtyRowMax = std::max(canvas->dirtyRowMax, box.bottom - 1);
         CIntRect inclusive(box.left, box.top, box.right - 1, box.bottom - 1);
         return canvas->RenderRect(inclusive, true);
     }
