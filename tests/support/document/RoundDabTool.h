@@ -99,6 +99,8 @@ private:
             return 0;
         CIntRect saved = box;
         canvas->SaveUndoRect(context, &saved);
+        // Each batch marks only its own rows, as the tools do.
+        canvas->ResetDirtySpans();
         CPaintCell cell { colour, 1000, 65535, 0, 0 };
         for (i32 y = box.top; y < box.bottom; ++y) {
             for (i32 x = box.left; x < box.right; ++x) {
