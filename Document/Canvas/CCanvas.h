@@ -157,6 +157,8 @@ public:
     eResult FitView();
     eResult LoadTracingImage(vCFRef* path);
     eResult StartStrokeAtPen();
+    eResult RenderLayerIntoNewImage(CLayerImageRequest* request);
+    eResult SetThumbnailSize(CIntPoint* size, u32 isSet);
     // A paper file name without a folder part or anything that climbs.
     static bool IsBarePaperName(const vCString& name);
     // The largest painting in cells, by default what physical memory can

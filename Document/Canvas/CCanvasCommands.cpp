@@ -23,6 +23,7 @@
 #include "Vorlik/TabletIO/CTabletState.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Imaging/Filters/ImageResample.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Widgets/CWidget.h"
@@ -527,6 +528,50 @@ eResult CCanvas::PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, c
     return result;
 }
 
+// A new image of the canvas's size holding one layer; the whole canvas is
+// then marked dirty, as rendering one layer leaves the display stale.
+eResult CCanvas::RenderLayerIntoNewImage(CLayerImageRequest* request)
+{
+    if (!request)
+        return eBadParameter;
+    request->image = new CImage(width, height);
+    if (request->image && request->image->pixels && RenderLayerToImage(request) == eSuccess && displayImage) {
+        i32 w = displayImage->width, h = displayImage->height;
+        dirtyRowMin = 0;
+        dirtyRowMax = h - 1;
+        dirtyColMin = 0;
+        dirtyColMax = w - 1;
+        for (i32 y = 0; y < h && y < rowMinX.count; ++y) {
+            rowMinX.data[y] = 0;
+            rowMaxX.data[y] = w - 1;
+        }
+        return eSuccess;
+    }
+    delete request->image;
+    request->image = nullptr;
+    return eSuccess;
+}
+
+eResult CCanvas::SetThumbnailSize(CIntPoint* size, u32 isSet)
+{
+    if (!size)
+        return eSuccess;
+    if (!isSet) {
+        *size = CLayer::displaySize;
+        return eSuccess;
+    }
+    CLayer::displaySize = *size;
+    eResult first = eSuccess;
+    for (CLayer* layer : layers) {
+        eResult result = layer->ResizeImage(size->x, size->y);
+        if (result != eSuccess && first == eSuccess)
+            first = result;
+        layer->InvalidateAll();
+    }
+    CLayer::layersChanged = 0;
+    return first;
+}
+
 eResult CCanvas::RenderWholeAndRefresh()
 {
     if (displayImage && viewWidget && GetRenderer()) {
@@ -805,7 +850,7 @@ u32 CCanvas::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 is
 {
     if (id > 0xFF00002B && id <= 0xFF000035)
         return HandleTracingMessage(id, param, isSet);
-    if (id == kLayersChangedMessage || (id >= 0xFF001002 && id <= 0xFF001015 && id != 0xFF00100A))
+    if (id == kLayersChangedMessage || (id >= 0xFF001002 && id <= 0xFF001015 && id != 0xFF00100A && id != 0xFF001014))
         return HandleLayerMessage(id, param, isSet);
     if ((id >= 0xFF001038 && id <= 0xFF00103E) || id == kViewPositionMessage || id == 0xFF003023)
         return HandleViewMessage(id, param, isSet);
@@ -853,6 +898,16 @@ u32 CCanvas::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 is
         i32 index = param < 0 ? activeLayer : ClampIndex(i32(param & 0xFFFFFFFF));
         *slot = layers[ClampIndex(index)]->GetPaperImage();
         return eSuccess;
+    }
+    case 0xFF001014:
+        return RenderLayerIntoNewImage(Param<CLayerImageRequest>(param));
+    case 0xFF001023:
+        return SetThumbnailSize(Param<CIntPoint>(param), isSet);
+    case 0xFF001027: {
+        CImage* into = Param<CImage>(param);
+        if (!into || !into->pixels || !displayImage)
+            return eSuccess;
+        return ScaleImage(into, displayImage, 1);
     }
     case 0xFF001025: {
         // A pointer-sized slot: the layer index in, the thumbnail out.

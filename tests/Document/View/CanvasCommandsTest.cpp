@@ -6,6 +6,7 @@
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
+#include "Document/Render/CVL3Renderer.h"
 #include "Document/View/ViewFixture.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
@@ -459,4 +460,36 @@ TEST_F(CanvasCommands, PaintingTheTracingImageTilesItAroundTheCentre)
             EXPECT_EQ(c.colour, canvas.tracingImage->PixelRow(iy)[ix]) << x << "," << y;
             EXPECT_EQ(c.wetness, 65535);
         }
+}
+
+// A layer rendered into a new image of the canvas's size leaves the whole
+// canvas marked dirty; without a renderer no image is handed out. A new
+// thumbnail size resizes every layer's thumbnail.
+TEST_F(CanvasCommands, LayerImagesAndThumbnailSizes)
+{
+    Layers(24, 16, 2);
+    CLayerImageRequest request { 1, nullptr, 0 };
+    canvas.HandleMessage(0xFF001014, nullptr, i64(intptr_t(&request)), 1);
+    EXPECT_EQ(request.image, nullptr);
+    CVL3Renderer renderer;
+    ASSERT_EQ(renderer.SetupLights(), eSuccess);
+    backbone.renderer = &renderer;
+    canvas.ResetDirtySpans();
+    canvas.HandleMessage(0xFF001014, nullptr, i64(intptr_t(&request)), 1);
+    ASSERT_NE(request.image, nullptr);
+    EXPECT_EQ(request.image->width, 24);
+    EXPECT_EQ(request.image->height, 16);
+    EXPECT_EQ(canvas.dirtyRowMin, 0);
+    EXPECT_EQ(canvas.dirtyRowMax, 15);
+    EXPECT_EQ(canvas.rowMaxX.data[9], 23);
+    delete request.image;
+    CIntPoint old = CLayer::displaySize;
+    CIntPoint size(30, 20);
+    canvas.HandleMessage(0xFF001023, nullptr, i64(intptr_t(&size)), 1);
+    for (i32 l = 0; l < 2; ++l) {
+        EXPECT_EQ(canvas.GetLayer(l)->GetDisplayImage()->width, 30);
+        EXPECT_EQ(canvas.GetLayer(l)->GetDisplayImage()->height, 20);
+    }
+    CLayer::displaySize = old;
+    backbone.renderer = nullptr;
 }
