@@ -291,8 +291,9 @@ eResult CCanvas::RenderViewRotated(const CIntRect& clipIn, CImage* target)
         // The unrotated view point of the row's first pixel and its steps.
         f64 ux = mx + dx * c - dy * s;
         f64 uy = my + dx * s + dy * c;
-        auto toImageX = [&](f64 vx) { return flipHorizontal ? f64(width) - (vx - viewRect.left) / z : (vx - viewRect.left) / z; };
-        auto toImageY = [&](f64 vy) { return flipVertical ? f64(height) - (vy - viewRect.top) / z : (vy - viewRect.top) / z; };
+        // Mirrored against the last pixel, as the aligned path mirrors.
+        auto toImageX = [&](f64 vx) { return flipHorizontal ? f64(width - 1) - (vx - viewRect.left) / z : (vx - viewRect.left) / z; };
+        auto toImageY = [&](f64 vy) { return flipVertical ? f64(height - 1) - (vy - viewRect.top) / z : (vy - viewRect.top) / z; };
         i64 u = i64(std::floor(toImageX(ux) * 65536.0 + 0.5));
         i64 v = i64(std::floor(toImageY(uy) * 65536.0 + 0.5));
         i64 du = i64(std::floor(sx * c / z * 65536.0 + 0.5));
@@ -305,8 +306,8 @@ eResult CCanvas::RenderViewRotated(const CIntRect& clipIn, CImage* target)
         for (i32 x = clip.left; x < clip.right; ++x, ++out, u += du, v += dv, vxFixed += dvx, vyFixed += dvy) {
             CPixel p;
             if (average) {
-                i64 bu = flipHorizontal ? u - block : u;
-                i64 bv = flipVertical ? v - block : v;
+                // The block starts at the sample's pixel, mirrored or not.
+                i64 bu = u, bv = v;
                 i64 cu = (bu + block / 2) >> 16, cv = (bv + block / 2) >> 16;
                 p = (cu < 0 || cv < 0 || cu >= image->width || cv >= image->height)
                     ? 0

@@ -136,14 +136,17 @@ sys.stdout.write(r.tobytes().hex())
 // Zoomed and turned views against ImageMagick's -distort SRT of the display
 // image with bilinear sampling, inside the painting away from its rim. The
 // view's smooth weights differ from straight bilinear by a few levels on
-// this slowly varying picture; the tolerance is 4 levels.
+// this slowly varying picture; the tolerance is 4 levels. At zoom 0.5 the
+// view averages a 2 × 2 block whose centre may lie half a pixel from
+// ImageMagick's point in each direction; with slopes of up to 100/9 levels
+// per pixel that allows 8 levels more.
 TEST_F(CanvasViewRender, TurnedAndZoomedViewsMatchImageMagick)
 {
     SKIP_IF_MISSING(MissingTool("convert"));
     struct Case {
         f32 zoom, turns;
     };
-    for (Case c : { Case { 1, 0.0833333f }, Case { 3, 0 }, Case { 2, 0.3f }, Case { 0.75f, 0.6f } }) {
+    for (Case c : { Case { 1, 0.0833333f }, Case { 3, 0 }, Case { 2, 0.3f }, Case { 0.75f, 0.6f }, Case { 0.5f, 0.3f } }) {
         Show(200, 150, 0, 0);
         PaintSmooth();
         i32 w = i32(std::lround(200 * c.zoom)), h = i32(std::lround(150 * c.zoom));
@@ -178,7 +181,7 @@ TEST_F(CanvasViewRender, TurnedAndZoomedViewsMatchImageMagick)
                 ++compared;
             }
         EXPECT_GT(compared, 1000);
-        EXPECT_LE(worst, 4) << c.zoom << " " << c.turns;
+        EXPECT_LE(worst, c.zoom <= 0.5f ? 12 : 4) << c.zoom << " " << c.turns;
     }
 }
 
