@@ -169,7 +169,8 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target)
             x0s[size_t(x - inside.left)] = x0;
             x1s[size_t(x - inside.left)] = std::min(std::max(i32(((px + 1) * s) >> 16), x0 + 1), image->width);
         }
-        std::vector<u32> sums(size_t(image->width) * 3);
+        // Column sums, one array per channel, so the row loop vectorises.
+        std::vector<u32> sumR(size_t(image->width)), sumG(size_t(image->width)), sumB(size_t(image->width));
         for (i32 y = inside.top; y < inside.bottom; ++y) {
             i64 py = y - viewRect.top;
             py = flipVertical ? vh - 1 - py : py;
@@ -177,26 +178,31 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target)
             i32 y1 = std::min(std::max(i32(((py + 1) * s) >> 16), y0 + 1), image->height);
             // The block's rows summed down each needed column, then across.
             i32 c0 = std::min(x0s.front(), x0s.back()), c1 = std::max(x1s.front(), x1s.back());
-            std::fill(sums.begin() + c0 * 3, sums.begin() + c1 * 3, 0u);
-            for (i32 r = y0; r < y1; ++r) {
-                const CPixel* row = image->PixelRow(r);
-                u32* sum = sums.data() + c0 * 3;
-                for (i32 c = c0; c < c1; ++c, sum += 3) {
-                    sum[0] += PixelRed(row[c]);
-                    sum[1] += PixelGreen(row[c]);
-                    sum[2] += PixelBlue(row[c]);
+            u32* r = sumR.data();
+            u32* g = sumG.data();
+            u32* b = sumB.data();
+            std::fill(r + c0, r + c1, 0u);
+            std::fill(g + c0, g + c1, 0u);
+            std::fill(b + c0, b + c1, 0u);
+            for (i32 row = y0; row < y1; ++row) {
+                const CPixel* in = image->PixelRow(row);
+                for (i32 c = c0; c < c1; ++c) {
+                    CPixel p = in[c];
+                    r[c] += (p >> 16) & 255;
+                    g[c] += (p >> 8) & 255;
+                    b[c] += p & 255;
                 }
             }
             CPixel* out = TargetPixel(target, inside.left, y);
             for (size_t i = 0; i < x0s.size(); ++i, ++out) {
-                u32 r = 0, g = 0, b = 0;
+                u32 rs = 0, gs = 0, bs = 0;
                 for (i32 c = x0s[i]; c < x1s[i]; ++c) {
-                    r += sums[size_t(c) * 3];
-                    g += sums[size_t(c) * 3 + 1];
-                    b += sums[size_t(c) * 3 + 2];
+                    rs += r[c];
+                    gs += g[c];
+                    bs += b[c];
                 }
                 u32 n = u32(x1s[i] - x0s[i]) * u32(y1 - y0);
-                *out = 0xFF000000u | (((r + n / 2) / n) << 16) | (((g + n / 2) / n) << 8) | ((b + n / 2) / n);
+                *out = 0xFF000000u | (((rs + n / 2) / n) << 16) | (((gs + n / 2) / n) << 8) | ((bs + n / 2) / n);
             }
         }
     } else {
