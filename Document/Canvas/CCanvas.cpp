@@ -53,6 +53,8 @@ CCanvas::CCanvas() = default;
 
 CCanvas::~CCanvas()
 {
+    if (tracingImage && !tracingImage->pooled)
+        delete tracingImage;
     delete displayImage;
     for (CLayer* layer : layers)
         delete layer;

@@ -2,6 +2,7 @@
 
 #include "Document/Canvas/CLayerPair.h"
 #include "Document/Canvas/CStrokeContext.h"
+#include "Document/View/CCanvasViewState.h"
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Core/CMemBlockT.h"
 #include "Vorlik/Core/Types.h"
@@ -17,19 +18,44 @@ class CVL3Renderer;
 class vCBackboneServices;
 class vCToolServices;
 class vCStream;
+class CRegion;
+class CStrokePoint;
+class CFloatPoint;
+class CTabletState;
+class CProjectInfo;
+class vCString;
+class vCFRef;
+struct CResizeParams;
+class CIntPoint;
 
 // Marks the painting modified (sent to the application target).
 constexpr vMessageID kPaintingModifiedMessage = 0xFF00000D;
 // The progress title of an export that renders.
 constexpr u32 kExportProgressStringID = 3000000264u;
 constexpr i32 kCleanRowMin = 0x7FFFFFFF;
+// The view's messages.
+constexpr vMessageID kStrokeSampleMessage = 0xFF00000F;
+constexpr vMessageID kStrokeBeginsMessage = 0xFF000010;
+constexpr vMessageID kStrokeEndedMessage = 0xFF000011;
+constexpr vMessageID kContextClickMessage = 0xFF000018;
+constexpr vMessageID kColourChangedMessage = 0xF1000002;
+constexpr vMessageID kZoomMessage = 0xFF001038;
+constexpr vMessageID kViewPositionMessage = 0xFF003024;
+constexpr vMessageID kLoadTracingMessage = 0xFF00002B;
+constexpr vMessageID kTracingVisibleMessage = 0xFF00002D;
+constexpr vMessageID kRemoveTracingMessage = 0xFF000030;
+constexpr vMessageID kActiveLayerMessage = 0xFF001003;
+constexpr vMessageID kActiveLayerChangedMessage = 0xFF001005;
 
 // The painting as a stack of layers (index 0 at the bottom): its size in
 // cells, the active and second layers, the lit display image and the record
 // of which rows and columns changed since the last render. It reaches the
 // controller through vCBackboneServices and the rest of the program through
 // messages.
-class CCanvas : public vCCmdTarget, public vCCanvasServices {
+class CCanvas : public vCCmdTarget,
+                public vCCanvasServices,
+                public CCanvasViewState,
+                public CCanvasTracingState {
 public:
     CCanvas();
     ~CCanvas() override;
@@ -101,11 +127,117 @@ public:
     CImage8 blankPaperImage;
     vCBackboneServices* backbone { nullptr };
 
+    // The view (Document/View). Points given to ViewToCanvas are in the
+    // display widget's own coordinates; CanvasToView answers the same.
+    void ViewToCanvas(CFloatPoint& p) const;
+    void ViewToCanvas(CStrokePoint& sample) const;
+    void CanvasToView(CFloatPoint& p) const;
+    void SetZoom(f32 newZoom, bool blit);
+    void SetRotation(f32 turns, bool blit);
+    void SetViewPosition(i32 x, i32 y, bool blit);
+    void ClampViewPosition(bool blit);
+    void ScrollViewTo(const CIntPoint& topLeft);
+    void UpdateViewArea(bool blit);
+    eResult GetViewRegion(const CIntRect& rect, CRegion& out, bool cover) const;
+    void RedrawViewRect(const CIntRect& rect, bool blit);
+    void InvalidateCanvasRect(const CIntRect& zoomedRect, bool blit);
+    // cellRect is inclusive; a copy is grown by one on the right and bottom.
+    eResult RenderRect(CIntRect cellRect, bool blit);
+    void BlitView();
+
+    eResult RenderViewAligned(const CIntRect& clip, CImage* target);
+    eResult RenderViewRotated(const CIntRect& clip, CImage* target);
+    // Commands and set-up (CCanvasCommands.cpp).
+    u32 HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 isSet) override;
+    eResult SetupFromProject(CProjectInfo* project);
+    eResult SetupSize(i32 w, i32 h);
+    eResult ResizeCanvas(const CResizeParams* params, bool recordUndo);
+    void Refresh(bool blit);
+    eResult SetTracingImage(CImage* image);
+    void ClearTracingImage(bool blit);
+    eResult StepZoom(bool zoomIn);
+    eResult PasteImageIntoLayer(const CImage* image, u32 fitMode);
+    eResult PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, const CIntPoint* offset);
+    eResult DeleteLayerWithUndo(i32 index);
+    eResult FitView();
+    eResult LoadTracingImage(vCFRef* path);
+    eResult StartStrokeAtPen();
+    eResult RenderLayerIntoNewImage(CLayerImageRequest* request);
+    eResult SetThumbnailSize(CIntPoint* size, u32 isSet);
+    // A paper file name without a folder part or anything that climbs.
+    static bool IsBarePaperName(const vCString& name);
+    // The largest painting in cells, by default what physical memory can
+    // hold; sizes over it are refused with 5 and the painting kept.
+    static i64 GetMaxCanvasArea();
+    static void SetMaxCanvasArea(i64 cells);
+    static eResult CheckCanvasSize(i32 w, i32 h);
+
+    // Stroke input (Document/View/CanvasStrokeInput.cpp).
+    eResult AttachView(CWidget* widget);
+    eResult TrackStroke(CWidget* widget, uintptr_t* handled, CIntPoint* point);
+    eResult TrackViewTool(u32 toolID);
+    eResult TrackColourSampler();
+    CPixel SampleTracingColour(const CIntPoint& viewPoint);
+    eResult PickTracingColour(const CIntPoint& viewPoint);
+    // A mouse sample's pressure for the tool: the first sample of a stroke
+    // has its own row for the tools without one of their own.
+    static f32 MousePressure(u32 toolID, bool first);
+    static eResult TrackStrokeProc(void* context, CWidget* widget, uintptr_t* handled, CIntPoint* point);
+    static eResult MouseMoveProc(void* context, CWidget* widget, uintptr_t* handled, CIntPoint* point);
+    static eResult RButtonDownProc(void* context, CWidget* widget, uintptr_t* handled, CIntPoint* point);
+    static eResult ViewRenderProc(void* context, CWidget* widget, const CIntRect& clip, CImage* target, u32 opacity);
+
 private:
+    void PlaceShadowRect();
+    bool RebuildShadowTables();
+    void ClampViewRect();
+    void MarkModified();
+    eResult RenderWholeAndRefresh();
+    u32 HandleTracingMessage(vMessageID id, i64 param, u32 isSet);
+    u32 HandleLayerMessage(vMessageID id, i64 param, u32 isSet);
+    u32 HandleViewMessage(vMessageID id, i64 param, u32 isSet);
+    CTabletState* PointerState() const;
+    bool ReadViewSample(CStrokePoint& sample, u32 toolID, i32 mouseRow);
+    eResult TrackRightDrag(CWidget* widget);
+    eResult RunStroke(vCToolServices* tool, CStrokeContext& context, CStrokePoint sample);
+    CPixel ViewGroundAt(i32 x, i32 y) const;
+    u32 ShadowAmountAt(i32 x, i32 y) const;
+    u32 ShadowAmountBetween(i64 px, i64 py) const;
+    void FillViewGround(const CIntRect& area, CImage* target) const;
+    CPixel SampleTurned(i64 u, i64 v, bool smooth) const;
+    eResult RenderTracingOverlay(const CIntRect& clip, CImage* target);
+    // The tracing image's place over the painting in 16.16: image position
+    // of cell (x, y) is (ox + sx·x, oy + sy·y).
+    struct CTracingPlacement {
+        i64 sx { 0x10000 };
+        i64 sy { 0x10000 };
+        i64 ox { 0 };
+        i64 oy { 0 };
+        bool wrap { false };
+    };
+    CTracingPlacement PlaceTracing(i32 imageWidth, i32 imageHeight) const;
+    static CTracingPlacement PlaceImage(u32 mode, f32 scale, const CIntPoint& offset, i32 imageWidth, i32 imageHeight,
+        i32 canvasWidth, i32 canvasHeight);
+    // The image's sample for cell (x, y) as wet paint is laid: bilinear
+    // inside, fading across the one-pixel band around it, 0 beyond.
+    static CPixel SampleForPaint(const CImage* image, const CTracingPlacement& place, i32 x, i32 y);
+    CPixel SampleTracing(const CTracingPlacement& place, const CFloatPoint& p, bool fade) const;
+
     i32 ClampIndex(i32 index) const;
     void NotifyLayersChanged();
     eResult ExportOverOpaquePaper(CLayer* base);
 };
+
+// Message 0xFF00100A carries its result slot in the sender position; these
+// are the one way in and out of that slot.
+inline CImage8** PaperImageSlotFromSender(vCCmdTarget* sender)
+{
+    return reinterpret_cast<CImage8**>(sender);
+}
+inline vCCmdTarget* PaperImageSlotAsSender(CImage8** slot)
+{
+    return reinterpret_cast<vCCmdTarget*>(slot);
+}
 
 // The pen pressure after the user's bias and the current tool's response,
 // which live in the tablet library and which the canvas forwards to.

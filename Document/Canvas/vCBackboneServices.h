@@ -13,6 +13,7 @@ class CPaintCellNav;
 class CLayer;
 class vCProgress;
 struct CLayerPair;
+struct CResizeParams;
 
 // What canvases, previews and tools ask of the document controller: its
 // renderer, tool, pointer state and colour, and the undo record writers.
@@ -41,6 +42,12 @@ public:
         vCProgress* progress) = 0;
     virtual eResult RecordLayerDuplicated(const CLayerPair* pair) = 0;
     virtual eResult RecordAllLayers(const vCArray<CLayer*>* layers, vCProgress* progress) = 0;
+    // Every layer before a canvas resize; the default records nothing and
+    // refuses, so a controller that cannot record keeps the painting.
+    virtual eResult RecordCanvasResize(const vCArray<CLayer*>*, const CResizeParams*, vCProgress*)
+    {
+        return eNotImplemented;
+    }
     // Takes back the record written last, for an edit that then failed.
     virtual eResult DropLastUndoRecord() = 0;
 };

@@ -125,7 +125,8 @@ public:
     CWidget& operator=(const CWidget&) = delete;
 
     virtual eWidgetType GetWidgetType() const { return kWidgetType; }
-    bool IsPlainContainer() const { return GetWidgetType() == kWidgetType; }
+    // A widget drawn by a render procedure draws itself, whatever its type.
+    bool IsPlainContainer() const { return GetWidgetType() == kWidgetType && !procs[eRenderProc].IsSet(); }
 
     // Loading. A null stream means the application's resource file.
     static CWidget* CreateFromRes(u32 id, vCStream* stream = nullptr, vCResourceDirectory* directory = nullptr);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Document/Canvas/CLayerPair.h"
 #include "Document/Canvas/vCBackboneServices.h"
+#include "Document/Cells/CResizeParams.h"
 #include "Document/Cells/CPaintCellNav.h"
 
 class CVL3Renderer;
@@ -54,8 +56,12 @@ public:
     }
     eResult BeginUndoRecord(u32 kind, u32 param) override { return Answer("begin", kind, param); }
     eResult CommitUndoRecord() override { return Answer("commit"); }
+    // Called when cells are saved, before the answer: a test may copy them.
+    std::function<void(const CIntRect&)> onSaveRect;
     eResult SaveUndoRect(const CIntRect& rect, CPaintCellNav* cells) override
     {
+        if (onSaveRect)
+            onSaveRect(rect);
         return Answer("rect", cells ? cells->width : -1, cells ? cells->height : -1, rect);
     }
     eResult RecordLayer(i32 index, CLayer*, vCProgress*) override { return Answer("layer", index); }
@@ -72,6 +78,10 @@ public:
     eResult RecordAllLayers(const vCArray<CLayer*>* layers, vCProgress*) override
     {
         return Answer("all", layers->count);
+    }
+    eResult RecordCanvasResize(const vCArray<CLayer*>* layers, const CResizeParams* params, vCProgress*) override
+    {
+        return Answer("resize", layers->count, params ? params->width : -1);
     }
     eResult DropLastUndoRecord() override { return Answer("drop"); }
 };

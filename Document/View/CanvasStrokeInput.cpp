@@ -1,0 +1,473 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Canvas/vCBackboneServices.h"
+#include "Document/Canvas/vCToolServices.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Layers/CLayer.h"
+#include "Document/Render/CVL3Renderer.h"
+#include "Vorlik/Core/CStrokePoint.h"
+#include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Imaging/Images/CImNav8.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/TabletIO/CTabletState.h"
+#include "Vorlik/TabletIO/PointerQueries.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vPlatform.h"
+#include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/WidgetTypes.h"
+
+namespace {
+
+constexpr i32 kSpaceKey = 143;
+constexpr u32 kOilBrushID = 4900;
+constexpr u32 kPencilID = 4901;
+constexpr u32 kSamplerID = 4909;
+constexpr u32 kMoveToolID = 4910;
+constexpr u32 kRotateToolID = 4911;
+constexpr u32 kZoomToolID = 4912;
+
+// Puts a flag back however the scope is left.
+class CFlagGuard {
+public:
+    CFlagGuard(u32& flag, u32 during)
+        : m_flag(flag)
+        , m_old(flag)
+    {
+        flag = during;
+    }
+    ~CFlagGuard() { m_flag = m_old; }
+    CFlagGuard(const CFlagGuard&) = delete;
+    CFlagGuard& operator=(const CFlagGuard&) = delete;
+
+private:
+    u32& m_flag;
+    u32 m_old;
+};
+
+vCAppServices* App()
+{
+    return GetAppServices();
+}
+
+u32 LeftDown()
+{
+    return IsPenButtonDown();
+}
+
+eResult YieldToApp()
+{
+    vCAppServices* app = App();
+    return app ? app->Yield() : eSuccess;
+}
+
+CIntPoint MousePosition()
+{
+    vCAppServices* app = App();
+    return app ? app->GetMousePosition() : CIntPoint();
+}
+
+bool KeyDown(i32 code)
+{
+    vCAppServices* app = App();
+    return app && app->IsKeyDown(code);
+}
+
+bool OptionDown()
+{
+    vCAppServices* app = App();
+    return app && app->IsOptionDown();
+}
+
+bool Finite(f32 v)
+{
+    return std::isfinite(v);
+}
+
+// Inside a modal loop the window's events wait in the router's queue, so
+// the pointer state they would set is stale; the router keeps the latest
+// pointer as it arrived, and the state is brought up to it here.
+void CatchUpPointerState(CTabletState* state)
+{
+    if (!state || !vPlatform::Get())
+        return;
+    const vPointerSample& pointer = vInputRouter::Get().State().GetPointer();
+    if (pointer.hasPen) {
+        StoreTabletSample(state, MakePenSample(pointer.localX, pointer.localY, pointer.pressure, pointer.tiltX, pointer.tiltY));
+        SetEraserInProximity(pointer.eraser ? 1 : 0);
+    } else {
+        StoreTabletSample(state, MakeMouseSample(pointer.screenX, pointer.screenY));
+    }
+}
+
+}
+
+f32 CCanvas::MousePressure(u32 toolID, bool first)
+{
+    f32 b = CurrentPressureCurveValue();
+    if (toolID == kOilBrushID)
+        return b < 0.5f ? 1.4f * b + 0.05f : std::min(1.0f, 0.25f * (2.0f * b - 1.0f) + 0.75f);
+    if (toolID == kPencilID)
+        return b < 0.5f ? 1.8f * b + 0.075f : std::min(1.224f, 0.274f * (2.0f * b - 1.0f) + 0.975f);
+    if (b >= 0.5f)
+        return std::min(1.224f, 2.74f * (2.0f * b - 1.0f) + 1.0f);
+    return first ? 1.9f * b + 0.05f : 1.96f * b + 0.02f;
+}
+
+CTabletState* CCanvas::PointerState() const
+{
+    CTabletState* state = backbone ? backbone->GetPointerState() : nullptr;
+    if (!state && App())
+        state = App()->GetTabletState();
+    return state;
+}
+
+// The current pointer sample in the display widget's coordinates: a mouse
+// sample comes in screen coordinates, a pen sample in the window's (the
+// root's); each is converted once. Axes that are not numbers count as
+// absent. Answers whether it was a mouse sample.
+bool CCanvas::ReadViewSample(CStrokePoint& sample, u32 toolID, i32 mouseRow)
+{
+    sample = CStrokePoint();
+    sample.tilt = 1.0f;
+    CatchUpPointerState(PointerState());
+    bool mouse = GetPointerFilteredSample(PointerState(), sample) != 0;
+    if (!Finite(sample.tilt))
+        sample.tilt = 1.0f;
+    if (!Finite(sample.tiltDirection))
+        sample.tiltDirection = 0.0f;
+    if (!Finite(sample.pressure))
+        mouse = true;
+    sample.tiltDirection -= rotation;
+    CIntPoint origin(0, 0);
+    if (mouse) {
+        if (viewWidget)
+            viewWidget->ScreenToLocal(origin);
+        if (mouseRow >= 0)
+            sample.pressure = mouseRow == 2 ? 0.0f : MousePressure(toolID, mouseRow == 0);
+    } else if (viewWidget) {
+        viewWidget->RootToLocal(origin);
+    }
+    sample.position += CFloatPoint(origin);
+    return mouse;
+}
+
+eResult CCanvas::TrackStrokeProc(void* context, CWidget* widget, vHandled* handled, CIntPoint* point)
+{
+    return static_cast<CCanvas*>(context)->TrackStroke(widget, handled, point);
+}
+
+eResult CCanvas::MouseMoveProc(void* context, CWidget*, vHandled*, CIntPoint*)
+{
+    CCanvas* canvas = static_cast<CCanvas*>(context);
+    if (canvas->strokeRunning || !canvas->currentTool)
+        return eSuccess;
+    CStrokePoint sample;
+    canvas->ReadViewSample(sample, canvas->currentTool->GetToolID(), 2);
+    canvas->ViewToCanvas(sample);
+    return eResult(canvas->currentTool->PrepareStroke(canvas, &sample));
+}
+
+eResult CCanvas::RButtonDownProc(void* context, CWidget* widget, vHandled* handled, CIntPoint*)
+{
+    CCanvas* canvas = static_cast<CCanvas*>(context);
+    if (!canvas->inputEnabled)
+        return eSuccess;
+    if (handled)
+        *handled = uintptr_t(widget);
+    return canvas->TrackRightDrag(widget);
+}
+
+eResult CCanvas::TrackRightDrag(CWidget* widget)
+{
+    CFlagGuard rotating(rotateAboutWindow, 1);
+    CIntPoint start = MousePosition();
+    CIntPoint stored = start;
+    bool moved = false;
+    vCAppServices* app = App();
+    while (app && (app->IsRButtonDown() || ((app->IsLButtonDown() || app->IsRButtonDown()) && app->IsKeyDown(kSpaceKey)))) {
+        CIntPoint pos = MousePosition();
+        if (!moved && std::abs(pos.x - start.x) <= 3 && std::abs(pos.y - start.y) <= 3) {
+            YieldToApp();
+            continue;
+        }
+        moved = true;
+        if (pos != stored) {
+            if (OptionDown()) {
+                UpdateViewArea(false);
+                SetRotation(rotation - 0.002f * f32(pos.x - stored.x), true);
+            } else {
+                ScrollViewTo(CIntPoint(viewRect.left + pos.x - stored.x, viewRect.top + pos.y - stored.y));
+            }
+            stored = pos;
+        }
+        YieldToApp();
+    }
+    if (moved) {
+        UpdateViewArea(true);
+        return eSuccess;
+    }
+    // A click without motion asks for the context menu, only over the canvas.
+    CIntPoint local = MousePosition();
+    CWidget* root = widget ? widget->GetRoot() : nullptr;
+    if (root && widget) {
+        root->ScreenToRoot(local);
+        CWidget* under = root->GetWidgetAt(local);
+        if (under == widget)
+            SendToView(kContextClickMessage, this, 0);
+    }
+    return eSuccess;
+}
+
+eResult CCanvas::TrackViewTool(u32 toolID)
+{
+    CFlagGuard rotating(rotateAboutWindow, 1);
+    if (CTabletState* state = PointerState())
+        state->strokeFlag = 1;
+    CIntPoint stored = MousePosition();
+    while (LeftDown()) {
+        CIntPoint pos = MousePosition();
+        if (pos == stored) {
+            if (YieldToApp() != eSuccess)
+                break;
+            continue;
+        }
+        f32 dx = f32(pos.x - stored.x);
+        if (toolID == kZoomToolID) {
+            UpdateViewArea(false);
+            f32 z = zoom + dx * (zoom * 0.004f);
+            z = z <= 0.05f ? 0.05f : (z >= 8.0f ? 8.0f : z);
+            if (z != zoom)
+                SendToApp(kZoomMessage, this, i64(reinterpret_cast<intptr_t>(&z)));
+        } else if (toolID == kRotateToolID) {
+            UpdateViewArea(false);
+            SetRotation(rotation - 0.002f * dx, true);
+        } else {
+            ScrollViewTo(CIntPoint(viewRect.left + pos.x - stored.x, viewRect.top + pos.y - stored.y));
+        }
+        stored = pos;
+        YieldToApp();
+    }
+    UpdateViewArea(true);
+    return eSuccess;
+}
+
+eResult CCanvas::TrackColourSampler()
+{
+    CWidget* root = viewWidget ? viewWidget->GetRoot() : nullptr;
+    if (!root || !viewWidget)
+        return eSuccess;
+    // The pointer is taken into the root once, then into the display widget
+    // once: ViewToCanvas works on the widget's own coordinates.
+    auto viewPoint = [&](CIntPoint rootPoint) {
+        CIntPoint local = rootPoint;
+        viewWidget->RootToLocal(local);
+        CFloatPoint p { f32(local.x), f32(local.y) };
+        ViewToCanvas(p);
+        return p;
+    };
+    auto rootMouse = [&]() {
+        CIntPoint p = MousePosition();
+        root->ScreenToRoot(p);
+        return p;
+    };
+    CFloatPoint first = viewPoint(rootMouse());
+    if (first.x < 0 || first.y < 0 || first.x >= f32(width - 1) || first.y >= f32(height - 1)) {
+        backColour = backbone ? CPixel(backbone->GetColour()) : backColour;
+        viewWidget->Invalidate(1);
+        return eSuccess;
+    }
+    CVL3Renderer* renderer = GetRenderer();
+    if (CTabletState* state = PointerState())
+        state->strokeFlag = 1;
+    CIntPoint last(-1, -1);
+    while (renderer && LeftDown()) {
+        CIntPoint pos = rootMouse();
+        if (pos != last) {
+            CFloatPoint p = viewPoint(pos);
+            if (p.x >= 0 && p.y >= 0 && p.x < f32(width - 1) && p.y < f32(height - 1) && root->GetWidgetAt(pos) == viewWidget) {
+                CPaintCell cell = renderer->SampleCell(displayImage, this, p, false, true);
+                if (PixelAlpha(cell.colour) != 0) {
+                    CPixel opaque = cell.colour | 0xFF000000u;
+                    SendToApp(kColourChangedMessage, this, i64(opaque));
+                }
+            }
+            last = pos;
+        }
+        if (YieldToApp() != eSuccess)
+            break;
+    }
+    return eSuccess;
+}
+
+CPixel CCanvas::SampleTracingColour(const CIntPoint& viewPoint)
+{
+    if (!tracingImage || !tracingOption || !tracingImage->pixels)
+        return 0;
+    CFloatPoint p { f32(viewPoint.x), f32(viewPoint.y) };
+    ViewToCanvas(p);
+    return SampleTracing(PlaceTracing(tracingImage->width, tracingImage->height), p, false);
+}
+
+eResult CCanvas::PickTracingColour(const CIntPoint& viewPoint)
+{
+    CPixel colour = SampleTracingColour(viewPoint);
+    if (PixelAlpha(colour) != 0 && GetAppTarget())
+        GetAppTarget()->HandleMessage(kColourChangedMessage, this, i64(colour), 1);
+    return eSuccess;
+}
+
+// The paint tools' stroke: the context over the active layer, samples
+// until the button is up, the undo record committed on every way out.
+eResult CCanvas::TrackStroke(CWidget* widget, vHandled* handled, CIntPoint* point)
+{
+    strokePressure = 0.0f;
+    vCToolServices* tool = currentTool;
+    if (handled)
+        *handled = uintptr_t(widget);
+    CFlagGuard input(inputEnabled, 0);
+    if (KeyDown(kSpaceKey)) {
+        inputEnabled = 1;
+        return TrackRightDrag(widget);
+    }
+    if (OptionDown())
+        return TrackColourSampler();
+    u32 toolID = tool ? tool->GetToolID() : 0;
+    if (tool && (toolID == kMoveToolID || toolID == kRotateToolID || toolID == kZoomToolID))
+        return TrackViewTool(toolID);
+    if (tool && toolID == kSamplerID)
+        return TrackColourSampler();
+    if (tool) {
+        if (EraserInProximity && eraserTool)
+            tool = eraserTool;
+        toolID = tool->GetToolID();
+        SetToolPressureResponse(tool->GetPressureResponse());
+    }
+    if (layers.count == 0)
+        return eOutOfMemory;
+    if (activeLayer >= layers.count)
+        activeLayer = 0;
+    CLayer* layer = GetLayer(activeLayer);
+    if (!layer || !displayImage || !displayImage->pixels || displayImage->width != width || displayImage->height != height)
+        return eSuccess;
+    CPaintCellNav cells(layer->GetCellMap());
+    CImage8* paperImage = nullptr;
+    for (i32 i = activeLayer; i >= 0 && !paperImage; --i)
+        paperImage = GetLayer(i)->GetPaperImage();
+    if (!paperImage)
+        paperImage = &blankPaperImage;
+    CImNav8 paper(paperImage);
+    if (!paperImage->pixels)
+        return eOutOfMemory;
+    CStrokeContext context;
+    context.cells = &cells;
+    context.paper = &paper;
+    f32 s = layer->GetGrainScale();
+    f32 q = s * s;
+    f32 f = q < 0.25f ? 2.0f * q + 0.5f : (q - 0.25f) / 0.75f * 3.0f + 1.0f;
+    context.grainStep = RoundFloatToInt(65536.0f / f);
+    context.grainDepth = RoundFloatToInt(layer->GetGrainDepth() * 512.0f);
+    if (point) {
+        eResult picked = PickTracingColour(*point);
+        if (picked != eSuccess)
+            return picked;
+    }
+    if (CTabletState* state = PointerState())
+        state->strokeFlag = 1;
+    CStrokePoint sample;
+    ReadViewSample(sample, toolID, 0);
+    ViewToCanvas(sample);
+    if (!tool)
+        return eSuccess;
+    return RunStroke(tool, context, sample);
+}
+
+eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrokePoint sample)
+{
+    CFlagGuard running(strokeRunning, 1);
+    u32 toolID = tool->GetToolID();
+    if (toolID == kPencilID)
+        tool->SetMirrored(0);
+    u32 answer = SendToView(kStrokeBeginsMessage, this, 0);
+    if (answer != 0)
+        return eResult(answer);
+    // The record is committed whichever way the stroke ends.
+    struct CCommitGuard {
+        CCanvas* canvas;
+        ~CCommitGuard()
+        {
+            if (canvas)
+                canvas->CommitUndo();
+        }
+    } commit { this };
+    BeginPaintUndo();
+    u32 result = tool->BeginStroke(this, &context, &sample);
+    if (result != 0)
+        return eResult(result);
+    do {
+        ReadViewSample(sample, toolID, 1);
+        SendToView(kStrokeSampleMessage, this, i64(reinterpret_cast<intptr_t>(&sample)));
+        ViewToCanvas(sample);
+        strokePressure = sample.pressure;
+        result = tool->ContinueStroke(this, &context, &sample, 1);
+        if (result != 0)
+            return eResult(result);
+        YieldToApp();
+    } while (LeftDown());
+    bool mouse = ReadViewSample(sample, toolID, 1);
+    if (mouse || toolID == kPencilID)
+        sample.pressure = strokePressure;
+    ViewToCanvas(sample);
+    strokePressure = sample.pressure;
+    result = tool->EndStroke(this, &context, &sample);
+    if (result != 0)
+        return eResult(result);
+    FlushMouseEvents();
+    commit.canvas->CommitUndo();
+    commit.canvas = nullptr;
+    SendToApp(kStrokeEndedMessage, this, -1);
+    return eSuccess;
+}
+
+eResult CCanvas::AttachView(CWidget* widget)
+{
+    if (viewWidget) {
+        CWidget* parent = viewWidget->GetParent();
+        if (!parent || !displayImage || displayImage->width < 1 || displayImage->height < 1)
+            return eSuccess;
+        f32 z = std::min({ f32(viewWidget->GetHeight()) / f32(displayImage->height),
+            f32(viewWidget->GetWidth()) / f32(displayImage->width), 1.0f });
+        SetRotation(0.0f, false);
+        CIntPoint p(parent->GetWidth() / 2 - displayImage->width / 2, parent->GetHeight() / 2 - displayImage->height / 2);
+        flipHorizontal = flipVertical = 0;
+        SendToApp(kViewPositionMessage, this, i64(reinterpret_cast<intptr_t>(&p)));
+        SendToApp(kZoomMessage, this, i64(reinterpret_cast<intptr_t>(&z)));
+        return eSuccess;
+    }
+    if (!widget)
+        return eBadParameter;
+    CTabletState* state = PointerState();
+    if (state && state->reserved0)
+        widget->EnableEvents(16, 0);
+    else
+        widget->SetLButtonDownProc(&CCanvas::TrackStrokeProc, this);
+    viewWidget = widget;
+    widget->SetMouseMoveProc(&CCanvas::MouseMoveProc, this);
+    widget->SetRButtonDownProc(&CCanvas::RButtonDownProc, this);
+    widget->SetRenderProc(&CCanvas::ViewRenderProc, this);
+    // The pointer must reach the widget through the panes that hold it.
+    widget->EnableEvents(eLButtonEvent | eRButtonEvent | eMouseMoveEvent, 1);
+    widget->SetVisible(1, 0);
+    // The painting is what lies under the pointer here.
+    widget->SetOpaqueThreshold(1);
+    if (displayImage && GetRenderer()) {
+        eResult result = Render(displayImage, true, -1);
+        if (result != eSuccess)
+            return result;
+    }
+    widget->Invalidate(0);
+    return eSuccess;
+}

@@ -1,0 +1,439 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Document/Canvas/CCanvas.h"
+#include "Vorlik/Core/CFloatPoint.h"
+#include "Vorlik/Core/CRegion.h"
+#include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
+
+namespace {
+
+constexpr f32 kTwoPi = 6.2831855f;
+
+// The pixel of the target under widget point (x, y).
+CPixel* TargetPixel(CImage* target, i32 x, i32 y)
+{
+    return target->PixelRow(y + target->offsetY) + x + target->offsetX;
+}
+
+// The part of clip that lies on the target, in widget coordinates.
+CIntRect OnTarget(const CIntRect& clip, const CImage* target)
+{
+    CIntRect area = clip;
+    CIntRect bounds(-target->offsetX, -target->offsetY, target->width - target->offsetX,
+        target->height - target->offsetY);
+    if (!area.Intersect(bounds))
+        return CIntRect();
+    return area;
+}
+
+// The smoothstep weight of a 16-bit fraction, as an 8-bit amount.
+u32 SmoothWeight(u32 f)
+{
+    return u32(((u64(f) * f >> 16) * (0x30000u - 2u * f)) >> 24);
+}
+
+// Average colour of a block of source pixels, opaque.
+CPixel AverageBlock(const CImage* image, i32 x0, i32 x1, i32 y0, i32 y1)
+{
+    x1 = std::min(std::max(x1, x0 + 1), image->width);
+    y1 = std::min(std::max(y1, y0 + 1), image->height);
+    u64 r = 0, g = 0, b = 0;
+    for (i32 y = y0; y < y1; ++y) {
+        const CPixel* row = image->PixelRow(y);
+        for (i32 x = x0; x < x1; ++x) {
+            r += PixelRed(row[x]);
+            g += PixelGreen(row[x]);
+            b += PixelBlue(row[x]);
+        }
+    }
+    u64 n = u64(x1 - x0) * u64(y1 - y0);
+    auto avg = [n](u64 v) { return u32((v + n / 2) / n); };
+    return 0xFF000000u | (avg(r) << 16) | (avg(g) << 8) | avg(b);
+}
+
+}
+
+CPixel CCanvas::ViewGroundAt(i32 x, i32 y) const
+{
+    if (!backImage || !backImage->pixels || backImage->width < 1 || backImage->height < 1)
+        return backColour;
+    i32 tx = x % backImage->width;
+    i32 ty = y % backImage->height;
+    tx += tx < 0 ? backImage->width : 0;
+    ty += ty < 0 ? backImage->height : 0;
+    CPixel tile = backImage->PixelRow(ty)[tx];
+    CPixel out;
+    MultiplyPixel(&out, &backColour, &tile);
+    return out;
+}
+
+u32 CCanvas::ShadowAmountAt(i32 x, i32 y) const
+{
+    if (shadowTablesDirty || !shadowRect.Contains(CIntPoint(x, y)) || x == shadowRect.right
+        || y == shadowRect.bottom || i32(shadowColumnFalloff.count) != shadowRect.Width()
+        || i32(shadowRowFalloff.count) != shadowRect.Height())
+        return 0;
+    return u32((u64(shadowColumnFalloff.data[x - shadowRect.left]) * shadowRowFalloff.data[y - shadowRect.top]) >> 24);
+}
+
+// The shadow weights read between table entries, at an unrotated position
+// in 16.16.
+u32 CCanvas::ShadowAmountBetween(i64 px, i64 py) const
+{
+    if (shadowTablesDirty || shadowColumnFalloff.count < 1 || shadowRowFalloff.count < 1)
+        return 0;
+    auto read = [](const CMemBlockT<u32>& table, i64 pos) -> u64 {
+        i64 i = pos >> 16;
+        if (i < 0 || i >= table.count)
+            return 0;
+        u64 a = table.data[i];
+        u64 b = i + 1 < table.count ? table.data[i + 1] : 0;
+        u64 f = u64(pos & 0xFFFF);
+        return (a * (65536 - f) + b * f) >> 16;
+    };
+    u64 c = read(shadowColumnFalloff, px - (i64(shadowRect.left) << 16));
+    u64 r = read(shadowRowFalloff, py - (i64(shadowRect.top) << 16));
+    return u32((c * r) >> 24);
+}
+
+void CCanvas::FillViewGround(const CIntRect& area, CImage* target) const
+{
+    CPixel shadow = shadowColour;
+    for (i32 y = area.top; y < area.bottom; ++y) {
+        CPixel* out = TargetPixel(target, area.left, y);
+        for (i32 x = area.left; x < area.right; ++x, ++out) {
+            *out = ViewGroundAt(x, y);
+            BlendPixel(out, ShadowAmountAt(x, y), &shadow);
+        }
+    }
+}
+
+eResult CCanvas::ViewRenderProc(void* context, CWidget*, const CIntRect& clip, CImage* target, u32)
+{
+    CCanvas* canvas = static_cast<CCanvas*>(context);
+    if (!canvas->displayImage || !target || !target->pixels)
+        return eSuccess;
+    if (canvas->rotation == 0.0f)
+        canvas->RenderViewAligned(clip, target);
+    else
+        canvas->RenderViewRotated(clip, target);
+    return eSuccess;
+}
+
+eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target)
+{
+    CIntRect clip = OnTarget(clipIn, target);
+    if (clip.IsEmpty())
+        return eSuccess;
+    const CImage* image = displayImage;
+    if (!image || !image->pixels || image->width < 1 || image->height < 1)
+        return eOutOfMemory;
+    CIntRect pieces[4];
+    i32 count = RectDifference(clip, viewRect, pieces);
+    for (i32 i = 0; i < count; ++i)
+        FillViewGround(pieces[i], target);
+    CIntRect inside = clip & viewRect;
+    if (inside.IsEmpty())
+        return RenderTracingOverlay(clip, target);
+    i32 vw = viewRect.Width();
+    i32 vh = viewRect.Height();
+    if (zoom == 1.0f) {
+        for (i32 y = inside.top; y < inside.bottom; ++y) {
+            i32 py = y - viewRect.top;
+            i32 sy = std::clamp(flipVertical ? image->height - 1 - py : py, 0, image->height - 1);
+            const CPixel* row = image->PixelRow(sy);
+            CPixel* out = TargetPixel(target, inside.left, y);
+            i32 px0 = inside.left - viewRect.left;
+            if (!flipHorizontal && px0 >= 0 && px0 + inside.Width() <= image->width) {
+                std::memcpy(out, row + px0, size_t(inside.Width()) * sizeof(CPixel));
+                continue;
+            }
+            for (i32 x = inside.left; x < inside.right; ++x, ++out) {
+                i32 px = x - viewRect.left;
+                *out = row[std::clamp(flipHorizontal ? image->width - 1 - px : px, 0, image->width - 1)];
+            }
+        }
+    } else if (zoom <= 0.5001f) {
+        i64 s = RoundFloatToInt(65536.0f / zoom);
+        // Each column's block of source columns, found once.
+        std::vector<i32> x0s(size_t(inside.Width())), x1s(size_t(inside.Width()));
+        for (i32 x = inside.left; x < inside.right; ++x) {
+            i64 px = x - viewRect.left;
+            px = flipHorizontal ? vw - 1 - px : px;
+            i32 x0 = std::min(i32((px * s) >> 16), image->width - 1);
+            x0s[size_t(x - inside.left)] = x0;
+            x1s[size_t(x - inside.left)] = std::min(std::max(i32(((px + 1) * s) >> 16), x0 + 1), image->width);
+        }
+        // Column sums, one array per channel, so the row loop vectorises.
+        std::vector<u32> sumR(size_t(image->width)), sumG(size_t(image->width)), sumB(size_t(image->width));
+        for (i32 y = inside.top; y < inside.bottom; ++y) {
+            i64 py = y - viewRect.top;
+            py = flipVertical ? vh - 1 - py : py;
+            i32 y0 = std::min(i32((py * s) >> 16), image->height - 1);
+            i32 y1 = std::min(std::max(i32(((py + 1) * s) >> 16), y0 + 1), image->height);
+            // The block's rows summed down each needed column, then across.
+            i32 c0 = std::min(x0s.front(), x0s.back()), c1 = std::max(x1s.front(), x1s.back());
+            u32* r = sumR.data();
+            u32* g = sumG.data();
+            u32* b = sumB.data();
+            std::fill(r + c0, r + c1, 0u);
+            std::fill(g + c0, g + c1, 0u);
+            std::fill(b + c0, b + c1, 0u);
+            for (i32 row = y0; row < y1; ++row) {
+                const CPixel* in = image->PixelRow(row);
+                for (i32 c = c0; c < c1; ++c) {
+                    CPixel p = in[c];
+                    r[c] += (p >> 16) & 255;
+                    g[c] += (p >> 8) & 255;
+                    b[c] += p & 255;
+                }
+            }
+            CPixel* out = TargetPixel(target, inside.left, y);
+            for (size_t i = 0; i < x0s.size(); ++i, ++out) {
+                u32 rs = 0, gs = 0, bs = 0;
+                for (i32 c = x0s[i]; c < x1s[i]; ++c) {
+                    rs += r[c];
+                    gs += g[c];
+                    bs += b[c];
+                }
+                u32 n = u32(x1s[i] - x0s[i]) * u32(y1 - y0);
+                *out = 0xFF000000u | (((rs + n / 2) / n) << 16) | (((gs + n / 2) / n) << 8) | ((bs + n / 2) / n);
+            }
+        }
+    } else {
+        auto fixed = [this](i32 p, i32 size, bool flip) {
+            f32 u = f32(p) / zoom;
+            if (flip)
+                u = f32(size - 1) - u;
+            i64 v = i64(std::floor(f64(u) * 65536.0 + 0.5));
+            i32 i = i32(v >> 16);
+            u32 f = u32(v & 0xFFFF);
+            if (v < 0) {
+                i = 0;
+                f = 0;
+            } else if (i >= size - 1) {
+                i = std::max(size - 2, 0);
+                f = size > 1 ? 65535 : 0;
+            }
+            return std::pair<i32, u32>(i, SmoothWeight(f));
+        };
+        // The columns' positions and weights, found once.
+        std::vector<std::pair<i32, u32>> columns;
+        columns.reserve(size_t(inside.Width()));
+        for (i32 x = inside.left; x < inside.right; ++x)
+            columns.push_back(fixed(x - viewRect.left, image->width, flipHorizontal));
+        for (i32 y = inside.top; y < inside.bottom; ++y) {
+            auto [iy, wy] = fixed(y - viewRect.top, image->height, flipVertical);
+            const CPixel* r0 = image->PixelRow(iy);
+            const CPixel* r1 = image->PixelRow(std::min(iy + 1, image->height - 1));
+            CPixel* out = TargetPixel(target, inside.left, y);
+            for (const auto& [ix, wx] : columns) {
+                i32 ix1 = std::min(ix + 1, image->width - 1);
+                *out++ = BilinearPixel(r0[ix], r0[ix1], r1[ix], r1[ix1], wx, wy);
+            }
+        }
+    }
+    return RenderTracingOverlay(clip, target);
+}
+
+// One sample of the display image for the turned view, at (u, v) in 16.16
+// image pixels: transparent beyond the one-pixel rim, faded across it.
+CPixel CCanvas::SampleTurned(i64 u, i64 v, bool smooth) const
+{
+    const CImage* image = displayImage;
+    i64 ix = u >> 16;
+    i64 iy = v >> 16;
+    i32 w = image->width;
+    i32 h = image->height;
+    if (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1)
+        return 0;
+    u32 fxs = u32(u & 0xFFFF);
+    u32 fys = u32(v & 0xFFFF);
+    u32 fx = smooth ? SmoothWeight(fxs) : fxs >> 8;
+    u32 fy = smooth ? SmoothWeight(fys) : fys >> 8;
+    i32 x0 = i32(std::clamp<i64>(ix, 0, w - 1));
+    i32 x1 = i32(std::clamp<i64>(ix + 1, 0, w - 1));
+    i32 y0 = i32(std::clamp<i64>(iy, 0, h - 1));
+    i32 y1 = i32(std::clamp<i64>(iy + 1, 0, h - 1));
+    const CPixel* r0 = image->PixelRow(y0);
+    const CPixel* r1 = image->PixelRow(y1);
+    CPixel p = BilinearPixel(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
+    u32 fade = 256 * 256;
+    u32 factorX = ix == -1 ? fx + 1 : (ix == w - 1 ? 256 - fx : 256);
+    u32 factorY = iy == -1 ? fy + 1 : (iy == h - 1 ? 256 - fy : 256);
+    u32 scale = factorX * factorY;
+    if (scale == fade)
+        return p;
+    u32 a = u32((u64(PixelAlpha(p)) * scale) >> 16);
+    return (p & 0x00FFFFFFu) | (a << 24);
+}
+
+eResult CCanvas::RenderViewRotated(const CIntRect& clipIn, CImage* target)
+{
+    CIntRect clip = OnTarget(clipIn, target);
+    if (clip.IsEmpty())
+        return eSuccess;
+    const CImage* image = displayImage;
+    if (!image || !image->pixels || image->width < 1 || image->height < 1)
+        return eOutOfMemory;
+    f64 angle = -f64(kTwoPi * rotation);
+    f64 c = std::cos(angle), s = std::sin(angle);
+    f64 mx = f64((viewRect.left + viewRect.right) >> 1);
+    f64 my = f64((viewRect.top + viewRect.bottom) >> 1);
+    f64 sx = flipHorizontal ? -1.0 : 1.0;
+    f64 sy = flipVertical ? -1.0 : 1.0;
+    f64 z = f64(zoom);
+    bool smooth = !rotateAboutWindow;
+    bool average = zoom <= 0.5001f;
+    i64 block = RoundFloatToInt(65536.0f / zoom);
+    CPixel shadow = shadowColour;
+    for (i32 y = clip.top; y < clip.bottom; ++y) {
+        f64 dx = f64(clip.left) - mx, dy = f64(y) - my;
+        // The unrotated view point of the row's first pixel and its steps.
+        f64 ux = mx + dx * c - dy * s;
+        f64 uy = my + dx * s + dy * c;
+        // Mirrored against the last pixel, as the aligned path mirrors.
+        auto toImageX = [&](f64 vx) { return flipHorizontal ? f64(width - 1) - (vx - viewRect.left) / z : (vx - viewRect.left) / z; };
+        auto toImageY = [&](f64 vy) { return flipVertical ? f64(height - 1) - (vy - viewRect.top) / z : (vy - viewRect.top) / z; };
+        i64 u = i64(std::floor(toImageX(ux) * 65536.0 + 0.5));
+        i64 v = i64(std::floor(toImageY(uy) * 65536.0 + 0.5));
+        i64 du = i64(std::floor(sx * c / z * 65536.0 + 0.5));
+        i64 dv = i64(std::floor(sy * s / z * 65536.0 + 0.5));
+        i64 vxFixed = i64(std::floor(ux * 65536.0 + 0.5));
+        i64 vyFixed = i64(std::floor(uy * 65536.0 + 0.5));
+        i64 dvx = i64(std::floor(c * 65536.0 + 0.5));
+        i64 dvy = i64(std::floor(s * 65536.0 + 0.5));
+        CPixel* out = TargetPixel(target, clip.left, y);
+        for (i32 x = clip.left; x < clip.right; ++x, ++out, u += du, v += dv, vxFixed += dvx, vyFixed += dvy) {
+            CPixel p;
+            if (average) {
+                // The block starts at the sample's pixel, mirrored or not.
+                i64 bu = u, bv = v;
+                i64 cu = (bu + block / 2) >> 16, cv = (bv + block / 2) >> 16;
+                p = (cu < 0 || cv < 0 || cu >= image->width || cv >= image->height)
+                    ? 0
+                    : AverageBlock(image, i32(std::clamp<i64>(bu >> 16, 0, image->width - 1)),
+                          i32((bu + block) >> 16), i32(std::clamp<i64>(bv >> 16, 0, image->height - 1)),
+                          i32((bv + block) >> 16));
+            } else {
+                p = SampleTurned(u, v, smooth);
+            }
+            u32 a = PixelAlpha(p);
+            if (a > 254) {
+                *out = p;
+                continue;
+            }
+            CPixel ground = ViewGroundAt(x, y);
+            BlendPixel(&ground, ShadowAmountBetween(vxFixed, vyFixed), &shadow);
+            BlendPixel(&ground, a, &p);
+            *out = ground;
+        }
+    }
+    return RenderTracingOverlay(clip, target);
+}
+
+eResult CCanvas::RenderTracingOverlay(const CIntRect& clip, CImage* target)
+{
+    const CImage* image = tracingImage;
+    if (!image || !tracingVisible)
+        return eSuccess;
+    if (!image->pixels || image->width < 1 || image->height < 1)
+        return eOutOfMemory;
+    u32 strength = u32(std::clamp(RoundFloatToInt(220.0f * tracingOpacity), 0, 255));
+    CTracingPlacement place = PlaceTracing(image->width, image->height);
+    const CPixel white = 0xFFFFFFFFu;
+    for (i32 y = clip.top; y < clip.bottom; ++y) {
+        CPixel* out = TargetPixel(target, clip.left, y);
+        for (i32 x = clip.left; x < clip.right; ++x, ++out) {
+            CFloatPoint p { f32(x), f32(y) };
+            ViewToCanvas(p);
+            if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < f32(width) && p.y < f32(height)))
+                continue;
+            CPixel sample = SampleTracing(place, p, true);
+            u32 a = (PixelAlpha(sample) * 121u) >> 8;
+            sample = (sample & 0x00FFFFFFu) | (a << 24);
+            CPixel pale = white;
+            BlendPixelOverOpaque(&pale, &sample);
+            if (a)
+                BlendPixel(out, strength, &pale);
+        }
+    }
+    return eSuccess;
+}
+
+CCanvas::CTracingPlacement CCanvas::PlaceTracing(i32 iw, i32 ih) const
+{
+    return PlaceImage(tracingMode, tracingScale, tracingOffset, iw, ih, width, height);
+}
+
+CCanvas::CTracingPlacement CCanvas::PlaceImage(u32 mode, f32 scale, const CIntPoint& offset, i32 iw, i32 ih,
+    i32 canvasWidth, i32 canvasHeight)
+{
+    CTracingPlacement p;
+    i64 w = std::max(canvasWidth, 1), h = std::max(canvasHeight, 1);
+    i64 fw = i64(iw) << 16, fh = i64(ih) << 16;
+    f32 q = scale * scale;
+    f32 f = q < 0.25f ? 2.0f * q + 0.5f : (q - 0.25f) / 0.75f * 3.0f + 1.0f;
+    i64 k = RoundFloatToInt(65536.0f / f);
+    switch (mode) {
+    case 0:
+        p.sx = fw / w;
+        p.sy = fh / h;
+        break;
+    case 1:
+    case 2:
+        p.sx = p.sy = mode == 1 ? std::max(fw / w, fh / h) : std::min(fw / w, fh / h);
+        p.ox = (fw - p.sx * w) / 2;
+        p.oy = (fh - p.sy * h) / 2;
+        break;
+    default:
+        p.sx = p.sy = k;
+        p.ox = (fw - k * w) / 2 - k * offset.x;
+        p.oy = (fh - k * h) / 2 - k * offset.y;
+        p.wrap = mode == 4;
+        break;
+    }
+    return p;
+}
+
+// The tracing image under a canvas point: bilinear inside; with `fade`,
+// the image's outer one-pixel rim fades by the fraction; tiled images wrap.
+CPixel CCanvas::SampleTracing(const CTracingPlacement& place, const CFloatPoint& p, bool fade) const
+{
+    const CImage* image = tracingImage;
+    i32 iw = image->width, ih = image->height;
+    i64 X = place.ox + i64(std::llround(f64(place.sx) * f64(p.x)));
+    i64 Y = place.oy + i64(std::llround(f64(place.sy) * f64(p.y)));
+    i64 col = X >> 16, row = Y >> 16;
+    u32 fx = u32((X >> 8) & 255), fy = u32((Y >> 8) & 255);
+    if (place.wrap) {
+        col %= iw;
+        row %= ih;
+        col += col < 0 ? iw : 0;
+        row += row < 0 ? ih : 0;
+    }
+    auto at = [&](i64 c, i64 r) {
+        if (place.wrap) {
+            c %= iw;
+            r %= ih;
+        }
+        c = std::clamp<i64>(c, 0, iw - 1);
+        r = std::clamp<i64>(r, 0, ih - 1);
+        return image->PixelRow(i32(r))[c];
+    };
+    bool inside = place.wrap || (col >= 0 && col < iw - 1 && row >= 0 && row < ih - 1);
+    if (inside)
+        return BilinearPixelAlpha(at(col, row), at(col + 1, row), at(col, row + 1), at(col + 1, row + 1), fx, fy);
+    if (!fade || col < -1 || row < -1 || col > iw - 1 || row > ih - 1)
+        return 0;
+    CPixel s = BilinearPixelAlpha(at(col, row), at(col + 1, row), at(col, row + 1), at(col + 1, row + 1), fx, fy);
+    u32 factorX = col == -1 ? fx + 1 : (col == iw - 1 ? 256 - fx : 256);
+    u32 factorY = row == -1 ? fy + 1 : (row == ih - 1 ? 256 - fy : 256);
+    u32 a = u32((u64(PixelAlpha(s)) * factorX * factorY) >> 16);
+    return (s & 0x00FFFFFFu) | (a << 24);
+}

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Layers/CLayer.h"
+#include "Vorlik/App/CAppMac.h"
+#include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Widgets/CBackdrop.h"
+#include "Vorlik/Widgets/CMacWindow.h"
+#include "support/ShellCommands.h"
+#include "support/SyntheticPen.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/TabletIO/CTabletState.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
+#include "support/document/RecordingBackbone.h"
+#include "support/document/RoundDabTool.h"
+
+namespace {
+
+const char* const kTitle = "Canvas View Window";
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+CWidget* Place(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
+{
+    CWidget* widget = new CWidget;
+    widget->SetPosition(x, y, 0);
+    widget->SetSize(w, h, 0);
+    widget->SetVisible(1, 0);
+    owner->AddChild(widget, 0);
+    return widget;
+}
+
+// A window whose display widget sits off the root's origin, showing a
+// canvas painted by the round-dab tool.
+class CanvasApp final : public CApp {
+public:
+    eResult InitInstance(const vCString&) override
+    {
+        auto* root = new CBackdrop;
+        root->name.Set(kTitle);
+        parent = Place(root, 60, 40, 500, 400);
+        view = Place(parent, 0, 0, 500, 400);
+        canvas.SetBackbone(&backbone);
+        eResult result = canvas.Init();
+        if (result == eSuccess)
+            result = canvas.SetSize(400, 300);
+        if (result == eSuccess)
+            result = canvas.InsertLayer(0);
+        if (result == eSuccess)
+            result = canvas.AttachView(view);
+        if (result != eSuccess)
+            return result;
+        canvas.viewRect = CIntRect(50, 50, 450, 350);
+        canvas.currentTool = &tool;
+        tool.width = 6;
+        result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(640.0f, 480.0f), CFloatPoint(-1.0f, -1.0f), nullptr, 1);
+        Enable();
+        return result;
+    }
+
+    CWidget* parent { nullptr };
+    CWidget* view { nullptr };
+    RecordingBackbone backbone;
+    RoundDabTool tool;
+    CCanvas canvas;
+};
+
+class CanvasWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+        vPlatform::Install(&platform);
+        vInputRouter::Get().Reset();
+        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
+        app = new CanvasApp;
+        ASSERT_EQ(app->Start(vCString("")), eSuccess);
+        platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
+        ASSERT_TRUE(PumpUntil([&] {
+            id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kTitle)
+                + " 2>/dev/null | head -n 1"));
+            return !id.empty();
+        }, 5000));
+        PumpUntil([] { return false; }, 300);
+    }
+    void TearDown() override
+    {
+        RunCommand("xdotool mouseup 1 >/dev/null 2>&1");
+        platform.StopHeartbeat();
+        delete app;
+        PumpUntil([] { return false; }, 50);
+        vInputRouter::Get().Reset();
+        vPlatform::Install(nullptr);
+    }
+
+    // A root point on the screen.
+    CIntPoint OnScreen(CIntPoint rootPoint)
+    {
+        CAppBase::GetMainWindow()->GetRootWidget()->RootToScreen(rootPoint);
+        return rootPoint;
+    }
+    CPaintCell CellUnder(CIntPoint rootPoint)
+    {
+        CIntPoint local = rootPoint;
+        app->view->RootToLocal(local);
+        CFloatPoint p { f32(local.x), f32(local.y) };
+        app->canvas.ViewToCanvas(p);
+        CPaintCellNav nav(app->canvas.GetLayer(0)->GetCellMap());
+        nav.MoveTo(i32(p.x), i32(p.y));
+        const CPaintCell* c = nav.CurrentCell(true);
+        return c ? *c : CPaintCell {};
+    }
+
+    vPlatformGtk platform;
+    CanvasApp* app { nullptr };
+    std::string id;
+};
+
+}
+
+// An xdotool drag across the canvas paints where the pointer went, the
+// display widget lying off the root's origin, and heartbeats go on while
+// the stroke holds the button.
+TEST_F(CanvasWindow, ADragPaintsWhereThePointerWent)
+{
+    std::vector<CIntPoint> path;
+    for (i32 i = 0; i <= 8; ++i)
+        path.push_back(CIntPoint(200 + 20 * i, 200 + 10 * i));
+    CIntPoint start = OnScreen(path[0]);
+    RunCommand("xdotool mousemove " + std::to_string(start.x) + " " + std::to_string(start.y) + " >/dev/null 2>&1");
+    PumpUntil([] { return false; }, 200);
+    std::string script = "(xdotool mousedown 1";
+    for (const CIntPoint& p : path) {
+        CIntPoint s = OnScreen(p);
+        script += " sleep 0.08 mousemove " + std::to_string(s.x) + " " + std::to_string(s.y);
+    }
+    script += " sleep 0.1 mouseup 1) >/dev/null 2>&1 &";
+    u32 ticksBefore = app->tickCount;
+    RunCommand(script);
+    ASSERT_TRUE(PumpUntil([&] { return !app->tool.Points("end").empty(); }, 10000)) << "the stroke never ended";
+    EXPECT_GT(app->tickCount - ticksBefore, 20u);
+    for (const CIntPoint& p : path)
+        EXPECT_EQ(CellUnder(p).colour, app->tool.colour) << p.x << "," << p.y;
+    EXPECT_EQ(CellUnder(CIntPoint(path[4].x, path[4].y + 40)).colour, 0u);
+    EXPECT_EQ(app->canvas.strokeRunning, 0u);
+}
+
+// A synthetic pen stroke through the real window: its dabs widen as the
+// pressure rises, and the tilt direction reaches the tool less the view's
+// rotation (GDK's tilt scaled by 32767/65535 before the angle is taken).
+TEST_F(CanvasWindow, APenStrokeWidensWithPressureAndTurnsItsTilt)
+{
+    auto* window = static_cast<CMacWindow*>(CAppBase::GetMainWindow());
+    GtkWidget* area = static_cast<vWindowGtk*>(window->GetHost())->GetContentWidget();
+    app->canvas.rotation = 0.125f;
+    app->tool.width = 24;
+    UsePenLayout(eDeviceKind::kPen);
+    const f64 tiltX = 0.5, tiltY = -0.25;
+    std::vector<f64> pressures { 0.15, 0.3, 0.45, 0.6, 0.75, 0.9 };
+    size_t next = 1;
+    auto x = [](size_t i) { return 180.0 + 30.0 * f64(i); };
+    app->tool.afterContinue = [&] {
+        if (next < pressures.size()) {
+            SendPointerEvent(area, GDK_MOTION_NOTIFY, x(next), 220, { x(next), 220, pressures[next], tiltX, tiltY });
+            ++next;
+        } else {
+            SendPointerEvent(area, GDK_BUTTON_RELEASE, x(next - 1), 220, { x(next - 1), 220, 0.9, tiltX, tiltY }, 1);
+        }
+    };
+    SendPointerEvent(area, GDK_BUTTON_PRESS, x(0), 220, { x(0), 220, pressures[0], tiltX, tiltY }, 1);
+    ASSERT_TRUE(PumpUntil([&] { return !app->tool.Points("end").empty(); }, 8000));
+    UseGdkLayout();
+    SetEraserInProximity(0);
+    std::vector<CStrokePoint> seen = app->tool.Points("continue");
+    ASSERT_GE(seen.size(), 4u);
+    f64 tx = tiltX * 32767.0 / 65535.0, ty = tiltY * 32767.0 / 65535.0;
+    f32 direction = f32(1.25 - std::atan2(ty, tx) / 6.2831854820251465);
+    for (const CStrokePoint& p : seen)
+        EXPECT_NEAR(p.tiltDirection, direction - 0.125f, 1e-5);
+    // The painted height of the stroke, in cells, under each sample.
+    auto height = [&](f64 rootX) {
+        i32 n = 0;
+        for (i32 dy = -40; dy <= 40; ++dy)
+            n += CellUnder(CIntPoint(i32(rootX), 220 + dy)).colour == app->tool.colour;
+        return n;
+    };
+    EXPECT_LT(height(x(1)), height(x(3)));
+    EXPECT_LT(height(x(3)), height(x(5)));
+}
