@@ -21,21 +21,33 @@ public:
 
     void DrawPage(vPrintPage& page) override
     {
-        void* pixels = nullptr;
-        if (m_image.Lock(&pixels) != eSuccess)
+        const u32* pixels = LockedPixels();
+        if (!pixels)
             return;
         if (pixels && m_image.hasPixels && m_image.bitsPerPixel == 32 && m_image.width > 0 && m_image.height > 0) {
             // The page's bounds in whole points, as the placement counts them.
             i32 pageWidth = i32(std::lround(page.GetWidth()));
             i32 pageHeight = i32(std::lround(page.GetHeight()));
             vPrintRect target = CDVXPrintManager::PlaceImage(pageWidth, pageHeight, m_image.width, m_image.height);
-            page.DrawImage(static_cast<const u32*>(pixels), m_image.rowPixels, m_image.width, m_image.height,
+            page.DrawImage(pixels, m_image.rowPixels, m_image.width, m_image.height,
                 target);
         }
         m_image.Unlock();
     }
 
 private:
+    // The image's first row, locked; null (and unlocked) when it has none.
+    // Kept apart so that no address of a local of DrawPage reaches the
+    // image, which GCC cannot see is not kept past the call.
+    const u32* LockedPixels()
+    {
+        void* base = nullptr;
+        if (m_image.Lock(&base) == eSuccess && base)
+            return static_cast<const u32*>(base);
+        m_image.Unlock();
+        return nullptr;
+    }
+
     CImage& m_image;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/CStrokeContext.h"
 #include "Document/Canvas/vCToolServices.h"
 #include "Vorlik/Core/CIntRect.h"
@@ -43,8 +44,8 @@ enum eDabKind : i32 {
     kDabSingle = 4,
 };
 
-// Messages a tool answers after the controller.
-constexpr vMessageID kColourChangedMessage = 0xF1000002;
+// Messages a tool answers after the controller (the colour change,
+// kColourChangedMessage, is the canvas's own).
 constexpr vMessageID kMinSizeMessage = 0xFF000015;
 constexpr vMessageID kMaxSizeMessage = 0xFF000016;
 constexpr vMessageID kToolSizeMessage = 0xFF000029;
