@@ -23,7 +23,7 @@ public:
 TEST(StrokePlayer, ReadsRecordedFilesAndRefusesDamagedOnes)
 {
     StrokePlayer player;
-    ASSERT_TRUE(player.Load(std::string(VELMORA_SOURCE_DIR) + "/tests/data/strokes/pen_swell.stroke")) << player.error;
+    ASSERT_TRUE(player.Load(std::string(VELMORA_SOURCE_DIR) + "/tests/data/strokes/window/pen_swell.stroke")) << player.error;
     ASSERT_EQ(player.samples.size(), 11u);
     EXPECT_EQ(player.samples.front().kind, eInputKind::kButtonDown);
     EXPECT_EQ(player.samples.back().kind, eInputKind::kButtonUp);
@@ -47,7 +47,7 @@ TEST(StrokePlayer, FeedsThePlatformLayer)
     KeptInput kept;
     window.SetSink(&kept);
     StrokePlayer pen;
-    ASSERT_TRUE(pen.Load(std::string(VELMORA_SOURCE_DIR) + "/tests/data/strokes/pen_swell.stroke"));
+    ASSERT_TRUE(pen.Load(std::string(VELMORA_SOURCE_DIR) + "/tests/data/strokes/window/pen_swell.stroke"));
     pen.PlayInto(window, 5, 7);
     ASSERT_EQ(kept.events.size(), pen.samples.size());
     for (size_t i = 0; i < kept.events.size(); ++i) {
@@ -60,7 +60,7 @@ TEST(StrokePlayer, FeedsThePlatformLayer)
     EXPECT_EQ(vInputRouter::Get().State().IsLButtonDown(), 0u);
     kept.events.clear();
     StrokePlayer mouse;
-    ASSERT_TRUE(mouse.Load(std::string(VELMORA_SOURCE_DIR) + "/tests/data/strokes/mouse_diagonal.stroke"));
+    ASSERT_TRUE(mouse.Load(std::string(VELMORA_SOURCE_DIR) + "/tests/data/strokes/window/mouse_diagonal.stroke"));
     std::vector<StrokeSample> cut(mouse.samples.begin(), mouse.samples.end() - 1);
     mouse.samples = cut;
     mouse.PlayInto(window);
