@@ -4,7 +4,8 @@
 // image to the files named by VELMORA_DEMO_STATS and VELMORA_DEMO_DUMP, and
 // the document it started with and those it was handed later, one a line,
 // to VELMORA_DEMO_OPENED. VELMORA_DEMO_CONTENTS names another contents
-// folder to start from.
+// folder to start from. VELMORA_DEMO_TREE names a compiled resource file
+// whose colour widget 1 (with its children) is shown instead of the tiles.
 
 #include <glib.h>
 
@@ -15,6 +16,8 @@
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vUtf8.h"
 #include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CCoWidget.h"
@@ -50,16 +53,12 @@ public:
         if (!root)
             return eOutOfMemory;
         root->name.Set(kTitle);
-        // Index 0 is the front: the ground goes in first.
-        for (const Tile& tile : kTiles) {
-            auto* widget = new CCoWidget;
-            widget->colour = CPixel(tile.colour);
-            widget->SetPosition(tile.x, tile.y, 0);
-            widget->SetSize(tile.w, tile.h, 0);
-            widget->SetVisible(1, 0);
-            root->AddChild(widget, 0);
+        eResult result = getenv("VELMORA_DEMO_TREE") ? AddTree(root, getenv("VELMORA_DEMO_TREE")) : AddTiles(root);
+        if (result != eSuccess) {
+            delete root;
+            return result;
         }
-        eResult result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f),
+        result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f),
             CFloatPoint(-1.0f, -1.0f), nullptr, 1);
         if (result != eSuccess) {
             delete root;
@@ -90,6 +89,40 @@ public:
     }
 
 private:
+    static eResult AddTiles(CBackdrop* root)
+    {
+        // Index 0 is the front: the ground goes in first.
+        for (const Tile& tile : kTiles) {
+            auto* widget = new CCoWidget;
+            widget->colour = CPixel(tile.colour);
+            widget->SetPosition(tile.x, tile.y, 0);
+            widget->SetSize(tile.w, tile.h, 0);
+            widget->SetVisible(1, 0);
+            root->AddChild(widget, 0);
+        }
+        return eSuccess;
+    }
+
+    // The tree is read whole while the file is open: its images are copied
+    // out of the file as they load.
+    static eResult AddTree(CBackdrop* root, const char* path)
+    {
+        vCString text;
+        eResult result = text.SetFromUtf8(path);
+        if (result != eSuccess)
+            return result;
+        vCFRef ref(text);
+        vCFile file;
+        result = file.Open(&ref, 1);
+        if (result != eSuccess)
+            return result;
+        CCoWidget* tree = CCoWidget::CreateFromRes(u32(1), &file, nullptr);
+        file.Close();
+        if (!tree)
+            return eResReadError;
+        return root->AddChild(tree, 0);
+    }
+
     static void Note(const char* what, const vCString& path)
     {
         const char* file = getenv("VELMORA_DEMO_OPENED");
