@@ -17,6 +17,7 @@
 #include "support/ResourceFiles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 // A compiled tree of colour and image widgets carrying every kind of effect
 // the resource compiler writes, shown in a real window by the application
@@ -247,15 +248,17 @@ std::string Trimmed(std::string text)
 // The demo showing the tree of a resource file, ended when the test ends.
 class TreeDemo {
 public:
-    TreeDemo(const std::string& tree, const std::string& dump)
+    TreeDemo(const std::string& tree, const std::string& dump, const std::string& move)
     {
         setenv("VELMORA_DEMO_TREE", tree.c_str(), 1);
         setenv("VELMORA_DEMO_DUMP", dump.c_str(), 1);
+        setenv("VELMORA_DEMO_MOVE", move.c_str(), 1);
         char* argv[] = { const_cast<char*>(kDemo), nullptr };
         if (posix_spawn(&m_pid, kDemo, nullptr, nullptr, argv, environ) != 0)
             m_pid = 0;
         unsetenv("VELMORA_DEMO_TREE");
         unsetenv("VELMORA_DEMO_DUMP");
+        unsetenv("VELMORA_DEMO_MOVE");
     }
     ~TreeDemo()
     {
@@ -277,8 +280,61 @@ private:
     int m_status { -1 };
 };
 
+// Takes the window's screenshot into the artefacts as `name`.png, keeps the
+// offscreen dump beside it as `name`Offscreen.png, and reports what the
+// comparison script found: the offscreen image must be opaque (the window
+// has no alpha to show), the shadows and glow must have reached it, and the
+// screenshot must match it pixel for pixel.
+std::string ShootAndCompare(const std::string& id, const std::string& dump, const std::string& name)
+{
+    std::filesystem::create_directories(kArtefacts);
+    std::string shot = std::string(kArtefacts) + "/" + name + ".png";
+    std::string expected = std::string(kArtefacts) + "/" + name + "Offscreen.png";
+    int status = -1;
+    RunCommand("import -window " + id + " " + Quote(shot) + " 2>&1", &status);
+    if (status != 0)
+        return "import failed";
+    printf("Window screenshot: %s\nOffscreen image: %s\n", shot.c_str(), expected.c_str());
+    return RunPythonCode(R"(
+import sys
+import numpy as np
+from PIL import Image
+shot = np.asarray(Image.open(sys.argv[1]).convert("RGB")).astype(int)
+raw = open(sys.argv[2], "rb").read()
+offscreen = Image.frombytes("RGBA", (1024, 768), raw, "raw", "BGRA")
+offscreen.save(sys.argv[3])
+expected = np.asarray(offscreen).astype(int)
+print("clear", int((expected[:, :, 3] != 255).sum()))
+ground = np.array([0x30, 0x40, 0x5A])
+# Just outside each widget where its shadow or glow falls: not the ground.
+for name, x, y in (("panel shadow", 80 + 360 + 6, 70 + 260 + 8), ("badge glow", 150 + 60, 520 + 90 + 10)):
+    print(name, int((expected[y, x, :3] == ground).all()))
+if shot.shape != expected[:, :, :3].shape:
+    print("size", shot.shape[1], shot.shape[0])
+else:
+    differ = (shot != expected[:, :, :3]).any(axis=2)
+    print("differing", int(differ.sum()))
+    ys, xs = np.nonzero(differ)
+    if len(xs):
+        print("first", int(xs[0]), int(ys[0]), shot[ys[0], xs[0]].tolist(), expected[ys[0], xs[0]].tolist())
+)", { shot, dump, expected });
 }
 
+void ExpectShownExactly(const std::string& report)
+{
+    EXPECT_NE(report.find("clear 0\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("panel shadow 0\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("badge glow 0\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("differing 0\n"), std::string::npos) << report;
+}
+
+}
+
+// The tree as first shown, then with the glass pane and its effects moved
+// over the panel's corner in the running window, where only what the move
+// made dirty is drawn and shown again: both times the window equals the
+// offscreen image. The screenshots stay under the build tree's
+// tests/artefacts.
 TEST(EffectWindow, TreeWithEveryEffectShowsItsOffscreenImage)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL", "numpy" }));
@@ -291,7 +347,7 @@ TEST(EffectWindow, TreeWithEveryEffectShowsItsOffscreenImage)
     ASSERT_TRUE(resource_files::CompileResources(folder.Path(), kTreeSource, errors)) << errors;
 
     std::string dump = folder.Path("offscreen.raw");
-    TreeDemo demo(folder.Path("test.vrf"), dump);
+    TreeDemo demo(folder.Path("test.vrf"), dump, "Glass -110 -30");
     ASSERT_TRUE(demo.Started());
     std::string id;
     ASSERT_TRUE(WaitFor([&] {
@@ -301,46 +357,15 @@ TEST(EffectWindow, TreeWithEveryEffectShowsItsOffscreenImage)
     ASSERT_TRUE(WaitFor([&] { return FileSize(dump) == 1024L * 768 * 4; }, 10000)) << "no offscreen image";
     // Let the window draw what it was shown.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExpectShownExactly(ShootAndCompare(id, dump, "EffectWindow"));
 
-    std::filesystem::create_directories(kArtefacts);
-    std::string shot = std::string(kArtefacts) + "/EffectWindow.png";
-    std::string expected = std::string(kArtefacts) + "/EffectWindowOffscreen.png";
-    RunCommand("import -window " + id + " " + Quote(shot) + " 2>&1", &status);
-    ASSERT_EQ(status, 0);
-    printf("Window screenshot: %s\nOffscreen image: %s\n", shot.c_str(), expected.c_str());
-    RecordProperty("screenshot", shot);
-
-    // The offscreen image must be opaque (the window has no alpha to show),
-    // every effect must have reached it, and the screenshot must match it.
-    std::string report = RunPythonCode(R"(
-import sys
-import numpy as np
-from PIL import Image
-shot = np.asarray(Image.open(sys.argv[1]).convert("RGB")).astype(int)
-raw = open(sys.argv[2], "rb").read()
-offscreen = Image.frombytes("RGBA", (1024, 768), raw, "raw", "BGRA")
-offscreen.save(sys.argv[3])
-expected = np.asarray(offscreen).astype(int)
-print("clear", int((expected[:, :, 3] != 255).sum()))
-ground = np.array([0x30, 0x40, 0x5A])
-# Just outside each widget where its shadow or glow falls: not the ground.
-for name, x, y in (("panel shadow", 80 + 360 + 6, 70 + 260 + 8), ("glass shadow", 520 + 20, 120 + 420 + 10),
-                   ("badge glow", 150 + 60, 520 + 90 + 10)):
-    print(name, int((expected[y, x, :3] == ground).all()))
-if shot.shape != expected[:, :, :3].shape:
-    print("size", shot.shape[1], shot.shape[0])
-else:
-    differ = (shot != expected[:, :, :3]).any(axis=2)
-    print("differing", int(differ.sum()))
-    ys, xs = np.nonzero(differ)
-    if len(xs):
-        print("first", int(xs[0]), int(ys[0]), shot[ys[0], xs[0]].tolist(), expected[ys[0], xs[0]].tolist())
-)", { shot, dump, expected });
-    EXPECT_NE(report.find("clear 0\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("panel shadow 0\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("glass shadow 0\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("badge glow 0\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("differing 0\n"), std::string::npos) << report;
+    WriteFileText(dump + ".go", "");
+    std::string moved = dump + ".moved";
+    ASSERT_TRUE(WaitFor([&] { return FileSize(moved) == 1024L * 768 * 4; }, 10000)) << "no image after the move";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExpectShownExactly(ShootAndCompare(id, moved, "EffectWindowMoved"));
+    // The move changed what is shown.
+    EXPECT_NE(ReadFileText(dump), ReadFileText(moved));
 
     RunPythonScript(VELMORA_SOURCE_DIR "/tests/Vorlik/App/support/close_window.py", { id }, &status);
     ASSERT_EQ(status, 0);
