@@ -33,8 +33,7 @@ const char* const kRootName = "Velmora Colour Widgets";
 const char* const kArtefacts = VELMORA_BINARY_DIR "/tests/artefacts";
 
 // An 8-bit RGBA picture with opaque, translucent and clear parts, so the
-// silhouette effects follow its alpha rather than its rectangle. Pillow
-// writes no background chunk unless asked to.
+// silhouette effects follow its alpha rather than its rectangle.
 const char* const kPictureScript = R"(
 import sys
 from PIL import Image, ImageDraw
@@ -46,6 +45,9 @@ draw.ellipse((30, 30, 60, 60), fill=(250, 250, 250, 60))
 for x in range(0, 120, 8):
     draw.line((x, 86, x + 4, 89), fill=(200, 40, 90, 255))
 image.save(sys.argv[1])
+data = open(sys.argv[1], "rb").read()
+# 8 bits a sample, colour type 6 (RGBA), no background chunk.
+assert data[24] == 8 and data[25] == 6 and b"bKGD" not in data
 )";
 
 // Ground 0xFF30405A; two panels and two pictures, one picture inside a
