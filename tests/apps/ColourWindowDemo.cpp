@@ -4,17 +4,26 @@
 // image to the files named by VELMORA_DEMO_STATS and VELMORA_DEMO_DUMP, and
 // the document it started with and those it was handed later, one a line,
 // to VELMORA_DEMO_OPENED. VELMORA_DEMO_CONTENTS names another contents
-// folder to start from.
+// folder to start from. VELMORA_DEMO_TREE names a compiled resource file
+// whose colour widget 1 (with its children) is shown instead of the tiles;
+// with it, VELMORA_DEMO_MOVE ("name dx dy") moves that widget once a file
+// named after the dump with ".go" added appears, and the offscreen image is
+// written again, after the blit that showed the move, to the dump's name
+// with ".moved" added.
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vUtf8.h"
 #include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CCoWidget.h"
@@ -50,16 +59,12 @@ public:
         if (!root)
             return eOutOfMemory;
         root->name.Set(kTitle);
-        // Index 0 is the front: the ground goes in first.
-        for (const Tile& tile : kTiles) {
-            auto* widget = new CCoWidget;
-            widget->colour = CPixel(tile.colour);
-            widget->SetPosition(tile.x, tile.y, 0);
-            widget->SetSize(tile.w, tile.h, 0);
-            widget->SetVisible(1, 0);
-            root->AddChild(widget, 0);
+        eResult result = getenv("VELMORA_DEMO_TREE") ? AddTree(root, getenv("VELMORA_DEMO_TREE")) : AddTiles(root);
+        if (result != eSuccess) {
+            delete root;
+            return result;
         }
-        eResult result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f),
+        result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f),
             CFloatPoint(-1.0f, -1.0f), nullptr, 1);
         if (result != eSuccess) {
             delete root;
@@ -86,10 +91,45 @@ public:
         eResult result = CApp::Heartbeat(ignored);
         --m_depth;
         DumpOnce();
+        MoveOnSignal();
         return result;
     }
 
 private:
+    static eResult AddTiles(CBackdrop* root)
+    {
+        // Index 0 is the front: the ground goes in first.
+        for (const Tile& tile : kTiles) {
+            auto* widget = new CCoWidget;
+            widget->colour = CPixel(tile.colour);
+            widget->SetPosition(tile.x, tile.y, 0);
+            widget->SetSize(tile.w, tile.h, 0);
+            widget->SetVisible(1, 0);
+            root->AddChild(widget, 0);
+        }
+        return eSuccess;
+    }
+
+    // The tree is read whole while the file is open: its images are copied
+    // out of the file as they load.
+    static eResult AddTree(CBackdrop* root, const char* path)
+    {
+        vCString text;
+        eResult result = text.SetFromUtf8(path);
+        if (result != eSuccess)
+            return result;
+        vCFRef ref(text);
+        vCFile file;
+        result = file.Open(&ref, 1);
+        if (result != eSuccess)
+            return result;
+        CCoWidget* tree = CCoWidget::CreateFromRes(u32(1), &file, nullptr);
+        file.Close();
+        if (!tree)
+            return eResReadError;
+        return root->AddChild(tree, 0);
+    }
+
     static void Note(const char* what, const vCString& path)
     {
         const char* file = getenv("VELMORA_DEMO_OPENED");
@@ -131,13 +171,50 @@ private:
         if (m_dumped || !path || !window || !window->GetRootWidget() || window->GetRootWidget()->blitCount == 0)
             return;
         m_dumped = true;
-        const CImage& image = window->GetRootWidget()->offscreen;
-        FILE* file = fopen(path, "wb");
+        Dump(window->GetRootWidget()->offscreen, path);
+    }
+
+    static void Dump(const CImage& image, const std::string& path)
+    {
+        FILE* file = fopen(path.c_str(), "wb");
         if (!file)
             return;
         for (i32 y = 0; y < image.height; ++y)
             fwrite(image.PixelRow(y), 4, size_t(image.width), file);
         fclose(file);
+    }
+
+    // Written to a temporary name first, so the watcher never reads half.
+    void MoveOnSignal()
+    {
+        const char* move = getenv("VELMORA_DEMO_MOVE");
+        const char* dump = getenv("VELMORA_DEMO_DUMP");
+        CWindowBase* window = GetMainWindow();
+        if (!m_dumped || !move || !dump || !window || !window->GetRootWidget() || m_movedDumped)
+            return;
+        CBackdrop* root = window->GetRootWidget();
+        if (m_movedAtBlit < 0) {
+            if (access((std::string(dump) + ".go").c_str(), F_OK) != 0)
+                return;
+            char name[64] = {};
+            int dx = 0;
+            int dy = 0;
+            CWidget* widget = nullptr;
+            vCString wanted;
+            if (sscanf(move, "%63s %d %d", name, &dx, &dy) == 3 && wanted.SetFromUtf8(name) == eSuccess)
+                widget = root->FindByName(wanted);
+            // The move may blit at once or at a later heartbeat.
+            m_movedAtBlit = i64(root->blitCount);
+            if (!widget || widget->MoveBy(dx, dy, 1) != eSuccess)
+                fprintf(stderr, "colour_window_demo: cannot move %s\n", move);
+            return;
+        }
+        if (i64(root->blitCount) == m_movedAtBlit)
+            return;
+        m_movedDumped = true;
+        std::string moved = std::string(dump) + ".moved";
+        Dump(root->offscreen, moved + ".part");
+        rename((moved + ".part").c_str(), moved.c_str());
     }
 
     int m_depth { 0 };
@@ -146,6 +223,8 @@ private:
     i64 m_first { 0 };
     bool m_statsWritten { false };
     bool m_dumped { false };
+    i64 m_movedAtBlit { -1 };
+    bool m_movedDumped { false };
 };
 
 }
