@@ -321,7 +321,7 @@ eResult CCanvas::Render(CImage* target, bool wholeImage, i32 layerIndex)
 {
     CVL3Renderer* renderer = GetRenderer();
     if (!renderer)
-        return eOutOfMemory;
+        return eBadParameter;
     return renderer->RenderRegion(target, this, wholeImage, layerIndex, nullptr);
 }
 

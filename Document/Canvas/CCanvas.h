@@ -73,7 +73,7 @@ public:
     void ExtendDirtyColumns(i32 minX, i32 maxX);
     void ExtendRowSpan(i32 row, i32 minX, i32 maxX);
 
-    // Renders through the controller's renderer (5 without one).
+    // Renders through the controller's renderer (6 without one).
     eResult Render(CImage* target, bool wholeImage, i32 layerIndex);
 
     u32 isProxy { 0 };

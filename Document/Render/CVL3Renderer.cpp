@@ -11,6 +11,7 @@
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 u32 DarkCheckerGrey = 0xFFE0E0E0;
@@ -127,6 +128,7 @@ CVL3Renderer::~CVL3Renderer()
 
 eResult CVL3Renderer::SetupLights()
 {
+    ForgetTerms();
     lights.RemoveAll();
     struct Standard {
         u32 colour;
@@ -161,6 +163,11 @@ eResult CVL3Renderer::SetupLights()
 
 CPixel CVL3Renderer::ShadeCell(const CFloatVector3& normal, const CPixel& colour, u32 gloss) const
 {
+    if (lights.count <= kMaxCachedLights) {
+        CShadeTerms terms;
+        ComputeTerms(normal, &terms);
+        return ShadeWithTerms(terms, colour, gloss);
+    }
     u32 alpha = PixelAlpha(colour);
     if (alpha == 0)
         return 0;
@@ -183,6 +190,60 @@ CPixel CVL3Renderer::ShadeCell(const CFloatVector3& normal, const CPixel& colour
         }
     }
     return SpillChannels(sumR, sumG, sumB, alpha);
+}
+
+void CVL3Renderer::ComputeTerms(const CFloatVector3& normal, CShadeTerms* terms) const
+{
+    for (i32 i = 0; i < lights.count; ++i) {
+        const CRenderLight& light = lights.data[i];
+        terms->specular[i] = light.specularLevel != 0 ? light.SpecularTerm(normal) : 0.0f;
+        terms->diffuse[i] = RoundHalfAway(f64(light.DiffuseTerm(normal)) * 256.0);
+    }
+}
+
+CPixel CVL3Renderer::ShadeWithTerms(const CShadeTerms& terms, CPixel colour, u32 gloss) const
+{
+    u32 alpha = PixelAlpha(colour);
+    if (alpha == 0)
+        return 0;
+    i64 red = PixelRed(colour), green = PixelGreen(colour), blue = PixelBlue(colour);
+    i64 sumR = 0, sumG = 0, sumB = 0;
+    for (i32 i = 0; i < lights.count; ++i) {
+        if (gloss != 0 && lights.data[i].specularLevel != 0) {
+            i64 s = RoundHalfAway(f64(terms.specular[i]) * f64(gloss + 1));
+            if (s > 0) {
+                sumR += (red + 768) * s;
+                sumG += (green + 768) * s;
+                sumB += (blue + 768) * s;
+            }
+        }
+        i64 d = terms.diffuse[i];
+        if (d != 0) {
+            sumR += red * d;
+            sumG += green * d;
+            sumB += blue * d;
+        }
+    }
+    return SpillChannels(sumR, sumG, sumB, alpha);
+}
+
+const CVL3Renderer::CShadeTerms& CVL3Renderer::TermsFor(i64 dx, i64 dy)
+{
+    u64 hash = (u64(dx) * 0x9E3779B97F4A7C15ull) ^ (u64(dy) * 0xC2B2AE3D27D4EB4Full);
+    CShadeTerms& entry = shadeCache[(hash >> 40) & (kShadeCacheSize - 1)];
+    if (!entry.filled || entry.dx != dx || entry.dy != dy) {
+        ComputeTerms(NormalFromGradient(f64(dx), f64(dy)), &entry);
+        entry.dx = dx;
+        entry.dy = dy;
+        entry.filled = 1;
+    }
+    return entry;
+}
+
+void CVL3Renderer::ForgetTerms()
+{
+    for (CShadeTerms& entry : shadeCache)
+        entry.filled = 0;
 }
 
 eResult CVL3Renderer::SizeWorkRows(i32 width)
@@ -307,6 +368,8 @@ void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i
     bool writes = pass.allLayers || index == pass.top;
     bool tintShows = PixelAlpha(s.paperTint) != 0;
     u32 seedBase = u32(s.layer->GetCellMap()->Width()) * u32(row) + s.seed;
+    // The two plain composites are the hooks' own arithmetic, inlined.
+    i32 plain = PixelBlendHook == BlendPixelOverGammaTo ? 1 : PixelBlendHook == BlendPixelOverOpaqueGammaTo ? 2 : 0;
     CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
     nav.MoveTo(x0, row);
     i32 x = x0;
@@ -317,8 +380,7 @@ void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i
             CPixel col = s.paperTint;
             if (cell) {
                 CPaintCell c = *cell++;
-                CPixel paint = c.colour;
-                BlendPixelOverGammaTo(&col, &s.paperTint, &paint, &gGammaTables);
+                col = gamma_blend::OverGamma(s.paperTint, c.colour, &gGammaTables);
                 i32 a = i32((PixelAlpha(c.colour) * u32(s.op)) >> 8);
                 i32 a2 = (a * 257 + (a >> 1)) >> 8;
                 i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
@@ -334,6 +396,14 @@ void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i
             col = PixelWithAlpha(col, alpha);
             if (!pass.allLayers) {
                 out[x] = col;
+                continue;
+            }
+            if (plain == 1) {
+                out[x] = gamma_blend::OverGamma(out[x], col, &gGammaTables);
+                continue;
+            }
+            if (plain == 2) {
+                out[x] = gamma_blend::OverOpaqueGamma(out[x], col, &gGammaTables);
                 continue;
             }
             if (s.mode == 9)
@@ -353,20 +423,17 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
     const i32* gCur = pass.grain + (row % 3) * w;
     const i32* gNext = pass.grain + ((row + 1 < pass.height ? row + 1 : row) % 3) * w;
     CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
-    i64 lastDx = 0, lastDy = 0;
-    CFloatVector3 normal = NormalFromGradient(0.0, 0.0);
+    bool cached = lights.count <= kMaxCachedLights;
     for (i32 x = x0; x <= x1; ++x) {
         i32 left = x > 0 ? x - 1 : x;
         i32 right = x + 1 < w ? x + 1 : x;
         i64 dx = (i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]);
         i64 dy = (i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]);
-        // Neighbouring pixels mostly share a gradient; its normal is kept.
-        if (dx != lastDx || dy != lastDy) {
-            normal = NormalFromGradient(f64(dx), f64(dy));
-            lastDx = dx;
-            lastDy = dy;
-        }
-        out[x] = ShadeCell(normal, out[x], u32(pass.gloss[x]) >> 16);
+        u32 gloss = u32(pass.gloss[x]) >> 16;
+        if (cached)
+            out[x] = ShadeWithTerms(TermsFor(dx, dy), out[x], gloss);
+        else
+            out[x] = ShadeCell(NormalFromGradient(f64(dx), f64(dy)), out[x], gloss);
     }
     litPixels += u64(x1 - x0 + 1);
 }

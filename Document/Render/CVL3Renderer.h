@@ -80,8 +80,26 @@ public:
         i32 paperRowBytes { 0 };
     };
 
+    // What shading needs of one normal: each light's rounded diffuse weight
+    // and its specular term, kept per gradient since neighbouring and
+    // repeating grain give the same gradients again and again.
+    static constexpr i32 kMaxCachedLights = 4;
+    static constexpr i32 kShadeCacheSize = 2048;
+    struct CShadeTerms {
+        i64 dx { 0 };
+        i64 dy { 0 };
+        u32 filled { 0 };
+        i32 diffuse[kMaxCachedLights] {};
+        f32 specular[kMaxCachedLights] {};
+    };
+
 private:
     struct CRenderPass;
+    void ComputeTerms(const CFloatVector3& normal, CShadeTerms* terms) const;
+    CPixel ShadeWithTerms(const CShadeTerms& terms, CPixel colour, u32 gloss) const;
+    const CShadeTerms& TermsFor(i64 dx, i64 dy);
+    void ForgetTerms();
+    CShadeTerms shadeCache[kShadeCacheSize];
     eResult SizeWorkRows(i32 width);
     eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers);
     void ReleaseLayers();

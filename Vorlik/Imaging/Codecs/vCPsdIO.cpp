@@ -572,7 +572,7 @@ public:
         return eSuccess;
     }
 
-    // `buffer` holds at least width + width / 127 + 2 bytes.
+    // `buffer` holds at least width × 2 + 2 bytes.
     eResult WritePackedRows(vCStream* stream, u8* buffer) const
     {
         for (i32 y = 0; y < nav.height; ++y) {
@@ -822,8 +822,10 @@ eResult vCPsdIO::Write(vCStream* stream, CImageBase* image)
     if (result != eSuccess)
         return result;
 
-    // Large enough for a raw row and for the worst PackBits of one.
-    u64 bufferBytes = u64(nav.width) + u64(nav.width) / 127 + 2;
+    // Large enough for a raw row and for the worst PackBits of one: runs of
+    // two differing samples cost three bytes each, so a row of alternating
+    // pairs packs to half as much again.
+    u64 bufferBytes = u64(nav.width) * 2 + 2;
     u8* buffer = static_cast<u8*>(MemHookAlloc(size_t(bufferBytes)));
     if (!buffer)
         return eOutOfMemory;

@@ -7,6 +7,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
+#include "support/CountingHooks.h"
 #include "support/document/RecordingBackbone.h"
 
 namespace {
@@ -277,4 +278,27 @@ TEST(CanvasPressure, CurveFollowsBiasAndResponse)
         }
     SetPressureBias(bias);
     SetToolPressureResponse(response);
+}
+
+// A fold that fails after its record was written takes the record back and
+// keeps every layer.
+TEST_F(CanvasTest, AFailedFoldTakesItsRecordBack)
+{
+    MakeLayers(3);
+    canvas.GetLayer(2)->blendMode = 7;
+    for (bool flatten : { false, true }) {
+        backbone.calls.clear();
+        eResult result;
+        {
+            CountingHooks hooks;
+            hooks.failAfter = 0;
+            CLayerPair pair { 2, 0 };
+            result = flatten ? canvas.FlattenLayers(true) : canvas.MergeLayers(&pair, true);
+        }
+        EXPECT_EQ(result, eOutOfMemory);
+        EXPECT_EQ(Order(), (std::vector<i32> { 0, 1, 2 }));
+        ASSERT_EQ(backbone.calls.size(), 2u);
+        EXPECT_EQ(backbone.calls[0].name, flatten ? "all" : "merge");
+        EXPECT_EQ(backbone.calls[1].name, "drop");
+    }
 }

@@ -8,6 +8,7 @@
 #include "Document/Layers/LayerMerge.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "support/CellFixtures.h"
+#include "support/CountingHooks.h"
 #include "support/Oracles.h"
 #include "support/PaintedCanvas.h"
 
@@ -198,5 +199,53 @@ TEST(LayerMergeTest, DissolveFlattensTheSameEveryTime)
             first = cells;
         else
             EXPECT_EQ(cells, first);
+    }
+}
+
+// Every buffer of a fold is had before the first cell changes: a fold that
+// runs out of memory answers 5 and leaves every layer as it was.
+TEST(LayerMergeTest, AFoldWithoutMemoryChangesNothing)
+{
+    struct Snapshot {
+        std::vector<std::vector<u8>> cells;
+        std::vector<f32> settings;
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto snapshot = [](CCanvas& canvas) {
+        Snapshot s;
+        for (CLayer* l : canvas.layers) {
+            s.cells.push_back(cell_fixtures::DumpCells(*l->GetCellMap()));
+            s.settings.insert(s.settings.end(),
+                { l->opacity, l->paperOpacity, f32(l->blendMode), f32(l->visible), f32(reinterpret_cast<uintptr_t>(l)) });
+        }
+        return s;
+    };
+    for (i32 kind = 0; kind < 3; ++kind) {
+        i32 failures = 0;
+        for (i32 allowed = 0; allowed < 12; ++allowed) {
+            PaintedCanvas p(150, 140, 3);
+            std::mt19937 random(u32(kind * 100 + allowed));
+            for (i32 i = 0; i < 3; ++i)
+                FillRandom(p.canvas.GetLayer(i), random, 0);
+            p.GivePaper(0, 0.7f, 0.5f, 0.5f, 9);
+            p.GivePaper(1, 0.4f, 0.5f, 0.3f, 10);
+            p.canvas.GetLayer(1)->blendMode = 7;
+            p.canvas.GetLayer(2)->opacity = 0.6f;
+            Snapshot before = snapshot(p.canvas);
+            eResult result;
+            {
+                CountingHooks hooks;
+                hooks.failAfter = allowed;
+                result = kind == 0 ? MergeLayer(p.canvas.layers, 0, 1)
+                    : kind == 1    ? MergeLayer(p.canvas.layers, 2, 0)
+                                   : FlattenLayers(p.canvas.layers);
+            }
+            if (result == eSuccess)
+                continue;
+            ++failures;
+            EXPECT_EQ(result, eOutOfMemory) << kind << " " << allowed;
+            EXPECT_TRUE(snapshot(p.canvas) == before) << kind << " " << allowed;
+        }
+        EXPECT_GT(failures, 0) << kind;
     }
 }

@@ -163,3 +163,45 @@ TEST_F(LayerPaintTest, ThumbnailOfAnOpaqueLayerIsItsBoxReduction)
             EXPECT_NEAR(i32(PixelBlue(got)), p[2], 1) << x << "," << y;
         }
 }
+
+// A thumbnail larger than the layer mixes neighbouring cells: flat paint
+// stays flat, and across a left/right edge the colour runs from one side's
+// colour to the other's without overshooting.
+TEST_F(LayerPaintTest, EnlargedThumbnailMixesNeighbouringCells)
+{
+    CLayer layer;
+    ASSERT_EQ(layer.ResizeCells(6, 4), eSuccess);
+    CPaintCellNav nav(layer.GetCellMap());
+    for (i32 y = 0; y < 4; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < 6; ++x) {
+            CPaintCell c { x < 3 ? 0xFF2040F0u : 0xFFF0A020u, 0, 0, 0, 0 };
+            nav.SetCell(&c);
+        }
+    }
+    nav.Unlock();
+    ASSERT_EQ(layer.ResizeImage(24, 16), eSuccess);
+    ASSERT_EQ(layer.RenderImage(CIntRect(0, 0, 24, 16)), eSuccess);
+    const CImage& image = *layer.GetDisplayImage();
+    for (i32 y = 0; y < 16; ++y) {
+        EXPECT_EQ(image.PixelRow(y)[0], 0xFF2040F0u) << y;
+        EXPECT_EQ(image.PixelRow(y)[23], 0xFFF0A020u) << y;
+        u32 lastRed = 0;
+        for (i32 x = 0; x < 24; ++x) {
+            CPixel p = image.PixelRow(y)[x];
+            EXPECT_EQ(PixelAlpha(p), 255u);
+            EXPECT_GE(PixelRed(p), lastRed) << x << "," << y;
+            EXPECT_GE(PixelRed(p), 0x20u);
+            EXPECT_LE(PixelRed(p), 0xF0u);
+            EXPECT_EQ(p, image.PixelRow(0)[x]) << "rows differ at " << x << "," << y;
+            lastRed = PixelRed(p);
+        }
+    }
+    // Somewhere in between the two colours mix.
+    bool mixed = false;
+    for (i32 x = 0; x < 24; ++x) {
+        u32 r = PixelRed(image.PixelRow(5)[x]);
+        mixed = mixed || (r > 0x20 && r < 0xF0);
+    }
+    EXPECT_TRUE(mixed);
+}

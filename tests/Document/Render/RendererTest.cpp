@@ -11,6 +11,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "support/CellFixtures.h"
+#include "support/CountingHooks.h"
 #include "support/Oracles.h"
 #include "support/PaintedCanvas.h"
 #include "support/ShellCommands.h"
@@ -280,4 +281,22 @@ TEST_F(RendererTest, SamplingLeavesTheTargetAsItWas)
     p.renderer.lighting = 1;
     ASSERT_EQ(p.renderer.RenderRegion(unlit.get(), &p.canvas, true, -2, nullptr), eSuccess);
     EXPECT_EQ(lit.colour, unlit->PixelRow(25)[30]);
+}
+
+// The work rows grow with the first render of a width and are reused:
+// later renders take no memory at all.
+TEST_F(RendererTest, RendersReuseTheirWorkRows)
+{
+    std::mt19937 random(17);
+    PaintedCanvas p(90, 70, 3);
+    p.GivePaper(0, 1.0f, 0.5f, 0.5f, 2);
+    p.RandomDabs(20, random);
+    std::unique_ptr<CImage> target(MakeTarget(p.canvas));
+    ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, true, -1, nullptr), eSuccess);
+    CountingHooks hooks;
+    ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, true, -1, nullptr), eSuccess);
+    p.MarkDirty(p.Dab(1, 40, 30, 9, 0xFF3060C0, 800, 100));
+    ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, false, -1, nullptr), eSuccess);
+    ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, true, 1, nullptr), eSuccess);
+    EXPECT_EQ(hooks.allocations + hooks.reallocations, 0);
 }

@@ -1,0 +1,221 @@
+// The lit renderer, the layer folds and the layer thumbnail, each beside a
+// reference measured in the same run: single-core memcpy bandwidth for the
+// renderer (its figure is cell bytes, layers × pixels × 10, per second), a
+// whole render of the same stack for the folds, Pillow's BOX resize for the
+// thumbnail.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Layers/CLayer.h"
+#include "Document/Layers/LayerMerge.h"
+#include "Document/Render/CVL3Renderer.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
+
+namespace {
+
+double Fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+// A canvas whose layers hold paint over `coverage` of their rows (bands
+// moved from layer to layer), with paper grain on the bottom layer.
+struct Stack {
+    CVL3Renderer renderer;
+    CCanvas canvas;
+    std::unique_ptr<CImage> target;
+
+    Stack(i32 width, i32 height, i32 layers, f64 coverage)
+    {
+        renderer.SetupLights();
+        canvas.Init();
+        canvas.SetSize(width, height);
+        u32 state = 12345;
+        for (i32 i = 0; i < layers; ++i) {
+            canvas.InsertLayer(i);
+            CLayer* layer = canvas.GetLayer(i);
+            if (i == 0) {
+                CImage8* paper = new CImage8(256, 256);
+                for (i32 p = 0; p < 256 * 256; ++p) {
+                    state = state * 1664525u + 1013904223u;
+                    paper->pixels[p] = u8(state >> 24);
+                }
+                layer->SetPaperImage(paper);
+            } else {
+                layer->paperOpacity = 0.0f;
+            }
+            i32 band = std::max(i32(height * coverage), 1);
+            i32 top = i32((i64(i) * 997) % std::max(height - band + 1, 1));
+            CPaintCellNav nav(layer->GetCellMap());
+            for (i32 y = top; y < top + band; ++y) {
+                nav.MoveTo(0, y);
+                for (i32 x = 0; x < width; ++x) {
+                    state = state * 1664525u + 1013904223u;
+                    CPaintCell c { 0xC0000000u | (state >> 8), u16(300 + (state & 1023)), 0, u8(state >> 3), 0 };
+                    nav.SetCell(&c);
+                }
+            }
+        }
+        target.reset(new CImage(width, height));
+    }
+
+    eResult RenderWhole() { return renderer.RenderRegion(target.get(), &canvas, true, -1, nullptr); }
+};
+
+void BM_MemcpyBandwidth(benchmark::State& state)
+{
+    std::vector<u8> from(size_t(256) << 20, 1), to(from.size());
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), to.size());
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetBytesProcessed(i64(state.iterations()) * i64(from.size()));
+}
+BENCHMARK(BM_MemcpyBandwidth)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+// Whole renders: args width, height, layers.
+void BM_RenderWhole(benchmark::State& state)
+{
+    i32 w = i32(state.range(0)), h = i32(state.range(1)), layers = i32(state.range(2));
+    // Sixteen fully painted 4000 × 3000 layers would take 1.9 GB of cells.
+    f64 coverage = i64(w) * h * layers > 60000000 ? 0.25 : 1.0;
+    Stack stack(w, h, layers, coverage);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stack.RenderWhole());
+    state.SetBytesProcessed(i64(state.iterations()) * layers * w * h * 10);
+    state.counters["coverage"] = coverage;
+}
+BENCHMARK(BM_RenderWhole)
+    ->ArgsProduct({ { 1024 }, { 768 }, { 1, 4, 16 } })
+    ->Args({ 4000, 3000, 1 })
+    ->Args({ 4000, 3000, 4 })
+    ->Args({ 4000, 3000, 16 })
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Fastest);
+
+// The dirty spans of one round dab of the given side, relit on a
+// 1024 × 768 canvas of four layers.
+void BM_RenderDab(benchmark::State& state)
+{
+    i32 side = i32(state.range(0));
+    const i32 layers = 4;
+    Stack stack(1024, 768, layers, 1.0);
+    stack.RenderWhole();
+    i32 cx = 512, cy = 384, r = side / 2;
+    i64 area = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stack.canvas.ResetDirtySpans();
+        stack.canvas.dirtyRowMin = cy - r - 1;
+        stack.canvas.dirtyRowMax = cy + r + 1;
+        stack.canvas.ExtendDirtyColumns(cx - r - 1, cx + r + 1);
+        area = 0;
+        for (i32 y = cy - r - 1; y <= cy + r + 1; ++y) {
+            i32 dy = y - cy;
+            i32 half = dy * dy <= (r + 1) * (r + 1) ? i32(std::sqrt(f64((r + 1) * (r + 1) - dy * dy))) : 0;
+            stack.canvas.ExtendRowSpan(y, cx - half, cx + half);
+            area += 2 * half + 1;
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(stack.renderer.RenderRegion(stack.target.get(), &stack.canvas, false, -1, nullptr));
+    }
+    state.SetBytesProcessed(i64(state.iterations()) * layers * area * 10);
+}
+BENCHMARK(BM_RenderDab)->Arg(64)->Arg(300)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+// Folds of 2 and 8 layers at 2000 × 1500 beside a whole render of the same
+// stack (BM_RenderWhole of 2000 × 1500 below).
+void BM_MergeTwo(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Stack stack(2000, 1500, 2, 1.0);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MergeLayer(stack.canvas.layers, 0, 1));
+    }
+}
+BENCHMARK(BM_MergeTwo)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Flatten(benchmark::State& state)
+{
+    i32 layers = i32(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Stack stack(2000, 1500, layers, 1.0);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FlattenLayers(stack.canvas.layers));
+    }
+}
+BENCHMARK(BM_Flatten)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RenderFoldStack(benchmark::State& state)
+{
+    Stack stack(2000, 1500, i32(state.range(0)), 1.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stack.RenderWhole());
+}
+BENCHMARK(BM_RenderFoldStack)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The thumbnail of a 4000 × 3000 layer at 64 × 48, beside Pillow's BOX
+// resize of the same picture.
+void BM_LayerThumbnail(benchmark::State& state)
+{
+    CLayer layer;
+    layer.ResizeCells(4000, 3000);
+    u32 s = 99;
+    CPaintCellNav nav(layer.GetCellMap());
+    for (i32 y = 0; y < 3000; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < 4000; ++x) {
+            s = s * 1664525u + 1013904223u;
+            CPaintCell c { 0xFF000000u | (s >> 8), 0, 0, 0, 0 };
+            nav.SetCell(&c);
+        }
+    }
+    nav.Unlock();
+    layer.ResizeImage(64, 48);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layer.RenderImage(CIntRect(0, 0, 64, 48)));
+}
+BENCHMARK(BM_LayerThumbnail)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+void BM_PillowBoxResize(benchmark::State& state)
+{
+    TempFolder folder;
+    std::vector<u32> pixels(size_t(4000) * 3000);
+    u32 s = 99;
+    for (u32& p : pixels) {
+        s = s * 1664525u + 1013904223u;
+        p = 0xFF000000u | (s >> 8);
+    }
+    if (!WriteFileBytes(folder.Path("photo.raw"), pixels.data(), pixels.size() * 4)) {
+        state.SkipWithError("cannot write the image");
+        return;
+    }
+    for (auto _ : state) {
+        int status = -1;
+        std::string script = std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_box.py";
+        std::istringstream output(
+            RunPythonScript(script, { folder.Path("photo.raw"), "4000", "3000", "64", "48" }, &status));
+        double ms = 0;
+        output >> ms;
+        state.counters["pillow_box_ms"] = ms;
+        if (status != 0)
+            state.SkipWithError("the Pillow script failed");
+    }
+}
+BENCHMARK(BM_PillowBoxResize)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}
