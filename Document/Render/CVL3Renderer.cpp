@@ -8,6 +8,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/CellBlendModes.h"
+#include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
@@ -117,7 +118,10 @@ struct CVL3Renderer::CRenderPass {
     bool checker;
 };
 
-CVL3Renderer::CVL3Renderer() = default;
+CVL3Renderer::CVL3Renderer()
+    : shadePath(BestShadePath())
+{
+}
 
 CVL3Renderer::~CVL3Renderer()
 {
@@ -128,7 +132,6 @@ CVL3Renderer::~CVL3Renderer()
 
 eResult CVL3Renderer::SetupLights()
 {
-    ForgetTerms();
     lights.RemoveAll();
     struct Standard {
         u32 colour;
@@ -163,11 +166,6 @@ eResult CVL3Renderer::SetupLights()
 
 CPixel CVL3Renderer::ShadeCell(const CFloatVector3& normal, const CPixel& colour, u32 gloss) const
 {
-    if (lights.count <= kMaxCachedLights) {
-        CShadeTerms terms;
-        ComputeTerms(normal, &terms);
-        return ShadeWithTerms(terms, colour, gloss);
-    }
     u32 alpha = PixelAlpha(colour);
     if (alpha == 0)
         return 0;
@@ -192,16 +190,9 @@ CPixel CVL3Renderer::ShadeCell(const CFloatVector3& normal, const CPixel& colour
     return SpillChannels(sumR, sumG, sumB, alpha);
 }
 
-void CVL3Renderer::ComputeTerms(const CFloatVector3& normal, CShadeTerms* terms) const
-{
-    for (i32 i = 0; i < lights.count; ++i) {
-        const CRenderLight& light = lights.data[i];
-        terms->specular[i] = light.specularLevel != 0 ? light.SpecularTerm(normal) : 0.0f;
-        terms->diffuse[i] = RoundHalfAway(f64(light.DiffuseTerm(normal)) * 256.0);
-    }
-}
-
-CPixel CVL3Renderer::ShadeWithTerms(const CShadeTerms& terms, CPixel colour, u32 gloss) const
+// ShadeCell with the terms of its normal worked out already.
+CPixel CVL3Renderer::ShadeWithTerms(const i32* diffuse, const f32* specular, i32 stride, CPixel colour,
+    u32 gloss) const
 {
     u32 alpha = PixelAlpha(colour);
     if (alpha == 0)
@@ -210,14 +201,14 @@ CPixel CVL3Renderer::ShadeWithTerms(const CShadeTerms& terms, CPixel colour, u32
     i64 sumR = 0, sumG = 0, sumB = 0;
     for (i32 i = 0; i < lights.count; ++i) {
         if (gloss != 0 && lights.data[i].specularLevel != 0) {
-            i64 s = RoundHalfAway(f64(terms.specular[i]) * f64(gloss + 1));
+            i64 s = RoundHalfAway(f64(specular[i * stride]) * f64(gloss + 1));
             if (s > 0) {
                 sumR += (red + 768) * s;
                 sumG += (green + 768) * s;
                 sumB += (blue + 768) * s;
             }
         }
-        i64 d = terms.diffuse[i];
+        i64 d = diffuse[i * stride];
         if (d != 0) {
             sumR += red * d;
             sumG += green * d;
@@ -227,34 +218,25 @@ CPixel CVL3Renderer::ShadeWithTerms(const CShadeTerms& terms, CPixel colour, u32
     return SpillChannels(sumR, sumG, sumB, alpha);
 }
 
-const CVL3Renderer::CShadeTerms& CVL3Renderer::TermsFor(i64 dx, i64 dy)
-{
-    u64 hash = (u64(dx) * 0x9E3779B97F4A7C15ull) ^ (u64(dy) * 0xC2B2AE3D27D4EB4Full);
-    CShadeTerms& entry = shadeCache[(hash >> 40) & (kShadeCacheSize - 1)];
-    if (!entry.filled || entry.dx != dx || entry.dy != dy) {
-        ComputeTerms(NormalFromGradient(f64(dx), f64(dy)), &entry);
-        entry.dx = dx;
-        entry.dy = dy;
-        entry.filled = 1;
-    }
-    return entry;
-}
-
-void CVL3Renderer::ForgetTerms()
-{
-    for (CShadeTerms& entry : shadeCache)
-        entry.filled = 0;
-}
-
 eResult CVL3Renderer::SizeWorkRows(i32 width)
 {
-    if (heightRows.width == width && heightRows.pixels && grainRows.pixels && glossRow.pixels)
+    i32 terms = width * std::max(lights.count, 1);
+    if (heightRows.width == width && heightRows.pixels && grainRows.pixels && glossRow.pixels
+        && gradientX.count == width && diffuseTerms.count == terms)
         return eSuccess;
     eResult result = heightRows.SetSize(width, 3);
     if (result == eSuccess)
         result = grainRows.SetSize(width, 3);
     if (result == eSuccess)
         result = glossRow.SetSize(width, 1);
+    if (result == eSuccess)
+        result = gradientX.SetSize(width);
+    if (result == eSuccess)
+        result = gradientY.SetSize(width);
+    if (result == eSuccess)
+        result = diffuseTerms.SetSize(terms);
+    if (result == eSuccess)
+        result = specularTerms.SetSize(terms);
     return result;
 }
 
@@ -423,17 +405,19 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
     const i32* gCur = pass.grain + (row % 3) * w;
     const i32* gNext = pass.grain + ((row + 1 < pass.height ? row + 1 : row) % 3) * w;
     CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
-    bool cached = lights.count <= kMaxCachedLights;
+    i32 count = x1 - x0 + 1;
+    f64* gx = gradientX.data;
+    f64* gy = gradientY.data;
     for (i32 x = x0; x <= x1; ++x) {
         i32 left = x > 0 ? x - 1 : x;
         i32 right = x + 1 < w ? x + 1 : x;
-        i64 dx = (i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]);
-        i64 dy = (i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]);
-        u32 gloss = u32(pass.gloss[x]) >> 16;
-        if (cached)
-            out[x] = ShadeWithTerms(TermsFor(dx, dy), out[x], gloss);
-        else
-            out[x] = ShadeCell(NormalFromGradient(f64(dx), f64(dy)), out[x], gloss);
+        gx[x - x0] = f64((i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]));
+        gy[x - x0] = f64((i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]));
+    }
+    ShadeTermsRow(lights.data, lights.count, gx, gy, count, count, diffuseTerms.data, specularTerms.data, shadePath);
+    for (i32 i = 0; i < count; ++i) {
+        u32 gloss = u32(pass.gloss[x0 + i]) >> 16;
+        out[x0 + i] = ShadeWithTerms(diffuseTerms.data + i, specularTerms.data + i, count, out[x0 + i], gloss);
     }
     litPixels += u64(x1 - x0 + 1);
 }

@@ -80,26 +80,13 @@ public:
         i32 paperRowBytes { 0 };
     };
 
-    // What shading needs of one normal: each light's rounded diffuse weight
-    // and its specular term, kept per gradient since neighbouring and
-    // repeating grain give the same gradients again and again.
-    static constexpr i32 kMaxCachedLights = 4;
-    static constexpr i32 kShadeCacheSize = 2048;
-    struct CShadeTerms {
-        i64 dx { 0 };
-        i64 dy { 0 };
-        u32 filled { 0 };
-        i32 diffuse[kMaxCachedLights] {};
-        f32 specular[kMaxCachedLights] {};
-    };
+    // The arithmetic the row shading uses (ShadeTermsRow.h); every path
+    // gives the same bits, the fastest one is the default.
+    i32 shadePath;
 
 private:
     struct CRenderPass;
-    void ComputeTerms(const CFloatVector3& normal, CShadeTerms* terms) const;
-    CPixel ShadeWithTerms(const CShadeTerms& terms, CPixel colour, u32 gloss) const;
-    const CShadeTerms& TermsFor(i64 dx, i64 dy);
-    void ForgetTerms();
-    CShadeTerms shadeCache[kShadeCacheSize];
+    CPixel ShadeWithTerms(const i32* diffuse, const f32* specular, i32 stride, CPixel colour, u32 gloss) const;
     eResult SizeWorkRows(i32 width);
     eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers);
     void ReleaseLayers();
@@ -108,6 +95,11 @@ private:
     void LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1);
 
     vCArray<CLayerSetup> setups;
+    // One row's gradients and, light-major, its shading terms.
+    vCArray<f64> gradientX;
+    vCArray<f64> gradientY;
+    vCArray<i32> diffuseTerms;
+    vCArray<f32> specularTerms;
 };
 
 // The grain step of a layer's grain scale: 16.16 paper pixels per cell.
