@@ -322,24 +322,30 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
                 hpos -= spanX;
         }
     }
+    // The height below is kept in keep/256 parts, in 64 bits: a thick cell's
+    // height times 256 passes 2^31. keep = 256 (no paper) leaves it as it is.
     CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
     nav.MoveTo(x0, row);
+    i64 keep = s.keep;
+    u32 coverWeight = u32(s.op) * u32(s.keep);
     i32 x = x0;
     while (x <= x1) {
         i32 n = 0;
         const CPaintCell* cell = nav.NextRun(x1 - x + 1, &n, true);
-        if (!cell) {
-            if (s.keep != 256)
-                for (i32 i = 0; i < n; ++i)
-                    h[x + i] = (s.keep * h[x + i]) >> 8;
-        } else {
-            for (i32 i = 0; i < n; ++i, ++cell) {
-                CPaintCell c = *cell;
-                i32 raised = i32(c.thickness) * (s.pa + i32((PixelAlpha(c.colour) * u32(s.op) * u32(s.keep)) >> 16));
-                h[x + i] = std::max(raised, (s.keep * h[x + i]) >> 8);
-            }
-        }
+        i32* run = h + x;
         x += n;
+        if (!cell) {
+            if (keep != 256)
+                for (i32 i = 0; i < n; ++i)
+                    run[i] = i32((keep * run[i]) >> 8);
+            continue;
+        }
+        for (i32 i = 0; i < n; ++i) {
+            const CPaintCell& c = cell[i];
+            i32 raised = i32(c.thickness) * (s.pa + i32((PixelAlpha(c.colour) * coverWeight) >> 16));
+            i32 below = keep == 256 ? run[i] : i32((keep * run[i]) >> 8);
+            run[i] = std::max(raised, below);
+        }
     }
 }
 
