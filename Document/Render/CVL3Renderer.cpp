@@ -190,39 +190,10 @@ CPixel CVL3Renderer::ShadeCell(const CFloatVector3& normal, const CPixel& colour
     return SpillChannels(sumR, sumG, sumB, alpha);
 }
 
-// ShadeCell with the terms of its normal worked out already.
-CPixel CVL3Renderer::ShadeWithTerms(const i32* diffuse, const f32* specular, i32 stride, CPixel colour,
-    u32 gloss) const
-{
-    u32 alpha = PixelAlpha(colour);
-    if (alpha == 0)
-        return 0;
-    i64 red = PixelRed(colour), green = PixelGreen(colour), blue = PixelBlue(colour);
-    i64 sumR = 0, sumG = 0, sumB = 0;
-    for (i32 i = 0; i < lights.count; ++i) {
-        if (gloss != 0 && lights.data[i].specularLevel != 0) {
-            i64 s = RoundHalfAway(f64(specular[i * stride]) * f64(gloss + 1));
-            if (s > 0) {
-                sumR += (red + 768) * s;
-                sumG += (green + 768) * s;
-                sumB += (blue + 768) * s;
-            }
-        }
-        i64 d = diffuse[i * stride];
-        if (d != 0) {
-            sumR += red * d;
-            sumG += green * d;
-            sumB += blue * d;
-        }
-    }
-    return SpillChannels(sumR, sumG, sumB, alpha);
-}
-
 eResult CVL3Renderer::SizeWorkRows(i32 width)
 {
-    i32 terms = width * std::max(lights.count, 1);
     if (heightRows.width == width && heightRows.pixels && grainRows.pixels && glossRow.pixels
-        && gradientX.count == width && diffuseTerms.count == terms)
+        && gradientX.count == width)
         return eSuccess;
     eResult result = heightRows.SetSize(width, 3);
     if (result == eSuccess)
@@ -234,9 +205,9 @@ eResult CVL3Renderer::SizeWorkRows(i32 width)
     if (result == eSuccess)
         result = gradientY.SetSize(width);
     if (result == eSuccess)
-        result = diffuseTerms.SetSize(terms);
+        result = lightWeights.SetSize(width);
     if (result == eSuccess)
-        result = specularTerms.SetSize(terms);
+        result = specularWeights.SetSize(width);
     return result;
 }
 
@@ -420,10 +391,21 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
         gx[x - x0] = f64((i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]));
         gy[x - x0] = f64((i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]));
     }
-    ShadeTermsRow(lights.data, lights.count, gx, gy, count, count, diffuseTerms.data, specularTerms.data, shadePath);
+    const i32* weight = lightWeights.data;
+    const i32* specular = specularWeights.data;
+    ShadeTermsRow(lights.data, lights.count, gx, gy, pass.gloss + x0, count, lightWeights.data, specularWeights.data,
+        shadePath);
+    // ShadeCell's sums gathered: each light adds (c + 768) × s + c × d.
     for (i32 i = 0; i < count; ++i) {
-        u32 gloss = u32(pass.gloss[x0 + i]) >> 16;
-        out[x0 + i] = ShadeWithTerms(diffuseTerms.data + i, specularTerms.data + i, count, out[x0 + i], gloss);
+        CPixel colour = out[x0 + i];
+        u32 alpha = PixelAlpha(colour);
+        if (alpha == 0) {
+            out[x0 + i] = 0;
+            continue;
+        }
+        i64 w = weight[i], lift = 768 * i64(specular[i]);
+        out[x0 + i] = SpillChannels(PixelRed(colour) * w + lift, PixelGreen(colour) * w + lift,
+            PixelBlue(colour) * w + lift, alpha);
     }
     litPixels += u64(x1 - x0 + 1);
 }

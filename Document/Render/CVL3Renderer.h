@@ -86,7 +86,6 @@ public:
 
 private:
     struct CRenderPass;
-    CPixel ShadeWithTerms(const i32* diffuse, const f32* specular, i32 stride, CPixel colour, u32 gloss) const;
     eResult SizeWorkRows(i32 width);
     eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers);
     void ReleaseLayers();
@@ -95,11 +94,11 @@ private:
     void LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1);
 
     vCArray<CLayerSetup> setups;
-    // One row's gradients and, light-major, its shading terms.
+    // One row's gradients and the light weights of its pixels.
     vCArray<f64> gradientX;
     vCArray<f64> gradientY;
-    vCArray<i32> diffuseTerms;
-    vCArray<f32> specularTerms;
+    vCArray<i32> lightWeights;
+    vCArray<i32> specularWeights;
 };
 
 // The grain step of a layer's grain scale: 16.16 paper pixels per cell.

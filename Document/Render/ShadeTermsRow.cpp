@@ -11,17 +11,30 @@ namespace {
 constexpr f64 kDepthSquared = 12696782400.0;
 constexpr f64 kDepth = 112680.0;
 
-void ScalarTerms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, i32 from, i32 count,
-    i32 stride, i32* diffuse, f32* specular)
+// Half away from zero, in double.
+i32 RoundHalfAway(f64 value)
+{
+    return i32(value < 0.0 ? value - 0.5 : value + 0.5);
+}
+
+void ScalarTerms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,
+    i32 from, i32 count, i32* weight, i32* specular)
 {
     for (i32 x = from; x < count; ++x) {
         CFloatVector3 n = NormalFromGradient(dx[x], dy[x]);
+        u32 gloss = u32(glossLevel[x]) >> 16;
+        i32 sumS = 0, sumD = 0;
         for (i32 i = 0; i < lightCount; ++i) {
             const CRenderLight& light = lights[i];
-            // Half away from zero; the term is never negative.
-            diffuse[i * stride + x] = i32(f64(light.DiffuseTerm(n)) * 256.0 + 0.5);
-            specular[i * stride + x] = light.specularLevel != 0 ? light.SpecularTerm(n) : 0.0f;
+            if (gloss != 0 && light.specularLevel != 0) {
+                i32 s = RoundHalfAway(f64(light.SpecularTerm(n)) * f64(gloss + 1));
+                if (s > 0)
+                    sumS += s;
+            }
+            sumD += RoundHalfAway(f64(light.DiffuseTerm(n)) * 256.0);
         }
+        specular[x] = sumS;
+        weight[x] = sumS + sumD;
     }
 }
 
@@ -65,13 +78,16 @@ struct CLightLanes {
     }
 };
 
-void SSE2Terms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, i32 count, i32 stride,
-    i32* diffuse, f32* specular)
+// The lanes' light terms summed into the two weights. The specular term is
+// never negative, so its rounding is a truncation of the value plus a half.
+void SSE2Terms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,
+    i32 count, i32* weight, i32* specular)
 {
     CLightLanes lanes[4] = { CLightLanes(lights[0]), CLightLanes(lights[lightCount > 1 ? 1 : 0]),
         CLightLanes(lights[lightCount > 2 ? 2 : 0]), CLightLanes(lights[lightCount > 3 ? 3 : 0]) };
     const __m128d depthSquared = _mm_set1_pd(kDepthSquared), depth = _mm_set1_pd(-kDepth);
-    const __m128d weight = _mm_set1_pd(256.0), half = _mm_set1_pd(0.5);
+    const __m128d full = _mm_set1_pd(256.0), half = _mm_set1_pd(0.5);
+    const __m128i one = _mm_set1_epi32(1);
     i32 x = 0;
     for (; x + 2 <= count; x += 2) {
         __m128d gx = _mm_loadu_pd(dx + x), gy = _mm_loadu_pd(dy + x);
@@ -80,23 +96,32 @@ void SSE2Terms(const CRenderLight* lights, i32 lightCount, const f64* dx, const 
         __m128 nx = _mm_cvtpd_ps(_mm_div_pd(gx, length));
         __m128 ny = _mm_cvtpd_ps(_mm_div_pd(gy, length));
         __m128 nz = _mm_cvtpd_ps(_mm_div_pd(depth, length));
+        __m128i gloss = _mm_srli_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(glossLevel + x)), 16);
+        __m128i glossless = _mm_cmpeq_epi32(gloss, _mm_setzero_si128());
+        __m128d glossWeight = _mm_cvtepi32_pd(_mm_add_epi32(gloss, one));
+        __m128i sumS = _mm_setzero_si128(), sumD = _mm_setzero_si128();
         for (i32 i = 0; i < lightCount; ++i) {
-            __m128d d = _mm_mul_pd(_mm_cvtps_pd(lanes[i].Diffuse(nx, ny, nz)), weight);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(diffuse + i * stride + x),
-                _mm_cvttpd_epi32(_mm_add_pd(d, half)));
-            _mm_storel_pi(reinterpret_cast<__m64*>(specular + i * stride + x), lanes[i].Specular(nx, ny, nz));
+            __m128d d = _mm_mul_pd(_mm_cvtps_pd(lanes[i].Diffuse(nx, ny, nz)), full);
+            sumD = _mm_add_epi32(sumD, _mm_cvttpd_epi32(_mm_add_pd(d, half)));
+            if (!lanes[i].specular)
+                continue;
+            __m128d s = _mm_mul_pd(_mm_cvtps_pd(lanes[i].Specular(nx, ny, nz)), glossWeight);
+            sumS = _mm_add_epi32(sumS, _mm_andnot_si128(glossless, _mm_cvttpd_epi32(_mm_add_pd(s, half))));
         }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(specular + x), sumS);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(weight + x), _mm_add_epi32(sumS, sumD));
     }
-    ScalarTerms(lights, lightCount, dx, dy, x, count, stride, diffuse, specular);
+    ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
 }
 
 __attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lightCount, const f64* dx,
-    const f64* dy, i32 count, i32 stride, i32* diffuse, f32* specular)
+    const f64* dy, const i32* glossLevel, i32 count, i32* weight, i32* specular)
 {
     CLightLanes lanes[4] = { CLightLanes(lights[0]), CLightLanes(lights[lightCount > 1 ? 1 : 0]),
         CLightLanes(lights[lightCount > 2 ? 2 : 0]), CLightLanes(lights[lightCount > 3 ? 3 : 0]) };
     const __m256d depthSquared = _mm256_set1_pd(kDepthSquared), depth = _mm256_set1_pd(-kDepth);
-    const __m256d weight = _mm256_set1_pd(256.0), half = _mm256_set1_pd(0.5);
+    const __m256d full = _mm256_set1_pd(256.0), half = _mm256_set1_pd(0.5);
+    const __m128i one = _mm_set1_epi32(1);
     i32 x = 0;
     for (; x + 4 <= count; x += 4) {
         __m256d gx = _mm256_loadu_pd(dx + x), gy = _mm256_loadu_pd(dy + x);
@@ -105,14 +130,22 @@ __attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lig
         __m128 nx = _mm256_cvtpd_ps(_mm256_div_pd(gx, length));
         __m128 ny = _mm256_cvtpd_ps(_mm256_div_pd(gy, length));
         __m128 nz = _mm256_cvtpd_ps(_mm256_div_pd(depth, length));
+        __m128i gloss = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(glossLevel + x)), 16);
+        __m128i glossless = _mm_cmpeq_epi32(gloss, _mm_setzero_si128());
+        __m256d glossWeight = _mm256_cvtepi32_pd(_mm_add_epi32(gloss, one));
+        __m128i sumS = _mm_setzero_si128(), sumD = _mm_setzero_si128();
         for (i32 i = 0; i < lightCount; ++i) {
-            __m256d d = _mm256_mul_pd(_mm256_cvtps_pd(lanes[i].Diffuse(nx, ny, nz)), weight);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(diffuse + i * stride + x),
-                _mm256_cvttpd_epi32(_mm256_add_pd(d, half)));
-            _mm_storeu_ps(specular + i * stride + x, lanes[i].Specular(nx, ny, nz));
+            __m256d d = _mm256_mul_pd(_mm256_cvtps_pd(lanes[i].Diffuse(nx, ny, nz)), full);
+            sumD = _mm_add_epi32(sumD, _mm256_cvttpd_epi32(_mm256_add_pd(d, half)));
+            if (!lanes[i].specular)
+                continue;
+            __m256d s = _mm256_mul_pd(_mm256_cvtps_pd(lanes[i].Specular(nx, ny, nz)), glossWeight);
+            sumS = _mm_add_epi32(sumS, _mm_andnot_si128(glossless, _mm256_cvttpd_epi32(_mm256_add_pd(s, half))));
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(specular + x), sumS);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(weight + x), _mm_add_epi32(sumS, sumD));
     }
-    ScalarTerms(lights, lightCount, dx, dy, x, count, stride, diffuse, specular);
+    ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
 }
 
 #endif
@@ -129,23 +162,23 @@ i32 BestShadePath()
 #endif
 }
 
-void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, i32 count, i32 stride,
-    i32* diffuse, f32* specular, i32 path)
+void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,
+    i32 count, i32* weight, i32* specular, i32 path)
 {
-    if (lightCount < 1 || count < 1)
+    if (count < 1)
         return;
 #ifdef VELMORA_SHADE_X86
     // The lanes hold at most four lights; more take the scalar path.
-    if (lightCount <= 4 && path >= kShadePathAVX && BestShadePath() >= kShadePathAVX) {
-        AVXTerms(lights, lightCount, dx, dy, count, stride, diffuse, specular);
+    if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathAVX && BestShadePath() >= kShadePathAVX) {
+        AVXTerms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
         return;
     }
-    if (lightCount <= 4 && path >= kShadePathSSE2) {
-        SSE2Terms(lights, lightCount, dx, dy, count, stride, diffuse, specular);
+    if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathSSE2) {
+        SSE2Terms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
         return;
     }
 #else
     (void)path;
 #endif
-    ScalarTerms(lights, lightCount, dx, dy, 0, count, stride, diffuse, specular);
+    ScalarTerms(lights, lightCount, dx, dy, glossLevel, 0, count, weight, specular);
 }

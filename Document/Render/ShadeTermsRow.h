@@ -14,9 +14,12 @@ constexpr i32 kShadePathAVX = 2;
 // The widest path this processor runs.
 i32 BestShadePath();
 
-// For each of count gradients, the normal NormalFromGradient(dx, dy) and for
-// each light its diffuse weight round(DiffuseTerm × 256) and its specular
-// term (0 for a light without specular level). The answers are light-major:
-// light i's answer for gradient x is at [i × stride + x].
-void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, i32 count, i32 stride,
-    i32* diffuse, f32* specular, i32 path);
+// For each of count pixels, the weights its colour is lit with: the normal
+// N = NormalFromGradient(dx, dy) and, with g the gloss byte of its packed
+// gloss/level entry, over the lights s = round((SpecularTerm(N) × (g + 1))
+// (none for g = 0 or a light without specular level) and
+// d = round(DiffuseTerm(N) × 256), rounding half away from zero. specular
+// receives the sum of the s, weight the sum of all s and d: a channel c is
+// lit to c × weight + 768 × specular in 8.16 fixed point.
+void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,
+    i32 count, i32* weight, i32* specular, i32 path);

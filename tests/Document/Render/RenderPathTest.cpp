@@ -2,6 +2,7 @@
 // same bits, whatever the gradients, layers, blend modes and paint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -101,25 +102,56 @@ TEST_F(RenderPathTest, ShadingTermsOfEveryPathEqualTheScalarOnes)
         // Odd lengths leave tails for the scalar loop after the lanes.
         for (i32 count : { 1, 2, 3, 7, 1021 }) {
             std::vector<f64> dx = Gradients(random, count), dy = Gradients(random, count);
-            size_t terms = size_t(count) * size_t(set.count);
-            std::vector<i32> diffuse(terms);
-            std::vector<f32> specular(terms);
-            ShadeTermsRow(set.lights, set.count, dx.data(), dy.data(), count, count, diffuse.data(), specular.data(),
-                kShadePathScalar);
-            // The scalar row is the renderer's lighting of each normal.
-            CFloatVector3 n = NormalFromGradient(dx[0], dy[0]);
-            EXPECT_EQ(specular[0], set.lights[0].specularLevel ? set.lights[0].SpecularTerm(n) : 0.0f);
+            // Packed gloss/level entries; a third without gloss.
+            std::vector<i32> glossLevel(static_cast<size_t>(count));
+            for (i32& entry : glossLevel)
+                entry = random() % 3 == 0 ? i32(random() & 255) : i32(random() & 0x00FF00FF);
+            std::vector<i32> weight(static_cast<size_t>(count)), specular(static_cast<size_t>(count));
+            ShadeTermsRow(set.lights, set.count, dx.data(), dy.data(), glossLevel.data(), count, weight.data(),
+                specular.data(), kShadePathScalar);
             for (i32 path : FastPaths()) {
-                std::vector<i32> fastDiffuse(terms, -1);
-                std::vector<f32> fastSpecular(terms, -1.0f);
-                ShadeTermsRow(set.lights, set.count, dx.data(), dy.data(), count, count, fastDiffuse.data(),
+                std::vector<i32> fastWeight(size_t(count), -1), fastSpecular(size_t(count), -1);
+                ShadeTermsRow(set.lights, set.count, dx.data(), dy.data(), glossLevel.data(), count, fastWeight.data(),
                     fastSpecular.data(), path);
-                EXPECT_EQ(fastDiffuse, diffuse) << "path " << path << " lights " << set.count << " count " << count;
-                EXPECT_EQ(memcmp(fastSpecular.data(), specular.data(), terms * sizeof(f32)), 0)
-                    << "path " << path << " lights " << set.count << " count " << count;
+                EXPECT_EQ(fastWeight, weight) << "path " << path << " lights " << set.count << " count " << count;
+                EXPECT_EQ(fastSpecular, specular) << "path " << path << " lights " << set.count << " count " << count;
             }
         }
     }
+}
+
+// The row weights light a colour as ShadeCell lights it from the normal.
+TEST_F(RenderPathTest, RowWeightsLightAsShadeCellDoes)
+{
+    std::mt19937 random(3);
+    CVL3Renderer renderer;
+    ASSERT_EQ(renderer.SetupLights(), eSuccess);
+    const i32 count = 4000;
+    std::vector<f64> dx = Gradients(random, count), dy = Gradients(random, count);
+    std::vector<i32> glossLevel(count);
+    for (i32& entry : glossLevel)
+        entry = i32(random() & 0x00FF00FF);
+    std::vector<i32> weight(count), specular(count);
+    i32 compared = 0;
+    for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
+        ShadeTermsRow(renderer.lights.data, renderer.lights.count, dx.data(), dy.data(), glossLevel.data(), count,
+            weight.data(), specular.data(), path);
+        for (i32 x = 0; x < count; ++x) {
+            CPixel colour = CPixel(random()) | 0x01000000;
+            u32 gloss = u32(glossLevel[size_t(x)]) >> 16;
+            CPixel expected = renderer.ShadeCell(NormalFromGradient(dx[size_t(x)], dy[size_t(x)]), colour, gloss);
+            // Below any spill, each channel is c × weight + 768 × specular.
+            i64 lift = 768 * i64(specular[size_t(x)]), w = weight[size_t(x)];
+            i64 sums[3] = { PixelRed(colour) * w + lift, PixelGreen(colour) * w + lift, PixelBlue(colour) * w + lift };
+            if (std::max({ sums[0], sums[1], sums[2] }) > 0xFFFFFF)
+                continue;
+            ++compared;
+            ASSERT_EQ(expected, MakePixel(PixelAlpha(colour), u32(sums[0] >> 16), u32(sums[1] >> 16),
+                                    u32(sums[2] >> 16)))
+                << "path " << path << " pixel " << x;
+        }
+    }
+    EXPECT_GT(compared, count);
 }
 
 // Random stacks in every blend mode, with and without grain, paint of every
