@@ -372,6 +372,134 @@ void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i
     }
 }
 
+namespace {
+
+// How a layer's colour goes onto the row.
+constexpr i32 kPutNothing = 0;
+constexpr i32 kPutReplace = 1;
+constexpr i32 kPutOver = 2;
+constexpr i32 kPutOverOpaque = 3;
+constexpr i32 kPutHook = 4;
+
+// The paper tint under a cell's colour, as OverGamma(tint, colour) answers
+// it: a clear tint gives the colour, an opaque one the opaque over with the
+// tint's linear light taken once per row.
+struct CTintUnder {
+    CPixel tint;
+    u32 tintAlpha;
+    i32 linear[3];
+
+    explicit CTintUnder(CPixel t)
+        : tint(t)
+        , tintAlpha(PixelAlpha(t))
+    {
+        for (u32 c = 0; c < 3; ++c)
+            linear[c] = gGammaTables.toLinear[(t >> (8 * c)) & 0xFF];
+    }
+
+    CPixel Under(CPixel colour) const
+    {
+        u32 alpha = PixelAlpha(colour);
+        if (alpha == 0)
+            return tint;
+        if (alpha == 255 || tintAlpha == 0)
+            return colour;
+        if (tintAlpha != 255)
+            return gamma_blend::OverGamma<true>(tint, colour, &gGammaTables);
+        i32 a = i32(alpha * 257);
+        CPixel result = kPixelAlphaMask;
+        for (u32 c = 0; c < 3; ++c) {
+            i32 ls = gGammaTables.toLinear[(colour >> (8 * c)) & 0xFF];
+            i32 l = linear[c] + (((ls - linear[c]) * a) >> 16);
+            result |= CPixel(gGammaTables.fromLinear[l]) << (8 * c);
+        }
+        return result;
+    }
+};
+
+template<i32 Put>
+inline void PutColour(CPixel* pixel, CPixel col, u32 seed, bool dissolve)
+{
+    if constexpr (Put == kPutReplace) {
+        *pixel = col;
+    } else if constexpr (Put == kPutOver) {
+        *pixel = gamma_blend::OverGamma<true>(*pixel, col, &gGammaTables);
+    } else if constexpr (Put == kPutOverOpaque) {
+        *pixel = gamma_blend::OverOpaqueGamma(*pixel, col, &gGammaTables);
+    } else if constexpr (Put == kPutHook) {
+        if (dissolve)
+            dissolveSeed = seed;
+        BlendThroughHook(pixel, pixel, &col, &gGammaTables);
+    }
+}
+
+template<i32 Put>
+void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPixel* out, i32* gloss, i32 x0, i32 x1,
+    u32 seedBase)
+{
+    CTintUnder under(s.paperTint);
+    bool tintShows = under.tintAlpha != 0;
+    bool dissolve = s.mode == 9;
+    u32 op = u32(s.op);
+    i64 keepOp = i64(s.keep) * s.op;
+    u32 tintAlpha = (under.tintAlpha * op) >> 8;
+    CPixel tintCol = PixelWithAlpha(s.paperTint, tintAlpha);
+    i32 x = x0;
+    while (x <= x1) {
+        i32 n = 0;
+        const CPaintCell* cell = nav.NextRun(x1 - x + 1, &n, true);
+        i32 end = x + n;
+        if (!cell) {
+            if (tintShows)
+                for (i32 i = x; i < end; ++i)
+                    gloss[i] = MovePair(gloss[i], s.paperGL, s.pa);
+            if (tintAlpha != 0 && Put != kPutNothing)
+                for (i32 i = x; i < end; ++i)
+                    PutColour<Put>(out + i, tintCol, seedBase + u32(i), dissolve);
+            x = end;
+            continue;
+        }
+        for (; x < end; ++x, ++cell) {
+            CPaintCell c = *cell;
+            CPixel col = under.Under(c.colour);
+            i32 a = i32((PixelAlpha(c.colour) * op) >> 8);
+            i32 a2 = (a * 257 + (a >> 1)) >> 8;
+            i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
+            i64 aim = ((i64(a2) * (cellGL - s.paperGL)) >> 8) + s.paperGL;
+            i64 parts = ((keepOp * a2) >> 16) + s.pa;
+            gloss[x] = MovePair(gloss[x], aim, parts);
+            if constexpr (Put != kPutNothing) {
+                u32 alpha = (PixelAlpha(col) * op) >> 8;
+                if (alpha != 0)
+                    PutColour<Put>(out + x, PixelWithAlpha(col, alpha), seedBase + u32(x), dissolve);
+            }
+        }
+    }
+}
+
+}
+
+void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& s, i32 index, i32 row, i32 x0,
+    i32 x1)
+{
+    CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
+    u32 seedBase = u32(s.layer->GetCellMap()->Width()) * u32(row) + s.seed;
+    CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
+    nav.MoveTo(x0, row);
+    if (!pass.allLayers) {
+        if (index == pass.top)
+            CompositeCells<kPutReplace>(s, nav, out, pass.gloss, x0, x1, seedBase);
+        else
+            CompositeCells<kPutNothing>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    } else if (PixelBlendHook == BlendPixelOverGammaTo) {
+        CompositeCells<kPutOver>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo) {
+        CompositeCells<kPutOverOpaque>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    } else {
+        CompositeCells<kPutHook>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    }
+}
+
 void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
 {
     i32 w = pass.width;
@@ -490,7 +618,10 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
                 BuildHeights(pass, s, y + 1);
             if (colours) {
                 CellBlendModes(s.mode, compositeKind);
-                CompositeRow(pass, s, i, y, x0, x1);
+                if (shadePath == kShadePathScalar)
+                    CompositeRow(pass, s, i, y, x0, x1);
+                else
+                    CompositeRowFast(pass, s, i, y, x0, x1);
             }
         }
         if (!colours)

@@ -91,6 +91,9 @@ private:
     void ReleaseLayers();
     void BuildHeights(const CRenderPass& pass, const CLayerSetup& setup, i32 row);
     void CompositeRow(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1);
+    // CompositeRow with the put of the colour chosen once per row and the
+    // paper tint's linear light worked out once; the same bits.
+    void CompositeRowFast(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1);
     void LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1);
 
     vCArray<CLayerSetup> setups;
