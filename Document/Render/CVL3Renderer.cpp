@@ -8,6 +8,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/CellBlendModes.h"
+#include "Document/Render/OverOpaqueRow.h"
 #include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
@@ -208,6 +209,8 @@ eResult CVL3Renderer::SizeWorkRows(i32 width)
         result = lightWeights.SetSize(width);
     if (result == eSuccess)
         result = specularWeights.SetSize(width);
+    if (result == eSuccess)
+        result = colourRow.SetSize(width);
     return result;
 }
 
@@ -380,6 +383,8 @@ constexpr i32 kPutReplace = 1;
 constexpr i32 kPutOver = 2;
 constexpr i32 kPutOverOpaque = 3;
 constexpr i32 kPutHook = 4;
+// Into a colour row that OverOpaqueRow then puts over the pixels.
+constexpr i32 kPutCollect = 5;
 
 // The paper tint under a cell's colour, as OverGamma(tint, colour) answers
 // it: a clear tint gives the colour, an opaque one the opaque over with the
@@ -426,6 +431,8 @@ inline void PutColour(CPixel* pixel, CPixel col, u32 seed, bool dissolve)
         *pixel = gamma_blend::OverGamma<true>(*pixel, col, &gGammaTables);
     } else if constexpr (Put == kPutOverOpaque) {
         *pixel = gamma_blend::OverOpaqueGamma(*pixel, col, &gGammaTables);
+    } else if constexpr (Put == kPutCollect) {
+        *pixel = col;
     } else if constexpr (Put == kPutHook) {
         if (dissolve)
             dissolveSeed = seed;
@@ -493,6 +500,11 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
             CompositeCells<kPutNothing>(s, nav, out, pass.gloss, x0, x1, seedBase);
     } else if (PixelBlendHook == BlendPixelOverGammaTo) {
         CompositeCells<kPutOver>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2) {
+        CPixel* colours = colourRow.data;
+        std::fill(colours + x0, colours + x1 + 1, 0);
+        CompositeCells<kPutCollect>(s, nav, colours, pass.gloss, x0, x1, seedBase);
+        OverOpaqueRow(out + x0, colours + x0, x1 - x0 + 1, shadePath);
     } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo) {
         CompositeCells<kPutOverOpaque>(s, nav, out, pass.gloss, x0, x1, seedBase);
     } else {

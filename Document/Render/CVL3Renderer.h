@@ -102,6 +102,8 @@ private:
     vCArray<f64> gradientY;
     vCArray<i32> lightWeights;
     vCArray<i32> specularWeights;
+    // One layer's colours of a row, before they go over it.
+    vCArray<CPixel> colourRow;
 };
 
 // The grain step of a layer's grain scale: 16.16 paper pixels per cell.

@@ -155,7 +155,9 @@ __attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lig
 i32 BestShadePath()
 {
 #ifdef VELMORA_SHADE_X86
-    static const i32 best = __builtin_cpu_supports("avx") ? kShadePathAVX : kShadePathSSE2;
+    static const i32 best = __builtin_cpu_supports("avx2") ? kShadePathAVX2
+        : __builtin_cpu_supports("avx")                    ? kShadePathAVX
+                                                           : kShadePathSSE2;
     return best;
 #else
     return kShadePathScalar;

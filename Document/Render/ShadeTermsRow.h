@@ -10,6 +10,7 @@
 constexpr i32 kShadePathScalar = 0;
 constexpr i32 kShadePathSSE2 = 1;
 constexpr i32 kShadePathAVX = 2;
+constexpr i32 kShadePathAVX2 = 3;
 
 // The widest path this processor runs.
 i32 BestShadePath();
