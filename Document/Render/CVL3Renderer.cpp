@@ -531,6 +531,13 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
         gx[x - x0] = f64((i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]));
         gy[x - x0] = f64((i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]));
     }
+    litPixels += u64(count);
+    if (shadePath == kShadePathScalar) {
+        // The reference: each pixel through ShadeCell.
+        for (i32 i = 0; i < count; ++i)
+            out[x0 + i] = ShadeCell(NormalFromGradient(gx[i], gy[i]), out[x0 + i], u32(pass.gloss[x0 + i]) >> 16);
+        return;
+    }
     const i32* weight = lightWeights.data;
     const i32* specular = specularWeights.data;
     ShadeTermsRow(lights.data, lights.count, gx, gy, pass.gloss + x0, count, lightWeights.data, specularWeights.data,
@@ -544,10 +551,14 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
             continue;
         }
         i64 w = weight[i], lift = 768 * i64(specular[i]);
-        out[x0 + i] = SpillChannels(PixelRed(colour) * w + lift, PixelGreen(colour) * w + lift,
-            PixelBlue(colour) * w + lift, alpha);
+        i64 red = PixelRed(colour) * w + lift, green = PixelGreen(colour) * w + lift;
+        i64 blue = PixelBlue(colour) * w + lift;
+        // Nothing to spill: the bytes are the sums' upper parts.
+        if (std::max({ red, green, blue }) <= kFull)
+            out[x0 + i] = MakePixel(alpha, u32(red >> 16), u32(green >> 16), u32(blue >> 16));
+        else
+            out[x0 + i] = SpillChannels(red, green, blue, alpha);
     }
-    litPixels += u64(x1 - x0 + 1);
 }
 
 eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, i32 layer, CPaintCell* query)
