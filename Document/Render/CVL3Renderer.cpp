@@ -211,6 +211,8 @@ eResult CVL3Renderer::SizeWorkRows(i32 width)
         result = specularWeights.SetSize(width);
     if (result == eSuccess)
         result = colourRow.SetSize(width);
+    if (result == eSuccess)
+        result = underRow.SetSize(width);
     return result;
 }
 
@@ -385,6 +387,9 @@ constexpr i32 kPutOverOpaque = 3;
 constexpr i32 kPutHook = 4;
 // Into a colour row that OverOpaqueRow then puts over the pixels.
 constexpr i32 kPutCollect = 5;
+// The cells' own colours into a row, for an opaque tint to go under them
+// there; nothing is put.
+constexpr i32 kPutRaw = 6;
 
 // The paper tint under a cell's colour, as OverGamma(tint, colour) answers
 // it: a clear tint gives the colour, an opaque one the opaque over with the
@@ -460,7 +465,7 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
             if (tintShows)
                 for (i32 i = x; i < end; ++i)
                     gloss[i] = MovePair(gloss[i], s.paperGL, s.pa);
-            if (tintAlpha != 0 && Put != kPutNothing)
+            if (tintAlpha != 0 && Put != kPutNothing && Put != kPutRaw)
                 for (i32 i = x; i < end; ++i)
                     PutColour<Put>(out + i, tintCol, seedBase + u32(i), dissolve);
             x = end;
@@ -468,14 +473,16 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
         }
         for (; x < end; ++x, ++cell) {
             CPaintCell c = *cell;
-            CPixel col = under.Under(c.colour);
+            if constexpr (Put == kPutRaw)
+                out[x] = c.colour;
             i32 a = i32((PixelAlpha(c.colour) * op) >> 8);
             i32 a2 = (a * 257 + (a >> 1)) >> 8;
             i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
             i64 aim = ((i64(a2) * (cellGL - s.paperGL)) >> 8) + s.paperGL;
             i64 parts = ((keepOp * a2) >> 16) + s.pa;
             gloss[x] = MovePair(gloss[x], aim, parts);
-            if constexpr (Put != kPutNothing) {
+            if constexpr (Put != kPutNothing && Put != kPutRaw) {
+                CPixel col = under.Under(c.colour);
                 u32 alpha = (PixelAlpha(col) * op) >> 8;
                 if (alpha != 0)
                     PutColour<Put>(out + x, PixelWithAlpha(col, alpha), seedBase + u32(x), dissolve);
@@ -500,6 +507,23 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
             CompositeCells<kPutNothing>(s, nav, out, pass.gloss, x0, x1, seedBase);
     } else if (PixelBlendHook == BlendPixelOverGammaTo) {
         CompositeCells<kPutOver>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2
+        && PixelAlpha(s.paperTint) == 255) {
+        // An opaque tint under every cell (a missing or clear one shows the
+        // tint), and the opaque result over the row, both in lanes.
+        i32 n = x1 - x0 + 1;
+        CPixel* colours = colourRow.data;
+        std::fill(colours + x0, colours + x1 + 1, 0);
+        CompositeCells<kPutRaw>(s, nav, colours, pass.gloss, x0, x1, seedBase);
+        u32 alpha = (255 * u32(s.op)) >> 8;
+        if (alpha == 0)
+            return;
+        CPixel* under = underRow.data + x0;
+        std::fill(under, under + n, s.paperTint);
+        OverOpaqueRow(under, colours + x0, n, shadePath);
+        for (i32 i = 0; i < n; ++i)
+            under[i] = PixelWithAlpha(under[i], alpha);
+        OverOpaqueRow(out + x0, under, n, shadePath);
     } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2) {
         CPixel* colours = colourRow.data;
         std::fill(colours + x0, colours + x1 + 1, 0);

@@ -104,6 +104,7 @@ private:
     vCArray<i32> specularWeights;
     // One layer's colours of a row, before they go over it.
     vCArray<CPixel> colourRow;
+    vCArray<CPixel> underRow;
 };
 
 // The grain step of a layer's grain scale: 16.16 paper pixels per cell.
