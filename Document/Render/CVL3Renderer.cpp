@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Document/Canvas/CCanvas.h"
@@ -316,6 +317,13 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
                     run[i] = i32((keep * run[i]) >> 8);
             continue;
         }
+        // The cells of the next row, in the same tile, are read by the next
+        // row's heights; asking for them now hides their fetch. Below a
+        // tile's last row the address is outside it, which a prefetch may
+        // name: it never faults and reads nothing into the program.
+        uintptr_t below = reinterpret_cast<uintptr_t>(cell) + CPaintCellMap::kTileRowBytes;
+        for (i32 i = 0; i < n * CPaintCellMap::kCellBytes; i += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(below + uintptr_t(i)));
         for (i32 i = 0; i < n; ++i) {
             const CPaintCell& c = cell[i];
             i32 raised = i32(c.thickness) * (s.pa + i32((PixelAlpha(c.colour) * coverWeight) >> 16));
