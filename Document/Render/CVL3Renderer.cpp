@@ -192,16 +192,30 @@ CPixel CVL3Renderer::ShadeCell(const CFloatVector3& normal, const CPixel& colour
     return SpillChannels(sumR, sumG, sumB, alpha);
 }
 
+// A work image of the size, cleared. One that an earlier failed sizing left
+// at the size without pixels is made again: sizing to the same size would
+// only clear it.
+static eResult SizeWorkImage(CImage* image, i32 width, i32 height)
+{
+    eResult result = image->SetSizeUncleared(width, height);
+    if (result == eSuccess)
+        image->Clear();
+    return result;
+}
+
 eResult CVL3Renderer::SizeWorkRows(i32 width)
 {
-    if (heightRows.width == width && heightRows.pixels && grainRows.pixels && glossRow.pixels
-        && gradientX.count == width)
+    // Every row is checked: a failed sizing may stop at any of them.
+    if (heightRows.width == width && heightRows.pixels && grainRows.width == width && grainRows.pixels
+        && glossRow.width == width && glossRow.pixels && gradientX.count == width && gradientY.count == width
+        && lightWeights.count == width && specularWeights.count == width && colourRow.count == width
+        && underRow.count == width)
         return eSuccess;
-    eResult result = heightRows.SetSize(width, 3);
+    eResult result = SizeWorkImage(&heightRows, width, 3);
     if (result == eSuccess)
-        result = grainRows.SetSize(width, 3);
+        result = SizeWorkImage(&grainRows, width, 3);
     if (result == eSuccess)
-        result = glossRow.SetSize(width, 1);
+        result = SizeWorkImage(&glossRow, width, 1);
     if (result == eSuccess)
         result = gradientX.SetSize(width);
     if (result == eSuccess)

@@ -335,3 +335,38 @@ TEST_F(RendererTest, ThickPaintKeepsItsReliefUnderAnEmptyLayer)
     std::vector<CPixel> lit = Pixels(*a);
     EXPECT_NE(std::count(lit.begin(), lit.end(), lit[0]), i64(lit.size()));
 }
+
+// A render whose work rows cannot all be sized answers the failure, and the
+// next render sizes whatever the failed one left short and draws the same
+// pixels as a renderer that never failed.
+TEST_F(RendererTest, ARenderAfterAFailedSizingSizesEveryWorkRow)
+{
+    std::mt19937 random(23);
+    PaintedCanvas p(90, 70, 3);
+    p.GivePaper(0, 1.0f, 0.5f, 0.5f, 2);
+    p.RandomDabs(20, random);
+    std::unique_ptr<CImage> expected(MakeTarget(p.canvas));
+    ASSERT_EQ(p.renderer.RenderRegion(expected.get(), &p.canvas, true, -1, nullptr), eSuccess);
+    bool failed = false;
+    for (int fail = 0; fail < 40; ++fail) {
+        CVL3Renderer renderer;
+        ASSERT_EQ(renderer.SetupLights(), eSuccess);
+        std::unique_ptr<CImage> target(MakeTarget(p.canvas));
+        eResult result;
+        {
+            CountingHooks hooks;
+            hooks.failAfter = fail;
+            result = renderer.RenderRegion(target.get(), &p.canvas, true, -1, nullptr);
+        }
+        if (result == eSuccess) {
+            EXPECT_EQ(Pixels(*target), Pixels(*expected));
+            break;
+        }
+        failed = true;
+        EXPECT_EQ(result, eOutOfMemory) << "failing after " << fail;
+        ASSERT_EQ(renderer.RenderRegion(target.get(), &p.canvas, true, -1, nullptr), eSuccess)
+            << "failing after " << fail;
+        EXPECT_EQ(Pixels(*target), Pixels(*expected)) << "failing after " << fail;
+    }
+    EXPECT_TRUE(failed);
+}
