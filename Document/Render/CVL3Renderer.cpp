@@ -17,6 +17,10 @@
 #include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 u32 DarkCheckerGrey = 0xFFE0E0E0;
 u32 LightCheckerGrey = 0xFFF0F0F0;
 
@@ -93,6 +97,68 @@ CPixel SpillChannels(i64 red, i64 green, i64 blue, u32 alpha)
     }
     return MakePixel(alpha, r, g, b);
 }
+
+// The lit colour of a pixel from its row weights: each channel
+// c × weight + 768 × specular, spilled when one passes full intensity.
+inline CPixel LitPixel(CPixel colour, i64 weight, i64 specular)
+{
+    u32 alpha = PixelAlpha(colour);
+    if (alpha == 0)
+        return 0;
+    i64 lift = 768 * specular;
+    i64 red = PixelRed(colour) * weight + lift, green = PixelGreen(colour) * weight + lift;
+    i64 blue = PixelBlue(colour) * weight + lift;
+    // Nothing to spill: the bytes are the sums' upper parts.
+    if (std::max({ red, green, blue }) <= kFull)
+        return MakePixel(alpha, u32(red >> 16), u32(green >> 16), u32(blue >> 16));
+    return SpillChannels(red, green, blue, alpha);
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// LitPixel eight pixels at a time, in 32 bits while the weights keep every
+// sum below 2^31; a group with a larger weight, and each pixel that
+// spills, is finished by LitPixel. Answers how many pixels it did.
+__attribute__((target("avx2"))) i32 LitLanes(CPixel* out, const i32* weight, const i32* specular, i32 count)
+{
+    const __m256i full = _mm256_set1_epi32(kFull), byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i weightLimit = _mm256_set1_epi32((1 << 22) - 1), specularLimit = _mm256_set1_epi32((1 << 20) - 1);
+    i32 x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
+        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
+        __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(specular + x));
+        __m256i large = _mm256_or_si256(_mm256_cmpgt_epi32(w, weightLimit), _mm256_cmpgt_epi32(sp, specularLimit));
+        if (!_mm256_testz_si256(large, large)) {
+            for (i32 i = x; i < x + 8; ++i)
+                out[i] = LitPixel(out[i], weight[i], specular[i]);
+            continue;
+        }
+        __m256i lift = _mm256_mullo_epi32(sp, _mm256_set1_epi32(768));
+        __m256i red = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 16), byteMask), w), lift);
+        __m256i green = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byteMask), w), lift);
+        __m256i blue = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(c, byteMask), w), lift);
+        __m256i alpha = _mm256_srli_epi32(c, 24);
+        __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+        __m256i spill = _mm256_andnot_si256(clear,
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(red, full), _mm256_cmpgt_epi32(green, full)),
+                _mm256_cmpgt_epi32(blue, full)));
+        __m256i lit = _mm256_or_si256(_mm256_slli_epi32(alpha, 24),
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(red, 16), 16),
+                _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(green, 16), 8), _mm256_srli_epi32(blue, 16))));
+        lit = _mm256_andnot_si256(clear, lit);
+        u32 spilled = u32(_mm256_movemask_ps(_mm256_castsi256_ps(spill)));
+        alignas(32) CPixel colours[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(colours), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), lit);
+        while (spilled) {
+            i32 i = __builtin_ctz(spilled);
+            spilled &= spilled - 1;
+            out[x + i] = LitPixel(colours[i], weight[x + i], specular[x + i]);
+        }
+    }
+    return x;
+}
+#endif
 
 }
 
@@ -589,22 +655,14 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
     ShadeTermsRow(lights.data, lights.count, gx, gy, pass.gloss + x0, count, lightWeights.data, specularWeights.data,
         shadePath);
     // ShadeCell's sums gathered: each light adds (c + 768) × s + c × d.
-    for (i32 i = 0; i < count; ++i) {
-        CPixel colour = out[x0 + i];
-        u32 alpha = PixelAlpha(colour);
-        if (alpha == 0) {
-            out[x0 + i] = 0;
-            continue;
-        }
-        i64 w = weight[i], lift = 768 * i64(specular[i]);
-        i64 red = PixelRed(colour) * w + lift, green = PixelGreen(colour) * w + lift;
-        i64 blue = PixelBlue(colour) * w + lift;
-        // Nothing to spill: the bytes are the sums' upper parts.
-        if (std::max({ red, green, blue }) <= kFull)
-            out[x0 + i] = MakePixel(alpha, u32(red >> 16), u32(green >> 16), u32(blue >> 16));
-        else
-            out[x0 + i] = SpillChannels(red, green, blue, alpha);
-    }
+    CPixel* pixels = out + x0;
+    i32 done = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (shadePath >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2)
+        done = LitLanes(pixels, weight, specular, count);
+#endif
+    for (i32 i = done; i < count; ++i)
+        pixels[i] = LitPixel(pixels[i], weight[i], specular[i]);
 }
 
 eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, i32 layer, CPaintCell* query)
