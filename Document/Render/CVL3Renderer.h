@@ -80,8 +80,10 @@ public:
         i32 paperRowBytes { 0 };
     };
 
-    // The arithmetic the row shading uses (ShadeTermsRow.h); every path
-    // gives the same bits, the fastest one is the default.
+    // The arithmetic a render uses (kShadePath… in ShadeTermsRow.h): the
+    // scalar path runs the per-pixel forms (ShadeCell, the gamma blends)
+    // and is the reference; the others work rows in lanes and give the
+    // same bits. The fastest this processor runs is the default.
     i32 shadePath;
 
 private:
