@@ -323,6 +323,12 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
         s.paperGL = (pg << 16) + pl;
         s.mode = layer->blendMode;
         s.seed = u32(i) * 0x9E3779B9u;
+        for (u32 alpha = 0; alpha < 256; ++alpha) {
+            i32 a = i32((alpha * u32(s.op)) >> 8);
+            i32 a2 = (a * 257 + (a >> 1)) >> 8;
+            s.glossWeight[alpha] = a2;
+            s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
+        }
         if (lighting && s.pa > 0) {
             CImage8* image = layer->GetPaperImage() ? layer->GetPaperImage() : &canvas->blankPaperImage;
             void* base = nullptr;
@@ -541,7 +547,6 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
     bool tintShows = under.tintAlpha != 0;
     bool dissolve = s.mode == 9;
     u32 op = u32(s.op);
-    i64 keepOp = i64(s.keep) * s.op;
     u32 tintAlpha = (under.tintAlpha * op) >> 8;
     CPixel tintCol = PixelWithAlpha(s.paperTint, tintAlpha);
     i32 x = x0;
@@ -563,12 +568,11 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
             CPaintCell c = *cell;
             if constexpr (Put == kPutRaw)
                 out[x] = c.colour;
-            i32 a = i32((PixelAlpha(c.colour) * op) >> 8);
-            i32 a2 = (a * 257 + (a >> 1)) >> 8;
+            u32 cellAlpha = PixelAlpha(c.colour);
+            i32 a2 = s.glossWeight[cellAlpha];
             i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
             i64 aim = ((i64(a2) * (cellGL - s.paperGL)) >> 8) + s.paperGL;
-            i64 parts = ((keepOp * a2) >> 16) + s.pa;
-            gloss[x] = MovePair(gloss[x], aim, parts);
+            gloss[x] = MovePair(gloss[x], aim, s.glossParts[cellAlpha]);
             if constexpr (Put != kPutNothing && Put != kPutRaw) {
                 CPixel col = under.Under(c.colour);
                 u32 alpha = (PixelAlpha(col) * op) >> 8;

@@ -78,6 +78,10 @@ public:
         i32 paperWidth { 0 };
         i32 paperHeight { 0 };
         i32 paperRowBytes { 0 };
+        // Per cell alpha byte: the cell's gloss weight a' and the parts in
+        // 256 its gloss/level pair moves by, as the row loop works them out.
+        i32 glossWeight[256] {};
+        i32 glossParts[256] {};
     };
 
     // The arithmetic a render uses (kShadePath… in ShadeTermsRow.h): the
