@@ -328,6 +328,7 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
             i32 a2 = (a * 257 + (a >> 1)) >> 8;
             s.glossWeight[alpha] = a2;
             s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
+            s.heightFactor[alpha] = s.pa + i32((alpha * u32(s.op) * u32(s.keep)) >> 16);
         }
         if (lighting && s.pa > 0) {
             CImage8* image = layer->GetPaperImage() ? layer->GetPaperImage() : &canvas->blankPaperImage;
@@ -390,7 +391,6 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
     CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
     nav.MoveTo(x0, row);
     i64 keep = s.keep;
-    u32 coverWeight = u32(s.op) * u32(s.keep);
     i32 x = x0;
     while (x <= x1) {
         i32 n = 0;
@@ -412,7 +412,7 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
             __builtin_prefetch(reinterpret_cast<const void*>(below + uintptr_t(i)));
         for (i32 i = 0; i < n; ++i) {
             const CPaintCell& c = cell[i];
-            i32 raised = i32(c.thickness) * (s.pa + i32((PixelAlpha(c.colour) * coverWeight) >> 16));
+            i32 raised = i32(c.thickness) * s.heightFactor[PixelAlpha(c.colour)];
             i32 below = keep == 256 ? run[i] : i32((keep * run[i]) >> 8);
             run[i] = std::max(raised, below);
         }
