@@ -102,7 +102,7 @@ BENCHMARK(BM_RenderWhole)
     ->Args({ 4000, 3000, 4 })
     ->Args({ 4000, 3000, 16 })
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->ComputeStatistics("min", Fastest);
 
 // The dirty spans of one round dab of the given side, relit on a

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/CellBlendModes.h"
+#include "Document/Render/OverOpaqueRow.h"
+#include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 u32 DarkCheckerGrey = 0xFFE0E0E0;
 u32 LightCheckerGrey = 0xFFF0F0F0;
@@ -91,6 +98,68 @@ CPixel SpillChannels(i64 red, i64 green, i64 blue, u32 alpha)
     return MakePixel(alpha, r, g, b);
 }
 
+// The lit colour of a pixel from its row weights: each channel
+// c × weight + 768 × specular, spilled when one passes full intensity.
+inline CPixel LitPixel(CPixel colour, i64 weight, i64 specular)
+{
+    u32 alpha = PixelAlpha(colour);
+    if (alpha == 0)
+        return 0;
+    i64 lift = 768 * specular;
+    i64 red = PixelRed(colour) * weight + lift, green = PixelGreen(colour) * weight + lift;
+    i64 blue = PixelBlue(colour) * weight + lift;
+    // Nothing to spill: the bytes are the sums' upper parts.
+    if (std::max({ red, green, blue }) <= kFull)
+        return MakePixel(alpha, u32(red >> 16), u32(green >> 16), u32(blue >> 16));
+    return SpillChannels(red, green, blue, alpha);
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// LitPixel eight pixels at a time, in 32 bits while the weights keep every
+// sum below 2^31; a group with a larger weight, and each pixel that
+// spills, is finished by LitPixel. Answers how many pixels it did.
+__attribute__((target("avx2"))) i32 LitLanes(CPixel* out, const i32* weight, const i32* specular, i32 count)
+{
+    const __m256i full = _mm256_set1_epi32(kFull), byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i weightLimit = _mm256_set1_epi32((1 << 22) - 1), specularLimit = _mm256_set1_epi32((1 << 20) - 1);
+    i32 x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
+        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
+        __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(specular + x));
+        __m256i large = _mm256_or_si256(_mm256_cmpgt_epi32(w, weightLimit), _mm256_cmpgt_epi32(sp, specularLimit));
+        if (!_mm256_testz_si256(large, large)) {
+            for (i32 i = x; i < x + 8; ++i)
+                out[i] = LitPixel(out[i], weight[i], specular[i]);
+            continue;
+        }
+        __m256i lift = _mm256_mullo_epi32(sp, _mm256_set1_epi32(768));
+        __m256i red = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 16), byteMask), w), lift);
+        __m256i green = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byteMask), w), lift);
+        __m256i blue = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(c, byteMask), w), lift);
+        __m256i alpha = _mm256_srli_epi32(c, 24);
+        __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+        __m256i spill = _mm256_andnot_si256(clear,
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(red, full), _mm256_cmpgt_epi32(green, full)),
+                _mm256_cmpgt_epi32(blue, full)));
+        __m256i lit = _mm256_or_si256(_mm256_slli_epi32(alpha, 24),
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(red, 16), 16),
+                _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(green, 16), 8), _mm256_srli_epi32(blue, 16))));
+        lit = _mm256_andnot_si256(clear, lit);
+        u32 spilled = u32(_mm256_movemask_ps(_mm256_castsi256_ps(spill)));
+        alignas(32) CPixel colours[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(colours), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), lit);
+        while (spilled) {
+            i32 i = __builtin_ctz(spilled);
+            spilled &= spilled - 1;
+            out[x + i] = LitPixel(colours[i], weight[x + i], specular[x + i]);
+        }
+    }
+    return x;
+}
+#endif
+
 }
 
 i64 GrainStepForScale(f32 grainScale)
@@ -117,7 +186,10 @@ struct CVL3Renderer::CRenderPass {
     bool checker;
 };
 
-CVL3Renderer::CVL3Renderer() = default;
+CVL3Renderer::CVL3Renderer()
+    : shadePath(BestShadePath())
+{
+}
 
 CVL3Renderer::~CVL3Renderer()
 {
@@ -128,7 +200,6 @@ CVL3Renderer::~CVL3Renderer()
 
 eResult CVL3Renderer::SetupLights()
 {
-    ForgetTerms();
     lights.RemoveAll();
     struct Standard {
         u32 colour;
@@ -163,11 +234,6 @@ eResult CVL3Renderer::SetupLights()
 
 CPixel CVL3Renderer::ShadeCell(const CFloatVector3& normal, const CPixel& colour, u32 gloss) const
 {
-    if (lights.count <= kMaxCachedLights) {
-        CShadeTerms terms;
-        ComputeTerms(normal, &terms);
-        return ShadeWithTerms(terms, colour, gloss);
-    }
     u32 alpha = PixelAlpha(colour);
     if (alpha == 0)
         return 0;
@@ -192,69 +258,42 @@ CPixel CVL3Renderer::ShadeCell(const CFloatVector3& normal, const CPixel& colour
     return SpillChannels(sumR, sumG, sumB, alpha);
 }
 
-void CVL3Renderer::ComputeTerms(const CFloatVector3& normal, CShadeTerms* terms) const
+// A work image of the size, cleared. One that an earlier failed sizing left
+// at the size without pixels is made again: sizing to the same size would
+// only clear it.
+static eResult SizeWorkImage(CImage* image, i32 width, i32 height)
 {
-    for (i32 i = 0; i < lights.count; ++i) {
-        const CRenderLight& light = lights.data[i];
-        terms->specular[i] = light.specularLevel != 0 ? light.SpecularTerm(normal) : 0.0f;
-        terms->diffuse[i] = RoundHalfAway(f64(light.DiffuseTerm(normal)) * 256.0);
-    }
-}
-
-CPixel CVL3Renderer::ShadeWithTerms(const CShadeTerms& terms, CPixel colour, u32 gloss) const
-{
-    u32 alpha = PixelAlpha(colour);
-    if (alpha == 0)
-        return 0;
-    i64 red = PixelRed(colour), green = PixelGreen(colour), blue = PixelBlue(colour);
-    i64 sumR = 0, sumG = 0, sumB = 0;
-    for (i32 i = 0; i < lights.count; ++i) {
-        if (gloss != 0 && lights.data[i].specularLevel != 0) {
-            i64 s = RoundHalfAway(f64(terms.specular[i]) * f64(gloss + 1));
-            if (s > 0) {
-                sumR += (red + 768) * s;
-                sumG += (green + 768) * s;
-                sumB += (blue + 768) * s;
-            }
-        }
-        i64 d = terms.diffuse[i];
-        if (d != 0) {
-            sumR += red * d;
-            sumG += green * d;
-            sumB += blue * d;
-        }
-    }
-    return SpillChannels(sumR, sumG, sumB, alpha);
-}
-
-const CVL3Renderer::CShadeTerms& CVL3Renderer::TermsFor(i64 dx, i64 dy)
-{
-    u64 hash = (u64(dx) * 0x9E3779B97F4A7C15ull) ^ (u64(dy) * 0xC2B2AE3D27D4EB4Full);
-    CShadeTerms& entry = shadeCache[(hash >> 40) & (kShadeCacheSize - 1)];
-    if (!entry.filled || entry.dx != dx || entry.dy != dy) {
-        ComputeTerms(NormalFromGradient(f64(dx), f64(dy)), &entry);
-        entry.dx = dx;
-        entry.dy = dy;
-        entry.filled = 1;
-    }
-    return entry;
-}
-
-void CVL3Renderer::ForgetTerms()
-{
-    for (CShadeTerms& entry : shadeCache)
-        entry.filled = 0;
+    eResult result = image->SetSizeUncleared(width, height);
+    if (result == eSuccess)
+        image->Clear();
+    return result;
 }
 
 eResult CVL3Renderer::SizeWorkRows(i32 width)
 {
-    if (heightRows.width == width && heightRows.pixels && grainRows.pixels && glossRow.pixels)
+    // Every row is checked: a failed sizing may stop at any of them.
+    if (heightRows.width == width && heightRows.pixels && grainRows.width == width && grainRows.pixels
+        && glossRow.width == width && glossRow.pixels && gradientX.count == width && gradientY.count == width
+        && lightWeights.count == width && specularWeights.count == width && colourRow.count == width
+        && underRow.count == width)
         return eSuccess;
-    eResult result = heightRows.SetSize(width, 3);
+    eResult result = SizeWorkImage(&heightRows, width, 3);
     if (result == eSuccess)
-        result = grainRows.SetSize(width, 3);
+        result = SizeWorkImage(&grainRows, width, 3);
     if (result == eSuccess)
-        result = glossRow.SetSize(width, 1);
+        result = SizeWorkImage(&glossRow, width, 1);
+    if (result == eSuccess)
+        result = gradientX.SetSize(width);
+    if (result == eSuccess)
+        result = gradientY.SetSize(width);
+    if (result == eSuccess)
+        result = lightWeights.SetSize(width);
+    if (result == eSuccess)
+        result = specularWeights.SetSize(width);
+    if (result == eSuccess)
+        result = colourRow.SetSize(width);
+    if (result == eSuccess)
+        result = underRow.SetSize(width);
     return result;
 }
 
@@ -284,6 +323,13 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
         s.paperGL = (pg << 16) + pl;
         s.mode = layer->blendMode;
         s.seed = u32(i) * 0x9E3779B9u;
+        for (u32 alpha = 0; alpha < 256; ++alpha) {
+            i32 a = i32((alpha * u32(s.op)) >> 8);
+            i32 a2 = (a * 257 + (a >> 1)) >> 8;
+            s.glossWeight[alpha] = a2;
+            s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
+            s.heightFactor[alpha] = s.pa + i32((alpha * u32(s.op) * u32(s.keep)) >> 16);
+        }
         if (lighting && s.pa > 0) {
             CImage8* image = layer->GetPaperImage() ? layer->GetPaperImage() : &canvas->blankPaperImage;
             void* base = nullptr;
@@ -340,24 +386,36 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
                 hpos -= spanX;
         }
     }
+    // The height below is kept in keep/256 parts, in 64 bits: a thick cell's
+    // height times 256 passes 2^31. keep = 256 (no paper) leaves it as it is.
     CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
     nav.MoveTo(x0, row);
+    i64 keep = s.keep;
     i32 x = x0;
     while (x <= x1) {
         i32 n = 0;
         const CPaintCell* cell = nav.NextRun(x1 - x + 1, &n, true);
-        if (!cell) {
-            if (s.keep != 256)
-                for (i32 i = 0; i < n; ++i)
-                    h[x + i] = (s.keep * h[x + i]) >> 8;
-        } else {
-            for (i32 i = 0; i < n; ++i, ++cell) {
-                CPaintCell c = *cell;
-                i32 raised = i32(c.thickness) * (s.pa + i32((PixelAlpha(c.colour) * u32(s.op) * u32(s.keep)) >> 16));
-                h[x + i] = std::max(raised, (s.keep * h[x + i]) >> 8);
-            }
-        }
+        i32* run = h + x;
         x += n;
+        if (!cell) {
+            if (keep != 256)
+                for (i32 i = 0; i < n; ++i)
+                    run[i] = i32((keep * run[i]) >> 8);
+            continue;
+        }
+        // The cells of the next row, in the same tile, are read by the next
+        // row's heights; asking for them now hides their fetch. Below a
+        // tile's last row the address is outside it, which a prefetch may
+        // name: it never faults and reads nothing into the program.
+        uintptr_t below = reinterpret_cast<uintptr_t>(cell) + CPaintCellMap::kTileRowBytes;
+        for (i32 i = 0; i < n * CPaintCellMap::kCellBytes; i += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(below + uintptr_t(i)));
+        for (i32 i = 0; i < n; ++i) {
+            const CPaintCell& c = cell[i];
+            i32 raised = i32(c.thickness) * s.heightFactor[PixelAlpha(c.colour)];
+            i32 below = keep == 256 ? run[i] : i32((keep * run[i]) >> 8);
+            run[i] = std::max(raised, below);
+        }
     }
 }
 
@@ -413,6 +471,163 @@ void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i
     }
 }
 
+namespace {
+
+// How a layer's colour goes onto the row.
+constexpr i32 kPutNothing = 0;
+constexpr i32 kPutReplace = 1;
+constexpr i32 kPutOver = 2;
+constexpr i32 kPutOverOpaque = 3;
+constexpr i32 kPutHook = 4;
+// Into a colour row that OverOpaqueRow then puts over the pixels.
+constexpr i32 kPutCollect = 5;
+// The cells' own colours into a row, for an opaque tint to go under them
+// there; nothing is put.
+constexpr i32 kPutRaw = 6;
+
+// The paper tint under a cell's colour, as OverGamma(tint, colour) answers
+// it: a clear tint gives the colour, an opaque one the opaque over with the
+// tint's linear light taken once per row.
+struct CTintUnder {
+    CPixel tint;
+    u32 tintAlpha;
+    i32 linear[3];
+
+    explicit CTintUnder(CPixel t)
+        : tint(t)
+        , tintAlpha(PixelAlpha(t))
+    {
+        for (u32 c = 0; c < 3; ++c)
+            linear[c] = gGammaTables.toLinear[(t >> (8 * c)) & 0xFF];
+    }
+
+    CPixel Under(CPixel colour) const
+    {
+        u32 alpha = PixelAlpha(colour);
+        if (alpha == 0)
+            return tint;
+        if (alpha == 255 || tintAlpha == 0)
+            return colour;
+        if (tintAlpha != 255)
+            return gamma_blend::OverGamma<true>(tint, colour, &gGammaTables);
+        i32 a = i32(alpha * 257);
+        CPixel result = kPixelAlphaMask;
+        for (u32 c = 0; c < 3; ++c) {
+            i32 ls = gGammaTables.toLinear[(colour >> (8 * c)) & 0xFF];
+            i32 l = linear[c] + (((ls - linear[c]) * a) >> 16);
+            result |= CPixel(gGammaTables.fromLinear[l]) << (8 * c);
+        }
+        return result;
+    }
+};
+
+template<i32 Put>
+inline void PutColour(CPixel* pixel, CPixel col, u32 seed, bool dissolve)
+{
+    if constexpr (Put == kPutReplace) {
+        *pixel = col;
+    } else if constexpr (Put == kPutOver) {
+        *pixel = gamma_blend::OverGamma<true>(*pixel, col, &gGammaTables);
+    } else if constexpr (Put == kPutOverOpaque) {
+        *pixel = gamma_blend::OverOpaqueGamma(*pixel, col, &gGammaTables);
+    } else if constexpr (Put == kPutCollect) {
+        *pixel = col;
+    } else if constexpr (Put == kPutHook) {
+        if (dissolve)
+            dissolveSeed = seed;
+        BlendThroughHook(pixel, pixel, &col, &gGammaTables);
+    }
+}
+
+template<i32 Put>
+void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPixel* out, i32* gloss, i32 x0, i32 x1,
+    u32 seedBase)
+{
+    CTintUnder under(s.paperTint);
+    bool tintShows = under.tintAlpha != 0;
+    bool dissolve = s.mode == 9;
+    u32 op = u32(s.op);
+    u32 tintAlpha = (under.tintAlpha * op) >> 8;
+    CPixel tintCol = PixelWithAlpha(s.paperTint, tintAlpha);
+    i32 x = x0;
+    while (x <= x1) {
+        i32 n = 0;
+        const CPaintCell* cell = nav.NextRun(x1 - x + 1, &n, true);
+        i32 end = x + n;
+        if (!cell) {
+            if (tintShows)
+                for (i32 i = x; i < end; ++i)
+                    gloss[i] = MovePair(gloss[i], s.paperGL, s.pa);
+            if (tintAlpha != 0 && Put != kPutNothing && Put != kPutRaw)
+                for (i32 i = x; i < end; ++i)
+                    PutColour<Put>(out + i, tintCol, seedBase + u32(i), dissolve);
+            x = end;
+            continue;
+        }
+        for (; x < end; ++x, ++cell) {
+            CPaintCell c = *cell;
+            if constexpr (Put == kPutRaw)
+                out[x] = c.colour;
+            u32 cellAlpha = PixelAlpha(c.colour);
+            i32 a2 = s.glossWeight[cellAlpha];
+            i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
+            i64 aim = ((i64(a2) * (cellGL - s.paperGL)) >> 8) + s.paperGL;
+            gloss[x] = MovePair(gloss[x], aim, s.glossParts[cellAlpha]);
+            if constexpr (Put != kPutNothing && Put != kPutRaw) {
+                CPixel col = under.Under(c.colour);
+                u32 alpha = (PixelAlpha(col) * op) >> 8;
+                if (alpha != 0)
+                    PutColour<Put>(out + x, PixelWithAlpha(col, alpha), seedBase + u32(x), dissolve);
+            }
+        }
+    }
+}
+
+}
+
+void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& s, i32 index, i32 row, i32 x0,
+    i32 x1)
+{
+    CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
+    u32 seedBase = u32(s.layer->GetCellMap()->Width()) * u32(row) + s.seed;
+    CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
+    nav.MoveTo(x0, row);
+    if (!pass.allLayers) {
+        if (index == pass.top)
+            CompositeCells<kPutReplace>(s, nav, out, pass.gloss, x0, x1, seedBase);
+        else
+            CompositeCells<kPutNothing>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    } else if (PixelBlendHook == BlendPixelOverGammaTo) {
+        CompositeCells<kPutOver>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2
+        && PixelAlpha(s.paperTint) == 255) {
+        // An opaque tint under every cell (a missing or clear one shows the
+        // tint), and the opaque result over the row, both in lanes.
+        i32 n = x1 - x0 + 1;
+        CPixel* colours = colourRow.data;
+        std::fill(colours + x0, colours + x1 + 1, 0);
+        CompositeCells<kPutRaw>(s, nav, colours, pass.gloss, x0, x1, seedBase);
+        u32 alpha = (255 * u32(s.op)) >> 8;
+        if (alpha == 0)
+            return;
+        CPixel* under = underRow.data + x0;
+        std::fill(under, under + n, s.paperTint);
+        OverOpaqueRow(under, colours + x0, n, shadePath);
+        for (i32 i = 0; i < n; ++i)
+            under[i] = PixelWithAlpha(under[i], alpha);
+        OverOpaqueRow(out + x0, under, n, shadePath);
+    } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2) {
+        CPixel* colours = colourRow.data;
+        std::fill(colours + x0, colours + x1 + 1, 0);
+        CompositeCells<kPutCollect>(s, nav, colours, pass.gloss, x0, x1, seedBase);
+        OverOpaqueRow(out + x0, colours + x0, x1 - x0 + 1, shadePath);
+    } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo) {
+        CompositeCells<kPutOverOpaque>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    } else {
+        CompositeCells<kPutHook>(s, nav, out, pass.gloss, x0, x1, seedBase);
+    }
+}
+
 void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
 {
     i32 w = pass.width;
@@ -423,19 +638,35 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
     const i32* gCur = pass.grain + (row % 3) * w;
     const i32* gNext = pass.grain + ((row + 1 < pass.height ? row + 1 : row) % 3) * w;
     CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
-    bool cached = lights.count <= kMaxCachedLights;
+    i32 count = x1 - x0 + 1;
+    f64* gx = gradientX.data;
+    f64* gy = gradientY.data;
     for (i32 x = x0; x <= x1; ++x) {
         i32 left = x > 0 ? x - 1 : x;
         i32 right = x + 1 < w ? x + 1 : x;
-        i64 dx = (i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]);
-        i64 dy = (i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]);
-        u32 gloss = u32(pass.gloss[x]) >> 16;
-        if (cached)
-            out[x] = ShadeWithTerms(TermsFor(dx, dy), out[x], gloss);
-        else
-            out[x] = ShadeCell(NormalFromGradient(f64(dx), f64(dy)), out[x], gloss);
+        gx[x - x0] = f64((i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]));
+        gy[x - x0] = f64((i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]));
     }
-    litPixels += u64(x1 - x0 + 1);
+    litPixels += u64(count);
+    if (shadePath == kShadePathScalar) {
+        // The reference: each pixel through ShadeCell.
+        for (i32 i = 0; i < count; ++i)
+            out[x0 + i] = ShadeCell(NormalFromGradient(gx[i], gy[i]), out[x0 + i], u32(pass.gloss[x0 + i]) >> 16);
+        return;
+    }
+    const i32* weight = lightWeights.data;
+    const i32* specular = specularWeights.data;
+    ShadeTermsRow(lights.data, lights.count, gx, gy, pass.gloss + x0, count, lightWeights.data, specularWeights.data,
+        shadePath);
+    // ShadeCell's sums gathered: each light adds (c + 768) × s + c × d.
+    CPixel* pixels = out + x0;
+    i32 done = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (shadePath >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2)
+        done = LitLanes(pixels, weight, specular, count);
+#endif
+    for (i32 i = done; i < count; ++i)
+        pixels[i] = LitPixel(pixels[i], weight[i], specular[i]);
 }
 
 eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, i32 layer, CPaintCell* query)
@@ -518,7 +749,10 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
                 BuildHeights(pass, s, y + 1);
             if (colours) {
                 CellBlendModes(s.mode, compositeKind);
-                CompositeRow(pass, s, i, y, x0, x1);
+                if (shadePath == kShadePathScalar)
+                    CompositeRow(pass, s, i, y, x0, x1);
+                else
+                    CompositeRowFast(pass, s, i, y, x0, x1);
             }
         }
         if (!colours)

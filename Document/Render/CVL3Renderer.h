@@ -78,36 +78,41 @@ public:
         i32 paperWidth { 0 };
         i32 paperHeight { 0 };
         i32 paperRowBytes { 0 };
+        // Per cell alpha byte: the cell's gloss weight a' and the parts in
+        // 256 its gloss/level pair moves by, as the row loop works them out.
+        i32 glossWeight[256] {};
+        i32 glossParts[256] {};
+        // Per cell alpha byte: what the cell's thickness is raised by.
+        i32 heightFactor[256] {};
     };
 
-    // What shading needs of one normal: each light's rounded diffuse weight
-    // and its specular term, kept per gradient since neighbouring and
-    // repeating grain give the same gradients again and again.
-    static constexpr i32 kMaxCachedLights = 4;
-    static constexpr i32 kShadeCacheSize = 2048;
-    struct CShadeTerms {
-        i64 dx { 0 };
-        i64 dy { 0 };
-        u32 filled { 0 };
-        i32 diffuse[kMaxCachedLights] {};
-        f32 specular[kMaxCachedLights] {};
-    };
+    // The arithmetic a render uses (kShadePath… in ShadeTermsRow.h): the
+    // scalar path runs the per-pixel forms (ShadeCell, the gamma blends)
+    // and is the reference; the others work rows in lanes and give the
+    // same bits. The fastest this processor runs is the default.
+    i32 shadePath;
 
 private:
     struct CRenderPass;
-    void ComputeTerms(const CFloatVector3& normal, CShadeTerms* terms) const;
-    CPixel ShadeWithTerms(const CShadeTerms& terms, CPixel colour, u32 gloss) const;
-    const CShadeTerms& TermsFor(i64 dx, i64 dy);
-    void ForgetTerms();
-    CShadeTerms shadeCache[kShadeCacheSize];
     eResult SizeWorkRows(i32 width);
     eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers);
     void ReleaseLayers();
     void BuildHeights(const CRenderPass& pass, const CLayerSetup& setup, i32 row);
     void CompositeRow(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1);
+    // CompositeRow with the put of the colour chosen once per row and the
+    // paper tint's linear light worked out once; the same bits.
+    void CompositeRowFast(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1);
     void LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1);
 
     vCArray<CLayerSetup> setups;
+    // One row's gradients and the light weights of its pixels.
+    vCArray<f64> gradientX;
+    vCArray<f64> gradientY;
+    vCArray<i32> lightWeights;
+    vCArray<i32> specularWeights;
+    // One layer's colours of a row, before they go over it.
+    vCArray<CPixel> colourRow;
+    vCArray<CPixel> underRow;
 };
 
 // The grain step of a layer's grain scale: 16.16 paper pixels per cell.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -299,4 +300,73 @@ TEST_F(RendererTest, RendersReuseTheirWorkRows)
     ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, false, -1, nullptr), eSuccess);
     ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, true, 1, nullptr), eSuccess);
     EXPECT_EQ(hooks.allocations + hooks.reallocations, 0);
+}
+
+// Paint near the 16-bit thickness limit keeps its relief under a layer of
+// clear, flat cells without paper: the height below passes through at 256
+// parts in 256, a product beyond 32 bits.
+TEST_F(RendererTest, ThickPaintKeepsItsReliefUnderAnEmptyLayer)
+{
+    PaintedCanvas alone(40, 30, 1), covered(40, 30, 2);
+    for (PaintedCanvas* p : { &alone, &covered }) {
+        std::mt19937 same(9);
+        CPaintCellNav nav(p->canvas.GetLayer(0)->GetCellMap());
+        for (i32 y = 0; y < 30; ++y) {
+            nav.MoveTo(0, y);
+            for (i32 x = 0; x < 40; ++x) {
+                CPaintCell c { CPixel(0xFF000000u | (same() & 0xFFFFFF)), u16(50000 + same() % 15536), 0, u8(same()), 0 };
+                nav.SetCell(&c);
+            }
+        }
+    }
+    CPaintCellNav clear(covered.canvas.GetLayer(1)->GetCellMap());
+    for (i32 y = 0; y < 30; ++y) {
+        clear.MoveTo(0, y);
+        for (i32 x = 0; x < 40; ++x) {
+            CPaintCell c { 0, 1, 0, 0, 0 };
+            clear.SetCell(&c);
+        }
+    }
+    std::unique_ptr<CImage> a(MakeTarget(alone.canvas)), b(MakeTarget(covered.canvas));
+    ASSERT_EQ(alone.renderer.RenderRegion(a.get(), &alone.canvas, true, -2, nullptr), eSuccess);
+    ASSERT_EQ(covered.renderer.RenderRegion(b.get(), &covered.canvas, true, -2, nullptr), eSuccess);
+    EXPECT_EQ(Pixels(*a), Pixels(*b));
+    // And the relief shows: the pixels are not all lit alike.
+    std::vector<CPixel> lit = Pixels(*a);
+    EXPECT_NE(std::count(lit.begin(), lit.end(), lit[0]), i64(lit.size()));
+}
+
+// A render whose work rows cannot all be sized answers the failure, and the
+// next render sizes whatever the failed one left short and draws the same
+// pixels as a renderer that never failed.
+TEST_F(RendererTest, ARenderAfterAFailedSizingSizesEveryWorkRow)
+{
+    std::mt19937 random(23);
+    PaintedCanvas p(90, 70, 3);
+    p.GivePaper(0, 1.0f, 0.5f, 0.5f, 2);
+    p.RandomDabs(20, random);
+    std::unique_ptr<CImage> expected(MakeTarget(p.canvas));
+    ASSERT_EQ(p.renderer.RenderRegion(expected.get(), &p.canvas, true, -1, nullptr), eSuccess);
+    bool failed = false;
+    for (int fail = 0; fail < 40; ++fail) {
+        CVL3Renderer renderer;
+        ASSERT_EQ(renderer.SetupLights(), eSuccess);
+        std::unique_ptr<CImage> target(MakeTarget(p.canvas));
+        eResult result;
+        {
+            CountingHooks hooks;
+            hooks.failAfter = fail;
+            result = renderer.RenderRegion(target.get(), &p.canvas, true, -1, nullptr);
+        }
+        if (result == eSuccess) {
+            EXPECT_EQ(Pixels(*target), Pixels(*expected));
+            break;
+        }
+        failed = true;
+        EXPECT_EQ(result, eOutOfMemory) << "failing after " << fail;
+        ASSERT_EQ(renderer.RenderRegion(target.get(), &p.canvas, true, -1, nullptr), eSuccess)
+            << "failing after " << fail;
+        EXPECT_EQ(Pixels(*target), Pixels(*expected)) << "failing after " << fail;
+    }
+    EXPECT_TRUE(failed);
 }

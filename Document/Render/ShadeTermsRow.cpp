@@ -1,0 +1,186 @@
+#include "Document/Render/ShadeTermsRow.h"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#define VELMORA_SHADE_X86 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// The double sum under the normal's square root: 112680².
+constexpr f64 kDepthSquared = 12696782400.0;
+constexpr f64 kDepth = 112680.0;
+
+// Half away from zero, in double.
+i32 RoundHalfAway(f64 value)
+{
+    return i32(value < 0.0 ? value - 0.5 : value + 0.5);
+}
+
+void ScalarTerms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,
+    i32 from, i32 count, i32* weight, i32* specular)
+{
+    for (i32 x = from; x < count; ++x) {
+        CFloatVector3 n = NormalFromGradient(dx[x], dy[x]);
+        u32 gloss = u32(glossLevel[x]) >> 16;
+        i32 sumS = 0, sumD = 0;
+        for (i32 i = 0; i < lightCount; ++i) {
+            const CRenderLight& light = lights[i];
+            if (gloss != 0 && light.specularLevel != 0) {
+                i32 s = RoundHalfAway(f64(light.SpecularTerm(n)) * f64(gloss + 1));
+                if (s > 0)
+                    sumS += s;
+            }
+            sumD += RoundHalfAway(f64(light.DiffuseTerm(n)) * 256.0);
+        }
+        specular[x] = sumS;
+        weight[x] = sumS + sumD;
+    }
+}
+
+#ifdef VELMORA_SHADE_X86
+
+// The per-light part on four float lanes (the SSE2 path fills two of them).
+// Each line is one operation of DiffuseTerm or SpecularTerm, in their order.
+struct CLightLanes {
+    __m128 dirX, dirY, dirZ, halfX, halfY, halfZ, intensity, shininess, scale;
+    bool specular;
+
+    explicit CLightLanes(const CRenderLight& light)
+        : dirX(_mm_set1_ps(light.direction.x))
+        , dirY(_mm_set1_ps(light.direction.y))
+        , dirZ(_mm_set1_ps(light.direction.z))
+        , halfX(_mm_set1_ps(light.halfVector.x))
+        , halfY(_mm_set1_ps(light.halfVector.y))
+        , halfZ(_mm_set1_ps(light.halfVector.z))
+        , intensity(_mm_set1_ps(f32(light.colour >> 24)))
+        , shininess(_mm_set1_ps(light.shininessF))
+        , scale(_mm_set1_ps(light.specularScale))
+        , specular(light.specularLevel != 0)
+    {
+    }
+
+    __m128 Diffuse(__m128 nx, __m128 ny, __m128 nz) const
+    {
+        __m128 d = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(dirX, nx), _mm_mul_ps(dirY, ny)), _mm_mul_ps(dirZ, nz));
+        __m128 facing = _mm_and_ps(_mm_cmpgt_ps(d, _mm_setzero_ps()), d);
+        return _mm_mul_ps(intensity, facing);
+    }
+
+    __m128 Specular(__m128 nx, __m128 ny, __m128 nz) const
+    {
+        if (!specular)
+            return _mm_setzero_ps();
+        __m128 d = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(halfX, nx), _mm_mul_ps(halfY, ny)), _mm_mul_ps(halfZ, nz));
+        __m128 below = _mm_add_ps(_mm_sub_ps(shininess, _mm_mul_ps(d, shininess)), d);
+        __m128 term = _mm_mul_ps(_mm_div_ps(d, below), scale);
+        return _mm_and_ps(_mm_cmpgt_ps(d, _mm_setzero_ps()), term);
+    }
+};
+
+// The lanes' light terms summed into the two weights. The specular term is
+// never negative, so its rounding is a truncation of the value plus a half.
+void SSE2Terms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,
+    i32 count, i32* weight, i32* specular)
+{
+    CLightLanes lanes[4] = { CLightLanes(lights[0]), CLightLanes(lights[lightCount > 1 ? 1 : 0]),
+        CLightLanes(lights[lightCount > 2 ? 2 : 0]), CLightLanes(lights[lightCount > 3 ? 3 : 0]) };
+    const __m128d depthSquared = _mm_set1_pd(kDepthSquared), depth = _mm_set1_pd(-kDepth);
+    const __m128d full = _mm_set1_pd(256.0), half = _mm_set1_pd(0.5);
+    const __m128i one = _mm_set1_epi32(1);
+    i32 x = 0;
+    for (; x + 2 <= count; x += 2) {
+        __m128d gx = _mm_loadu_pd(dx + x), gy = _mm_loadu_pd(dy + x);
+        __m128d length
+            = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy)), depthSquared));
+        __m128 nx = _mm_cvtpd_ps(_mm_div_pd(gx, length));
+        __m128 ny = _mm_cvtpd_ps(_mm_div_pd(gy, length));
+        __m128 nz = _mm_cvtpd_ps(_mm_div_pd(depth, length));
+        __m128i gloss = _mm_srli_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(glossLevel + x)), 16);
+        __m128i glossless = _mm_cmpeq_epi32(gloss, _mm_setzero_si128());
+        __m128d glossWeight = _mm_cvtepi32_pd(_mm_add_epi32(gloss, one));
+        __m128i sumS = _mm_setzero_si128(), sumD = _mm_setzero_si128();
+        for (i32 i = 0; i < lightCount; ++i) {
+            __m128d d = _mm_mul_pd(_mm_cvtps_pd(lanes[i].Diffuse(nx, ny, nz)), full);
+            sumD = _mm_add_epi32(sumD, _mm_cvttpd_epi32(_mm_add_pd(d, half)));
+            if (!lanes[i].specular)
+                continue;
+            __m128d s = _mm_mul_pd(_mm_cvtps_pd(lanes[i].Specular(nx, ny, nz)), glossWeight);
+            sumS = _mm_add_epi32(sumS, _mm_andnot_si128(glossless, _mm_cvttpd_epi32(_mm_add_pd(s, half))));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(specular + x), sumS);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(weight + x), _mm_add_epi32(sumS, sumD));
+    }
+    ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
+}
+
+__attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lightCount, const f64* dx,
+    const f64* dy, const i32* glossLevel, i32 count, i32* weight, i32* specular)
+{
+    CLightLanes lanes[4] = { CLightLanes(lights[0]), CLightLanes(lights[lightCount > 1 ? 1 : 0]),
+        CLightLanes(lights[lightCount > 2 ? 2 : 0]), CLightLanes(lights[lightCount > 3 ? 3 : 0]) };
+    const __m256d depthSquared = _mm256_set1_pd(kDepthSquared), depth = _mm256_set1_pd(-kDepth);
+    const __m256d full = _mm256_set1_pd(256.0), half = _mm256_set1_pd(0.5);
+    const __m128i one = _mm_set1_epi32(1);
+    i32 x = 0;
+    for (; x + 4 <= count; x += 4) {
+        __m256d gx = _mm256_loadu_pd(dx + x), gy = _mm256_loadu_pd(dy + x);
+        __m256d length = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(gx, gx), _mm256_mul_pd(gy, gy)), depthSquared));
+        __m128 nx = _mm256_cvtpd_ps(_mm256_div_pd(gx, length));
+        __m128 ny = _mm256_cvtpd_ps(_mm256_div_pd(gy, length));
+        __m128 nz = _mm256_cvtpd_ps(_mm256_div_pd(depth, length));
+        __m128i gloss = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(glossLevel + x)), 16);
+        __m128i glossless = _mm_cmpeq_epi32(gloss, _mm_setzero_si128());
+        __m256d glossWeight = _mm256_cvtepi32_pd(_mm_add_epi32(gloss, one));
+        __m128i sumS = _mm_setzero_si128(), sumD = _mm_setzero_si128();
+        for (i32 i = 0; i < lightCount; ++i) {
+            __m256d d = _mm256_mul_pd(_mm256_cvtps_pd(lanes[i].Diffuse(nx, ny, nz)), full);
+            sumD = _mm_add_epi32(sumD, _mm256_cvttpd_epi32(_mm256_add_pd(d, half)));
+            if (!lanes[i].specular)
+                continue;
+            __m256d s = _mm256_mul_pd(_mm256_cvtps_pd(lanes[i].Specular(nx, ny, nz)), glossWeight);
+            sumS = _mm_add_epi32(sumS, _mm_andnot_si128(glossless, _mm256_cvttpd_epi32(_mm256_add_pd(s, half))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(specular + x), sumS);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(weight + x), _mm_add_epi32(sumS, sumD));
+    }
+    ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
+}
+
+#endif
+
+}
+
+i32 BestShadePath()
+{
+#ifdef VELMORA_SHADE_X86
+    static const i32 best = __builtin_cpu_supports("avx2") ? kShadePathAVX2
+        : __builtin_cpu_supports("avx")                    ? kShadePathAVX
+                                                           : kShadePathSSE2;
+    return best;
+#else
+    return kShadePathScalar;
+#endif
+}
+
+void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,
+    i32 count, i32* weight, i32* specular, i32 path)
+{
+    if (count < 1)
+        return;
+#ifdef VELMORA_SHADE_X86
+    // The lanes hold at most four lights; more take the scalar path.
+    if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathAVX && BestShadePath() >= kShadePathAVX) {
+        AVXTerms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
+        return;
+    }
+    if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathSSE2) {
+        SSE2Terms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
+        return;
+    }
+#else
+    (void)path;
+#endif
+    ScalarTerms(lights, lightCount, dx, dy, glossLevel, 0, count, weight, specular);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Document/Render/CRenderLight.h"
+#include "Vorlik/Core/Types.h"
+
+// The arithmetic ShadeTermsRow may use. Every path performs the same IEEE
+// operations in the same order (no fused multiply-adds), so all of them give
+// the same bits; the scalar one is the reference the others are tested
+// against.
+constexpr i32 kShadePathScalar = 0;
+constexpr i32 kShadePathSSE2 = 1;
+constexpr i32 kShadePathAVX = 2;
+constexpr i32 kShadePathAVX2 = 3;
+
+// The widest path this processor runs.
+i32 BestShadePath();
+
+// For each of count pixels, the weights its colour is lit with: the normal
+// N = NormalFromGradient(dx, dy) and, with g the gloss byte of its packed
+// gloss/level entry, over the lights s = round((SpecularTerm(N) × (g + 1))
+// (none for g = 0 or a light without specular level) and
+// d = round(DiffuseTerm(N) × 256), rounding half away from zero. specular
+// receives the sum of the s, weight the sum of all s and d: a channel c is
+// lit to c × weight + 768 × specular in 8.16 fixed point.
+void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,
+    i32 count, i32* weight, i32* specular, i32 path);

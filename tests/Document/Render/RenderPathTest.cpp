@@ -1,0 +1,202 @@
+// The renderer's fast paths against its scalar reference: each must give the
+// same bits, whatever the gradients, layers, blend modes and paint.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Layers/CLayer.h"
+#include "Document/Layers/CellBlendModes.h"
+#include "Document/Render/CVL3Renderer.h"
+#include "Document/Render/ShadeTermsRow.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
+#include "support/PaintedCanvas.h"
+
+using canvas_fixtures::MakeTarget;
+using canvas_fixtures::PaintedCanvas;
+
+namespace {
+
+std::vector<i32> FastPaths()
+{
+    std::vector<i32> paths;
+    for (i32 path = kShadePathScalar + 1; path <= BestShadePath(); ++path)
+        paths.push_back(path);
+    return paths;
+}
+
+// Gradients as the height rings give them: flat, tiny, paper-grain sized and
+// the largest a 16-bit thickness over two opaque layers reaches.
+std::vector<f64> Gradients(std::mt19937& random, i32 count)
+{
+    std::vector<f64> out;
+    const i64 scales[] = { 0, 1, 3, 300, 70000, 1 << 20, 70000000 };
+    for (i32 i = 0; i < count; ++i) {
+        i64 scale = scales[random() % 7];
+        i64 value = scale == 0 ? 0 : i64(random() % u64(2 * scale + 1)) - scale;
+        out.push_back(f64(value));
+    }
+    return out;
+}
+
+// A rectangle of one layer painted with one colour and random thickness.
+void Patch(PaintedCanvas& p, i32 layer, CIntRect area, CPixel colour, std::mt19937& random)
+{
+    CPaintCellNav nav(p.canvas.GetLayer(layer)->GetCellMap());
+    for (i32 y = area.top; y < area.bottom; ++y) {
+        nav.MoveTo(area.left, y);
+        for (i32 x = area.left; x < area.right; ++x) {
+            CPaintCell c { colour, u16(random() % 5000), 0, u8(random()), u8(random()) };
+            nav.SetCell(&c);
+        }
+    }
+}
+
+std::vector<CPixel> Pixels(const CImage& image)
+{
+    std::vector<CPixel> out;
+    for (i32 y = 0; y < image.height; ++y)
+        out.insert(out.end(), image.PixelRow(y), image.PixelRow(y) + image.width);
+    return out;
+}
+
+class RenderPathTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PixelCompositeHook = BlendPixelOverOpaqueGammaTo;
+        PixelBlendHook = BlendPixelOverOpaqueGammaTo;
+    }
+};
+
+}
+
+TEST_F(RenderPathTest, ShadingTermsOfEveryPathEqualTheScalarOnes)
+{
+    if (FastPaths().empty())
+        GTEST_SKIP() << "this processor has no fast shading path";
+    std::mt19937 random(31);
+    CVL3Renderer standard;
+    ASSERT_EQ(standard.SetupLights(), eSuccess);
+    // The standard pair, and four odd lights: one without specular level,
+    // one from behind the paper, one grazing.
+    std::vector<CRenderLight> odd(4);
+    odd[0].SetDirection(0.0f, 0.0f, 1.0f);
+    odd[1].specularLevel = 0;
+    odd[1].SetDirection(3.0f, -7.0f, 2.0f);
+    odd[2].SetDirection(1.0f, 1.0f, -4.0f);
+    odd[2].shininessF = 3.5f;
+    odd[3].SetDirection(1.0f, 0.0f, 0.01f);
+    odd[3].colour = 0x01FFFFFF;
+    odd[3].specularScale = 250.0f;
+    struct LightSet {
+        const CRenderLight* lights;
+        i32 count;
+    };
+    for (LightSet set : { LightSet { standard.lights.data, standard.lights.count }, LightSet { odd.data(), 4 },
+             LightSet { odd.data() + 1, 3 }, LightSet { odd.data() + 2, 1 } }) {
+        // Odd lengths leave tails for the scalar loop after the lanes.
+        for (i32 count : { 1, 2, 3, 7, 1021 }) {
+            std::vector<f64> dx = Gradients(random, count), dy = Gradients(random, count);
+            // Packed gloss/level entries; a third without gloss.
+            std::vector<i32> glossLevel(static_cast<size_t>(count));
+            for (i32& entry : glossLevel)
+                entry = random() % 3 == 0 ? i32(random() & 255) : i32(random() & 0x00FF00FF);
+            std::vector<i32> weight(static_cast<size_t>(count)), specular(static_cast<size_t>(count));
+            ShadeTermsRow(set.lights, set.count, dx.data(), dy.data(), glossLevel.data(), count, weight.data(),
+                specular.data(), kShadePathScalar);
+            for (i32 path : FastPaths()) {
+                std::vector<i32> fastWeight(size_t(count), -1), fastSpecular(size_t(count), -1);
+                ShadeTermsRow(set.lights, set.count, dx.data(), dy.data(), glossLevel.data(), count, fastWeight.data(),
+                    fastSpecular.data(), path);
+                EXPECT_EQ(fastWeight, weight) << "path " << path << " lights " << set.count << " count " << count;
+                EXPECT_EQ(fastSpecular, specular) << "path " << path << " lights " << set.count << " count " << count;
+            }
+        }
+    }
+}
+
+// The row weights light a colour as ShadeCell lights it from the normal.
+TEST_F(RenderPathTest, RowWeightsLightAsShadeCellDoes)
+{
+    std::mt19937 random(3);
+    CVL3Renderer renderer;
+    ASSERT_EQ(renderer.SetupLights(), eSuccess);
+    const i32 count = 4000;
+    std::vector<f64> dx = Gradients(random, count), dy = Gradients(random, count);
+    std::vector<i32> glossLevel(count);
+    for (i32& entry : glossLevel)
+        entry = i32(random() & 0x00FF00FF);
+    std::vector<i32> weight(count), specular(count);
+    i32 compared = 0;
+    for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
+        ShadeTermsRow(renderer.lights.data, renderer.lights.count, dx.data(), dy.data(), glossLevel.data(), count,
+            weight.data(), specular.data(), path);
+        for (i32 x = 0; x < count; ++x) {
+            CPixel colour = CPixel(random()) | 0x01000000;
+            u32 gloss = u32(glossLevel[size_t(x)]) >> 16;
+            CPixel expected = renderer.ShadeCell(NormalFromGradient(dx[size_t(x)], dy[size_t(x)]), colour, gloss);
+            // Below any spill, each channel is c × weight + 768 × specular.
+            i64 lift = 768 * i64(specular[size_t(x)]), w = weight[size_t(x)];
+            i64 sums[3] = { PixelRed(colour) * w + lift, PixelGreen(colour) * w + lift, PixelBlue(colour) * w + lift };
+            if (std::max({ sums[0], sums[1], sums[2] }) > 0xFFFFFF)
+                continue;
+            ++compared;
+            ASSERT_EQ(expected, MakePixel(PixelAlpha(colour), u32(sums[0] >> 16), u32(sums[1] >> 16),
+                                    u32(sums[2] >> 16)))
+                << "path " << path << " pixel " << x;
+        }
+    }
+    EXPECT_GT(compared, count);
+}
+
+// Random stacks in every blend mode, with and without grain, paint of every
+// alpha class (none, partial, opaque), rendered whole and by dirty spans, lit
+// and unlit, in all three layer modes: every path gives the reference bits.
+TEST_F(RenderPathTest, EveryPathRendersTheReferenceBits)
+{
+    if (FastPaths().empty())
+        GTEST_SKIP() << "this processor has no fast path";
+    std::mt19937 random(77);
+    for (u32 firstMode = 0; firstMode < kBlendModeCount; firstMode += 3) {
+        PaintedCanvas p(83, 41, 4);
+        // Grain on the bottom and one upper layer; the others without.
+        p.GivePaper(0, random() % 2 ? 1.0f : 0.6f, 0.6f, 0.5f, firstMode + 1);
+        p.GivePaper(2, 0.35f, -0.8f, 0.9f, firstMode + 2);
+        for (i32 i = 1; i < 4; ++i) {
+            CLayer* layer = p.canvas.GetLayer(i);
+            layer->blendMode = (firstMode + u32(i) - 1) % kBlendModeCount;
+            layer->opacity = (random() % 4 == 0) ? 1.0f : f32(random() % 256) / 255.0f;
+        }
+        for (CPixel alphaClass : { 0x00000000u, 0x5A000000u, 0xFF000000u })
+            for (i32 k = 0; k < 3; ++k) {
+                i32 left = i32(random() % 70), top = i32(random() % 30);
+                Patch(p, i32(random() % 4), CIntRect(left, top, left + 13, top + 11),
+                    alphaClass | (random() & 0xFFFFFF), random);
+            }
+        p.RandomDabs(25, random);
+        for (i32 layer : { -1, -2, 2 })
+            for (u32 lit : { 1u, 0u }) {
+                std::unique_ptr<CImage> reference(MakeTarget(p.canvas));
+                p.renderer.lighting = lit;
+                p.renderer.shadePath = kShadePathScalar;
+                ASSERT_EQ(p.renderer.RenderRegion(reference.get(), &p.canvas, true, layer, nullptr), eSuccess);
+                for (i32 path : FastPaths()) {
+                    p.renderer.shadePath = path;
+                    std::unique_ptr<CImage> fast(MakeTarget(p.canvas));
+                    ASSERT_EQ(p.renderer.RenderRegion(fast.get(), &p.canvas, true, layer, nullptr), eSuccess);
+                    ASSERT_EQ(Pixels(*fast), Pixels(*reference))
+                        << "mode " << firstMode << " layer " << layer << " lit " << lit << " path " << path;
+                    // A dab relit by its spans over the reference image.
+                    p.canvas.ResetDirtySpans();
+                    p.MarkDirty(CIntRect(20, 10, 45, 30));
+                    ASSERT_EQ(p.renderer.RenderRegion(reference.get(), &p.canvas, false, layer, nullptr), eSuccess);
+                    ASSERT_EQ(Pixels(*reference), Pixels(*fast)) << "dirty, path " << path;
+                }
+            }
+    }
+}
