@@ -194,18 +194,12 @@ eResult CBackdrop::AddScrollRect(const CIntRect& rootRect, const CIntPoint& offs
 
 // Render every dirty rectangle (cursor on top), apply the queued copies to
 // the window, then show the rendered rectangles over whatever the copies
-// brought in. The copies are mirrored in the offscreen image first, so it
+// brought in; a root without a window keeps only its offscreen image. The copies are mirrored in the offscreen image first, so it
 // always holds what the window shows.
 void CBackdrop::Blit()
 {
     if (!ready || frozen)
         return;
-    if (!window || offscreen.width <= 0 || offscreen.height <= 0) {
-        dirty.Clear();
-        scrollCopies.SetSize(0);
-        ++blitCount;
-        return;
-    }
     DirtyCursorUnderCopies();
     vCArray<CIntRect> rects;
     eResult result = dirty.GetRects(rects);
@@ -224,11 +218,13 @@ void CBackdrop::Blit()
         ++blitCount;
         return;
     }
-    for (i32 i = 0; i < scrollCopies.count; ++i) {
-        const CScrollCopy& copy = scrollCopies[i];
-        window->CopyWithin(copy.rect, CIntPoint(copy.rect.left, copy.rect.top) + copy.offset);
+    if (window) {
+        for (i32 i = 0; i < scrollCopies.count; ++i) {
+            const CScrollCopy& copy = scrollCopies[i];
+            window->CopyWithin(copy.rect, CIntPoint(copy.rect.left, copy.rect.top) + copy.offset);
+        }
+        ShowPass(rects);
     }
-    ShowPass(rects);
     scrollCopies.SetSize(0);
     dirty.Clear();
     ++blitCount;

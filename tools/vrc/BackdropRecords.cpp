@@ -120,8 +120,11 @@ bool WriteBackdropChunk(const Statement& item, ByteWriter& out, ResourceRecord& 
     case BackdropPayload::GradientName:
     case BackdropPayload::Cursor:
     case BackdropPayload::CursorName: {
+        // A record name is a bare word or a quoted text; a cursor is quoted.
         std::u16string text;
-        if (!arguments.Text(0, text, "the text"))
+        bool read = chunk.payload == BackdropPayload::Cursor ? arguments.Text(0, text, "the cursor")
+                                                             : arguments.Name(0, text);
+        if (!read)
             return false;
         if (text.empty()) {
             diagnostics.Error(token.where, "the chunk needs the name of a record");
@@ -172,7 +175,7 @@ bool CheckBackdropCursors(const Statement& statement, Diagnostics& diagnostics)
     bool ok = true;
     for (const Statement& item : statement.block) {
         std::u16string name;
-        if (item.keyword != "dcur" || item.arguments.size() != 1 || !Arguments(item, quiet).Text(0, name, "the cursor"))
+        if (item.keyword != "dcur" || item.arguments.size() != 1 || !Arguments(item, quiet).Name(0, name))
             continue;
         if (!listed.count(name)) {
             diagnostics.Error(item.where, "the default cursor must be one listed by a \"curs\" chunk");
