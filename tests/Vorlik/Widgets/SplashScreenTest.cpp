@@ -1,8 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "support/FakeAppServices.h"
+#include "support/ResourceFiles.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Widgets/CWidgetConstructor.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
 #include "Vorlik/Platform/vInputRouter.h"
@@ -139,4 +151,63 @@ TEST_F(Splash, WithoutAWindow)
     EXPECT_TRUE(splash.dirty.IsEmpty());
     EXPECT_EQ(splash.GetRenderCount(), 1u);
     EXPECT_EQ(u32(splash.GetPixel(CIntPoint(5, 5))), 0xFF303050u);
+}
+
+// The product's splash picture as the build draws it: an 8-bit RGBA PNG
+// without a background chunk, the same bytes when drawn again, read by
+// Pillow; its widget record centres it on the screen, and the splash
+// window shows it over the opaque ground as Pillow lays it over black.
+TEST_F(Splash, ProductPictureIsShownAsDrawn)
+{
+    TempFolder temp;
+    const std::string built = std::string(VELMORA_BINARY_DIR) + "/resources/splash/splash.png";
+    const std::string again = temp.Path("again.png");
+    int status = -1;
+    RunCommand(Quote(std::string(VELMORA_BINARY_DIR) + "/tools/splash_picture") + " " + Quote(again), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadFileText(built), ReadFileText(again)) << "the same bytes every time";
+
+    const std::string facts = temp.Path("facts");
+    RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Widgets/support/png_facts.py", { built, facts },
+        &status);
+    ASSERT_EQ(status, 0);
+    std::string text = ReadFileText(facts);
+    size_t line = text.find('\n');
+    ASSERT_NE(line, std::string::npos);
+    std::istringstream header(text.substr(0, line));
+    int w = 0, h = 0, depth = 0, colourType = 0;
+    std::string names;
+    header >> w >> h >> depth >> colourType >> names;
+    EXPECT_EQ(depth, 8);
+    EXPECT_EQ(colourType, 6) << "RGBA";
+    EXPECT_EQ(names.find("bKGD"), std::string::npos) << names;
+    ASSERT_EQ(text.size() - line - 1, size_t(w) * h * 4);
+    std::vector<u32> laid(size_t(w) * h);
+    std::memcpy(laid.data(), text.data() + line + 1, laid.size() * 4);
+
+    vCFile file;
+    ASSERT_EQ(resource_files::OpenFile(file, resource_files::BuiltResourcesFolder() / "system.vrf"), eSuccess);
+    app.resourceFile = &file;
+    CWidget* widget = CWidgetConstructor::CreateWidgetByID(108201, kImWidgetType, nullptr, nullptr);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->axisX.size, f32(w)) << "the widget takes its picture's size";
+    EXPECT_EQ(widget->axisY.size, f32(h));
+    CIntRect onWide;
+    CSplashScreen::CalcScreenRect(onWide, CIntRect(0, 0, 1440, 900), widget, nullptr, nullptr);
+    EXPECT_EQ(onWide, CIntRect((1440 - w) / 2, (900 - h) / 2, (1440 - w) / 2 + w, (900 - h) / 2 + h));
+
+    CSplashScreen* splash = CSplashScreen::Create(widget, nullptr, nullptr, nullptr, 1, 1);
+    ASSERT_NE(splash, nullptr);
+    auto* host = static_cast<vWindowHeadless*>(splash->splashWindow->GetHost());
+    const std::vector<u32>& shown = host->GetPixels();
+    ASSERT_EQ(shown.size(), size_t(w) * h);
+    int worst = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(int((shown[i] >> shift) & 0xFF) - int((laid[i] >> shift) & 0xFF)));
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_EQ(splash->CloseSplash(), eSuccess);
+    app.resourceFile = nullptr;
+    file.Close();
 }
