@@ -173,6 +173,9 @@ public:
     u32 IsRolloverEnabled() const override { return rolloverTracking; }
     CWidget* GetRolloverWidget() const override { return rollover; }
     eResult PushInspectorModal(CWidget* panel) override { return PushModalWidget(panel); }
+    // One pass of the platform's loop: no heartbeat runs inside it, and the
+    // button state it tracks lets the flash loop see the release.
+    void PumpInput() override;
 
 private:
     eResult MatchOffscreen();

@@ -1,6 +1,7 @@
 #include "Vorlik/Widgets/CBackdrop.h"
 
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Platform/vPlatform.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 
 namespace {
@@ -336,4 +337,10 @@ u32 CBackdrop::IsCursorVisible()
         return cursorWidget->IsVisible();
     vCAppServices* app = GetAppServices();
     return app ? app->GetSystemCursorVisible() : 1;
+}
+
+void CBackdrop::PumpInput()
+{
+    if (vPlatform* platform = vPlatform::Get())
+        platform->RunEventLoopOnce();
 }
