@@ -342,3 +342,29 @@ TEST_F(Backdrop, KeepAlphaMatchesCairo)
     EXPECT_EQ(u32(root.GetPixel(CIntPoint(60, 50))) >> 24, u32(40 + 4 * 25));
     EXPECT_EQ(u32(root.GetPixel(CIntPoint(60, 50))) & 0xFFFFFF, 0x3070B0u);
 }
+
+// The root is the inspector's host: without rollover it only alerts; with
+// it, command and shift flash the widget under the pointer, which is gone
+// again, and the window drawn as before, once the button is up.
+TEST_F(Backdrop, InspectorFlashesTheRolloverWidget)
+{
+    CCoWidget* tile = AddTile(&root, 10, 10, 30, 20, 0xFF3060C0);
+    root.EnableBlit();
+    root.Blit();
+    const std::vector<u32> before = Pixels(root.offscreen);
+    app.commandDown = 1;
+    app.shiftDown = 1;
+    app.mousePosition = CIntPoint(15, 15);
+    EXPECT_EQ(root.CreateDebugInfoWidget(), eHandled);
+    ASSERT_EQ(host.alerts.size(), 1u) << "rollover is off";
+    EXPECT_NE(host.alerts[0].informativeText.find("WidgetRollover"), std::string::npos);
+
+    root.SetWidgetRollover(1);
+    root.UpdateRollover();
+    ASSERT_EQ(root.GetRolloverWidget(), tile);
+    EXPECT_EQ(root.CreateDebugInfoWidget(), eHandled);
+    EXPECT_EQ(host.alerts.size(), 1u);
+    EXPECT_EQ(root.GetChildCount(), 1) << "the flash is taken away at the release";
+    EXPECT_EQ(root.modalStack.count, 0) << "no panel without option";
+    EXPECT_EQ(Pixels(root.offscreen), before);
+}
