@@ -130,7 +130,9 @@ eResult CBackdrop::RenderBackground(const CIntRect& clip, CImage* target)
         centreY = RoundWidgetValue(f32(h) * gradientCentreY);
         f32 fx = gradientCentreX > 0.5f ? gradientCentreX : 1.0f - gradientCentreX;
         f32 fy = gradientCentreY > 0.5f ? gradientCentreY : 1.0f - gradientCentreY;
-        f32 reach = std::sqrt(f32(w) * fx * f32(w) * fx + f32(h) * fy * f32(h) * fy);
+        f32 across = f32(w) * fx;
+        f32 down = f32(h) * fy;
+        f32 reach = std::sqrt(across * across + down * down);
         radialScale = reach > 0.0f ? f64(4095.0f / reach) : 0.0;
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -281,5 +282,71 @@ TEST_F(BackdropBlocks, CompilerRefusesWhatTheProgramFails)
         std::string errors;
         EXPECT_TRUE(Refused(source, errors)) << c.body;
         EXPECT_NE(errors.find(c.message), std::string::npos) << c.body << ": " << errors;
+    }
+}
+
+// The background pixel for pixel against backdrop_model.py, which computes
+// it from the written rules: the row entry of angle 0, the 16.16
+// accumulator at angles (started from the clip's left edge), the radial
+// distance in double precision with its single-precision scale, the end
+// entries past the table, and the blend toward each entry by its alpha and
+// the gradient's strength.
+TEST(BackdropBackground, EqualsTheModelOfItsRules)
+{
+    TempFolder temp;
+    FakeAppServices app;
+    CGradient* gradient = new CGradient(CPixel(0xFF102040), CPixel(0xFFF0E0A0));
+    gradient->AddPoint(CPixel(0x80C03070), 0.45f);
+    gradient->AddPoint(CPixel(0x00FFFFFF), 0.8f);
+    gradient->BuildTable();
+    const std::string table = temp.Path("table");
+    WriteFileBytes(table, gradient->table, 4096 * 4);
+    struct Case {
+        const char* mode;
+        f32 angle;
+        f32 cx;
+        f32 cy;
+        u32 opacity;
+        CIntRect clip;
+    } cases[] = {
+        { "down", 0.0f, 0.5f, 0.5f, 200, CIntRect(0, 0, 97, 61) },
+        { "angle", 0.125f, 0.5f, 0.5f, 255, CIntRect(0, 0, 97, 61) },
+        { "angle", 0.3f, 0.5f, 0.5f, 77, CIntRect(13, 7, 90, 55) },
+        { "angle", 0.7f, 0.5f, 0.5f, 200, CIntRect(0, 0, 97, 61) },
+        { "angle", -0.25f, 0.5f, 0.5f, 255, CIntRect(0, 0, 97, 61) },
+        { "radial", 0.0f, 0.5f, 0.5f, 255, CIntRect(0, 0, 97, 61) },
+        { "radial", 0.0f, 0.3f, 0.83f, 140, CIntRect(5, 3, 97, 61) },
+    };
+    CBackdrop root;
+    root.gradient = gradient;
+    root.backColour = CPixel(0x00336699);
+    ASSERT_EQ(root.SetSize(97, 61, 0), eSuccess);
+    for (const Case& c : cases) {
+        root.gradientRadial = std::string(c.mode) == "radial";
+        root.gradientAngle = c.angle;
+        root.gradientCentreX = c.cx;
+        root.gradientCentreY = c.cy;
+        root.gradientOpacity = i32(c.opacity);
+        CImage image(97, 61);
+        ASSERT_EQ(root.Render(c.clip, &image, 255), eSuccess);
+        const std::string out = temp.Path("model");
+        int status = -1;
+        RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Widgets/support/backdrop_model.py",
+            { table, out, "97", "61", std::to_string(c.clip.left), std::to_string(c.clip.top),
+                std::to_string(c.clip.right), std::to_string(c.clip.bottom), "0x00336699", std::to_string(c.opacity),
+                c.mode, std::to_string(c.angle), std::to_string(c.cx), std::to_string(c.cy) },
+            &status);
+        ASSERT_EQ(status, 0) << c.mode;
+        std::string bytes = ReadFileText(out);
+        ASSERT_EQ(bytes.size(), size_t(c.clip.Width()) * c.clip.Height() * 4) << c.mode;
+        size_t i = 0;
+        for (i32 y = c.clip.top; y < c.clip.bottom; ++y) {
+            for (i32 x = c.clip.left; x < c.clip.right; ++x, ++i) {
+                u32 expected = 0;
+                std::memcpy(&expected, bytes.data() + i * 4, 4);
+                ASSERT_EQ(u32(image.PixelRow(y)[x]), expected)
+                    << c.mode << " " << c.angle << " at " << x << "," << y;
+            }
+        }
     }
 }
