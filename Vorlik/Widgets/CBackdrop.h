@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlik/Core/CRegion.h"
+#include "Vorlik/Core/vCBackdropServices.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/CWidget.h"
@@ -17,7 +18,7 @@ class CWindowBase;
 //
 // Its background is a colour, an optional image repeated from the origin and
 // an optional gradient laid over them, linear at an angle or radial.
-class CBackdrop : public CWidget, public CDebugInfoHost {
+class CBackdrop : public CWidget, public CDebugInfoHost, public vCBackdropServices {
 public:
     struct CScrollCopy {
         CIntRect rect;
@@ -121,8 +122,14 @@ public:
     void EnableBlit() { ready = 1; }
     u32 IsReady() const { return ready; }
     u32 IsBlitEnabled() const { return ready; }
-    u32 IsBlitFrozen() const { return frozen; }
-    void SetBlitFrozen(u32 flag) { frozen = flag; }
+    // Callers freeze around batches of changes (CBackdropLocker) and put the
+    // saved flag back; the region keeps growing meanwhile.
+    u32 IsBlitFrozen() override { return frozen; }
+    vCBackdropServices* SetBlitFrozen(u32 flag) override
+    {
+        frozen = flag;
+        return this;
+    }
     u32 GetRenderCount() const { return blitCount; }
     void SetKeepAlpha(u32 flag) { keepAlpha = flag; }
     // Renders the dirty rectangles into the offscreen image only, keeping

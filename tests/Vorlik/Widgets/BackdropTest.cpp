@@ -6,6 +6,7 @@
 
 #include "support/FakeAppServices.h"
 #include "support/FakeSystemHost.h"
+#include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 
@@ -367,4 +368,24 @@ TEST_F(Backdrop, InspectorFlashesTheRolloverWidget)
     EXPECT_EQ(root.GetChildCount(), 1) << "the flash is taken away at the release";
     EXPECT_EQ(root.modalStack.count, 0) << "no panel without option";
     EXPECT_EQ(Pixels(root.offscreen), before);
+}
+
+// A locker freezes the root for a batch of changes and puts the saved flag
+// back, after which one blit draws the whole batch.
+TEST_F(Backdrop, LockerFreezesABatch)
+{
+    root.EnableBlit();
+    root.Blit();
+    u32 count = root.GetRenderCount();
+    {
+        CBackdropLocker locker(&root);
+        EXPECT_EQ(root.IsBlitFrozen(), 1u);
+        AddTile(&root, 5, 5, 20, 20, 0xFF00A0A0)->Invalidate(1);
+        AddTile(&root, 30, 30, 20, 20, 0xFFA000A0)->Invalidate(1);
+        EXPECT_EQ(root.GetRenderCount(), count);
+    }
+    EXPECT_EQ(root.IsBlitFrozen(), 0u);
+    root.Blit();
+    EXPECT_EQ(root.GetRenderCount(), count + 1);
+    EXPECT_EQ(Pixels(root.offscreen), FullRender(root));
 }
