@@ -20,6 +20,7 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Text/vFontLibrary.h"
@@ -120,6 +121,27 @@ void Exercise(CWidget* widget)
 
 }
 
+// A root widget read from the input: sized, drawn through its blit with its
+// cursors, routed into and given a mask, then deleted with all it owns.
+void ExerciseRoot(CBackdrop* root)
+{
+    if (!root)
+        return;
+    if (root->SetSize(64, 48, 0) == eSuccess) {
+        root->EnableBlit();
+        root->Blit();
+        if (root->SetCursorByIndex(0) == eSuccess)
+            root->Blit();
+        vHandled handled = 0;
+        root->RouteLButtonDown(&handled, CIntPoint(10, 10));
+        root->RouteHeartbeat();
+        root->GetPixel(CIntPoint(63, 47));
+        CImage8 mask(20, 20);
+        root->RenderMask(&mask);
+    }
+    delete root;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static SilentHost host;
@@ -137,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file.Open(&ref, 1) != eSuccess)
         abort();
     app.file = &file;
-    vCString names[] = { vCString("A"), vCString("B"), vCString("D"), vCString("E"), vCString("L"), vCString("F") };
+    vCString names[] = { vCString("A"), vCString("B"), vCString("D"), vCString("E"), vCString("L"), vCString("F"), vCString("R") };
     for (const vCString& name : names) {
         Exercise(CWidget::CreateFromRes(name, &file));
         Exercise(CCoWidget::CreateFromRes(name, &file));
@@ -146,14 +168,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Exercise(CTxWidget::CreateFromRes(name, &file));
         Exercise(CTxEdWidget::CreateFromRes(name, &file));
         Exercise(CWidgetConstructor::CreateWidgetNamed(name));
+        ExerciseRoot(CBackdrop::CreateFromRes(name, &file));
     }
-    for (u32 id : { 1u, 2u, 4u, 5u }) {
+    for (u32 id : { 1u, 2u, 4u, 5u, 6u }) {
         Exercise(CWidget::CreateFromRes(id, &file));
         Exercise(CCoWidget::CreateFromRes(id, &file));
         Exercise(CImWidget::CreateFromRes(id, &file));
         Exercise(CMaskWidget::CreateFromRes(id, &file));
         Exercise(CTxWidget::CreateFromRes(id, &file));
         Exercise(CTxEdWidget::CreateFromRes(id, &file));
+        ExerciseRoot(CBackdrop::CreateFromRes(id, &file));
     }
     // Fonts were pooled from this input's records: the next input has its
     // own.

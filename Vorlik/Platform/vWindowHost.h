@@ -59,4 +59,11 @@ public:
     virtual bool IsPointerInside() const = 0;
     // True while the window has the keyboard focus (the program is in front).
     virtual bool IsActive() const = 0;
+
+    // Makes the next Create a splash screen: no frame, the window manager's
+    // splash-screen type and the given window class.
+    virtual void SetSplashStyle(const std::string& windowClass) { (void)windowClass; }
+    // How many times the content has been drawn on the screen since the
+    // window was made.
+    virtual u32 GetDrawCount() const { return 0; }
 };

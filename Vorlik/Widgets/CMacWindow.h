@@ -54,8 +54,10 @@ public:
     // its screen can be asked before placing; null without a platform.
     vWindowHost* PrepareHost();
 
-private:
+protected:
     bool MakeHost(i32 width, i32 height, bool resizable);
+
+private:
     bool EnsureRoot();
     void OnPointer(const vInputEvent& event);
     void ApplyContentSizing(const vContentSizing& sizing);

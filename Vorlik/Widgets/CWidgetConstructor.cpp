@@ -4,6 +4,7 @@
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCResourceObject.h"
 #include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
@@ -48,6 +49,7 @@ const WidgetClass kWidgetClasses[] = {
     { kRoRectWidgetType, MakeByName<CRoRectWidget>, MakeByID<CRoRectWidget>,
         "Widget Constructor rounded rectangle widget create failed." },
     { kShadWidgetType, MakeByName<CShadWidget>, MakeByID<CShadWidget>, "Widget Constructor shadow widget create failed." },
+    { kBackdropType, MakeByName<CBackdrop>, MakeByID<CBackdrop>, "Widget Constructor backdrop create failed." },
 };
 
 const WidgetClass* FindClass(u32 type)

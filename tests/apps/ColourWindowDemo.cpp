@@ -10,10 +10,13 @@
 // named after the dump with ".go" added appears, and the offscreen image is
 // written again, after the blit that showed the move, to the dump's name
 // with ".moved" added.
+// With VELMORA_DEMO_SPLASH set it first shows the product's splash (widget
+// 108201) and holds it 2500 ms, as the product does while it starts.
 
 #include <glib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,12 +30,16 @@
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CCoWidget.h"
+#include "Vorlik/Widgets/CSplashScreen.h"
+#include "Vorlik/Widgets/CWidgetConstructor.h"
 #include "Vorlik/Widgets/CWindowBase.h"
+#include "Vorlik/Widgets/WidgetTypes.h"
 
 namespace {
 
 constexpr char kTitle[] = "Velmora Colour Widgets";
 constexpr i64 kWatchMicroseconds = 5000000;
+constexpr int kSplashHoldMs = 2500;
 
 struct Tile {
     i32 x, y, w, h;
@@ -55,6 +62,11 @@ public:
     eResult InitInstance(const vCString& document) override
     {
         Note("start", document);
+        if (getenv("VELMORA_DEMO_SPLASH")) {
+            eResult shown = ShowSplash();
+            if (shown != eSuccess)
+                return shown;
+        }
         auto* root = new CBackdrop;
         if (!root)
             return eOutOfMemory;
@@ -128,6 +140,25 @@ private:
         if (!tree)
             return eResReadError;
         return root->AddChild(tree, 0);
+    }
+
+    // The splash on screen for its hold, the loop pumped meanwhile, then
+    // closed before the main window is made.
+    eResult ShowSplash()
+    {
+        CWidget* picture = CWidgetConstructor::CreateWidgetByID(108201, kImWidgetType, nullptr, nullptr);
+        if (!picture)
+            return eResNotFound;
+        CSplashScreen* splash = CSplashScreen::Create(picture, nullptr, nullptr, nullptr, 1, 1);
+        if (!splash)
+            return eCreateFailed;
+        splash->SetSplashVisible(1);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSplashHoldMs);
+        while (std::chrono::steady_clock::now() < until) {
+            RunEventLoopOnce();
+            g_usleep(5000);
+        }
+        return splash->CloseSplash();
     }
 
     static void Note(const char* what, const vCString& path)

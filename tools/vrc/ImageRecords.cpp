@@ -41,7 +41,8 @@ void CompileImage(const Statement& statement, CompileContext& context)
     if (!ok)
         return;
     const SourceLocation& fileWhere = statement.arguments[2].where;
-    std::filesystem::path path = context.sourceFolder / std::filesystem::path(Utf16ToUtf8(file));
+    // Beside the source, else among the files the build makes.
+    std::filesystem::path path = FindNamedFile(context, Utf16ToUtf8(file));
     context.dependencies.push_back(path.string());
     std::vector<uint8_t> bytes;
     if (!ReadBytes(path, bytes)) {

@@ -28,6 +28,7 @@ constexpr std::array kRecordKinds {
     RecordKind { "fmwg", CompileWidget },
     RecordKind { "rrwg", CompileWidget },
     RecordKind { "shwg", CompileWidget },
+    RecordKind { "bkdp", CompileWidget },
     RecordKind { "tbwg", RefuseCodeOnlyWidget },
     RecordKind { "sbwg", RefuseCodeOnlyWidget },
     RecordKind { "xnwg", RefuseCodeOnlyWidget },

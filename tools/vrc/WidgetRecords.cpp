@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ByteWriter.h"
+#include "BackdropRecords.h"
 #include "EffectRecords.h"
 #include "ImageWidgetRecords.h"
 #include "RecordKinds.h"
@@ -360,7 +361,7 @@ bool WriteHierarchy(const Statement& item, ByteWriter& out, ResourceRecord& reco
 
 }
 
-// wdgt|cowg|txwg|tewg <id> <name> {
+// wdgt|cowg|txwg|tewg|bkdp <id> <name> {
 //     <tag> <value>        one chunk a line, in the order the program applies them
 //     hier <name>...       children, back to front
 // }
@@ -409,6 +410,10 @@ void CompileWidget(const Statement& statement, CompileContext& context)
             ok = WriteHierarchy(item, block, record, diagnostics) && ok;
             continue;
         }
+        if (IsBackdropChunk(record.type, item.keyword)) {
+            ok = WriteBackdropChunk(item, block, record, diagnostics) && ok;
+            continue;
+        }
         if (IsImageWidgetChunk(record.type, item.keyword)) {
             ok = WriteImageWidgetChunk(item, block, record, diagnostics) && ok;
             continue;
@@ -441,6 +446,8 @@ void CompileWidget(const Statement& statement, CompileContext& context)
         diagnostics.Error(statement.where, "a widget needs at least one chunk (\"vsbl 1\", for one)");
         ok = false;
     }
+    if (record.type == kBackdropType)
+        ok = CheckBackdropCursors(statement, diagnostics) && ok;
     if (!ok || !FinishImageWidgetChunks(record, diagnostics))
         return;
     size_t blockStart = 4;

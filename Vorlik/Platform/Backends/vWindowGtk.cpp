@@ -48,6 +48,15 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
     gtk_container_add(GTK_CONTAINER(m_window), m_area);
     gtk_window_set_resizable(GTK_WINDOW(m_window), resizable);
     gtk_window_set_default_size(GTK_WINDOW(m_window), width, height);
+    if (!m_splashClass.empty()) {
+        gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
+        gtk_window_set_type_hint(GTK_WINDOW(m_window), GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
+        // The window class must be set before the window is realised; GTK 3
+        // keeps the call, marked old, for exactly this.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_window_set_wmclass(GTK_WINDOW(m_window), m_splashClass.c_str(), m_splashClass.c_str());
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     if (!resizable)
         gtk_widget_set_size_request(m_area, width, height);
     ResizeSurface(width, height);
@@ -313,6 +322,7 @@ gboolean vWindowGtk::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
     auto* window = static_cast<vWindowGtk*>(self);
     if (!window->m_surface)
         return FALSE;
+    ++window->m_drawCount;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, window->m_surface, 0, 0);
     cairo_paint(cr);

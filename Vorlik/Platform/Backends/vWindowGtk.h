@@ -40,6 +40,8 @@ public:
 
     GtkWindow* GetGtkWindow() const { return m_window ? GTK_WINDOW(m_window) : nullptr; }
     GtkWidget* GetContentWidget() const { return m_area; }
+    void SetSplashStyle(const std::string& windowClass) override { m_splashClass = windowClass; }
+    u32 GetDrawCount() const override { return m_drawCount; }
     // The surface shown, premultiplied ARGB; null before Create.
     cairo_surface_t* GetSurface() const { return m_surface; }
 
@@ -68,4 +70,6 @@ private:
     // Where the content was before full screen, when the window covers the
     // screen by itself.
     CIntRect m_windowedRect;
+    std::string m_splashClass;
+    u32 m_drawCount { 0 };
 };

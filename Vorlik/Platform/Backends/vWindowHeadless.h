@@ -42,6 +42,10 @@ public:
 
     // What is shown: premultiplied ARGB, row-major, content-sized.
     const std::vector<u32>& GetPixels() const { return m_pixels; }
+    void SetSplashStyle(const std::string& windowClass) override { splashClass = windowClass; }
+    // A shown window draws what it is given at once.
+    u32 GetDrawCount() const override { return m_visible ? u32(redrawn.size()) : 0; }
+    std::string splashClass;
     u32 GetPixel(i32 x, i32 y) const { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
     // The rectangles asked to be redrawn, in order; cleared by the test.
     std::vector<CIntRect> redrawn;

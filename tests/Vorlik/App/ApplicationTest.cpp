@@ -563,6 +563,7 @@ TEST_F(Application, RolloverFollowsThePointer)
 {
     Start();
     CBackdrop* root = Main()->GetRootWidget();
+    root->SetWidgetRollover(1);
     MainHost().InjectMotion(25.0, 30.0);
     ASSERT_EQ(app->Heartbeat(0), eSuccess);
     EXPECT_EQ(root->GetRollover(), app->tile);

@@ -198,3 +198,37 @@ TEST(DemoWindow, MissingResourceFileAlertsAndExitsWithOne)
     ASSERT_TRUE(WIFEXITED(demo.Status()));
     EXPECT_EQ(WEXITSTATUS(demo.Status()), 1);
 }
+
+// Started with its splash, the demo shows the product's splash, frameless
+// and of its class, for at least 2.5 s, and makes its window only after the
+// splash is gone.
+TEST(DemoWindow, SplashStaysItsTimeBeforeTheWindow)
+{
+    TempFolder folder;
+    setenv("VELMORA_DEMO_SPLASH", "1", 1);
+    Demo demo(folder.Path("stats.txt"), folder.Path("offscreen.raw"));
+    unsetenv("VELMORA_DEMO_SPLASH");
+    ASSERT_TRUE(demo.Started());
+    auto visible = [](const std::string& how) {
+        return !RunCommand("xdotool search --onlyvisible " + how + " 2>/dev/null | head -n 1").empty();
+    };
+    ASSERT_TRUE(WaitFor([&] { return visible("--class velmora-splash"); }, 20000)) << "no splash";
+    auto shown = std::chrono::steady_clock::now();
+    EXPECT_FALSE(visible("--name " + Quote(kRootName))) << "the window waits for the splash";
+    ASSERT_TRUE(WaitFor([&] { return !visible("--class velmora-splash"); }, 10000)) << "the splash stayed";
+    auto gone = std::chrono::steady_clock::now();
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(gone - shown).count(), 2400);
+    std::string id;
+    ASSERT_TRUE(WaitFor([&] {
+        id = RunCommand("xdotool search --onlyvisible --name " + Quote(kRootName) + " 2>/dev/null | head -n 1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+            id.pop_back();
+        return !id.empty();
+    }, 20000)) << "no window after the splash";
+    int status = -1;
+    RunPythonScript(VELMORA_SOURCE_DIR "/tests/Vorlik/App/support/close_window.py", { id }, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(demo.Ended(15000));
+    ASSERT_TRUE(WIFEXITED(demo.Status()));
+    EXPECT_EQ(WEXITSTATUS(demo.Status()), 0);
+}
