@@ -30,3 +30,9 @@ eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bo
 // past its row or the map, or a row longer than the read buffer answers 16
 // without touching the map's cells of that row.
 eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize);
+
+// The same three, row by row through a navigator: the straightforward form
+// the faster ones above must match byte for byte and cell for cell.
+i64 MeasureChannelPlain(const CPaintCellMap& map, i32 channel, u32* useRLE);
+eResult WriteChannelPlain(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw);
+eResult ReadChannelPlain(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize);
