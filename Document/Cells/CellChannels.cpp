@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/ChannelRuns.h"
@@ -627,6 +631,18 @@ private:
     CPaintCellMap::CPaintCellTile* tile_;
 };
 
+// Asks for the tile row two below y ahead of its use: a band walks a
+// tile's rows in turn, and the hardware's own prefetching stalls at each of
+// the row's page crossings.
+void PrefetchRowAfterNext(const TileCells& cells, i32 y)
+{
+    if (y + 2 >= CPaintCellMap::kTileSide)
+        return;
+    const u8* row = cells.At(0, y + 2);
+    for (i32 k = 0; k < CPaintCellMap::kTileRowBytes; k += 64)
+        __builtin_prefetch(row + k);
+}
+
 // Calls f(tileIndex, x0, n) for each tile column of the band's tile row;
 // n is how many map columns the tile covers.
 template<typename F>
@@ -654,6 +670,7 @@ bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* va
                 continue;
             }
             const u8* c = cells.At(0, y0 + r);
+            PrefetchRowAfterNext(cells, y0 + r);
             for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes)
                 out[i] = LoadChannel<Channel>(c);
         }
@@ -662,10 +679,12 @@ bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* va
     return allMissing;
 }
 
-// The band's raw channel bytes, rows × width × value width, into out.
+// The band's raw channel bytes, rows × width × value width, into out;
+// answers whether every tile of the band is missing.
 template<i32 Channel>
-void GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* out)
+bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* out)
 {
+    bool allMissing = true;
     constexpr i32 vw = CellChannelWidth(Channel);
     constexpr i32 offset = CellChannelOffset(Channel);
     i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
@@ -678,10 +697,13 @@ void GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* 
                 continue;
             }
             const u8* c = cells.At(0, y0 + r) + offset;
+            PrefetchRowAfterNext(cells, y0 + r);
             for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, o += vw)
                 memcpy(o, c, vw);
         }
+        allMissing = allMissing && !cells.bytes;
     });
+    return allMissing;
 }
 
 // Stores the band's raw bytes into the tiles by the row writer's rule: a
@@ -898,4 +920,190 @@ eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, b
     if (coded)
         return ReadCodedBody(map, stream, buffer, nav, expectedChannel, height);
     return ReadRawBody(map, stream, buffer, nav, expectedChannel, width, height, chunkRows);
+}
+
+namespace {
+
+// Whether any, and whether every, neighbouring pair of the row's values
+// is equal by the run rule; values are little-endian u32s at any address.
+void NeighbourEquality(const u8* values, i32 width, i32 channel, bool* any, bool* all)
+{
+    bool colour = channel == eCellColour;
+    i32 i = 0;
+    u32 anyBits = 0, allBits = 0xFFFFu;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 5 <= width; i += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i64(i) * 4));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i64(i) * 4 + 4));
+        __m128i eq = _mm_cmpeq_epi32(a, b);
+        if (colour) {
+            __m128i clearA = _mm_cmpeq_epi32(_mm_and_si128(a, alpha), zero);
+            __m128i clearB = _mm_cmpeq_epi32(_mm_and_si128(b, alpha), zero);
+            eq = _mm_or_si128(eq, _mm_and_si128(clearA, clearB));
+        }
+        u32 bits = u32(_mm_movemask_epi8(eq));
+        anyBits |= bits;
+        allBits &= bits;
+    }
+#endif
+    bool anyEqual = anyBits != 0;
+    bool allEqual = allBits == 0xFFFFu;
+    for (; i + 1 < width; ++i) {
+        u32 a, b;
+        memcpy(&a, values + i64(i) * 4, 4);
+        memcpy(&b, values + i64(i) * 4 + 4, 4);
+        bool eq = ChannelValuesEqual(channel, a, b);
+        anyEqual = anyEqual || eq;
+        allEqual = allEqual && eq;
+    }
+    *any = anyEqual;
+    *all = allEqual;
+}
+
+// The run-length bytes of a row at most budget, else -1: a row without
+// equal neighbours is one literal run, one of equal neighbours only a
+// single repeat run; the others are walked run by run. values are the
+// row's u32s (at any address); the walk's copy goes through scratch.
+i64 QuickMeasureRow(const u8* values, i32 width, i32 channel, i64 budget, u32* scratch)
+{
+    i64 vw = CellChannelWidth(channel);
+    bool any = false, all = false;
+    NeighbourEquality(values, width, channel, &any, &all);
+    i64 bytes = -1;
+    if (!any)
+        bytes = 4 + width * vw;
+    else if (all)
+        bytes = 4 + vw;
+    else {
+        memcpy(scratch, values, size_t(width) * 4);
+        return MeasureRow(scratch, width, channel, budget);
+    }
+    return bytes <= budget ? bytes : -1;
+}
+
+// Gathers the bands into rawOut (the raw body's place in the block) and
+// measures their run-length rows with the plain measurer's budgets, so the
+// same form wins; answers the run-length bytes, or -1 once the raw form has
+// won. emptyBands marks the bands of missing tiles only. Colours go
+// straight into the body, the narrower values by way of the band buffer.
+template<i32 Channel>
+i64 GatherAndMeasureOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, BandBuffers& buffers, u8* rawOut,
+    CMemBlockT<u8>& emptyBands, CMemBlockT<u32>& scratch)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    i64 total = 0;
+    i32 bandIndex = 0;
+    ForEachBand(height, buffers.rows, [&](const Band& band) {
+        u8* out = rawOut + i64(band.firstRow) * width * vw;
+        bool empty = false;
+        const u8* values = nullptr;
+        if constexpr (vw == 4) {
+            empty = GatherRawBandOf<Channel>(map, band, width, out);
+            values = out;
+        } else {
+            empty = GatherBandOf<Channel>(map, band, width, buffers.values.data);
+            values = reinterpret_cast<const u8*>(buffers.values.data);
+            i64 cells = i64(band.rows) * width;
+            for (i64 i = 0; i < cells; ++i)
+                out = PutValueOf<vw>(out, buffers.values.data[i]);
+        }
+        emptyBands.data[bandIndex++] = empty;
+        for (i32 r = 0; r < band.rows && total >= 0; ++r) {
+            if (kChannelHeaderBytes + total >= raw - vw) {
+                total = -1;
+                break;
+            }
+            i64 budget = raw - 10 - kChannelHeaderBytes - total;
+            // A row of zeros is one repeat run (the map is wider than 8).
+            i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
+                                 : QuickMeasureRow(values + i64(r) * width * 4, width, Channel, budget, scratch.data);
+            total = rowBytes >= 0 ? total + rowBytes : -1;
+        }
+        return eSuccess;
+    });
+    return total;
+}
+
+// Codes the run-length rows from the raw body into rle.
+template<i32 Channel>
+void CodeFromRawOf(const u8* rawBody, i32 width, i32 height, i32 bandRows, const CMemBlockT<u8>& emptyBands,
+    u32* values, u8* rle)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    u8* p = rle;
+    size_t bandIndex = 0;
+    ForEachBand(height, bandRows, [&](const Band& band) {
+        bool empty = emptyBands.data[bandIndex++] != 0;
+        for (i32 row = band.firstRow; row < band.firstRow + band.rows; ++row) {
+            if (empty) {
+                p = PutValueOf<vw>(PutCount(p, u32(width)), 0);
+                continue;
+            }
+            const u8* in = rawBody + i64(row) * width * vw;
+            for (i32 x = 0; x < width; ++x, in += vw)
+                values[x] = TakeValue(in, vw);
+            p += CodeRowOf<Channel>(values, width, false, p);
+        }
+        return eSuccess;
+    });
+}
+
+}
+
+eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32* useRLE)
+{
+    *useRLE = 0;
+    i32 vw = CellChannelWidth(channel);
+    if (vw == 0)
+        return eBadParameter;
+    i64 width = map.Width();
+    i64 height = map.Height();
+    i64 raw = width * height * vw;
+    i64 blockBytes = kChannelHeaderBytes + raw;
+    bool oneWalk = width > 8 && height > 8 && raw > 16 && blockBytes < INT32_MAX - 4096 &&
+        block.position == block.length && block.block;
+    BandBuffers buffers(oneWalk ? i32(width) : 0, vw, false);
+    if (!oneWalk || buffers.rows == 0) {
+        MeasureChannel(map, channel, useRLE);
+        return WriteChannel(map, &block, channel, !*useRLE);
+    }
+    i64 start = block.length;
+    eResult result = block.ExtendSize(i32(blockBytes));
+    if (result != eSuccess)
+        return result;
+    u8* body = block.block->data + start + kChannelHeaderBytes;
+    CMemBlockT<u8> emptyBands { i32(height) };
+    CMemBlockT<u32> scratch { i32(width) };
+    if (!emptyBands.data || !scratch.data) {
+        block.length = start;
+        return eOutOfMemory;
+    }
+    i64 total = WithChannel(channel, [&](auto c) {
+        return GatherAndMeasureOf<decltype(c)::value>(map, i32(width), i32(height), raw, buffers, body, emptyBands,
+            scratch);
+    });
+    if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
+        // The run-length form is the smaller: code it from the raw body.
+        CMemBlockT<u8> rle;
+        if (!rle.SetSize(i32(total), false)) {
+            block.length = start;
+            return eOutOfMemory;
+        }
+        WithChannel(channel, [&](auto c) {
+            CodeFromRawOf<decltype(c)::value>(body, i32(width), i32(height), buffers.rows, emptyBands,
+                buffers.values.data, rle.data);
+        });
+        *useRLE = 1;
+        memcpy(body, rle.data, size_t(total));
+        block.length = start + kChannelHeaderBytes + total;
+    }
+    vCMemFile header;
+    result = WriteChannelHeader(&header, i32(width), i32(height), channel, !*useRLE);
+    if (result != eSuccess)
+        return result;
+    memcpy(block.block->data + start, header.block->data, kChannelHeaderBytes);
+    block.position = block.length;
+    return eSuccess;
 }

@@ -175,3 +175,29 @@ TEST(CellChannelsFast, ReadMatchesThePlainReaderWholeAndCut)
         }
     }
 }
+
+TEST(CellChannelsFast, OneWalkCoderWritesWhatMeasureAndWriteWould)
+{
+    const Bytes lead = { 1, 2, 3, 4, 5 };
+    for (const MapCase& c : kCases) {
+        CPaintCellMap map(c.w, c.h);
+        Paint(map, c);
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+            u32 plainRLE = 7;
+            i64 plainSize = MeasureChannelPlain(map, ch, &plainRLE);
+            Bytes want = lead;
+            Bytes plain = Block(map, ch, !plainRLE, true);
+            want.insert(want.end(), plain.begin(), plain.end());
+            // Appended after bytes already in the stream.
+            vCMemFile stream;
+            FillStream(stream, lead);
+            stream.SeekToEnd();
+            u32 rle = 9;
+            ASSERT_EQ(CodeChannel(map, ch, stream, &rle), eSuccess) << Name(c, ch);
+            EXPECT_EQ(rle, plainRLE) << Name(c, ch);
+            EXPECT_EQ(stream.GetLength(), i64(lead.size()) + plainSize) << Name(c, ch);
+            EXPECT_EQ(stream.GetPosition(), stream.GetLength()) << Name(c, ch);
+            EXPECT_TRUE(StreamBytes(stream) == want) << Name(c, ch);
+        }
+    }
+}
