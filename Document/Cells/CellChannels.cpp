@@ -561,6 +561,129 @@ eResult ReadChannelPlain(CPaintCellMap& map, vCStream* stream, i32 expectedChann
     return ReadRawBody(map, stream, buffer, nav, expectedChannel, width, height, chunkRows);
 }
 
+// The run rule again, walked over a bit per neighbouring pair (bit i: values
+// i and i + 1 are equal) rather than value by value. The rule is an
+// equivalence, so a repeat run lasts while its pairs are equal and a
+// literal run until the first equal pair, as ForEachRun finds them.
+struct RunBits {
+    explicit RunBits(i32 width)
+        : words((width >> 6) + 1)
+    {
+    }
+    CMemBlockT<u64> words;
+};
+
+void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
+{
+    memset(bits, 0, size_t((width >> 6) + 1) * sizeof *bits);
+    i32 pairs = width - 1;
+    i32 i = 0;
+#if defined(__SSE2__)
+    bool colour = channel == eCellColour;
+    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= pairs; i += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 1));
+        __m128i eq = _mm_cmpeq_epi32(a, b);
+        if (colour) {
+            __m128i clearA = _mm_cmpeq_epi32(_mm_and_si128(a, alpha), zero);
+            __m128i clearB = _mm_cmpeq_epi32(_mm_and_si128(b, alpha), zero);
+            eq = _mm_or_si128(eq, _mm_and_si128(clearA, clearB));
+        }
+        bits[i >> 6] |= u64(u32(_mm_movemask_ps(_mm_castsi128_ps(eq)))) << (i & 63);
+    }
+#endif
+    for (; i < pairs; ++i)
+        if (ChannelValuesEqual(channel, values[i], values[i + 1]))
+            bits[i >> 6] |= u64(1) << (i & 63);
+}
+
+// The first pair from `from` whose bit is `want`, or end when none is.
+i32 FindPair(const u64* bits, i32 from, i32 end, bool want)
+{
+    for (i32 j = from; j < end; j = (j | 63) + 1) {
+        u64 w = want ? bits[j >> 6] : ~bits[j >> 6];
+        w >>= (j & 63);
+        if (w) {
+            i32 k = j + __builtin_ctzll(w);
+            return k < end ? k : end;
+        }
+    }
+    return end;
+}
+
+template<typename Repeat, typename Literal>
+void ForEachRunByBits(const u64* bits, i32 width, Repeat repeat, Literal literal)
+{
+    i32 end = width - 1;
+    i32 x = 0;
+    while (x < width) {
+        if (x < end && ((bits[x >> 6] >> (x & 63)) & 1)) {
+            i32 r = FindPair(bits, x, end, false) - x + 1;
+            if (!repeat(x, r))
+                return;
+            x += r;
+            continue;
+        }
+        i32 n = FindPair(bits, x, end, true) - x + 1;
+        if (!literal(x, n))
+            return;
+        x += n;
+    }
+}
+
+// MeasureRow by the pair bits.
+i64 MeasureRowByBits(const u32* values, i32 width, i32 channel, i64 budget, RunBits& runBits)
+{
+    if (!runBits.words.data)
+        return MeasureRow(values, width, channel, budget);
+    FillRunBits(values, width, channel, runBits.words.data);
+    i64 vw = CellChannelWidth(channel);
+    i64 bytes = 0;
+    ForEachRunByBits(
+        runBits.words.data, width,
+        [&](i32, i32) {
+            bytes += 4 + vw;
+            return bytes <= budget;
+        },
+        [&](i32, i32 n) {
+            bytes += 4 + n * vw;
+            return bytes <= budget;
+        });
+    return bytes <= budget ? bytes : -1;
+}
+
+// The run-length half of CodeRowOf by the pair bits.
+template<i32 Channel>
+i64 CodeRowByBitsOf(const u32* values, i32 width, u8* out, RunBits& runBits)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    if (!runBits.words.data)
+        return CodeRowOf<Channel>(values, width, false, out);
+    FillRunBits(values, width, Channel, runBits.words.data);
+    u8* p = out;
+    ForEachRunByBits(
+        runBits.words.data, width,
+        [&](i32 x, i32 r) {
+            p = PutCount(p, u32(r));
+            p = PutValueOf<vw>(p, values[x]);
+            return true;
+        },
+        [&](i32 x, i32 n) {
+            p = PutCount(p, 0x80000000u | u32(n));
+            if constexpr (vw == 4) {
+                memcpy(p, values + x, size_t(n) * 4);
+                p += i64(n) * 4;
+            } else {
+                for (i32 i = 0; i < n; ++i)
+                    p = PutValueOf<vw>(p, values[x + i]);
+            }
+            return true;
+        });
+    return p - out;
+}
+
 // The fast forms work a band of rows at a time inside one row of tiles,
 // walking each tile's rows in memory order instead of hopping across the
 // tiles of one row, and see a missing tile's stretch as zeros without
@@ -767,6 +890,7 @@ i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, Ban
     constexpr i64 vw = CellChannelWidth(Channel);
     i64 total = 0;
     bool rawWins = false;
+    RunBits runBits(width);
     ForEachBand(height, buffers.rows, [&](const Band& band) {
         bool empty = GatherBandOf<Channel>(map, band, width, buffers.values.data);
         for (i32 r = 0; r < band.rows; ++r) {
@@ -778,7 +902,7 @@ i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, Ban
             i64 budget = raw - 10 - kChannelHeaderBytes - total;
             // A row of zeros is one repeat run (the map is wider than 8).
             i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
-                                 : MeasureRow(buffers.values.data + i64(r) * width, width, Channel, budget);
+                                 : MeasureRowByBits(buffers.values.data + i64(r) * width, width, Channel, budget, runBits);
             if (rowBytes < 0) {
                 rawWins = true;
                 return eFileIOError;
@@ -795,6 +919,7 @@ eResult WriteBandsOf(const CPaintCellMap& map, vCStream* stream, i32 width, i32 
     BandBuffers& buffers)
 {
     constexpr i32 vw = CellChannelWidth(Channel);
+    RunBits runBits(width);
     return ForEachBand(height, buffers.rows, [&](const Band& band) {
         u8* out = buffers.coded.data;
         i64 bytes = 0;
@@ -808,7 +933,7 @@ eResult WriteBandsOf(const CPaintCellMap& map, vCStream* stream, i32 width, i32 
             }
         } else {
             for (i32 r = 0; r < band.rows; ++r)
-                bytes += CodeRowOf<Channel>(buffers.values.data + i64(r) * width, width, false, out + bytes);
+                bytes += CodeRowByBitsOf<Channel>(buffers.values.data + i64(r) * width, width, out + bytes, runBits);
         }
         return stream->Write(out, i32(bytes));
     });
@@ -966,7 +1091,7 @@ void NeighbourEquality(const u8* values, i32 width, i32 channel, bool* any, bool
 // equal neighbours is one literal run, one of equal neighbours only a
 // single repeat run; the others are walked run by run. values are the
 // row's u32s (at any address); the walk's copy goes through scratch.
-i64 QuickMeasureRow(const u8* values, i32 width, i32 channel, i64 budget, u32* scratch)
+i64 QuickMeasureRow(const u8* values, i32 width, i32 channel, i64 budget, u32* scratch, RunBits& runBits)
 {
     i64 vw = CellChannelWidth(channel);
     bool any = false, all = false;
@@ -978,7 +1103,7 @@ i64 QuickMeasureRow(const u8* values, i32 width, i32 channel, i64 budget, u32* s
         bytes = 4 + vw;
     else {
         memcpy(scratch, values, size_t(width) * 4);
-        return MeasureRow(scratch, width, channel, budget);
+        return MeasureRowByBits(scratch, width, channel, budget, runBits);
     }
     return bytes <= budget ? bytes : -1;
 }
@@ -995,6 +1120,7 @@ i64 GatherAndMeasureOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw,
     constexpr i32 vw = CellChannelWidth(Channel);
     i64 total = 0;
     i32 bandIndex = 0;
+    RunBits runBits(width);
     ForEachBand(height, buffers.rows, [&](const Band& band) {
         u8* out = rawOut + i64(band.firstRow) * width * vw;
         bool empty = false;
@@ -1018,7 +1144,8 @@ i64 GatherAndMeasureOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw,
             i64 budget = raw - 10 - kChannelHeaderBytes - total;
             // A row of zeros is one repeat run (the map is wider than 8).
             i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
-                                 : QuickMeasureRow(values + i64(r) * width * 4, width, Channel, budget, scratch.data);
+                                 : QuickMeasureRow(values + i64(r) * width * 4, width, Channel, budget, scratch.data,
+                                     runBits);
             total = rowBytes >= 0 ? total + rowBytes : -1;
         }
         return eSuccess;
@@ -1034,6 +1161,7 @@ void CodeFromRawOf(const u8* rawBody, i32 width, i32 height, i32 bandRows, const
     constexpr i32 vw = CellChannelWidth(Channel);
     u8* p = rle;
     size_t bandIndex = 0;
+    RunBits runBits(width);
     ForEachBand(height, bandRows, [&](const Band& band) {
         bool empty = emptyBands.data[bandIndex++] != 0;
         for (i32 row = band.firstRow; row < band.firstRow + band.rows; ++row) {
@@ -1044,7 +1172,7 @@ void CodeFromRawOf(const u8* rawBody, i32 width, i32 height, i32 bandRows, const
             const u8* in = rawBody + i64(row) * width * vw;
             for (i32 x = 0; x < width; ++x, in += vw)
                 values[x] = TakeValue(in, vw);
-            p += CodeRowOf<Channel>(values, width, false, p);
+            p += CodeRowByBitsOf<Channel>(values, width, p, runBits);
         }
         return eSuccess;
     });

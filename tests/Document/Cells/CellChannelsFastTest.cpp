@@ -21,13 +21,16 @@ using Bytes = std::vector<u8>;
 
 struct MapCase {
     i32 w, h;
-    double coverage; // of patches; negative for a random value in every cell
+    // of patches; -1 for a random value in every cell, -2 for every cell
+    // one of a few values, so runs of every length start and end anywhere
+    double coverage;
     u32 seed;
 };
 
 // Every cell random, a third of the colours transparent with RGB left in.
-void FillRandom(CPaintCellMap& map, u32 seed)
+void FillRandom(CPaintCellMap& map, u32 seed, bool fewValues)
 {
+    const u32 few[] = { 0xFF102030, 0x00405060, 0x00000000, 0x80102030 };
     std::mt19937 random(seed);
     CPaintCellNav nav(&map);
     for (i32 y = 0; y < nav.height; ++y) {
@@ -37,6 +40,8 @@ void FillRandom(CPaintCellMap& map, u32 seed)
             if (random() % 3 == 0)
                 colour &= 0x00FFFFFF;
             CPaintCell c { colour, u16(random() % 4), u16(random()), u8(random() % 3), u8(random() % 2) };
+            if (fewValues)
+                c = { few[random() % 4], u16(random() % 2), u16(random() % 2), u8(random() % 2), 1 };
             nav.SetCell(&c);
         }
     }
@@ -61,7 +66,7 @@ void PaintTransparentTop(CPaintCellMap& map, u32 seed)
 void Paint(CPaintCellMap& map, const MapCase& c)
 {
     if (c.coverage < 0) {
-        FillRandom(map, c.seed);
+        FillRandom(map, c.seed, c.coverage < -1.5);
         return;
     }
     PaintTransparentTop(map, c.seed);
@@ -81,6 +86,9 @@ const MapCase kCases[] = {
     { 257, 385, -1, 9 },
     { 1000, 140, 0.05, 10 },
     { 128, 256, 0.0, 11 },
+    { 200, 70, -2, 12 },
+    { 65, 20, -2, 13 },
+    { 128, 20, -2, 14 },
 };
 
 std::string Name(const MapCase& c, i32 channel)
