@@ -1,5 +1,7 @@
 #include "Document/Layers/CellBlendModes.h"
 
+#include <array>
+
 #include "Document/Layers/CellBlendModesFormulas.h"
 #include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
 #include "Vorlik/Imaging/Pixels/PixelColourSpace.h"
@@ -22,6 +24,25 @@ const BlendModeName kBlendModeNames[kBlendModeCount] = {
 using namespace blend_formulas;
 
 namespace {
+
+// A formula's value for every pair, worked out while compiling: a lookup
+// beats the longer formulas' arithmetic and their divisions.
+template<i32 (*Formula)(i32, i32)>
+struct PairTable {
+    static constexpr std::array<u8, 65536> values = [] {
+        std::array<u8, 65536> table {};
+        for (i32 a = 0; a < 256; ++a)
+            for (i32 b = 0; b < 256; ++b)
+                table[size_t(a) << 8 | size_t(b)] = u8(Formula(a, b));
+        return table;
+    }();
+};
+
+template<i32 (*Formula)(i32, i32)>
+i32 Tabled(i32 a, i32 b)
+{
+    return PairTable<Formula>::values[size_t(a) << 8 | size_t(b)];
+}
 
 // The frame every mode but dissolve shares: transparent sides pass the other
 // through; else the blended colour (the layer's alpha) goes through the
@@ -113,15 +134,15 @@ CPixel* BlendScreen(CPixel* out, const CPixel* base, const CPixel* blend, const 
 }
 CPixel* BlendOverlay(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<Overlay>(out, base, blend, gamma);
+    return Separable<Tabled<Overlay>>(out, base, blend, gamma);
 }
 CPixel* BlendHardLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<HardLight>(out, base, blend, gamma);
+    return Separable<Tabled<HardLight>>(out, base, blend, gamma);
 }
 CPixel* BlendSoftLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<SoftLight>(out, base, blend, gamma);
+    return Separable<Tabled<SoftLight>>(out, base, blend, gamma);
 }
 CPixel* BlendDifference(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
@@ -133,11 +154,11 @@ CPixel* BlendExclusion(CPixel* out, const CPixel* base, const CPixel* blend, con
 }
 CPixel* BlendColourDodge(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<ColourDodgeQuick>(out, base, blend, gamma);
+    return Separable<Tabled<ColourDodge>>(out, base, blend, gamma);
 }
 CPixel* BlendColourBurn(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<ColourBurnQuick>(out, base, blend, gamma);
+    return Separable<Tabled<ColourBurn>>(out, base, blend, gamma);
 }
 CPixel* BlendLinearBurn(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
@@ -149,7 +170,7 @@ CPixel* BlendLinearDodge(CPixel* out, const CPixel* base, const CPixel* blend, c
 }
 CPixel* BlendVividLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<VividLightQuick>(out, base, blend, gamma);
+    return Separable<Tabled<VividLight>>(out, base, blend, gamma);
 }
 CPixel* BlendLinearLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {

@@ -1,7 +1,6 @@
-// The quick forms of the blend modes against their plain definitions: the
-// reciprocal divisions over every numerator and divisor they meet, the quick
-// formulas over every pair, and the inline composites against calling the
-// composite functions themselves.
+// The blend modes' quick paths against their plain definitions: the table
+// lookups over every pair in every channel, and the inline composites
+// against calling the composite functions themselves.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -59,44 +58,44 @@ std::vector<std::pair<CPixel, CPixel>> MixedPairs()
 
 }
 
-TEST_F(BlendModesQuickTest, ReciprocalDivisionIsExact)
-{
-    for (i32 d = 1; d < 256; ++d)
-        for (i32 n = 0; n < 65536; ++n)
-            ASSERT_EQ(Divide(n, d), n / d) << n << " / " << d;
+namespace {
+
+struct SeparableCase {
+    u32 mode;
+    i32 (*formula)(i32, i32);
+};
+const SeparableCase kSeparable[] = {
+    { 1, Darken }, { 2, Lighten }, { 7, Multiply }, { 8, Screen }, { 10, Overlay }, { 11, HardLight },
+    { 12, SoftLight }, { 13, Difference }, { 14, Exclusion }, { 15, ColourDodge }, { 16, ColourBurn },
+    { 17, LinearBurn }, { 18, LinearDodge }, { 19, VividLight }, { 20, LinearLight }, { 21, PinLight },
+    { 22, HardMix }, { 23, Screen }, { 24, LinearBurn }, { 25, Multiply },
+};
+
 }
 
-TEST_F(BlendModesQuickTest, QuickFormulasEqualThePlainOnesOverAllPairs)
+TEST_F(BlendModesQuickTest, SeparableModesEqualTheirDefinitionsOverAllPairsInEveryChannel)
 {
-    struct Case {
-        const char* name;
-        i32 (*plain)(i32, i32);
-        i32 (*quick)(i32, i32);
-    } cases[] = {
-        { "colour dodge", ColourDodge, ColourDodgeQuick },
-        { "colour burn", ColourBurn, ColourBurnQuick },
-        { "vivid light", VividLight, VividLightQuick },
-    };
-    for (const Case& c : cases)
+    for (const SeparableCase& c : kSeparable) {
+        CellBlendModes(c.mode, 0);
         for (i32 a = 0; a < 256; ++a)
-            for (i32 b = 0; b < 256; ++b)
-                ASSERT_EQ(c.quick(a, b), c.plain(a, b)) << c.name << " (" << a << ", " << b << ")";
+            for (i32 b = 0; b < 256; ++b) {
+                // Each channel carries a different pair, all pairs in turn.
+                CPixel base = MakePixel(255, u32(a), u32(255 - a), u32(a ^ 0x5A));
+                CPixel blend = MakePixel(255, u32(b), u32(b ^ 0xA5), u32(255 - b));
+                CPixel want = MakePixel(255, u32(c.formula(a, b)), u32(c.formula(255 - a, b ^ 0xA5)),
+                    u32(c.formula(a ^ 0x5A, 255 - b)));
+                CPixel got = 0;
+                BlendThroughHook(&got, &base, &blend, &gGammaTables);
+                ASSERT_EQ(got, want) << "mode " << c.mode << " (" << a << ", " << b << ")";
+            }
+    }
 }
 
 TEST_F(BlendModesQuickTest, SeparableModesGiveThePlainFormulaThroughEachComposite)
 {
-    struct Case {
-        u32 mode;
-        i32 (*formula)(i32, i32);
-    } cases[] = {
-        { 1, Darken }, { 2, Lighten }, { 7, Multiply }, { 8, Screen }, { 10, Overlay }, { 11, HardLight },
-        { 12, SoftLight }, { 13, Difference }, { 14, Exclusion }, { 15, ColourDodge }, { 16, ColourBurn },
-        { 17, LinearBurn }, { 18, LinearDodge }, { 19, VividLight }, { 20, LinearLight }, { 21, PinLight },
-        { 22, HardMix }, { 23, Screen }, { 24, LinearBurn }, { 25, Multiply },
-    };
     const PixelCompositeFunc kinds[3] = { ReplacePixelTo, BlendPixelOverOpaqueGammaTo, BlendPixelOverGammaTo };
     std::vector<std::pair<CPixel, CPixel>> pairs = MixedPairs();
-    for (const Case& c : cases)
+    for (const SeparableCase& c : kSeparable)
         for (u32 kind = 0; kind < 3; ++kind) {
             CellBlendModes(c.mode, kind);
             for (auto [base, blend] : pairs) {
