@@ -691,7 +691,7 @@ i64 CodeRowByBitsOf(const u32* values, i32 width, u8* out, RunBits& runBits)
 namespace {
 
 // Rows inside one row of tiles, at most this many buffer bytes a band.
-constexpr i64 kBandBudget = i64(16) << 20;
+constexpr i64 kBandBudget = i64(1) << 19;
 
 struct Band {
     i32 firstRow;

@@ -89,6 +89,8 @@ const MapCase kCases[] = {
     { 200, 70, -2, 12 },
     { 65, 20, -2, 13 },
     { 128, 20, -2, 14 },
+    // Wide enough that a band holds only part of a row of tiles.
+    { 1500, 140, 0.2, 15 },
 };
 
 std::string Name(const MapCase& c, i32 channel)
