@@ -60,6 +60,6 @@ void BM_BlendMode(benchmark::State& state)
     }
     PixelCounters(state);
 }
-BENCHMARK(BM_BlendMode)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_BlendMode)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 }

@@ -122,6 +122,24 @@ void BM_WriteColourChannel(benchmark::State& state)
 }
 BENCHMARK(BM_WriteColourChannel)->Args({ 2, 1 })->Args({ 2, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
+// Measure and write in one walk: the form CodeChannel picks (raw for the
+// full map, run-length for the sparse one), args {coverage}.
+void BM_CodeColourChannel(benchmark::State& state)
+{
+    CPaintCellMap& map = Map(int(state.range(0)));
+    vCMemFile out;
+    u32 rle = 0;
+    for (auto _ : state) {
+        out.SeekToStart();
+        out.length = 0;
+        CodeChannel(map, eCellColour, out, &rle);
+        benchmark::DoNotOptimize(out.block->data);
+    }
+    state.counters["bytes"] = double(out.GetLength());
+    state.counters["rle"] = rle;
+}
+BENCHMARK(BM_CodeColourChannel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
 void BM_ReadColourChannel(benchmark::State& state)
 {
     CPaintCellMap& map = Map(int(state.range(0)));

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/ChannelRuns.h"
@@ -438,7 +442,7 @@ eResult CPaintCellMap::ReadChannelRowsRLE(vCMemFile& buffer, CPaintCellNav& nav,
     return eSuccess;
 }
 
-i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
+i64 MeasureChannelPlain(const CPaintCellMap& map, i32 channel, u32* useRLE)
 {
     i64 width = map.Width();
     i64 height = map.Height();
@@ -471,7 +475,7 @@ i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
     return raw + kChannelHeaderBytes;
 }
 
-eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw)
+eResult WriteChannelPlain(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw)
 {
     if (!stream || CellChannelWidth(channel) == 0)
         return eBadParameter;
@@ -506,41 +510,728 @@ eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bo
     return result;
 }
 
-eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize)
+namespace {
+
+// Reads and checks a block's header, sizing the map when resize is set.
+eResult ReadChannelHeader(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize, i32* width,
+    i32* height, u32* coded)
 {
     if (!stream || CellChannelWidth(expectedChannel) == 0)
         return eBadParameter;
-    i32 width = 0, height = 0, channel = 0;
-    u32 coded = 0;
-    eResult result = stream->ReadLong(width);
+    i32 channel = 0;
+    eResult result = stream->ReadLong(*width);
     if (result == eSuccess)
-        result = stream->ReadLong(height);
+        result = stream->ReadLong(*height);
     if (result != eSuccess)
         return result;
     // Every size the writer stores is read back; sizes whose cell count
     // does not fit 32 bits are no painting's.
-    if (width < 1 || height < 1 || i64(width) * height > INT32_MAX)
+    if (*width < 1 || *height < 1 || i64(*width) * *height > INT32_MAX)
         return eFileIOError;
-    if (!resize && (width != map.Width() || height != map.Height()))
+    if (!resize && (*width != map.Width() || *height != map.Height()))
         return eFileIOError;
     result = stream->ReadLong(channel);
     if (result == eSuccess)
-        result = stream->ReadBool(coded);
+        result = stream->ReadBool(*coded);
     if (result != eSuccess)
         return result;
     if (channel != expectedChannel)
         return eFileIOError;
-    if (resize) {
-        result = map.Resize(width, height);
-        if (result != eSuccess)
-            return result;
-    }
+    if (resize)
+        return map.Resize(*width, *height);
+    return eSuccess;
+}
+
+}
+
+eResult ReadChannelPlain(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize)
+{
+    i32 width = 0, height = 0;
+    u32 coded = 0;
+    eResult result = ReadChannelHeader(map, stream, expectedChannel, resize, &width, &height, &coded);
+    if (result != eSuccess)
+        return result;
     vCMemFile buffer;
     i32 chunkRows = SizeChunkBuffer(buffer, width, &result);
     if (chunkRows == 0)
         return result;
     CPaintCellNav nav(&map);
     if (coded)
-        return ReadCodedBody(map, stream, buffer, nav, channel, height);
-    return ReadRawBody(map, stream, buffer, nav, channel, width, height, chunkRows);
+        return ReadCodedBody(map, stream, buffer, nav, expectedChannel, height);
+    return ReadRawBody(map, stream, buffer, nav, expectedChannel, width, height, chunkRows);
+}
+
+// The run rule again, walked over a bit per neighbouring pair (bit i: values
+// i and i + 1 are equal) rather than value by value. The rule is an
+// equivalence, so a repeat run lasts while its pairs are equal and a
+// literal run until the first equal pair, as ForEachRun finds them.
+struct RunBits {
+    explicit RunBits(i32 width)
+        : words((width >> 6) + 1)
+    {
+    }
+    CMemBlockT<u64> words;
+};
+
+void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
+{
+    memset(bits, 0, size_t((width >> 6) + 1) * sizeof *bits);
+    i32 pairs = width - 1;
+    i32 i = 0;
+#if defined(__SSE2__)
+    bool colour = channel == eCellColour;
+    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= pairs; i += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 1));
+        __m128i eq = _mm_cmpeq_epi32(a, b);
+        if (colour) {
+            __m128i clearA = _mm_cmpeq_epi32(_mm_and_si128(a, alpha), zero);
+            __m128i clearB = _mm_cmpeq_epi32(_mm_and_si128(b, alpha), zero);
+            eq = _mm_or_si128(eq, _mm_and_si128(clearA, clearB));
+        }
+        bits[i >> 6] |= u64(u32(_mm_movemask_ps(_mm_castsi128_ps(eq)))) << (i & 63);
+    }
+#endif
+    for (; i < pairs; ++i)
+        if (ChannelValuesEqual(channel, values[i], values[i + 1]))
+            bits[i >> 6] |= u64(1) << (i & 63);
+}
+
+// The first pair from `from` whose bit is `want`, or end when none is.
+i32 FindPair(const u64* bits, i32 from, i32 end, bool want)
+{
+    for (i32 j = from; j < end; j = (j | 63) + 1) {
+        u64 w = want ? bits[j >> 6] : ~bits[j >> 6];
+        w >>= (j & 63);
+        if (w) {
+            i32 k = j + __builtin_ctzll(w);
+            return k < end ? k : end;
+        }
+    }
+    return end;
+}
+
+template<typename Repeat, typename Literal>
+void ForEachRunByBits(const u64* bits, i32 width, Repeat repeat, Literal literal)
+{
+    i32 end = width - 1;
+    i32 x = 0;
+    while (x < width) {
+        if (x < end && ((bits[x >> 6] >> (x & 63)) & 1)) {
+            i32 r = FindPair(bits, x, end, false) - x + 1;
+            if (!repeat(x, r))
+                return;
+            x += r;
+            continue;
+        }
+        i32 n = FindPair(bits, x, end, true) - x + 1;
+        if (!literal(x, n))
+            return;
+        x += n;
+    }
+}
+
+// MeasureRow by the pair bits.
+i64 MeasureRowByBits(const u32* values, i32 width, i32 channel, i64 budget, RunBits& runBits)
+{
+    if (!runBits.words.data)
+        return MeasureRow(values, width, channel, budget);
+    FillRunBits(values, width, channel, runBits.words.data);
+    i64 vw = CellChannelWidth(channel);
+    i64 bytes = 0;
+    ForEachRunByBits(
+        runBits.words.data, width,
+        [&](i32, i32) {
+            bytes += 4 + vw;
+            return bytes <= budget;
+        },
+        [&](i32, i32 n) {
+            bytes += 4 + n * vw;
+            return bytes <= budget;
+        });
+    return bytes <= budget ? bytes : -1;
+}
+
+// The run-length half of CodeRowOf by the pair bits.
+template<i32 Channel>
+i64 CodeRowByBitsOf(const u32* values, i32 width, u8* out, RunBits& runBits)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    if (!runBits.words.data)
+        return CodeRowOf<Channel>(values, width, false, out);
+    FillRunBits(values, width, Channel, runBits.words.data);
+    u8* p = out;
+    ForEachRunByBits(
+        runBits.words.data, width,
+        [&](i32 x, i32 r) {
+            p = PutCount(p, u32(r));
+            p = PutValueOf<vw>(p, values[x]);
+            return true;
+        },
+        [&](i32 x, i32 n) {
+            p = PutCount(p, 0x80000000u | u32(n));
+            if constexpr (vw == 4) {
+                memcpy(p, values + x, size_t(n) * 4);
+                p += i64(n) * 4;
+            } else {
+                for (i32 i = 0; i < n; ++i)
+                    p = PutValueOf<vw>(p, values[x + i]);
+            }
+            return true;
+        });
+    return p - out;
+}
+
+// The fast forms work a band of rows at a time inside one row of tiles,
+// walking each tile's rows in memory order instead of hopping across the
+// tiles of one row, and see a missing tile's stretch as zeros without
+// touching any cell.
+namespace {
+
+// Rows inside one row of tiles, at most this many buffer bytes a band.
+constexpr i64 kBandBudget = i64(1) << 19;
+
+struct Band {
+    i32 firstRow;
+    i32 rows;
+};
+
+// Rows a band may hold for rowBytes per row: a whole tile row where it
+// fits the budget, else fewer (0 when not even one row does).
+i32 BandRows(i64 rowBytes)
+{
+    if (rowBytes <= 0 || rowBytes > kBandBudget)
+        return 0;
+    i64 rows = kBandBudget / rowBytes;
+    return i32(rows < CPaintCellMap::kTileSide ? rows : CPaintCellMap::kTileSide);
+}
+
+// Calls f(band) for bands of at most bandRows rows, none crossing a row of
+// tiles; stops at the first result that is not eSuccess.
+template<typename F>
+eResult ForEachBand(i32 height, i32 bandRows, F f)
+{
+    for (i32 y = 0; y < height;) {
+        i32 tileEnd = (y | CPaintCellMap::kTileMask) + 1;
+        i32 end = std::min({ height, tileEnd, y + bandRows });
+        eResult result = f(Band { y, end - y });
+        if (result != eSuccess)
+            return result;
+        y = end;
+    }
+    return eSuccess;
+}
+
+// The locked cells of one tile, unlocked when it goes.
+class TileCells {
+public:
+    explicit TileCells(CPaintCellMap::CPaintCellTile* tile)
+        : tile_(tile)
+    {
+        void* base = nullptr;
+        if (tile_ && tile_->Lock(&base) == eSuccess && base)
+            bytes = static_cast<u8*>(base);
+    }
+    ~TileCells()
+    {
+        if (bytes)
+            tile_->Unlock();
+    }
+    TileCells(const TileCells&) = delete;
+    TileCells& operator=(const TileCells&) = delete;
+
+    // Cell (x, y) of the tile.
+    u8* At(i32 x, i32 y) const
+    {
+        return bytes + (i64(y) * CPaintCellMap::kTileSide + x) * CPaintCellMap::kCellBytes;
+    }
+
+    u8* bytes { nullptr };
+
+private:
+    CPaintCellMap::CPaintCellTile* tile_;
+};
+
+// Asks for the tile row two below y ahead of its use: a band walks a
+// tile's rows in turn, and the hardware's own prefetching stalls at each of
+// the row's page crossings.
+void PrefetchRowAfterNext(const TileCells& cells, i32 y)
+{
+    if (y + 2 >= CPaintCellMap::kTileSide)
+        return;
+    const u8* row = cells.At(0, y + 2);
+    for (i32 k = 0; k < CPaintCellMap::kTileRowBytes; k += 64)
+        __builtin_prefetch(row + k);
+}
+
+// Calls f(tileIndex, x0, n) for each tile column of the band's tile row;
+// n is how many map columns the tile covers.
+template<typename F>
+void ForEachTileColumn(const CPaintCellMap& map, const Band& band, i32 width, F f)
+{
+    i32 tileRow = band.firstRow >> CPaintCellMap::kTileShift;
+    i32 index = tileRow * map.TilesPerRow();
+    for (i32 x0 = 0; x0 < width; x0 += CPaintCellMap::kTileSide, ++index)
+        f(index, x0, std::min(CPaintCellMap::kTileSide, width - x0));
+}
+
+// The band's values, rows × width, into values; answers whether every tile
+// of the band is missing (all values 0).
+template<i32 Channel>
+bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* values)
+{
+    bool allMissing = true;
+    i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
+    ForEachTileColumn(map, band, width, [&](i32 index, i32 x0, i32 n) {
+        TileCells cells(map.PeekTile(index));
+        for (i32 r = 0; r < band.rows; ++r) {
+            u32* out = values + i64(r) * width + x0;
+            if (!cells.bytes) {
+                memset(out, 0, size_t(n) * sizeof *out);
+                continue;
+            }
+            const u8* c = cells.At(0, y0 + r);
+            PrefetchRowAfterNext(cells, y0 + r);
+            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes)
+                out[i] = LoadChannel<Channel>(c);
+        }
+        allMissing = allMissing && !cells.bytes;
+    });
+    return allMissing;
+}
+
+// The band's raw channel bytes, rows × width × value width, into out;
+// answers whether every tile of the band is missing.
+template<i32 Channel>
+bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* out)
+{
+    bool allMissing = true;
+    constexpr i32 vw = CellChannelWidth(Channel);
+    constexpr i32 offset = CellChannelOffset(Channel);
+    i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
+    ForEachTileColumn(map, band, width, [&](i32 index, i32 x0, i32 n) {
+        TileCells cells(map.PeekTile(index));
+        for (i32 r = 0; r < band.rows; ++r) {
+            u8* o = out + (i64(r) * width + x0) * vw;
+            if (!cells.bytes) {
+                memset(o, 0, size_t(n) * vw);
+                continue;
+            }
+            const u8* c = cells.At(0, y0 + r) + offset;
+            PrefetchRowAfterNext(cells, y0 + r);
+            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, o += vw)
+                memcpy(o, c, vw);
+        }
+        allMissing = allMissing && !cells.bytes;
+    });
+    return allMissing;
+}
+
+// Stores the band's raw bytes into the tiles by the row writer's rule: a
+// missing tile is made at the first row whose stretch holds a value needing
+// one, and takes that row's stretch and every later one.
+template<i32 Channel>
+void ScatterRawBandOf(CPaintCellMap& map, const Band& band, i32 width, const u8* in)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    constexpr i32 offset = CellChannelOffset(Channel);
+    i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
+    ForEachTileColumn(map, band, width, [&](i32 index, i32 x0, i32 n) {
+        auto stretch = [&](i32 r) { return in + (i64(r) * width + x0) * vw; };
+        i32 first = 0;
+        if (!map.PeekTile(index)) {
+            for (; first < band.rows; ++first) {
+                const u8* p = stretch(first);
+                bool needed = false;
+                for (i32 i = 0; i < n && !needed; ++i, p += vw)
+                    needed = NeedsTile<Channel>(TakeValue(p, vw));
+                if (needed)
+                    break;
+            }
+            if (first == band.rows)
+                return;
+        }
+        TileCells cells(map.GetTile(index, false));
+        if (!cells.bytes)
+            return;
+        for (i32 r = first; r < band.rows; ++r) {
+            const u8* p = stretch(r);
+            u8* c = cells.At(0, y0 + r) + offset;
+            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, p += vw)
+                memcpy(c, p, vw);
+        }
+    });
+}
+
+// The buffers of the fast writer and measurer for one map width.
+struct BandBuffers {
+    BandBuffers(i32 width, i32 valueWidth, bool raw)
+    {
+        i64 rowBytes = i64(width) * (raw ? valueWidth : 4 + valueWidth);
+        i64 rowValues = raw ? 0 : i64(width) * 4;
+        rows = BandRows(std::max(rowBytes, rowValues));
+        if (rows == 0)
+            return;
+        if (!raw && !values.SetSize(i32(i64(width) * rows), false))
+            rows = 0;
+        if (rowBytes > 0 && !coded.SetSize(i32(rowBytes * rows), false))
+            rows = 0;
+    }
+    i32 rows { 0 };
+    CMemBlockT<u32> values;
+    CMemBlockT<u8> coded;
+};
+
+template<i32 Channel>
+i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, BandBuffers& buffers)
+{
+    constexpr i64 vw = CellChannelWidth(Channel);
+    i64 total = 0;
+    bool rawWins = false;
+    RunBits runBits(width);
+    ForEachBand(height, buffers.rows, [&](const Band& band) {
+        bool empty = GatherBandOf<Channel>(map, band, width, buffers.values.data);
+        for (i32 r = 0; r < band.rows; ++r) {
+            // The same budgets as the plain measurer.
+            if (kChannelHeaderBytes + total >= raw - vw) {
+                rawWins = true;
+                return eFileIOError;
+            }
+            i64 budget = raw - 10 - kChannelHeaderBytes - total;
+            // A row of zeros is one repeat run (the map is wider than 8).
+            i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
+                                 : MeasureRowByBits(buffers.values.data + i64(r) * width, width, Channel, budget, runBits);
+            if (rowBytes < 0) {
+                rawWins = true;
+                return eFileIOError;
+            }
+            total += rowBytes;
+        }
+        return eSuccess;
+    });
+    return rawWins ? -1 : total;
+}
+
+template<i32 Channel>
+eResult WriteBandsOf(const CPaintCellMap& map, vCStream* stream, i32 width, i32 height, bool raw,
+    BandBuffers& buffers)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    RunBits runBits(width);
+    return ForEachBand(height, buffers.rows, [&](const Band& band) {
+        u8* out = buffers.coded.data;
+        i64 bytes = 0;
+        if (raw) {
+            GatherRawBandOf<Channel>(map, band, width, out);
+            bytes = i64(band.rows) * width * vw;
+        } else if (GatherBandOf<Channel>(map, band, width, buffers.values.data) && width >= 2) {
+            for (i32 r = 0; r < band.rows; ++r) {
+                u8* p = PutCount(out + bytes, u32(width));
+                bytes = PutValueOf<vw>(p, 0) - out;
+            }
+        } else {
+            for (i32 r = 0; r < band.rows; ++r)
+                bytes += CodeRowByBitsOf<Channel>(buffers.values.data + i64(r) * width, width, out + bytes, runBits);
+        }
+        return stream->Write(out, i32(bytes));
+    });
+}
+
+eResult WriteChannelHeader(vCStream* stream, i32 width, i32 height, i32 channel, bool raw)
+{
+    eResult result = stream->WriteLong(width);
+    if (result == eSuccess)
+        result = stream->WriteLong(height);
+    if (result == eSuccess)
+        result = stream->WriteLong(channel);
+    if (result == eSuccess)
+        result = stream->WriteBool(raw ? 0 : 1);
+    return result;
+}
+
+// Reads the raw body chunk by chunk as the plain reader does (so a cut body
+// keeps the same whole chunks), storing each band once it is read.
+template<i32 Channel>
+eResult ReadRawBandsOf(CPaintCellMap& map, vCStream* stream, i32 width, i32 height, i32 chunkRows, u8* band,
+    i32 bandRows)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    i64 rowBytes = i64(width) * vw;
+    return ForEachBand(height, bandRows, [&](const Band& b) {
+        i32 done = 0;
+        eResult result = eSuccess;
+        while (done < b.rows && result == eSuccess) {
+            i32 row = b.firstRow + done;
+            // Whole chunks while they fit the map, then single rows.
+            i32 rows = row + chunkRows <= height ? chunkRows : 1;
+            rows = std::min(rows, b.rows - done);
+            i64 want = rows * rowBytes;
+            i32 got = 0;
+            result = stream->Read(band + done * rowBytes, i32(want), &got);
+            if (result == eSuccess && got != want)
+                result = eFileIOError;
+            if (result == eSuccess)
+                done += rows;
+        }
+        ScatterRawBandOf<Channel>(map, Band { b.firstRow, done }, width, band);
+        return result;
+    });
+}
+
+}
+
+i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
+{
+    i64 width = map.Width();
+    i64 height = map.Height();
+    i64 vw = CellChannelWidth(channel);
+    i64 raw = width * height * vw;
+    *useRLE = 0;
+    if (width <= 8 || height <= 8 || raw <= 16 || vw == 0)
+        return raw + kChannelHeaderBytes;
+    BandBuffers buffers(i32(width), i32(vw), false);
+    if (buffers.rows == 0)
+        return MeasureChannelPlain(map, channel, useRLE);
+    i64 total = WithChannel(channel, [&](auto c) {
+        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, buffers);
+    });
+    if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
+        *useRLE = 1;
+        return kChannelHeaderBytes + total;
+    }
+    return raw + kChannelHeaderBytes;
+}
+
+eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw)
+{
+    if (!stream || CellChannelWidth(channel) == 0)
+        return eBadParameter;
+    i32 width = map.Width();
+    i32 height = map.Height();
+    BandBuffers buffers(width, CellChannelWidth(channel), raw);
+    if (width <= 0 || height <= 0 || buffers.rows == 0)
+        return WriteChannelPlain(map, stream, channel, raw);
+    eResult result = WriteChannelHeader(stream, width, height, channel, raw);
+    if (result != eSuccess)
+        return result;
+    return WithChannel(channel,
+        [&](auto c) { return WriteBandsOf<decltype(c)::value>(map, stream, width, height, raw, buffers); });
+}
+
+eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize)
+{
+    i32 width = 0, height = 0;
+    u32 coded = 0;
+    eResult result = ReadChannelHeader(map, stream, expectedChannel, resize, &width, &height, &coded);
+    if (result != eSuccess)
+        return result;
+    vCMemFile buffer;
+    i32 chunkRows = SizeChunkBuffer(buffer, width, &result);
+    if (chunkRows == 0)
+        return result;
+    i64 rowBytes = i64(width) * CellChannelWidth(expectedChannel);
+    // Bands of whole chunks, so a cut body keeps what the plain reader keeps.
+    i32 bandRows = BandRows(rowBytes);
+    bandRows -= bandRows % chunkRows;
+    CMemBlockT<u8> band;
+    if (!coded && bandRows > 0 && band.SetSize(i32(rowBytes * bandRows), false)) {
+        return WithChannel(expectedChannel, [&](auto c) {
+            return ReadRawBandsOf<decltype(c)::value>(map, stream, width, height, chunkRows, band.data, bandRows);
+        });
+    }
+    CPaintCellNav nav(&map);
+    if (coded)
+        return ReadCodedBody(map, stream, buffer, nav, expectedChannel, height);
+    return ReadRawBody(map, stream, buffer, nav, expectedChannel, width, height, chunkRows);
+}
+
+namespace {
+
+// Whether any, and whether every, neighbouring pair of the row's values
+// is equal by the run rule; values are little-endian u32s at any address.
+void NeighbourEquality(const u8* values, i32 width, i32 channel, bool* any, bool* all)
+{
+    bool colour = channel == eCellColour;
+    i32 i = 0;
+    u32 anyBits = 0, allBits = 0xFFFFu;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 5 <= width; i += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i64(i) * 4));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i64(i) * 4 + 4));
+        __m128i eq = _mm_cmpeq_epi32(a, b);
+        if (colour) {
+            __m128i clearA = _mm_cmpeq_epi32(_mm_and_si128(a, alpha), zero);
+            __m128i clearB = _mm_cmpeq_epi32(_mm_and_si128(b, alpha), zero);
+            eq = _mm_or_si128(eq, _mm_and_si128(clearA, clearB));
+        }
+        u32 bits = u32(_mm_movemask_epi8(eq));
+        anyBits |= bits;
+        allBits &= bits;
+    }
+#endif
+    bool anyEqual = anyBits != 0;
+    bool allEqual = allBits == 0xFFFFu;
+    for (; i + 1 < width; ++i) {
+        u32 a, b;
+        memcpy(&a, values + i64(i) * 4, 4);
+        memcpy(&b, values + i64(i) * 4 + 4, 4);
+        bool eq = ChannelValuesEqual(channel, a, b);
+        anyEqual = anyEqual || eq;
+        allEqual = allEqual && eq;
+    }
+    *any = anyEqual;
+    *all = allEqual;
+}
+
+// The run-length bytes of a row at most budget, else -1: a row without
+// equal neighbours is one literal run, one of equal neighbours only a
+// single repeat run; the others are walked run by run. values are the
+// row's u32s (at any address); the walk's copy goes through scratch.
+i64 QuickMeasureRow(const u8* values, i32 width, i32 channel, i64 budget, u32* scratch, RunBits& runBits)
+{
+    i64 vw = CellChannelWidth(channel);
+    bool any = false, all = false;
+    NeighbourEquality(values, width, channel, &any, &all);
+    i64 bytes = -1;
+    if (!any)
+        bytes = 4 + width * vw;
+    else if (all)
+        bytes = 4 + vw;
+    else {
+        memcpy(scratch, values, size_t(width) * 4);
+        return MeasureRowByBits(scratch, width, channel, budget, runBits);
+    }
+    return bytes <= budget ? bytes : -1;
+}
+
+// Gathers the bands into rawOut (the raw body's place in the block) and
+// measures their run-length rows with the plain measurer's budgets, so the
+// same form wins; answers the run-length bytes, or -1 once the raw form has
+// won. emptyBands marks the bands of missing tiles only. Colours go
+// straight into the body, the narrower values by way of the band buffer.
+template<i32 Channel>
+i64 GatherAndMeasureOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, BandBuffers& buffers, u8* rawOut,
+    CMemBlockT<u8>& emptyBands, CMemBlockT<u32>& scratch)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    i64 total = 0;
+    i32 bandIndex = 0;
+    RunBits runBits(width);
+    ForEachBand(height, buffers.rows, [&](const Band& band) {
+        u8* out = rawOut + i64(band.firstRow) * width * vw;
+        bool empty = false;
+        const u8* values = nullptr;
+        if constexpr (vw == 4) {
+            empty = GatherRawBandOf<Channel>(map, band, width, out);
+            values = out;
+        } else {
+            empty = GatherBandOf<Channel>(map, band, width, buffers.values.data);
+            values = reinterpret_cast<const u8*>(buffers.values.data);
+            i64 cells = i64(band.rows) * width;
+            for (i64 i = 0; i < cells; ++i)
+                out = PutValueOf<vw>(out, buffers.values.data[i]);
+        }
+        emptyBands.data[bandIndex++] = empty;
+        for (i32 r = 0; r < band.rows && total >= 0; ++r) {
+            if (kChannelHeaderBytes + total >= raw - vw) {
+                total = -1;
+                break;
+            }
+            i64 budget = raw - 10 - kChannelHeaderBytes - total;
+            // A row of zeros is one repeat run (the map is wider than 8).
+            i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
+                                 : QuickMeasureRow(values + i64(r) * width * 4, width, Channel, budget, scratch.data,
+                                     runBits);
+            total = rowBytes >= 0 ? total + rowBytes : -1;
+        }
+        return eSuccess;
+    });
+    return total;
+}
+
+// Codes the run-length rows from the raw body into rle.
+template<i32 Channel>
+void CodeFromRawOf(const u8* rawBody, i32 width, i32 height, i32 bandRows, const CMemBlockT<u8>& emptyBands,
+    u32* values, u8* rle)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    u8* p = rle;
+    size_t bandIndex = 0;
+    RunBits runBits(width);
+    ForEachBand(height, bandRows, [&](const Band& band) {
+        bool empty = emptyBands.data[bandIndex++] != 0;
+        for (i32 row = band.firstRow; row < band.firstRow + band.rows; ++row) {
+            if (empty) {
+                p = PutValueOf<vw>(PutCount(p, u32(width)), 0);
+                continue;
+            }
+            const u8* in = rawBody + i64(row) * width * vw;
+            for (i32 x = 0; x < width; ++x, in += vw)
+                values[x] = TakeValue(in, vw);
+            p += CodeRowByBitsOf<Channel>(values, width, p, runBits);
+        }
+        return eSuccess;
+    });
+}
+
+}
+
+eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32* useRLE)
+{
+    *useRLE = 0;
+    i32 vw = CellChannelWidth(channel);
+    if (vw == 0)
+        return eBadParameter;
+    i64 width = map.Width();
+    i64 height = map.Height();
+    i64 raw = width * height * vw;
+    i64 blockBytes = kChannelHeaderBytes + raw;
+    bool oneWalk = width > 8 && height > 8 && raw > 16 && blockBytes < INT32_MAX - 4096 &&
+        block.position == block.length && block.block;
+    BandBuffers buffers(oneWalk ? i32(width) : 0, vw, false);
+    if (!oneWalk || buffers.rows == 0) {
+        MeasureChannel(map, channel, useRLE);
+        return WriteChannel(map, &block, channel, !*useRLE);
+    }
+    i64 start = block.length;
+    eResult result = block.ExtendSize(i32(blockBytes));
+    if (result != eSuccess)
+        return result;
+    u8* body = block.block->data + start + kChannelHeaderBytes;
+    CMemBlockT<u8> emptyBands { i32(height) };
+    CMemBlockT<u32> scratch { i32(width) };
+    if (!emptyBands.data || !scratch.data) {
+        block.length = start;
+        return eOutOfMemory;
+    }
+    i64 total = WithChannel(channel, [&](auto c) {
+        return GatherAndMeasureOf<decltype(c)::value>(map, i32(width), i32(height), raw, buffers, body, emptyBands,
+            scratch);
+    });
+    if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
+        // The run-length form is the smaller: code it from the raw body.
+        CMemBlockT<u8> rle;
+        if (!rle.SetSize(i32(total), false)) {
+            block.length = start;
+            return eOutOfMemory;
+        }
+        WithChannel(channel, [&](auto c) {
+            CodeFromRawOf<decltype(c)::value>(body, i32(width), i32(height), buffers.rows, emptyBands,
+                buffers.values.data, rle.data);
+        });
+        *useRLE = 1;
+        memcpy(body, rle.data, size_t(total));
+        block.length = start + kChannelHeaderBytes + total;
+    }
+    vCMemFile header;
+    result = WriteChannelHeader(&header, i32(width), i32(height), channel, !*useRLE);
+    if (result != eSuccess)
+        return result;
+    memcpy(block.block->data + start, header.block->data, kChannelHeaderBytes);
+    block.position = block.length;
+    return eSuccess;
 }

@@ -6,6 +6,7 @@
 
 class CPaintCellMap;
 class vCStream;
+class vCMemFile;
 
 // A layer's cells stored channel by channel. Each channel block is a header
 // {i32 width, i32 height, i32 channel, u32 coded} and `height` rows, either
@@ -30,3 +31,15 @@ eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bo
 // past its row or the map, or a row longer than the read buffer answers 16
 // without touching the map's cells of that row.
 eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize);
+
+// Appends to the end of block exactly what MeasureChannel and then
+// WriteChannel in the form it picks would write, in one walk over the
+// cells: the run-length rows are coded beside the raw ones while they can
+// still win. useRLE as MeasureChannel's.
+eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32* useRLE);
+
+// The same three, row by row through a navigator: the straightforward form
+// the faster ones above must match byte for byte and cell for cell.
+i64 MeasureChannelPlain(const CPaintCellMap& map, i32 channel, u32* useRLE);
+eResult WriteChannelPlain(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw);
+eResult ReadChannelPlain(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize);

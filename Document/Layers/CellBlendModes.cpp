@@ -1,5 +1,9 @@
 #include "Document/Layers/CellBlendModes.h"
 
+#include <array>
+
+#include "Document/Layers/CellBlendModesFormulas.h"
+#include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
 #include "Vorlik/Imaging/Pixels/PixelColourSpace.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
@@ -17,46 +21,28 @@ const BlendModeName kBlendModeNames[kBlendModeCount] = {
     { 24, kBlendModeNameBase + 24 }, { 25, kBlendModeNameBase + 25 },
 };
 
+using namespace blend_formulas;
+
 namespace {
 
-i32 Clamp255(i32 v)
-{
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
+// A formula's value for every pair, worked out while compiling: a lookup
+// beats the longer formulas' arithmetic and their divisions.
+template<i32 (*Formula)(i32, i32)>
+struct PairTable {
+    static constexpr std::array<u8, 65536> values = [] {
+        std::array<u8, 65536> table {};
+        for (i32 a = 0; a < 256; ++a)
+            for (i32 b = 0; b < 256; ++b)
+                table[size_t(a) << 8 | size_t(b)] = u8(Formula(a, b));
+        return table;
+    }();
+};
 
-// condition ? yes : no without a branch: the halves of these modes depend on
-// the pixel, so a branch would be mispredicted half the time.
-i32 Pick(bool condition, i32 yes, i32 no)
+template<i32 (*Formula)(i32, i32)>
+i32 Tabled(i32 a, i32 b)
 {
-    i32 mask = -i32(condition);
-    return (yes & mask) | (no & ~mask);
+    return PairTable<Formula>::values[size_t(a) << 8 | size_t(b)];
 }
-
-// The per-channel formulas, a the base channel and b the layer's.
-i32 Darken(i32 a, i32 b) { return a < b ? a : b; }
-i32 Lighten(i32 a, i32 b) { return a > b ? a : b; }
-i32 Multiply(i32 a, i32 b) { return (a * b) >> 8; }
-i32 Screen(i32 a, i32 b) { return 255 - (((255 - a) * (255 - b)) >> 8); }
-i32 Overlay(i32 a, i32 b) { return Pick(a > 127, 255 - (((256 - b) * (255 - a)) >> 7), (a * (b + 1)) >> 7); }
-i32 HardLight(i32 a, i32 b) { return Pick(b > 127, 255 - (((256 - b) * (255 - a)) >> 7), ((b + 1) * a) >> 7); }
-// The division by 128 floors, as an arithmetic shift does.
-i32 SoftLight(i32 a, i32 b) { return a - (((a - (((a + 1) * a) >> 8)) * (128 - b)) >> 7); }
-i32 Difference(i32 a, i32 b) { return a > b ? a - b : b - a; }
-i32 Exclusion(i32 a, i32 b) { return a + b - ((a * b) >> 7); }
-i32 ColourDodge(i32 a, i32 b) { return b == 255 ? 255 : Clamp255((a << 8) / (255 - b)); }
-i32 ColourBurn(i32 a, i32 b) { return b == 0 ? 0 : Clamp255(255 - ((255 - a) << 8) / b); }
-i32 LinearBurn(i32 a, i32 b) { return Clamp255(a + b - 255); }
-i32 LinearDodge(i32 a, i32 b) { return Clamp255(a + b); }
-i32 VividLight(i32 a, i32 b)
-{
-    // Both halves with denominators kept off zero, then the right one.
-    i32 burn = Pick(b == 0, 0, Clamp255(255 - ((255 - a) << 7) / (b | i32(b == 0))));
-    i32 dodge = Pick(b == 255, 255, Clamp255((a << 7) / ((255 - b) | i32(b == 255))));
-    return Pick(b <= 127, burn, dodge);
-}
-i32 LinearLight(i32 a, i32 b) { return Clamp255(a + 2 * b - 255); }
-i32 PinLight(i32 a, i32 b) { return 2 * b > 254 ? Lighten(a, 2 * b - 255) : Darken(a, 2 * b); }
-i32 HardMix(i32 a, i32 b) { return Pick(b >= 255 - a, 255, 0); }
 
 // The frame every mode but dissolve shares: transparent sides pass the other
 // through; else the blended colour (the layer's alpha) goes through the
@@ -74,9 +60,24 @@ bool PassThrough(CPixel* out, CPixel base, CPixel blend)
     return false;
 }
 
+// Through PixelCompositeHook; the three kinds CellBlendModes sets are done
+// here inline by the very code those functions run, sparing a call a pixel.
 CPixel* Composite(CPixel* out, CPixel base, CPixel blended, const GammaTables* gamma)
 {
-    return PixelCompositeHook(out, &base, &blended, gamma);
+    PixelCompositeFunc composite = PixelCompositeHook;
+    if (composite == BlendPixelOverGammaTo) {
+        *out = gamma_blend::OverGamma(base, blended, gamma);
+        return out;
+    }
+    if (composite == BlendPixelOverOpaqueGammaTo) {
+        *out = gamma_blend::OverOpaqueGamma(base, blended, gamma);
+        return out;
+    }
+    if (composite == ReplacePixelTo) {
+        *out = blended;
+        return out;
+    }
+    return composite(out, &base, &blended, gamma);
 }
 
 template<i32 (*Formula)(i32, i32)>
@@ -133,15 +134,15 @@ CPixel* BlendScreen(CPixel* out, const CPixel* base, const CPixel* blend, const 
 }
 CPixel* BlendOverlay(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<Overlay>(out, base, blend, gamma);
+    return Separable<Tabled<Overlay>>(out, base, blend, gamma);
 }
 CPixel* BlendHardLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<HardLight>(out, base, blend, gamma);
+    return Separable<Tabled<HardLight>>(out, base, blend, gamma);
 }
 CPixel* BlendSoftLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<SoftLight>(out, base, blend, gamma);
+    return Separable<Tabled<SoftLight>>(out, base, blend, gamma);
 }
 CPixel* BlendDifference(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
@@ -153,11 +154,11 @@ CPixel* BlendExclusion(CPixel* out, const CPixel* base, const CPixel* blend, con
 }
 CPixel* BlendColourDodge(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<ColourDodge>(out, base, blend, gamma);
+    return Separable<Tabled<ColourDodge>>(out, base, blend, gamma);
 }
 CPixel* BlendColourBurn(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<ColourBurn>(out, base, blend, gamma);
+    return Separable<Tabled<ColourBurn>>(out, base, blend, gamma);
 }
 CPixel* BlendLinearBurn(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
@@ -169,7 +170,7 @@ CPixel* BlendLinearDodge(CPixel* out, const CPixel* base, const CPixel* blend, c
 }
 CPixel* BlendVividLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {
-    return Separable<VividLight>(out, base, blend, gamma);
+    return Separable<Tabled<VividLight>>(out, base, blend, gamma);
 }
 CPixel* BlendLinearLight(CPixel* out, const CPixel* base, const CPixel* blend, const GammaTables* gamma)
 {

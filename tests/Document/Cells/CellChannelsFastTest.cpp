@@ -1,0 +1,213 @@
+// The band-wise channel coder against the row-by-row one it replaces: the
+// same sizes, the same bytes, the same cells and tiles after reading, over
+// random maps of many shapes and coverages.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Document/Cells/CPaintCellMap.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CellChannels.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "support/CellFixtures.h"
+
+using namespace cell_fixtures;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+struct MapCase {
+    i32 w, h;
+    // of patches; -1 for a random value in every cell, -2 for every cell
+    // one of a few values, so runs of every length start and end anywhere
+    double coverage;
+    u32 seed;
+};
+
+// Every cell random, a third of the colours transparent with RGB left in.
+void FillRandom(CPaintCellMap& map, u32 seed, bool fewValues)
+{
+    const u32 few[] = { 0xFF102030, 0x00405060, 0x00000000, 0x80102030 };
+    std::mt19937 random(seed);
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            u32 colour = u32(random());
+            if (random() % 3 == 0)
+                colour &= 0x00FFFFFF;
+            CPaintCell c { colour, u16(random() % 4), u16(random()), u8(random() % 3), u8(random() % 2) };
+            if (fewValues)
+                c = { few[random() % 4], u16(random() % 2), u16(random() % 2), u8(random() % 2), 1 };
+            nav.SetCell(&c);
+        }
+    }
+}
+
+// Transparent colours with RGB (kept alive by thickness) over the top rows
+// of the first tile row, so a reader must leave a new tile's rows above the
+// first opaque one as zeros.
+void PaintTransparentTop(CPaintCellMap& map, u32 seed)
+{
+    std::mt19937 random(seed);
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < std::min(nav.height, 50); ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            CPaintCell c { u32(random()) & 0x00FFFFFF, 1, 0, 0, 0 };
+            nav.SetCell(&c);
+        }
+    }
+}
+
+void Paint(CPaintCellMap& map, const MapCase& c)
+{
+    if (c.coverage < 0) {
+        FillRandom(map, c.seed, c.coverage < -1.5);
+        return;
+    }
+    PaintTransparentTop(map, c.seed);
+    if (c.coverage > 0)
+        PaintPatches(map, c.seed, c.coverage);
+}
+
+const MapCase kCases[] = {
+    { 9, 9, 0.0, 1 },
+    { 9, 9, -1, 2 },
+    { 1, 1, 0.0, 3 },
+    { 8, 300, 0.5, 4 },
+    { 300, 8, 0.5, 5 },
+    { 129, 131, 0.3, 6 },
+    { 300, 260, 0.1, 7 },
+    { 300, 260, 1.0, 8 },
+    { 257, 385, -1, 9 },
+    { 1000, 140, 0.05, 10 },
+    { 128, 256, 0.0, 11 },
+    { 200, 70, -2, 12 },
+    { 65, 20, -2, 13 },
+    { 128, 20, -2, 14 },
+    // Wide enough that a band holds only part of a row of tiles.
+    { 1500, 140, 0.2, 15 },
+};
+
+std::string Name(const MapCase& c, i32 channel)
+{
+    return std::to_string(c.w) + "x" + std::to_string(c.h) + " coverage " + std::to_string(c.coverage) +
+        " channel " + std::to_string(channel);
+}
+
+Bytes Block(const CPaintCellMap& map, i32 channel, bool raw, bool plain)
+{
+    vCMemFile stream;
+    eResult result = plain ? WriteChannelPlain(map, &stream, channel, raw) : WriteChannel(map, &stream, channel, raw);
+    EXPECT_EQ(result, eSuccess);
+    return StreamBytes(stream);
+}
+
+struct ReadOutcome {
+    eResult result;
+    Bytes cells;
+    std::vector<bool> tiles;
+};
+
+ReadOutcome ReadInto(const MapCase& c, const Bytes& block, i32 channel, bool prepainted, bool plain)
+{
+    CPaintCellMap map(c.w, c.h);
+    if (prepainted)
+        PaintPatches(map, c.seed + 100, 0.3);
+    vCMemFile stream;
+    FillStream(stream, block);
+    ReadOutcome out;
+    out.result = plain ? ReadChannelPlain(map, &stream, channel, false) : ReadChannel(map, &stream, channel, false);
+    out.cells = DumpCells(map);
+    for (i32 i = 0; i < map.TileCount(); ++i)
+        out.tiles.push_back(map.PeekTile(i) != nullptr);
+    return out;
+}
+
+void ExpectSameRead(const MapCase& c, const Bytes& block, i32 channel, const std::string& what)
+{
+    for (bool prepainted : { false, true }) {
+        ReadOutcome plain = ReadInto(c, block, channel, prepainted, true);
+        ReadOutcome fast = ReadInto(c, block, channel, prepainted, false);
+        EXPECT_EQ(fast.result, plain.result) << what << " prepainted " << prepainted;
+        EXPECT_EQ(fast.tiles, plain.tiles) << what << " prepainted " << prepainted;
+        EXPECT_TRUE(fast.cells == plain.cells) << what << " prepainted " << prepainted;
+    }
+}
+
+}
+
+TEST(CellChannelsFast, MeasureAndWriteMatchThePlainCoder)
+{
+    for (const MapCase& c : kCases) {
+        CPaintCellMap map(c.w, c.h);
+        Paint(map, c);
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+            u32 plainRLE = 7, fastRLE = 9;
+            i64 plainSize = MeasureChannelPlain(map, ch, &plainRLE);
+            i64 fastSize = MeasureChannel(map, ch, &fastRLE);
+            EXPECT_EQ(fastSize, plainSize) << Name(c, ch);
+            EXPECT_EQ(fastRLE, plainRLE) << Name(c, ch);
+            for (bool raw : { true, false }) {
+                Bytes plain = Block(map, ch, raw, true);
+                Bytes fast = Block(map, ch, raw, false);
+                EXPECT_TRUE(fast == plain) << Name(c, ch) << " raw " << raw;
+                if (raw == !plainRLE) {
+                    EXPECT_EQ(i64(fast.size()), plainSize) << Name(c, ch);
+                }
+            }
+        }
+    }
+}
+
+TEST(CellChannelsFast, ReadMatchesThePlainReaderWholeAndCut)
+{
+    for (const MapCase& c : kCases) {
+        CPaintCellMap map(c.w, c.h);
+        Paint(map, c);
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+            for (bool raw : { true, false }) {
+                Bytes block = Block(map, ch, raw, true);
+                std::string what = Name(c, ch) + (raw ? " raw" : " coded");
+                ExpectSameRead(c, block, ch, what);
+                // Bodies cut inside a chunk, inside a row and after the header.
+                for (size_t cut : { size_t(16), block.size() / 3, block.size() / 2 + 1, block.size() - 1 }) {
+                    if (cut < 16 || cut >= block.size())
+                        continue;
+                    ExpectSameRead(c, Bytes(block.begin(), block.begin() + i64(cut)), ch,
+                        what + " cut at " + std::to_string(cut));
+                }
+            }
+        }
+    }
+}
+
+TEST(CellChannelsFast, OneWalkCoderWritesWhatMeasureAndWriteWould)
+{
+    const Bytes lead = { 1, 2, 3, 4, 5 };
+    for (const MapCase& c : kCases) {
+        CPaintCellMap map(c.w, c.h);
+        Paint(map, c);
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+            u32 plainRLE = 7;
+            i64 plainSize = MeasureChannelPlain(map, ch, &plainRLE);
+            Bytes want = lead;
+            Bytes plain = Block(map, ch, !plainRLE, true);
+            want.insert(want.end(), plain.begin(), plain.end());
+            // Appended after bytes already in the stream.
+            vCMemFile stream;
+            FillStream(stream, lead);
+            stream.SeekToEnd();
+            u32 rle = 9;
+            ASSERT_EQ(CodeChannel(map, ch, stream, &rle), eSuccess) << Name(c, ch);
+            EXPECT_EQ(rle, plainRLE) << Name(c, ch);
+            EXPECT_EQ(stream.GetLength(), i64(lead.size()) + plainSize) << Name(c, ch);
+            EXPECT_EQ(stream.GetPosition(), stream.GetLength()) << Name(c, ch);
+            EXPECT_TRUE(StreamBytes(stream) == want) << Name(c, ch);
+        }
+    }
+}
