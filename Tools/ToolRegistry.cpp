@@ -4,6 +4,7 @@
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Kinds/CSampleTool.h"
 #include "Tools/Kinds/CViewTool.h"
+#include "Tools/Paint/CPencilNew.h"
 
 namespace {
 template <typename T>
@@ -16,6 +17,7 @@ const struct {
     i32 id;
     vCToolServices* (*make)();
 } kToolRows[] = {
+    { kToolPencil, Make<CPencilNew> },
     { kToolSampler, Make<CSampleTool> },
     { kToolMove, Make<CMoveTool> },
     { kToolRotate, Make<CRotateTool> },
