@@ -4,6 +4,7 @@
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Kinds/CSampleTool.h"
 #include "Tools/Kinds/CViewTool.h"
+#include "Tools/Paint/CEraserNew.h"
 #include "Tools/Paint/CPencilNew.h"
 
 namespace {
@@ -18,6 +19,7 @@ const struct {
     vCToolServices* (*make)();
 } kToolRows[] = {
     { kToolPencil, Make<CPencilNew> },
+    { kToolEraser, Make<CEraserNew> },
     { kToolSampler, Make<CSampleTool> },
     { kToolMove, Make<CMoveTool> },
     { kToolRotate, Make<CRotateTool> },

@@ -149,6 +149,8 @@ void BM_ToolDab(benchmark::State& state)
 BENCHMARK(BM_ToolDab)
     ->Args({ kToolPencil, 100 })
     ->Args({ kToolPencil, 50 })
+    ->Args({ kToolEraser, 100 })
+    ->Args({ kToolEraser, 50 })
     ->Unit(benchmark::kMicrosecond);
 
 }

@@ -21,6 +21,8 @@ seeds = {
     'pencil': block(4901, full, struct.pack('<ff', 0.6, 0.9)),
     'pencil-side-only': block(4901, full, struct.pack('<f', 0.4)),
     'pencil-odd-floats': block(4901, full, struct.pack('<ff', 2.979, float('nan'))),
+    'eraser': block(4906, full, struct.pack('<f', 0.2)),
+    'eraser-odd-float': block(4906, full, struct.pack('<f', float('-inf'))),
     'rotate-odd-floats': block(4911, struct.pack('<ifIifI', -5, float('nan'), 2, -1, float('inf'), 7), b''),
 }
 for name, data in seeds.items():

@@ -47,3 +47,15 @@ def grain_depth(pl, ph, cl, ch, gr, u):
     if ghi > glo:
         gr = min(max(gr, glo), ghi)
     return F(1) - F(gr - glo) / F(ghi - glo)
+
+
+def sample_profile(p, v, wd):
+    # The head sampler for heads wide enough to interpolate (120 / wd <= 1.7).
+    a = F(v) * F(119)
+    k = nearest((a - F(0.5)) * F(256))
+    if k < 0:
+        return F(p[0])
+    if k >= 119 * 256:
+        return F(p[119])
+    i = k // 256
+    return F(p[i]) + (F(p[i + 1]) - F(p[i])) * F(k % 256) / F(255)

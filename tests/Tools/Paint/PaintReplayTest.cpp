@@ -12,7 +12,27 @@
 namespace {
 const char* const kFiles[] = { "line", "scurve", "reversal", "circle", "spiral", "tap", "still", "fast", "mouse",
     "ramp", "tilt" };
-const i32 kPaintTools[] = { kToolPencil };
+const i32 kPaintTools[] = { kToolPencil, kToolEraser };
+
+// Lays thick, wet, opaque paint everywhere, so that erasing shows too.
+void Fill(StrokeRig& rig)
+{
+    for (i32 y = 0; y < rig.map.rect.bottom; ++y) {
+        rig.cells.MoveTo(0, y);
+        for (i32 x = 0; x < rig.map.rect.right; ++x) {
+            CPaintCell* c = rig.cells.NextCell(false);
+            if (!c)
+                continue;
+            CPaintCell v {};
+            v.colour = 0xFF80C040u;
+            v.thickness = 300;
+            v.wetness = 30000;
+            v.gloss = 100;
+            v.valueLevel = 100;
+            *c = v;
+        }
+    }
+}
 
 std::vector<u8> Cells(StrokeRig& rig)
 {
@@ -42,16 +62,16 @@ TEST(PaintReplay, EveryToolReplaysEveryFileTheSameTwice)
             for (int run = 0; run < 2; ++run) {
                 ManualClock clock;
                 auto rig = player.MakeRig();
+                Fill(*rig);
                 std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(id)));
                 ASSERT_TRUE(tool) << id;
                 ASSERT_EQ(player.Play(*tool, *rig, clock), 0u) << id << " " << name;
                 std::vector<u8> cells = Cells(*rig);
                 if (run == 0) {
                     first = cells;
-                    bool painted = false;
-                    for (size_t i = 3; i < cells.size() && !painted; i += sizeof(CPaintCell))
-                        painted = cells[i] != 0;
-                    EXPECT_TRUE(painted) << id << " " << name;
+                    StrokeRig blank(rig->map.rect.right, rig->map.rect.bottom);
+                    Fill(blank);
+                    EXPECT_FALSE(cells == Cells(blank)) << id << " " << name;
                 } else {
                     EXPECT_TRUE(cells == first) << id << " " << name;
                 }
