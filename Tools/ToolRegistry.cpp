@@ -5,6 +5,7 @@
 #include "Tools/Kinds/CSampleTool.h"
 #include "Tools/Kinds/CViewTool.h"
 #include "Tools/Paint/CEraserNew.h"
+#include "Tools/Paint/COilPaintNew.h"
 #include "Tools/Paint/CPencilNew.h"
 
 namespace {
@@ -18,6 +19,7 @@ const struct {
     i32 id;
     vCToolServices* (*make)();
 } kToolRows[] = {
+    { kToolOil, Make<COilPaintNew> },
     { kToolPencil, Make<CPencilNew> },
     { kToolEraser, Make<CEraserNew> },
     { kToolSampler, Make<CSampleTool> },

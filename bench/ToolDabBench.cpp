@@ -147,6 +147,8 @@ void BM_ToolDab(benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ToolDab)
+    ->Args({ kToolOil, 100 })
+    ->Args({ kToolOil, 50 })
     ->Args({ kToolPencil, 100 })
     ->Args({ kToolPencil, 50 })
     ->Args({ kToolEraser, 100 })

@@ -23,6 +23,9 @@ seeds = {
     'pencil-odd-floats': block(4901, full, struct.pack('<ff', 2.979, float('nan'))),
     'eraser': block(4906, full, struct.pack('<f', 0.2)),
     'eraser-odd-float': block(4906, full, struct.pack('<f', float('-inf'))),
+    'oil': block(4900, full, struct.pack('<ffI', 0.7, 0.3, 1)),
+    'oil-two-floats': block(4900, full, struct.pack('<ff', 0.7, 0.3)),
+    'oil-odd-floats': block(4900, full, struct.pack('<ffI', float('inf'), float('nan'), 9)),
     'rotate-odd-floats': block(4911, struct.pack('<ifIifI', -5, float('nan'), 2, -1, float('inf'), 7), b''),
 }
 for name, data in seeds.items():

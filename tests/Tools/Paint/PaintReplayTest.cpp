@@ -12,7 +12,7 @@
 namespace {
 const char* const kFiles[] = { "line", "scurve", "reversal", "circle", "spiral", "tap", "still", "fast", "mouse",
     "ramp", "tilt" };
-const i32 kPaintTools[] = { kToolPencil, kToolEraser };
+const i32 kPaintTools[] = { kToolOil, kToolPencil, kToolEraser };
 
 // Lays thick, wet, opaque paint everywhere, so that erasing shows too.
 void Fill(StrokeRig& rig)
