@@ -4,6 +4,7 @@
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Kinds/CSampleTool.h"
 #include "Tools/Kinds/CViewTool.h"
+#include "Tools/Paint/CCrayonNew.h"
 #include "Tools/Paint/CEraserNew.h"
 #include "Tools/Paint/COilPaintNew.h"
 #include "Tools/Paint/CPencilNew.h"
@@ -21,6 +22,7 @@ const struct {
 } kToolRows[] = {
     { kToolOil, Make<COilPaintNew> },
     { kToolPencil, Make<CPencilNew> },
+    { kToolCrayon, Make<CCrayonNew> },
     { kToolEraser, Make<CEraserNew> },
     { kToolSampler, Make<CSampleTool> },
     { kToolMove, Make<CMoveTool> },

@@ -153,6 +153,8 @@ BENCHMARK(BM_ToolDab)
     ->Args({ kToolPencil, 50 })
     ->Args({ kToolEraser, 100 })
     ->Args({ kToolEraser, 50 })
+    ->Args({ kToolCrayon, 100 })
+    ->Args({ kToolCrayon, 50 })
     ->Unit(benchmark::kMicrosecond);
 
 }

@@ -26,6 +26,8 @@ seeds = {
     'oil': block(4900, full, struct.pack('<ffI', 0.7, 0.3, 1)),
     'oil-two-floats': block(4900, full, struct.pack('<ff', 0.7, 0.3)),
     'oil-odd-floats': block(4900, full, struct.pack('<ffI', float('inf'), float('nan'), 9)),
+    'crayon': block(4902, full, struct.pack('<f', 0.8)),
+    'crayon-odd-float': block(4902, full, struct.pack('<f', float('nan'))),
     'rotate-odd-floats': block(4911, struct.pack('<ifIifI', -5, float('nan'), 2, -1, float('inf'), 7), b''),
 }
 for name, data in seeds.items():

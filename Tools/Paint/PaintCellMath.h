@@ -68,6 +68,31 @@ inline f32 GrainDepth(const CHeadState& previous, const CHeadState& current, i32
     return 1.0f - f32(grain - glo) / f32(ghi - glo);
 }
 
+// The grain depth of the wax and chalk tools: 0.95 at the top of the range
+// down to -0.05 at its bottom, -0.05 everywhere where the range is flat.
+inline f32 GrainTopDepth(const CHeadState& previous, const CHeadState& current, i32 grain, f32 u)
+{
+    i32 sm = RoundFloatToInt(256.0f * u);
+    i32 glo = previous.grainLow + (((current.grainLow - previous.grainLow) * sm) >> 8);
+    i32 ghi = previous.grainHigh + (((current.grainHigh - previous.grainHigh) * sm) >> 8);
+    if (ghi == glo)
+        return -0.05f;
+    if (ghi > glo)
+        grain = grain < glo ? glo : (grain > ghi ? ghi : grain);
+    return 0.95f - f32(grain - glo) / f32(ghi - glo);
+}
+
+// Scales a colour's alpha by k / 256: the alpha byte becomes the top byte
+// of (colour >> 8) × k.
+inline CPixel ScaleAlpha(CPixel colour, u32 k) { return (colour & 0xFFFFFFu) | ((((colour >> 8) * k) >> 24) << 24); }
+
+// The size curve the crayon and the chalk share.
+inline f32 WaxDabSize(f32 size, f32 pressure)
+{
+    f32 f = (10.0f * (1.0f - std::sqrt(1.0f - pressure * pressure)) + 40.0f) * size / 50.0f;
+    return 2.5f + (75.0f - 2.5f) * f;
+}
+
 struct PropertyRow {
     u32 id;
     u32 kind;
