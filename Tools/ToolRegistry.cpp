@@ -4,6 +4,7 @@
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Kinds/CSampleTool.h"
 #include "Tools/Kinds/CViewTool.h"
+#include "Tools/Paint/CChalkNew.h"
 #include "Tools/Paint/CCrayonNew.h"
 #include "Tools/Paint/CEraserNew.h"
 #include "Tools/Paint/COilPaintNew.h"
@@ -23,6 +24,7 @@ const struct {
     { kToolOil, Make<COilPaintNew> },
     { kToolPencil, Make<CPencilNew> },
     { kToolCrayon, Make<CCrayonNew> },
+    { kToolChalk, Make<CChalkNew> },
     { kToolEraser, Make<CEraserNew> },
     { kToolSampler, Make<CSampleTool> },
     { kToolMove, Make<CMoveTool> },

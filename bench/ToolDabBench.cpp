@@ -155,6 +155,8 @@ BENCHMARK(BM_ToolDab)
     ->Args({ kToolEraser, 50 })
     ->Args({ kToolCrayon, 100 })
     ->Args({ kToolCrayon, 50 })
+    ->Args({ kToolChalk, 100 })
+    ->Args({ kToolChalk, 50 })
     ->Unit(benchmark::kMicrosecond);
 
 }

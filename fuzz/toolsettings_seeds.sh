@@ -28,6 +28,8 @@ seeds = {
     'oil-odd-floats': block(4900, full, struct.pack('<ffI', float('inf'), float('nan'), 9)),
     'crayon': block(4902, full, struct.pack('<f', 0.8)),
     'crayon-odd-float': block(4902, full, struct.pack('<f', float('nan'))),
+    'chalk': block(4903, full, b''),
+    'chalk-stray-own': block(4903, full, struct.pack('<f', 0.5)),
     'rotate-odd-floats': block(4911, struct.pack('<ifIifI', -5, float('nan'), 2, -1, float('inf'), 7), b''),
 }
 for name, data in seeds.items():
