@@ -124,6 +124,8 @@ void BM_ToolDab(benchmark::State& state)
     // The pencil is measured at its widest, shading with the side.
     if (tool->GetToolID() == u32(kToolPencil))
         tool->SetProperty(3000000172u, 0.75f);
+    // Past the oil brush's ramp-in, at its full width.
+    tool->headTravel = 10000.0f;
     f32 head = tool->GetDabSize(1.0f);
     f32 c = kSide / 2.0f + 0.3f;
     for (CHeadState* h : { &tool->previousHead, &tool->currentHead }) {
