@@ -162,3 +162,49 @@ BENCHMARK(BM_ToolDab)
     ->Unit(benchmark::kMicrosecond);
 
 }
+
+namespace {
+
+// The oil brush's pick-up for one dab: 120 bilinear reads of the layer at
+// the head's leading edge, mixed into the load and smoothed across it.
+void BM_OilPickUp(benchmark::State& state)
+{
+    RegisterTools();
+    Scene& scene = TheScene();
+    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(kToolOil)));
+    tool->SetSize(1.0f);
+    tool->dirty = 1;
+    tool->LoadBrush();
+    f32 c = kSide / 2.0f + 0.3f;
+    tool->currentHead.sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
+    tool->currentHead.end0 = { c, c - 60.0f };
+    tool->currentHead.end1 = { c, c + 60.0f };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tool->PickUpPaint(nullptr, &scene.context));
+        tool->SmoothLoad();
+    }
+}
+BENCHMARK(BM_OilPickUp)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same 480 cells read with a plain navigator.
+void BM_PlainReads480(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    i32 x = kSide / 2;
+    i32 top = kSide / 2 - 60;
+    for (auto _ : state) {
+        u32 sum = 0;
+        for (i32 i = 0; i < 120; ++i)
+            for (i32 row = 0; row < 2; ++row) {
+                scene.cells.MoveTo(x, top + i + row);
+                for (i32 col = 0; col < 2; ++col) {
+                    const CPaintCell* cell = scene.cells.NextCell(true);
+                    sum += cell ? cell->thickness : 0;
+                }
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainReads480)->Unit(benchmark::kMicrosecond);
+
+}
