@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -16,8 +17,19 @@
 #include "support/ShellCommands.h"
 #include "support/StrokePlayer.h"
 #include "support/document/RecordingBackbone.h"
+#include "support/WholeFiles.h"
+#include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Imaging/Noise/SmoothNoise.h"
 
 using paint_test::Rows;
+
+namespace {
+std::string kModelsImport()
+{
+    return std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
+        + "/tests/Tools/Paint')\nfrom PaintModels import *\n";
+}
+}
 
 TEST(OilPaint, SizeCurveRampAndTipFollowTheFormulas)
 {
@@ -308,4 +320,77 @@ TEST(OilPaint, DraggedThroughWetPaintCarriesItAlong)
     }
     EXPECT_GT(reddened, 5);
     SetToolBackbone(nullptr);
+}
+
+TEST(OilPaint, PickUpReserveFollowsANumPyModel)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    // The cases are drawn here; the noise value of each comes from the
+    // imaging library's SmoothNoise16, and NumPy works out from the
+    // formulas what the entry lays down and what its reserve becomes.
+    std::mt19937 random(1104);
+    std::uniform_real_distribution<f32> unit(0.0f, 1.0f);
+    struct Case {
+        COilPaintNew oil;
+        CLoadCell entry;
+        CPaintCell picked;
+        bool hasPicked;
+        i32 index;
+    };
+    std::vector<std::unique_ptr<Case>> cases;
+    std::string lines;
+    for (int n = 0; n < 2000; ++n) {
+        auto c = std::make_unique<Case>();
+        c->oil.SetProperty(kPropertyDilution, random() % 3 == 0 ? 0.25f : unit(random));
+        c->oil.SetProperty(kPropertyDryDeposit, f32(random() % 4 == 0));
+        c->oil.currentHead.sample.point.pressure = unit(random);
+        c->oil.streakScale = 28400.0f + 40000.0f * unit(random);
+        c->oil.paintedLength = u32(random() % 100000);
+        c->oil.randomState[0] = u32(random() % 50);
+        c->index = i32(random() % 120);
+        c->entry.colour = 0xFF000000u | u32(random() & 0xFFFFFF);
+        c->entry.thickness = u32(random() % 65536) << 16;
+        c->entry.valueLevel = u32(random() % 256);
+        c->entry.gloss = 250;
+        c->hasPicked = random() % 4 != 0;
+        c->picked.colour = u32(random());
+        c->picked.thickness = u16(random() % 2 ? random() % 400 : random() % 65536);
+        c->picked.wetness = u16(random() % 2 ? 0 : 1 + random() % 65535);
+        i32 y = RoundFloatToInt(f32(c->index) * c->oil.streakScale);
+        u32 noise = SmoothNoise16(c->oil.randomState, i32(c->oil.paintedLength * 256u), y);
+        char line[400];
+        std::snprintf(line, sizeof line, "%u %.9g %u %.9g %.9g %u %d %u %u %u %u\n", noise,
+            f64(c->oil.tip[c->index].pickUp), c->entry.valueLevel, f64(c->oil.currentHead.sample.point.pressure),
+            f64(c->oil.dilution), c->entry.thickness >> 16, c->hasPicked ? 1 : 0, c->picked.thickness,
+            c->picked.wetness, PixelAlpha(c->picked.colour), c->oil.dryDeposit);
+        lines += line;
+        cases.push_back(std::move(c));
+    }
+    std::string input = std::string(VELMORA_BINARY_DIR) + "/oil_pickup_cases.txt";
+    ASSERT_TRUE(WriteFileText(input, lines));
+    std::string code = kModelsImport()
+        + "for line in open(sys.argv[1]):\n"
+          "    nz, b, lvl, p, dil, rh, has, pt, pw, pa, dry = line.split()\n"
+          "    b, p, dil = F(float(b)), F(float(p)), F(float(dil))\n"
+          "    n = F(int(nz)) / F(65535)\n"
+          "    f0 = n + (F(1) - n) * dil * F(0.8)\n"
+          "    f = f0 + F(0.5) * (F(int(lvl)) / F(255)) * (F(1) - f0)\n"
+          "    cap = p * F(2000) * (F(0.29999995) if F(2) * dil >= F(1) else F(1.3) - F(2) * dil)\n"
+          "    dep = lambda x: nearest(min(cap, min(cap, F(x) * b) * f * (p * f + F(0.5))))\n"
+          "    R = 20 * int(rh)\n"
+          "    if has == '0':\n"
+          "        M = dep(R); R2 = max(0, R - M)\n"
+          "    else:\n"
+          "        W = 256 * int(pt) // 3 if dry == '0' and pw != '0' else 0\n"
+          "        if R > W: M = dep(R - W); R2 = max(0, R - M)\n"
+          "        else: M = dep(R + W); R2 = R + max(0, W - M)\n"
+          "    print(min(R2 // 20, 65535), M)\n";
+    auto rows = Rows(RunPythonCode(code, { input }));
+    ASSERT_EQ(rows.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Case& c = *cases[i];
+        c.oil.MixPickedCell(c.hasPicked ? &c.picked : nullptr, &c.entry, c.index);
+        EXPECT_EQ(f64(c.entry.thickness >> 16), rows[i][0]) << "case " << i;
+        EXPECT_EQ(f64(c.entry.thickness & 0xFFFF), rows[i][1]) << "case " << i;
+    }
 }
