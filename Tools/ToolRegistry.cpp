@@ -4,6 +4,11 @@
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Kinds/CSampleTool.h"
 #include "Tools/Kinds/CViewTool.h"
+#include "Tools/Paint/CChalkNew.h"
+#include "Tools/Paint/CCrayonNew.h"
+#include "Tools/Paint/CEraserNew.h"
+#include "Tools/Paint/COilPaintNew.h"
+#include "Tools/Paint/CPencilNew.h"
 
 namespace {
 template <typename T>
@@ -16,6 +21,11 @@ const struct {
     i32 id;
     vCToolServices* (*make)();
 } kToolRows[] = {
+    { kToolOil, Make<COilPaintNew> },
+    { kToolPencil, Make<CPencilNew> },
+    { kToolCrayon, Make<CCrayonNew> },
+    { kToolChalk, Make<CChalkNew> },
+    { kToolEraser, Make<CEraserNew> },
     { kToolSampler, Make<CSampleTool> },
     { kToolMove, Make<CMoveTool> },
     { kToolRotate, Make<CRotateTool> },

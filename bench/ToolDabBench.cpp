@@ -4,6 +4,8 @@
 // head must stay well inside a third of the stroke engine's 30 ms slice.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "Document/Canvas/CStrokeContext.h"
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
@@ -105,5 +107,104 @@ void BM_NextCellWalk(benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_NextCellWalk)->Arg(2)->Arg(20)->Arg(120)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+// A real paint tool's dab at full pressure: tool id and size in hundredths.
+// The head is as wide as the tool's dab and the quad as long; compare its
+// ns_per_cell with BM_NextCellWalk at the nearest width.
+void BM_ToolDab(benchmark::State& state)
+{
+    RegisterTools();
+    Scene& scene = TheScene();
+    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
+    if (!tool) {
+        state.SkipWithError("no such tool");
+        return;
+    }
+    tool->SetSize(f32(state.range(1)) / 100.0f);
+    // The pencil is measured at its widest, shading with the side.
+    if (tool->GetToolID() == u32(kToolPencil))
+        tool->SetProperty(3000000172u, 0.75f);
+    // Past the oil brush's ramp-in, at its full width.
+    tool->headTravel = 10000.0f;
+    f32 head = tool->GetDabSize(1.0f);
+    f32 c = kSide / 2.0f + 0.3f;
+    for (CHeadState* h : { &tool->previousHead, &tool->currentHead }) {
+        h->sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
+        h->direction = { 1.0f, 0.0f };
+        h->perpendicular = { 0.0f, 1.0f };
+        h->grainLow = 20;
+        h->grainHigh = 230;
+    }
+    tool->LoadBrush();
+    for (auto _ : state) {
+        tool->previousHead.end0 = { c - head / 2, c - head / 2 };
+        tool->previousHead.end1 = { c - head / 2, c + head / 2 };
+        tool->currentHead.end0 = { c + head / 2, c - head / 2 };
+        tool->currentHead.end1 = { c + head / 2, c + head / 2 };
+        CIntRect dirty;
+        benchmark::DoNotOptimize(tool->PaintDabQuad(nullptr, &scene.context, &dirty));
+    }
+    state.counters["head"] = f64(head);
+    state.counters["ns_per_cell"] = benchmark::Counter(f64(head) * f64(head),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ToolDab)
+    ->Args({ kToolOil, 100 })
+    ->Args({ kToolOil, 50 })
+    ->Args({ kToolPencil, 100 })
+    ->Args({ kToolPencil, 50 })
+    ->Args({ kToolEraser, 100 })
+    ->Args({ kToolEraser, 50 })
+    ->Args({ kToolCrayon, 100 })
+    ->Args({ kToolCrayon, 50 })
+    ->Args({ kToolChalk, 100 })
+    ->Args({ kToolChalk, 50 })
+    ->Unit(benchmark::kMicrosecond);
+
+}
+
+namespace {
+
+// The oil brush's pick-up for one dab: 120 bilinear reads of the layer at
+// the head's leading edge, mixed into the load and smoothed across it.
+void BM_OilPickUp(benchmark::State& state)
+{
+    RegisterTools();
+    Scene& scene = TheScene();
+    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(kToolOil)));
+    tool->SetSize(1.0f);
+    tool->dirty = 1;
+    tool->LoadBrush();
+    f32 c = kSide / 2.0f + 0.3f;
+    tool->currentHead.sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
+    tool->currentHead.end0 = { c, c - 60.0f };
+    tool->currentHead.end1 = { c, c + 60.0f };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tool->PickUpPaint(nullptr, &scene.context));
+        tool->SmoothLoad();
+    }
+}
+BENCHMARK(BM_OilPickUp)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same 480 cells read with a plain navigator.
+void BM_PlainReads480(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    i32 x = kSide / 2;
+    i32 top = kSide / 2 - 60;
+    for (auto _ : state) {
+        u32 sum = 0;
+        for (i32 i = 0; i < 120; ++i)
+            for (i32 row = 0; row < 2; ++row) {
+                scene.cells.MoveTo(x, top + i + row);
+                for (i32 col = 0; col < 2; ++col) {
+                    const CPaintCell* cell = scene.cells.NextCell(true);
+                    sum += cell ? cell->thickness : 0;
+                }
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainReads480)->Unit(benchmark::kMicrosecond);
 
 }

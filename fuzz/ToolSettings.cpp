@@ -2,6 +2,7 @@
 // makes. A load must keep the size in 0..10, the pressure response in 0..1
 // and the reload flag 0 or 1, must leave the stream within its data, and a
 // block that loaded must save and load again to the same settings.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +25,9 @@ void CheckTool(const CToolBase& tool)
     Check(tool.size >= 0.0f && tool.size <= 10.0f);
     Check(tool.pressureResponse >= 0.0f && tool.pressureResponse <= 1.0f);
     Check(tool.reloadOnColour == 0 || tool.reloadOnColour == 1);
+    // The tools' own settings are refused when not finite.
+    for (u32 property = 3000000160u; property < 3000000190u; ++property)
+        Check(std::isfinite(tool.GetProperty(property)));
 }
 
 void RoundTrip(CToolBase& loaded, i32 id)

@@ -18,6 +18,18 @@ seeds = {
     'sampler-short-own': block(4909, full, struct.pack('<I', 1)),
     'move-short-common': block(4910, struct.pack('<i', 7), b''),
     'zoom-long-common': block(4912, full + bytes(16), b''),
+    'pencil': block(4901, full, struct.pack('<ff', 0.6, 0.9)),
+    'pencil-side-only': block(4901, full, struct.pack('<f', 0.4)),
+    'pencil-odd-floats': block(4901, full, struct.pack('<ff', 2.979, float('nan'))),
+    'eraser': block(4906, full, struct.pack('<f', 0.2)),
+    'eraser-odd-float': block(4906, full, struct.pack('<f', float('-inf'))),
+    'oil': block(4900, full, struct.pack('<ffI', 0.7, 0.3, 1)),
+    'oil-two-floats': block(4900, full, struct.pack('<ff', 0.7, 0.3)),
+    'oil-odd-floats': block(4900, full, struct.pack('<ffI', float('inf'), float('nan'), 9)),
+    'crayon': block(4902, full, struct.pack('<f', 0.8)),
+    'crayon-odd-float': block(4902, full, struct.pack('<f', float('nan'))),
+    'chalk': block(4903, full, b''),
+    'chalk-stray-own': block(4903, full, struct.pack('<f', 0.5)),
     'rotate-odd-floats': block(4911, struct.pack('<ifIifI', -5, float('nan'), 2, -1, float('inf'), 7), b''),
 }
 for name, data in seeds.items():
