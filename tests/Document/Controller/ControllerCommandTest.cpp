@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Document/Layers/CLayer.h"
+#include "Vorlik/FileIO/vCFPath.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
+#include "Controller/ControllerSupport.h"
+
+namespace {
+
+std::string Id(vMessageID id)
+{
+    return std::to_string(id);
+}
+
+class ControllerCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vCCmdTarget::SetAppTarget(&backbone);
+        ToolMakerLog::Log() = &log;
+    }
+    // Puts logging stand-ins where the controller's canvas and renderer
+    // are, so the order messages travel in can be seen.
+    void UseLoggingParts()
+    {
+        delete backbone.canvas;
+        delete backbone.renderer;
+        canvas = new LoggingCanvas(&log);
+        renderer = new LoggingRenderer(&log);
+        backbone.canvas = canvas;
+        backbone.renderer = renderer;
+        env.view.log = &log;
+        log.clear();
+    }
+
+    ControllerEnvironment env;
+    MessageLog log;
+    CDVXBackbone backbone;
+    LoggingCanvas* canvas { nullptr };
+    LoggingRenderer* renderer { nullptr };
+};
+
+}
+
+TEST_F(ControllerCommandTest, ToolFactoryKeepsToItsIdRange)
+{
+    EXPECT_EQ(backbone.CreateTool(4899), nullptr);
+    EXPECT_EQ(backbone.CreateTool(4916), nullptr);
+    EXPECT_EQ(backbone.tools.count, 0);
+    vCToolServices* smudge = backbone.CreateTool(4907);
+    ASSERT_NE(smudge, nullptr);
+    EXPECT_EQ(static_cast<LoggingTool*>(smudge)->dirtied, 1) << "a new tool rebuilds its tip";
+    EXPECT_EQ(backbone.FindTool(4907), smudge);
+    EXPECT_EQ(ToolMakerLog::Made(), std::vector<i32>({ 4907 }));
+}
+
+TEST_F(ControllerCommandTest, InitMakesTheToolsOnceInStartUpOrder)
+{
+    ASSERT_EQ(backbone.HandleMessage(0xFF000001, nullptr, 0, 1), 0u);
+    const std::vector<i32> order { 4900, 4901, 4902, 4903, 4904, 4905, 4906, 4913, 4908, 4910, 4911, 4912, 4909,
+        4914, 4915 };
+    std::vector<i32> listed;
+    for (vCToolServices* tool : backbone.tools)
+        listed.push_back(i32(tool->GetToolID()));
+    EXPECT_EQ(listed, order);
+    EXPECT_EQ(backbone.FindTool(4907), nullptr);
+    ASSERT_NE(backbone.canvas, nullptr);
+    ASSERT_NE(backbone.renderer, nullptr);
+    EXPECT_EQ(backbone.canvas->eraserTool, backbone.FindTool(4906));
+    CCanvas* first = backbone.canvas;
+    // A second start-up message makes nothing new (the sanitizer's leak
+    // check would also catch a second set).
+    EXPECT_EQ(backbone.HandleMessage(0xFF000001, nullptr, 0, 1), 0u);
+    EXPECT_EQ(backbone.tools.count, 15);
+    EXPECT_EQ(backbone.canvas, first);
+    EXPECT_EQ(ToolMakerLog::Made().size(), order.size());
+}
+
+TEST_F(ControllerCommandTest, PrintingIsOptional)
+{
+    // Without a platform there is no print host: start-up still goes on
+    // and the print commands print nothing.
+    vPlatform::Install(nullptr);
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    EXPECT_EQ(backbone.printingEnabled, 0u);
+    EXPECT_NE(backbone.canvas, nullptr);
+    EXPECT_EQ(backbone.tools.count, 15);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 1, 1), u32(eCreateFailed));
+    EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 0, 1), 0u);
+    vPlatform::Install(&env.platform);
+}
+
+TEST_F(ControllerCommandTest, ToolSelection)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000036, nullptr, 4900, 1), 0u);
+    EXPECT_EQ(backbone.GetCurrentTool(), backbone.FindTool(4900));
+    auto* oil = static_cast<LoggingTool*>(backbone.FindTool(4900));
+    ASSERT_FALSE(oil->messages.empty());
+    EXPECT_EQ(oil->messages.back(), 0xFF000036u) << "the selected tool hears of its selection";
+    i32 id = -1;
+    backbone.HandleMessage(0xFF000038, nullptr, i64(intptr_t(&id)), 0);
+    EXPECT_EQ(id, 4900);
+    size_t errors = env.alerts->alerts.size();
+    EXPECT_EQ(backbone.HandleMessage(0xFF000036, nullptr, 4907, 1), 0u);
+    EXPECT_EQ(backbone.GetCurrentTool(), nullptr);
+    EXPECT_GT(env.alerts->alerts.size(), errors) << "a missing tool is reported";
+    backbone.HandleMessage(0xFF000038, nullptr, i64(intptr_t(&id)), 0);
+    EXPECT_EQ(id, 0);
+}
+
+TEST_F(ControllerCommandTest, PassOnOrder)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    backbone.HandleMessage(0xFF000036, nullptr, 4904, 1);
+    UseLoggingParts();
+    const vMessageID unknown = 0xFF00ABCD;
+    backbone.HandleMessage(unknown, nullptr, 0, 1);
+    EXPECT_EQ(log, MessageLog({ "canvas " + Id(unknown), "renderer " + Id(unknown), "tool " + Id(unknown),
+                       "view " + Id(unknown) }));
+    log.clear();
+    backbone.HandleMessage(unknown, nullptr, 0, 0);
+    EXPECT_EQ(log, MessageLog({ "canvas " + Id(unknown), "renderer " + Id(unknown), "tool " + Id(unknown) }))
+        << "a query never reaches the view";
+    // The first part that answers ends the journey.
+    log.clear();
+    renderer->answer = 7;
+    EXPECT_EQ(backbone.HandleMessage(unknown, nullptr, 0, 1), 7u);
+    EXPECT_EQ(log, MessageLog({ "canvas " + Id(unknown), "renderer " + Id(unknown) }));
+    renderer->answer = 0;
+    // The modified flag's messages stay with the controller.
+    for (vMessageID id : { 0xFF00000Du, 0xFF00000Eu }) {
+        log.clear();
+        u32 flag = 1;
+        EXPECT_EQ(backbone.HandleMessage(id, nullptr, i64(intptr_t(&flag)), 1), 0u);
+        EXPECT_TRUE(log.empty()) << std::hex << id;
+    }
+    // Undo and redo mark the painting modified with nothing to undo.
+    for (vMessageID id : { 0xFF000007u, 0xFF000008u }) {
+        u32 flag = 0;
+        backbone.HandleMessage(0xFF00000E, nullptr, i64(intptr_t(&flag)), 1);
+        backbone.HandleMessage(id, nullptr, 0, 1);
+        backbone.HandleMessage(0xFF00000E, nullptr, i64(intptr_t(&flag)), 0);
+        EXPECT_EQ(flag, 1u) << std::hex << id;
+    }
+    // Page setup is answered here and never prints or goes on.
+    log.clear();
+    u32 answer = backbone.HandleMessage(0xFF000009, nullptr, 1, 1);
+    EXPECT_TRUE(answer == 0 || answer == u32(eCreateFailed)) << answer;
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ControllerCommandTest, Swatches)
+{
+    CSwatchEntry entry { 5, CPixel(0xFF112233) };
+    EXPECT_EQ(backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&entry)), 1), 0u);
+    ASSERT_EQ(backbone.swatches.count, 6);
+    for (i32 i = 0; i < 5; ++i)
+        EXPECT_EQ(u32(backbone.swatches.data[i]), 0x00FFFFFFu) << i;
+    EXPECT_EQ(u32(backbone.swatches.data[5]), 0xFF112233u);
+    CSwatchEntry read { 5, CPixel(0) };
+    backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&read)), 0);
+    EXPECT_EQ(u32(read.colour), 0xFF112233u);
+    for (i32 outside : { -1, 6, 1000 }) {
+        read = { outside, CPixel(1) };
+        backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&read)), 0);
+        EXPECT_EQ(u32(read.colour), 0x00FFFFFFu) << outside;
+    }
+    // Indexes the list cannot hold are refused, not grown to.
+    for (i32 bad : { -1, -2000000000, 4096, 2000000000 }) {
+        CSwatchEntry e { bad, CPixel(0xFF000000) };
+        EXPECT_EQ(backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&e)), 1), u32(eBadParameter)) << bad;
+    }
+    EXPECT_EQ(backbone.swatches.count, 6);
+    CSwatchEntry last { 4095, CPixel(0xFF000000) };
+    EXPECT_EQ(backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&last)), 1), 0u);
+    EXPECT_EQ(backbone.swatches.count, 4096);
+
+    backbone.swatches.RemoveAll();
+    for (u32 c : { 0xFF000000u, 0x00FFFFFFu, 0xFF6060FFu })
+        backbone.swatches.Add(CPixel(c));
+    i32 count = -1;
+    backbone.HandleMessage(0xFF00104A, nullptr, i64(intptr_t(&count)), 0);
+    EXPECT_EQ(count, 2);
+    backbone.HandleMessage(0xFF001049, nullptr, i64(intptr_t(&count)), 0);
+    EXPECT_EQ(count, 3);
+    for (i64 nothing : { i64(-2), i64(3), i64(1) << 32 }) {
+        backbone.HandleMessage(0xFF00104B, nullptr, nothing, 1);
+        EXPECT_EQ(backbone.swatches.count, 3) << nothing;
+    }
+    backbone.HandleMessage(0xFF00104B, nullptr, 0, 1);
+    ASSERT_EQ(backbone.swatches.count, 2);
+    EXPECT_EQ(u32(backbone.swatches.data[0]), 0x00FFFFFFu) << "later entries move down";
+    backbone.HandleMessage(0xFF00104B, nullptr, -1, 1);
+    EXPECT_EQ(backbone.swatches.count, 0);
+}
+
+TEST_F(ControllerCommandTest, LayerPaperReachesTheChosenLayer)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    CCanvas* c = backbone.canvas;
+    ASSERT_EQ(c->SetSize(20, 10), eSuccess);
+    for (i32 i = 0; i < 3; ++i)
+        ASSERT_EQ(c->InsertLayer(i), eSuccess);
+    c->SetActiveLayer(1);
+    // An out-of-range index answers 0 and nothing reaches a layer; -1 is
+    // the active one. The layers' own handling is theirs: only whether
+    // the message arrived is checked, through a layer stand-in.
+    class Probe final : public CLayer {
+    public:
+        u32 HandleMessage(vMessageID id, vCCmdTarget*, i64, u32) override
+        {
+            heard += id == 0xFF001006;
+            return 77;
+        }
+        i32 heard = 0;
+    };
+    Probe* probe = new Probe;
+    delete c->layers.data[1];
+    c->layers.data[1] = probe;
+    EXPECT_EQ(backbone.HandleMessage(0xFF001006, nullptr, 3, 1), 0u);
+    EXPECT_EQ(backbone.HandleMessage(0xFF001006, nullptr, 0, 1), 0u) << "layer 0's own answer";
+    EXPECT_EQ(probe->heard, 0);
+    EXPECT_EQ(backbone.HandleMessage(0xFF001006, nullptr, -1, 1), 77u);
+    EXPECT_EQ(probe->heard, 1);
+}
+
+TEST_F(ControllerCommandTest, ExportChecksTheTypeBeforeTouchingTheFile)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    ASSERT_EQ(backbone.canvas->SetSize(8, 6), eSuccess);
+    ASSERT_EQ(backbone.canvas->InsertLayer(0), eSuccess);
+    std::string target = env.temp.Path("picture.txt");
+    WriteFileBytes(target, { 'k', 'e', 'e', 'p' });
+    vCFPath path(Utf8String(target), ePathKindFile, kNoOSType, kNoOSType);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), u32(eBadParameter));
+    EXPECT_EQ(ReadFileBytes(target), std::vector<u8>({ 'k', 'e', 'e', 'p' })) << "the old file stays";
+}
