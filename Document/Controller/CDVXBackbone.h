@@ -114,6 +114,7 @@ private:
     eResult EndStreamedRecord(vCStream* stream, eResult written);
     void UndoPaint(CUndoRecord& record, u32 undo);
     void UndoStreamed(CUndoRecord& record, u32 undo);
+    void UndoResize(vCStream* stream, i64 end, u32 undo);
     void LoadLayerAt(i32 index, vCStream* stream, i64 end);
     void LayersChanged();
     bool initialised { false };

@@ -273,10 +273,48 @@ void CDVXBackbone::UndoStreamed(CUndoRecord& record, u32 undo)
         }
         LayersChanged();
         break;
+    case eUndoCanvasResized:
+        UndoResize(stream, end, undo);
+        break;
     default:
-        // Resize records come back with the canvas's resize.
         break;
     }
+}
+
+void CDVXBackbone::UndoResize(vCStream* stream, i64 end, u32 undo)
+{
+    i32 values[8] {};
+    for (i32& v : values)
+        if (stream->ReadLong(v) != eSuccess)
+            return;
+    CResizeParams params;
+    params.width = values[2];
+    params.height = values[3];
+    params.scale = u32(values[4]);
+    params.offset = CIntPoint(values[5], values[6]);
+    params.filter = u32(values[7]);
+    if (undo) {
+        u32 count = 0;
+        if (stream->ReadULong(count) == eSuccess) {
+            i32 layers = i32(std::min<u32>(count, u32(canvas->LayerCount())));
+            if (canvas->SetSize(values[0], values[1]) == eSuccess) {
+                for (i32 i = 0; i < layers; ++i) {
+                    CLayer* layer = canvas->GetLayer(i);
+                    if (layer->ResizeCells(values[0], values[1]) == eSuccess)
+                        LoadLayerAt(i, stream, end);
+                }
+            }
+            width = values[0];
+            height = values[1];
+            LayersChanged();
+        }
+    } else if (canvas->LayerCount() > 0) {
+        width = params.width;
+        height = params.height;
+        ResizeCanvas(&params, false);
+    }
+    undoStore.SetCanvasSize(width, height);
+    SendToView(kPaintingSizeChanged, this, 0);
 }
 
 void CDVXBackbone::UndoRedo(u32 undo)
