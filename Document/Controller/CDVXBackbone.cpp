@@ -16,6 +16,7 @@
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/FileIO/vCFPath.h"
 #include "Vorlik/FileIO/vFileSystem.h"
@@ -107,11 +108,17 @@ CDVXBackbone::~CDVXBackbone()
 
 void CDVXBackbone::ShowError(eResult code, const char* detail)
 {
+    ShowTextError(code, 0, detail);
+}
+
+void CDVXBackbone::ShowTextError(eResult code, u32 textID, const char* fallback)
+{
+    vCString text = textID ? AppString(textID) : vCString();
     CAppBase* app = CAppBase::Get();
     if (app)
-        app->ShowErrorMessage(code, vCString(detail));
+        app->ShowErrorMessage(code, text.IsEmpty() ? vCString(fallback) : text);
     else
-        ReportError(code, detail);
+        ReportError(code, fallback);
 }
 
 CTabletState* CDVXBackbone::GetPointerState()
@@ -241,11 +248,16 @@ void CDVXBackbone::RemoveSwatch(i64 index)
 
 u32 CDVXBackbone::SelectTool(i32 toolID)
 {
+    CStrokePoint point;
+    point.tilt = 1.0f;
+    if (currentTool)
+        currentTool->GetStrokePoint(point);
     currentTool = FindTool(toolID);
     if (!currentTool) {
         ShowError(eCreateFailed, "Backbone failed to pick up the requested tool.");
         return 0;
     }
+    currentTool->SetStrokePoint(point);
     return PassOn(kSelectTool, this, toolID, 1);
 }
 
@@ -294,12 +306,7 @@ eResult CDVXBackbone::Export(i64 param)
     i32 type = i32(path->GetFileType());
     if (type < 3 || type > 6) {
         // Checked before anything is opened, so a bad name costs no file.
-        vCString text = AppString(kBadExportTypeText);
-        CAppBase* app = CAppBase::Get();
-        if (app)
-            app->ShowErrorMessage(eBadParameter, text);
-        else
-            ReportError(eBadParameter, "The painting cannot be exported in that file type.");
+        ShowTextError(eBadParameter, kBadExportTypeText, "The painting cannot be exported in that file type.");
         return eBadParameter;
     }
     vCMemFile memory;
@@ -340,7 +347,7 @@ u32 CDVXBackbone::Resize(CResizeParams* params)
         result = undoStore.SetCanvasSize(width, height);
     }
     if (result != eSuccess) {
-        ShowError(result, nullptr);
+        ShowTextError(result, kResizeFailedText, "The painting could not be resized.");
         // Only a record this resize wrote is taken back.
         if (lastRecordKept)
             UndoRedo(1);

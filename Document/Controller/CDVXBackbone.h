@@ -100,6 +100,8 @@ protected:
     virtual eResult ResizeCanvas(CResizeParams* params, bool recordUndo);
     // Reports through the application's error display.
     virtual void ShowError(eResult code, const char* detail);
+    // The detail is string-table text `textID`, or the fallback without it.
+    void ShowTextError(eResult code, u32 textID, const char* fallback);
 
 private:
     u32 PassOn(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet);

@@ -183,7 +183,17 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
         return;
     CPaintCellNav nav(map);
     CRegion changed;
-    if (undoStore.SwapRecordBlocks(changed, &nav, undo) == eSuccess) {
+    eResult swapped = undoStore.SwapRecordBlocks(changed, &nav, undo);
+    if (swapped != eSuccess) {
+        // The store gave the cells and the record back; the position must
+        // go back too, or the step would count as done and the next one
+        // would swap the wrong way.
+        if (undo)
+            undoStore.position += record.size;
+        ShowError(swapped, "The change could not be undone or redone: the undo history cannot be written.");
+        return;
+    }
+    {
         for (const CIntRect& r : changed.rects) {
             CIntRect area = r;
             if (!area.Intersect(nav.rect))

@@ -240,3 +240,48 @@ TEST_F(ControllerCommandTest, ExportChecksTheTypeBeforeTouchingTheFile)
     EXPECT_EQ(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), u32(eBadParameter));
     EXPECT_EQ(ReadFileBytes(target), std::vector<u8>({ 'k', 'e', 'e', 'p' })) << "the old file stays";
 }
+
+TEST_F(ControllerCommandTest, ANewToolGoesOnFromTheOldOnesPoint)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    auto* pen = static_cast<LoggingTool*>(backbone.FindTool(4904));
+    // With no tool chosen before, the new one starts at the origin, upright.
+    backbone.HandleMessage(0xFF000036, nullptr, 4900, 1);
+    auto* oil = static_cast<LoggingTool*>(backbone.FindTool(4900));
+    EXPECT_EQ(oil->point.position.x, 0.0f);
+    EXPECT_EQ(oil->point.tilt, 1.0f);
+    EXPECT_EQ(oil->corner, 0u);
+    oil->point.position = { 12.5f, -3.25f };
+    oil->point.pressure = 0.7f;
+    oil->point.tilt = 0.4f;
+    oil->point.tiltDirection = 2.5f;
+    oil->point.penFlag = 1;
+    ASSERT_EQ(pen->corner, 1u);
+    backbone.HandleMessage(0xFF000036, nullptr, 4904, 1);
+    EXPECT_EQ(pen->point.position.x, 12.5f);
+    EXPECT_EQ(pen->point.position.y, -3.25f);
+    EXPECT_EQ(pen->point.pressure, 0.7f);
+    EXPECT_EQ(pen->point.tilt, 0.4f);
+    EXPECT_EQ(pen->point.tiltDirection, 2.5f);
+    EXPECT_EQ(pen->point.penFlag, 1u);
+    EXPECT_EQ(pen->corner, 0u);
+}
+
+TEST_F(ControllerCommandTest, StrokeEndReloadsTheColourWhenTheToolAsks)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    backbone.HandleMessage(0xFF000036, nullptr, 4901, 1);
+    auto* pencil = static_cast<LoggingTool*>(backbone.FindTool(4901));
+    backbone.HandleMessage(0xF1000002, nullptr, 0xFF123456, 1);
+    for (bool reload : { false, true }) {
+        pencil->reload = reload;
+        pencil->messages.clear();
+        pencil->params.clear();
+        backbone.HandleMessage(0xFF000011, nullptr, 0, 1);
+        bool got = false;
+        for (size_t i = 0; i < pencil->messages.size(); ++i)
+            got |= pencil->messages[i] == 0xF1000002u && u32(pencil->params[i]) == 0xFF123456u;
+        EXPECT_EQ(got, reload);
+        EXPECT_EQ(backbone.IsModified(), 1u);
+    }
+}

@@ -10,6 +10,7 @@
 #include "Document/Canvas/vCToolServices.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeSystemHost.h"
 #include "support/TempFolder.h"
@@ -48,6 +49,16 @@ public:
     f32 GetPaintedLength() const override { return 0; }
     void SetPaintedLength(f32) override { }
     f32 GetProperty(u32) const override { return 0; }
+    bool GetStrokePoint(CStrokePoint& p) const override
+    {
+        p = point;
+        return true;
+    }
+    void SetStrokePoint(const CStrokePoint& p) override
+    {
+        point = p;
+        corner = 0;
+    }
     eResult SaveSettings(vCStream*) override { return eSuccess; }
     eResult LoadSettings(vCStream*) override { return eSuccess; }
     u32 PrepareStroke(CCanvas*, const CStrokePoint*) override { return 0; }
@@ -64,6 +75,8 @@ public:
     i32 dirtied { 0 };
     f32 response { 0.5f };
     bool reload { false };
+    CStrokePoint point;
+    u32 corner { 1 };
 };
 
 // The tool maker the controller's tests install: every id it is asked for

@@ -325,3 +325,25 @@ TEST_F(ControllerUndoTest, ResizeUndoesAndRedoes)
     EXPECT_EQ(backbone.PaintingHeight(), 52);
 }
 
+
+TEST_F(ControllerUndoTest, FullDiskDuringAnUndoWriteBackKeepsTheCells)
+{
+    MakeLayers(1);
+    Snapshot before = Take(0);
+    ASSERT_EQ(Stroke(0, CIntRect(0, 0, kWidth, kHeight), 4), eSuccess);
+    Snapshot after = Take(0);
+    size_t alerts = env.alerts->alerts.size();
+    {
+        // Nothing more may be written, not even in place.
+        FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.set);
+        Undo();
+    }
+    EXPECT_EQ(Take(0), after) << "a write-back the disk refuses is taken back";
+    EXPECT_GT(env.alerts->alerts.size(), alerts) << "and reported";
+    // The record is whole: once there is room it undoes exactly.
+    Undo();
+    EXPECT_EQ(Take(0), before);
+    Redo();
+    EXPECT_EQ(Take(0), after);
+}
