@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Document/Layers/CLayer.h"
+#include "Vorlik/App/CAppBase.h"
 #include "Vorlik/FileIO/vCFPath.h"
+#include "support/CellFixtures.h"
+#include "support/FileSizeLimit.h"
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
 #include "support/TestText.h"
 #include "support/WholeFiles.h"
 #include "Controller/ControllerSupport.h"
@@ -284,4 +290,54 @@ TEST_F(ControllerCommandTest, StrokeEndReloadsTheColourWhenTheToolAsks)
         EXPECT_EQ(got, reload);
         EXPECT_EQ(backbone.IsModified(), 1u);
     }
+}
+
+TEST_F(ControllerCommandTest, ExportWritesTheWholeFileOrLeavesTheOldOne)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    ASSERT_EQ(backbone.canvas->SetSize(37, 21), eSuccess);
+    ASSERT_EQ(backbone.canvas->InsertLayer(0), eSuccess);
+    std::string target = env.temp.Path("picture.png");
+    vCFPath path(Utf8String(target), ePathKindFile, kNoOSType, kNoOSType);
+    ASSERT_EQ(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), 0u);
+    int status = -1;
+    std::istringstream said(RunPythonScript(cell_fixtures::SupportScript("export_check.py"),
+        { target, env.temp.Path("pixels.rgba") }, &status));
+    ASSERT_EQ(status, 0);
+    std::string format;
+    i32 w = 0, h = 0;
+    said >> format >> w >> h;
+    EXPECT_EQ(format, "PNG");
+    EXPECT_EQ(w, 37);
+    EXPECT_EQ(h, 21);
+
+    // A disk that takes only part of a new export leaves the old file.
+    std::vector<u8> old = ReadFileBytes(target);
+    ASSERT_GT(old.size(), 64u);
+    ASSERT_EQ(backbone.canvas->SetSize(300, 200), eSuccess);
+    backbone.canvas->GetLayer(0)->ResizeCells(300, 200);
+    {
+        FileSizeLimit limit(rlim_t(old.size() / 2));
+        ASSERT_TRUE(limit.set);
+        EXPECT_NE(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(target), old);
+}
+
+TEST_F(ControllerCommandTest, NothingGoesOnWhileTheApplicationQuits)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    backbone.HandleMessage(0xFF000036, nullptr, 4904, 1);
+    UseLoggingParts();
+    CAppBase app;
+    ASSERT_EQ(CAppBase::Get(), &app);
+    vCCmdTarget::SetAppTarget(&backbone);
+    backbone.HandleMessage(0xFF00ABCD, nullptr, 0, 1);
+    EXPECT_EQ(log.size(), 4u) << "while running, all four hear it";
+    log.clear();
+    app.Quit();
+    for (u32 isSet : { 0u, 1u })
+        EXPECT_EQ(backbone.HandleMessage(0xFF00ABCD, nullptr, 0, isSet), 0u);
+    EXPECT_TRUE(log.empty());
 }
