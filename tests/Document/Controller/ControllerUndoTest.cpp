@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "Controller/ControllerSupport.h"
 #include "support/CellFixtures.h"
 #include "support/FileSizeLimit.h"
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
+#include "support/WholeFiles.h"
 #include "Vorlik/Core/vCMemFile.h"
 
 using namespace cell_fixtures;
@@ -346,4 +351,94 @@ TEST_F(ControllerUndoTest, FullDiskDuringAnUndoWriteBackKeepsTheCells)
     EXPECT_EQ(Take(0), before);
     Redo();
     EXPECT_EQ(Take(0), after);
+}
+
+namespace {
+
+// The photograph as Pillow decodes it, cut or scaled to w × h, as RGBA.
+std::vector<u8> Photograph(const std::string& file, i32 w, i32 h, const std::string& out)
+{
+    int status = -1;
+    RunPythonCode("import sys\n"
+                  "from PIL import Image\n"
+                  "im = Image.open(sys.argv[1]).convert('RGBA').resize((int(sys.argv[2]), int(sys.argv[3])))\n"
+                  "open(sys.argv[4], 'wb').write(im.tobytes())\n",
+        { file, std::to_string(w), std::to_string(h), out }, &status);
+    return status == 0 ? ReadFileBytes(out) : std::vector<u8>();
+}
+
+// Paint of the photograph's colours, thicker where it is darker.
+void FillFromPhotograph(CPaintCellMap& map, const std::vector<u8>& rgba)
+{
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            const u8* p = &rgba[(size_t(y) * size_t(nav.width) + size_t(x)) * 4];
+            u32 colour = 0xFF000000u | u32(p[0]) << 16 | u32(p[1]) << 8 | p[2];
+            CPaintCell c { colour, u16(1 + (765 - p[0] - p[1] - p[2])), u16(p[1]), u8(p[2]), u8(p[0]) };
+            nav.SetCell(&c);
+        }
+    }
+}
+
+}
+
+TEST_F(ControllerUndoTest, PhotographsComeBackCellForCell)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string folder = std::string(VELMORA_CORPORA_DIR) + "/jpeg/libjpeg-turbo/";
+    SKIP_IF_MISSING(std::filesystem::exists(folder + "testimgari.jpg") ? "" : "the libjpeg-turbo test images");
+    const i32 w = 227, h = 149;
+    std::vector<u8> first = Photograph(folder + "testimgari.jpg", w, h, env.temp.Path("a.rgba"));
+    std::vector<u8> second = Photograph(folder + "monkey16.png", w, h, env.temp.Path("b.rgba"));
+    ASSERT_EQ(first.size(), size_t(w) * h * 4);
+    ASSERT_EQ(second.size(), size_t(w) * h * 4);
+    ASSERT_EQ(canvas->SetSize(w, h), eSuccess);
+    ASSERT_EQ(backbone.undoStore.Init(w, h), eSuccess);
+    ASSERT_EQ(canvas->InsertLayer(0), eSuccess);
+    ASSERT_EQ(canvas->InsertLayer(1), eSuccess);
+    FillFromPhotograph(*canvas->GetLayer(0)->GetCellMap(), first);
+    FillFromPhotograph(*canvas->GetLayer(1)->GetCellMap(), second);
+    canvas->GetLayer(1)->opacity = 0.6f;
+    std::vector<std::vector<Snapshot>> steps { TakeAll() };
+    // A stroke of the second photograph across the first, the layer above
+    // merged down onto it, then one more stroke; every state is kept to
+    // come back to.
+    {
+        canvas->SetActiveLayer(0);
+        CIntRect area(31, 17, 190, 120);
+        ASSERT_EQ(canvas->BeginPaintUndo(), eSuccess);
+        CPaintCellNav nav(canvas->GetLayer(0)->GetCellMap());
+        ASSERT_EQ(backbone.SaveUndoRect(area, &nav), eSuccess);
+        CPaintCellMap photo;
+        ASSERT_EQ(photo.Resize(w, h), eSuccess);
+        FillFromPhotograph(photo, second);
+        CPaintCellNav from(&photo, &area);
+        CPaintCellNav to(canvas->GetLayer(0)->GetCellMap(), &area);
+        for (i32 y = 0; y < from.height; ++y)
+            for (i32 x = 0; x < from.width; ++x) {
+                from.MoveTo(x, y);
+                to.MoveTo(x, y);
+                CPaintCell c = *from.CurrentCell(true);
+                to.SetCell(&c);
+            }
+        ASSERT_EQ(canvas->CommitUndo(), eSuccess);
+    }
+    steps.push_back(TakeAll());
+    CLayerPair pair { 1, 0 };
+    ASSERT_EQ(canvas->MergeLayers(&pair, true), eSuccess);
+    steps.push_back(TakeAll());
+    ASSERT_EQ(Stroke(0, CIntRect(0, 0, w, h), 12), eSuccess);
+    steps.push_back(TakeAll());
+    for (size_t i = 1; i < steps.size(); ++i)
+        ASSERT_NE(steps[i], steps[i - 1]) << "step " << i << " changed the painting";
+    for (size_t i = steps.size() - 1; i > 0; --i) {
+        Undo();
+        EXPECT_EQ(TakeAll(), steps[i - 1]) << "undo to state " << i - 1;
+    }
+    for (size_t i = 1; i < steps.size(); ++i) {
+        Redo();
+        EXPECT_EQ(TakeAll(), steps[i]) << "redo to state " << i;
+    }
 }
