@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <ostream>
 #include <vector>
@@ -441,4 +442,72 @@ TEST_F(ControllerUndoTest, PhotographsComeBackCellForCell)
         Redo();
         EXPECT_EQ(TakeAll(), steps[i]) << "redo to state " << i;
     }
+}
+
+TEST_F(ControllerUndoTest, RecordWritersAnswerAFullDiskAndKeepNoHalfRecord)
+{
+    MakeLayers(3);
+    std::vector<Snapshot> before = TakeAll();
+    ASSERT_EQ(Stroke(1, CIntRect(2, 2, 30, 25), 3), eSuccess);
+    std::vector<Snapshot> stroked = TakeAll();
+    const i64 kept = backbone.undoStore.position;
+    CLayerPair pair { 0, 2 };
+    CResizeParams params;
+    params.width = 10;
+    params.height = 10;
+    struct Case {
+        const char* name;
+        std::function<eResult()> write;
+    };
+    const std::vector<Case> cases {
+        { "layer", [&] { return backbone.RecordLayer(1, canvas->GetLayer(1), nullptr); } },
+        { "merge", [&] { return backbone.RecordLayerMerge(&pair, canvas->GetLayer(2), canvas->GetLayer(0), nullptr); } },
+        { "all layers", [&] { return backbone.RecordAllLayers(&canvas->layers, nullptr); } },
+        { "resize", [&] { return backbone.RecordCanvasResize(&canvas->layers, &params, nullptr); } },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            // Room for the header and a little of the payload only.
+            FileSizeLimit limit(rlim_t(kept + 200));
+            ASSERT_TRUE(limit.set);
+            EXPECT_NE(k.write(), eSuccess);
+        }
+        EXPECT_EQ(backbone.undoStore.position, kept);
+        EXPECT_EQ(backbone.undoStore.CanRedo(), 0u) << "no half record is offered";
+    }
+    // Small records fit; the history after them is whole.
+    EXPECT_EQ(TakeAll(), stroked) << "no writer changed a layer";
+    ASSERT_EQ(canvas->MoveLayer(&pair, true), eSuccess);
+    Undo();
+    EXPECT_EQ(TakeAll(), stroked);
+    Undo();
+    EXPECT_EQ(TakeAll(), before);
+}
+
+TEST_F(ControllerUndoTest, ATakenBackRecordLeavesTheOneBeforeIt)
+{
+    MakeLayers(2);
+    std::vector<Snapshot> before = TakeAll();
+    ASSERT_EQ(Stroke(0, CIntRect(5, 5, 35, 25), 9), eSuccess);
+    std::vector<Snapshot> stroked = TakeAll();
+    const i64 kept = backbone.undoStore.position;
+    // An edit that recorded, then failed, takes its record back.
+    CLayerPair pair { 1, 1 };
+    ASSERT_EQ(backbone.RecordLayerDuplicated(&pair), eSuccess);
+    ASSERT_EQ(backbone.DropLastUndoRecord(), eSuccess);
+    EXPECT_EQ(backbone.undoStore.position, kept);
+    EXPECT_EQ(backbone.undoStore.CanRedo(), 0u) << "the failed edit cannot be redone";
+    Redo();
+    EXPECT_EQ(TakeAll(), stroked);
+    // The next record takes its place.
+    ASSERT_EQ(Stroke(1, CIntRect(0, 0, 12, 12), 10), eSuccess);
+    std::vector<Snapshot> second = TakeAll();
+    Undo();
+    EXPECT_EQ(TakeAll(), stroked);
+    Undo();
+    EXPECT_EQ(TakeAll(), before);
+    Redo();
+    Redo();
+    EXPECT_EQ(TakeAll(), second);
 }
