@@ -149,10 +149,8 @@ eResult CDVXBackbone::DropLastUndoRecord()
         return result;
     if (record.header.kind == eUndoPaint)
         return eBadParameter;
-    // Nothing after the position is offered for redo any more; the next
-    // record is written over it.
-    if (undoStore.pageIndex >= 0 && undoStore.pageIndex < undoStore.pageEnds.count)
-        undoStore.pageEnds.data[undoStore.pageIndex] = undoStore.position;
+    // The next record is written over it.
+    undoStore.ForgetRedo();
     lastRecordKept = false;
     return eSuccess;
 }
