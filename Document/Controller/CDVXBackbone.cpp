@@ -276,11 +276,23 @@ u32 CDVXBackbone::PassOn(vMessageID messageID, vCCmdTarget* sender, i64 param, u
     return isSet ? SendToView(messageID, sender, param) : 0;
 }
 
-u32 CDVXBackbone::NewPainting(i64 param)
+bool CDVXBackbone::PaintingSize(i64, i32**, i32**)
 {
-    // The painting's description and the canvas's rebuilding from it come
-    // with the canvas set-up; until then the size stays as it is.
-    (void)param;
+    // The painting's description comes with the canvas set-up.
+    return false;
+}
+
+u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
+{
+    i32* newWidth = nullptr;
+    i32* newHeight = nullptr;
+    if (!PaintingSize(param, &newWidth, &newHeight) || !newWidth || !newHeight)
+        return eNotImplemented;
+    // The caller sees the size it will get.
+    *newWidth = std::min(*newWidth, kMaxSide);
+    *newHeight = std::min(*newHeight, kMaxSide);
+    width = *newWidth;
+    height = *newHeight;
     for (vCToolServices* tool : tools)
         if (tool)
             tool->ResetStrokeCount();
@@ -292,7 +304,7 @@ u32 CDVXBackbone::NewPainting(i64 param)
     u32 clear = 0;
     HandleMessage(kSetModified, this, i64(intptr_t(&clear)), 1);
     SendToView(kPaintingReplaced, this, 0);
-    return eNotImplemented;
+    return PassOn(kNewPainting, sender, param, 1);
 }
 
 eResult CDVXBackbone::Export(i64 param)
@@ -382,9 +394,7 @@ u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u
             return result;
         break;
     case kNewPainting:
-        if (u32 result = NewPainting(param); result != eSuccess)
-            return result;
-        break;
+        return NewPainting(sender, param);
     case kSave:
     case kOpen:
         // Project files come later.

@@ -98,6 +98,10 @@ protected:
     // The canvas's own resize, which the canvas commands provide; until
     // then 10.
     virtual eResult ResizeCanvas(CResizeParams* params, bool recordUndo);
+    // The width and height fields of a new painting's description (the
+    // parameter of 0xFF000002), which the canvas set-up provides; until
+    // then false, and a new painting answers 10.
+    virtual bool PaintingSize(i64 param, i32** width, i32** height);
     // Reports through the application's error display.
     virtual void ShowError(eResult code, const char* detail);
     // The detail is string-table text `textID`, or the fallback without it.
@@ -106,7 +110,7 @@ protected:
 private:
     u32 PassOn(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet);
     u32 SelectTool(i32 toolID);
-    u32 NewPainting(i64 param);
+    u32 NewPainting(vCCmdTarget* sender, i64 param);
     eResult Export(i64 param);
     u32 Print(i64 param);
     u32 Resize(CResizeParams* params);

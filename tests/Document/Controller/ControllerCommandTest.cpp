@@ -341,3 +341,60 @@ TEST_F(ControllerCommandTest, NothingGoesOnWhileTheApplicationQuits)
         EXPECT_EQ(backbone.HandleMessage(0xFF00ABCD, nullptr, 0, isSet), 0u);
     EXPECT_TRUE(log.empty());
 }
+
+namespace {
+
+// The description of a new painting as the canvas set-up will give it:
+// here just its size.
+struct PaintingRequest {
+    i32 width;
+    i32 height;
+};
+
+class SizingBackbone final : public CDVXBackbone {
+protected:
+    bool PaintingSize(i64 param, i32** w, i32** h) override
+    {
+        auto* request = reinterpret_cast<PaintingRequest*>(intptr_t(param));
+        *w = &request->width;
+        *h = &request->height;
+        return true;
+    }
+};
+
+}
+
+TEST_F(ControllerCommandTest, NewPaintingKeepsToTheLargestSizeAndStartsClean)
+{
+    // Without the painting's description there is nothing to make.
+    PaintingRequest request { 40000, 100 };
+    EXPECT_EQ(backbone.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&request)), 1), u32(eNotImplemented));
+    EXPECT_EQ(request.width, 40000);
+
+    SizingBackbone sizing;
+    vCCmdTarget::SetAppTarget(&sizing);
+    ASSERT_EQ(sizing.Init(), eSuccess);
+    auto* pencil = static_cast<LoggingTool*>(sizing.FindTool(4901));
+    u32 flag = 1;
+    sizing.HandleMessage(0xFF00000E, nullptr, i64(intptr_t(&flag)), 1);
+    delete sizing.canvas;
+    LoggingCanvas* logging = new LoggingCanvas(&log);
+    sizing.canvas = logging;
+    env.view.log = &log;
+    log.clear();
+    EXPECT_EQ(sizing.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&request)), 1), 0u);
+    EXPECT_EQ(request.width, 32000) << "the caller's record shows the size it got";
+    EXPECT_EQ(request.height, 100);
+    EXPECT_EQ(sizing.PaintingWidth(), 32000);
+    EXPECT_EQ(sizing.undoStore.BlocksAcross(), 2000);
+    EXPECT_EQ(sizing.IsModified(), 0u);
+    EXPECT_EQ(pencil->resets, 1);
+    // The panes hear of the new painting, then the canvas builds it.
+    std::vector<std::string> expected { "view " + Id(0xFF00105B), "canvas " + Id(0xFF000002) };
+    std::vector<std::string> seen;
+    for (const std::string& line : log)
+        if (line == expected[0] || line == expected[1])
+            seen.push_back(line);
+    EXPECT_EQ(seen, expected);
+    vCCmdTarget::SetAppTarget(&backbone);
+}
