@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -397,4 +399,48 @@ TEST_F(ControllerCommandTest, NewPaintingKeepsToTheLargestSizeAndStartsClean)
             seen.push_back(line);
     EXPECT_EQ(seen, expected);
     vCCmdTarget::SetAppTarget(&backbone);
+}
+
+TEST_F(ControllerCommandTest, EachCommandIsAnsweredOrPassedOn)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    backbone.HandleMessage(0xFF000036, nullptr, 4902, 1);
+    UseLoggingParts();
+    alignas(8) u8 block[64] {};
+    const i64 record = i64(intptr_t(block));
+    enum Route { kAnswered, kPassed };
+    struct Case {
+        vMessageID id;
+        i64 param;
+        Route route;
+    };
+    // Values where the command takes one, a zeroed record where it takes a
+    // pointer; the stubs of the file commands answer at once.
+    const Case cases[] = {
+        { 0xF1000002, 0xFF00FF00, kPassed }, { 0xFF000001, 0, kPassed }, { 0xFF000003, record, kAnswered },
+        { 0xFF000004, record, kAnswered }, { 0xFF000005, record, kAnswered }, { 0xFF000006, 0, kAnswered },
+        { 0xFF000007, 0, kPassed }, { 0xFF000008, 0, kPassed }, { 0xFF000009, 0, kPassed },
+        { 0xFF000009, 1, kAnswered }, { 0xFF00000D, 0, kAnswered }, { 0xFF00000E, record, kAnswered },
+        { 0xFF000011, 0, kPassed }, { 0xFF000012, record, kPassed }, { 0xFF000013, 0, kAnswered },
+        { 0xFF000014, record, kPassed }, { 0xFF000027, record, kPassed }, { 0xFF000028, record, kPassed },
+        { 0xFF00002C, record, kPassed }, { 0xFF000031, record, kPassed }, { 0xFF000036, 4902, kPassed },
+        { 0xFF000038, record, kPassed }, { 0xFF001006, 0, kAnswered }, { 0xFF00103F, record, kAnswered },
+        { 0xFF001042, 0, kPassed }, { 0xFF001043, record, kAnswered }, { 0xFF001044, record, kPassed },
+        { 0xFF001045, record, kPassed }, { 0xFF001046, record, kAnswered }, { 0xFF001047, record, kAnswered },
+        { 0xFF001048, record, kPassed }, { 0xFF001049, record, kPassed }, { 0xFF00104A, record, kPassed },
+        { 0xFF00104B, -2, kPassed }, { 0xFF00104D, record, kAnswered }, { 0xFF00104E, record, kPassed },
+        { 0xFF00104F, record, kPassed }, { 0xFF00105C, record, kPassed }, { 0xFF000037, 0, kPassed },
+    };
+    for (const Case& k : cases) {
+        log.clear();
+        memset(block, 0, sizeof block);
+        backbone.HandleMessage(k.id, nullptr, k.param, 1);
+        bool reached = false;
+        for (const std::string& line : log)
+            reached |= line == "canvas " + Id(k.id);
+        EXPECT_EQ(reached, k.route == kPassed) << std::hex << k.id << " " << k.param;
+    }
+    // The tool hears of the colour through its own message.
+    auto* crayon = static_cast<LoggingTool*>(backbone.FindTool(4902));
+    EXPECT_NE(std::find(crayon->messages.begin(), crayon->messages.end(), 0xF1000002u), crayon->messages.end());
 }
