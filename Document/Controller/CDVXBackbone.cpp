@@ -20,6 +20,7 @@
 #include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/FileIO/vCFPath.h"
 #include "Vorlik/FileIO/vFileSystem.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ constexpr vMessageID kStrokeEnded = 0xFF000011;
 constexpr vMessageID kReloadOnColour = 0xFF000012;
 constexpr vMessageID kColourToTool = 0xFF000013;
 constexpr vMessageID kGetColour = 0xFF000014;
+constexpr vMessageID kPressureBias = 0xFF000027;
 constexpr vMessageID kPressureResponse = 0xFF000028;
 constexpr vMessageID kTracingImage = 0xFF00002C;
 constexpr vMessageID kTracingMode = 0xFF000031;
@@ -446,6 +448,14 @@ u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u
     case kGetColour:
         if (!isSet && param)
             *Pointer<CPixel>(param) = currentColour;
+        break;
+    case kPressureBias:
+        if (number) {
+            if (isSet)
+                SetPressureBias(*number);
+            else
+                *number = PressureBias;
+        }
         break;
     case kPressureResponse:
         if (currentTool && number) {

@@ -8,6 +8,7 @@
 
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/App/CAppBase.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
 #include "Vorlik/FileIO/vCFPath.h"
 #include "support/CellFixtures.h"
 #include "support/FileSizeLimit.h"
@@ -443,4 +444,22 @@ TEST_F(ControllerCommandTest, EachCommandIsAnsweredOrPassedOn)
     // The tool hears of the colour through its own message.
     auto* crayon = static_cast<LoggingTool*>(backbone.FindTool(4902));
     EXPECT_NE(std::find(crayon->messages.begin(), crayon->messages.end(), 0xF1000002u), crayon->messages.end());
+}
+
+TEST_F(ControllerCommandTest, PressureBiasIsKeptWithinRange)
+{
+    const f32 saved = PressureBias;
+    struct Case {
+        f32 given;
+        f32 kept;
+    };
+    const Case cases[] = { { 0.3f, 0.3f }, { -2.0f, 0.0f }, { 7.5f, 1.0f }, { 0.0f, 0.0f }, { 1.0f, 1.0f } };
+    for (const Case& k : cases) {
+        f32 value = k.given;
+        backbone.HandleMessage(0xFF000027, nullptr, i64(intptr_t(&value)), 1);
+        f32 read = -1.0f;
+        backbone.HandleMessage(0xFF000027, nullptr, i64(intptr_t(&read)), 0);
+        EXPECT_EQ(read, k.kept) << k.given;
+    }
+    SetPressureBias(saved);
 }
