@@ -1,5 +1,7 @@
 #include "Document/Controller/CDVXBackbone.h"
 
+#include "Document/Controller/UpdateQuery.h"
+
 #include <algorithm>
 
 #include "Document/Canvas/CCanvas.h"
@@ -64,6 +66,11 @@ constexpr vMessageID kCanRedo = 0xFF00104F;
 constexpr vMessageID kLayerPaintChanged = 0xFF001051;
 constexpr vMessageID kPaintingReplaced = 0xFF00105B;
 constexpr vMessageID kUpdatePaneFlag = 0xFF00105C;
+constexpr vMessageID kStartUpdate = 0xFF001052;
+constexpr vMessageID kStopUpdate = 0xFF001056;
+constexpr vMessageID kUpdateEnded = 0xFF0F0000;
+constexpr vMessageID kUpdateFailed = 0xFF0F0001;
+constexpr u32 kUpdateServiceText = 3000000072u;
 
 constexpr u32 kBadExportTypeText = 3000000040u;
 constexpr u32 kResizeFailedText = 3000000046u;
@@ -383,6 +390,26 @@ u32 CDVXBackbone::LayerPaper(vCCmdTarget* sender, i64 param, u32 isSet)
     return layer ? layer->HandleMessage(kLayerPaper, sender, param, isSet) : 0;
 }
 
+eResult CDVXBackbone::StartUpdateCheck()
+{
+    if (updateClient->GetState() == 1)
+        return eSuccess;
+    updateRunning = 1;
+    CUpdateClientInfo info;
+    eResult result = updateClient->GetClientInfo(info);
+    if (result != eSuccess)
+        return result;
+    vCString target;
+    result = BuildUpdateTarget(AppString(kUpdateServiceText), info, target);
+    return result == eSuccess ? updateClient->CheckForUpdate(target) : result;
+}
+
+eResult CDVXBackbone::ServiceUpdateCheck()
+{
+    updateClient->DeleteRetiredSessions();
+    return eSuccess;
+}
+
 u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 isSet)
 {
     u32* value = Pointer<u32>(param);
@@ -544,6 +571,20 @@ u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u
             else
                 *value = updatePaneFlag;
         }
+        break;
+    case kStartUpdate:
+        if (eResult result = StartUpdateCheck(); result != eSuccess)
+            return result;
+        break;
+    case kStopUpdate:
+        if (updateClient->GetState() == 1) {
+            updateRunning = 0;
+            updateClient->Shutdown();
+        }
+        break;
+    case kUpdateEnded:
+    case kUpdateFailed:
+        updateRunning = 0;
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Document/Canvas/vCBackboneServices.h"
+#include "Document/Controller/CStubUpdateClient.h"
 #include "Document/Print/CDVXPrintManager.h"
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Vorlik/Core/Types.h"
@@ -67,6 +68,13 @@ public:
     // 1 undoes one step, 0 redoes one.
     virtual void UndoRedo(u32 undo);
 
+    // Starts a check with the update client unless one runs already.
+    eResult StartUpdateCheck();
+    // The idle step while a check runs.
+    eResult ServiceUpdateCheck();
+    // The client checks go through; the stub until the real one is set.
+    void SetUpdateClient(vCUpdateClient* client) { updateClient = client ? client : &stubUpdateClient; }
+
     void GetSwatch(CSwatchEntry* entry) const;
     // 6 for a negative index or one past the list's limit.
     eResult SetSwatch(const CSwatchEntry* entry);
@@ -90,6 +98,10 @@ public:
     vCArray<vCToolServices*> tools;
     CDVXPrintManager printManager;
     CDVXUndoManager undoStore;
+    CStubUpdateClient stubUpdateClient;
+    vCUpdateClient* updateClient { &stubUpdateClient };
+    // Set while a check runs, so the heartbeat services the client.
+    u32 updateRunning { 0 };
     u32 updatePaneFlag { 1 };
     // 0 when printing could not be set up: the print commands do nothing.
     u32 printingEnabled { 0 };
