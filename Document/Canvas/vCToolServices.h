@@ -28,6 +28,15 @@ public:
     virtual void SetPaintedLength(f32 length) = 0;
     // A tool property by its string id; 0 for one the tool does not have.
     virtual f32 GetProperty(u32 stringID) const = 0;
+    // The common part of the tool's current stroke sample, so a newly
+    // chosen tool goes on from where the last one stopped; setting it
+    // clears the sample's corner flag. A tool without one answers false.
+    virtual bool GetStrokePoint(CStrokePoint& point) const
+    {
+        (void)point;
+        return false;
+    }
+    virtual void SetStrokePoint(const CStrokePoint& point) { (void)point; }
     virtual eResult SaveSettings(vCStream* stream) = 0;
     virtual eResult LoadSettings(vCStream* stream) = 0;
 

@@ -248,6 +248,16 @@ eResult CDVXUndoManager::OpenPageFile(i32 index)
     return eSuccess;
 }
 
+void CDVXUndoManager::ForgetRedo()
+{
+    if (pageIndex < 0)
+        return;
+    DeletePagesAfter(pageIndex);
+    if (pageIndex < pageEnds.count)
+        pageEnds[pageIndex] = position;
+    NotifyHistoryChanged();
+}
+
 eResult CDVXUndoManager::PrepareWrite()
 {
     DeletePagesAfter(pageIndex);

@@ -75,6 +75,9 @@ public:
     virtual vCStream* BeginRecord(u32 kind, u32 param);
     virtual eResult EndRecord();
     virtual void DropRecord();
+    // Nothing after the position is offered for redo any more: the record
+    // just undone belonged to an edit that failed. Later pages go.
+    void ForgetRedo();
 
     // The record to undo (the one ending at the position) or redo (the
     // one starting there): 0 when found, 2 when there is none or the page

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "Document/Canvas/vCBackboneServices.h"
+#include "Document/Controller/CStubUpdateClient.h"
+#include "Document/Print/CDVXPrintManager.h"
+#include "Document/Undo/CDVXUndoManager.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCArray.h"
+#include "Vorlik/Core/vCCmdTarget.h"
+#include "Vorlik/Core/vCString.h"
+#include "Vorlik/Imaging/Pixels/CPixel.h"
+
+class CCanvas;
+class CVL3Renderer;
+class vCToolServices;
+struct CResizeParams;
+
+// The parameter record of the swatch get and set message.
+struct CSwatchEntry {
+    i32 index;
+    CPixel colour;
+};
+
+// The document controller: owns the canvas, the renderer, the tools and the
+// undo history, keeps the colour and the swatches, answers the program's
+// document commands and passes every message it does not answer on to the
+// canvas, the renderer, the current tool and (for sets) the view target.
+class CDVXBackbone : public vCCmdTarget, public vCBackboneServices {
+public:
+    static constexpr i32 kFirstToolID = 4900;
+    static constexpr i32 kLastToolID = 4915;
+    static constexpr i32 kMaxSwatches = 4096;
+    static constexpr i32 kMaxSide = 32000;
+    static constexpr u32 kEmptySwatch = 0x00FFFFFF;
+
+    CDVXBackbone();
+    ~CDVXBackbone() override;
+
+    u32 HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet) override;
+    // Runs once; a second call answers 0 and changes nothing.
+    virtual eResult Init();
+
+    CVL3Renderer* GetRenderer() override { return renderer; }
+    vCToolServices* GetCurrentTool() override { return currentTool; }
+    CTabletState* GetPointerState() override;
+    CPixel GetColour() const override { return currentColour; }
+    f32 GetColourValue() const override { return currentColourValue; }
+    void SetColour(const CPixel& colour, f32 value) override;
+
+    eResult BeginUndoRecord(u32 kind, u32 param) override;
+    eResult CommitUndoRecord() override;
+    eResult SaveUndoRect(const CIntRect& rect, CPaintCellNav* cells) override;
+    eResult RecordLayer(i32 index, CLayer* layer, vCProgress* progress) override;
+    eResult RecordLayerAdded(i32 index) override;
+    eResult RecordLayerMove(const CLayerPair* pair) override;
+    eResult RecordLayerMerge(const CLayerPair* pair, CLayer* destination, CLayer* source,
+        vCProgress* progress) override;
+    eResult RecordLayerDuplicated(const CLayerPair* pair) override;
+    eResult RecordAllLayers(const vCArray<CLayer*>* layers, vCProgress* progress) override;
+    eResult DropLastUndoRecord() override;
+    virtual eResult RecordCanvasResize(const vCArray<CLayer*>* layers, const CResizeParams* params,
+        vCProgress* progress);
+
+    virtual vCToolServices* CreateTool(i32 toolID);
+    virtual eResult CreateRenderer();
+    virtual vCToolServices* FindTool(i32 toolID);
+    // 1 undoes one step, 0 redoes one.
+    virtual void UndoRedo(u32 undo);
+
+    // Starts a check with the update client unless one runs already.
+    eResult StartUpdateCheck();
+    // The idle step while a check runs.
+    eResult ServiceUpdateCheck();
+    // The client checks go through; the stub until the real one is set.
+    void SetUpdateClient(vCUpdateClient* client) { updateClient = client ? client : &stubUpdateClient; }
+
+    void GetSwatch(CSwatchEntry* entry) const;
+    // 6 for a negative index or one past the list's limit.
+    eResult SetSwatch(const CSwatchEntry* entry);
+    i32 SwatchCount() const { return swatches.count; }
+
+    // The painting's size as the controller knows it.
+    i32 PaintingWidth() const { return width; }
+    i32 PaintingHeight() const { return height; }
+    u32 IsModified() const { return modified; }
+
+    CPixel currentColour { 0xFF6060FF };
+    f32 currentColourValue { 0.0f };
+    i32 width { 800 };
+    i32 height { 600 };
+    vCString name;
+    u32 modified { 0 };
+    vCArray<CPixel> swatches;
+    CVL3Renderer* renderer { nullptr };
+    CCanvas* canvas { nullptr };
+    vCToolServices* currentTool { nullptr };
+    vCArray<vCToolServices*> tools;
+    CDVXPrintManager printManager;
+    CDVXUndoManager undoStore;
+    CStubUpdateClient stubUpdateClient;
+    vCUpdateClient* updateClient { &stubUpdateClient };
+    // Set while a check runs, so the heartbeat services the client.
+    u32 updateRunning { 0 };
+    u32 updatePaneFlag { 1 };
+    // 0 when printing could not be set up: the print commands do nothing.
+    u32 printingEnabled { 0 };
+
+protected:
+    // The canvas's own resize, which the canvas commands provide; until
+    // then 10.
+    virtual eResult ResizeCanvas(CResizeParams* params, bool recordUndo);
+    // The width and height fields of a new painting's description (the
+    // parameter of 0xFF000002), which the canvas set-up provides; until
+    // then false, and a new painting answers 10.
+    virtual bool PaintingSize(i64 param, i32** width, i32** height);
+    // Reports through the application's error display.
+    virtual void ShowError(eResult code, const char* detail);
+    // The detail is string-table text `textID`, or the fallback without it.
+    void ShowTextError(eResult code, u32 textID, const char* fallback);
+
+private:
+    u32 PassOn(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet);
+    u32 SelectTool(i32 toolID);
+    u32 NewPainting(vCCmdTarget* sender, i64 param);
+    eResult Export(i64 param);
+    u32 Print(i64 param);
+    u32 Resize(CResizeParams* params);
+    u32 LayerPaper(vCCmdTarget* sender, i64 param, u32 isSet);
+    void RemoveSwatch(i64 index);
+    i32 UsedSwatches() const;
+    eResult EndStreamedRecord(vCStream* stream, eResult written);
+    void UndoPaint(CUndoRecord& record, u32 undo);
+    void UndoStreamed(CUndoRecord& record, u32 undo);
+    void UndoResize(vCStream* stream, i64 end, u32 undo);
+    void LoadLayerAt(i32 index, vCStream* stream, i64 end);
+    void LayersChanged();
+    bool initialised { false };
+    // Whether the last streamed record written was kept, so an edit that
+    // fails afterwards takes back only a record it wrote.
+    bool lastRecordKept { false };
+};

@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Document/Layers/CLayer.h"
+#include "Vorlik/App/CAppBase.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
+#include "Vorlik/FileIO/vCFPath.h"
+#include "support/CellFixtures.h"
+#include "support/FileSizeLimit.h"
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
+#include "support/TestText.h"
+#include "support/WholeFiles.h"
+#include "Controller/ControllerSupport.h"
+
+namespace {
+
+std::string Id(vMessageID id)
+{
+    return std::to_string(id);
+}
+
+class ControllerCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vCCmdTarget::SetAppTarget(&backbone);
+        ToolMakerLog::Log() = &log;
+    }
+    // Puts logging stand-ins where the controller's canvas and renderer
+    // are, so the order messages travel in can be seen.
+    void UseLoggingParts()
+    {
+        delete backbone.canvas;
+        delete backbone.renderer;
+        canvas = new LoggingCanvas(&log);
+        renderer = new LoggingRenderer(&log);
+        backbone.canvas = canvas;
+        backbone.renderer = renderer;
+        env.view.log = &log;
+        log.clear();
+    }
+
+    ControllerEnvironment env;
+    MessageLog log;
+    CDVXBackbone backbone;
+    LoggingCanvas* canvas { nullptr };
+    LoggingRenderer* renderer { nullptr };
+};
+
+}
+
+TEST_F(ControllerCommandTest, ToolFactoryKeepsToItsIdRange)
+{
+    EXPECT_EQ(backbone.CreateTool(4899), nullptr);
+    EXPECT_EQ(backbone.CreateTool(4916), nullptr);
+    EXPECT_EQ(backbone.tools.count, 0);
+    vCToolServices* smudge = backbone.CreateTool(4907);
+    ASSERT_NE(smudge, nullptr);
+    EXPECT_EQ(static_cast<LoggingTool*>(smudge)->dirtied, 1) << "a new tool rebuilds its tip";
+    EXPECT_EQ(backbone.FindTool(4907), smudge);
+    EXPECT_EQ(ToolMakerLog::Made(), std::vector<i32>({ 4907 }));
+}
+
+TEST_F(ControllerCommandTest, InitMakesTheToolsOnceInStartUpOrder)
+{
+    ASSERT_EQ(backbone.HandleMessage(0xFF000001, nullptr, 0, 1), 0u);
+    const std::vector<i32> order { 4900, 4901, 4902, 4903, 4904, 4905, 4906, 4913, 4908, 4910, 4911, 4912, 4909,
+        4914, 4915 };
+    std::vector<i32> listed;
+    for (vCToolServices* tool : backbone.tools)
+        listed.push_back(i32(tool->GetToolID()));
+    EXPECT_EQ(listed, order);
+    EXPECT_EQ(backbone.FindTool(4907), nullptr);
+    ASSERT_NE(backbone.canvas, nullptr);
+    ASSERT_NE(backbone.renderer, nullptr);
+    EXPECT_EQ(backbone.canvas->eraserTool, backbone.FindTool(4906));
+    CCanvas* first = backbone.canvas;
+    // A second start-up message makes nothing new (the sanitizer's leak
+    // check would also catch a second set).
+    EXPECT_EQ(backbone.HandleMessage(0xFF000001, nullptr, 0, 1), 0u);
+    EXPECT_EQ(backbone.tools.count, 15);
+    EXPECT_EQ(backbone.canvas, first);
+    EXPECT_EQ(ToolMakerLog::Made().size(), order.size());
+}
+
+TEST_F(ControllerCommandTest, PrintingIsOptional)
+{
+    // Without a platform there is no print host: start-up still goes on
+    // and the print commands print nothing.
+    vPlatform::Install(nullptr);
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    EXPECT_EQ(backbone.printingEnabled, 0u);
+    EXPECT_NE(backbone.canvas, nullptr);
+    EXPECT_EQ(backbone.tools.count, 15);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 1, 1), u32(eCreateFailed));
+    EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 0, 1), 0u);
+    vPlatform::Install(&env.platform);
+}
+
+TEST_F(ControllerCommandTest, ToolSelection)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000036, nullptr, 4900, 1), 0u);
+    EXPECT_EQ(backbone.GetCurrentTool(), backbone.FindTool(4900));
+    auto* oil = static_cast<LoggingTool*>(backbone.FindTool(4900));
+    ASSERT_FALSE(oil->messages.empty());
+    EXPECT_EQ(oil->messages.back(), 0xFF000036u) << "the selected tool hears of its selection";
+    i32 id = -1;
+    backbone.HandleMessage(0xFF000038, nullptr, i64(intptr_t(&id)), 0);
+    EXPECT_EQ(id, 4900);
+    size_t errors = env.alerts->alerts.size();
+    EXPECT_EQ(backbone.HandleMessage(0xFF000036, nullptr, 4907, 1), 0u);
+    EXPECT_EQ(backbone.GetCurrentTool(), nullptr);
+    EXPECT_GT(env.alerts->alerts.size(), errors) << "a missing tool is reported";
+    backbone.HandleMessage(0xFF000038, nullptr, i64(intptr_t(&id)), 0);
+    EXPECT_EQ(id, 0);
+}
+
+TEST_F(ControllerCommandTest, PassOnOrder)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    backbone.HandleMessage(0xFF000036, nullptr, 4904, 1);
+    UseLoggingParts();
+    const vMessageID unknown = 0xFF00ABCD;
+    backbone.HandleMessage(unknown, nullptr, 0, 1);
+    EXPECT_EQ(log, MessageLog({ "canvas " + Id(unknown), "renderer " + Id(unknown), "tool " + Id(unknown),
+                       "view " + Id(unknown) }));
+    log.clear();
+    backbone.HandleMessage(unknown, nullptr, 0, 0);
+    EXPECT_EQ(log, MessageLog({ "canvas " + Id(unknown), "renderer " + Id(unknown), "tool " + Id(unknown) }))
+        << "a query never reaches the view";
+    // The first part that answers ends the journey.
+    log.clear();
+    renderer->answer = 7;
+    EXPECT_EQ(backbone.HandleMessage(unknown, nullptr, 0, 1), 7u);
+    EXPECT_EQ(log, MessageLog({ "canvas " + Id(unknown), "renderer " + Id(unknown) }));
+    renderer->answer = 0;
+    // The modified flag's messages stay with the controller.
+    for (vMessageID id : { 0xFF00000Du, 0xFF00000Eu }) {
+        log.clear();
+        u32 flag = 1;
+        EXPECT_EQ(backbone.HandleMessage(id, nullptr, i64(intptr_t(&flag)), 1), 0u);
+        EXPECT_TRUE(log.empty()) << std::hex << id;
+    }
+    // Undo and redo mark the painting modified with nothing to undo.
+    for (vMessageID id : { 0xFF000007u, 0xFF000008u }) {
+        u32 flag = 0;
+        backbone.HandleMessage(0xFF00000E, nullptr, i64(intptr_t(&flag)), 1);
+        backbone.HandleMessage(id, nullptr, 0, 1);
+        backbone.HandleMessage(0xFF00000E, nullptr, i64(intptr_t(&flag)), 0);
+        EXPECT_EQ(flag, 1u) << std::hex << id;
+    }
+    // Page setup is answered here and never prints or goes on.
+    log.clear();
+    u32 answer = backbone.HandleMessage(0xFF000009, nullptr, 1, 1);
+    EXPECT_TRUE(answer == 0 || answer == u32(eCreateFailed)) << answer;
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ControllerCommandTest, Swatches)
+{
+    CSwatchEntry entry { 5, CPixel(0xFF112233) };
+    EXPECT_EQ(backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&entry)), 1), 0u);
+    ASSERT_EQ(backbone.swatches.count, 6);
+    for (i32 i = 0; i < 5; ++i)
+        EXPECT_EQ(u32(backbone.swatches.data[i]), 0x00FFFFFFu) << i;
+    EXPECT_EQ(u32(backbone.swatches.data[5]), 0xFF112233u);
+    CSwatchEntry read { 5, CPixel(0) };
+    backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&read)), 0);
+    EXPECT_EQ(u32(read.colour), 0xFF112233u);
+    for (i32 outside : { -1, 6, 1000 }) {
+        read = { outside, CPixel(1) };
+        backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&read)), 0);
+        EXPECT_EQ(u32(read.colour), 0x00FFFFFFu) << outside;
+    }
+    // Indexes the list cannot hold are refused, not grown to.
+    for (i32 bad : { -1, -2000000000, 4096, 2000000000 }) {
+        CSwatchEntry e { bad, CPixel(0xFF000000) };
+        EXPECT_EQ(backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&e)), 1), u32(eBadParameter)) << bad;
+    }
+    EXPECT_EQ(backbone.swatches.count, 6);
+    CSwatchEntry last { 4095, CPixel(0xFF000000) };
+    EXPECT_EQ(backbone.HandleMessage(0xFF001048, nullptr, i64(intptr_t(&last)), 1), 0u);
+    EXPECT_EQ(backbone.swatches.count, 4096);
+
+    backbone.swatches.RemoveAll();
+    for (u32 c : { 0xFF000000u, 0x00FFFFFFu, 0xFF6060FFu })
+        backbone.swatches.Add(CPixel(c));
+    i32 count = -1;
+    backbone.HandleMessage(0xFF00104A, nullptr, i64(intptr_t(&count)), 0);
+    EXPECT_EQ(count, 2);
+    backbone.HandleMessage(0xFF001049, nullptr, i64(intptr_t(&count)), 0);
+    EXPECT_EQ(count, 3);
+    for (i64 nothing : { i64(-2), i64(3), i64(1) << 32 }) {
+        backbone.HandleMessage(0xFF00104B, nullptr, nothing, 1);
+        EXPECT_EQ(backbone.swatches.count, 3) << nothing;
+    }
+    backbone.HandleMessage(0xFF00104B, nullptr, 0, 1);
+    ASSERT_EQ(backbone.swatches.count, 2);
+    EXPECT_EQ(u32(backbone.swatches.data[0]), 0x00FFFFFFu) << "later entries move down";
+    backbone.HandleMessage(0xFF00104B, nullptr, -1, 1);
+    EXPECT_EQ(backbone.swatches.count, 0);
+}
+
+TEST_F(ControllerCommandTest, LayerPaperReachesTheChosenLayer)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    CCanvas* c = backbone.canvas;
+    ASSERT_EQ(c->SetSize(20, 10), eSuccess);
+    for (i32 i = 0; i < 3; ++i)
+        ASSERT_EQ(c->InsertLayer(i), eSuccess);
+    c->SetActiveLayer(1);
+    // An out-of-range index answers 0 and nothing reaches a layer; -1 is
+    // the active one. The layers' own handling is theirs: only whether
+    // the message arrived is checked, through a layer stand-in.
+    class Probe final : public CLayer {
+    public:
+        u32 HandleMessage(vMessageID id, vCCmdTarget*, i64, u32) override
+        {
+            heard += id == 0xFF001006;
+            return 77;
+        }
+        i32 heard = 0;
+    };
+    Probe* probe = new Probe;
+    delete c->layers.data[1];
+    c->layers.data[1] = probe;
+    EXPECT_EQ(backbone.HandleMessage(0xFF001006, nullptr, 3, 1), 0u);
+    EXPECT_EQ(backbone.HandleMessage(0xFF001006, nullptr, 0, 1), 0u) << "layer 0's own answer";
+    EXPECT_EQ(probe->heard, 0);
+    EXPECT_EQ(backbone.HandleMessage(0xFF001006, nullptr, -1, 1), 77u);
+    EXPECT_EQ(probe->heard, 1);
+}
+
+TEST_F(ControllerCommandTest, ExportChecksTheTypeBeforeTouchingTheFile)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    ASSERT_EQ(backbone.canvas->SetSize(8, 6), eSuccess);
+    ASSERT_EQ(backbone.canvas->InsertLayer(0), eSuccess);
+    std::string target = env.temp.Path("picture.txt");
+    WriteFileBytes(target, { 'k', 'e', 'e', 'p' });
+    vCFPath path(Utf8String(target), ePathKindFile, kNoOSType, kNoOSType);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), u32(eBadParameter));
+    EXPECT_EQ(ReadFileBytes(target), std::vector<u8>({ 'k', 'e', 'e', 'p' })) << "the old file stays";
+}
+
+TEST_F(ControllerCommandTest, ANewToolGoesOnFromTheOldOnesPoint)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    auto* pen = static_cast<LoggingTool*>(backbone.FindTool(4904));
+    // With no tool chosen before, the new one starts at the origin, upright.
+    backbone.HandleMessage(0xFF000036, nullptr, 4900, 1);
+    auto* oil = static_cast<LoggingTool*>(backbone.FindTool(4900));
+    EXPECT_EQ(oil->point.position.x, 0.0f);
+    EXPECT_EQ(oil->point.tilt, 1.0f);
+    EXPECT_EQ(oil->corner, 0u);
+    oil->point.position = { 12.5f, -3.25f };
+    oil->point.pressure = 0.7f;
+    oil->point.tilt = 0.4f;
+    oil->point.tiltDirection = 2.5f;
+    oil->point.penFlag = 1;
+    ASSERT_EQ(pen->corner, 1u);
+    backbone.HandleMessage(0xFF000036, nullptr, 4904, 1);
+    EXPECT_EQ(pen->point.position.x, 12.5f);
+    EXPECT_EQ(pen->point.position.y, -3.25f);
+    EXPECT_EQ(pen->point.pressure, 0.7f);
+    EXPECT_EQ(pen->point.tilt, 0.4f);
+    EXPECT_EQ(pen->point.tiltDirection, 2.5f);
+    EXPECT_EQ(pen->point.penFlag, 1u);
+    EXPECT_EQ(pen->corner, 0u);
+}
+
+TEST_F(ControllerCommandTest, StrokeEndReloadsTheColourWhenTheToolAsks)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    backbone.HandleMessage(0xFF000036, nullptr, 4901, 1);
+    auto* pencil = static_cast<LoggingTool*>(backbone.FindTool(4901));
+    backbone.HandleMessage(0xF1000002, nullptr, 0xFF123456, 1);
+    for (bool reload : { false, true }) {
+        pencil->reload = reload;
+        pencil->messages.clear();
+        pencil->params.clear();
+        backbone.HandleMessage(0xFF000011, nullptr, 0, 1);
+        bool got = false;
+        for (size_t i = 0; i < pencil->messages.size(); ++i)
+            got |= pencil->messages[i] == 0xF1000002u && u32(pencil->params[i]) == 0xFF123456u;
+        EXPECT_EQ(got, reload);
+        EXPECT_EQ(backbone.IsModified(), 1u);
+    }
+}
+
+TEST_F(ControllerCommandTest, ExportWritesTheWholeFileOrLeavesTheOldOne)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    ASSERT_EQ(backbone.canvas->SetSize(37, 21), eSuccess);
+    ASSERT_EQ(backbone.canvas->InsertLayer(0), eSuccess);
+    std::string target = env.temp.Path("picture.png");
+    vCFPath path(Utf8String(target), ePathKindFile, kNoOSType, kNoOSType);
+    ASSERT_EQ(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), 0u);
+    int status = -1;
+    std::istringstream said(RunPythonScript(cell_fixtures::SupportScript("export_check.py"),
+        { target, env.temp.Path("pixels.rgba") }, &status));
+    ASSERT_EQ(status, 0);
+    std::string format;
+    i32 w = 0, h = 0;
+    said >> format >> w >> h;
+    EXPECT_EQ(format, "PNG");
+    EXPECT_EQ(w, 37);
+    EXPECT_EQ(h, 21);
+
+    // A disk that takes only part of a new export leaves the old file.
+    std::vector<u8> old = ReadFileBytes(target);
+    ASSERT_GT(old.size(), 64u);
+    ASSERT_EQ(backbone.canvas->SetSize(300, 200), eSuccess);
+    backbone.canvas->GetLayer(0)->ResizeCells(300, 200);
+    {
+        FileSizeLimit limit(rlim_t(old.size() / 2));
+        ASSERT_TRUE(limit.set);
+        EXPECT_NE(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(target), old);
+}
+
+TEST_F(ControllerCommandTest, NothingGoesOnWhileTheApplicationQuits)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    backbone.HandleMessage(0xFF000036, nullptr, 4904, 1);
+    UseLoggingParts();
+    CAppBase app;
+    ASSERT_EQ(CAppBase::Get(), &app);
+    vCCmdTarget::SetAppTarget(&backbone);
+    backbone.HandleMessage(0xFF00ABCD, nullptr, 0, 1);
+    EXPECT_EQ(log.size(), 4u) << "while running, all four hear it";
+    log.clear();
+    app.Quit();
+    for (u32 isSet : { 0u, 1u })
+        EXPECT_EQ(backbone.HandleMessage(0xFF00ABCD, nullptr, 0, isSet), 0u);
+    EXPECT_TRUE(log.empty());
+}
+
+namespace {
+
+// The description of a new painting as the canvas set-up will give it:
+// here just its size.
+struct PaintingRequest {
+    i32 width;
+    i32 height;
+};
+
+class SizingBackbone final : public CDVXBackbone {
+protected:
+    bool PaintingSize(i64 param, i32** w, i32** h) override
+    {
+        auto* request = reinterpret_cast<PaintingRequest*>(intptr_t(param));
+        *w = &request->width;
+        *h = &request->height;
+        return true;
+    }
+};
+
+}
+
+TEST_F(ControllerCommandTest, NewPaintingKeepsToTheLargestSizeAndStartsClean)
+{
+    // Without the painting's description there is nothing to make.
+    PaintingRequest request { 40000, 100 };
+    EXPECT_EQ(backbone.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&request)), 1), u32(eNotImplemented));
+    EXPECT_EQ(request.width, 40000);
+
+    SizingBackbone sizing;
+    vCCmdTarget::SetAppTarget(&sizing);
+    ASSERT_EQ(sizing.Init(), eSuccess);
+    auto* pencil = static_cast<LoggingTool*>(sizing.FindTool(4901));
+    u32 flag = 1;
+    sizing.HandleMessage(0xFF00000E, nullptr, i64(intptr_t(&flag)), 1);
+    delete sizing.canvas;
+    LoggingCanvas* logging = new LoggingCanvas(&log);
+    sizing.canvas = logging;
+    env.view.log = &log;
+    log.clear();
+    EXPECT_EQ(sizing.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&request)), 1), 0u);
+    EXPECT_EQ(request.width, 32000) << "the caller's record shows the size it got";
+    EXPECT_EQ(request.height, 100);
+    EXPECT_EQ(sizing.PaintingWidth(), 32000);
+    EXPECT_EQ(sizing.undoStore.BlocksAcross(), 2000);
+    EXPECT_EQ(sizing.IsModified(), 0u);
+    EXPECT_EQ(pencil->resets, 1);
+    // The panes hear of the new painting, then the canvas builds it.
+    std::vector<std::string> expected { "view " + Id(0xFF00105B), "canvas " + Id(0xFF000002) };
+    std::vector<std::string> seen;
+    for (const std::string& line : log)
+        if (line == expected[0] || line == expected[1])
+            seen.push_back(line);
+    EXPECT_EQ(seen, expected);
+    vCCmdTarget::SetAppTarget(&backbone);
+}
+
+TEST_F(ControllerCommandTest, EachCommandIsAnsweredOrPassedOn)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    backbone.HandleMessage(0xFF000036, nullptr, 4902, 1);
+    UseLoggingParts();
+    alignas(8) u8 block[64] {};
+    const i64 record = i64(intptr_t(block));
+    enum Route { kAnswered, kPassed };
+    struct Case {
+        vMessageID id;
+        i64 param;
+        Route route;
+    };
+    // Values where the command takes one, a zeroed record where it takes a
+    // pointer; the stubs of the file commands answer at once.
+    const Case cases[] = {
+        { 0xF1000002, 0xFF00FF00, kPassed }, { 0xFF000001, 0, kPassed }, { 0xFF000003, record, kAnswered },
+        { 0xFF000004, record, kAnswered }, { 0xFF000005, record, kAnswered }, { 0xFF000006, 0, kAnswered },
+        { 0xFF000007, 0, kPassed }, { 0xFF000008, 0, kPassed }, { 0xFF000009, 0, kPassed },
+        { 0xFF000009, 1, kAnswered }, { 0xFF00000D, 0, kAnswered }, { 0xFF00000E, record, kAnswered },
+        { 0xFF000011, 0, kPassed }, { 0xFF000012, record, kPassed }, { 0xFF000013, 0, kAnswered },
+        { 0xFF000014, record, kPassed }, { 0xFF000027, record, kPassed }, { 0xFF000028, record, kPassed },
+        { 0xFF00002C, record, kPassed }, { 0xFF000031, record, kPassed }, { 0xFF000036, 4902, kPassed },
+        { 0xFF000038, record, kPassed }, { 0xFF001006, 0, kAnswered }, { 0xFF00103F, record, kAnswered },
+        { 0xFF001042, 0, kPassed }, { 0xFF001043, record, kAnswered }, { 0xFF001044, record, kPassed },
+        { 0xFF001045, record, kPassed }, { 0xFF001046, record, kAnswered }, { 0xFF001047, record, kAnswered },
+        { 0xFF001048, record, kPassed }, { 0xFF001049, record, kPassed }, { 0xFF00104A, record, kPassed },
+        { 0xFF00104B, -2, kPassed }, { 0xFF00104D, record, kAnswered }, { 0xFF00104E, record, kPassed },
+        { 0xFF00104F, record, kPassed }, { 0xFF00105C, record, kPassed }, { 0xFF000037, 0, kPassed },
+    };
+    for (const Case& k : cases) {
+        log.clear();
+        memset(block, 0, sizeof block);
+        backbone.HandleMessage(k.id, nullptr, k.param, 1);
+        bool reached = false;
+        for (const std::string& line : log)
+            reached |= line == "canvas " + Id(k.id);
+        EXPECT_EQ(reached, k.route == kPassed) << std::hex << k.id << " " << k.param;
+    }
+    // The tool hears of the colour through its own message.
+    auto* crayon = static_cast<LoggingTool*>(backbone.FindTool(4902));
+    EXPECT_NE(std::find(crayon->messages.begin(), crayon->messages.end(), 0xF1000002u), crayon->messages.end());
+}
+
+TEST_F(ControllerCommandTest, PressureBiasIsKeptWithinRange)
+{
+    const f32 saved = PressureBias;
+    struct Case {
+        f32 given;
+        f32 kept;
+    };
+    const Case cases[] = { { 0.3f, 0.3f }, { -2.0f, 0.0f }, { 7.5f, 1.0f }, { 0.0f, 0.0f }, { 1.0f, 1.0f } };
+    for (const Case& k : cases) {
+        f32 value = k.given;
+        backbone.HandleMessage(0xFF000027, nullptr, i64(intptr_t(&value)), 1);
+        f32 read = -1.0f;
+        backbone.HandleMessage(0xFF000027, nullptr, i64(intptr_t(&read)), 0);
+        EXPECT_EQ(read, k.kept) << k.given;
+    }
+    SetPressureBias(saved);
+}

@@ -1,0 +1,513 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <ostream>
+#include <vector>
+
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CResizeParams.h"
+#include "Document/Layers/CLayer.h"
+#include "Controller/ControllerSupport.h"
+#include "support/CellFixtures.h"
+#include "support/FileSizeLimit.h"
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
+#include "support/WholeFiles.h"
+#include "Vorlik/Core/vCMemFile.h"
+
+using namespace cell_fixtures;
+using Bytes = std::vector<u8>;
+
+namespace {
+
+constexpr i32 kWidth = 40;
+constexpr i32 kHeight = 30;
+
+// Paint on every cell, different for every seed; all of it opaque enough
+// to be seen, as a layer holds after painting.
+void FillPaint(CPaintCellMap& map, u32 seed)
+{
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            u32 h = (u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (seed * 83492791u);
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            CPaintCell c { 0x10000000u | (h & 0xEFFFFFFFu), u16(1 + h % 900), u16(h >> 7), u8(h >> 3), u8(h >> 11) };
+            nav.SetCell(&c);
+        }
+    }
+}
+
+// A controller whose canvas resize is the simplest that records: the
+// layers are recorded, then emptied at the new size, then the resize may
+// fail as the test asks.
+class ResizingBackbone final : public CDVXBackbone {
+public:
+    eResult answer { eSuccess };
+    bool failEarly { false };
+
+protected:
+    eResult ResizeCanvas(CResizeParams* params, bool recordUndo) override
+    {
+        if (failEarly)
+            return answer;
+        if (recordUndo) {
+            eResult result = RecordCanvasResize(&canvas->layers, params, nullptr);
+            if (result != eSuccess)
+                return result;
+        }
+        eResult result = canvas->SetSize(params->width, params->height);
+        for (i32 i = 0; result == eSuccess && i < canvas->LayerCount(); ++i)
+            result = canvas->GetLayer(i)->ResizeCells(params->width, params->height);
+        return result == eSuccess ? answer : result;
+    }
+};
+
+class ControllerUndoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vCCmdTarget::SetAppTarget(&backbone);
+        ASSERT_EQ(backbone.Init(), eSuccess);
+        canvas = backbone.canvas;
+        ASSERT_EQ(canvas->SetSize(kWidth, kHeight), eSuccess);
+        ASSERT_EQ(backbone.undoStore.Init(kWidth, kHeight), eSuccess);
+    }
+
+    // n layers of different paint, each told apart by its paper gloss.
+    void MakeLayers(i32 n)
+    {
+        for (i32 i = 0; i < n; ++i) {
+            ASSERT_EQ(canvas->InsertLayer(i), eSuccess);
+            CLayer* layer = canvas->GetLayer(i);
+            FillPaint(*layer->GetCellMap(), u32(17 + i));
+            layer->paperGloss = f32(i) + 0.25f;
+            layer->paperColour = 0xFF102030u + u32(i) * 0x10101u;
+        }
+    }
+    struct Snapshot {
+        Bytes cells;
+        f32 gloss;
+        u32 paper;
+        bool operator==(const Snapshot&) const = default;
+        friend void PrintTo(const Snapshot& s, std::ostream* out)
+        {
+            u64 hash = 1469598103934665603ull;
+            for (u8 b : s.cells)
+                hash = (hash ^ b) * 1099511628211ull;
+            *out << "{" << s.cells.size() << " cell bytes #" << std::hex << hash << std::dec << ", gloss "
+                 << s.gloss << ", paper " << std::hex << s.paper << std::dec << "}";
+        }
+    };
+    Snapshot Take(i32 index) const
+    {
+        CLayer* layer = canvas->GetLayer(index);
+        if (!layer)
+            return { {}, -1.0f, 0 };
+        return { DumpCells(*layer->GetCellMap()), layer->paperGloss, layer->paperColour };
+    }
+    std::vector<Snapshot> TakeAll() const
+    {
+        std::vector<Snapshot> all;
+        for (i32 i = 0; i < canvas->LayerCount(); ++i)
+            all.push_back(Take(i));
+        return all;
+    }
+    void Undo() { backbone.HandleMessage(0xFF000007, nullptr, 0, 1); }
+    void Redo() { backbone.HandleMessage(0xFF000008, nullptr, 0, 1); }
+
+    // A paint record over the area of layer `index`, then the paint.
+    eResult Stroke(i32 index, const CIntRect& area, u32 seed)
+    {
+        canvas->SetActiveLayer(index);
+        CPaintCellMap* map = canvas->GetLayer(index)->GetCellMap();
+        eResult result = canvas->BeginPaintUndo();
+        CPaintCellNav nav(map);
+        if (result == eSuccess)
+            result = backbone.SaveUndoRect(area, &nav);
+        CPaintCellMap paint;
+        paint.Resize(kWidth, kHeight);
+        FillPaint(paint, seed);
+        CPaintCellNav from(&paint);
+        CPaintCellNav to(map);
+        for (i32 y = area.top; y < area.bottom; ++y)
+            for (i32 x = area.left; x < area.right; ++x) {
+                from.MoveTo(x, y);
+                to.MoveTo(x, y);
+                const CPaintCell* source = from.CurrentCell(true);
+                CPaintCell cell = source ? *source : CPaintCell {};
+                to.SetCell(&cell);
+            }
+        eResult committed = canvas->CommitUndo();
+        return result != eSuccess ? result : committed;
+    }
+
+    ControllerEnvironment env;
+    ResizingBackbone backbone;
+    CCanvas* canvas { nullptr };
+};
+
+}
+
+TEST_F(ControllerUndoTest, DeletedLayerComesBackWithPaintAndPaper)
+{
+    MakeLayers(3);
+    std::vector<Snapshot> before = TakeAll();
+    ASSERT_EQ(backbone.RecordLayer(2, canvas->GetLayer(2), nullptr), eSuccess);
+    canvas->RemoveLayer(2);
+    Undo();
+    ASSERT_EQ(canvas->LayerCount(), 3);
+    EXPECT_EQ(TakeAll(), before);
+    Redo();
+    ASSERT_EQ(canvas->LayerCount(), 2);
+    EXPECT_EQ(Take(0), before[0]);
+    EXPECT_EQ(Take(1), before[1]);
+}
+
+TEST_F(ControllerUndoTest, LayerEditsUndoAndRedo)
+{
+    struct Case {
+        const char* name;
+        i32 layers;
+        eResult (*edit)(CCanvas*);
+    };
+    const Case cases[] = {
+        { "merge 0 into 1", 3,
+            [](CCanvas* c) {
+                CLayerPair p { 0, 1 };
+                return c->MergeLayers(&p, true);
+            } },
+        { "move 0 to 2", 3,
+            [](CCanvas* c) {
+                CLayerPair p { 0, 2 };
+                return c->MoveLayer(&p, true);
+            } },
+        { "duplicate 1 to 2", 3,
+            [](CCanvas* c) {
+                CLayerPair p { 1, 2 };
+                return c->DuplicateLayer(&p, true);
+            } },
+        { "flatten 4", 4, [](CCanvas* c) { return c->FlattenLayers(true); } },
+        { "add above 1", 3,
+            [](CCanvas* c) {
+                c->SetActiveLayer(1);
+                return c->AddLayerAbove(true, true);
+            } },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (CLayer* layer : canvas->layers)
+            delete layer;
+        canvas->layers.RemoveAll();
+        ASSERT_EQ(backbone.undoStore.Init(kWidth, kHeight), eSuccess);
+        MakeLayers(k.layers);
+        std::vector<Snapshot> before = TakeAll();
+        ASSERT_EQ(k.edit(canvas), eSuccess);
+        std::vector<Snapshot> after = TakeAll();
+        ASSERT_NE(after, before);
+        Undo();
+        EXPECT_EQ(TakeAll(), before);
+        Redo();
+        EXPECT_EQ(TakeAll(), after);
+        Undo();
+        EXPECT_EQ(TakeAll(), before);
+    }
+}
+
+TEST_F(ControllerUndoTest, StrokeUndoesAndRedoesExactly)
+{
+    MakeLayers(2);
+    Snapshot before = Take(1);
+    Snapshot other = Take(0);
+    ASSERT_EQ(Stroke(1, CIntRect(3, 5, 29, 27), 91), eSuccess);
+    Snapshot after = Take(1);
+    ASSERT_NE(after, before);
+    i32 undoNotices = env.view.Count(kUndoStateMessage);
+    i32 paintNotices = env.view.Count(0xFF001051);
+    Undo();
+    EXPECT_EQ(Take(1), before);
+    EXPECT_EQ(Take(0), other);
+    EXPECT_GT(env.view.Count(kUndoStateMessage), undoNotices);
+    EXPECT_EQ(env.view.Count(0xFF001051), paintNotices + 1) << "a paint record tells of the layer's paint";
+    // One record undoes once.
+    Undo();
+    EXPECT_EQ(Take(1), before);
+    Redo();
+    EXPECT_EQ(Take(1), after);
+    Redo();
+    EXPECT_EQ(Take(1), after);
+
+    // Layer records tell of the history, never of a layer's paint.
+    paintNotices = env.view.Count(0xFF001051);
+    CLayerPair pair { 0, 1 };
+    ASSERT_EQ(canvas->MoveLayer(&pair, true), eSuccess);
+    undoNotices = env.view.Count(kUndoStateMessage);
+    Undo();
+    EXPECT_GT(env.view.Count(kUndoStateMessage), undoNotices);
+    EXPECT_EQ(env.view.Count(0xFF001051), paintNotices);
+}
+
+TEST_F(ControllerUndoTest, FullDiskDuringAMergeKeepsLayersAndHistory)
+{
+    MakeLayers(3);
+    std::vector<Snapshot> painted0 = TakeAll();
+    ASSERT_EQ(Stroke(0, CIntRect(0, 0, 20, 20), 5), eSuccess);
+    std::vector<Snapshot> stroked = TakeAll();
+    size_t alerts = env.alerts->alerts.size();
+    {
+        FileSizeLimit limit(rlim_t(backbone.undoStore.position + 300));
+        ASSERT_TRUE(limit.set);
+        CLayerPair pair { 0, 1 };
+        EXPECT_NE(canvas->MergeLayers(&pair, true), eSuccess);
+        // A second stroke whose record the disk refuses: the paint stays
+        // but cannot be undone.
+        EXPECT_EQ(Stroke(2, CIntRect(0, 0, kWidth, kHeight), 6), eFileIOError);
+    }
+    EXPECT_GT(env.alerts->alerts.size(), alerts) << "the failure is reported";
+    ASSERT_EQ(canvas->LayerCount(), 3) << "a merge that cannot be recorded does not happen";
+    EXPECT_EQ(Take(0), stroked[0]);
+    EXPECT_EQ(Take(1), stroked[1]);
+    Snapshot unrecorded = Take(2);
+    EXPECT_NE(unrecorded, stroked[2]);
+    // The earlier stroke still undoes exactly.
+    Undo();
+    EXPECT_EQ(Take(0), painted0[0]);
+    EXPECT_EQ(Take(1), painted0[1]);
+    EXPECT_EQ(Take(2), unrecorded);
+    EXPECT_EQ(backbone.undoStore.CanUndo(), 0u);
+}
+
+TEST_F(ControllerUndoTest, FailedResizeTakesBackOnlyItsOwnRecord)
+{
+    MakeLayers(2);
+    ASSERT_EQ(Stroke(0, CIntRect(0, 0, 16, 16), 8), eSuccess);
+    std::vector<Snapshot> before = TakeAll();
+    CResizeParams params;
+    params.width = 25;
+    params.height = 12;
+
+    // A resize that records, changes the layers, then fails: its record
+    // puts size and cells back.
+    backbone.answer = eOutOfMemory;
+    EXPECT_EQ(backbone.HandleMessage(0xFF00104D, nullptr, i64(intptr_t(&params)), 1), u32(eOutOfMemory));
+    EXPECT_EQ(canvas->width, kWidth);
+    EXPECT_EQ(canvas->height, kHeight);
+    EXPECT_EQ(backbone.PaintingWidth(), kWidth);
+    EXPECT_EQ(TakeAll(), before);
+    EXPECT_EQ(backbone.undoStore.BlocksAcross(), 3);
+
+    // One that fails before writing anything leaves the earlier stroke
+    // alone: it is still there and still undoes.
+    backbone.failEarly = true;
+    EXPECT_EQ(backbone.HandleMessage(0xFF00104D, nullptr, i64(intptr_t(&params)), 1), u32(eOutOfMemory));
+    EXPECT_EQ(TakeAll(), before);
+    Undo();
+    EXPECT_NE(TakeAll(), before) << "the stroke was still the last record";
+}
+
+TEST_F(ControllerUndoTest, ResizeUndoesAndRedoes)
+{
+    MakeLayers(2);
+    std::vector<Snapshot> before = TakeAll();
+    CResizeParams params;
+    params.width = 25;
+    params.height = 52;
+    ASSERT_EQ(backbone.HandleMessage(0xFF00104D, nullptr, i64(intptr_t(&params)), 1), 0u);
+    EXPECT_EQ(backbone.PaintingWidth(), 25);
+    EXPECT_EQ(backbone.undoStore.BlocksDown(), 4);
+    Undo();
+    EXPECT_EQ(canvas->width, kWidth);
+    EXPECT_EQ(backbone.PaintingHeight(), kHeight);
+    EXPECT_EQ(backbone.undoStore.BlocksDown(), 2);
+    EXPECT_EQ(TakeAll(), before);
+    Redo();
+    EXPECT_EQ(canvas->width, 25);
+    EXPECT_EQ(canvas->GetLayer(1)->GetHeight(), 52);
+    EXPECT_EQ(backbone.PaintingHeight(), 52);
+}
+
+
+TEST_F(ControllerUndoTest, FullDiskDuringAnUndoWriteBackKeepsTheCells)
+{
+    MakeLayers(1);
+    Snapshot before = Take(0);
+    ASSERT_EQ(Stroke(0, CIntRect(0, 0, kWidth, kHeight), 4), eSuccess);
+    Snapshot after = Take(0);
+    size_t alerts = env.alerts->alerts.size();
+    {
+        // Nothing more may be written, not even in place.
+        FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.set);
+        Undo();
+    }
+    EXPECT_EQ(Take(0), after) << "a write-back the disk refuses is taken back";
+    EXPECT_GT(env.alerts->alerts.size(), alerts) << "and reported";
+    // The record is whole: once there is room it undoes exactly.
+    Undo();
+    EXPECT_EQ(Take(0), before);
+    Redo();
+    EXPECT_EQ(Take(0), after);
+}
+
+namespace {
+
+// The photograph as Pillow decodes it, cut or scaled to w × h, as RGBA.
+std::vector<u8> Photograph(const std::string& file, i32 w, i32 h, const std::string& out)
+{
+    int status = -1;
+    RunPythonCode("import sys\n"
+                  "from PIL import Image\n"
+                  "im = Image.open(sys.argv[1]).convert('RGBA').resize((int(sys.argv[2]), int(sys.argv[3])))\n"
+                  "open(sys.argv[4], 'wb').write(im.tobytes())\n",
+        { file, std::to_string(w), std::to_string(h), out }, &status);
+    return status == 0 ? ReadFileBytes(out) : std::vector<u8>();
+}
+
+// Paint of the photograph's colours, thicker where it is darker.
+void FillFromPhotograph(CPaintCellMap& map, const std::vector<u8>& rgba)
+{
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            const u8* p = &rgba[(size_t(y) * size_t(nav.width) + size_t(x)) * 4];
+            u32 colour = 0xFF000000u | u32(p[0]) << 16 | u32(p[1]) << 8 | p[2];
+            CPaintCell c { colour, u16(1 + (765 - p[0] - p[1] - p[2])), u16(p[1]), u8(p[2]), u8(p[0]) };
+            nav.SetCell(&c);
+        }
+    }
+}
+
+}
+
+TEST_F(ControllerUndoTest, PhotographsComeBackCellForCell)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string folder = std::string(VELMORA_CORPORA_DIR) + "/jpeg/libjpeg-turbo/";
+    SKIP_IF_MISSING(std::filesystem::exists(folder + "testimgari.jpg") ? "" : "the libjpeg-turbo test images");
+    const i32 w = 227, h = 149;
+    std::vector<u8> first = Photograph(folder + "testimgari.jpg", w, h, env.temp.Path("a.rgba"));
+    std::vector<u8> second = Photograph(folder + "monkey16.png", w, h, env.temp.Path("b.rgba"));
+    ASSERT_EQ(first.size(), size_t(w) * h * 4);
+    ASSERT_EQ(second.size(), size_t(w) * h * 4);
+    ASSERT_EQ(canvas->SetSize(w, h), eSuccess);
+    ASSERT_EQ(backbone.undoStore.Init(w, h), eSuccess);
+    ASSERT_EQ(canvas->InsertLayer(0), eSuccess);
+    ASSERT_EQ(canvas->InsertLayer(1), eSuccess);
+    FillFromPhotograph(*canvas->GetLayer(0)->GetCellMap(), first);
+    FillFromPhotograph(*canvas->GetLayer(1)->GetCellMap(), second);
+    canvas->GetLayer(1)->opacity = 0.6f;
+    std::vector<std::vector<Snapshot>> steps { TakeAll() };
+    // A stroke of the second photograph across the first, the layer above
+    // merged down onto it, then one more stroke; every state is kept to
+    // come back to.
+    {
+        canvas->SetActiveLayer(0);
+        CIntRect area(31, 17, 190, 120);
+        ASSERT_EQ(canvas->BeginPaintUndo(), eSuccess);
+        CPaintCellNav nav(canvas->GetLayer(0)->GetCellMap());
+        ASSERT_EQ(backbone.SaveUndoRect(area, &nav), eSuccess);
+        CPaintCellMap photo;
+        ASSERT_EQ(photo.Resize(w, h), eSuccess);
+        FillFromPhotograph(photo, second);
+        CPaintCellNav from(&photo, &area);
+        CPaintCellNav to(canvas->GetLayer(0)->GetCellMap(), &area);
+        for (i32 y = 0; y < from.height; ++y)
+            for (i32 x = 0; x < from.width; ++x) {
+                from.MoveTo(x, y);
+                to.MoveTo(x, y);
+                CPaintCell c = *from.CurrentCell(true);
+                to.SetCell(&c);
+            }
+        ASSERT_EQ(canvas->CommitUndo(), eSuccess);
+    }
+    steps.push_back(TakeAll());
+    CLayerPair pair { 1, 0 };
+    ASSERT_EQ(canvas->MergeLayers(&pair, true), eSuccess);
+    steps.push_back(TakeAll());
+    ASSERT_EQ(Stroke(0, CIntRect(0, 0, w, h), 12), eSuccess);
+    steps.push_back(TakeAll());
+    for (size_t i = 1; i < steps.size(); ++i)
+        ASSERT_NE(steps[i], steps[i - 1]) << "step " << i << " changed the painting";
+    for (size_t i = steps.size() - 1; i > 0; --i) {
+        Undo();
+        EXPECT_EQ(TakeAll(), steps[i - 1]) << "undo to state " << i - 1;
+    }
+    for (size_t i = 1; i < steps.size(); ++i) {
+        Redo();
+        EXPECT_EQ(TakeAll(), steps[i]) << "redo to state " << i;
+    }
+}
+
+TEST_F(ControllerUndoTest, RecordWritersAnswerAFullDiskAndKeepNoHalfRecord)
+{
+    MakeLayers(3);
+    std::vector<Snapshot> before = TakeAll();
+    ASSERT_EQ(Stroke(1, CIntRect(2, 2, 30, 25), 3), eSuccess);
+    std::vector<Snapshot> stroked = TakeAll();
+    const i64 kept = backbone.undoStore.position;
+    CLayerPair pair { 0, 2 };
+    CResizeParams params;
+    params.width = 10;
+    params.height = 10;
+    struct Case {
+        const char* name;
+        std::function<eResult()> write;
+    };
+    const std::vector<Case> cases {
+        { "layer", [&] { return backbone.RecordLayer(1, canvas->GetLayer(1), nullptr); } },
+        { "merge", [&] { return backbone.RecordLayerMerge(&pair, canvas->GetLayer(2), canvas->GetLayer(0), nullptr); } },
+        { "all layers", [&] { return backbone.RecordAllLayers(&canvas->layers, nullptr); } },
+        { "resize", [&] { return backbone.RecordCanvasResize(&canvas->layers, &params, nullptr); } },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            // Room for the header and a little of the payload only.
+            FileSizeLimit limit(rlim_t(kept + 200));
+            ASSERT_TRUE(limit.set);
+            EXPECT_NE(k.write(), eSuccess);
+        }
+        EXPECT_EQ(backbone.undoStore.position, kept);
+        EXPECT_EQ(backbone.undoStore.CanRedo(), 0u) << "no half record is offered";
+    }
+    // Small records fit; the history after them is whole.
+    EXPECT_EQ(TakeAll(), stroked) << "no writer changed a layer";
+    ASSERT_EQ(canvas->MoveLayer(&pair, true), eSuccess);
+    Undo();
+    EXPECT_EQ(TakeAll(), stroked);
+    Undo();
+    EXPECT_EQ(TakeAll(), before);
+}
+
+TEST_F(ControllerUndoTest, ATakenBackRecordLeavesTheOneBeforeIt)
+{
+    MakeLayers(2);
+    std::vector<Snapshot> before = TakeAll();
+    ASSERT_EQ(Stroke(0, CIntRect(5, 5, 35, 25), 9), eSuccess);
+    std::vector<Snapshot> stroked = TakeAll();
+    const i64 kept = backbone.undoStore.position;
+    // An edit that recorded, then failed, takes its record back.
+    CLayerPair pair { 1, 1 };
+    ASSERT_EQ(backbone.RecordLayerDuplicated(&pair), eSuccess);
+    ASSERT_EQ(backbone.DropLastUndoRecord(), eSuccess);
+    EXPECT_EQ(backbone.undoStore.position, kept);
+    EXPECT_EQ(backbone.undoStore.CanRedo(), 0u) << "the failed edit cannot be redone";
+    Redo();
+    EXPECT_EQ(TakeAll(), stroked);
+    // The next record takes its place.
+    ASSERT_EQ(Stroke(1, CIntRect(0, 0, 12, 12), 10), eSuccess);
+    std::vector<Snapshot> second = TakeAll();
+    Undo();
+    EXPECT_EQ(TakeAll(), stroked);
+    Undo();
+    EXPECT_EQ(TakeAll(), before);
+    Redo();
+    Redo();
+    EXPECT_EQ(TakeAll(), second);
+}

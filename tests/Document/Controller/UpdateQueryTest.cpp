@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Document/Controller/CDVXBackbone.h"
+#include "Document/Controller/UpdateQuery.h"
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
+#include "support/TestText.h"
+
+namespace {
+
+std::string Text(const vCString& s)
+{
+    return Utf8Of(s);
+}
+
+}
+
+TEST(UpdateQuery, ValuesAreEscapedAsPythonQuotesThem)
+{
+    SKIP_IF_MISSING(MissingPython());
+    const char* const samples[] = { "2.0.1", "en", "a b&c=d/e?f#g%h+i", "Ünïcödé ✓", "~safe_-.", "" };
+    for (const char* sample : samples) {
+        vCString out("x");
+        ASSERT_EQ(AppendPercentEscaped(out, Utf8String(sample)), eSuccess);
+        int status = -1;
+        std::string expected = RunPythonCode("import sys, urllib.parse\n"
+                                             "sys.stdout.write('x' + urllib.parse.quote(sys.argv[1], safe=''))\n",
+            { sample }, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(Text(out), expected) << sample;
+    }
+}
+
+TEST(UpdateQuery, TargetJoinsHostPathAndFields)
+{
+    CUpdateClientInfo info { Utf8String("2.1 beta"), Utf8String("fr"), Utf8String("b&42"), Utf8String("Debian 12") };
+    vCString target;
+    ASSERT_EQ(BuildUpdateTarget(Utf8String("host.example|/check?"), info, target), eSuccess);
+    EXPECT_EQ(Text(target),
+        "host.example|/check?lang=fr&version=2.1%20beta&buildtype=Linux&buildstring=b%2642&platform=Debian%2012");
+    // Without both parts there is no target.
+    EXPECT_EQ(BuildUpdateTarget(Utf8String("host.example"), info, target), eBadParameter);
+    EXPECT_EQ(BuildUpdateTarget(vCString(), info, target), eBadParameter);
+}
+
+TEST(UpdateQuery, ARunningCheckIsNotStartedAgain)
+{
+    CDVXBackbone backbone;
+    backbone.stubUpdateClient.state = 1;
+    EXPECT_EQ(backbone.HandleMessage(0xFF001052, nullptr, 0, 1), 0u);
+    EXPECT_EQ(backbone.stubUpdateClient.requests, 0);
+    EXPECT_EQ(backbone.updateRunning, 0u);
+    // Stopping a running check shuts the client down; its end clears the
+    // flag too.
+    backbone.updateRunning = 1;
+    backbone.HandleMessage(0xFF001056, nullptr, 0, 1);
+    EXPECT_EQ(backbone.updateRunning, 0u);
+    EXPECT_EQ(backbone.stubUpdateClient.shutdowns, 1);
+    backbone.stubUpdateClient.state = -1;
+    backbone.updateRunning = 1;
+    backbone.HandleMessage(0xFF001056, nullptr, 0, 1);
+    EXPECT_EQ(backbone.stubUpdateClient.shutdowns, 1) << "nothing to stop";
+    backbone.HandleMessage(0xFF0F0001, nullptr, 0, 1);
+    EXPECT_EQ(backbone.updateRunning, 0u);
+}
