@@ -59,8 +59,8 @@ public:
     eResult RecordLayerDuplicated(const CLayerPair* pair) override;
     eResult RecordAllLayers(const vCArray<CLayer*>* layers, vCProgress* progress) override;
     eResult DropLastUndoRecord() override;
-    virtual eResult RecordCanvasResize(const vCArray<CLayer*>* layers, const CResizeParams* params,
-        vCProgress* progress);
+    eResult RecordCanvasResize(const vCArray<CLayer*>* layers, const CResizeParams* params,
+        vCProgress* progress) override;
 
     virtual vCToolServices* CreateTool(i32 toolID);
     virtual eResult CreateRenderer();
