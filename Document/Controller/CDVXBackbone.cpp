@@ -1,13 +1,10 @@
 #include "Document/Controller/CDVXBackbone.h"
 
-#include "Document/Canvas/CProjectInfo.h"
-
 #include "Document/Controller/UpdateQuery.h"
 
 #include <algorithm>
 
 #include "Document/Canvas/CCanvas.h"
-#include "Document/Canvas/CProjectInfo.h"
 #include "Document/Canvas/ToolFactory.h"
 #include "Document/Canvas/vCToolServices.h"
 #include "Document/Cells/CPaintCellNav.h"
@@ -288,15 +285,10 @@ u32 CDVXBackbone::PassOn(vMessageID messageID, vCCmdTarget* sender, i64 param, u
     return isSet ? SendToView(messageID, sender, param) : 0;
 }
 
-bool CDVXBackbone::PaintingSize(i64 param, i32** newWidth, i32** newHeight)
+bool CDVXBackbone::PaintingSize(i64, i32**, i32**)
 {
-    // A new painting is described by the project record its sender passes.
-    CProjectInfo* info = Pointer<CProjectInfo>(param);
-    if (!info)
-        return false;
-    *newWidth = &info->width;
-    *newHeight = &info->height;
-    return true;
+    // The painting's description comes with the canvas set-up.
+    return false;
 }
 
 u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
@@ -356,11 +348,10 @@ u32 CDVXBackbone::Print(i64 param)
     return PassOn(kPrint, this, param, 1);
 }
 
-eResult CDVXBackbone::ResizeCanvas(CResizeParams* params, bool recordUndo)
+eResult CDVXBackbone::ResizeCanvas(CResizeParams*, bool)
 {
-    if (!canvas)
-        return eSuccess;
-    return canvas->ResizeCanvas(params, recordUndo);
+    // The canvas resize comes with the canvas commands.
+    return eNotImplemented;
 }
 
 u32 CDVXBackbone::Resize(CResizeParams* params)
