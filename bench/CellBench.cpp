@@ -1,6 +1,7 @@
-// Paint cells over a 4000 × 3000 canvas: navigator walks, channel coding and
-// the box reduction of an image into cells, each beside a reference measured
-// in the same run (memcpy of the same bytes, Pillow's reduce(4)).
+// Paint cells over a 4000 × 3000 canvas: navigator walks, channel coding, a
+// whole layer record and the box reduction of an image into cells, each
+// beside a reference measured in the same run (memcpy of the same bytes,
+// Pillow's reduce(4)).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CellChannels.h"
 #include "Document/Cells/CellTransfer.h"
+#include "Document/Layers/CLayer.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -32,12 +34,8 @@ double Fastest(const std::vector<double>& v)
 }
 
 // 0 empty, 1 a tenth painted in blocks, 2 painted everywhere.
-CPaintCellMap& Map(int coverage)
+void Paint(CPaintCellMap* map, int coverage)
 {
-    static CPaintCellMap* maps[3] = {};
-    if (maps[coverage])
-        return *maps[coverage];
-    CPaintCellMap* map = new CPaintCellMap(kWidth, kHeight);
     CPaintCellNav nav(map);
     u32 state = 7;
     for (i32 y = 0; y < kHeight && coverage > 0; ++y) {
@@ -52,6 +50,15 @@ CPaintCellMap& Map(int coverage)
                 nav.SetCell(nullptr);
         }
     }
+}
+
+CPaintCellMap& Map(int coverage)
+{
+    static CPaintCellMap* maps[3] = {};
+    if (maps[coverage])
+        return *maps[coverage];
+    CPaintCellMap* map = new CPaintCellMap(kWidth, kHeight);
+    Paint(map, coverage);
     maps[coverage] = map;
     return *map;
 }
@@ -139,6 +146,29 @@ void BM_CodeColourChannel(benchmark::State& state)
     state.counters["rle"] = rle;
 }
 BENCHMARK(BM_CodeColourChannel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+// A whole layer record, its five channels and properties, args {coverage};
+// beside it the memcpy of the same cells above.
+void BM_SaveLayer(benchmark::State& state)
+{
+    static CLayer* layers[3] = {};
+    int coverage = int(state.range(0));
+    if (!layers[coverage]) {
+        layers[coverage] = new CLayer;
+        layers[coverage]->ResizeCells(kWidth, kHeight);
+        Paint(&layers[coverage]->cells, coverage);
+    }
+    vCMemFile out;
+    for (auto _ : state) {
+        out.SeekToStart();
+        out.length = 0;
+        layers[coverage]->Save(&out, nullptr);
+        benchmark::DoNotOptimize(out.block->data);
+    }
+    state.counters["bytes"] = double(out.GetLength());
+    CellCounters(state);
+}
+BENCHMARK(BM_SaveLayer)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 void BM_ReadColourChannel(benchmark::State& state)
 {

@@ -196,10 +196,13 @@ eResult vCFile::Flush()
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
-            // Keep what is left for a later attempt.
-            memmove(buffer, buffer + done, size_t(bufferLength - done));
-            bufferStart += done;
-            bufferLength -= done;
+            // The refused bytes are dropped, as an unbuffered write would
+            // have lost them: kept, they would land at some later flush,
+            // after the caller was told they had failed. The length is the
+            // file's again.
+            bufferDirty = false;
+            bufferLength = 0;
+            RefreshLength();
             return eFileIOError;
         }
         done += i32(wrote);

@@ -15,9 +15,9 @@ class vCFRef;
 // lengths and answers are those of an unbuffered stream. Written bytes
 // reach the file when the buffer fills, before a read, on Flush and on
 // Close; a kernel failure to write them is answered by the operation that
-// flushed (16, or 15 from Close, which then leaves the file open with the
-// bytes still pending). Another stream open on the same file meanwhile does
-// not see bytes still in the buffer.
+// flushed (16, or 15 from Close, which then leaves the file open), and the
+// bytes it refused are dropped, never to land later. Another stream open on
+// the same file meanwhile does not see bytes still in the buffer.
 class vCFile : public vCTypedStream<vCFile> {
 public:
     vCFile();
@@ -34,7 +34,8 @@ public:
     // 0 when nothing is open.
     eResult Close();
     bool IsOpen() const { return forkRefNum >= 0; }
-    // Writes out what the buffer holds; 16 when the kernel refuses.
+    // Writes out what the buffer holds; 16 when the kernel refuses, the
+    // refused bytes then dropped.
     eResult Flush();
     // Flush, then asks the kernel to put the data on the disk, as a save
     // does before it renames its temporary file over the old one; 16 when

@@ -417,7 +417,7 @@ private:
     eResult TakeChildAt(i32 index, u32 redraw, bool deleteIt);
     void InvalidateAfterMove(CWidget* child, u32 redraw);
     void InvalidateShownArea();
-    void LayoutAxis(const CWidgetAxis& axis, i32 extent, i32& position, i32& size) const;
+    void LayoutAxis(const CWidgetAxis& axis, i32 extent, i64& position, i64& size) const;
     eResult ApplyLayout(const CIntRect& newRect, u32 redraw);
     template<typename RouteChild, typename Handle>
     eResult RoutePointer(u32 bit, vHandled* handled, const CIntPoint& point, RouteChild routeChild, Handle handle,
@@ -432,3 +432,7 @@ private:
 
 // R(v): the nearest integer, halves away from zero, in single precision.
 i32 RoundWidgetValue(f32 value);
+
+// No edge a layout works out lies beyond ±kWidgetEdgeLimit, so the width and
+// height of any laid-out rectangle fit in an i32.
+constexpr i32 kWidgetEdgeLimit = 0x3FFFFFFF;

@@ -11,16 +11,18 @@ i32 RoundWidgetValue(f32 value)
 // ---- layout ----
 
 // One axis of the layout rule, in single precision as the values are held.
-void CWidget::LayoutAxis(const CWidgetAxis& axis, i32 extent, i32& position, i32& size) const
+// The rounded values saturate at the i32 range, so the sums and differences
+// are taken in 64 bits and only the finished edges are brought back in.
+void CWidget::LayoutAxis(const CWidgetAxis& axis, i32 extent, i64& position, i64& size) const
 {
     if (axis.sizeInset)
-        size = extent - RoundWidgetValue(axis.size);
+        size = i64(extent) - RoundWidgetValue(axis.size);
     else if (axis.sizeRelative)
         size = RoundWidgetValue(f32(extent) * axis.size);
     else
         size = RoundWidgetValue(axis.size);
     if (axis.centre) {
-        position = RoundWidgetValue(f32(extent - size) * 0.5f);
+        position = RoundWidgetValue(f32(i64(extent) - size) * 0.5f);
         return;
     }
     position = axis.positionRelative ? RoundWidgetValue(f32(extent) * axis.position) : RoundWidgetValue(axis.position);
@@ -34,15 +36,20 @@ namespace {
 
 // Pushes [low, high) back inside [0, extent): the near edge wins when the
 // span is wider than the parent.
-void KeepInside(i32& low, i32& high, i32 extent)
+void KeepInside(i64& low, i64& high, i32 extent)
 {
-    i32 shift = 0;
+    i64 shift = 0;
     if (low < 0)
         shift = -low;
     else if (high > extent)
         shift = extent - high;
     low += shift;
     high += shift;
+}
+
+i32 WithinEdgeLimit(i64 edge)
+{
+    return i32(std::clamp<i64>(edge, -kWidgetEdgeLimit, kWidgetEdgeLimit));
 }
 
 bool HasArea(const CIntRect& r)
@@ -62,16 +69,18 @@ eResult CWidget::UpdateLayout(u32 redraw)
     } else if (axisX.HasParentFlag() || axisY.HasParentFlag()) {
         return eSuccess;
     }
-    i32 x, w, y, h;
+    i64 x, w, y, h;
     LayoutAxis(axisX, extentX, x, w);
     LayoutAxis(axisY, extentY, y, h);
-    CIntRect newRect(x, y, x + std::max(w, 0), y + std::max(h, 0));
+    i64 right = x + std::max<i64>(w, 0);
+    i64 bottom = y + std::max<i64>(h, 0);
     if (stayInParent && parent) {
         if (!axisX.centre)
-            KeepInside(newRect.left, newRect.right, extentX);
+            KeepInside(x, right, extentX);
         if (!axisY.centre)
-            KeepInside(newRect.top, newRect.bottom, extentY);
+            KeepInside(y, bottom, extentY);
     }
+    CIntRect newRect(WithinEdgeLimit(x), WithinEdgeLimit(y), WithinEdgeLimit(right), WithinEdgeLimit(bottom));
     return ApplyLayout(newRect, redraw);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CellChannels.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
 #include "Vorlik/Core/vCMemFile.h"
@@ -254,6 +255,53 @@ TEST(Layer, RecordLayoutFieldByField)
         }
     }
     EXPECT_EQ(next, 5);
+}
+
+// Each channel field holds exactly the block the plain row-by-row coder
+// writes in the form its measure picks, whatever the map's size and paint:
+// a map too small for the fast coder, empty maps where runs win, patchy and
+// fully painted ones where the raw form may.
+TEST(Layer, ChannelFieldsMatchThePlainCoder)
+{
+    struct Case {
+        i32 width, height;
+        u32 seed;
+        double coverage;
+    };
+    const Case cases[] = { { 5, 3, 7, 0.5 }, { 150, 90, 0, 0.0 }, { 150, 90, 31, 0.4 }, { 97, 211, 5, 1.0 },
+        { 640, 33, 12, 0.8 } };
+    for (const Case& c : cases) {
+        CLayer layer;
+        ASSERT_EQ(layer.ResizeCells(c.width, c.height), eSuccess);
+        if (c.coverage > 0)
+            PaintPatches(layer.cells, c.seed, c.coverage);
+        Bytes bytes = Saved(layer);
+        i64 recordLength;
+        ASSERT_GE(bytes.size(), 12u);
+        memcpy(&recordLength, &bytes[4], 8);
+        EXPECT_EQ(recordLength, i64(bytes.size()) - 12) << c.width << "x" << c.height;
+        size_t p = FieldOffset(bytes, 0xFF00308A);
+        ASSERT_NE(p, 0u);
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+            u32 useRLE = 0;
+            i64 measured = MeasureChannelPlain(layer.cells, ch, &useRLE);
+            vCMemFile plain;
+            ASSERT_EQ(WriteChannelPlain(layer.cells, &plain, ch, !useRLE), eSuccess);
+            Bytes expected = StreamBytes(plain);
+            ASSERT_EQ(i64(expected.size()), measured);
+            u32 tag;
+            i64 length;
+            ASSERT_LE(p + 12, bytes.size());
+            memcpy(&tag, &bytes[p], 4);
+            memcpy(&length, &bytes[p + 4], 8);
+            EXPECT_EQ(tag, 0xFF00308Au);
+            ASSERT_EQ(length, measured) << c.width << "x" << c.height << " channel " << ch;
+            ASSERT_LE(p + 12 + size_t(length), bytes.size());
+            EXPECT_TRUE(Bytes(bytes.begin() + i64(p) + 12, bytes.begin() + i64(p) + 12 + length) == expected)
+                << c.width << "x" << c.height << " channel " << ch;
+            p += 12 + size_t(length);
+        }
+    }
 }
 
 TEST(Layer, NegativeDepthStoresItsMagnitudeAndAFlag)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sys/xattr.h>
 
@@ -574,19 +575,64 @@ TEST_F(FileStream, AWriteFailureIsAnsweredNotSwallowed)
     for (i32 i = 0; i < 500; ++i)
         ASSERT_EQ(file.WriteLong(i), eSuccess);
     EXPECT_EQ(file.Flush(), eFileIOError);
-    EXPECT_EQ(file.Close(), eFileCloseError);
-    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.GetLength(), 1000) << "the length is the file's once the refused bytes are gone";
     std::vector<u8> big(70000, 9);
     EXPECT_EQ(file.Write(big.data(), i32(big.size())), eFileIOError);
-
-    // With room again, the bytes still pending are written.
     limit.Lift();
     EXPECT_EQ(file.Close(), eSuccess);
     std::vector<u8> bytes = ReadFileBytes(path);
-    ASSERT_GE(bytes.size(), 2000u);
-    for (i32 i = 0; i < 500; ++i) {
+    ASSERT_EQ(bytes.size(), 1000u);
+    for (i32 i = 0; i < 250; ++i) {
         i32 value;
         memcpy(&value, bytes.data() + 4 * i, 4);
         ASSERT_EQ(value, i);
+    }
+}
+
+// Whichever call finds the buffered bytes refused answers the failure, and
+// those bytes are gone: once the disk has room again nothing of them lands,
+// and the file keeps only what the kernel took.
+TEST_F(FileStream, RefusedBufferedBytesNeverLandLater)
+{
+    struct Case {
+        const char* what;
+        std::function<eResult(vCFile&)> call;
+        eResult expected;
+    };
+    const Case cases[] = {
+        { "flush", [](vCFile& f) { return f.Flush(); }, eFileIOError },
+        { "close", [](vCFile& f) { return f.Close(); }, eFileCloseError },
+        { "read back", [](vCFile& f) {
+             u8 byte;
+             return f.SeekToStart() == eSuccess ? f.Read(&byte, 1) : eSuccess;
+         }, eFileIOError },
+        { "write elsewhere", [](vCFile& f) {
+             return f.Seek(4) == eSuccess ? f.WriteLong(-1) : eSuccess;
+         }, eFileIOError },
+        { "sync", [](vCFile& f) { return f.Sync(); }, eFileIOError },
+    };
+    for (const Case& c : cases) {
+        std::string path = folder.Path(std::string("refused ") + c.what);
+        vCFRef ref = Ref(path);
+        vCFile file;
+        {
+            FileSizeLimit limit(1000);
+            ASSERT_TRUE(limit.set);
+            ASSERT_EQ(file.Open(&ref, 0), eSuccess) << c.what;
+            for (i32 i = 0; i < 500; ++i)
+                ASSERT_EQ(file.WriteLong(i), eSuccess) << c.what;
+            EXPECT_EQ(c.call(file), c.expected) << c.what;
+        }
+        if (file.IsOpen()) {
+            EXPECT_EQ(file.Flush(), eSuccess) << c.what << ": nothing is left to write";
+            EXPECT_EQ(file.Close(), eSuccess) << c.what;
+        }
+        std::vector<u8> bytes = ReadFileBytes(path);
+        ASSERT_EQ(bytes.size(), 1000u) << c.what;
+        for (i32 i = 0; i < 250; ++i) {
+            i32 value;
+            memcpy(&value, bytes.data() + 4 * i, 4);
+            ASSERT_EQ(value, i) << c.what << " at " << i;
+        }
     }
 }

@@ -75,6 +75,39 @@ TEST(WidgetLayout, PlacesEachAxisByItsFlags)
     }
 }
 
+// Placements far outside any screen, as a damaged or hostile block can ask
+// for: the layout works them out exactly and only then pulls each edge
+// back within kWidgetEdgeLimit, so every rectangle keeps a width that an
+// i32 holds.
+TEST(WidgetLayout, SaturatesHugePlacements)
+{
+    const i32 L = kWidgetEdgeLimit;
+    const Placement cases[] = {
+        { "far edge anchor at a huge negative position", 300,
+            With(Axis(-3e9f, 3e9f), [](auto& a) { a.farEdge = 1; }), 0, -L, -L },
+        { "huge negative distance from the far edge", 300,
+            With(Axis(-3e9f, 10), [](auto& a) { a.positionFromFarEdge = 1; }), 0, L, L },
+        { "inset by a huge negative amount", 300, With(Axis(0, -3e9f), [](auto& a) { a.sizeInset = 1; }), 0, 0, L },
+        { "centred with a huge negative size", 300, With(Axis(0, -3e9f), [](auto& a) { a.centre = 1; }), 0, L, L },
+        { "huge position and size", 300, Axis(2e9f, 2e9f), 0, L, L },
+        { "huge relative position", 300, With(Axis(1e30f, 10), [](auto& a) { a.positionRelative = 1; }), 0, L, L },
+        { "stay in parent brings a huge negative position back", 300, Axis(-3e9f, 10), 1, 0, 10 },
+        { "stay in parent brings a far edge anchor back", 300,
+            With(Axis(-3e9f, 10), [](auto& a) { a.positionFromFarEdge = a.farEdge = 1; }), 1, 290, 300 },
+    };
+    for (const Placement& c : cases) {
+        for (bool alongY : { false, true }) {
+            CIntRect r = LayOut(c.parentWidth, c.axis, c.stayInParent, alongY);
+            i32 low = alongY ? r.top : r.left;
+            i32 high = alongY ? r.bottom : r.right;
+            EXPECT_EQ(low, c.left) << c.what << (alongY ? " (y)" : " (x)");
+            EXPECT_EQ(high, c.right) << c.what << (alongY ? " (y)" : " (x)");
+            EXPECT_GE(i64(r.right) - i64(r.left), 0) << c.what;
+            EXPECT_GE(i64(r.bottom) - i64(r.top), 0) << c.what;
+        }
+    }
+}
+
 TEST(WidgetLayout, ParentlessWidgetWithParentFlagsStaysPut)
 {
     CWidget widget;
