@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Document/Canvas/CCanvas.h"
+#include "Document/Canvas/CProjectInfo.h"
 #include "Document/Canvas/ToolFactory.h"
 #include "Document/Canvas/vCToolServices.h"
 #include "Document/Cells/CPaintCellNav.h"
@@ -285,10 +286,16 @@ u32 CDVXBackbone::PassOn(vMessageID messageID, vCCmdTarget* sender, i64 param, u
     return isSet ? SendToView(messageID, sender, param) : 0;
 }
 
-bool CDVXBackbone::PaintingSize(i64, i32**, i32**)
+// The new painting's size is held in its project record, so a capped size
+// is written back where the sender sees it.
+bool CDVXBackbone::PaintingSize(i64 param, i32** width, i32** height)
 {
-    // The painting's description comes with the canvas set-up.
-    return false;
+    CProjectInfo* project = Pointer<CProjectInfo>(param);
+    if (!project)
+        return false;
+    *width = &project->width;
+    *height = &project->height;
+    return true;
 }
 
 u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
@@ -296,7 +303,10 @@ u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
     i32* newWidth = nullptr;
     i32* newHeight = nullptr;
     if (!PaintingSize(param, &newWidth, &newHeight) || !newWidth || !newHeight)
-        return eNotImplemented;
+        return eBadParameter;
+    // Refused before the painting in hand gives up its undo and tools.
+    if (*newWidth < 1 || *newHeight < 1)
+        return eBadParameter;
     // The caller sees the size it will get.
     *newWidth = std::min(*newWidth, kMaxSide);
     *newHeight = std::min(*newHeight, kMaxSide);
@@ -348,10 +358,18 @@ u32 CDVXBackbone::Print(i64 param)
     return PassOn(kPrint, this, param, 1);
 }
 
-eResult CDVXBackbone::ResizeCanvas(CResizeParams*, bool)
+// The canvas writes the undo record itself, through RecordCanvasResize,
+// so the record is written once and lastRecordKept tells whether it was.
+eResult CDVXBackbone::ResizeCanvas(CResizeParams* params, bool recordUndo)
 {
-    // The canvas resize comes with the canvas commands.
-    return eNotImplemented;
+    if (!canvas || !params)
+        return eBadParameter;
+    // A canvas without layers takes any size without looking at it; the
+    // size kept here must still be one a painting can have.
+    eResult check = CCanvas::CheckCanvasSize(params->width, params->height);
+    if (check != eSuccess)
+        return check;
+    return canvas->ResizeCanvas(params, recordUndo);
 }
 
 u32 CDVXBackbone::Resize(CResizeParams* params)

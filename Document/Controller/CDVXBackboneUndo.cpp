@@ -305,7 +305,9 @@ void CDVXBackbone::UndoResize(vCStream* stream, i64 end, u32 undo)
         u32 count = 0;
         if (stream->ReadULong(count) == eSuccess) {
             i32 layers = i32(std::min<u32>(count, u32(canvas->LayerCount())));
-            if (canvas->SetSize(values[0], values[1]) == eSuccess) {
+            // The same set-up a resize goes through, so the view fits the
+            // restored size as it fitted the new one.
+            if (canvas->SetupSize(values[0], values[1]) == eSuccess) {
                 for (i32 i = 0; i < layers; ++i) {
                     CLayer* layer = canvas->GetLayer(i);
                     if (layer->ResizeCells(values[0], values[1]) == eSuccess)

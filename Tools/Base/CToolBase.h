@@ -146,6 +146,10 @@ public:
     virtual u32 GetProperties(vCArray<CToolProperty*>* list);
     virtual u32 SetProperty(u32 id, f32 value);
     f32 GetProperty(u32 id) const override;
+    // The last input sample, so the controller can carry it to the tool
+    // it switches to.
+    bool GetStrokePoint(CStrokePoint& point) const override;
+    void SetStrokePoint(const CStrokePoint& point) override;
     u32 PrepareStroke(CCanvas* canvas, const CStrokePoint* point) override;
     u32 BeginStroke(CCanvas* canvas, CStrokeContext* target, const CStrokePoint* point) override;
     u32 ContinueStroke(CCanvas* canvas, CStrokeContext* target, const CStrokePoint* point, u32 filter) override;

@@ -197,6 +197,18 @@ u32 CToolBase::BeginStroke(CCanvas* canvas, CStrokeContext* target, const CStrok
     return 0;
 }
 
+bool CToolBase::GetStrokePoint(CStrokePoint& point) const
+{
+    point = lastInput.point;
+    return true;
+}
+
+void CToolBase::SetStrokePoint(const CStrokePoint& point)
+{
+    // A turn belongs to the old tool's path, not to this one's.
+    lastInput = CStrokeSample(point);
+}
+
 bool CToolBase::FilterSample(CCanvas* canvas, CStrokeSample* sample, u32 filter)
 {
     u32 pen = sample->point.penFlag;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "support/FakeAppServices.h"
 #include "support/ManualClock.h"
@@ -274,4 +275,40 @@ TEST(StrokeEngine, RenderAndUndoFailuresEndTheStroke)
         EXPECT_EQ(answer, u32(eOutOfMemory)) << failing;
         EXPECT_EQ(tool.GetStrokeCount(), 0) << failing;
     }
+}
+
+TEST(StrokeEngine, TheLastInputCarriesOverToTheNextTool)
+{
+    ManualClock clock;
+    StrokeRig rig(64, 64);
+    ProbeTool first;
+    CStrokePoint a = Pen(10, 10), b = Pen(30, 22, 0.6f);
+    b.tilt = 0.7f;
+    b.tiltDirection = 1.25f;
+    ASSERT_EQ(first.BeginStroke(&rig.canvas, &rig.context, &a), 0u);
+    clock.AdvanceMs(20);
+    ASSERT_EQ(first.ContinueStroke(&rig.canvas, &rig.context, &b, 1), 0u);
+    ASSERT_EQ(first.EndStroke(&rig.canvas, &rig.context, &b), 0u);
+
+    // Asked through the services the controller holds, not the tool base.
+    const vCToolServices& from = first;
+    CStrokePoint carried;
+    ASSERT_TRUE(from.GetStrokePoint(carried));
+    EXPECT_FLOAT_EQ(carried.position.x, 30.0f);
+    EXPECT_FLOAT_EQ(carried.position.y, 22.0f);
+    EXPECT_FLOAT_EQ(carried.pressure, 0.6f);
+    EXPECT_FLOAT_EQ(carried.tilt, 0.7f);
+    EXPECT_FLOAT_EQ(carried.tiltDirection, 1.25f);
+    EXPECT_EQ(carried.penFlag, 1u);
+
+    // The next tool takes it whatever it held, and drops its own turn.
+    ProbeTool next(kToolChalk);
+    next.lastInput = CStrokeSample(Pen(50, 5, 0.1f));
+    next.lastInput.corner = 1;
+    vCToolServices& to = next;
+    to.SetStrokePoint(carried);
+    EXPECT_EQ(next.lastInput.corner, 0u);
+    CStrokePoint handedOn;
+    ASSERT_TRUE(to.GetStrokePoint(handedOn));
+    EXPECT_EQ(std::memcmp(&handedOn, &carried, sizeof carried), 0) << "a third tool gets the same point";
 }

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "Document/Canvas/CProjectInfo.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/App/CAppBase.h"
+#include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
 #include "Vorlik/FileIO/vCFPath.h"
 #include "support/CellFixtures.h"
@@ -347,50 +351,55 @@ TEST_F(ControllerCommandTest, NothingGoesOnWhileTheApplicationQuits)
 
 namespace {
 
-// The description of a new painting as the canvas set-up will give it:
-// here just its size.
-struct PaintingRequest {
-    i32 width;
-    i32 height;
-};
-
-class SizingBackbone final : public CDVXBackbone {
-protected:
-    bool PaintingSize(i64 param, i32** w, i32** h) override
-    {
-        auto* request = reinterpret_cast<PaintingRequest*>(intptr_t(param));
-        *w = &request->width;
-        *h = &request->height;
-        return true;
+// Paint on every cell, different for every seed and for every cell, as a
+// layer holds after painting (no transparent cell keeps stray colour).
+void PaintEveryCell(CPaintCellMap& map, u32 seed)
+{
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            u32 h = (u32(x) * 2654435761u) ^ (u32(y) * 40503u) ^ (seed * 97u);
+            h ^= h >> 15;
+            h *= 0x2c1b3c6du;
+            CPaintCell cell { 0x20000000u | (h & 0xDFFFFFFFu), u16(1 + h % 700), u16(h >> 9), u8(h >> 5), u8(h >> 13) };
+            nav.SetCell(&cell);
+        }
     }
-};
+}
 
 }
 
 TEST_F(ControllerCommandTest, NewPaintingKeepsToTheLargestSizeAndStartsClean)
 {
-    // Without the painting's description there is nothing to make.
-    PaintingRequest request { 40000, 100 };
-    EXPECT_EQ(backbone.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&request)), 1), u32(eNotImplemented));
-    EXPECT_EQ(request.width, 40000);
-
-    SizingBackbone sizing;
-    vCCmdTarget::SetAppTarget(&sizing);
-    ASSERT_EQ(sizing.Init(), eSuccess);
-    auto* pencil = static_cast<LoggingTool*>(sizing.FindTool(4901));
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    auto* pencil = static_cast<LoggingTool*>(backbone.FindTool(4901));
+    const i32 widthBefore = backbone.PaintingWidth();
     u32 flag = 1;
-    sizing.HandleMessage(0xFF00000E, nullptr, i64(intptr_t(&flag)), 1);
-    delete sizing.canvas;
+    backbone.HandleMessage(0xFF00000E, nullptr, i64(intptr_t(&flag)), 1);
+
+    // Without a project record, or with a side below one, nothing of the
+    // painting in hand is given up.
+    CProjectInfo empty(0, 100, vCString("empty"), vCString(), nullptr);
+    for (i64 param : { i64(0), i64(intptr_t(&empty)) }) {
+        EXPECT_EQ(backbone.HandleMessage(0xFF000002, nullptr, param, 1), u32(eBadParameter)) << param;
+        EXPECT_EQ(backbone.PaintingWidth(), widthBefore);
+        EXPECT_EQ(backbone.IsModified(), 1u);
+        EXPECT_EQ(pencil->resets, 0);
+    }
+
+    delete backbone.canvas;
     LoggingCanvas* logging = new LoggingCanvas(&log);
-    sizing.canvas = logging;
+    backbone.canvas = logging;
     env.view.log = &log;
     log.clear();
-    EXPECT_EQ(sizing.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&request)), 1), 0u);
-    EXPECT_EQ(request.width, 32000) << "the caller's record shows the size it got";
-    EXPECT_EQ(request.height, 100);
-    EXPECT_EQ(sizing.PaintingWidth(), 32000);
-    EXPECT_EQ(sizing.undoStore.BlocksAcross(), 2000);
-    EXPECT_EQ(sizing.IsModified(), 0u);
+    CProjectInfo project(40000, 100, vCString("wide"), vCString(), nullptr);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&project)), 1), 0u);
+    EXPECT_EQ(project.width, 32000) << "the caller's record shows the size it got";
+    EXPECT_EQ(project.height, 100);
+    EXPECT_EQ(backbone.PaintingWidth(), 32000);
+    EXPECT_EQ(backbone.undoStore.BlocksAcross(), 2000);
+    EXPECT_EQ(backbone.IsModified(), 0u);
     EXPECT_EQ(pencil->resets, 1);
     // The panes hear of the new painting, then the canvas builds it.
     std::vector<std::string> expected { "view " + Id(0xFF00105B), "canvas " + Id(0xFF000002) };
@@ -399,7 +408,85 @@ TEST_F(ControllerCommandTest, NewPaintingKeepsToTheLargestSizeAndStartsClean)
         if (line == expected[0] || line == expected[1])
             seen.push_back(line);
     EXPECT_EQ(seen, expected);
-    vCCmdTarget::SetAppTarget(&backbone);
+}
+
+TEST_F(ControllerCommandTest, NewPaintingIsBuiltByTheCanvasAtTheRecordedSize)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    // The canvas hands a new painting to its view.
+    CWidget view;
+    ASSERT_EQ(backbone.canvas->AttachView(&view), eSuccess);
+    CProjectInfo project(48, 20, vCString("small"), vCString(), nullptr);
+    ASSERT_EQ(backbone.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&project)), 1), 0u);
+    CCanvas* c = backbone.canvas;
+    ASSERT_EQ(c->LayerCount(), 1);
+    EXPECT_EQ(c->width, 48);
+    EXPECT_EQ(c->height, 20);
+    EXPECT_EQ(c->GetLayer(0)->GetWidth(), 48);
+    EXPECT_EQ(c->GetLayer(0)->GetHeight(), 20);
+    EXPECT_EQ(backbone.PaintingHeight(), 20);
+    EXPECT_FALSE(backbone.undoStore.CanUndo()) << "a new painting has nothing to undo";
+}
+
+TEST_F(ControllerCommandTest, ResizeGoesThroughTheCanvasAndUndoesExactly)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    CWidget view;
+    ASSERT_EQ(backbone.canvas->AttachView(&view), eSuccess);
+    CProjectInfo project(40, 30, vCString("resized"), vCString(), nullptr);
+    ASSERT_EQ(backbone.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&project)), 1), 0u);
+    CCanvas* c = backbone.canvas;
+    ASSERT_EQ(c->InsertLayer(1), eSuccess);
+    PaintEveryCell(*c->GetLayer(0)->GetCellMap(), 5);
+    PaintEveryCell(*c->GetLayer(1)->GetCellMap(), 9);
+    const std::vector<u8> bottom = cell_fixtures::DumpCells(*c->GetLayer(0)->GetCellMap());
+    const std::vector<u8> top = cell_fixtures::DumpCells(*c->GetLayer(1)->GetCellMap());
+
+    // Kept at their size and moved: a cell lands where the offset puts it.
+    CResizeParams params;
+    params.width = 26;
+    params.height = 45;
+    params.offset = CIntPoint(-7, 4);
+    ASSERT_EQ(backbone.HandleMessage(0xFF00104D, nullptr, i64(intptr_t(&params)), 1), 0u);
+    EXPECT_EQ(c->width, 26);
+    EXPECT_EQ(c->GetLayer(1)->GetHeight(), 45);
+    EXPECT_EQ(backbone.PaintingWidth(), 26);
+    const std::vector<u8> resizedBottom = cell_fixtures::DumpCells(*c->GetLayer(0)->GetCellMap());
+    const std::vector<u8> resizedTop = cell_fixtures::DumpCells(*c->GetLayer(1)->GetCellMap());
+    const size_t cell = bottom.size() / (40 * 30);
+    ASSERT_EQ(resizedBottom.size(), cell * 26 * 45);
+    for (i32 y : { 4, 20, 33 })
+        for (i32 x : { 0, 11, 25 }) {
+            size_t from = (size_t(y - 4) * 40 + size_t(x + 7)) * cell;
+            size_t to = (size_t(y) * 26 + size_t(x)) * cell;
+            EXPECT_TRUE(std::equal(bottom.begin() + from, bottom.begin() + from + cell, resizedBottom.begin() + to))
+                << x << "," << y;
+        }
+
+    // One record, written by the canvas's resize: undo puts every cell of
+    // both layers back, redo makes the same resize again.
+    backbone.HandleMessage(0xFF000007, nullptr, 0, 1);
+    EXPECT_EQ(c->width, 40);
+    EXPECT_EQ(c->height, 30);
+    EXPECT_EQ(backbone.PaintingHeight(), 30);
+    EXPECT_EQ(cell_fixtures::DumpCells(*c->GetLayer(0)->GetCellMap()), bottom);
+    EXPECT_EQ(cell_fixtures::DumpCells(*c->GetLayer(1)->GetCellMap()), top);
+    EXPECT_FALSE(backbone.undoStore.CanUndo()) << "the resize wrote a single record";
+    backbone.HandleMessage(0xFF000008, nullptr, 0, 1);
+    EXPECT_EQ(c->height, 45);
+    EXPECT_EQ(cell_fixtures::DumpCells(*c->GetLayer(0)->GetCellMap()), resizedBottom);
+    EXPECT_EQ(cell_fixtures::DumpCells(*c->GetLayer(1)->GetCellMap()), resizedTop);
+
+    // A size the canvas refuses writes no record: the resize before it
+    // is still the one that undoes.
+    CResizeParams tooWide = params;
+    tooWide.width = 32001;
+    EXPECT_EQ(backbone.HandleMessage(0xFF00104D, nullptr, i64(intptr_t(&tooWide)), 1), u32(eBadParameter));
+    EXPECT_EQ(c->width, 26);
+    EXPECT_EQ(backbone.PaintingWidth(), 26);
+    backbone.HandleMessage(0xFF000007, nullptr, 0, 1);
+    EXPECT_EQ(c->width, 40);
+    EXPECT_EQ(cell_fixtures::DumpCells(*c->GetLayer(1)->GetCellMap()), top);
 }
 
 TEST_F(ControllerCommandTest, EachCommandIsAnsweredOrPassedOn)
@@ -441,6 +528,15 @@ TEST_F(ControllerCommandTest, EachCommandIsAnsweredOrPassedOn)
             reached |= line == "canvas " + Id(k.id);
         EXPECT_EQ(reached, k.route == kPassed) << std::hex << k.id << " " << k.param;
     }
+    // A resize to a size a painting can have goes on to the canvas; the
+    // zeroed record above was refused before it.
+    log.clear();
+    CResizeParams resize;
+    resize.width = 20;
+    resize.height = 10;
+    EXPECT_EQ(backbone.HandleMessage(0xFF00104D, nullptr, i64(intptr_t(&resize)), 1), 0u);
+    EXPECT_NE(std::find(log.begin(), log.end(), "canvas " + Id(0xFF00104D)), log.end());
+    EXPECT_EQ(backbone.PaintingWidth(), 20);
     // The tool hears of the colour through its own message.
     auto* crayon = static_cast<LoggingTool*>(backbone.FindTool(4902));
     EXPECT_NE(std::find(crayon->messages.begin(), crayon->messages.end(), 0xF1000002u), crayon->messages.end());
