@@ -9,8 +9,7 @@
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
-#include "vrc/Compiler.h"
-#include "vrc/ResourceSet.h"
+#include "CompiledRecords.h"
 
 // Image records and image lists. The PNG files are written by Pillow, and the
 // damaged ones are cut or given a chunk by the same script, so the compiler
@@ -38,7 +37,7 @@ open(folder + '/cut.png', 'wb').write(data[:len(data) - 20])
 open(folder + '/text.png', 'wb').write(b'not an image at all')
 )PY";
 
-class ImageRecords : public ::testing::Test {
+class ImageRecords : public compiled_records::RecordsFixture {
 protected:
     void SetUp() override
     {
@@ -46,29 +45,10 @@ protected:
         ASSERT_TRUE(PythonSucceeds(kFixtureScript, { m_temp.Path() })) << "the fixture script failed";
     }
 
-    void Compile(const std::string& source)
-    {
-        vrc::CompileSourceText("test.vrs", source, m_temp.Path(), m_set, m_diagnostics, m_dependencies);
-        m_set.Check(m_diagnostics);
-    }
-
-    std::string Messages() const
-    {
-        std::string text;
-        for (const std::string& message : m_diagnostics.Messages())
-            text += message + "\n";
-        return text;
-    }
-
     Bytes FileBytes(const std::string& name) const
     {
         return ReadFileBytes(m_temp.Path(name));
     }
-
-    TempFolder m_temp;
-    vrc::ResourceSet m_set;
-    vrc::Diagnostics m_diagnostics;
-    std::vector<std::string> m_dependencies;
 };
 
 }
