@@ -1,9 +1,7 @@
 #pragma once
 
 // The shared frame of the fuzz targets whose readers accept only open file
-// streams: a host that answers no alert, an application stand-in with no
-// cursor or window to act on, and the input written to a file of this
-// process, opened for reading.
+// streams: the input written to a file of this process, opened for reading.
 
 #include <cstdint>
 #include <cstdio>
@@ -11,34 +9,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "Vorlik/Core/vCAppServices.h"
-#include "Vorlik/Core/vCSystemHost.h"
+#include "AppStandIns.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
 
 namespace fuzzing {
-
-// Readers report failures in an alert; the fuzzer answers none.
-class SilentHost final : public vCSystemHost {
-public:
-    void RunStandardAlert(const char*, const char*) override { }
-};
-
-// The application's cursor and enabling calls, all without effect; each
-// target adds the pools and files its readers ask for.
-class QuietApp : public vCAppServices {
-public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
-};
 
 inline std::string& InputPathStore()
 {
