@@ -33,14 +33,14 @@ struct Compiled {
     std::vector<uint8_t> file;
 };
 
-// Compiles `source` as the file test.vrs of the current folder; the file's
-// bytes are there only when it compiled without an error.
-inline Compiled Compile(const std::string& source)
+// Compiles `source` as the file test.vrs of `folder`; the file's bytes are
+// there only when it compiled without an error.
+inline Compiled Compile(const std::string& source, const std::string& folder = ".")
 {
     vrc::ResourceSet set;
     vrc::Diagnostics diagnostics;
     std::vector<std::string> dependencies;
-    vrc::CompileSourceText("test.vrs", source, ".", set, diagnostics, dependencies);
+    vrc::CompileSourceText("test.vrs", source, folder, set, diagnostics, dependencies);
     set.Check(diagnostics);
     Compiled out;
     out.ok = !diagnostics.HasErrors();
@@ -73,6 +73,13 @@ protected:
     }
 
     std::string Messages() const { return MessageText(m_diagnostics.Messages()); }
+
+    // Compiles `source` in the folder on its own, apart from the kept set, as
+    // the tables of refused sources do.
+    compiled_records::Compiled CompileAlone(const std::string& source) const
+    {
+        return compiled_records::Compile(source, m_temp.Path());
+    }
 
     TempFolder m_temp;
     vrc::ResourceSet m_set;

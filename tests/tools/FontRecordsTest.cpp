@@ -81,15 +81,9 @@ TEST_F(FontRecords, RefusesWhatTheProgramCouldNotOpen)
         { "font 1 A \"face.ttf\"\nfont 1 B \"face.ttf\"\n", "'font' 1 is already defined" },
     };
     for (const Case& c : cases) {
-        vrc::ResourceSet set;
-        vrc::Diagnostics diagnostics;
-        std::vector<std::string> dependencies;
-        vrc::CompileSourceText("test.vrs", c.source, m_temp.Path(), set, diagnostics, dependencies);
-        set.Check(diagnostics);
-        std::string messages;
-        for (const std::string& message : diagnostics.Messages())
-            messages += message + "\n";
-        EXPECT_TRUE(diagnostics.HasErrors()) << c.source;
-        EXPECT_NE(messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n" << messages;
+        compiled_records::Compiled out = CompileAlone(c.source);
+        EXPECT_FALSE(out.ok) << c.source;
+        EXPECT_NE(out.messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n"
+                                                                     << out.messages;
     }
 }

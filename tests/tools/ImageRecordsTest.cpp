@@ -125,14 +125,8 @@ TEST_F(ImageRecords, RefusesWhatWouldFailOrMisloadInTheProgram)
         { "imag 1 A \"rgba.png\"\nimag 1 B \"grey.png\"\n", "'imag' 1 is already defined" },
     };
     for (const Case& c : cases) {
-        vrc::ResourceSet set;
-        vrc::Diagnostics diagnostics;
-        std::vector<std::string> dependencies;
-        vrc::CompileSourceText("test.vrs", c.source, m_temp.Path(), set, diagnostics, dependencies);
-        set.Check(diagnostics);
-        std::string messages;
-        for (const std::string& message : diagnostics.Messages())
-            messages += message + "\n";
-        EXPECT_NE(messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n" << messages;
+        compiled_records::Compiled out = CompileAlone(c.source);
+        EXPECT_NE(out.messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n"
+                                                                     << out.messages;
     }
 }
