@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Document/Canvas/CCanvas.h"
+#include "PillowFigures.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -48,17 +49,7 @@ void BM_PillowResizeBox(benchmark::State& state)
         state.SkipWithError("cannot write the photograph");
         return;
     }
-    for (auto _ : state) {
-        int status = -1;
-        std::istringstream output(RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_paste.py",
-            { folder.Path() }, &status));
-        std::string name;
-        double ms = 0;
-        while (output >> name >> ms)
-            state.counters["pillow_ms_" + name] = ms;
-        if (status != 0)
-            state.SkipWithError("the Pillow script failed (is python3-pil installed?)");
-    }
+    pillow_figures::RunAsCounters(state, std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_paste.py", { folder.Path() });
 }
 
 }

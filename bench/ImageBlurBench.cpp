@@ -10,6 +10,7 @@
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Filters/ImageBlur.h"
+#include "PillowFigures.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -61,22 +62,8 @@ void PillowGaussian(benchmark::State& state, const char* mode)
     WriteFileBytes(folder.Path("noise.raw"), image.pixels, size_t(kWidth) * kHeight * 4);
     std::string radius = std::to_string(state.range(0));
     std::string script = std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_blur.py";
-    std::istringstream output(RunCommand(PythonCommand(script, { folder.Path(), radius }) + " 2>/dev/null"));
     std::string wanted = std::string("gaussian_") + mode + "_" + radius;
-    double ms = -1;
-    std::string name;
-    double value;
-    while (output >> name >> value) {
-        if (name == wanted)
-            ms = value;
-    }
-    for (auto _ : state) {
-        if (ms < 0) {
-            state.SkipWithError("Pillow is not available");
-            break;
-        }
-        state.SetIterationTime(ms / 1000.0);
-    }
+    pillow_figures::ReportManualTime(state, pillow_figures::Figure(script, { folder.Path(), radius }, wanted));
 }
 
 void PillowRGB(benchmark::State& state) { PillowGaussian(state, "RGB"); }

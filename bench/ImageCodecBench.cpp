@@ -21,6 +21,7 @@
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "PillowFigures.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -222,21 +223,7 @@ void CjpegSave(benchmark::State& state)
 void Pillow(benchmark::State& state, const char* which)
 {
     std::string script = std::string(VELMORA_SOURCE_DIR) + "/bench/pillow_codecs.py";
-    std::istringstream output(RunCommand(PythonCommand(script, { Shared().folder.Path() }) + " 2>/dev/null"));
-    double ms = -1;
-    std::string name;
-    double value;
-    while (output >> name >> value) {
-        if (name == which)
-            ms = value;
-    }
-    for (auto _ : state) {
-        if (ms < 0) {
-            state.SkipWithError("Pillow is not available");
-            break;
-        }
-        state.SetIterationTime(ms / 1000.0);
-    }
+    pillow_figures::ReportManualTime(state, pillow_figures::Figure(script, { Shared().folder.Path() }, which));
 }
 
 void PillowJpegLoad(benchmark::State& state) { Pillow(state, "pillow_jpeg_load"); }

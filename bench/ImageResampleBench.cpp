@@ -12,6 +12,7 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Filters/ImageResample.h"
+#include "PillowFigures.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -125,16 +126,7 @@ void BM_PillowSameImages(benchmark::State& state)
         state.SkipWithError("cannot write the images");
         return;
     }
-    for (auto _ : state) {
-        int status = -1;
-        std::istringstream output(RunPythonScript(script, { folder.Path() }, &status));
-        std::string name;
-        double ms = 0;
-        while (output >> name >> ms)
-            state.counters["pillow_ms_" + name] = ms;
-        if (status != 0)
-            state.SkipWithError("the Pillow script failed (is python3-pil installed?)");
-    }
+    pillow_figures::RunAsCounters(state, script, { folder.Path() });
 }
 BENCHMARK(BM_PillowSameImages)->Iterations(1)->Unit(benchmark::kMillisecond);
 

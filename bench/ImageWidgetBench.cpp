@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "PillowFigures.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -150,16 +151,7 @@ void BM_PillowAffine600x500(benchmark::State& state)
         state.SkipWithError("cannot write the picture");
         return;
     }
-    for (auto _ : state) {
-        int status = -1;
-        std::istringstream output(RunPythonScript(script, { folder.Path() }, &status));
-        std::string name;
-        double ms = 0;
-        while (output >> name >> ms)
-            state.counters["pillow_ms_" + name] = ms;
-        if (status != 0)
-            state.SkipWithError("the Pillow script failed (is python3-pil installed?)");
-    }
+    pillow_figures::RunAsCounters(state, script, { folder.Path() });
 }
 BENCHMARK(BM_PillowAffine600x500)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -16,9 +16,9 @@ constexpr size_t kPixels = kWidth * kHeight;
 
 // Alphas spread over transparent, opaque and partial values, as in a layer
 // with soft brush edges.
-std::vector<CPixel> MakeImage(u32 seed, bool opaque)
+std::vector<CPixel> MakePixels(size_t count, u32 seed, bool opaque)
 {
-    std::vector<CPixel> image(kPixels);
+    std::vector<CPixel> image(count);
     u32 state = seed;
     for (CPixel& p : image) {
         state = state * 1664525u + 1013904223u;
@@ -31,6 +31,22 @@ std::vector<CPixel> MakeImage(u32 seed, bool opaque)
     }
     return image;
 }
+
+std::vector<CPixel> MakeImage(u32 seed, bool opaque)
+{
+    return MakePixels(kPixels, seed, opaque);
+}
+
+// The straight-alpha composite installed as the layer blend for the life of
+// one benchmark.
+class CompositeHook {
+public:
+    CompositeHook() : m_saved(PixelBlendHook) { PixelBlendHook = BlendPixelOverGammaTo; }
+    ~CompositeHook() { PixelBlendHook = m_saved; }
+
+private:
+    PixelCompositeFunc m_saved;
+};
 
 void SetPixelCounters(benchmark::State& state)
 {
@@ -97,8 +113,7 @@ void BM_BlendThroughHook(benchmark::State& state)
     std::vector<CPixel> layer = MakeImage(7, false);
     std::vector<CPixel> base = MakeImage(8, true);
     std::vector<CPixel> row(kPixels);
-    PixelCompositeFunc saved = PixelBlendHook;
-    PixelBlendHook = BlendPixelOverGammaTo;
+    CompositeHook hook;
     for (auto _ : state) {
         state.PauseTiming();
         row = base;
@@ -107,7 +122,6 @@ void BM_BlendThroughHook(benchmark::State& state)
             BlendThroughHook(&row[i], &row[i], &layer[i], &gGammaTables);
         benchmark::DoNotOptimize(row.data());
     }
-    PixelBlendHook = saved;
     SetPixelCounters(state);
 }
 BENCHMARK(BM_BlendThroughHook)->Unit(benchmark::kMillisecond);
@@ -121,18 +135,7 @@ constexpr i32 kRow = 4096;
 
 std::vector<CPixel> MakeBig(u32 seed, bool opaque)
 {
-    std::vector<CPixel> image(kBigPixels);
-    u32 state = seed;
-    for (CPixel& p : image) {
-        state = state * 1664525u + 1013904223u;
-        u32 alpha = (state >> 24) & 0xFF;
-        if ((state & 0x300) == 0)
-            alpha = 0;
-        else if ((state & 0x300) == 0x100)
-            alpha = 255;
-        p = MakePixel(opaque ? 255 : alpha, state >> 16, state >> 8, state);
-    }
-    return image;
+    return MakePixels(kBigPixels, seed, opaque);
 }
 
 void SetBandwidth(benchmark::State& state, double bytesPerPixel)
@@ -170,63 +173,63 @@ void BM_ReadReadWrite(benchmark::State& state)
 }
 BENCHMARK(BM_ReadReadWrite)->Unit(benchmark::kMillisecond);
 
-void BM_BigPixelOverGamma(benchmark::State& state)
+// `src` over `dst` into a third buffer, one call of `Blend` a pixel.
+template<auto Blend>
+void RunBigPixels(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaqueDst)
 {
-    std::vector<CPixel> src = MakeBig(1, false);
-    std::vector<CPixel> dst = MakeBig(2, false);
+    std::vector<CPixel> src = MakeBig(srcSeed, false);
+    std::vector<CPixel> dst = MakeBig(dstSeed, opaqueDst);
     std::vector<CPixel> out(kBigPixels);
     for (auto _ : state) {
         for (size_t i = 0; i < kBigPixels; ++i)
-            BlendPixelOverGammaTo(&out[i], &dst[i], &src[i], &gGammaTables);
+            Blend(&out[i], &dst[i], &src[i], &gGammaTables);
         benchmark::DoNotOptimize(out.data());
     }
     SetBandwidth(state, 12);
+}
+
+// The same, one call of the row form `Blend` a row of kRow pixels.
+template<auto Blend>
+void RunBigRows(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaqueDst)
+{
+    std::vector<CPixel> src = MakeBig(srcSeed, false);
+    std::vector<CPixel> dst = MakeBig(dstSeed, opaqueDst);
+    std::vector<CPixel> out(kBigPixels);
+    for (auto _ : state) {
+        for (size_t y = 0; y < kBigPixels; y += kRow)
+            Blend(&out[y], &dst[y], &src[y], kRow, &gGammaTables);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBandwidth(state, 12);
+}
+
+void BM_BigPixelOverGamma(benchmark::State& state)
+{
+    RunBigPixels<BlendPixelOverGammaTo>(state, 1, 2, false);
 }
 BENCHMARK(BM_BigPixelOverGamma)->Unit(benchmark::kMillisecond);
 
 void BM_BigRowOverGamma(benchmark::State& state)
 {
-    std::vector<CPixel> src = MakeBig(1, false);
-    std::vector<CPixel> dst = MakeBig(2, false);
-    std::vector<CPixel> out(kBigPixels);
-    for (auto _ : state) {
-        for (size_t y = 0; y < kBigPixels; y += kRow)
-            BlendRowOverGammaTo(&out[y], &dst[y], &src[y], kRow, &gGammaTables);
-        benchmark::DoNotOptimize(out.data());
-    }
-    SetBandwidth(state, 12);
+    RunBigRows<BlendRowOverGammaTo>(state, 1, 2, false);
 }
 BENCHMARK(BM_BigRowOverGamma)->Unit(benchmark::kMillisecond);
 
 void BM_BigPixelOverOpaqueGammaTo(benchmark::State& state)
 {
-    std::vector<CPixel> src = MakeBig(3, false);
-    std::vector<CPixel> base = MakeBig(4, true);
-    std::vector<CPixel> out(kBigPixels);
-    for (auto _ : state) {
-        for (size_t i = 0; i < kBigPixels; ++i)
-            BlendPixelOverOpaqueGammaTo(&out[i], &base[i], &src[i], &gGammaTables);
-        benchmark::DoNotOptimize(out.data());
-    }
-    SetBandwidth(state, 12);
+    RunBigPixels<BlendPixelOverOpaqueGammaTo>(state, 3, 4, true);
 }
 BENCHMARK(BM_BigPixelOverOpaqueGammaTo)->Unit(benchmark::kMillisecond);
 
 void BM_BigRowOverOpaqueGammaTo(benchmark::State& state)
 {
-    std::vector<CPixel> src = MakeBig(3, false);
-    std::vector<CPixel> base = MakeBig(4, true);
-    std::vector<CPixel> out(kBigPixels);
-    for (auto _ : state) {
-        for (size_t y = 0; y < kBigPixels; y += kRow)
-            BlendRowOverOpaqueGammaTo(&out[y], &base[y], &src[y], kRow, &gGammaTables);
-        benchmark::DoNotOptimize(out.data());
-    }
-    SetBandwidth(state, 12);
+    RunBigRows<BlendRowOverOpaqueGammaTo>(state, 3, 4, true);
 }
 BENCHMARK(BM_BigRowOverOpaqueGammaTo)->Unit(benchmark::kMillisecond);
 
-void BM_BigPixelIntoPaintCells(benchmark::State& state)
+// Paint cells with a blend into them in place, by the form `blend` runs.
+template<typename Blend>
+void RunBigPaintCells(benchmark::State& state, Blend blend)
 {
     std::vector<CPixel> src = MakeBig(5, false);
     std::vector<CPixel> colours = MakeBig(6, false);
@@ -234,61 +237,41 @@ void BM_BigPixelIntoPaintCells(benchmark::State& state)
     for (size_t i = 0; i < kBigPixels; ++i)
         cells[i] = { colours[i], u16(i), u16(i * 3), u8(i), u8(i >> 8) };
     for (auto _ : state) {
-        for (size_t i = 0; i < kBigPixels; ++i)
-            BlendIntoPaintCellGamma(&cells[i], &src[i], 200, 100, &gGammaTables);
+        blend(cells, src);
         benchmark::DoNotOptimize(cells.data());
     }
     SetBandwidth(state, 24);
+}
+
+void BM_BigPixelIntoPaintCells(benchmark::State& state)
+{
+    RunBigPaintCells(state, [](std::vector<CPaintCell>& cells, const std::vector<CPixel>& src) {
+        for (size_t i = 0; i < kBigPixels; ++i)
+            BlendIntoPaintCellGamma(&cells[i], &src[i], 200, 100, &gGammaTables);
+    });
 }
 BENCHMARK(BM_BigPixelIntoPaintCells)->Unit(benchmark::kMillisecond);
 
 void BM_BigRowIntoPaintCells(benchmark::State& state)
 {
-    std::vector<CPixel> src = MakeBig(5, false);
-    std::vector<CPixel> colours = MakeBig(6, false);
-    std::vector<CPaintCell> cells(kBigPixels);
-    for (size_t i = 0; i < kBigPixels; ++i)
-        cells[i] = { colours[i], u16(i), u16(i * 3), u8(i), u8(i >> 8) };
-    for (auto _ : state) {
+    RunBigPaintCells(state, [](std::vector<CPaintCell>& cells, const std::vector<CPixel>& src) {
         for (size_t y = 0; y < kBigPixels; y += kRow)
             BlendRowIntoPaintCellsGamma(&cells[y], &src[y], kRow, 200, 100, &gGammaTables);
-        benchmark::DoNotOptimize(cells.data());
-    }
-    SetBandwidth(state, 24);
+    });
 }
 BENCHMARK(BM_BigRowIntoPaintCells)->Unit(benchmark::kMillisecond);
 
 void BM_BigPixelThroughHook(benchmark::State& state)
 {
-    std::vector<CPixel> layer = MakeBig(7, false);
-    std::vector<CPixel> base = MakeBig(8, true);
-    std::vector<CPixel> out(kBigPixels);
-    PixelCompositeFunc saved = PixelBlendHook;
-    PixelBlendHook = BlendPixelOverGammaTo;
-    for (auto _ : state) {
-        for (size_t i = 0; i < kBigPixels; ++i)
-            BlendThroughHook(&out[i], &base[i], &layer[i], &gGammaTables);
-        benchmark::DoNotOptimize(out.data());
-    }
-    PixelBlendHook = saved;
-    SetBandwidth(state, 12);
+    CompositeHook hook;
+    RunBigPixels<BlendThroughHook>(state, 7, 8, true);
 }
 BENCHMARK(BM_BigPixelThroughHook)->Unit(benchmark::kMillisecond);
 
 void BM_BigRowThroughHook(benchmark::State& state)
 {
-    std::vector<CPixel> layer = MakeBig(7, false);
-    std::vector<CPixel> base = MakeBig(8, true);
-    std::vector<CPixel> out(kBigPixels);
-    PixelCompositeFunc saved = PixelBlendHook;
-    PixelBlendHook = BlendPixelOverGammaTo;
-    for (auto _ : state) {
-        for (size_t y = 0; y < kBigPixels; y += kRow)
-            BlendRowThroughHook(&out[y], &base[y], &layer[y], kRow, &gGammaTables);
-        benchmark::DoNotOptimize(out.data());
-    }
-    PixelBlendHook = saved;
-    SetBandwidth(state, 12);
+    CompositeHook hook;
+    RunBigRows<BlendRowThroughHook>(state, 7, 8, true);
 }
 BENCHMARK(BM_BigRowThroughHook)->Unit(benchmark::kMillisecond);
 

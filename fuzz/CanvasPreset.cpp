@@ -9,21 +9,12 @@
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCStringTable.h"
+#include "AppStandIns.h"
 
 namespace {
 
-class PresetApp final : public vCAppServices {
+class PresetApp final : public fuzzing::QuietApp {
 public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
     vCStringTable* GetStringTable() override { return &table; }
     vCStringTable table;
 };

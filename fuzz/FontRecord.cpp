@@ -20,45 +20,19 @@
 #include "Vorlik/Text/CTextRenderer.h"
 #include "Vorlik/Text/vCFont.h"
 #include "Vorlik/Text/vFontLibrary.h"
+#include "ResourceFileHarness.h"
 
 namespace {
 
-class SilentHost final : public vCSystemHost {
-public:
-    void RunStandardAlert(const char*, const char*) override { }
-};
-
 // The font pool, and the input's file as the second resource file.
-class FontApp final : public vCAppServices {
+class FontApp final : public fuzzing::QuietApp {
 public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
     CResourcePool* GetResourcePool(i32 index) override { return index == kFontPool ? &fonts : nullptr; }
     vCStream* GetSecondResourceFile() override { return second; }
 
     CResourcePool fonts;
     vCStream* second { nullptr };
 };
-
-const std::string& InputPath()
-{
-    static const std::string path = [] {
-        const char* folder = getenv("TMPDIR");
-        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/velmora-fuzz-font-"
-            + std::to_string(getpid()) + ".vrf";
-        atexit([] { unlink(InputPath().c_str()); });
-        return name;
-    }();
-    return path;
-}
 
 void Put32(std::vector<uint8_t>& bytes, uint32_t value)
 {
@@ -67,7 +41,7 @@ void Put32(std::vector<uint8_t>& bytes, uint32_t value)
 }
 
 // One 'font' record, id 1, named "F", with the input as its payload.
-bool WriteRecord(const uint8_t* data, size_t size)
+std::vector<uint8_t> MakeRecord(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> record;
     Put32(record, MakeOSType('f', 'o', 'n', 't'));
@@ -76,11 +50,7 @@ bool WriteRecord(const uint8_t* data, size_t size)
     for (uint8_t byte : { uint8_t('F'), uint8_t(0), uint8_t('\n'), uint8_t(0), uint8_t('\r'), uint8_t(0) })
         record.push_back(byte);
     record.insert(record.end(), data, data + size);
-    FILE* file = fopen(InputPath().c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = fwrite(record.data(), 1, record.size(), file) == record.size();
-    return fclose(file) == 0 && ok;
+    return record;
 }
 
 void Draw(CTextRenderer& renderer)
@@ -107,30 +77,28 @@ void Draw(CTextRenderer& renderer)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentHost host;
+    static fuzzing::SilentHost host;
     SetSystemHost(&host);
     static FontApp app;
     SetAppServices(&app);
-    if (InitFontLibrary() != eSuccess || !WriteRecord(data, size))
+    if (InitFontLibrary() != eSuccess)
         abort();
-    vCString path;
-    path.SetFromUtf8(InputPath().c_str());
-    vCFRef ref(path);
-    vCFile file;
-    if (file.Open(&ref, 1) != eSuccess)
-        abort();
-    app.second = &file;
-    if (vCFont::CreateFromRes(1, nullptr, nullptr) == eSuccess) {
-        CTextRenderer renderer;
-        renderer.fontName = vCString("F");
-        renderer.pixelSize = 16;
-        Draw(renderer);
-        renderer.underline = 1;
-        renderer.justification = CTextRenderer::kJustifyFull;
-        renderer.subPixel = 1;
-        Draw(renderer);
-    }
-    app.fonts.RemoveAll();
-    app.second = nullptr;
+    const std::vector<uint8_t> record = MakeRecord(data, size);
+    const std::string& path = fuzzing::InputPath("/velmora-fuzz-font-", ".vrf");
+    fuzzing::WithInputFile(path, record.data(), record.size(), [](vCFile& file) {
+        app.second = &file;
+        if (vCFont::CreateFromRes(1, nullptr, nullptr) == eSuccess) {
+            CTextRenderer renderer;
+            renderer.fontName = vCString("F");
+            renderer.pixelSize = 16;
+            Draw(renderer);
+            renderer.underline = 1;
+            renderer.justification = CTextRenderer::kJustifyFull;
+            renderer.subPixel = 1;
+            Draw(renderer);
+        }
+        app.fonts.RemoveAll();
+        app.second = nullptr;
+    });
     return 0;
 }

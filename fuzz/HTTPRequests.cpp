@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Vorlik/Network/CHTTPRequestReader.h"
+#include "SplitFeeding.h"
 
 namespace {
 
@@ -55,23 +56,11 @@ void CheckPath(const vCString& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    fuzzing::SplitInput input;
+    if (!fuzzing::ReadSplitInput(data, size, input))
         return 0;
-    size_t cutCount = data[0] % 16;
-    if (size < 1 + cutCount)
-        return 0;
-    const u8* stream = data + 1 + cutCount;
-    size_t length = size - 1 - cutCount;
-    std::vector<size_t> cuts;
-    size_t at = 0;
-    for (size_t i = 0; i < cutCount; ++i) {
-        at += data[1 + i];
-        if (at > length)
-            break;
-        cuts.push_back(at);
-    }
-    Outcome whole = Run(stream, length, {});
-    Outcome split = Run(stream, length, cuts);
+    Outcome whole = Run(input.stream, input.length, {});
+    Outcome split = Run(input.stream, input.length, input.cuts);
     if (whole.stage != split.stage || whole.status != split.status || whole.kind != split.kind
         || whole.first != split.first || whole.last != split.last || !(whole.path == split.path))
         abort();

@@ -10,26 +10,11 @@
 
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Network/CHTTPResponseReader.h"
+#include "SplitFeeding.h"
 
 namespace {
 
 constexpr size_t kLargestAllowed = 64 * 1024;
-size_t g_largest = 0;
-MemAllocFunc g_alloc = nullptr;
-MemReallocFunc g_realloc = nullptr;
-
-void* Alloc(size_t bytes)
-{
-    g_largest = bytes > g_largest ? bytes : g_largest;
-    return g_alloc(bytes);
-}
-
-void* Realloc(void* block, size_t bytes)
-{
-    g_largest = bytes > g_largest ? bytes : g_largest;
-    return g_realloc(block, bytes);
-}
-
 u32 Collect(const char* bytes, u32 count, void* context)
 {
     static_cast<std::string*>(context)->append(bytes, count);
@@ -91,44 +76,25 @@ Outcome Run(const u8* bytes, size_t size, const std::vector<size_t>& cuts)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    fuzzing::SplitInput input;
+    if (!fuzzing::ReadSplitInput(data, size, input))
         return 0;
-    // The first byte says how many cut points follow, each one byte: a step
-    // forward from the previous cut.
-    size_t cutCount = data[0] % 16;
-    if (size < 1 + cutCount)
-        return 0;
-    const u8* stream = data + 1 + cutCount;
-    size_t length = size - 1 - cutCount;
-    std::vector<size_t> cuts;
-    size_t at = 0;
-    for (size_t i = 0; i < cutCount; ++i) {
-        at += data[1 + i];
-        if (at > length)
-            break;
-        cuts.push_back(at);
-    }
     // Every byte alone, too, for short inputs: the harshest split.
     std::vector<size_t> single;
-    if (length <= 512) {
-        for (size_t i = 1; i < length; ++i)
+    if (input.length <= 512) {
+        for (size_t i = 1; i < input.length; ++i)
             single.push_back(i);
     }
 
-    g_alloc = MemHookAlloc;
-    g_realloc = MemHookRealloc;
-    MemHookAlloc = &Alloc;
-    MemHookRealloc = &Realloc;
-    g_largest = 0;
-    Outcome whole = Run(stream, length, {});
-    Outcome split = Run(stream, length, cuts);
-    Outcome bytes = Run(stream, length, single);
-    MemHookAlloc = g_alloc;
-    MemHookRealloc = g_realloc;
+    fuzzing::WatchAllocations();
+    Outcome whole = Run(input.stream, input.length, {});
+    Outcome split = Run(input.stream, input.length, input.cuts);
+    Outcome bytes = Run(input.stream, input.length, single);
+    size_t largest = fuzzing::StopWatchingAllocations();
 
     if (!(whole == split) || !(whole == bytes))
         abort();
-    if (g_largest > kLargestAllowed)
+    if (largest > kLargestAllowed)
         abort();
     return 0;
 }

@@ -12,26 +12,11 @@
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Network/CPipeFrameReader.h"
+#include "SplitFeeding.h"
 
 namespace {
 
 constexpr u32 kCap = 1 << 16;
-size_t g_largest = 0;
-MemAllocFunc g_alloc = nullptr;
-MemReallocFunc g_realloc = nullptr;
-
-void* Alloc(size_t bytes)
-{
-    g_largest = bytes > g_largest ? bytes : g_largest;
-    return g_alloc(bytes);
-}
-
-void* Realloc(void* block, size_t bytes)
-{
-    g_largest = bytes > g_largest ? bytes : g_largest;
-    return g_realloc(block, bytes);
-}
-
 struct Delivered {
     std::vector<std::string> messages;
 };
@@ -84,27 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    // The first byte says how many cut points follow, each one byte: a step
-    // forward from the previous cut.
-    size_t cutCount = data[0] % 16;
-    if (size < 1 + cutCount)
+    fuzzing::SplitInput input;
+    if (!fuzzing::ReadSplitInput(data, size, input))
         return 0;
-    const u8* stream = data + 1 + cutCount;
-    size_t length = size - 1 - cutCount;
-    std::vector<size_t> cuts;
-    size_t at = 0;
-    for (size_t i = 0; i < cutCount; ++i) {
-        at += data[1 + i];
-        if (at > length)
-            break;
-        cuts.push_back(at);
-    }
 
-    g_alloc = MemHookAlloc;
-    g_realloc = MemHookRealloc;
-    MemHookAlloc = &Alloc;
-    MemHookRealloc = &Realloc;
-    g_largest = 0;
+    fuzzing::WatchAllocations();
     Delivered whole, split;
     u32 wholeResult, splitResult;
     bool wholePartial, splitPartial;
@@ -112,17 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CPipeFrameReader a, b;
         a.maxPayload = kCap;
         b.maxPayload = kCap;
-        wholeResult = FeedAll(a, stream, length, {}, false, whole);
-        splitResult = FeedAll(b, stream, length, cuts, (data[0] & 0x80) != 0, split);
+        wholeResult = FeedAll(a, input.stream, input.length, {}, false, whole);
+        splitResult = FeedAll(b, input.stream, input.length, input.cuts, (data[0] & 0x80) != 0, split);
         wholePartial = a.HasPartialFrame();
         splitPartial = b.HasPartialFrame();
     }
-    MemHookAlloc = g_alloc;
-    MemHookRealloc = g_realloc;
+    size_t largest = fuzzing::StopWatchingAllocations();
 
     if (wholeResult != splitResult || whole.messages != split.messages || wholePartial != splitPartial)
         abort();
-    if (g_largest > kCap)
+    if (largest > kCap)
         abort();
     return 0;
 }

@@ -23,54 +23,18 @@
 #include "Vorlik/Imaging/Codecs/ImageFileLimits.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Imaging/Resources/vCImageList8.h"
+#include "ResourceFileHarness.h"
 
 namespace {
 
-// Payload readers report failures in an alert; the fuzzer answers none.
-class SilentHost final : public vCSystemHost {
-public:
-    void RunStandardAlert(const char*, const char*) override { }
-};
-
 // Sharing image lists need the application's image pool; this stand-in has
 // one, emptied after every input.
-class PoolOnlyApp final : public vCAppServices {
+class PoolOnlyApp final : public fuzzing::QuietApp {
 public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
     CResourcePool* GetResourcePool(i32 index) override { return index == kImagePool ? &images : nullptr; }
 
     CResourcePool images;
 };
-
-const std::string& InputPath()
-{
-    static const std::string path = [] {
-        const char* folder = getenv("TMPDIR");
-        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/velmora-fuzz-"
-            + std::to_string(getpid()) + ".bin";
-        atexit([] { unlink(InputPath().c_str()); });
-        return name;
-    }();
-    return path;
-}
-
-bool WriteInput(const uint8_t* data, size_t size)
-{
-    FILE* file = fopen(InputPath().c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = size == 0 || fwrite(data, 1, size, file) == size;
-    return fclose(file) == 0 && ok;
-}
 
 template<typename Object, typename Key>
 void DeleteCreated(const Key& key, vCFile& file, vCResourceDirectory* directory)
@@ -135,21 +99,15 @@ void ExerciseStringTable(vCFile& file)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentHost host;
+    static fuzzing::SilentHost host;
     SetSystemHost(&host);
     static PoolOnlyApp app;
     SetAppServices(&app);
     SetImageFileMaxPixels(u64(1) << 18);
-    if (!WriteInput(data, size))
-        abort();
-    vCString path;
-    path.SetFromUtf8(InputPath().c_str());
-    vCFRef ref(path);
-    vCFile file;
-    if (file.Open(&ref, 1) != eSuccess)
-        abort();
-    ExerciseResourceFile(file);
-    ExerciseStringTable(file);
-    app.images.RemoveAll();
+    fuzzing::WithInputFile(fuzzing::InputPath("/velmora-fuzz-", ".bin"), data, size, [](vCFile& file) {
+        ExerciseResourceFile(file);
+        ExerciseStringTable(file);
+        app.images.RemoveAll();
+    });
     return 0;
 }

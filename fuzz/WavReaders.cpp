@@ -14,23 +14,12 @@
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
+#include "AppStandIns.h"
 
 namespace {
 
 // The loaders size their blocks only with an application present.
-class FuzzApp final : public vCAppServices {
-public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
-};
+class FuzzApp final : public fuzzing::QuietApp { };
 
 void Check(const CSound& sound, eResult result)
 {

@@ -29,27 +29,13 @@
 #include "Vorlik/Widgets/Kinds/CMaskWidget.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "ResourceFileHarness.h"
 
 namespace {
 
-class SilentHost final : public vCSystemHost {
-public:
-    void RunStandardAlert(const char*, const char*) override { }
-};
-
 // The application's resource file is the input, for the search by name.
-class FileOnlyApp final : public vCAppServices {
+class FileOnlyApp final : public fuzzing::QuietApp {
 public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
     bool HasMainWindow() const override { return true; }
     vCStream* GetResourceFile() override { return file; }
     CResourcePool* GetResourcePool(i32 index) override
@@ -60,27 +46,6 @@ public:
     vCStream* file { nullptr };
     CResourcePool pools[kResourcePoolCount];
 };
-
-const std::string& InputPath()
-{
-    static const std::string path = [] {
-        const char* folder = getenv("TMPDIR");
-        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/velmora-fuzz-widgets-"
-            + std::to_string(getpid()) + ".bin";
-        atexit([] { unlink(InputPath().c_str()); });
-        return name;
-    }();
-    return path;
-}
-
-bool WriteInput(const uint8_t* data, size_t size)
-{
-    FILE* file = fopen(InputPath().c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = size == 0 || fwrite(data, 1, size, file) == size;
-    return fclose(file) == 0 && ok;
-}
 
 // What a loaded tree goes through in the program: layout against a window,
 // a full render, a click, a heartbeat, and deletion.
@@ -144,44 +109,38 @@ void ExerciseRoot(CBackdrop* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentHost host;
+    static fuzzing::SilentHost host;
     SetSystemHost(&host);
     static FileOnlyApp app;
     SetAppServices(&app);
     static const bool fonts = InitFontLibrary() == eSuccess;
     (void)fonts;
-    if (!WriteInput(data, size))
-        abort();
-    vCString path;
-    path.SetFromUtf8(InputPath().c_str());
-    vCFRef ref(path);
-    vCFile file;
-    if (file.Open(&ref, 1) != eSuccess)
-        abort();
-    app.file = &file;
-    vCString names[] = { vCString("A"), vCString("B"), vCString("D"), vCString("E"), vCString("L"), vCString("F"), vCString("R") };
-    for (const vCString& name : names) {
-        Exercise(CWidget::CreateFromRes(name, &file));
-        Exercise(CCoWidget::CreateFromRes(name, &file));
-        Exercise(CImWidget::CreateFromRes(name, &file));
-        Exercise(CMaskWidget::CreateFromRes(name, &file));
-        Exercise(CTxWidget::CreateFromRes(name, &file));
-        Exercise(CTxEdWidget::CreateFromRes(name, &file));
-        Exercise(CWidgetConstructor::CreateWidgetNamed(name));
-        ExerciseRoot(CBackdrop::CreateFromRes(name, &file));
-    }
-    for (u32 id : { 1u, 2u, 4u, 5u, 6u }) {
-        Exercise(CWidget::CreateFromRes(id, &file));
-        Exercise(CCoWidget::CreateFromRes(id, &file));
-        Exercise(CImWidget::CreateFromRes(id, &file));
-        Exercise(CMaskWidget::CreateFromRes(id, &file));
-        Exercise(CTxWidget::CreateFromRes(id, &file));
-        Exercise(CTxEdWidget::CreateFromRes(id, &file));
-        ExerciseRoot(CBackdrop::CreateFromRes(id, &file));
-    }
-    // Fonts were pooled from this input's records: the next input has its
-    // own.
-    app.pools[kFontPool].RemoveAll();
-    app.file = nullptr;
+    fuzzing::WithInputFile(fuzzing::InputPath("/velmora-fuzz-widgets-", ".bin"), data, size, [](vCFile& file) {
+        app.file = &file;
+        vCString names[] = { vCString("A"), vCString("B"), vCString("D"), vCString("E"), vCString("L"), vCString("F"), vCString("R") };
+        for (const vCString& name : names) {
+            Exercise(CWidget::CreateFromRes(name, &file));
+            Exercise(CCoWidget::CreateFromRes(name, &file));
+            Exercise(CImWidget::CreateFromRes(name, &file));
+            Exercise(CMaskWidget::CreateFromRes(name, &file));
+            Exercise(CTxWidget::CreateFromRes(name, &file));
+            Exercise(CTxEdWidget::CreateFromRes(name, &file));
+            Exercise(CWidgetConstructor::CreateWidgetNamed(name));
+            ExerciseRoot(CBackdrop::CreateFromRes(name, &file));
+        }
+        for (u32 id : { 1u, 2u, 4u, 5u, 6u }) {
+            Exercise(CWidget::CreateFromRes(id, &file));
+            Exercise(CCoWidget::CreateFromRes(id, &file));
+            Exercise(CImWidget::CreateFromRes(id, &file));
+            Exercise(CMaskWidget::CreateFromRes(id, &file));
+            Exercise(CTxWidget::CreateFromRes(id, &file));
+            Exercise(CTxEdWidget::CreateFromRes(id, &file));
+            ExerciseRoot(CBackdrop::CreateFromRes(id, &file));
+        }
+        // Fonts were pooled from this input's records: the next input has its
+        // own.
+        app.pools[kFontPool].RemoveAll();
+        app.file = nullptr;
+    });
     return 0;
 }

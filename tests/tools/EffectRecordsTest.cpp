@@ -6,8 +6,7 @@
 
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
-#include "vrc/Compiler.h"
-#include "vrc/ResourceSet.h"
+#include "CompiledRecords.h"
 
 // Effect chunks as the compiler writes them, against the same chunks packed
 // by Python's struct module from the published layout, and the values the
@@ -15,38 +14,9 @@
 
 namespace {
 
-struct Compiled {
-    bool ok { false };
-    std::string messages;
-    std::vector<uint8_t> file;
-};
-
-Compiled Compile(const std::string& source)
-{
-    vrc::ResourceSet set;
-    vrc::Diagnostics diagnostics;
-    std::vector<std::string> dependencies;
-    vrc::CompileSourceText("test.vrs", source, ".", set, diagnostics, dependencies);
-    set.Check(diagnostics);
-    Compiled out;
-    out.ok = !diagnostics.HasErrors();
-    for (const std::string& message : diagnostics.Messages())
-        out.messages += message + "\n";
-    if (out.ok)
-        out.file = set.ResourceFileBytes();
-    return out;
-}
-
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    std::string text;
-    char digits[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", b);
-        text += digits;
-    }
-    return text;
-}
+using compiled_records::Compile;
+using compiled_records::Compiled;
+using compiled_records::Hex;
 
 // The tag as the program reads it (a little-endian word of the four
 // characters, first character highest) and the payload, in hex.

@@ -9,8 +9,7 @@
 #include "support/ResourceFiles.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
-#include "vrc/Compiler.h"
-#include "vrc/ResourceSet.h"
+#include "CompiledRecords.h"
 #include "support/Oracles.h"
 
 // Font records: the font file of a Debian package stored whole after its
@@ -24,7 +23,7 @@ using resource_files::Put32;
 
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class FontRecords : public ::testing::Test {
+class FontRecords : public compiled_records::RecordsFixture {
 protected:
     void SetUp() override
     {
@@ -37,25 +36,7 @@ protected:
         WriteFileBytes(m_temp.Path("text.ttf"), Bytes { 'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't' });
     }
 
-    void Compile(const std::string& source)
-    {
-        vrc::CompileSourceText("test.vrs", source, m_temp.Path(), m_set, m_diagnostics, m_dependencies);
-        m_set.Check(m_diagnostics);
-    }
-
-    std::string Messages() const
-    {
-        std::string text;
-        for (const std::string& message : m_diagnostics.Messages())
-            text += message + "\n";
-        return text;
-    }
-
-    TempFolder m_temp;
     bool m_ready { false };
-    vrc::ResourceSet m_set;
-    vrc::Diagnostics m_diagnostics;
-    std::vector<std::string> m_dependencies;
 };
 
 }
@@ -100,15 +81,9 @@ TEST_F(FontRecords, RefusesWhatTheProgramCouldNotOpen)
         { "font 1 A \"face.ttf\"\nfont 1 B \"face.ttf\"\n", "'font' 1 is already defined" },
     };
     for (const Case& c : cases) {
-        vrc::ResourceSet set;
-        vrc::Diagnostics diagnostics;
-        std::vector<std::string> dependencies;
-        vrc::CompileSourceText("test.vrs", c.source, m_temp.Path(), set, diagnostics, dependencies);
-        set.Check(diagnostics);
-        std::string messages;
-        for (const std::string& message : diagnostics.Messages())
-            messages += message + "\n";
-        EXPECT_TRUE(diagnostics.HasErrors()) << c.source;
-        EXPECT_NE(messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n" << messages;
+        compiled_records::Compiled out = CompileAlone(c.source);
+        EXPECT_FALSE(out.ok) << c.source;
+        EXPECT_NE(out.messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n"
+                                                                     << out.messages;
     }
 }

@@ -9,8 +9,7 @@
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
-#include "vrc/Compiler.h"
-#include "vrc/ResourceSet.h"
+#include "CompiledRecords.h"
 
 // Image records and image lists. The PNG files are written by Pillow, and the
 // damaged ones are cut or given a chunk by the same script, so the compiler
@@ -38,7 +37,7 @@ open(folder + '/cut.png', 'wb').write(data[:len(data) - 20])
 open(folder + '/text.png', 'wb').write(b'not an image at all')
 )PY";
 
-class ImageRecords : public ::testing::Test {
+class ImageRecords : public compiled_records::RecordsFixture {
 protected:
     void SetUp() override
     {
@@ -46,29 +45,10 @@ protected:
         ASSERT_TRUE(PythonSucceeds(kFixtureScript, { m_temp.Path() })) << "the fixture script failed";
     }
 
-    void Compile(const std::string& source)
-    {
-        vrc::CompileSourceText("test.vrs", source, m_temp.Path(), m_set, m_diagnostics, m_dependencies);
-        m_set.Check(m_diagnostics);
-    }
-
-    std::string Messages() const
-    {
-        std::string text;
-        for (const std::string& message : m_diagnostics.Messages())
-            text += message + "\n";
-        return text;
-    }
-
     Bytes FileBytes(const std::string& name) const
     {
         return ReadFileBytes(m_temp.Path(name));
     }
-
-    TempFolder m_temp;
-    vrc::ResourceSet m_set;
-    vrc::Diagnostics m_diagnostics;
-    std::vector<std::string> m_dependencies;
 };
 
 }
@@ -145,14 +125,8 @@ TEST_F(ImageRecords, RefusesWhatWouldFailOrMisloadInTheProgram)
         { "imag 1 A \"rgba.png\"\nimag 1 B \"grey.png\"\n", "'imag' 1 is already defined" },
     };
     for (const Case& c : cases) {
-        vrc::ResourceSet set;
-        vrc::Diagnostics diagnostics;
-        std::vector<std::string> dependencies;
-        vrc::CompileSourceText("test.vrs", c.source, m_temp.Path(), set, diagnostics, dependencies);
-        set.Check(diagnostics);
-        std::string messages;
-        for (const std::string& message : diagnostics.Messages())
-            messages += message + "\n";
-        EXPECT_NE(messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n" << messages;
+        compiled_records::Compiled out = CompileAlone(c.source);
+        EXPECT_NE(out.messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n"
+                                                                     << out.messages;
     }
 }

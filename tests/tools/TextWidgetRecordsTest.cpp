@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vrc/Compiler.h"
-#include "vrc/ResourceSet.h"
+#include "CompiledRecords.h"
 
 // Label and edit field records as the compiler writes them, and what it
 // refuses because the program would fail to read it or would find nothing.
@@ -20,25 +19,11 @@ struct Compiled {
     std::string hex;
 };
 
+// The resource file in hex, empty when the source did not compile.
 Compiled Compile(const std::string& source)
 {
-    vrc::ResourceSet set;
-    vrc::Diagnostics diagnostics;
-    std::vector<std::string> dependencies;
-    vrc::CompileSourceText("test.vrs", source, ".", set, diagnostics, dependencies);
-    set.Check(diagnostics);
-    Compiled out;
-    out.ok = !diagnostics.HasErrors();
-    for (const std::string& message : diagnostics.Messages())
-        out.messages += message + "\n";
-    if (out.ok) {
-        char digits[3];
-        for (uint8_t b : set.ResourceFileBytes()) {
-            std::snprintf(digits, sizeof digits, "%02x", b);
-            out.hex += digits;
-        }
-    }
-    return out;
+    compiled_records::Compiled out = compiled_records::Compile(source);
+    return { out.ok, out.messages, compiled_records::Hex(out.file) };
 }
 
 }

@@ -4,48 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "vrc/Compiler.h"
-#include "vrc/ResourceSet.h"
+#include "CompiledRecords.h"
 
 // Widget records as the compiler writes them and the sources it refuses.
 
 namespace {
 
-struct Compiled {
-    bool ok { false };
-    std::string messages;
-    std::string warnings;
-    std::vector<uint8_t> file;
-};
-
-Compiled Compile(const std::string& source)
-{
-    vrc::ResourceSet set;
-    vrc::Diagnostics diagnostics;
-    std::vector<std::string> dependencies;
-    vrc::CompileSourceText("test.vrs", source, ".", set, diagnostics, dependencies);
-    set.Check(diagnostics);
-    Compiled out;
-    out.ok = !diagnostics.HasErrors();
-    for (const std::string& message : diagnostics.Messages())
-        out.messages += message + "\n";
-    for (const std::string& warning : diagnostics.Warnings())
-        out.warnings += warning + "\n";
-    if (out.ok)
-        out.file = set.ResourceFileBytes();
-    return out;
-}
-
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    std::string text;
-    char digits[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", b);
-        text += digits;
-    }
-    return text;
-}
+using compiled_records::Compile;
+using compiled_records::Compiled;
+using compiled_records::Hex;
 
 }
 
