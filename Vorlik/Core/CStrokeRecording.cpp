@@ -10,8 +10,16 @@ constexpr i32 kMostEvents = 1000000;
 constexpr i32 kLargestCanvas = 16384;
 // The header fields, each seen once, all before the first event.
 const char* const kHeaderKeys[] = { "velmora-stroke", "tool", "size", "response", "colour", "zoom", "canvas", "grain",
-    "strokes" };
-constexpr u32 kAllHeader = (1u << 9) - 1;
+    "strokes", "space" };
+constexpr i32 kHeaderKeyCount = 10;
+constexpr u32 kFormatBit = 1u << 0;
+constexpr u32 kStrokesBit = 1u << 8;
+// A recording in cells names its tool and view in full; one in window
+// pixels is played into a view the test has set up, so it needs only the
+// format line and its stroke count.
+constexpr u32 kCellsHeader = (1u << 9) - 1;
+constexpr u32 kWindowHeader = kFormatBit | kStrokesBit;
+const char* const kEventKinds[] = { "hover", "down", "move", "up" };
 
 // The next blank-separated word of *cursor, or null at the line's end.
 char* NextWord(char** cursor)
@@ -57,6 +65,17 @@ bool ReadInt(char** cursor, i64 low, i64 high, i64* out, i32 base = 10)
 }
 
 bool AtEnd(char** cursor) { return NextWord(cursor) == nullptr; }
+
+// Whether a line's first word names an event, without consuming it.
+bool StartsWithEvent(const char* line)
+{
+    for (const char* kind : kEventKinds) {
+        size_t n = strlen(kind);
+        if (strncmp(line, kind, n) == 0 && (line[n] == ' ' || line[n] == '\t' || !line[n]))
+            return true;
+    }
+    return false;
+}
 }
 
 eResult CStrokeRecording::Read(const char* text, i64 length)
@@ -64,8 +83,10 @@ eResult CStrokeRecording::Read(const char* text, i64 length)
     events.RemoveAll();
     seen = 0;
     inStroke = false;
+    inEvents = false;
     downs = 0;
     errorLine = 0;
+    space = kStrokeSpaceCells;
     char line[kLongestLine + 1];
     i32 number = 0;
     i64 at = 0;
@@ -89,7 +110,7 @@ eResult CStrokeRecording::Read(const char* text, i64 length)
         }
         at = end + 1;
     }
-    if (seen != kAllHeader || inStroke || downs != strokeCount) {
+    if (!HeaderComplete() || inStroke || downs != strokeCount) {
         errorLine = number > 0 ? number : 1;
         events.RemoveAll();
         return eInvalidFile;
@@ -107,7 +128,21 @@ bool CStrokeRecording::ReadLine(char* line)
     // The first line that says anything names the format.
     if (seen == 0 && strncmp(cursor, "velmora-stroke", 14) != 0)
         return false;
-    return seen == kAllHeader ? ReadEvent(cursor) : ReadHeader(cursor);
+    if (!inEvents) {
+        // The first event ends the header, which must be whole by then.
+        if (!StartsWithEvent(cursor))
+            return ReadHeader(cursor);
+        if (!HeaderComplete())
+            return false;
+        inEvents = true;
+    }
+    return ReadEvent(cursor);
+}
+
+bool CStrokeRecording::HeaderComplete() const
+{
+    u32 needed = space == kStrokeSpaceWindow ? kWindowHeader : kCellsHeader;
+    return (seen & needed) == needed;
 }
 
 bool CStrokeRecording::ReadHeader(char* line)
@@ -115,7 +150,7 @@ bool CStrokeRecording::ReadHeader(char* line)
     char* cursor = line;
     char* key = NextWord(&cursor);
     i32 index = -1;
-    for (i32 i = 0; i < 9; ++i)
+    for (i32 i = 0; i < kHeaderKeyCount; ++i)
         if (strcmp(key, kHeaderKeys[i]) == 0)
             index = i;
     if (index < 0 || (seen & (1u << index)))
@@ -159,23 +194,34 @@ bool CStrokeRecording::ReadHeader(char* line)
         grainDepth = i32(a);
         grainStep = i32(b);
         break;
-    default:
+    case 8:
         if (!ReadInt(&cursor, 0, kMostEvents, &a))
             return false;
         strokeCount = i32(a);
         break;
+    default: {
+        char* word = NextWord(&cursor);
+        if (!word)
+            return false;
+        if (strcmp(word, "cells") == 0)
+            space = kStrokeSpaceCells;
+        else if (strcmp(word, "window") == 0)
+            space = kStrokeSpaceWindow;
+        else
+            return false;
+        break;
+    }
     }
     return AtEnd(&cursor);
 }
 
 bool CStrokeRecording::ReadEvent(char* line)
 {
-    static const char* const kinds[] = { "hover", "down", "move", "up" };
     char* cursor = line;
     char* key = NextWord(&cursor);
     i32 kind = -1;
     for (i32 i = 0; i < 4; ++i)
-        if (strcmp(key, kinds[i]) == 0)
+        if (strcmp(key, kEventKinds[i]) == 0)
             kind = i;
     if (kind < 0 || events.count >= kMostEvents)
         return false;
@@ -197,10 +243,25 @@ bool CStrokeRecording::ReadEvent(char* line)
         return false;
     if (kind != kStrokeHover) {
         i64 pen = 0;
-        if (!ReadFloat(&cursor, &p.pressure) || !ReadFloat(&cursor, &p.tilt) || !ReadFloat(&cursor, &p.tiltDirection)
+        f32 first = 0.0f, second = 0.0f;
+        if (!ReadFloat(&cursor, &p.pressure) || !ReadFloat(&cursor, &first) || !ReadFloat(&cursor, &second)
             || !ReadInt(&cursor, 0, 1, &pen))
             return false;
         p.penFlag = u32(pen);
+        if (space == kStrokeSpaceWindow) {
+            event.tiltX = first;
+            event.tiltY = second;
+        } else {
+            p.tilt = first;
+            p.tiltDirection = second;
+        }
+        // Only a pen has an eraser end to report.
+        char* word = NextWord(&cursor);
+        if (word) {
+            if (strcmp(word, "eraser") != 0 || pen != 1)
+                return false;
+            event.eraser = 1;
+        }
     }
     if (!AtEnd(&cursor) || events.Add(event) != eSuccess)
         return false;

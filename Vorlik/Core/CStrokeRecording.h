@@ -16,11 +16,25 @@ enum eStrokeEventKind : u32 {
     kStrokeUp = 3,
 };
 
+// What a recording's coordinates are measured in: canvas cells for the
+// tools, or pixels of the window's content area for the pointer input.
+enum eStrokeSpace : u32 {
+    kStrokeSpaceCells = 0,
+    kStrokeSpaceWindow = 1,
+};
+
 struct CStrokeEvent {
     u32 kind { kStrokeHover };
     // Milliseconds since the recording started; never decreasing.
     u32 timeMs { 0 };
+    // In cells, point.tilt and point.tiltDirection hold the pen's tilt; in
+    // window pixels the host's own tilt axes are kept here instead, -1..1
+    // each, so a replay hands the window what the host gave.
     CStrokePoint point;
+    f32 tiltX { 0.0f };
+    f32 tiltY { 0.0f };
+    // 1 when the sample came from the pen's eraser end.
+    u32 eraser { 0 };
 };
 
 class CStrokeRecording : public vCBaseObject {
@@ -34,6 +48,7 @@ public:
     // kept then.
     eResult Read(const char* text, i64 length);
 
+    u32 space { kStrokeSpaceCells };
     i32 toolID { 0 };
     f32 size { 0.5f };
     f32 pressureResponse { 0.5f };
@@ -53,7 +68,9 @@ private:
     bool ReadLine(char* line);
     bool ReadHeader(char* line);
     bool ReadEvent(char* line);
+    bool HeaderComplete() const;
     u32 seen { 0 };
+    bool inEvents { false };
     bool inStroke { false };
     i32 downs { 0 };
 };

@@ -86,3 +86,13 @@ TEST(StrokeReplay, ProbeDabsFollowTheLineAndTheCircle)
         }
     }
 }
+
+// The window's recordings share the file form but not the space: the tools'
+// player refuses them rather than read pixels as cells.
+TEST(StrokeReplay, WindowRecordingsAreRefused)
+{
+    StrokePlayer player;
+    EXPECT_FALSE(player.Load("window/pen_swell"));
+    EXPECT_EQ(player.error, "not in canvas cells");
+    EXPECT_TRUE(player.Load("line")) << player.error;
+}

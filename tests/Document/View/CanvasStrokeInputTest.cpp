@@ -196,8 +196,8 @@ TEST_F(CanvasStrokeInput, TheEraserEndBringsTheEraser)
     eraser.pressureResponse = 0.8f;
     canvas.SetEraserTool(&eraser);
     SetEraserInProximity(1);
-    ASSERT_EQ(Stroke(FromText("velmora-stroke 1\n0 down 100 100 0.5 0 0 eraser\n5 move 110 100 0.5 0 0 eraser\n"
-                              "9 up 110 100 0.5 0 0 eraser\n")),
+    ASSERT_EQ(Stroke(FromText("velmora-stroke 1\nspace window\nstrokes 1\ndown 0 100 100 0.5 0 0 1 eraser\n"
+                              "move 5 110 100 0.5 0 0 1 eraser\nup 9 110 100 0.5 0 0 1 eraser\n")),
         eSuccess);
     EXPECT_TRUE(tool.calls.empty());
     EXPECT_FALSE(eraser.Points("begin").empty());
@@ -226,13 +226,15 @@ TEST_F(CanvasStrokeInput, SpacePansAndOptionSamples)
 TEST_F(CanvasStrokeInput, TheZoomToolStepsWithinItsRange)
 {
     tool.toolID = 4912;
-    ASSERT_EQ(Stroke(FromText("velmora-stroke 1\n0 down 100 100 -1 0 0\n5 move 200 100 -1 0 0\n9 up 200 100 -1 0 0\n")),
+    ASSERT_EQ(Stroke(FromText("velmora-stroke 1\nspace window\nstrokes 1\ndown 0 100 100 -1 0 0 0\nmove 5 200 100 -1 0 0 0\n"
+                              "up 9 200 100 -1 0 0 0\n")),
         eSuccess);
     ASSERT_EQ(app.Count(kZoomMessage), 1);
     EXPECT_FLOAT_EQ(app.entries.back().value, 1.4f);
     app.entries.clear();
     canvas.zoom = 7.9f;
-    ASSERT_EQ(Stroke(FromText("velmora-stroke 1\n0 down 100 100 -1 0 0\n5 move 400 100 -1 0 0\n9 up 400 100 -1 0 0\n")),
+    ASSERT_EQ(Stroke(FromText("velmora-stroke 1\nspace window\nstrokes 1\ndown 0 100 100 -1 0 0 0\nmove 5 400 100 -1 0 0 0\n"
+                              "up 9 400 100 -1 0 0 0\n")),
         eSuccess);
     ASSERT_EQ(app.Count(kZoomMessage), 1);
     EXPECT_FLOAT_EQ(app.entries.back().value, 8.0f);
@@ -251,8 +253,8 @@ TEST_F(CanvasStrokeInput, ARightClickAsksForTheMenuOnlyOverTheCanvas)
     for (Case c : { Case { 300, 300, 1 }, Case { 10, 10, 0 } }) {
         viewLog.entries.clear();
         std::ostringstream text;
-        text << "velmora-stroke 1\n0 down " << c.x << " " << c.y << " -1 0 0\n5 move " << c.x + 3 << " " << c.y - 2
-             << " -1 0 0\n9 up " << c.x + 3 << " " << c.y - 2 << " -1 0 0\n";
+        text << "velmora-stroke 1\nspace window\nstrokes 1\ndown 0 " << c.x << " " << c.y << " -1 0 0 0\nmove 5 "
+             << c.x + 3 << " " << c.y - 2 << " -1 0 0 0\nup 9 " << c.x + 3 << " " << c.y - 2 << " -1 0 0 0\n";
         pointer.Script(FromText(text.str()), true);
         uintptr_t handled = 0;
         CIntRect before = canvas.viewRect;

@@ -28,8 +28,12 @@ TEST(StrokePlayer, ReadsRecordedFilesAndRefusesDamagedOnes)
     EXPECT_EQ(player.samples.front().kind, eInputKind::kButtonDown);
     EXPECT_EQ(player.samples.back().kind, eInputKind::kButtonUp);
     EXPECT_TRUE(player.samples[3].IsPen());
-    for (const char* bad : { "stroke 1\n", "velmora-stroke 1\n0 hop 1 2 0 0 0\n", "velmora-stroke 1\n5 down 1 2 0 0 0\n3 up 1 2 0 0 0\n",
-             "velmora-stroke 1\n0 down nan 2 0 0 0\n", "velmora-stroke 1\n0 down 1 2 0 0 0 rubber\n", "velmora-stroke 1\n0 down 1 2\n" }) {
+    const std::string w = "velmora-stroke 1\nspace window\nstrokes 1\n";
+    // The last is well formed but in canvas cells, which the window cannot take.
+    for (const std::string& bad : { std::string("stroke 1\n"), w + "hop 0 1 2 0 0 0 1\n", w + "down 5 1 2 0 0 0 1\nup 3 1 2 0 0 0 1\n",
+             w + "down 0 nan 2 0 0 0 1\n", w + "down 0 1 2 0 0 0 1 rubber\n", w + "down 0 1 2\n",
+             std::string("velmora-stroke 1\nspace cells\ntool 4901\nsize 0.5\nresponse 0.5\ncolour FF000000\nzoom 1\n"
+                         "canvas 8 8\ngrain 0 65536\nstrokes 0\n") }) {
         std::istringstream in(bad);
         EXPECT_FALSE(player.Parse(in)) << bad;
         EXPECT_FALSE(player.error.empty());

@@ -16,6 +16,11 @@ bool StrokePlayer::LoadText(const std::string& text)
 {
     eResult r = recording.Read(text.data(), i64(text.size()));
     error = r == eSuccess ? "" : "refused at line " + std::to_string(recording.errorLine);
+    // Window pixels carry no canvas to build a rig from, nor cell places.
+    if (r == eSuccess && recording.space != kStrokeSpaceCells) {
+        error = "not in canvas cells";
+        return false;
+    }
     return r == eSuccess;
 }
 

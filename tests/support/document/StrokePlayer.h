@@ -1,16 +1,18 @@
 #pragma once
 
-#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Vorlik/Core/CStrokeRecording.h"
 #include "Vorlik/Platform/vInputEvent.h"
 
-// Recorded strokes (tests/data/strokes/window/README.md) read into samples, and
-// played into the platform layer: a headless window's injected input, or
-// any sink that takes one sample at a time.
+// Recordings in window pixels (tests/data/strokes/README.md, `space window`)
+// read through CStrokeRecording into samples, and played into the platform
+// layer: a headless window's injected input, or any sink that takes one
+// sample at a time.
 struct StrokeSample {
     u32 time { 0 };
     eInputKind kind { eInputKind::kMotion };
@@ -31,7 +33,7 @@ public:
 
     bool Load(const std::string& path)
     {
-        std::ifstream in(path);
+        std::ifstream in(path, std::ios::binary);
         if (!in) {
             error = "cannot open " + path;
             return false;
@@ -42,42 +44,31 @@ public:
     bool Parse(std::istream& in)
     {
         samples.clear();
-        std::string line;
-        if (!std::getline(in, line) || line != "velmora-stroke 1") {
-            error = "not a stroke file";
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CStrokeRecording recording;
+        if (recording.Read(text.data(), i64(text.size())) != eSuccess) {
+            error = "refused at line " + std::to_string(recording.errorLine);
             return false;
         }
-        u32 lastTime = 0;
-        for (int number = 2; std::getline(in, line); ++number) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            std::istringstream fields(line);
+        // Cells would land in the window at the wrong place and scale.
+        if (recording.space != kStrokeSpaceWindow) {
+            error = "not in window pixels";
+            return false;
+        }
+        for (i32 i = 0; i < recording.events.count; ++i) {
+            const CStrokeEvent& e = recording.events[i];
             StrokeSample s;
-            std::string event, extra;
-            if (!(fields >> s.time >> event >> s.x >> s.y >> s.pressure >> s.tiltX >> s.tiltY)
-                || !std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.pressure) || !std::isfinite(s.tiltX)
-                || !std::isfinite(s.tiltY) || s.time < lastTime) {
-                error = "bad line " + std::to_string(number);
-                return false;
-            }
-            if (event == "down")
-                s.kind = eInputKind::kButtonDown;
-            else if (event == "up")
-                s.kind = eInputKind::kButtonUp;
-            else if (event == "move")
-                s.kind = eInputKind::kMotion;
-            else {
-                error = "bad event on line " + std::to_string(number);
-                return false;
-            }
-            if (fields >> extra) {
-                if (extra != "eraser") {
-                    error = "bad word on line " + std::to_string(number);
-                    return false;
-                }
-                s.eraser = true;
-            }
-            lastTime = s.time;
+            s.time = e.timeMs;
+            s.kind = e.kind == kStrokeDown ? eInputKind::kButtonDown
+                : e.kind == kStrokeUp      ? eInputKind::kButtonUp
+                                           : eInputKind::kMotion;
+            s.x = e.point.position.x;
+            s.y = e.point.position.y;
+            // A hover carries no pen fields: it is a plain pointer move.
+            s.pressure = e.kind == kStrokeHover ? -1.0 : f64(e.point.pressure);
+            s.tiltX = e.tiltX;
+            s.tiltY = e.tiltY;
+            s.eraser = e.eraser != 0;
             samples.push_back(s);
         }
         return true;
