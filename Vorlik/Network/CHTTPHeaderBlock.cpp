@@ -6,21 +6,9 @@ namespace {
 
 enum : u32 { kInLine = 0, kAfterCR = 1, kAfterLineEnd = 2, kAfterLineEndCR = 3 };
 
-// Bytes that may stand inside a header line: printable ASCII, tab, and bytes
-// above 0x7F (which only a value may hold).
 struct OrdinaryBytes {
     u8 bytes[256];
 };
-
-constexpr OrdinaryBytes MakeOrdinary()
-{
-    OrdinaryBytes table {};
-    for (int c = 0; c < 256; ++c)
-        table.bytes[c] = (c >= 0x20 && c != 0x7F) || c == '\t';
-    return table;
-}
-
-constexpr OrdinaryBytes kOrdinary = MakeOrdinary();
 
 constexpr OrdinaryBytes MakeToken()
 {
@@ -90,7 +78,7 @@ void CHTTPHeaderBlock::Restart(u32 budget)
     m_status = eNeedMore;
 }
 
-CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Feed(const char* bytes, u32 size, u32& used)
+CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::FeedPiece(const char* bytes, u32 size, u32& used)
 {
     used = 0;
     if (m_status != eNeedMore)
@@ -121,7 +109,7 @@ CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Scan(const u8* bytes, u32 count, u32
     u32 i = 0;
     while (i < count) {
         if (m_endState == kInLine) {
-            while (i < count && kOrdinary.bytes[bytes[i]])
+            while (i < count && kHTTPLineBytes.bytes[bytes[i]])
                 ++i;
             if (i == count)
                 break;
@@ -144,7 +132,7 @@ CHTTPHeaderBlock::eStatus CHTTPHeaderBlock::Scan(const u8* bytes, u32 count, u32
             if (++m_lines > kMaxLines)
                 return eTooLarge;
         } else {
-            if (m_endState == kAfterCR || m_endState == kAfterLineEndCR || !kOrdinary.bytes[c])
+            if (m_endState == kAfterCR || m_endState == kAfterLineEndCR || !kHTTPLineBytes.bytes[c])
                 return eMalformed;
             m_endState = kInLine;
         }

@@ -63,7 +63,7 @@ u32 CHTTPResponseReader::Fail(eFault fault)
     return 1;
 }
 
-u32 CHTTPResponseReader::Feed(const char* bytes, u32 size, u32& used, BodySink sink, void* context)
+u32 CHTTPResponseReader::FeedPiece(const char* bytes, u32 size, u32& used, BodySink sink, void* context)
 {
     used = 0;
     if (m_stage == eStageFailed)

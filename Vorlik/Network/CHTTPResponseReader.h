@@ -50,7 +50,12 @@ public:
     // (so the owner can look at it before any body byte is handed on) and
     // at the end of the body; the bytes after a body are not its own. 0, or
     // 1 once failed (Fault() says why; a sink's own code is sinkResult).
-    u32 Feed(const char* bytes, u32 size, u32& used, BodySink sink, void* context);
+    u32 Feed(const char* bytes, u32 size, u32& used, BodySink sink, void* context)
+    {
+        if (m_stage == eStageHeader && m_header.TakeLineByte(bytes, size, used))
+            return 0;
+        return FeedPiece(bytes, size, used, sink, context);
+    }
     // The peer closed: a close-delimited body ends here; any other unfinished
     // response is truncated. Answers whether the response is complete.
     bool EndOfInput();
@@ -82,6 +87,7 @@ public:
     u32 headerBudget { CHTTPHeaderBlock::kMaxBytes };
 
 private:
+    u32 FeedPiece(const char* bytes, u32 size, u32& used, BodySink sink, void* context);
     u32 Fail(eFault fault);
     u32 ReadHeader(const char* bytes, u32 size, u32& used);
     u32 TakeHeader();

@@ -107,6 +107,14 @@ u32 CTCPAppSocket::SendMessage(u32 code, vCMemFile* payload)
         return eBadParameter;
     if (QueuedBytes() + frameBytes > maxQueued)
         return eOutOfMemory;
+    u8 header[kPipeHeaderSize];
+    StoreLittle32(header, kPipeMarker1);
+    StoreLittle32(header + 4, code);
+    StoreLittle32(header + 8, kPipeMarker2);
+    StoreLittle32(header + 12, u32(size));
+    StoreLittle32(header + 16, kPipeMarker3);
+    const u8* data = size > 0 ? payload->block->data : nullptr;
+    // Made ready first, so no failure can come after part of the frame left.
     // The frame gets a block of its own size (and the terminating byte a
     // memory stream keeps), rather than a stream's usual spare 2 KiB.
     CMemBlock* block = new CMemBlock(i32(frameBytes + 1), false);
@@ -117,18 +125,34 @@ u32 CTCPAppSocket::SendMessage(u32 code, vCMemFile* payload)
         return eCreateFailed;
     }
     frame->ownsBlock = 1;
+    // With nothing waiting, a large frame leaves straight from the caller's
+    // memory and only what the kernel does not take now is copied: its
+    // payload is not copied into fresh pages first. Small frames wait to
+    // share a piece, one send for a run of them. A watcher of sent bytes
+    // sees them leave in order through the queue. At most a poll's
+    // kPollBytes of payload (and its header) leave here.
+    u64 sent = 0;
+    if (frameBytes >= kPieceBytes && sendQueue.count == 1 && QueuedBytes() == 0 && canSend && !closed && state == eSocketConnected
+        && !callbacks[eCallbackSent]) {
+        u64 first = u64(size) < kPollBytes ? u64(size) : kPollBytes;
+        sent = TrySendPair(reinterpret_cast<const char*>(header), kPipeHeaderSize, reinterpret_cast<const char*>(data), u32(first));
+    }
+    if (sent == frameBytes) {
+        sendQueue.RemoveAt(sendQueue.count - 1, 1);
+        delete frame;
+        return eSuccess;
+    }
+    u64 rest = frameBytes - sent;
     u8* bytes = block->data;
-    StoreLittle32(bytes, kPipeMarker1);
-    StoreLittle32(bytes + 4, code);
-    StoreLittle32(bytes + 8, kPipeMarker2);
-    StoreLittle32(bytes + 12, u32(size));
-    StoreLittle32(bytes + 16, kPipeMarker3);
-    if (size > 0)
-        memcpy(bytes + kPipeHeaderSize, payload->block->data, size_t(size));
-    bytes[frameBytes] = 0;
-    frame->length = i64(frameBytes);
+    u64 headerSent = sent < kPipeHeaderSize ? sent : kPipeHeaderSize;
+    memcpy(bytes, header + headerSent, size_t(kPipeHeaderSize - headerSent));
+    u64 payloadSent = sent - headerSent;
+    if (u64(size) > payloadSent)
+        memcpy(bytes + (kPipeHeaderSize - headerSent), data + payloadSent, size_t(u64(size) - payloadSent));
+    bytes[rest] = 0;
+    frame->length = i64(rest);
     frame->position = 0;
-    m_queuedBytes += frameBytes;
+    m_queuedBytes += rest;
     // Inside a poll the owner arms every watch when it is done; changing a
     // watch costs GLib a wake-up of its loop.
     if (!host || !host->IsPolling())

@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <glib.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "Vorlik/Core/vCString.h"
@@ -219,6 +221,23 @@ u32 CTCPSocket::SendBytes(const char* bytes, u32& size)
             return answer;
     }
     return size == wanted ? eSuccess : eNetWarning;
+}
+
+u32 CTCPSocket::TrySendPair(const char* first, u32 firstSize, const char* second, u32 secondSize)
+{
+    u64 wanted = u64(firstSize) + secondSize;
+    if (m_fd < 0 || m_phase != ePhaseOpen || wanted == 0 || wanted > u64(INT32_MAX))
+        return 0;
+    iovec ranges[2] = { { const_cast<char*>(first), firstSize }, { const_cast<char*>(second), secondSize } };
+    msghdr message {};
+    message.msg_iov = ranges;
+    message.msg_iovlen = secondSize > 0 ? 2 : 1;
+    ssize_t taken = sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (taken <= 0)
+        return 0;
+    m_stallSince = 0;
+    bytesSent += u32(taken);
+    return u32(taken);
 }
 
 u32 CTCPSocket::Send(u32& size, CMemBlockT<char>& data)

@@ -118,6 +118,12 @@ public:
     // The same for bytes the caller keeps: `size` becomes the number taken
     // (also with 27, when it may be fewer), and nothing is moved or freed.
     u32 SendBytes(const char* bytes, u32& size);
+    // Hands the kernel what it takes now of two ranges the caller keeps, one
+    // after the other in a single call (a header and its payload need no
+    // joining copy), and answers the bytes taken. Only a try: a kernel error
+    // or a full buffer answers 0 and changes nothing, left for the next
+    // SendBytes to find; the sent callback is not called.
+    u32 TrySendPair(const char* first, u32 firstSize, const char* second, u32 secondSize);
     // Reads at most `size` bytes into the buffer. 28 with `size` 0 when
     // nothing is waiting; the peer's end of data and a reset are recorded as
     // events for handler 7.

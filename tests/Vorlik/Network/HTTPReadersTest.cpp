@@ -142,6 +142,56 @@ TEST(HTTPReaders, HeaderBlockBoundsAndLineEnds)
     }
 }
 
+// Bytes fed one at a time take a shorter road inside a line; it must keep
+// the same bytes and stop at the same place as a whole piece, across the
+// block's growth and at the edge of a shortened budget.
+TEST(HTTPReaders, HeaderBlockFedByteByByteKeepsBytesAndBudget)
+{
+    struct Case {
+        std::string bytes;
+        u32 budget;
+        CHTTPHeaderBlock::eStatus status;
+        u32 length;
+    };
+    const std::string longLine = "HTTP/1.1 200 OK\r\nX-Long: " + std::string(3000, 'q') + "\xE9\r\n\r\n";
+    const Case cases[] = {
+        { longLine, CHTTPHeaderBlock::kMaxBytes, CHTTPHeaderBlock::eComplete, u32(longLine.size()) },
+        // Stops on the byte that fills the budget, not one later.
+        { std::string(40, 'a'), 30, CHTTPHeaderBlock::eTooLarge, 30 },
+        { "X: 1\r\n\r\n", 7, CHTTPHeaderBlock::eTooLarge, 7 },
+        { "X: 1\r\n\r\n", 8, CHTTPHeaderBlock::eComplete, 8 },
+        // A control byte deep in a long line still breaks the header.
+        { "X: " + std::string(2000, 'b') + "\x7F\r\n\r\n", CHTTPHeaderBlock::kMaxBytes, CHTTPHeaderBlock::eMalformed, 2004 },
+    };
+    for (const Case& c : cases) {
+        CHTTPHeaderBlock block;
+        block.Restart(c.budget);
+        CHTTPHeaderBlock::eStatus status = CHTTPHeaderBlock::eNeedMore;
+        for (size_t at = 0; at < c.bytes.size() && status == CHTTPHeaderBlock::eNeedMore; ++at) {
+            u32 used = 0;
+            status = block.Feed(c.bytes.data() + at, 1, used);
+            EXPECT_LE(used, 1u);
+        }
+        EXPECT_EQ(status, c.status) << c.bytes.substr(0, 20);
+        ASSERT_EQ(block.Length(), c.length) << c.bytes.substr(0, 20);
+        EXPECT_EQ(std::string(block.Bytes(), block.Length()), c.bytes.substr(0, c.length));
+        u32 used = 0;
+        EXPECT_EQ(block.Feed("a", 1, used), c.status) << "a finished block takes nothing more";
+        EXPECT_EQ(used, 0u);
+    }
+    // The reader split from a byte-fed header sees the long value whole.
+    CHTTPResponseReader reader;
+    for (size_t at = 0; at < longLine.size() && !reader.HeaderDone(); ++at) {
+        u32 used = 0;
+        ASSERT_EQ(reader.Feed(longLine.data() + at, 1, used, nullptr, nullptr), 0u);
+        ASSERT_EQ(used, 1u);
+    }
+    ASSERT_TRUE(reader.HeaderDone());
+    ASSERT_EQ(reader.keys.count, 1);
+    EXPECT_EQ(reader.values[0].length, 3001);
+    EXPECT_EQ(reader.values[0].chars[3000], 0xE9);
+}
+
 TEST(HTTPReaders, RequestPathsDecodeOnceAndStayInside)
 {
     struct Case {

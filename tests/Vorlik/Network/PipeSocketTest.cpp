@@ -258,3 +258,58 @@ TEST_F(PipeSocket, AFailedConnectClosesWithTheFailedCallback)
     EXPECT_EQ(list.failed, 1u);
     EXPECT_EQ(list.broken, 0u);
 }
+
+// With nothing queued a frame leaves straight from the caller's payload; a
+// payload larger than the call sends leaves its rest in the queue,
+// where later frames wait behind it, and the peer gets every byte in order.
+TEST_F(PipeSocket, SendsFromTheCallersPayloadAndQueuesWhatTheKernelLeaves)
+{
+    ASSERT_TRUE(ConnectTo({ "capture" }));
+    ASSERT_TRUE(PumpUntil([&] { return socket->state == eSocketConnected && socket->canSend; }, 10000));
+    std::string large(12u << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = char((i * 2654435761u) >> 13);
+    std::vector<std::string> expected;
+    vCMemFile* file = NewPayload(large);
+    u32 before = socket->bytesSent;
+    ASSERT_EQ(socket->SendMessage(7, file), 0u);
+    // The caller's payload may change now: the queue holds its own copy.
+    file->block->data[large.size() - 1] ^= 0xFF;
+    delete file;
+    u32 taken = socket->bytesSent - before;
+    EXPECT_GT(taken, 0u) << "an empty queue sends at once";
+    EXPECT_LE(u64(taken), CTCPAppSocket::kPollBytes + 20) << "one call moves no more than a poll";
+    EXPECT_EQ(socket->QueuedBytes(), 20u + large.size() - taken);
+    expected.push_back("frame 7 " + std::to_string(large.size()) + " " + Sha256(large));
+    for (u32 i = 0; i < 3; ++i) {
+        std::string small(i * 10, char('k' + i));
+        vCMemFile* next = NewPayload(small);
+        ASSERT_EQ(socket->SendMessage(100 + i, next), 0u);
+        delete next;
+        expected.push_back("frame " + std::to_string(100 + i) + " " + std::to_string(small.size()) + " " + Sha256(small));
+    }
+    EXPECT_EQ(socket->QueuedBytes(), 20u + large.size() - taken + 3 * 20 + 30);
+    ASSERT_TRUE(PumpUntil([&] { return socket->QueuedBytes() == 0; }, 20000));
+    // Drained: a small frame waits for the poll, to share a piece with the
+    // frames after it; one of a piece's size goes whole in the call.
+    std::string small = "last";
+    vCMemFile* tail = NewPayload(small);
+    before = socket->bytesSent;
+    ASSERT_EQ(socket->SendMessage(9, tail), 0u);
+    delete tail;
+    EXPECT_EQ(socket->bytesSent - before, 0u);
+    EXPECT_EQ(socket->QueuedBytes(), 24u);
+    expected.push_back("frame 9 4 " + Sha256(small));
+    ASSERT_TRUE(PumpUntil([&] { return socket->QueuedBytes() == 0; }, 20000));
+    std::string piece(CTCPAppSocket::kPieceBytes - 20, 'z');
+    vCMemFile* whole = NewPayload(piece);
+    before = socket->bytesSent;
+    ASSERT_EQ(socket->SendMessage(10, whole), 0u);
+    delete whole;
+    EXPECT_EQ(socket->bytesSent - before, CTCPAppSocket::kPieceBytes);
+    EXPECT_EQ(socket->QueuedBytes(), 0u);
+    expected.push_back("frame 10 " + std::to_string(piece.size()) + " " + Sha256(piece));
+    ASSERT_TRUE(PumpUntil([&] { return socket->state == eSocketConnected; }, 1000));
+    list.CloseAllSockets();
+    EXPECT_EQ(Capture(), expected);
+}
