@@ -411,7 +411,7 @@ CPixel CCanvas::SampleTurned(i64 u, i64 v, bool smooth) const
     i32 y1 = i32(std::clamp<i64>(iy + 1, 0, h - 1));
     const CPixel* r0 = image->PixelRow(y0);
     const CPixel* r1 = image->PixelRow(y1);
-    CPixel p = BilinearPixel(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
+    CPixel p = MixFour(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
     u32 fade = 256 * 256;
     u32 factorX = ix == -1 ? fx + 1 : (ix == w - 1 ? 256 - fx : 256);
     u32 factorY = iy == -1 ? fy + 1 : (iy == h - 1 ? 256 - fy : 256);
