@@ -145,7 +145,9 @@ public:
     eResult RenderRect(CIntRect cellRect, bool blit);
     void BlitView();
 
-    eResult RenderViewAligned(const CIntRect& clip, CImage* target);
+    // With reference set, every pixel goes the plain per-pixel way that the
+    // faster row forms must match bit for bit.
+    eResult RenderViewAligned(const CIntRect& clip, CImage* target, bool reference = false);
     eResult RenderViewRotated(const CIntRect& clip, CImage* target);
     // Commands and set-up (CCanvasCommands.cpp).
     u32 HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 isSet) override;

@@ -3,11 +3,16 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Document/Canvas/CCanvas.h"
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Pixels/PixelLanes.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 namespace {
@@ -54,6 +59,104 @@ CPixel AverageBlock(const CImage* image, i32 x0, i32 x1, i32 y0, i32 y1)
     u64 n = u64(x1 - x0) * u64(y1 - y0);
     auto avg = [n](u64 v) { return u32((v + n / 2) / n); };
     return 0xFF000000u | (avg(r) << 16) | (avg(g) << 8) | avg(b);
+}
+
+// Byte k of each pixel in memory is channel k of the lanes below: blue,
+// green, red, alpha on a little-endian machine. Elsewhere the box rows go
+// the per-channel way.
+constexpr bool kBytesAreBGRA = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Columns c0..c1 of rows y0..y1 summed down into one 16-bit lane per byte.
+// At most 256 rows of bytes ≤ 255 fit a lane without wrapping. Sixteen bytes
+// at a time go down all the rows in registers, so the lanes are written once.
+void SumBoxRows(const CImage* image, i32 y0, i32 y1, i32 c0, i32 c1, u16* acc)
+{
+    size_t n = size_t(c1 - c0) * 4;
+    u16* a = acc + size_t(c0) * 4;
+    const u8* rows[256];
+    i32 count = y1 - y0;
+    for (i32 k = 0; k < count; ++k)
+        rows[k] = reinterpret_cast<const u8*>(image->PixelRow(y0 + k) + c0);
+    size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 16 <= n; j += 16) {
+        __m128i lo = zero, hi = zero;
+        for (i32 k = 0; k < count; ++k) {
+            __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + j));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(p, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(p, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + j), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + j + 8), hi);
+    }
+#endif
+    for (; j < n; ++j) {
+        u32 sum = 0;
+        for (i32 k = 0; k < count; ++k)
+            sum += rows[k][j];
+        a[j] = u16(sum);
+    }
+}
+
+// floor(v / n) as (v × m) >> 48 with m = floor(2^48 / n) + 1. The product
+// overshoots v / n by less than v / 2^48 < 256 n / 2^48, which is below 1 / n
+// (the least distance from v / n up to the next integer) while n < 2^20;
+// v < 256 n keeps the product under 2^64.
+u64 BoxDivisor(u32 n)
+{
+    return (u64(1) << 48) / n + 1;
+}
+
+u32 DivideByBox(u32 v, u64 m)
+{
+    return u32((u64(v) * m) >> 48);
+}
+
+// The same sums as BilinearPixel, kept in line for the zoomed rows.
+inline CPixel MixFour(CPixel tl, CPixel tr, CPixel bl, CPixel br, u32 fx, u32 fy)
+{
+    fx &= 0xFF;
+    fy &= 0xFF;
+    return MixPixelLanes(MixPixelLanes(tl, tr, fx), MixPixelLanes(bl, br, fx), fy);
+}
+
+
+// One row of the zoomed view: column i mixes source columns ix[i] and
+// next[i] of rows r0 and r1 by wx[i] across and wy down. The mixes run in
+// 16-bit lanes, one channel each: x × (256 - t) + y × t is at most 255 × 256
+// for x, y ≤ 255 and t ≤ 255, so each lane holds the exact sum that
+// MixPixelLanes shifts down.
+void MixZoomedRow(const CPixel* r0, const CPixel* r1, const std::pair<i32, u32>* columns, const i32* nexts, size_t count,
+    u32 wy, CPixel* out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i down = _mm_set1_epi16(i16(wy & 0xFF));
+    const __m128i up = _mm_sub_epi16(full, down);
+    auto pair = [&](CPixel a, CPixel b) {
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(i32(a)), _mm_cvtsi32_si128(i32(b))), zero);
+    };
+    auto mix = [](__m128i x, __m128i y, __m128i keep, __m128i take) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, keep), _mm_mullo_epi16(y, take)), 8);
+    };
+    for (; i + 2 <= count; i += 2) {
+        i32 a0 = columns[i].first, b0 = nexts[i], a1 = columns[i + 1].first, b1 = nexts[i + 1];
+        u32 f0 = columns[i].second & 0xFF, f1 = columns[i + 1].second & 0xFF;
+        __m128i across = _mm_unpacklo_epi64(_mm_set1_epi16(i16(f0)), _mm_set1_epi16(i16(f1)));
+        __m128i stay = _mm_sub_epi16(full, across);
+        __m128i top = mix(pair(r0[a0], r0[a1]), pair(r0[b0], r0[b1]), stay, across);
+        __m128i bottom = mix(pair(r1[a0], r1[a1]), pair(r1[b0], r1[b1]), stay, across);
+        __m128i both = _mm_packus_epi16(mix(top, bottom, up, down), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), both);
+    }
+#endif
+    for (; i < count; ++i) {
+        i32 ix = columns[i].first, ix1 = nexts[i];
+        out[i] = MixFour(r0[ix], r0[ix1], r1[ix], r1[ix1], columns[i].second, wy);
+    }
 }
 
 }
@@ -125,7 +228,7 @@ eResult CCanvas::ViewRenderProc(void* context, CWidget*, const CIntRect& clip, C
     return eSuccess;
 }
 
-eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target)
+eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target, bool reference)
 {
     CIntRect clip = OnTarget(clipIn, target);
     if (clip.IsEmpty())
@@ -168,6 +271,44 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target)
             i32 x0 = std::min(i32((px * s) >> 16), image->width - 1);
             x0s[size_t(x - inside.left)] = x0;
             x1s[size_t(x - inside.left)] = std::min(std::max(i32(((px + 1) * s) >> 16), x0 + 1), image->width);
+        }
+        // Blocks up to 256 pixels a side: the row sums fit 16-bit lanes and
+        // a block's count stays far below 2^20.
+        if (!reference && kBytesAreBGRA && s < (i64(256) << 16)) {
+            i32 c0 = std::min(x0s.front(), x0s.back()), c1 = std::max(x1s.front(), x1s.back());
+            i32 widest = 1;
+            for (size_t i = 0; i < x0s.size(); ++i)
+                widest = std::max(widest, x1s[i] - x0s[i]);
+            std::vector<u16> lanes(size_t(image->width) * 4);
+            std::vector<u64> divisors(size_t(widest) + 1);
+            i32 divisorRows = 0;
+            for (i32 y = inside.top; y < inside.bottom; ++y) {
+                i64 py = y - viewRect.top;
+                py = flipVertical ? vh - 1 - py : py;
+                i32 y0 = std::min(i32((py * s) >> 16), image->height - 1);
+                i32 y1 = std::min(std::max(i32(((py + 1) * s) >> 16), y0 + 1), image->height);
+                SumBoxRows(image, y0, y1, c0, c1, lanes.data());
+                if (y1 - y0 != divisorRows) {
+                    divisorRows = y1 - y0;
+                    for (i32 w = 1; w <= widest; ++w)
+                        divisors[size_t(w)] = BoxDivisor(u32(w * divisorRows));
+                }
+                CPixel* out = TargetPixel(target, inside.left, y);
+                for (size_t i = 0; i < x0s.size(); ++i, ++out) {
+                    u32 rs = 0, gs = 0, bs = 0;
+                    const u16* a = lanes.data() + size_t(x0s[i]) * 4;
+                    for (i32 c = x0s[i]; c < x1s[i]; ++c, a += 4) {
+                        bs += a[0];
+                        gs += a[1];
+                        rs += a[2];
+                    }
+                    u32 n = u32(x1s[i] - x0s[i]) * u32(divisorRows);
+                    u64 m = divisors[size_t(x1s[i] - x0s[i])];
+                    *out = 0xFF000000u | (DivideByBox(rs + n / 2, m) << 16) | (DivideByBox(gs + n / 2, m) << 8)
+                        | DivideByBox(bs + n / 2, m);
+                }
+            }
+            return RenderTracingOverlay(clip, target);
         }
         // Column sums, one array per channel, so the row loop vectorises.
         std::vector<u32> sumR(size_t(image->width)), sumG(size_t(image->width)), sumB(size_t(image->width));
@@ -227,11 +368,19 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target)
         columns.reserve(size_t(inside.Width()));
         for (i32 x = inside.left; x < inside.right; ++x)
             columns.push_back(fixed(x - viewRect.left, image->width, flipHorizontal));
+        std::vector<i32> nexts;
+        nexts.reserve(columns.size());
+        for (const auto& column : columns)
+            nexts.push_back(std::min(column.first + 1, image->width - 1));
         for (i32 y = inside.top; y < inside.bottom; ++y) {
             auto [iy, wy] = fixed(y - viewRect.top, image->height, flipVertical);
             const CPixel* r0 = image->PixelRow(iy);
             const CPixel* r1 = image->PixelRow(std::min(iy + 1, image->height - 1));
             CPixel* out = TargetPixel(target, inside.left, y);
+            if (!reference) {
+                MixZoomedRow(r0, r1, columns.data(), nexts.data(), columns.size(), wy, out);
+                continue;
+            }
             for (const auto& [ix, wx] : columns) {
                 i32 ix1 = std::min(ix + 1, image->width - 1);
                 *out++ = BilinearPixel(r0[ix], r0[ix1], r1[ix], r1[ix1], wx, wy);
@@ -262,7 +411,7 @@ CPixel CCanvas::SampleTurned(i64 u, i64 v, bool smooth) const
     i32 y1 = i32(std::clamp<i64>(iy + 1, 0, h - 1));
     const CPixel* r0 = image->PixelRow(y0);
     const CPixel* r1 = image->PixelRow(y1);
-    CPixel p = BilinearPixel(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
+    CPixel p = MixFour(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
     u32 fade = 256 * 256;
     u32 factorX = ix == -1 ? fx + 1 : (ix == w - 1 ? 256 - fx : 256);
     u32 factorY = iy == -1 ? fy + 1 : (iy == h - 1 ? 256 - fy : 256);

@@ -217,3 +217,72 @@ TEST_F(CanvasViewRender, TracingAtOpacityPointFourMovesEightyEightSteps)
     canvas.tracingImage = nullptr;
     delete tracing;
 }
+
+// The row forms of the unturned view give the very bits of the plain
+// per-pixel form: block averages and smooth zooms, both flips, odd sizes,
+// views hanging off either side and clips that cut blocks in two.
+TEST_F(CanvasViewRender, FastRowsEqualThePerPixelForm)
+{
+    struct Size {
+        i32 w, h;
+    };
+    struct Offset {
+        i32 left, top;
+    };
+    const f32 zooms[] = { 0.05f, 0.1f, 0.13f, 0.25f, 0.3f, 0.5f, 0.5001f, 0.51f, 0.75f, 1.5f, 2.0f, 3.0f, 4.7f, 8.0f };
+    const Size sizes[] = { { 37, 29 }, { 613, 457 }, { 1, 1 }, { 2, 9 } };
+    const Offset offsets[] = { { -13, 7 }, { 5, -21 }, { 61, 43 } };
+    const CIntRect clips[] = { CIntRect(0, 0, 300, 200), CIntRect(7, 3, 251, 177), CIntRect(150, 0, 151, 200) };
+    auto drawn = [&](const CIntRect& clip, bool reference) {
+        CImage out;
+        EXPECT_EQ(out.SetSize(300, 200), eSuccess);
+        for (i32 y = 0; y < 200; ++y)
+            for (i32 x = 0; x < 300; ++x)
+                out.PixelRow(y)[x] = 0x12345678u + u32(x * 7 + y * 1031);
+        EXPECT_EQ(canvas.RenderViewAligned(clip, &out, reference), eSuccess);
+        std::vector<CPixel> pixels;
+        for (i32 y = 0; y < 200; ++y)
+            pixels.insert(pixels.end(), out.PixelRow(y), out.PixelRow(y) + 300);
+        return pixels;
+    };
+    i32 n = 0;
+    for (const Size& size : sizes) {
+        Show(size.w, size.h, 0, 0);
+        PaintNoise(u32(size.w * 31 + size.h));
+        for (f32 zoom : zooms)
+            for (i32 flips = 0; flips < 4; ++flips, ++n) {
+                const Offset& at = offsets[n % 3];
+                const CIntRect& clip = clips[(n / 3) % 3];
+                canvas.zoom = zoom;
+                canvas.flipHorizontal = (flips & 1) != 0;
+                canvas.flipVertical = (flips & 2) != 0;
+                i32 vw = std::max(i32(std::lround(size.w * zoom)), 1), vh = std::max(i32(std::lround(size.h * zoom)), 1);
+                canvas.viewRect = CIntRect(at.left, at.top, at.left + vw, at.top + vh);
+                std::vector<CPixel> fast = drawn(clip, false), plain = drawn(clip, true);
+                ASSERT_EQ(fast.size(), plain.size());
+                size_t differ = 0, first = 0;
+                for (size_t i = 0; i < fast.size(); ++i)
+                    if (fast[i] != plain[i] && differ++ == 0)
+                        first = i;
+                EXPECT_EQ(differ, 0u) << size.w << "x" << size.h << " zoom " << zoom << " flips " << flips << " first at ("
+                                      << first % 300 << ", " << first / 300 << ")";
+            }
+    }
+}
+
+// The largest blocks the fast rows take, about 255 pixels a side, of white:
+// each channel's column sums come to the top of a 16-bit lane without
+// wrapping, and the average is white again.
+TEST_F(CanvasViewRender, WidestBlocksAverageWhiteToWhite)
+{
+    Show(520, 520, 0, 0);
+    for (i32 y = 0; y < 520; ++y)
+        for (i32 x = 0; x < 520; ++x)
+            canvas.displayImage->PixelRow(y)[x] = 0xFFFFFFFFu;
+    canvas.zoom = 1.0f / 255.0f;
+    canvas.viewRect = CIntRect(10, 10, 12, 12);
+    Draw();
+    for (i32 y = 10; y < 12; ++y)
+        for (i32 x = 10; x < 12; ++x)
+            EXPECT_EQ(At(x, y), 0xFFFFFFFFu) << x << "," << y;
+}
