@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Core/vCString.h"
+#include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/Text/CTxWidget.h"
+
+// The chunks the text widget and the text-and-image widget read alike: the
+// font, its sizes and styles, the justification, the text, the list index
+// and the auto size. True when the tag was one of them, with result set
+// (and a failure reported); false, result untouched, for any other tag.
+template<typename Widget, typename Holder>
+bool ParseCommonTextChunk(Widget& widget, u32 tag, vCStream* block, Holder& holder, eResult& result)
+{
+    auto failed = [&result](const char* text) {
+        if (result != eSuccess)
+            ReportError(eResReadError, text);
+        return true;
+    };
+    vCString text;
+    u32 word = 0;
+    f32 value = 0.0f;
+    switch (tag) {
+    case MakeOSType('f', 'o', 'n', 't'):
+        if ((result = ReadWidgetText(block, text)) == eSuccess)
+            result = widget.SetFontName(text, 0, 0);
+        return failed("TxWidget font.");
+    case MakeOSType('f', 's', 'i', 'z'):
+        if ((result = block->ReadFloat(value)) == eSuccess)
+            result = widget.SetPixelSize(RoundWidgetValue(value), 0, 0);
+        return failed("TxWidget fsiz.");
+    case MakeOSType('f', 'p', 's', 'z'):
+        if ((result = block->ReadFloat(value)) == eSuccess)
+            result = widget.SetPointSize(value, 0, 0);
+        return failed("TxWidget fpsz.");
+    // Only the reading can fail this chunk, not the justification it names.
+    case MakeOSType('f', 'j', 's', 't'):
+        if ((result = ReadWidgetText(block, text)) == eSuccess)
+            widget.SetJustification(CTxWidget::JustificationFromText(text), 0, 0);
+        return failed("TxWidget fjst.");
+    case MakeOSType('f', 'b', 'l', 'd'):
+        if ((result = block->ReadULong(word)) == eSuccess)
+            result = widget.SetBold(word == 1, 0, 0);
+        return failed("TxWidget fbld.");
+    case MakeOSType('f', 'i', 't', 'a'):
+        if ((result = block->ReadULong(word)) == eSuccess)
+            result = widget.SetItalic(word == 1, 0, 0);
+        return failed("TxWidget fita.");
+    case MakeOSType('f', 'u', 'd', 'l'):
+        if ((result = block->ReadULong(word)) == eSuccess)
+            result = widget.SetUnderline(word == 1, 0, 0);
+        return failed("TxWidget fudl.");
+    case MakeOSType('t', 'e', 'x', 't'):
+        if ((result = ReadWidgetText(block, text)) == eSuccess)
+            result = widget.SetText(text, 0, 0);
+        return failed("TxWidget text.");
+    case MakeOSType('t', 'x', 'l', 'x'):
+        result = block->ReadLong(holder.textListIndex);
+        return failed("TxWidget txlx.");
+    case MakeOSType('t', 'x', 's', 'z'):
+        if ((result = block->ReadULong(word)) == eSuccess)
+            widget.SetAutoSize(word == 1);
+        return failed("TxWidget txsz.");
+    default:
+        return false;
+    }
+}
