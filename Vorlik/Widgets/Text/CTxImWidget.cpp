@@ -227,20 +227,17 @@ eResult CTxImWidget::SetUnderline(u32 flag, u32 resize, u32 redraw)
 
 eResult CTxImWidget::SetSpacingScale(f32 value, u32 resize, u32 redraw)
 {
-    m_textBlock.GetTextRenderer().spacingScale = value;
-    return m_textBlock.RenderText(resize, redraw);
+    return m_textBlock.SetSpacingScale(value, resize, redraw);
 }
 
 eResult CTxImWidget::SetLineSpacing(f32 value, u32 resize, u32 redraw)
 {
-    m_textBlock.GetTextRenderer().lineSpacing = value;
-    return m_textBlock.RenderText(resize, redraw);
+    return m_textBlock.SetLineSpacing(value, resize, redraw);
 }
 
 eResult CTxImWidget::SetWidthScale(f32 value, u32 resize, u32 redraw)
 {
-    m_textBlock.GetTextRenderer().widthScale = value;
-    return m_textBlock.RenderText(resize, redraw);
+    return m_textBlock.SetWidthScale(value, resize, redraw);
 }
 
 eResult CTxImWidget::ParseChunk(u32 tag, vCStream* block, CWidgetDataHolder* base)

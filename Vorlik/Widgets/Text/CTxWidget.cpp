@@ -176,8 +176,7 @@ i32 CTxWidget::GetTextListIndex() const
 
 eResult CTxWidget::SetFontName(const vCString& name, u32 resize, u32 redraw)
 {
-    m_renderer.fontName = name;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.fontName, name, resize, redraw);
 }
 
 eResult CTxWidget::SetPixelSize(i32 pixels, u32 resize, u32 redraw)
@@ -196,8 +195,7 @@ eResult CTxWidget::SetPointSize(f32 points, u32 resize, u32 redraw)
 
 eResult CTxWidget::SetJustification(i32 justification, u32 resize, u32 redraw)
 {
-    m_renderer.justification = justification;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.justification, justification, resize, redraw);
 }
 
 eResult CTxWidget::SetStyle(u32 bold, u32 italic, u32 underline, u32 resize, u32 redraw)
@@ -210,50 +208,42 @@ eResult CTxWidget::SetStyle(u32 bold, u32 italic, u32 underline, u32 resize, u32
 
 eResult CTxWidget::SetBold(u32 flag, u32 resize, u32 redraw)
 {
-    m_renderer.bold = flag;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.bold, flag, resize, redraw);
 }
 
 eResult CTxWidget::SetItalic(u32 flag, u32 resize, u32 redraw)
 {
-    m_renderer.italic = flag;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.italic, flag, resize, redraw);
 }
 
 eResult CTxWidget::SetUnderline(u32 flag, u32 resize, u32 redraw)
 {
-    m_renderer.underline = flag;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.underline, flag, resize, redraw);
 }
 
 eResult CTxWidget::SetWrap(u32 flag, u32 resize, u32 redraw)
 {
-    m_renderer.wrap = flag;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.wrap, flag, resize, redraw);
 }
 
 eResult CTxWidget::SetRotation(u32 rotation, u32 resize, u32 redraw)
 {
-    m_rotation = rotation;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_rotation, rotation, resize, redraw);
 }
 
 eResult CTxWidget::SetSpacingScale(f32 value, u32 resize, u32 redraw)
 {
-    m_renderer.spacingScale = value;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.spacingScale, value, resize, redraw);
 }
 
 eResult CTxWidget::SetLineSpacing(f32 value, u32 resize, u32 redraw)
 {
-    m_renderer.lineSpacing = value;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.lineSpacing, value, resize, redraw);
 }
 
 eResult CTxWidget::SetWidthScale(f32 value, u32 resize, u32 redraw)
 {
-    m_renderer.widthScale = value;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.widthScale, value, resize, redraw);
 }
 
 void CTxWidget::SetColour(const CPixel& value, u32 redraw)
