@@ -18,20 +18,12 @@
 
 namespace {
 
-constexpr u32 Tag(const char (&t)[5])
-{
-    return MakeOSType(t[0], t[1], t[2], t[3]);
-}
+using text_chunks::Fail;
+using text_chunks::Tag;
 
 eResult ParseTextChunk(CWidget* widget, u32 tag, vCStream* block, CWidget::CWidgetDataHolder* holder)
 {
     return static_cast<CTxWidget*>(widget)->ParseChunk(tag, block, holder);
-}
-
-eResult Fail(eResult code, const char* text)
-{
-    ReportError(eResReadError, text);
-    return code;
 }
 
 // Drops an object the widget owned: a pooled one belongs to its pool.

@@ -7,6 +7,23 @@
 #include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
 
+namespace text_chunks {
+
+// A chunk's tag from its four letters.
+constexpr u32 Tag(const char (&t)[5])
+{
+    return MakeOSType(t[0], t[1], t[2], t[3]);
+}
+
+// Reports a chunk that could not be read, and answers its failure.
+inline eResult Fail(eResult code, const char* text)
+{
+    ReportError(eResReadError, text);
+    return code;
+}
+
+}
+
 // The chunks the text widget and the text-and-image widget read alike: the
 // font, its sizes and styles, the justification, the text, the list index
 // and the auto size. True when the tag was one of them, with result set
@@ -23,43 +40,43 @@ bool ParseCommonTextChunk(Widget& widget, u32 tag, vCStream* block, Holder& hold
     u32 word = 0;
     f32 value = 0.0f;
     switch (tag) {
-    case MakeOSType('f', 'o', 'n', 't'):
+    case text_chunks::Tag("font"):
         if ((result = ReadWidgetText(block, text)) == eSuccess)
             result = widget.SetFontName(text, 0, 0);
         return failed("TxWidget font.");
-    case MakeOSType('f', 's', 'i', 'z'):
+    case text_chunks::Tag("fsiz"):
         if ((result = block->ReadFloat(value)) == eSuccess)
             result = widget.SetPixelSize(RoundWidgetValue(value), 0, 0);
         return failed("TxWidget fsiz.");
-    case MakeOSType('f', 'p', 's', 'z'):
+    case text_chunks::Tag("fpsz"):
         if ((result = block->ReadFloat(value)) == eSuccess)
             result = widget.SetPointSize(value, 0, 0);
         return failed("TxWidget fpsz.");
     // Only the reading can fail this chunk, not the justification it names.
-    case MakeOSType('f', 'j', 's', 't'):
+    case text_chunks::Tag("fjst"):
         if ((result = ReadWidgetText(block, text)) == eSuccess)
             widget.SetJustification(CTxWidget::JustificationFromText(text), 0, 0);
         return failed("TxWidget fjst.");
-    case MakeOSType('f', 'b', 'l', 'd'):
+    case text_chunks::Tag("fbld"):
         if ((result = block->ReadULong(word)) == eSuccess)
             result = widget.SetBold(word == 1, 0, 0);
         return failed("TxWidget fbld.");
-    case MakeOSType('f', 'i', 't', 'a'):
+    case text_chunks::Tag("fita"):
         if ((result = block->ReadULong(word)) == eSuccess)
             result = widget.SetItalic(word == 1, 0, 0);
         return failed("TxWidget fita.");
-    case MakeOSType('f', 'u', 'd', 'l'):
+    case text_chunks::Tag("fudl"):
         if ((result = block->ReadULong(word)) == eSuccess)
             result = widget.SetUnderline(word == 1, 0, 0);
         return failed("TxWidget fudl.");
-    case MakeOSType('t', 'e', 'x', 't'):
+    case text_chunks::Tag("text"):
         if ((result = ReadWidgetText(block, text)) == eSuccess)
             result = widget.SetText(text, 0, 0);
         return failed("TxWidget text.");
-    case MakeOSType('t', 'x', 'l', 'x'):
+    case text_chunks::Tag("txlx"):
         result = block->ReadLong(holder.textListIndex);
         return failed("TxWidget txlx.");
-    case MakeOSType('t', 'x', 's', 'z'):
+    case text_chunks::Tag("txsz"):
         if ((result = block->ReadULong(word)) == eSuccess)
             widget.SetAutoSize(word == 1);
         return failed("TxWidget txsz.");
