@@ -43,13 +43,9 @@ eResult CWidgetEffectCutout::UpdateBounds()
 {
     i32 w = 0;
     i32 h = 0;
-    if (!OwnerExtent(owner, w, h))
-        return eSuccess;
-    bounds = CIntRect(0, 0, w, h);
-    if (!silhouette)
-        silhouette = new CRLE8;
-    if (!silhouette)
-        return eOutOfMemory;
+    eResult result = eSuccess;
+    if (!ReadyOwnerSurface(owner, bounds, silhouette, w, h, result))
+        return result;
     CImage8 solid(w, h);
     if (!solid.hasPixels)
         return eOutOfMemory;
@@ -59,7 +55,7 @@ eResult CWidgetEffectCutout::UpdateBounds()
             return eOutOfMemory;
         nav.Fill(255);
     }
-    eResult result = silhouette->Encode(solid);
+    result = silhouette->Encode(solid);
     if (result != eSuccess)
         return result;
     return BuildCutoutMask();
@@ -67,18 +63,14 @@ eResult CWidgetEffectCutout::UpdateBounds()
 
 eResult CWidgetEffectCutout::Update(CImage* image)
 {
-    if (!image || !image->hasPixels || (owner && owner->GetOpaqueBlit()))
+    if (LacksSourceImage(owner, image))
         return UpdateBounds();
     i32 w = 0;
     i32 h = 0;
-    if (!OwnerExtent(owner, w, h))
-        return eSuccess;
-    bounds = CIntRect(0, 0, w, h);
-    if (!silhouette)
-        silhouette = new CRLE8;
-    if (!silhouette)
-        return eOutOfMemory;
-    eResult result = silhouette->EncodeChannel(*image, 1);
+    eResult result = eSuccess;
+    if (!ReadyOwnerSurface(owner, bounds, silhouette, w, h, result))
+        return result;
+    result = silhouette->EncodeChannel(*image, 1);
     if (result != eSuccess)
         return result;
     return BuildCutoutMask();

@@ -183,30 +183,17 @@ void CWidgetEffectGradient::SourceRow(const Geometry& g, i32 x, i32 y, CPixel* o
 
 eResult CWidgetEffectGradient::UpdateBounds()
 {
-    delete preRendered;
-    preRendered = nullptr;
-    i32 w = 0;
-    i32 h = 0;
-    if (OwnerExtent(owner, w, h))
-        bounds = CIntRect(0, 0, w, h);
-    return eSuccess;
+    return DropPreRendered(owner, bounds, preRendered);
 }
 
 eResult CWidgetEffectGradient::Update(CImage* image)
 {
-    if (!image || !image->hasPixels || (owner && owner->GetOpaqueBlit()))
+    if (LacksSourceImage(owner, image))
         return UpdateBounds();
     i32 w = 0;
     i32 h = 0;
-    if (!OwnerExtent(owner, w, h))
-        return eSuccess;
-    bounds = CIntRect(0, 0, w, h);
-    if (!preRendered)
-        preRendered = new CImage;
-    if (!preRendered)
-        return eOutOfMemory;
-    eResult result = preRendered->SetSize(w, h);
-    if (result != eSuccess)
+    eResult result = eSuccess;
+    if (!ReadyPreRendered(owner, bounds, preRendered, w, h, result))
         return result;
     if (gradient.dirty)
         gradient.BuildTable();

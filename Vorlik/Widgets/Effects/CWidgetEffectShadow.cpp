@@ -232,7 +232,7 @@ eResult CWidgetEffectShadow::UpdateBounds()
 
 eResult CWidgetEffectShadow::Update(CImage* image)
 {
-    if (!image || !image->hasPixels || (owner && owner->GetOpaqueBlit()))
+    if (LacksSourceImage(owner, image))
         return UpdateBounds();
     i32 w = 0;
     i32 h = 0;

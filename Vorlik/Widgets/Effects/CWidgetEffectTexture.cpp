@@ -16,30 +16,17 @@ u32 CWidgetEffectTexture::GetEffectType() const
 
 eResult CWidgetEffectTexture::UpdateBounds()
 {
-    delete preRendered;
-    preRendered = nullptr;
-    i32 w = 0;
-    i32 h = 0;
-    if (OwnerExtent(owner, w, h))
-        bounds = CIntRect(0, 0, w, h);
-    return eSuccess;
+    return DropPreRendered(owner, bounds, preRendered);
 }
 
 eResult CWidgetEffectTexture::Update(CImage* image)
 {
-    if (!image || !image->hasPixels || (owner && owner->GetOpaqueBlit()))
+    if (LacksSourceImage(owner, image))
         return UpdateBounds();
     i32 w = 0;
     i32 h = 0;
-    if (!OwnerExtent(owner, w, h))
-        return eSuccess;
-    bounds = CIntRect(0, 0, w, h);
-    if (!preRendered)
-        preRendered = new CImage;
-    if (!preRendered)
-        return eOutOfMemory;
-    eResult result = preRendered->SetSize(w, h);
-    if (result != eSuccess)
+    eResult result = eSuccess;
+    if (!ReadyPreRendered(owner, bounds, preRendered, w, h, result))
         return result;
     CImNav made(preRendered);
     CImNav source(image);

@@ -27,3 +27,28 @@ bool OwnerExtent(const CWidget* owner, i32& w, i32& h)
     h = owner->rect.Height();
     return w > 0 && h > 0;
 }
+
+bool LacksSourceImage(const CWidget* owner, const CImage* image)
+{
+    return !image || !image->hasPixels || (owner && owner->GetOpaqueBlit());
+}
+
+bool ReadyPreRendered(const CWidget* owner, CIntRect& bounds, CImage*& preRendered, i32& w, i32& h,
+    eResult& result)
+{
+    if (!ReadyOwnerSurface(owner, bounds, preRendered, w, h, result))
+        return false;
+    result = preRendered->SetSize(w, h);
+    return result == eSuccess;
+}
+
+eResult DropPreRendered(const CWidget* owner, CIntRect& bounds, CImage*& preRendered)
+{
+    delete preRendered;
+    preRendered = nullptr;
+    i32 w = 0;
+    i32 h = 0;
+    if (OwnerExtent(owner, w, h))
+        bounds = CIntRect(0, 0, w, h);
+    return eSuccess;
+}

@@ -62,6 +62,39 @@ inline u8* ByteRow(const CImage8* image, i32 y)
 // The owner's width and height, or false when either is not positive.
 bool OwnerExtent(const CWidget* owner, i32& w, i32& h);
 
+// No image to build from: none, one without pixels, or an owner drawn with
+// Opaque Blit. The effects then keep to their bounds alone.
+bool LacksSourceImage(const CWidget* owner, const CImage* image);
+
+// The owner's rectangle as the effect's bounds, and the object the effect
+// builds into, made when missing. False with result eSuccess when the owner
+// has no extent (nothing to build), false with eOutOfMemory when the object
+// cannot be made.
+template<typename Object>
+bool ReadyOwnerSurface(const CWidget* owner, CIntRect& bounds, Object*& slot, i32& w, i32& h, eResult& result)
+{
+    result = eSuccess;
+    if (!OwnerExtent(owner, w, h))
+        return false;
+    bounds = CIntRect(0, 0, w, h);
+    if (!slot)
+        slot = new Object;
+    if (!slot) {
+        result = eOutOfMemory;
+        return false;
+    }
+    return true;
+}
+
+// As above for a pre-rendered image, which is also brought to the owner's
+// size; false with the failure when that cannot be done.
+bool ReadyPreRendered(const CWidget* owner, CIntRect& bounds, CImage*& preRendered, i32& w, i32& h,
+    eResult& result);
+
+// The pre-rendered image dropped (it is made again on the next update) and
+// the bounds kept to the owner's rectangle.
+eResult DropPreRendered(const CWidget* owner, CIntRect& bounds, CImage*& preRendered);
+
 // The target locked over a rectangle given in the widget's coordinates,
 // with the widget point of the navigator's first pixel.
 class CEffectTarget {

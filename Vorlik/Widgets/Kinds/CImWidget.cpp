@@ -114,27 +114,22 @@ eResult CImWidget::SetImageIndex(i32 index, u32 sizeToImage, u32 redraw)
 
 eResult CImWidget::NextImage(u32 sizeToImage, u32 redraw)
 {
-    if (!imageList || imageList->images.count < 2)
-        return eBadParameter;
-    i32 next = imageList->current + 1;
-    if (next >= imageList->images.count || next < 0)
-        next = 0;
-    return SetImageIndex(next, sizeToImage, redraw);
+    return NextImageOf(*this, imageList, sizeToImage, redraw);
 }
 
 u32 CImWidget::IsImageCompressed() const
 {
-    return image && image->IsCompressed() ? 1 : 0;
+    return IsCompressedOf(image);
 }
 
 eResult CImWidget::CompressImage()
 {
-    return image && !image->IsCompressed() ? image->Compress() : eSuccess;
+    return CompressOf(image);
 }
 
 eResult CImWidget::DecompressImage()
 {
-    return image && image->IsCompressed() ? image->Decompress() : eSuccess;
+    return DecompressOf(image);
 }
 
 // ---- surface ----
@@ -195,49 +190,22 @@ eResult CImWidget::Render(const CIntRect& clip, CImage* target, u32 incoming)
 
 u32 CImWidget::HitTest(const CIntPoint& point)
 {
-    if (opaqueThreshold == 0)
-        return 1;
-    if (!image || point.x < 0 || point.y < 0 || point.x >= image->width || point.y >= image->height)
-        return 0;
-    u32 alpha = 0;
-    if (!ImageAlphaAt(*image, point, alpha))
-        return 0;
-    return alpha >= opaqueThreshold ? 1 : 0;
+    return HitTestImageOf(*this, image, point);
 }
 
 eResult CImWidget::RenderMask(CImage8* mask)
 {
-    if (!mask || !mask->hasPixels || mask->IsCompressed())
-        return eSuccess;
-    if (opaqueBlit)
-        return FillMaskCorner(mask, GetWidth(), GetHeight(), 255);
-    if (image && image->hasPixels) {
-        CIntRect area(0, 0, std::min(mask->width, image->width), std::min(mask->height, image->height));
-        if (!area.IsEmpty())
-            return CopyAlphaIntoMask(*image, mask, area);
-    }
-    return CCoWidget::RenderMask(mask);
+    return RenderMaskOf(*this, image, mask);
 }
 
 eResult CImWidget::UpdateEffect(CWidgetEffectBase* effect, u32 redraw)
 {
-    if (image) {
-        eResult result = UpdateEffectFromImage(effect, *image);
-        if (result != eSuccess)
-            return result;
-    }
-    RecalcEffectArea();
-    InvalidateVisible(redraw);
-    return eSuccess;
+    return FinishEffectUpdate(*this, image ? UpdateEffectFromImage(effect, *image) : eSuccess, redraw);
 }
 
 eResult CImWidget::RefreshEffects(u32 redraw)
 {
-    eResult result = UpdateAllEffects();
-    if (result != eSuccess)
-        return result;
-    InvalidateVisible(redraw);
-    return eSuccess;
+    return RefreshEffectsOf(*this, redraw);
 }
 
 // ---- blending two images ----

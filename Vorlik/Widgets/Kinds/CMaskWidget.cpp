@@ -88,12 +88,7 @@ eResult CMaskWidget::SetImageIndex(i32 index, u32 sizeToImage, u32 redraw)
 
 eResult CMaskWidget::NextImage(u32 sizeToImage, u32 redraw)
 {
-    if (!imageList || imageList->images.count < 2)
-        return eBadParameter;
-    i32 next = imageList->current + 1;
-    if (next >= imageList->images.count || next < 0)
-        next = 0;
-    return SetImageIndex(next, sizeToImage, redraw);
+    return NextImageOf(*this, imageList, sizeToImage, redraw);
 }
 
 i32 CMaskWidget::GetImageIndex() const
@@ -103,17 +98,17 @@ i32 CMaskWidget::GetImageIndex() const
 
 u32 CMaskWidget::IsImageCompressed() const
 {
-    return mask && mask->IsCompressed() ? 1 : 0;
+    return IsCompressedOf(mask);
 }
 
 eResult CMaskWidget::CompressImage()
 {
-    return mask && !mask->IsCompressed() ? mask->Compress() : eSuccess;
+    return CompressOf(mask);
 }
 
 eResult CMaskWidget::DecompressImage()
 {
-    return mask && mask->IsCompressed() ? mask->Decompress() : eSuccess;
+    return DecompressOf(mask);
 }
 
 eResult CMaskWidget::OnSizeChanged()
@@ -158,49 +153,20 @@ eResult CMaskWidget::Render(const CIntRect& clip, CImage* target, u32 incoming)
 
 u32 CMaskWidget::HitTest(const CIntPoint& point)
 {
-    if (opaqueThreshold == 0)
-        return 1;
-    if (!mask || point.x < 0 || point.y < 0 || point.x >= mask->width || point.y >= mask->height)
-        return 0;
-    u32 value = 0;
-    if (!MaskByteAt(*mask, point, value))
-        return 0;
-    return value >= opaqueThreshold ? 1 : 0;
+    return HitTestImageOf(*this, mask, point);
 }
 
 eResult CMaskWidget::RenderMask(CImage8* into)
 {
-    if (!into || !into->hasPixels || into->IsCompressed())
-        return eSuccess;
-    if (opaqueBlit)
-        return FillMaskCorner(into, GetWidth(), GetHeight(), 255);
-    if (mask && mask->hasPixels) {
-        CIntRect area(0, 0, std::min(into->width, mask->width), std::min(into->height, mask->height));
-        if (!area.IsEmpty())
-            return CopyMaskIntoMask(*mask, into, area);
-    }
-    return CCoWidget::RenderMask(into);
+    return RenderMaskOf(*this, mask, into);
 }
 
 eResult CMaskWidget::UpdateEffect(CWidgetEffectBase* effect, u32 redraw)
 {
-    if (mask) {
-        eResult result = UpdateEffectFromMask(effect, *mask, colour);
-        if (result != eSuccess)
-            return result;
-        RecalcEffectArea();
-    } else {
-        RecalcEffectArea();
-    }
-    InvalidateVisible(redraw);
-    return eSuccess;
+    return FinishEffectUpdate(*this, mask ? UpdateEffectFromMask(effect, *mask, colour) : eSuccess, redraw);
 }
 
 eResult CMaskWidget::RefreshEffects(u32 redraw)
 {
-    eResult result = UpdateAllEffects();
-    if (result != eSuccess)
-        return result;
-    InvalidateVisible(redraw);
-    return eSuccess;
+    return RefreshEffectsOf(*this, redraw);
 }

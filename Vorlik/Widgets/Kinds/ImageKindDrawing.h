@@ -13,6 +13,7 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Pixels/CPixel.h"
+#include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/Kinds/ImageChunks.h"
 
 class CWidgetEffectBase;
@@ -49,6 +50,83 @@ eResult CopyMaskIntoMask(CImage8& source, CImage8* mask, const CIntRect& area);
 eResult UpdateEffectFromImage(CWidgetEffectBase* effect, CImage& image);
 eResult UpdateEffectFromMask(CWidgetEffectBase* effect, CImage8& mask, CPixel colour);
 
+// The two image classes under one name, so the widgets' shared steps below
+// pick the 32-bit or 8-bit form by overload.
+inline bool SilhouetteValueAt(CImage& image, const CIntPoint& point, u32& value)
+{
+    return ImageAlphaAt(image, point, value);
+}
+
+inline bool SilhouetteValueAt(CImage8& mask, const CIntPoint& point, u32& value)
+{
+    return MaskByteAt(mask, point, value);
+}
+
+inline eResult CopySilhouetteIntoMask(CImage& image, CImage8* mask, const CIntRect& area)
+{
+    return CopyAlphaIntoMask(image, mask, area);
+}
+
+inline eResult CopySilhouetteIntoMask(CImage8& source, CImage8* mask, const CIntRect& area)
+{
+    return CopyMaskIntoMask(source, mask, area);
+}
+
+// A hit wherever the widget has no threshold; otherwise where the image's
+// alpha (or mask byte) at the point reaches it.
+template<typename Image, typename Widget>
+u32 HitTestImageOf(const Widget& widget, Image* slot, const CIntPoint& point)
+{
+    if (widget.opaqueThreshold == 0)
+        return 1;
+    if (!slot || point.x < 0 || point.y < 0 || point.x >= slot->width || point.y >= slot->height)
+        return 0;
+    u32 value = 0;
+    if (!SilhouetteValueAt(*slot, point, value))
+        return 0;
+    return value >= widget.opaqueThreshold ? 1 : 0;
+}
+
+// The widget's silhouette: its whole rectangle with Opaque Blit, else the
+// image's alpha (or mask bytes) over the part both cover, else the colour
+// widget's.
+template<typename Image, typename Widget>
+eResult RenderMaskOf(Widget& widget, Image* slot, CImage8* into)
+{
+    if (!into || !into->hasPixels || into->IsCompressed())
+        return eSuccess;
+    if (widget.opaqueBlit)
+        return FillMaskCorner(into, widget.GetWidth(), widget.GetHeight(), 255);
+    if (slot && slot->hasPixels) {
+        CIntRect area(0, 0, std::min(into->width, slot->width), std::min(into->height, slot->height));
+        if (!area.IsEmpty())
+            return CopySilhouetteIntoMask(*slot, into, area);
+    }
+    return widget.CCoWidget::RenderMask(into);
+}
+
+// After an effect is rebuilt (rebuilt is its result): the effect area and
+// the visible part brought up to date, unless the rebuild failed.
+template<typename Widget>
+eResult FinishEffectUpdate(Widget& widget, eResult rebuilt, u32 redraw)
+{
+    if (rebuilt != eSuccess)
+        return rebuilt;
+    widget.RecalcEffectArea();
+    widget.InvalidateVisible(redraw);
+    return eSuccess;
+}
+
+template<typename Widget>
+eResult RefreshEffectsOf(Widget& widget, u32 redraw)
+{
+    eResult result = widget.UpdateAllEffects();
+    if (result != eSuccess)
+        return result;
+    widget.InvalidateVisible(redraw);
+    return eSuccess;
+}
+
 // ---- ownership and loading ----
 
 template<typename Image>
@@ -68,6 +146,37 @@ eResult SetListOf(List*& slot, List* list)
         delete slot;
     slot = list;
     return eSuccess;
+}
+
+// The list's next image after its current one, back to the first past the
+// end; a list of fewer than two images has none.
+template<typename List, typename Widget>
+eResult NextImageOf(Widget& widget, List* list, u32 sizeToImage, u32 redraw)
+{
+    if (!list || list->images.count < 2)
+        return eBadParameter;
+    i32 next = list->current + 1;
+    if (next >= list->images.count || next < 0)
+        next = 0;
+    return widget.SetImageIndex(next, sizeToImage, redraw);
+}
+
+template<typename Image>
+u32 IsCompressedOf(const Image* slot)
+{
+    return slot && slot->IsCompressed() ? 1 : 0;
+}
+
+template<typename Image>
+eResult CompressOf(Image* slot)
+{
+    return slot && !slot->IsCompressed() ? slot->Compress() : eSuccess;
+}
+
+template<typename Image>
+eResult DecompressOf(Image* slot)
+{
+    return slot && slot->IsCompressed() ? slot->Decompress() : eSuccess;
 }
 
 // Resamples a plain or run-length image over the whole of a plain one.

@@ -13,23 +13,16 @@
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
+#include "Vorlik/Widgets/Text/TextChunks.h"
 
 namespace {
 
-constexpr u32 Tag(const char (&t)[5])
-{
-    return MakeOSType(t[0], t[1], t[2], t[3]);
-}
+using text_chunks::Fail;
+using text_chunks::Tag;
 
 eResult ParseTextImageChunk(CWidget* widget, u32 tag, vCStream* block, CWidget::CWidgetDataHolder* holder)
 {
     return static_cast<CTxImWidget*>(widget)->ParseChunk(tag, block, holder);
-}
-
-eResult Fail(eResult code, const char* text)
-{
-    ReportError(eResReadError, text);
-    return code;
 }
 
 }
@@ -226,20 +219,17 @@ eResult CTxImWidget::SetUnderline(u32 flag, u32 resize, u32 redraw)
 
 eResult CTxImWidget::SetSpacingScale(f32 value, u32 resize, u32 redraw)
 {
-    m_textBlock.GetTextRenderer().spacingScale = value;
-    return m_textBlock.RenderText(resize, redraw);
+    return m_textBlock.SetSpacingScale(value, resize, redraw);
 }
 
 eResult CTxImWidget::SetLineSpacing(f32 value, u32 resize, u32 redraw)
 {
-    m_textBlock.GetTextRenderer().lineSpacing = value;
-    return m_textBlock.RenderText(resize, redraw);
+    return m_textBlock.SetLineSpacing(value, resize, redraw);
 }
 
 eResult CTxImWidget::SetWidthScale(f32 value, u32 resize, u32 redraw)
 {
-    m_textBlock.GetTextRenderer().widthScale = value;
-    return m_textBlock.RenderText(resize, redraw);
+    return m_textBlock.SetWidthScale(value, resize, redraw);
 }
 
 eResult CTxImWidget::ParseChunk(u32 tag, vCStream* block, CWidgetDataHolder* base)
@@ -247,55 +237,13 @@ eResult CTxImWidget::ParseChunk(u32 tag, vCStream* block, CWidgetDataHolder* bas
     auto* holder = static_cast<CTxImWidgetDataHolder*>(base);
     vCString text;
     u32 word = 0;
-    f32 value = 0.0f;
     eResult result = eSuccess;
+    if (ParseCommonTextChunk(*this, tag, block, *holder, result))
+        return result;
     switch (tag) {
-    case Tag("font"):
-        if ((result = ReadWidgetText(block, text)) == eSuccess)
-            result = SetFontName(text, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget font.");
-    case Tag("fsiz"):
-        if ((result = block->ReadFloat(value)) == eSuccess)
-            result = SetPixelSize(RoundWidgetValue(value), 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fsiz.");
-    case Tag("fpsz"):
-        if ((result = block->ReadFloat(value)) == eSuccess)
-            result = SetPointSize(value, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fpsz.");
-    case Tag("fbld"):
-        if ((result = block->ReadULong(word)) == eSuccess)
-            result = SetBold(word == 1, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fbld.");
-    case Tag("fita"):
-        if ((result = block->ReadULong(word)) == eSuccess)
-            result = SetItalic(word == 1, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fita.");
-    case Tag("fudl"):
-        if ((result = block->ReadULong(word)) == eSuccess)
-            result = SetUnderline(word == 1, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fudl.");
-    case Tag("text"):
-        if ((result = ReadWidgetText(block, text)) == eSuccess)
-            result = SetText(text, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget text.");
     case Tag("txls"):
         if ((result = ReadWidgetText(block, holder->textListName)) != eSuccess)
             return Fail(result, "TxWidget txls.");
-        return eSuccess;
-    case Tag("txlx"):
-        if ((result = block->ReadLong(holder->textListIndex)) != eSuccess)
-            return Fail(result, "TxWidget txlx.");
-        return eSuccess;
-    case Tag("txsz"):
-        if ((result = block->ReadULong(word)) != eSuccess)
-            return Fail(result, "TxWidget txsz.");
-        SetAutoSize(word == 1);
-        return eSuccess;
-    // The widget's own justification, mapped as a label's.
-    case Tag("fjst"):
-        if ((result = ReadWidgetText(block, text)) != eSuccess)
-            return Fail(result, "TxWidget fjst.");
-        SetJustification(CTxWidget::JustificationFromText(text), 0, 0);
         return eSuccess;
     case Tag("imag"):
         if ((result = ReadWidgetText(block, holder->imageName)) != eSuccess)

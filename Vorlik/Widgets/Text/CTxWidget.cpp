@@ -14,23 +14,16 @@
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
+#include "Vorlik/Widgets/Text/TextChunks.h"
 
 namespace {
 
-constexpr u32 Tag(const char (&t)[5])
-{
-    return MakeOSType(t[0], t[1], t[2], t[3]);
-}
+using text_chunks::Fail;
+using text_chunks::Tag;
 
 eResult ParseTextChunk(CWidget* widget, u32 tag, vCStream* block, CWidget::CWidgetDataHolder* holder)
 {
     return static_cast<CTxWidget*>(widget)->ParseChunk(tag, block, holder);
-}
-
-eResult Fail(eResult code, const char* text)
-{
-    ReportError(eResReadError, text);
-    return code;
 }
 
 // Drops an object the widget owned: a pooled one belongs to its pool.
@@ -175,8 +168,7 @@ i32 CTxWidget::GetTextListIndex() const
 
 eResult CTxWidget::SetFontName(const vCString& name, u32 resize, u32 redraw)
 {
-    m_renderer.fontName = name;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.fontName, name, resize, redraw);
 }
 
 eResult CTxWidget::SetPixelSize(i32 pixels, u32 resize, u32 redraw)
@@ -195,8 +187,7 @@ eResult CTxWidget::SetPointSize(f32 points, u32 resize, u32 redraw)
 
 eResult CTxWidget::SetJustification(i32 justification, u32 resize, u32 redraw)
 {
-    m_renderer.justification = justification;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.justification, justification, resize, redraw);
 }
 
 eResult CTxWidget::SetStyle(u32 bold, u32 italic, u32 underline, u32 resize, u32 redraw)
@@ -209,50 +200,42 @@ eResult CTxWidget::SetStyle(u32 bold, u32 italic, u32 underline, u32 resize, u32
 
 eResult CTxWidget::SetBold(u32 flag, u32 resize, u32 redraw)
 {
-    m_renderer.bold = flag;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.bold, flag, resize, redraw);
 }
 
 eResult CTxWidget::SetItalic(u32 flag, u32 resize, u32 redraw)
 {
-    m_renderer.italic = flag;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.italic, flag, resize, redraw);
 }
 
 eResult CTxWidget::SetUnderline(u32 flag, u32 resize, u32 redraw)
 {
-    m_renderer.underline = flag;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.underline, flag, resize, redraw);
 }
 
 eResult CTxWidget::SetWrap(u32 flag, u32 resize, u32 redraw)
 {
-    m_renderer.wrap = flag;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.wrap, flag, resize, redraw);
 }
 
 eResult CTxWidget::SetRotation(u32 rotation, u32 resize, u32 redraw)
 {
-    m_rotation = rotation;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_rotation, rotation, resize, redraw);
 }
 
 eResult CTxWidget::SetSpacingScale(f32 value, u32 resize, u32 redraw)
 {
-    m_renderer.spacingScale = value;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.spacingScale, value, resize, redraw);
 }
 
 eResult CTxWidget::SetLineSpacing(f32 value, u32 resize, u32 redraw)
 {
-    m_renderer.lineSpacing = value;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.lineSpacing, value, resize, redraw);
 }
 
 eResult CTxWidget::SetWidthScale(f32 value, u32 resize, u32 redraw)
 {
-    m_renderer.widthScale = value;
-    return RenderText(resize, redraw);
+    return SetAndRender(m_renderer.widthScale, value, resize, redraw);
 }
 
 void CTxWidget::SetColour(const CPixel& value, u32 redraw)
@@ -391,55 +374,14 @@ eResult CTxWidget::ParseChunk(u32 tag, vCStream* block, CWidgetDataHolder* base)
     auto* holder = static_cast<CTxWidgetDataHolder*>(base);
     vCString text;
     u32 word = 0;
-    f32 value = 0.0f;
     eResult result = eSuccess;
+    if (ParseCommonTextChunk(*this, tag, block, *holder, result))
+        return result;
     switch (tag) {
-    case Tag("font"):
-        if ((result = ReadWidgetText(block, text)) == eSuccess)
-            result = SetFontName(text, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget font.");
-    case Tag("fsiz"):
-        if ((result = block->ReadFloat(value)) == eSuccess)
-            result = SetPixelSize(RoundWidgetValue(value), 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fsiz.");
-    case Tag("fpsz"):
-        if ((result = block->ReadFloat(value)) == eSuccess)
-            result = SetPointSize(value, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fpsz.");
-    case Tag("fjst"):
-        if ((result = ReadWidgetText(block, text)) != eSuccess)
-            return Fail(result, "TxWidget fjst.");
-        SetJustification(JustificationFromText(text), 0, 0);
-        return eSuccess;
-    case Tag("fbld"):
-        if ((result = block->ReadULong(word)) == eSuccess)
-            result = SetBold(word == 1, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fbld.");
-    case Tag("fita"):
-        if ((result = block->ReadULong(word)) == eSuccess)
-            result = SetItalic(word == 1, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fita.");
-    case Tag("fudl"):
-        if ((result = block->ReadULong(word)) == eSuccess)
-            result = SetUnderline(word == 1, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget fudl.");
-    case Tag("text"):
-        if ((result = ReadWidgetText(block, text)) == eSuccess)
-            result = SetText(text, 0, 0);
-        return result == eSuccess ? result : Fail(result, "TxWidget text.");
     case Tag("txls"):
         if ((result = ReadWidgetText(block, text)) != eSuccess)
             return Fail(result, "TxWidget txls.");
         holder->textListName = text;
-        return eSuccess;
-    case Tag("txlx"):
-        if ((result = block->ReadLong(holder->textListIndex)) != eSuccess)
-            return Fail(result, "TxWidget txlx.");
-        return eSuccess;
-    case Tag("txsz"):
-        if ((result = block->ReadULong(word)) != eSuccess)
-            return Fail(result, "TxWidget txsz.");
-        SetAutoSize(word == 1);
         return eSuccess;
     case Tag("txwr"):
         if ((result = block->ReadULong(word)) != eSuccess)

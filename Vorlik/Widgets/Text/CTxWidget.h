@@ -89,6 +89,14 @@ public:
     static i32 JustificationFromText(const vCString& text);
 
 private:
+    // One setting of the text's look changed, then the text rendered anew.
+    template<typename Field, typename Value>
+    eResult SetAndRender(Field& field, const Value& value, u32 resize, u32 redraw)
+    {
+        field = value;
+        return RenderText(resize, redraw);
+    }
+
     eResult RenderRotated(const vCString& text);
     eResult EnsureMask();
     eResult FinishReading(CTxWidgetDataHolder* holder, vCStream* stream);

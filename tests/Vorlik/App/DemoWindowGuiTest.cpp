@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -13,34 +10,16 @@
 #include <string>
 #include <thread>
 
+#include "support/DemoProcess.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/Oracles.h"
-
-extern char** environ;
 
 namespace {
 
 const char* const kDemo = VELMORA_BINARY_DIR "/tests/apps/colour_window_demo";
 // The name the demo gives its root widget.
 const char* const kRootName = "Velmora Colour Widgets";
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-long FileSize(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
-}
 
 int Field(const std::string& report, const std::string& name)
 {
@@ -49,40 +28,14 @@ int Field(const std::string& report, const std::string& name)
 }
 
 // The demo, started with its watch files named in its environment.
-class Demo {
+class Demo : public DemoProcess {
 public:
     Demo(const std::string& stats, const std::string& dump, const std::string& contents = "")
+        : DemoProcess(kDemo,
+              { { "VELMORA_DEMO_STATS", stats }, { "VELMORA_DEMO_DUMP", dump },
+                  { "VELMORA_DEMO_CONTENTS", contents } })
     {
-        setenv("VELMORA_DEMO_STATS", stats.c_str(), 1);
-        setenv("VELMORA_DEMO_DUMP", dump.c_str(), 1);
-        if (!contents.empty())
-            setenv("VELMORA_DEMO_CONTENTS", contents.c_str(), 1);
-        char* argv[] = { const_cast<char*>(kDemo), nullptr };
-        if (posix_spawn(&m_pid, kDemo, nullptr, nullptr, argv, environ) != 0)
-            m_pid = 0;
-        unsetenv("VELMORA_DEMO_STATS");
-        unsetenv("VELMORA_DEMO_DUMP");
-        unsetenv("VELMORA_DEMO_CONTENTS");
     }
-    ~Demo()
-    {
-        if (m_pid && !m_done) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Started() const { return m_pid != 0; }
-    // True once it ended within `ms`; its wait status then.
-    bool Ended(int ms)
-    {
-        return WaitFor([&] { return m_done || (m_done = waitpid(m_pid, &m_status, WNOHANG) == m_pid); }, ms);
-    }
-    int Status() const { return m_status; }
-
-private:
-    pid_t m_pid { 0 };
-    bool m_done { false };
-    int m_status { -1 };
 };
 
 }

@@ -10,6 +10,8 @@
 
 #include "support/FakeAppServices.h"
 #include "support/ResourceFiles.h"
+#include "support/DemoProcess.h"
+#include "support/GuiDriving.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -24,6 +26,7 @@
 #include "Vorlik/Widgets/CWidgetConstructor.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Kinds/CMaskWidget.h"
+#include "WindowShots.h"
 
 // The root and the splash in real windows under the X server: what the
 // screen shows (import -window, compared by Pillow) equals the offscreen
@@ -32,55 +35,6 @@
 // them.
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-// How many pixels of the window's screenshot differ from the image (opaque,
-// blue first in memory); -1 when they cannot be compared.
-int DifferingPixels(const std::string& id, const CImage& image)
-{
-    TempFolder folder;
-    std::string raw = folder.Path("offscreen.raw");
-    std::string bytes;
-    for (i32 y = 0; y < image.height; ++y)
-        bytes.append(reinterpret_cast<const char*>(image.PixelRow(y)), size_t(image.width) * 4);
-    WriteFileBytes(raw, bytes.data(), bytes.size());
-    std::string shot = folder.Path("shot.png");
-    int status = -1;
-    RunCommand("import -window " + id + " " + Quote(shot) + " 2>&1", &status);
-    if (status != 0)
-        return -1;
-    std::string answer = RunPythonCode(R"(
-import sys
-from PIL import Image
-w, h = int(sys.argv[3]), int(sys.argv[4])
-shot = Image.open(sys.argv[1]).convert("RGB")
-expected = Image.frombytes("RGBA", (w, h), open(sys.argv[2], "rb").read(), "raw", "BGRA").convert("RGB")
-if shot.size != expected.size:
-    print(-1)
-else:
-    a, b = shot.tobytes(), expected.tobytes()
-    print(sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]))
-)", { shot, raw, std::to_string(image.width), std::to_string(image.height) });
-    return answer.empty() ? -1 : std::stoi(answer);
-}
 
 CImage* OpaquePicture(std::mt19937& random, i32 w, i32 h)
 {

@@ -10,6 +10,7 @@
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
+#include "support/WidgetRecordsFixture.h"
 #include "Vorlik/Core/vCResourceDirectory.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Widgets/CCoWidget.h"
@@ -22,56 +23,14 @@
 
 namespace {
 
-vCString Text(const char* text)
-{
-    vCString s;
-    s.Set(text);
-    return s;
-}
+using widget_records::Text;
 
-class WidgetBlocks : public ::testing::Test {
+class WidgetBlocks : public widget_records::RecordsFixture {
 protected:
-    ~WidgetBlocks() override { m_file.Close(); }
-
-    // Writes the records of spec (see widget_records.py) and opens them as
-    // the application's resource file.
-    void Write(const std::string& spec)
+    WidgetBlocks()
+        : RecordsFixture("blocks.vrf")
     {
-        m_file.Close();
-        std::string path = m_temp.Path("blocks.vrf");
-        int status = -1;
-        RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Widgets/support/widget_records.py",
-            { path, spec }, &status);
-        ASSERT_EQ(status, 0) << spec;
-        Open(path);
     }
-
-    void Open(const std::string& path)
-    {
-        m_file.Close();
-        ASSERT_EQ(resource_files::OpenFile(m_file, path), eSuccess);
-        m_app.resourceFile = &m_file;
-    }
-
-    eResult Load(CWidget& widget, const char* name)
-    {
-        m_host.alerts.clear();
-        return widget.GetFromRes(Text(name), nullptr, nullptr);
-    }
-
-    bool Alerted(const std::string& text) const
-    {
-        for (const FakeSystemHost::Alert& alert : m_host.alerts) {
-            if (alert.informativeText.find(text) != std::string::npos || alert.mainText.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    TempFolder m_temp;
-    FakeAppServices m_app;
-    FakeSystemHost m_host;
-    vCFile m_file;
 };
 
 struct UserDataCase {

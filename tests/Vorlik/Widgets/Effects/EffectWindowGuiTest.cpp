@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/DemoProcess.h"
 #include "support/Oracles.h"
 #include "support/ResourceFiles.h"
 #include "support/ShellCommands.h"
@@ -23,8 +21,6 @@
 // the resource compiler writes, shown in a real window by the application
 // object: the window on the screen must show exactly the offscreen image the
 // tree was drawn into.
-
-extern char** environ;
 
 namespace {
 
@@ -223,63 +219,14 @@ imwg 5 Badge {
 }
 )";
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-long FileSize(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // The demo showing the tree of a resource file, ended when the test ends.
-class TreeDemo {
+class TreeDemo : public DemoProcess {
 public:
     TreeDemo(const std::string& tree, const std::string& dump, const std::string& move)
+        : DemoProcess(kDemo,
+              { { "VELMORA_DEMO_TREE", tree }, { "VELMORA_DEMO_DUMP", dump }, { "VELMORA_DEMO_MOVE", move } })
     {
-        setenv("VELMORA_DEMO_TREE", tree.c_str(), 1);
-        setenv("VELMORA_DEMO_DUMP", dump.c_str(), 1);
-        setenv("VELMORA_DEMO_MOVE", move.c_str(), 1);
-        char* argv[] = { const_cast<char*>(kDemo), nullptr };
-        if (posix_spawn(&m_pid, kDemo, nullptr, nullptr, argv, environ) != 0)
-            m_pid = 0;
-        unsetenv("VELMORA_DEMO_TREE");
-        unsetenv("VELMORA_DEMO_DUMP");
-        unsetenv("VELMORA_DEMO_MOVE");
     }
-    ~TreeDemo()
-    {
-        if (m_pid && !m_done) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Started() const { return m_pid != 0; }
-    bool Ended(int ms)
-    {
-        return WaitFor([&] { return m_done || (m_done = waitpid(m_pid, &m_status, WNOHANG) == m_pid); }, ms);
-    }
-    int Status() const { return m_status; }
-
-private:
-    pid_t m_pid { 0 };
-    bool m_done { false };
-    int m_status { -1 };
 };
 
 // Takes the window's screenshot into the artefacts as `name`.png, keeps the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Kinds/support/BlendRecorder.h"
 #include "Kinds/support/KindsFixture.h"
 #include "support/widgets/TestRootWidget.h"
 #include "Vorlik/Core/CMemBlock.h"
@@ -24,35 +25,6 @@
 using namespace kinds_test;
 
 namespace {
-
-struct Blend {
-    u32 amount;
-    CPixel source;
-};
-std::vector<Blend> g_blends;
-
-void RecordBlend(CPixel* dst, u32 amount, const CPixel* src)
-{
-    g_blends.push_back({ amount, *src });
-    *dst = 0x12345678;
-}
-
-// Puts a recording blend in place of the widget blend for a scope.
-class RecordingHook {
-public:
-    RecordingHook()
-        : m_saved(WidgetBlendHook)
-    {
-        g_blends.clear();
-        WidgetBlendHook = RecordBlend;
-    }
-    ~RecordingHook() { WidgetBlendHook = m_saved; }
-    RecordingHook(const RecordingHook&) = delete;
-    RecordingHook& operator=(const RecordingHook&) = delete;
-
-private:
-    WidgetBlendFunc m_saved;
-};
 
 CImage* Filled(i32 w, i32 h, CPixel colour)
 {

@@ -7,6 +7,7 @@
 #include "support/ResourceFiles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
+#include "support/WidgetRecordsFixture.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Widgets/CWidgetConstructor.h"
 #include "Vorlik/Widgets/Shapes/CFrameWidget.h"
@@ -18,48 +19,14 @@
 
 namespace {
 
-vCString Text(const char* text)
-{
-    vCString s;
-    s.Set(text);
-    return s;
-}
+using widget_records::Text;
 
-class ShapeBlocks : public ::testing::Test {
+class ShapeBlocks : public widget_records::RecordsFixture {
 protected:
-    ~ShapeBlocks() override { m_file.Close(); }
-
-    void Write(const std::string& records)
+    ShapeBlocks()
+        : RecordsFixture("shapes.vrf")
     {
-        m_file.Close();
-        std::string path = m_temp.Path("shapes.vrf");
-        int status = -1;
-        RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Widgets/support/widget_records.py",
-            { path, records }, &status);
-        ASSERT_EQ(status, 0) << records;
-        ASSERT_EQ(resource_files::OpenFile(m_file, path), eSuccess);
-        m_app.resourceFile = &m_file;
     }
-
-    eResult Load(CWidget& widget, const char* name)
-    {
-        m_host.alerts.clear();
-        return widget.GetFromRes(Text(name), nullptr, nullptr);
-    }
-
-    bool Alerted(const std::string& text) const
-    {
-        for (const FakeSystemHost::Alert& alert : m_host.alerts) {
-            if (alert.informativeText.find(text) != std::string::npos || alert.mainText.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    TempFolder m_temp;
-    FakeAppServices m_app;
-    FakeSystemHost m_host;
-    vCFile m_file;
 };
 
 }

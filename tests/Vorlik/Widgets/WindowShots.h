@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
+#include "support/WholeFiles.h"
+
+// What the tests of real windows under the X server share beside the
+// platform tests' GUI driving: a window's screenshot compared with the
+// offscreen image it should show.
+
+// How many pixels of the window's screenshot (import -window, compared by
+// Pillow) differ from the image (opaque, blue first in memory); -1 when they
+// cannot be compared.
+inline int DifferingPixels(const std::string& id, const CImage& image)
+{
+    TempFolder folder;
+    std::string raw = folder.Path("offscreen.raw");
+    std::string bytes;
+    for (i32 y = 0; y < image.height; ++y)
+        bytes.append(reinterpret_cast<const char*>(image.PixelRow(y)), size_t(image.width) * 4);
+    WriteFileBytes(raw, bytes.data(), bytes.size());
+    std::string shot = folder.Path("shot.png");
+    int status = -1;
+    RunCommand("import -window " + id + " " + Quote(shot) + " 2>&1", &status);
+    if (status != 0)
+        return -1;
+    std::string answer = RunPythonCode(R"(
+import sys
+from PIL import Image
+w, h = int(sys.argv[3]), int(sys.argv[4])
+shot = Image.open(sys.argv[1]).convert("RGB")
+expected = Image.frombytes("RGBA", (w, h), open(sys.argv[2], "rb").read(), "raw", "BGRA").convert("RGB")
+if shot.size != expected.size:
+    print(-1)
+else:
+    a, b = shot.tobytes(), expected.tobytes()
+    print(sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]))
+)", { shot, raw, std::to_string(image.width), std::to_string(image.height) });
+    return answer.empty() ? -1 : std::stoi(answer);
+}

@@ -1,0 +1,62 @@
+#include "support/DemoProcess.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+long FileSize(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+DemoProcess::DemoProcess(const char* program, const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    for (const auto& [name, value] : environment) {
+        if (!value.empty())
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    char* argv[] = { const_cast<char*>(program), nullptr };
+    if (posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
+        m_pid = 0;
+    for (const auto& entry : environment)
+        unsetenv(entry.first.c_str());
+}
+
+DemoProcess::~DemoProcess()
+{
+    if (m_pid && !m_done) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool DemoProcess::Ended(int ms)
+{
+    return WaitFor([&] { return m_done || (m_done = waitpid(m_pid, &m_status, WNOHANG) == m_pid); }, ms);
+}
