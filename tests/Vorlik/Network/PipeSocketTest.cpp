@@ -306,9 +306,13 @@ TEST_F(PipeSocket, SendsFromTheCallersPayloadAndQueuesWhatTheKernelLeaves)
     before = socket->bytesSent;
     ASSERT_EQ(socket->SendMessage(10, whole), 0u);
     delete whole;
-    EXPECT_EQ(socket->bytesSent - before, CTCPAppSocket::kPieceBytes);
-    EXPECT_EQ(socket->QueuedBytes(), 0u);
+    // The call hands the kernel what it takes at once (all of it unless the
+    // peer is still reading earlier frames) and queues only the rest.
+    u64 direct = socket->bytesSent - before;
+    EXPECT_GT(direct, 0u);
+    EXPECT_EQ(direct + socket->QueuedBytes(), u64(CTCPAppSocket::kPieceBytes));
     expected.push_back("frame 10 " + std::to_string(piece.size()) + " " + Sha256(piece));
+    ASSERT_TRUE(PumpUntil([&] { return socket->QueuedBytes() == 0; }, 20000));
     ASSERT_TRUE(PumpUntil([&] { return socket->state == eSocketConnected; }, 1000));
     list.CloseAllSockets();
     EXPECT_EQ(Capture(), expected);
