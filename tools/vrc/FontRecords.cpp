@@ -14,15 +14,6 @@ namespace {
 
 constexpr uint32_t kFontType = MakeType('f', 'o', 'n', 't');
 
-bool ReadFontBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
 // The program opens face 0 of the stored bytes with FreeType; a file that
 // FreeType cannot open that way would only fail at run time, as a missing
 // face in every label.
@@ -77,7 +68,7 @@ void CompileFont(const Statement& statement, CompileContext& context)
     std::filesystem::path path = context.sourceFolder / std::filesystem::path(Utf16ToUtf8(file));
     context.dependencies.push_back(path.string());
     std::vector<uint8_t> bytes;
-    if (!ReadFontBytes(path, bytes)) {
+    if (!ReadWholeFile(path, bytes)) {
         std::string message = "cannot read " + path.string();
         if (!package.empty()) {
             message += ": it comes with the Debian package " + Utf16ToUtf8(package)

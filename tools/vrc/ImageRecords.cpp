@@ -9,19 +9,6 @@
 
 namespace vrc {
 
-namespace {
-
-bool ReadBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
-}
-
 // imag <id> <name> "file.png": the PNG file, found beside the source, stored
 // whole after its length. It is decoded here so that a damaged file fails
 // the build. A bKGD chunk is refused: the program's reader composites an
@@ -45,7 +32,7 @@ void CompileImage(const Statement& statement, CompileContext& context)
     std::filesystem::path path = FindNamedFile(context, Utf16ToUtf8(file));
     context.dependencies.push_back(path.string());
     std::vector<uint8_t> bytes;
-    if (!ReadBytes(path, bytes)) {
+    if (!ReadWholeFile(path, bytes)) {
         diagnostics.Error(fileWhere, "cannot read " + path.string());
         return;
     }

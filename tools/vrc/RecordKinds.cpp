@@ -1,6 +1,8 @@
 #include "RecordKinds.h"
 
 #include <array>
+#include <fstream>
+#include <iterator>
 
 #include "ShapeWidgetRecords.h"
 #include "TextRules.h"
@@ -58,6 +60,15 @@ std::filesystem::path FindNamedFile(const CompileContext& context, const std::st
             return candidate;
     }
     return beside;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
 }
 
 bool ExpectBlock(const Statement& statement, bool wanted, Diagnostics& diagnostics)

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "Arguments.h"
@@ -28,6 +29,9 @@ struct CompileContext {
 // Where a file a record names is: beside the source, else in the first
 // file folder that has it; the path beside the source when none has it.
 std::filesystem::path FindNamedFile(const CompileContext& context, const std::string& relative);
+
+// The whole of a file a record stores; false when it cannot be read.
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 
 // Each top-level keyword of the sources names one kind of record. A new kind
 // (images, gradients, sounds, fonts, widgets) is one more compiler function

@@ -28,12 +28,11 @@ void CompileSound(const Statement& statement, CompileContext& context)
     const SourceLocation& fileWhere = statement.arguments[2].where;
     std::filesystem::path path = FindNamedFile(context, Utf16ToUtf8(file));
     context.dependencies.push_back(path.string());
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) {
         diagnostics.Error(fileWhere, "cannot read " + path.string());
         return;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     WavFacts facts;
     std::string error;
     if (!CheckWav(bytes, facts, error)) {
