@@ -6,6 +6,8 @@
 #include "Tools/Kinds/CViewTool.h"
 #include "Tools/Paint/CChalkNew.h"
 #include "Tools/Paint/CCrayonNew.h"
+#include "Tools/Paint/CPaletteKnifeNew.h"
+#include "Tools/Paint/CSmudgeNew.h"
 #include "Tools/Paint/CEraserNew.h"
 #include "Tools/Paint/COilPaintNew.h"
 #include "Tools/Paint/CPencilNew.h"
@@ -25,6 +27,8 @@ const struct {
     { kToolPencil, Make<CPencilNew> },
     { kToolCrayon, Make<CCrayonNew> },
     { kToolChalk, Make<CChalkNew> },
+    { kToolPaletteKnife, Make<CPaletteKnifeNew> },
+    { kToolSmudge, Make<CSmudgeNew> },
     { kToolEraser, Make<CEraserNew> },
     { kToolSampler, Make<CSampleTool> },
     { kToolMove, Make<CMoveTool> },

@@ -1,0 +1,3 @@
+#include "Tools/Paint/CPaletteKnifeNew.h"
+
+CPaletteKnifeNew::CPaletteKnifeNew() { toolID = kToolPaletteKnife; }
