@@ -7,6 +7,7 @@
 #include "Tools/Paint/CChalkNew.h"
 #include "Tools/Paint/CCrayonNew.h"
 #include "Tools/Paint/CPaletteKnifeNew.h"
+#include "Tools/Paint/CPenNew.h"
 #include "Tools/Paint/CSmudgeNew.h"
 #include "Tools/Paint/CEraserNew.h"
 #include "Tools/Paint/COilPaintNew.h"
@@ -27,6 +28,7 @@ const struct {
     { kToolPencil, Make<CPencilNew> },
     { kToolCrayon, Make<CCrayonNew> },
     { kToolChalk, Make<CChalkNew> },
+    { kToolPen, Make<CPenNew> },
     { kToolPaletteKnife, Make<CPaletteKnifeNew> },
     { kToolSmudge, Make<CSmudgeNew> },
     { kToolEraser, Make<CEraserNew> },
