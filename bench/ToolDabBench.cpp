@@ -4,7 +4,9 @@
 // head must stay well inside a third of the stroke engine's 30 ms slice.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Document/Canvas/CStrokeContext.h"
 #include "Document/Cells/CPaintCellMap.h"
@@ -155,10 +157,111 @@ BENCHMARK(BM_ToolDab)
     ->Args({ kToolPencil, 50 })
     ->Args({ kToolEraser, 100 })
     ->Args({ kToolEraser, 50 })
+    ->Args({ kToolPen, 100 })
+    ->Args({ kToolPen, 50 })
+    ->Args({ kToolPaletteKnife, 100 })
+    ->Args({ kToolPaletteKnife, 50 })
     ->Args({ kToolCrayon, 100 })
     ->Args({ kToolCrayon, 50 })
     ->Args({ kToolChalk, 100 })
     ->Args({ kToolChalk, 50 })
+    ->Unit(benchmark::kMicrosecond);
+
+}
+
+namespace {
+
+// The pen and the knife over paint, the way a stroke meets them: a field of
+// wet paint, a load holding paint, and the pick-up before the quad. The
+// field under the dab is laid afresh outside the timing before every dab,
+// and ns_per_changed_cell divides the time by the cells one dab changes;
+// compare it with BM_NextCellWalk's ns_per_cell.
+constexpr i32 kWetSide = 512;
+
+struct WetScene : Scene {
+    CPaintCellMap wetMap { kWetSide, kWetSide };
+    CPaintCellNav wetCells { &wetMap };
+    WetScene() { context.cells = &wetCells; }
+    void Lay(i32 left, i32 top, i32 side)
+    {
+        for (i32 y = top; y < top + side; ++y) {
+            wetCells.MoveTo(left, y);
+            for (i32 x = 0; x < side; ++x) {
+                CPaintCell v {};
+                v.colour = (x / 8) % 2 ? 0xFFC02040u : 0xFF2050C0u;
+                v.thickness = 1500;
+                v.wetness = 65535;
+                v.gloss = 200;
+                *wetCells.NextCell(false) = v;
+            }
+        }
+    }
+    std::vector<CPaintCell> Copy(i32 left, i32 top, i32 side)
+    {
+        std::vector<CPaintCell> cells;
+        for (i32 y = top; y < top + side; ++y) {
+            wetCells.MoveTo(left, y);
+            for (i32 x = 0; x < side; ++x)
+                cells.push_back(*wetCells.NextCell(false));
+        }
+        return cells;
+    }
+};
+
+void BM_WetToolDab(benchmark::State& state)
+{
+    RegisterTools();
+    static WetScene scene;
+    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
+    tool->SetSize(f32(state.range(1)) / 100.0f);
+    f32 head = tool->GetDabSize(1.0f);
+    f32 c = kWetSide / 2.0f + 0.3f;
+    tool->LoadBrush();
+    for (CHeadState* h : { &tool->previousHead, &tool->currentHead }) {
+        h->sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
+        h->direction = { 1.0f, 0.0f };
+        h->perpendicular = { 0.0f, 1.0f };
+        h->grainLow = 20;
+        h->grainHigh = 230;
+        // The knife brings nothing of its own: give it paint it gathered.
+        for (CLoadCell& e : h->load)
+            if (PixelAlpha(e.colour) == 0)
+                e = CLoadCell { 0xFF40A060u, (400u << 16) | 300u, 200, 100 };
+    }
+    i32 side = i32(head) + 8;
+    i32 left = kWetSide / 2 - side / 2;
+    auto dab = [&] {
+        tool->previousHead.end0 = { c - head / 2, c - head / 2 };
+        tool->previousHead.end1 = { c - head / 2, c + head / 2 };
+        tool->currentHead.end0 = { c + head / 2, c - head / 2 };
+        tool->currentHead.end1 = { c + head / 2, c + head / 2 };
+        tool->PrepareDab(nullptr, &scene.context);
+        CIntRect dirty;
+        return tool->PaintDabQuad(nullptr, &scene.context, &dirty);
+    };
+    scene.Lay(left, left, side);
+    std::vector<CPaintCell> before = scene.Copy(left, left, side);
+    dab();
+    std::vector<CPaintCell> after = scene.Copy(left, left, side);
+    f64 changed = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        changed += std::memcmp(&before[i], &after[i], sizeof(CPaintCell)) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Lay(left, left, side);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(dab());
+    }
+    state.counters["head"] = f64(head);
+    state.counters["changed"] = changed;
+    state.counters["ns_per_changed_cell"] = benchmark::Counter(
+        changed, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WetToolDab)
+    ->Args({ kToolPen, 100 })
+    ->Args({ kToolPen, 50 })
+    ->Args({ kToolPaletteKnife, 100 })
+    ->Args({ kToolPaletteKnife, 50 })
     ->Unit(benchmark::kMicrosecond);
 
 }
