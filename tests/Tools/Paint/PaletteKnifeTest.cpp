@@ -544,3 +544,109 @@ TEST(PaletteKnife, DraggedThroughWetOilCarriesItAlong)
         }
     SetToolBackbone(nullptr);
 }
+
+namespace {
+// The knife as a stroke drives it, writing down what each cell and each
+// load entry received and became, for the model to go over afterwards.
+class RecordingKnife final : public CSmudgeNew {
+public:
+    RecordingKnife() { toolID = kToolPaletteKnife; }
+
+    u32 MixPickedCell(const CPaintCell* picked, CLoadCell* entry, i32 index) override
+    {
+        CLoadCell before = *entry;
+        u32 r = CSmudgeNew::MixPickedCell(picked, entry, index);
+        char line[300];
+        std::snprintf(line, sizeof line, "%d %.9g %.9g %.9g %u %u %u %u %u %u | %u %u %u\n", picked ? 1 : 0,
+            f64(currentHead.sample.point.pressure), f64(tip[index].coverage), f64(tip[index].pickUp),
+            before.valueLevel, before.thickness >> 16, PixelAlpha(before.colour),
+            picked ? PixelAlpha(picked->colour) : 0u, picked ? picked->thickness : 0u, picked ? picked->wetness : 0u,
+            entry->thickness >> 16, entry->thickness & 0xFFFF, PixelAlpha(entry->colour));
+        gathers += line;
+        return r;
+    }
+
+    void PaintCell(CPaintCell* cell, i32 grain, const CFloatPoint* uv, f32 headWidth, i32 edgeCoverage) override
+    {
+        CPaintCell before = *cell;
+        CPaintCell load {};
+        f32 pa = 0.0f;
+        SampleLoad(&load, &pa, uv->x, mirrored ? 1.0f - uv->y : uv->y, headWidth);
+        i32 nx = i32(u32(RoundFloatToInt(uv->x * 40.0f)) + paintedLength);
+        u32 noise = SmoothNoise16(randomState, nx, RoundFloatToInt(20000.0f * uv->y * headWidth));
+        CSmudgeNew::PaintCell(cell, grain, uv, headWidth, edgeCoverage);
+        char line[500];
+        std::snprintf(line, sizeof line,
+            "%.9g %u %u %d %.9g %.9g %.9g %u %d %d %d %d %d %d %.9g %.9g %u %u %u | %u %u %u %u\n", f64(pa),
+            PixelAlpha(load.colour), load.thickness, dabKind, f64(uv->x), f64(uv->y), f64(headWidth), noise,
+            edgeCoverage, grain, previousHead.grainLow, previousHead.grainHigh, currentHead.grainLow,
+            currentHead.grainHigh, f64(previousHead.sample.point.pressure), f64(currentHead.sample.point.pressure),
+            before.thickness, before.wetness, PixelAlpha(before.colour), cell->thickness, cell->wetness,
+            PixelAlpha(cell->colour), dabKind == kDabSingle ? 1u : 0u);
+        cells += line;
+    }
+
+    std::string gathers;
+    std::string cells;
+};
+}
+
+TEST(PaletteKnife, StrokeThroughWetOilFollowsTheModelCellByCell)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    RegisterTools();
+    RecordingBackbone backbone;
+    backbone.colour = 0xFFD01818u;
+    SetToolBackbone(&backbone);
+    StrokePlayer oilStroke;
+    ASSERT_TRUE(oilStroke.LoadText(VerticalStroke(80.0f, 1.0f))) << oilStroke.error;
+    auto rig = oilStroke.MakeRig();
+    ManualClock clock;
+    COilPaintNew oil;
+    oil.SetSize(0.3f);
+    ASSERT_EQ(oilStroke.Play(oil, *rig, clock), 0u);
+    StrokePlayer line;
+    ASSERT_TRUE(line.Load("scurve")) << line.error;
+    RecordingKnife knife;
+    ASSERT_EQ(line.Play(knife, *rig, clock), 0u);
+    // A second pass picks up what the first left on the head.
+    ASSERT_EQ(line.Play(knife, *rig, clock), 0u);
+    SetToolBackbone(nullptr);
+
+    std::string gathers = std::string(VELMORA_BINARY_DIR) + "/knife_stroke_gathers.txt";
+    std::string cells = std::string(VELMORA_BINARY_DIR) + "/knife_stroke_cells.txt";
+    ASSERT_TRUE(WriteFileText(gathers, knife.gathers));
+    ASSERT_TRUE(WriteFileText(cells, knife.cells));
+    // Each line: the model's answer beside the tool's; the script prints
+    // the lines that differ and then the counts it went over.
+    std::string code = ModelsImport()
+        + "bad = 0; n = 0; deposits = 0\n"
+          "for line in open(sys.argv[1]):\n"
+          "    w, got = line.split('|'); w = w.split(); got = list(map(int, got.split()))\n"
+          "    r = smudge_gather(w[0] == '1', F(float(w[1])), F(float(w[2])), F(float(w[3])), *map(int, w[4:]))\n"
+          "    n += 1\n"
+          "    if r[0] != got[0] or r[1] != got[1] or (r[2] >= 0 and r[2] != got[2]):\n"
+          "        bad += 1; print('gather', line.strip(), r)\n"
+          "m = 0\n"
+          "for line in open(sys.argv[2]):\n"
+          "    w, got = line.split('|'); w = w.split(); got = list(map(int, got.split()))\n"
+          "    if got[3]: continue\n"
+          "    r = smudge_cell(F(float(w[0])), int(w[1]), int(w[2]), int(w[3]), float(w[4]), float(w[5]),\n"
+          "        float(w[6]), *map(int, w[7:14]), float(w[14]), float(w[15]), *map(int, w[16:]))\n"
+          "    m += 1\n"
+          "    ok = r[0] == got[0] and r[1] == got[1]\n"
+          "    if int(w[18]) == 0: ok = ok and r[2] == got[2]\n"
+          "    elif r[2] == 0: ok = ok and r[3] == got[2]\n"
+          "    deposits += r[2] != 0\n"
+          "    if not ok: bad += 1; print('cell', line.strip(), r)\n"
+          "print('counts', n, m, deposits, bad)\n";
+    std::string out = RunPythonCode(code, { gathers, cells });
+    auto last = out.rfind("counts ");
+    ASSERT_NE(last, std::string::npos) << out;
+    auto counts = paint_test::Numbers(out.substr(last + 7));
+    ASSERT_EQ(counts.size(), 4u) << out;
+    EXPECT_GT(counts[0], 1000) << "entries gathered";
+    EXPECT_GT(counts[1], 5000) << "cells painted";
+    EXPECT_GT(counts[2], 1000) << "cells with a deposit";
+    EXPECT_EQ(counts[3], 0) << out.substr(0, 4000);
+}
