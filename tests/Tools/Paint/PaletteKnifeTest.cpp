@@ -12,11 +12,15 @@
 
 #include "PaintTestSupport.h"
 #include "Tools/Base/ToolHooks.h"
+#include "Tools/Overlay/CVL2CursorManager.h"
+#include "Tools/Paint/CEraserNew.h"
 #include "Tools/Paint/COilPaintNew.h"
 #include "Tools/Paint/CPaletteKnifeNew.h"
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Noise/SmoothNoise.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
+#include "support/FakeAppServices.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/StrokePlayer.h"
@@ -649,4 +653,33 @@ TEST(PaletteKnife, StrokeThroughWetOilFollowsTheModelCellByCell)
     EXPECT_GT(counts[1], 5000) << "cells painted";
     EXPECT_GT(counts[2], 1000) << "cells with a deposit";
     EXPECT_EQ(counts[3], 0) << out.substr(0, 4000);
+}
+
+TEST(PaletteKnife, OverlayOutlineFollowsTheKnife)
+{
+    // The overlay sizes its ring and blade from the knife's own size curve
+    // and head depth, and knows hovering from pressing.
+    FakeAppServices app;
+    StrokeRig rig(128, 128);
+    CPaletteKnifeNew knife;
+    CEraserNew eraser;
+    knife.SetSize(0.5f);
+    rig.canvas.currentTool = &knife;
+    rig.canvas.eraserTool = &eraser;
+    rig.canvas.zoom = 2.0f;
+    SetPressureBias(0.5f);
+    CVL2CursorManager overlay;
+    overlay.HandleMessage(kCanvasCreatedMessage, nullptr, i64(&rig.canvas), 1);
+    CStrokeSample sample(30.0f, 40.0f, 0.5f, 1.0f, 0.0f, 1);
+    for (u32 down : { 0u, 1u }) {
+        app.lButtonDown = down;
+        knife.headTravel = down ? 5.0f : 0.0f;
+        CVL2CursorManager::COutlineState s;
+        ASSERT_TRUE(overlay.ComputeOutline(&sample, false, &s));
+        EXPECT_EQ(s.toolID, kToolPaletteKnife);
+        EXPECT_EQ(s.down, down);
+        // Response and bias at one half give the full-pressure width, 62.
+        EXPECT_NEAR(s.radius, 2.0f * 62.0f * 0.5f, 1e-3);
+        EXPECT_NEAR(s.depthRadius, s.radius * 0.1f, 1e-3);
+    }
 }
