@@ -12,7 +12,7 @@ constexpr u32 kPropertyCoveringInk = 3000000182u;
 // and surface, and light colours load as translucent inks of their hue);
 // covering ink can lighten too. The ink takes up a little of what it
 // crosses.
-class CPenNew final : public CToolBase {
+class CPenNew : public CToolBase {
 public:
     CPenNew();
 
