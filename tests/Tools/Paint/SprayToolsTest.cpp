@@ -371,3 +371,54 @@ TEST(Airbrush, DabFollowsThePythonModelCellByCell)
     }
     SetToolBackbone(nullptr);
 }
+
+// A still hold: every dab falls on the pen, so the layer must be what some
+// number of model dabs from the stroke's first random state, (0, 0), leave
+// there: the model drops dab after dab until its cells equal the layer's.
+TEST(Glitter, StillHoldIsRepeatedModelDabsAtThePen)
+{
+    SKIP_IF_MISSING(MissingPython());
+    RecordingBackbone backbone;
+    backbone.colour = 0xFF40A0E0u;
+    backbone.colourValue = 0.25f;
+    SetToolBackbone(&backbone);
+    ManualClock clock;
+    StrokeRig rig(128, 128);
+    CGlitterGun glitter;
+    glitter.SetSize(0.2f);
+    glitter.choice = 1;
+    CStrokePoint p = Pen(64.25f, 60.5f, 0.8f);
+    ASSERT_EQ(glitter.BeginStroke(&rig.canvas, &rig.context, &p), 0u);
+    for (int i = 0; i < 120; ++i) {
+        clock.AdvanceMs(1);
+        ASSERT_EQ(glitter.ContinueStroke(&rig.canvas, &rig.context, &p, 0), 0u);
+    }
+    ASSERT_EQ(glitter.EndStroke(&rig.canvas, &rig.context, &p), 0u);
+    ASSERT_GT(glitter.GetDabCount(), 10);
+    std::string layer;
+    for (const auto& [at, cell] : Painted(rig)) {
+        EXPECT_EQ(cell.gloss, 255);
+        EXPECT_EQ(cell.valueLevel, 64);
+        layer += std::to_string(at.first) + " " + std::to_string(at.second) + " " + std::to_string(cell.colour) + " "
+            + std::to_string(cell.thickness) + ";";
+    }
+    char radius[40];
+    std::snprintf(radius, sizeof radius, "%.17g", f64(glitter.GetDabSize(0.8f)) / 2.0);
+    std::string script = kImportModels + "r = " + radius
+        + "\nd = Draws(0, 0)\ncells = {}\nwant = {}\n"
+          "for item in sys.argv[1].split(';'):\n"
+          "    if item:\n"
+          "        x, y, a, t = (int(v) for v in item.split()); want[(x, y)] = (a, t)\n"
+          "for k in range(1, 400):\n"
+          "    glitter_dab(cells, 128, 128, 64.25, 60.5, r, 0.25, 1, 0xFF40A0E0, 64, d)\n"
+          "    if {key: (v[0], v[1]) for key, v in cells.items()} == want:\n"
+          "        print(k); break\n"
+          "else:\n"
+          "    print(0)\n";
+    auto found = paint_test::Numbers(RunPythonCode(script, { layer }));
+    ASSERT_EQ(found.size(), 1u);
+    // Every dab of the hold, the closing ones included, painted once.
+    EXPECT_GT(found[0], 10.0) << "no number of model dabs gives this layer";
+    EXPECT_LE(found[0], f64(glitter.GetDabCount()));
+    SetToolBackbone(nullptr);
+}
