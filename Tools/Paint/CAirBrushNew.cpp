@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Tools/Paint/PaintCellMath.h"
+#include "Tools/Paint/OwnSettingReaders.h"
 #include "Tools/Paint/SprayMath.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCStream.h"
@@ -60,25 +60,10 @@ eResult CAirBrushNew::SaveOwnSettings(vCStream* stream)
 eResult CAirBrushNew::LoadOwnSettings(vCStream* stream, i32 length)
 {
     i64 start = stream->GetPosition();
-    // Each field only while it lies inside the part.
-    auto inside = [&] { return stream->GetPosition() - start + 4 <= i64(length); };
-    for (f32* setting : { &secondSetting, &firstSetting }) {
-        if (!inside())
-            return eSuccess;
-        f32 value = 0.0f;
-        eResult r = stream->ReadFloat(value);
-        if (r != eSuccess)
-            return r;
-        if (std::isfinite(value))
-            *setting = paint_math::ClampUnit(value);
-    }
-    if (!inside())
-        return eSuccess;
-    u32 flag = 0;
-    eResult r = stream->ReadBool(flag);
+    eResult r = own_settings::ReadUnit(stream, length, start, &secondSetting);
     if (r == eSuccess)
-        hold = flag != 0 ? 1 : 0;
-    return r;
+        r = own_settings::ReadUnit(stream, length, start, &firstSetting);
+    return r != eSuccess ? r : own_settings::ReadFlag(stream, length, start, &hold);
 }
 
 u32 CAirBrushNew::Spray(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)

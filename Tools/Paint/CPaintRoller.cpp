@@ -3,26 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tools/Paint/OwnSettingReaders.h"
 #include "Tools/Paint/PaintCellMath.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Imaging/Pixels/GammaTables.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
-
-namespace {
-// Reads one float of the own part while it lies inside it; a value that is
-// not finite leaves the setting as it was.
-eResult ReadUnit(vCStream* stream, i32 length, i64 start, f32* setting)
-{
-    if (stream->GetPosition() - start + 4 > i64(length))
-        return eSuccess;
-    f32 value = 0.0f;
-    eResult r = stream->ReadFloat(value);
-    if (r == eSuccess && std::isfinite(value))
-        *setting = paint_math::ClampUnit(value);
-    return r;
-}
-}
 
 CPaintRoller::CPaintRoller()
 {
@@ -77,8 +63,8 @@ eResult CPaintRoller::SaveOwnSettings(vCStream* stream)
 eResult CPaintRoller::LoadOwnSettings(vCStream* stream, i32 length)
 {
     i64 start = stream->GetPosition();
-    eResult r = ReadUnit(stream, length, start, &secondSetting);
-    return r != eSuccess ? r : ReadUnit(stream, length, start, &loadFactor);
+    eResult r = own_settings::ReadUnit(stream, length, start, &secondSetting);
+    return r != eSuccess ? r : own_settings::ReadUnit(stream, length, start, &loadFactor);
 }
 
 void CPaintRoller::RebuildTip()

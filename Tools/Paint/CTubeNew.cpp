@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Tools/Paint/PaintCellMath.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Pixels/GammaTables.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
