@@ -422,3 +422,54 @@ TEST(Glitter, StillHoldIsRepeatedModelDabsAtThePen)
     EXPECT_LE(found[0], f64(glitter.GetDabCount()));
     SetToolBackbone(nullptr);
 }
+
+// A still hold of the airbrush: each dab draws once for every cell of its
+// ellipse, so the generators before the lift must stand where some number
+// of whole model ellipses at the pen leave them; relief and wetness stay.
+TEST(Airbrush, StillHoldSpraysWholeEllipsesAndKeepsTheRelief)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    RegisterTools();
+    RecordingBackbone backbone;
+    SetToolBackbone(&backbone);
+    ManualClock clock;
+    StrokeRig rig(96, 96);
+    for (i32 y = 0; y < 96; ++y) {
+        rig.cells.MoveTo(0, y);
+        for (i32 x = 0; x < 96; ++x)
+            *rig.cells.NextCell(false) = CPaintCell { 0xFF808080u, u16(x * 7), u16(y * 300), 9, 9 };
+    }
+    CAirBrushNew airbrush;
+    airbrush.SetSize(0.1f);
+    CStrokePoint p = Pen(44.5f, 50.0f, 0.9f, 0.5f, 0.25f);
+    ASSERT_EQ(airbrush.BeginStroke(&rig.canvas, &rig.context, &p), 0u);
+    for (int i = 0; i < 100; ++i) {
+        clock.AdvanceMs(1);
+        ASSERT_EQ(airbrush.ContinueStroke(&rig.canvas, &rig.context, &p, 0), 0u);
+    }
+    ASSERT_GT(airbrush.GetDabCount(), 10);
+    u32 s1 = airbrush.randomState[0], s2 = airbrush.randomState[1];
+    char args[200];
+    std::snprintf(args, sizeof args, "%.17g, %u, %u", f64(airbrush.GetDabSize(0.9f)) / 2.0, s1, s2);
+    std::string code = kImportModels + "r, s1, s2 = " + args
+        + "\nd = Draws(0, 0)\n"
+          "for k in range(1, 400):\n"
+          "    spray_alphas(96, 96, 44.5, 50.0, r, 0.9, 0.5, 0.25, falloff_table(), d)\n"
+          "    if (d.s1, d.s2) == (s1, s2):\n"
+          "        print(k); break\n"
+          "else:\n"
+          "    print(0)\n";
+    auto found = paint_test::Numbers(RunPythonCode(code));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], f64(airbrush.GetDabCount())) << "the dabs did not each spray a whole ellipse";
+    for (i32 y = 0; y < 96; ++y)
+        for (i32 x = 0; x < 96; ++x) {
+            CPaintCell c = rig.CellAt(x, y);
+            ASSERT_EQ(c.thickness, u16(x * 7));
+            ASSERT_EQ(c.wetness, u16(y * 300));
+        }
+    // The spray darkened the grey under the pen, not the far corner.
+    EXPECT_NE(rig.CellAt(44, 50).colour, 0xFF808080u);
+    EXPECT_EQ(rig.CellAt(5, 5).colour, 0xFF808080u);
+    SetToolBackbone(nullptr);
+}
