@@ -34,6 +34,18 @@ struct CSprayEllipse {
         f64 across = (-dx * sinTurn + dy * cosTurn) * widen;
         return across * across + along * along * squash;
     }
+    // The cells around (cx, cy) that the ellipse of that radius can reach,
+    // a cell's margin on every side, on the layer.
+    CIntRect Box(const CDabTarget* target, f64 cx, f64 cy, f64 radius) const
+    {
+        f64 a = radius / std::sqrt(squash);
+        f64 b = radius / widen;
+        f64 ex = cx + shift * cosTurn, ey = cy + shift * sinTurn;
+        f64 hx = std::hypot(a * cosTurn, b * sinTurn);
+        f64 hy = std::hypot(a * sinTurn, b * cosTurn);
+        return spray_math::ClipToLayer(target, i64(std::floor(ex - hx)) - 1, i64(std::floor(ey - hy)) - 1,
+            i64(std::ceil(ex + hx)) + 2, i64(std::ceil(ey + hy)) + 2);
+    }
 };
 }
 
@@ -80,14 +92,7 @@ u32 CAirBrushNew::Spray(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
     if (!std::isfinite(cx) || !std::isfinite(cy) || !(r > 0.0))
         return 0;
     CSprayEllipse ellipse(r, tilt, turns);
-    // The ellipse's semi-axes along and across, and its box.
-    f64 a = r / std::sqrt(ellipse.squash);
-    f64 b = r / ellipse.widen;
-    f64 ex = cx + ellipse.shift * ellipse.cosTurn, ey = cy + ellipse.shift * ellipse.sinTurn;
-    f64 hx = std::hypot(a * ellipse.cosTurn, b * ellipse.sinTurn);
-    f64 hy = std::hypot(a * ellipse.sinTurn, b * ellipse.cosTurn);
-    CIntRect box = spray_math::ClipToLayer(target, i64(std::floor(ex - hx)) - 1, i64(std::floor(ey - hy)) - 1,
-        i64(std::ceil(ex + hx)) + 2, i64(std::ceil(ey + hy)) + 2);
+    CIntRect box = ellipse.Box(target, cx, cy, r);
     if (box.IsEmpty())
         return 0;
     u32 saved = spray_math::SaveBox(canvas, target, box);

@@ -101,7 +101,6 @@ u32 CGlitterGun::Scatter(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
     *dirty = box;
     CPixel colour = GetCurrentColour();
     u8 level = u8(std::clamp(RoundFloatToInt(GetColourValue() * 255.0f), 0, 255));
-    CPaintCellNav* cells = target->cells;
     i32 n = FlakeCount(r);
     for (i32 i = 0; i < n; ++i) {
         u32 d1 = spray_math::NextDraw(randomState);
@@ -109,28 +108,31 @@ u32 CGlitterGun::Scatter(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
         u32 d3 = spray_math::NextDraw(randomState);
         f64 rho = r * std::sqrt(f64(d1) / 65535.0);
         f64 angle = 2.0 * M_PI * f64(d2) / 65536.0;
-        CPixel flake = Brightened(colour, 0.6 + 0.4 * f64(d3) / 65535.0);
-        u32 raise = 8 + (d3 & 7);
         i64 x0 = i64(std::floor(cx + rho * std::cos(angle) + lift));
         i64 y0 = i64(std::floor(cy + rho * std::sin(angle) + lift));
-        for (i64 y = std::max<i64>(y0, box.top); y < std::min<i64>(y0 + side, box.bottom); ++y) {
-            i64 x = std::max<i64>(x0, box.left);
-            i64 end = std::min<i64>(x0 + side, box.right);
-            if (x >= end)
-                continue;
-            cells->MoveTo(i32(x), i32(y));
-            for (; x < end; ++x) {
-                CPaintCell* cell = cells->NextCell(false);
-                if (!cell)
-                    continue;
-                CPaintCell c = *cell;
-                BlendIntoPaintCellGamma(&c, &flake, 255, level, &gGammaTables);
-                c.thickness = u16(std::min<u32>(65535u, u32(c.thickness) + raise));
-                *cell = c;
-            }
-        }
+        CPixel flake = Brightened(colour, 0.6 + 0.4 * f64(d3) / 65535.0);
+        DropFlake(target->cells, box, CIntRect(i32(x0), i32(y0), i32(x0 + side), i32(y0 + side)), flake, level,
+            8 + (d3 & 7));
     }
     return 0;
+}
+
+void CGlitterGun::DropFlake(CPaintCellNav* cells, const CIntRect& box, CIntRect flake, CPixel colour, u8 level,
+    u32 raise)
+{
+    flake.Intersect(box);
+    for (i32 y = flake.top; y < flake.bottom; ++y) {
+        cells->MoveTo(flake.left, y);
+        for (i32 x = flake.left; x < flake.right; ++x) {
+            CPaintCell* cell = cells->NextCell(false);
+            if (!cell)
+                continue;
+            CPaintCell c = *cell;
+            BlendIntoPaintCellGamma(&c, &colour, 255, level, &gGammaTables);
+            c.thickness = u16(std::min<u32>(65535u, u32(c.thickness) + raise));
+            *cell = c;
+        }
+    }
 }
 
 u32 CGlitterGun::PaintFirstDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)

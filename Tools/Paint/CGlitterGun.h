@@ -30,6 +30,10 @@ public:
     u32 Scatter(CCanvas* canvas, CDabTarget* target, CIntRect* dirty);
     // How many flakes a dab of radius r drops.
     i32 FlakeCount(f64 radius) const;
+    // One flake: the cells of `flake` inside `box` take its colour, full
+    // gloss and the level, and rise by `raise`.
+    static void DropFlake(CPaintCellNav* cells, const CIntRect& box, CIntRect flake, CPixel colour, u8 level,
+        u32 raise);
 
     // The second setting is the flake density, the choice the flake size
     // (choice + 1 cells square); the others carry no meaning yet.
