@@ -10,7 +10,9 @@
 #include "Tools/ToolRegistry.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
+#include "support/ManualClock.h"
 #include "support/document/RecordingBackbone.h"
+#include "support/document/StrokeRig.h"
 
 using paint_test::Rows;
 
@@ -156,5 +158,56 @@ TEST(Tube, CellRunFollowsANumPyModel)
         inexact += !exact;
     }
     EXPECT_LE(inexact, 10);
+    SetToolBackbone(nullptr);
+}
+
+// A straight full-pressure line on flat paper: across it the relief is the
+// bead's raised cosine, highest on the middle row and bare at the edges,
+// laid wet wherever the bead stands more than 10 units high.
+TEST(Tube, LineCrossSectionIsTheBead)
+{
+    RecordingBackbone backbone;
+    backbone.colour = 0xFF804020u;
+    SetToolBackbone(&backbone);
+    ManualClock clock;
+    StrokeRig rig(200, 128, 16, 16, 0);
+    CTubeNew tube;
+    tube.SetSize(0.5f);
+    auto pen = [](f32 x) {
+        CStrokePoint p;
+        p.position = { x, 64.0f };
+        p.pressure = 1.0f;
+        p.tilt = 1.0f;
+        p.penFlag = 1;
+        return p;
+    };
+    CStrokePoint p = pen(20.0f);
+    ASSERT_EQ(tube.BeginStroke(&rig.canvas, &rig.context, &p), 0u);
+    for (int i = 1; i <= 40; ++i) {
+        clock.AdvanceMs(20);
+        p = pen(20.0f + 4.0f * f32(i));
+        ASSERT_EQ(tube.ContinueStroke(&rig.canvas, &rig.context, &p, 1), 0u);
+    }
+    ASSERT_EQ(tube.EndStroke(&rig.canvas, &rig.context, &p), 0u);
+    // The head is 39.5 cells wide: rows 45 to 83 lie under it at x = 100.
+    const f32 w = tube.GetDabSize(1.0f);
+    i32 peak = 0;
+    for (i32 y = 40; y <= 88; ++y) {
+        CPaintCell c = rig.CellAt(100, y);
+        f32 v = (f32(y) - (64.0f - w / 2.0f)) / w;
+        if (v < 0.0f || v > 1.0f) {
+            EXPECT_EQ(c.thickness, 0) << y;
+            continue;
+        }
+        // The bead at v, allowing a row's worth of its slope and a unit for
+        // a second pass over a shared quad edge.
+        f32 bead = 512.0f * f32(0.5 - 0.5 * std::cos(2.0 * M_PI * f64(v)));
+        f32 slope = 512.0f * f32(M_PI) / w;
+        EXPECT_NEAR(f32(c.thickness), bead * 255.0f / 256.0f, slope + 2.0f) << y;
+        EXPECT_EQ(c.wetness, bead > 10.0f + slope ? 65535 : c.wetness) << y;
+        peak = std::max<i32>(peak, c.thickness);
+    }
+    EXPECT_GE(peak, 505);
+    EXPECT_LE(peak, 512);
     SetToolBackbone(nullptr);
 }
