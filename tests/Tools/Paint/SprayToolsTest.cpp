@@ -131,7 +131,10 @@ TEST(Glitter, SettingsBlockRoundTripsAndKeepsTheChoiceInRange)
         { "'<fffi', 0.1, 0.6, 0.2, -3", 0, 0.1f, 0.6f, eSuccess },
         { "'<fff', 0.1, 0.6, 0.2", 2, 0.1f, 0.6f, eSuccess },
         { "'<fffi', float('nan'), 5.0, 0.2, 1", 1, 0.9f, 1.0f, eSuccess },
-        { "'<fffi', -1.0, float('-inf'), 0.2, 4", 4, 0.0f, 0.8f, eSuccess } };
+        { "'<fffi', -1.0, float('-inf'), 0.2, 4", 4, 0.0f, 0.8f, eSuccess },
+        // The three floats are always read: a part cut after two is refused
+        // after keeping what it read.
+        { "'<ff', 0.1, 0.6", 2, 0.1f, 0.6f, eFileIOError } };
     for (const Case& c : cases) {
         std::vector<u8> bytes = Block(kToolGlitter, c.own);
         ASSERT_FALSE(bytes.empty());
@@ -145,7 +148,9 @@ TEST(Glitter, SettingsBlockRoundTripsAndKeepsTheChoiceInRange)
         EXPECT_EQ(glitter.choice, c.choice) << c.own;
         EXPECT_EQ(glitter.firstSetting, c.first) << c.own;
         EXPECT_EQ(glitter.density, c.density) << c.own;
-        EXPECT_EQ(stream.GetPosition(), i64(bytes.size())) << c.own;
+        if (c.result == eSuccess) {
+            EXPECT_EQ(stream.GetPosition(), i64(bytes.size())) << c.own;
+        }
     }
 }
 
