@@ -12,6 +12,10 @@
 #include "Tools/Paint/CEraserNew.h"
 #include "Tools/Paint/COilPaintNew.h"
 #include "Tools/Paint/CPencilNew.h"
+#include "Tools/Paint/CAirBrushNew.h"
+#include "Tools/Paint/CGlitterGun.h"
+#include "Tools/Paint/CPaintRoller.h"
+#include "Tools/Paint/CTubeNew.h"
 
 namespace {
 template <typename T>
@@ -36,6 +40,11 @@ const struct {
     { kToolMove, Make<CMoveTool> },
     { kToolRotate, Make<CRotateTool> },
     { kToolZoom, Make<CZoomTool> },
+    // Wet media and effects.
+    { kToolTube, Make<CTubeNew> },
+    { kToolRoller, Make<CPaintRoller> },
+    { kToolGlitter, Make<CGlitterGun> },
+    { kToolAirbrush, Make<CAirBrushNew> },
 };
 }
 

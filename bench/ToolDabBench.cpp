@@ -165,6 +165,10 @@ BENCHMARK(BM_ToolDab)
     ->Args({ kToolCrayon, 50 })
     ->Args({ kToolChalk, 100 })
     ->Args({ kToolChalk, 50 })
+    ->Args({ kToolTube, 100 })
+    ->Args({ kToolTube, 50 })
+    ->Args({ kToolRoller, 100 })
+    ->Args({ kToolRoller, 50 })
     ->Unit(benchmark::kMicrosecond);
 
 }
@@ -309,5 +313,68 @@ void BM_PlainReads480(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainReads480)->Unit(benchmark::kMicrosecond);
+
+}
+
+namespace {
+
+// The cells of `rect` as bytes, to count what one dab changed.
+std::vector<CPaintCell> Snapshot(CPaintCellNav& cells, const CIntRect& rect)
+{
+    std::vector<CPaintCell> out;
+    for (i32 y = rect.top; y < rect.bottom; ++y) {
+        cells.MoveTo(rect.left, y);
+        for (i32 x = rect.left; x < rect.right; ++x) {
+            const CPaintCell* c = cells.NextCell(true);
+            out.push_back(c ? *c : CPaintCell {});
+        }
+    }
+    return out;
+}
+
+// A glitter or airbrush dab at full pressure, painted around the head
+// centre without the quad rasteriser: tool id and size in hundredths. A
+// still airbrush dabs every 4 ms, so its size-1 dab must take less. The
+// cells the first dab changes are counted; compare ns_per_changed_cell
+// with BM_NextCellWalk.
+void BM_SprayDab(benchmark::State& state)
+{
+    RegisterTools();
+    Scene& scene = TheScene();
+    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
+    if (!tool) {
+        state.SkipWithError("no such tool");
+        return;
+    }
+    tool->SetSize(f32(state.range(1)) / 100.0f);
+    // Away from the other benchmarks' dabs: the first dab lands on cells
+    // nobody painted, so every cell it deposits on counts as changed.
+    static i32 fresh = 0;
+    f32 c = 160.3f + 240.0f * f32(fresh++ % 4);
+    tool->currentHead.sample = CStrokeSample(c, c, 1.0f, 0.8f, 0.2f, 1);
+    tool->dabCount = 1;
+    tool->currentCentre = { c, c };
+    CIntRect reach(i32(c) - 160, i32(c) - 160, i32(c) + 160, i32(c) + 160);
+    std::vector<CPaintCell> before = Snapshot(scene.cells, reach);
+    CIntRect dirty;
+    tool->PaintNextDab(nullptr, &scene.context, &dirty);
+    std::vector<CPaintCell> after = Snapshot(scene.cells, reach);
+    f64 changed = 0.0;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        changed += std::memcmp(&before[i], &after[i], sizeof(CPaintCell)) != 0;
+    for (auto _ : state) {
+        CIntRect rect;
+        benchmark::DoNotOptimize(tool->PaintNextDab(nullptr, &scene.context, &rect));
+    }
+    state.counters["changed_cells"] = changed;
+    state.counters["ns_per_changed_cell"] = benchmark::Counter(
+        changed, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SprayDab)
+    ->Args({ kToolGlitter, 100 })
+    ->Args({ kToolGlitter, 50 })
+    ->Args({ kToolAirbrush, 100 })
+    ->Args({ kToolAirbrush, 50 })
+    ->Unit(benchmark::kMicrosecond);
 
 }

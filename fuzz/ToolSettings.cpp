@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "Tools/Base/CToolBase.h"
+#include "Tools/Paint/CAirBrushNew.h"
+#include "Tools/Paint/CGlitterGun.h"
+#include "Tools/Paint/CPaintRoller.h"
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
@@ -20,8 +24,35 @@ void Check(bool condition)
         abort();
 }
 
+// The own settings of the roller, glitter and airbrush, which no property
+// shows, each brought to 0..1: the floats as kept, the choice (0..4) in
+// quarters, the flag.
+std::vector<f32> WetSettings(const CToolBase& tool)
+{
+    switch (tool.GetToolID()) {
+    case kToolRoller: {
+        const auto& roller = static_cast<const CPaintRoller&>(tool);
+        return { roller.loadFactor, roller.secondSetting };
+    }
+    case kToolGlitter: {
+        const auto& glitter = static_cast<const CGlitterGun&>(tool);
+        Check(glitter.choice >= 0 && glitter.choice <= 4);
+        return { glitter.firstSetting, glitter.density, glitter.thirdSetting, f32(glitter.choice) / 4.0f };
+    }
+    case kToolAirbrush: {
+        const auto& airbrush = static_cast<const CAirBrushNew&>(tool);
+        Check(airbrush.hold == 0 || airbrush.hold == 1);
+        return { airbrush.secondSetting, airbrush.firstSetting, f32(airbrush.hold) };
+    }
+    default:
+        return {};
+    }
+}
+
 void CheckTool(const CToolBase& tool)
 {
+    for (f32 value : WetSettings(tool))
+        Check(std::isfinite(value) && value >= 0.0f && value <= 1.0f);
     Check(tool.size >= 0.0f && tool.size <= 10.0f);
     Check(tool.pressureResponse >= 0.0f && tool.pressureResponse <= 1.0f);
     Check(tool.reloadOnColour == 0 || tool.reloadOnColour == 1);
@@ -45,6 +76,7 @@ void RoundTrip(CToolBase& loaded, i32 id)
     Check(again->strokeCount == loaded.strokeCount && again->paintedLength == loaded.paintedLength);
     for (u32 property = 3000000160u; property < 3000000190u; ++property)
         Check(again->GetProperty(property) == loaded.GetProperty(property));
+    Check(WetSettings(*again) == WetSettings(loaded));
 }
 
 }

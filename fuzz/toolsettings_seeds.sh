@@ -38,6 +38,21 @@ seeds = {
     'chalk-stray-own': block(4903, full, struct.pack('<f', 0.5)),
     'rotate-odd-floats': block(4911, struct.pack('<ifIifI', -5, float('nan'), 2, -1, float('inf'), 7), b''),
 }
+# Wet media and effects: tube, roller, glitter and airbrush.
+seeds.update({
+    'tube': block(4908, full, b''),
+    'roller': block(4915, full, struct.pack('<ff', 0.3, 0.9)),
+    'roller-one-float': block(4915, full, struct.pack('<f', 0.3)),
+    'roller-cut-float': block(4915, full, struct.pack('<f', 0.3) + b'\x01\x02'),
+    'roller-odd-floats': block(4915, full, struct.pack('<ff', float('nan'), 7.5)),
+    'glitter': block(4913, full, struct.pack('<fffi', 0.1, 0.6, 0.2, 3)),
+    'glitter-no-choice': block(4913, full, struct.pack('<fff', 0.1, 0.6, 0.2)),
+    'glitter-odd-choice': block(4913, full, struct.pack('<fffi', float('-inf'), -2.0, 0.2, -3)),
+    'glitter-two-floats': block(4913, full, struct.pack('<ff', 0.1, 0.6)),
+    'airbrush': block(4914, full, struct.pack('<ffI', 0.4, 0.7, 1)),
+    'airbrush-floats-only': block(4914, full, struct.pack('<ff', 0.4, 0.7)),
+    'airbrush-odd': block(4914, full, struct.pack('<ffI', float('nan'), 3.0, 5)),
+})
 for name, data in seeds.items():
     with open(f'{out}/{name}', 'wb') as f:
         f.write(data)

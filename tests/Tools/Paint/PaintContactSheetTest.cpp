@@ -44,7 +44,8 @@ TEST(PaintContactSheet, EveryToolAndSizeOverEveryStroke)
     backbone.colour = 0xFF30508Cu;
     backbone.colourValue = 0.3f;
     SetToolBackbone(&backbone);
-    const i32 tools[] = { kToolOil, kToolPencil, kToolEraser, kToolCrayon, kToolChalk };
+    const i32 tools[] = { kToolOil, kToolPencil, kToolEraser, kToolCrayon, kToolChalk,
+        kToolTube, kToolRoller, kToolGlitter, kToolAirbrush };
     const f32 sizes[] = { 0.2f, 0.8f };
     const i32 columns = i32(std::size(kFiles));
     const i32 rows = 2 * i32(std::size(tools)) + 1;

@@ -12,7 +12,8 @@
 namespace {
 const char* const kFiles[] = { "line", "scurve", "reversal", "circle", "spiral", "tap", "still", "fast", "mouse",
     "ramp", "tilt" };
-const i32 kPaintTools[] = { kToolOil, kToolPencil, kToolEraser, kToolCrayon, kToolChalk };
+const i32 kPaintTools[] = { kToolOil, kToolPencil, kToolEraser, kToolCrayon, kToolChalk,
+    kToolTube, kToolRoller, kToolGlitter, kToolAirbrush };
 
 // Lays thick, wet, opaque paint everywhere, so that erasing shows too.
 void Fill(StrokeRig& rig)
