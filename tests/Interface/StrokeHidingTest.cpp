@@ -91,6 +91,27 @@ TEST_F(StrokeHiding, AreasAreInCanvasCoordinatesAndClippedToIt)
     Send(kStrokeEndedViewMessage, -1);
 }
 
+// A pane deleted mid-stroke leaves no pointer behind in the root's lists.
+TEST_F(StrokeHiding, DeletedPaneIsForgotten)
+{
+    Send(kStrokeBeginsViewMessage, 0);
+    Sample(200.0f, 630.0f);
+    ASSERT_EQ(Backdrop().strokeHiddenRoots.count, 1);
+    ASSERT_EQ(Backdrop().DeleteChild(picker, 0), eSuccess);
+    EXPECT_EQ(Backdrop().dockedRoots.count, 3) << "entries keep their places";
+    EXPECT_EQ(Backdrop().dockedRoots[0], nullptr);
+    EXPECT_EQ(Backdrop().strokeHiddenRoots.count, 0);
+    Sample(200.0f, 630.0f);
+    Send(kStrokeEndedViewMessage, -1);
+    Send(kStrokeBeginsViewMessage, 0);
+    EXPECT_TRUE(Backdrop().paneCanvasAreas[0].IsEmpty());
+    Send(kStrokeEndedViewMessage, -1);
+    ASSERT_EQ(Backdrop().DeleteChild(Backdrop().canvasWidget, 0), eSuccess);
+    EXPECT_EQ(Backdrop().canvasWidget, nullptr);
+    Send(kStrokeBeginsViewMessage, 0);
+    EXPECT_EQ(Backdrop().SetSize(800, 600, 0), eSuccess);
+}
+
 TEST_F(StrokeHiding, NothingHidesWhileAllPanesAreHidden)
 {
     Send(kHideAllPanesMessage, 0);
