@@ -14,8 +14,8 @@
 #include "support/RecordingOutput.h"
 
 // A stand-in for the product's application object: its start-up loads the
-// main root widget "Velmora" from the built resource file, makes the
-// recording controller the application target, and opens the 1024 × 768
+// main root widget "Velmora" from the built resource file, makes the given
+// controller (a recording one, or the real one) the application target, and opens the 1024 × 768
 // main window on the headless platform, which builds the interface. Quits
 // and error messages are recorded; modifier keys are what the test sets.
 class InterfaceTestApp final : public CApp {
@@ -25,7 +25,7 @@ public:
         std::string detail;
     };
 
-    explicit InterfaceTestApp(vAudioOutput* audio, RecordingController& controller);
+    InterfaceTestApp(vAudioOutput* audio, vCCmdTarget& controller);
 
     eResult InitInstance(const vCString& documentPath) override;
     void Quit() override;
@@ -33,7 +33,7 @@ public:
     u32 IsCommandDown() const override { return commandDown; }
     u32 IsShiftDown() const override { return shiftDown; }
 
-    RecordingController& controller;
+    vCCmdTarget& controller;
     CDVXBackdrop* backdrop { nullptr };
     int quits { 0 };
     // A quit also asks about changes and closes the windows, as the
