@@ -51,7 +51,6 @@ protected:
     std::string Title() { return Utf8Of(CAppBase::GetMainWindow()->GetTitle()); }
     void Key(u32 keyval, u32 modifiers)
     {
-        app->commandDown = (modifiers & kModCommand) ? 1 : 0;
         static_cast<vWindowHeadless*>(static_cast<CMacWindow*>(CAppBase::GetMainWindow())->GetHost())
             ->InjectKey(keyval, true, modifiers);
     }
