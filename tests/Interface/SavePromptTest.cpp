@@ -172,6 +172,10 @@ TEST_F(SavePrompt, UnshowableQuestionAnswersCreateFailed)
     EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), u32(eCreateFailed));
     EXPECT_EQ(app->quits, 0);
     EXPECT_EQ(controller.Count(kSavePaintingMessage), 0);
+    vCFRef other(Utf8String("/tmp/velmora-prompt/other.vlmr"));
+    EXPECT_EQ(Backdrop().OpenPainting(&other, 0), eCreateFailed);
+    EXPECT_TRUE(Backdrop().pendingOpenPath.GetFullPath().IsEmpty()) << "no file left for a later open";
+    EXPECT_EQ(controller.Count(kOpenPaintingMessage), 0);
     controller.answer = [](const RecordingController::Call& call) -> i64 {
         return call.id == kModifiedFlagMessage ? i64(eFileIOError) : -1;
     };
