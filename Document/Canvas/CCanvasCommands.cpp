@@ -903,6 +903,14 @@ u32 CCanvas::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 is
         return RenderLayerIntoNewImage(Param<CLayerImageRequest>(param));
     case 0xFF001023:
         return SetThumbnailSize(Param<CIntPoint>(param), isSet);
+    case 0xFF001024: {
+        CLayerImageTarget* target = Param<CLayerImageTarget>(param);
+        if (!target)
+            return eSuccess;
+        i32 index = target->layerIndex == -1 ? activeLayer : target->layerIndex;
+        CLayer* layer = GetLayer(index);
+        return layer ? layer->UpdateImage(*target) : eSuccess;
+    }
     case 0xFF001027: {
         CImage* into = Param<CImage>(param);
         if (!into || !into->pixels || !displayImage)
