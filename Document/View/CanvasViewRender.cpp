@@ -8,6 +8,7 @@
 #endif
 
 #include "Document/Canvas/CCanvas.h"
+#include "Document/View/vCCursorOverlay.h"
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -225,6 +226,10 @@ eResult CCanvas::ViewRenderProc(void* context, CWidget*, const CIntRect& clip, C
         canvas->RenderViewAligned(clip, target);
     else
         canvas->RenderViewRotated(clip, target);
+    // The brush outline goes over the painting, never into the display
+    // image, so it leaves with the next redraw of its area.
+    if (vCCursorOverlay* overlay = GetCursorOverlay())
+        overlay->DrawBrushOutline(OnTarget(clip, target), target);
     return eSuccess;
 }
 
