@@ -440,7 +440,9 @@ void CVL2CursorManager::DrawSegment(const CIntRect& clip, CImage* view, CFloatPo
 void CVL2CursorManager::DrawBrushOutline(const CIntRect& clip, CImage* view)
 {
     drawn = 0;
-    if (!canvas || !view || pointerMode || state.force || state.toolID < kToolOil || state.toolID > kToolRoller)
+    // Nothing while the view is being zoomed, turned or panned by a drag.
+    if (!canvas || !view || pointerMode || state.force || canvas->rotateAboutWindow || state.toolID < kToolOil
+        || state.toolID > kToolRoller)
         return;
     const f32 R = state.radius, D = state.depthRadius;
     const bool down = state.down != 0;

@@ -187,7 +187,11 @@ TEST(CursorOverlay, RingIsALitTubeOverItsBand)
     // 2r/π of the ring's radius.
     EXPECT_NEAR(sy / n, 99.6, 1.0);
     EXPECT_NEAR(sx / n, 100.3 - 2.0 * 36.0 / M_PI, 1.0);
-    // Pointer mode draws nothing.
+    // Nor while a drag turns or zooms the view, nor in pointer mode.
+    r.rig.canvas.rotateAboutWindow = 1;
+    r.overlay.DrawBrushOutline(CIntRect(0, 0, 200, 200), &view);
+    EXPECT_EQ(r.overlay.drawn, 0u);
+    r.rig.canvas.rotateAboutWindow = 0;
     r.overlay.SetPointerMode(1);
     r.overlay.DrawBrushOutline(CIntRect(0, 0, 200, 200), &view);
     EXPECT_EQ(r.overlay.drawn, 0u);
