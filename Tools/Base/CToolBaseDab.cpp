@@ -191,13 +191,13 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
 // distance; the first cell sets it.
 void CToolBase::GrowGrainRange(i32 gr, i32 k, i32* low, i32* high)
 {
-    i32 f = RoundFloatToInt(256.0f * FalloffTable[k]);
+    // The weight only for a grain outside the range: most are inside.
     if (*high == 0)
         *low = *high = gr;
     else if (gr > *high)
-        *high += (f * (gr - *high)) >> 8;
+        *high += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *high)) >> 8;
     else if (gr < *low)
-        *low += (f * (gr - *low)) >> 8;
+        *low += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *low)) >> 8;
 }
 
 u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
