@@ -128,7 +128,7 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     i32 y0 = std::max(RoundFloatToInt(p.y - spanY - 1.0f), 0);
     i32 y1 = std::min(RoundFloatToInt(p.y + spanY + 1.0f), height);
     f32 scale = w <= 1.0f ? 100.0f : 100.0f / w;
-    if (useReferencePaths) {
+    if (useReferencePaths || !IsFinitePoint(p)) {
         for (i32 y = y0; y < y1; ++y) {
             for (i32 x = x0; x < x1; ++x) {
                 f32 dx = (f32(x) - p.x) * scale;
@@ -141,10 +141,12 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         }
     } else {
         // Only the cells within the falloff's reach (index 9999, about 100
-        // on the scaled distance) count: each row is cut to them with a
-        // cell to spare, the exact test still deciding, in the same order.
-        // The paper position steps along instead of being divided out per
-        // cell.
+        // on the scaled distance) count. Along a row the index falls and
+        // then rises (each step of its sum rounds monotonically), so those
+        // cells are one run, found by halving from the cell nearest the
+        // centre; within it the weight is looked up only for a grain that
+        // lies outside the range, in the same order. The paper position
+        // steps along instead of being divided out per cell.
         const CImNav8* paper = target->paper;
         const bool grain = HasGrain(paper);
         const i64 grainW = grain ? i64(paper->width) << 16 : 1;
@@ -154,26 +156,41 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         const i32 xLow = std::max(x0, RoundFloatToInt(p.x - reach) - 2);
         const i32 xHigh = std::min(x1, RoundFloatToInt(p.x + reach) + 3);
         for (i32 y = y0; y < y1 && xLow < xHigh; ++y) {
-            f32 dy = (f32(y) - p.y) * scale;
-            // dx² + dy² rounds to at least dy², past the table already.
-            if (dy * dy >= 9999.5f)
+            const f32 dy = (f32(y) - p.y) * scale;
+            auto index = [&](i32 x) {
+                f32 dx = (f32(x) - p.x) * scale;
+                return RoundFloatToInt(dx * dx + dy * dy);
+            };
+            const i32 nearest = std::clamp(RoundFloatToInt(p.x), xLow, xHigh - 1);
+            if (index(nearest) > 9999)
                 continue;
+            i32 first = xLow, last = nearest;
+            while (first < last) {
+                i32 mid = first + (last - first) / 2;
+                if (index(mid) <= 9999)
+                    last = mid;
+                else
+                    first = mid + 1;
+            }
+            i32 lo = nearest, hi = xHigh - 1;
+            while (lo < hi) {
+                i32 mid = lo + (hi - lo + 1) / 2;
+                if (index(mid) <= 9999)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
             if (!grain) {
-                for (i32 x = xLow; x < xHigh; ++x) {
-                    f32 dx = (f32(x) - p.x) * scale;
-                    i32 k = RoundFloatToInt(dx * dx + dy * dy);
-                    if (k <= 9999)
-                        GrowGrainRange(0, k, &low, &high);
-                }
+                for (i32 x = first; x <= lo; ++x)
+                    GrowGrainRange(0, index(x), &low, &high);
                 continue;
             }
             const CGrainRow row(paper, target->grainDepth, WrapFixed(step * y, grainH));
-            i64 gx = WrapFixed(step * xLow, grainW);
-            for (i32 x = xLow; x < xHigh; ++x, gx = StepFixed(gx, step, grainW)) {
-                f32 dx = (f32(x) - p.x) * scale;
-                i32 k = RoundFloatToInt(dx * dx + dy * dy);
-                if (k <= 9999)
-                    GrowGrainRange(row.At(gx), k, &low, &high);
+            i64 gx = WrapFixed(step * first, grainW);
+            for (i32 x = first; x <= lo; ++x, gx = StepFixed(gx, step, grainW)) {
+                i32 gr = row.At(gx);
+                if (high == 0 || gr > high || gr < low)
+                    GrowGrainRange(gr, index(x), &low, &high);
             }
         }
     }
