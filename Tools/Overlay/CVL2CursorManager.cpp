@@ -227,7 +227,7 @@ CIntRect CVL2CursorManager::OutlineBounds(const COutlineState& outline)
     // The tube's half width and its margin, and a pixel for rounding.
     reach += 3.75f + 2.0f;
     const CFloatPoint c = outline.point.position;
-    if (!std::isfinite(reach) || !std::isfinite(c.x) || !std::isfinite(c.y) || reach > 1.0e6f)
+    if (!(std::fabs(c.x) < 1.0e6f) || !(std::fabs(c.y) < 1.0e6f) || !(reach < 1.0e6f))
         return CIntRect();
     return CIntRect(i32(std::floor(c.x - reach)), i32(std::floor(c.y - reach)), i32(std::ceil(c.x + reach)),
         i32(std::ceil(c.y + reach)));
@@ -235,9 +235,41 @@ CIntRect CVL2CursorManager::OutlineBounds(const COutlineState& outline)
 
 void CVL2CursorManager::InvalidateOutline(const COutlineState& outline)
 {
+    CWidget* view = View();
     CIntRect area = OutlineBounds(outline);
-    if (CWidget* view = View(); view && !area.IsEmpty())
+    if (!view || area.IsEmpty())
+        return;
+    // A ring is redrawn as strips of rows around its band (3.25 pixels
+    // each side, and a pixel for rounding), not its whole box: the inside
+    // of a large ring stays as it is.
+    const f32 ringRadius = 0.9f * outline.radius;
+    if (!IsRingTool(outline.toolID) || ringRadius < 16.0f) {
         view->RedrawRect(area, 0);
+        return;
+    }
+    const f32 outer = ringRadius + 3.25f + 1.5f, inner = ringRadius - 3.25f - 1.5f;
+    const CFloatPoint c = outline.point.position;
+    constexpr i32 kStripRows = 8;
+    for (i32 top = area.top; top < area.bottom; top += kStripRows) {
+        i32 bottom = std::min(top + kStripRows, area.bottom);
+        // The rows' offsets from the centre, nearest and farthest.
+        f32 d0 = f32(top) - c.y, d1 = f32(bottom) - c.y;
+        f32 near = d0 <= 0.0f && d1 >= 0.0f ? 0.0f : std::min(std::fabs(d0), std::fabs(d1));
+        f32 far = std::max(std::fabs(d0), std::fabs(d1));
+        if (near >= outer)
+            continue;
+        f32 half = std::sqrt(outer * outer - near * near);
+        i32 left = i32(std::floor(c.x - half)), right = i32(std::ceil(c.x + half)) + 1;
+        if (far >= inner) {
+            view->RedrawRect(CIntRect(left, top, right, bottom), 0);
+            continue;
+        }
+        // Rows that cross the hole: the two pieces of band beside it.
+        f32 hole = std::sqrt(inner * inner - far * far);
+        i32 holeLeft = i32(std::ceil(c.x - hole)), holeRight = i32(std::floor(c.x + hole));
+        view->RedrawRect(CIntRect(left, top, std::max(left, holeLeft), bottom), 0);
+        view->RedrawRect(CIntRect(std::min(right, holeRight), top, right, bottom), 0);
+    }
 }
 
 void CVL2CursorManager::EraseOutline(u32 blit)

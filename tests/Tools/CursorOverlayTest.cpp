@@ -357,17 +357,32 @@ struct RootedOverlay {
         rig.canvas.zoom = 2.0f;
         overlay.HandleMessage(kCanvasCreatedMessage, nullptr, i64(&rig.canvas), 1);
     }
-    // Whether the root's dirty region holds every pixel of the view rect.
-    bool Dirty(const CIntRect& inView) const
+    bool DirtyAt(i32 x, i32 y) const
     {
         vCArray<CIntRect> rects;
         root.dirty.GetRects(rects);
+        for (const CIntRect& r : rects)
+            if (r.left <= x + 40 && x + 40 < r.right && r.top <= y + 30 && y + 30 < r.bottom)
+                return true;
+        return false;
+    }
+    // Whether the root's dirty region holds every pixel of the view rect.
+    bool Dirty(const CIntRect& inView) const
+    {
         for (i32 y = inView.top; y < inView.bottom; ++y)
-            for (i32 x = inView.left; x < inView.right; ++x) {
-                bool in = false;
-                for (const CIntRect& r : rects)
-                    in = in || r.Contains(CIntPoint(x + 40, y + 30));
-                if (!in)
+            for (i32 x = inView.left; x < inView.right; ++x)
+                if (!DirtyAt(x, y))
+                    return false;
+        return true;
+    }
+    // Whether every view pixel the ring of this state may draw is dirty.
+    bool RingDirty(const CVL2CursorManager::COutlineState& s) const
+    {
+        const f32 ring = 0.9f * s.radius;
+        for (i32 y = 0; y < 300; ++y)
+            for (i32 x = 0; x < 400; ++x) {
+                f32 d = std::hypot(x + 0.5f - s.point.position.x, y + 0.5f - s.point.position.y);
+                if (std::fabs(d - ring) <= 2.75f && !DirtyAt(x, y))
                     return false;
             }
         return true;
@@ -442,7 +457,11 @@ TEST(CursorOverlay, MovingTheOutlineRedrawsBothPlaces)
     // The ring's band lies within the bounds.
     EXPECT_LE(firstBounds.left, i32(50.0f - 0.9f * R - 2.75f));
     EXPECT_GE(firstBounds.right, i32(50.0f + 0.9f * R + 2.75f) + 1);
-    EXPECT_TRUE(r.Dirty(firstBounds & CIntRect(0, 0, 400, 300)));
+    const CVL2CursorManager::COutlineState firstState = r.overlay.state;
+    EXPECT_TRUE(r.RingDirty(firstState));
+    // The inside of the ring is left alone.
+    EXPECT_FALSE(r.DirtyAt(50, 70));
+    EXPECT_FALSE(r.Dirty(CIntRect(40, 60, 60, 80)));
 
     r.root.dirty.Clear();
     r.overlay.UpdateCursor(r.view, &first, 0);
@@ -450,16 +469,17 @@ TEST(CursorOverlay, MovingTheOutlineRedrawsBothPlaces)
 
     CStrokeSample second(120.0f, 100.0f, 1.0f, 1.0f, 0.0f, 1);
     r.overlay.UpdateCursor(r.view, &second, 0);
-    const CIntRect secondBounds = CVL2CursorManager::OutlineBounds(r.overlay.state);
-    EXPECT_TRUE(r.Dirty(firstBounds & CIntRect(0, 0, 400, 300)));
-    EXPECT_TRUE(r.Dirty(secondBounds & CIntRect(0, 0, 400, 300)));
+    const CVL2CursorManager::COutlineState secondState = r.overlay.state;
+    EXPECT_TRUE(r.RingDirty(firstState));
+    EXPECT_TRUE(r.RingDirty(secondState));
     EXPECT_FALSE(r.Dirty(CIntRect(390, 5, 395, 10)));
+    EXPECT_FALSE(r.DirtyAt(250, 210)) << "the new ring's inside";
 
-    // Leaving the view takes the outline off: its area is redrawn and
+    // Leaving the view takes the outline off: its band is redrawn and
     // nothing draws it any more.
     r.root.dirty.Clear();
     r.overlay.UpdateCursor(nullptr, nullptr, 0);
-    EXPECT_TRUE(r.Dirty(secondBounds & CIntRect(0, 0, 400, 300)));
+    EXPECT_TRUE(r.RingDirty(secondState));
     CImage image(400, 300);
     r.overlay.DrawBrushOutline(CIntRect(0, 0, 400, 300), &image);
     EXPECT_EQ(r.overlay.drawn, 0u);
