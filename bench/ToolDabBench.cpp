@@ -26,8 +26,11 @@ class BenchTool final : public CToolBase {
 public:
     BenchTool() { toolID = kToolPencil; }
     void RebuildTip() override { }
-    f32 GetMinSize() override { return 1.0f; }
-    f32 GetMaxSize() override { return 1.0f; }
+    f32 GetMinSize() override { return headSize; }
+    f32 GetMaxSize() override { return headSize; }
+    f32 GetDabSize(f32) override { return headSize; }
+    // The dab's own size sets how far the grain range looks around it.
+    f32 headSize { 1.0f };
     f32 GetSpacing(f32) override { return 1.0f; }
     void PaintCell(CPaintCell* cell, i32 grain, const CFloatPoint*, f32, i32 edge) override
     {
@@ -85,6 +88,36 @@ void BM_DabQuad(benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DabQuad)->Arg(2)->Arg(20)->Arg(120)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+// A dab whose size is its head's, so the grain range looks over the whole
+// head as in a stroke; the second argument 1 goes the plain per-cell way
+// the row forms are held to, for the share each part takes.
+void BM_DabQuadSized(benchmark::State& state)
+{
+    RegisterTools();
+    Scene& scene = TheScene();
+    BenchTool tool;
+    f32 head = f32(state.range(0));
+    tool.headSize = head;
+    CToolBase::useReferencePaths = state.range(1) != 0;
+    f32 c = kSide / 2.0f + 0.3f;
+    tool.currentHead.sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
+    tool.currentHead.direction = { 1.0f, 0.0f };
+    tool.currentHead.perpendicular = { 0.0f, 1.0f };
+    tool.previousHead.direction = { 1.0f, 0.0f };
+    for (auto _ : state) {
+        tool.previousHead.end0 = { c - head / 2, c - head / 2 };
+        tool.previousHead.end1 = { c - head / 2, c + head / 2 };
+        tool.currentHead.end0 = { c + head / 2, c - head / 2 };
+        tool.currentHead.end1 = { c + head / 2, c + head / 2 };
+        CIntRect dirty;
+        benchmark::DoNotOptimize(tool.PaintDabQuad(nullptr, &scene.context, &dirty));
+    }
+    CToolBase::useReferencePaths = false;
+    state.counters["ns_per_cell"] = benchmark::Counter(f64(head) * f64(head),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DabQuadSized)->ArgsProduct({ { 20, 120, 400 }, { 0, 1 } })->Unit(benchmark::kMicrosecond);
 
 // The reference: the same rows and columns walked with NextCell, each cell
 // written once.

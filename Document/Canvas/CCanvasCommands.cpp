@@ -26,7 +26,11 @@
 #include "Vorlik/Imaging/Filters/ImageResample.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
+#include "Vorlik/App/CAppBase.h"
+#include "Vorlik/Core/CBackdropLocker.h"
+#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/CWindowBase.h"
 
 namespace {
 
@@ -590,14 +594,21 @@ eResult CCanvas::FitView()
     CWidget* parent = viewWidget ? viewWidget->GetParent() : nullptr;
     if (!parent || width < 1 || height < 1)
         return eSuccess;
-    UpdateViewArea(false);
-    f32 z = std::min({ 1.0f, f32(viewWidget->GetHeight()) / f32(height), f32(viewWidget->GetWidth()) / f32(width) });
-    SetRotation(0.0f, false);
-    CIntPoint topLeft(RoundFloatToInt((f32(parent->GetWidth()) - f32(width) * z) / 2.0f),
-        RoundFloatToInt((f32(parent->GetHeight()) - f32(height) * z) / 2.0f));
-    SendToApp(kZoomMessage, this, i64(reinterpret_cast<intptr_t>(&z)));
-    SendToApp(kViewPositionMessage, this, i64(reinterpret_cast<intptr_t>(&topLeft)));
-    flipHorizontal = flipVertical = 0;
+    {
+        // The zoom and the place arrive one after the other; neither alone
+        // is shown.
+        CBackdrop* root = dynamic_cast<CBackdrop*>(viewWidget->GetRoot());
+        CWindowBase* window = CAppBase::GetMainWindow();
+        CBackdropLocker frozen(root ? root : window ? window->GetRootWidget() : nullptr);
+        UpdateViewArea(false);
+        f32 z = std::min({ 1.0f, f32(viewWidget->GetHeight()) / f32(height), f32(viewWidget->GetWidth()) / f32(width) });
+        SetRotation(0.0f, false);
+        CIntPoint topLeft(RoundFloatToInt((f32(parent->GetWidth()) - f32(width) * z) / 2.0f),
+            RoundFloatToInt((f32(parent->GetHeight()) - f32(height) * z) / 2.0f));
+        SendToApp(kZoomMessage, this, i64(reinterpret_cast<intptr_t>(&z)));
+        SendToApp(kViewPositionMessage, this, i64(reinterpret_cast<intptr_t>(&topLeft)));
+        flipHorizontal = flipVertical = 0;
+    }
     viewWidget->Blit();
     return eSuccess;
 }
@@ -903,6 +914,14 @@ u32 CCanvas::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 is
         return RenderLayerIntoNewImage(Param<CLayerImageRequest>(param));
     case 0xFF001023:
         return SetThumbnailSize(Param<CIntPoint>(param), isSet);
+    case 0xFF001024: {
+        CLayerImageTarget* target = Param<CLayerImageTarget>(param);
+        if (!target)
+            return eSuccess;
+        i32 index = target->layerIndex == -1 ? activeLayer : target->layerIndex;
+        CLayer* layer = GetLayer(index);
+        return layer ? layer->UpdateImage(*target) : eSuccess;
+    }
     case 0xFF001027: {
         CImage* into = Param<CImage>(param);
         if (!into || !into->pixels || !displayImage)

@@ -319,6 +319,12 @@ u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
     // The caller sees the size it will get.
     *newWidth = std::min(*newWidth, kMaxSide);
     *newHeight = std::min(*newHeight, kMaxSide);
+    // A size the canvas would refuse (over the area limit) is refused
+    // here too, while the undo store, the tools and the size still belong
+    // to the painting in hand.
+    eResult accepted = CCanvas::CheckCanvasSize(*newWidth, *newHeight);
+    if (accepted != eSuccess)
+        return accepted;
     projectInfo.width = *newWidth;
     projectInfo.height = *newHeight;
     TakeNameAndPath(param);

@@ -12,6 +12,7 @@
 
 class CCanvasInfo;
 class CImage8;
+class CImWidget;
 class vCStream;
 class vCProgress;
 
@@ -30,6 +31,17 @@ constexpr u32 kLayerChannelTag = 0xFF00308A;
 constexpr u32 kLayerNegativeDepthTag = 0xFF003200;
 constexpr u32 kLayerBlendModeTag = 0xFF003201;
 constexpr i64 kLayerPropertiesBytes = 40;
+
+// An image widget that shows a layer's thumbnail: the layer (-1 for the
+// active one, picked by the canvas when it passes message 0xFF001024 on),
+// whether the whole thumbnail is to be shown again, and the area of the
+// widget's image that the update drew.
+struct CLayerImageTarget {
+    CImWidget* widget { nullptr };
+    i32 layerIndex { -1 };
+    u32 forceAll { 0 };
+    CIntRect drawnRect;
+};
 
 // One layer of the canvas: its cells, the paper it is painted on (colour,
 // grain image with depth and scale, gloss and level, and how strongly the
@@ -102,6 +114,11 @@ public:
     // Redraws that area of the display image from the cells, over a
     // centred checkerboard and the paper.
     virtual eResult RenderImage(const CIntRect& displayArea);
+    // Brings the widget's picture of the layer up to date: the stale area
+    // (all of it after a change of the layers' look) is redrawn and copied
+    // into the widget's image, which then redraws it. 5 when an image
+    // cannot be locked.
+    virtual eResult UpdateImage(CLayerImageTarget& target);
     virtual eResult ApplyCanvasInfo(const CCanvasInfo& info);
     virtual eResult ExchangePaperInfo(CCanvasInfo* info, u32 isSet);
 

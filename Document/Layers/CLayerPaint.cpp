@@ -11,6 +11,8 @@
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Images/ImageCopy.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 namespace {
@@ -266,4 +268,43 @@ eResult CLayer::RenderImage(const CIntRect& displayArea)
         rowPhase = rowPhase + 1 == period ? 0 : rowPhase + 1;
     }
     return eSuccess;
+}
+
+eResult CLayer::UpdateImage(CLayerImageTarget& target)
+{
+    bool redraw = true;
+    if (layersChanged) {
+        dirtyRect = cells.rect;
+    } else if (dirtyRect.IsEmpty() || target.forceAll) {
+        // The thumbnail is current: it is only shown again, whole.
+        dirtyRect = cells.rect;
+        redraw = false;
+    }
+    CImage* shown = target.widget ? target.widget->GetImage() : nullptr;
+    if (!shown || !shown->pixels)
+        return eSuccess;
+    i64 dw = displayImage.width, dh = displayImage.height;
+    i64 mw = cells.Width(), mh = cells.Height();
+    if (mw < 1 || mh < 1)
+        return eSuccess;
+    // Display pixels, widened by one on each side for the filtering.
+    CIntRect area(i32(dw * dirtyRect.left / mw - 1), i32(dh * dirtyRect.top / mh - 1),
+        i32(dw * dirtyRect.right / mw + 1), i32(dh * dirtyRect.bottom / mh + 1));
+    dirtyRect = CIntRect();
+    if (!area.Intersect(CIntRect(0, 0, i32(dw), i32(dh))) || !area.Intersect(CIntRect(0, 0, shown->width, shown->height)))
+        return eSuccess;
+    if (redraw) {
+        eResult result = RenderImage(area);
+        if (result != eSuccess)
+            return result;
+    }
+    CImNav from(&displayImage, &area);
+    CImNav into(shown, &area);
+    if (!from.pixels || !into.pixels)
+        return eOutOfMemory;
+    eResult copied = CopyNav(&into, &from);
+    if (copied != eSuccess)
+        return copied;
+    target.drawnRect = area;
+    return target.widget->RedrawRect(area, 1);
 }

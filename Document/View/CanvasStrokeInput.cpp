@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/vCBackboneServices.h"
@@ -7,6 +8,10 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Document/View/vCCursorOverlay.h"
+#include "Vorlik/App/CAppBase.h"
+#include "Vorlik/Core/CStrokeSample.h"
+#include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -17,7 +22,9 @@
 #include "Vorlik/TabletIO/PressureCurve.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vPlatform.h"
+#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/WidgetTypes.h"
 
 namespace {
@@ -29,6 +36,13 @@ constexpr u32 kSamplerID = 4909;
 constexpr u32 kMoveToolID = 4910;
 constexpr u32 kRotateToolID = 4911;
 constexpr u32 kZoomToolID = 4912;
+constexpr vMessageID kToolListQuery = 0xFF00103F;
+constexpr vMessageID kColourValueMessage = 0xFF001045;
+constexpr u32 kSamplerLayerOnly = 3000000183u;
+constexpr u32 kSamplerLit = 3000000184u;
+// The root widget's two cross pointers (its pointer images by id).
+constexpr u32 kCrossPointer = 34;
+constexpr u32 kCrossPointerAlt = 41;
 
 // Puts a flag back however the scope is left.
 class CFlagGuard {
@@ -80,6 +94,45 @@ bool OptionDown()
 {
     vCAppServices* app = App();
     return app && app->IsOptionDown();
+}
+
+// The root widget of the tree the widget hangs in, or of the main window.
+CBackdrop* RootOf(CWidget* widget)
+{
+    CBackdrop* root = widget ? dynamic_cast<CBackdrop*>(widget->GetRoot()) : nullptr;
+    if (!root) {
+        CWindowBase* window = CAppBase::GetMainWindow();
+        root = window ? window->GetRootWidget() : nullptr;
+    }
+    return root;
+}
+
+// The drags take all input for their widget, and give it back however
+// they end.
+class CModalGuard {
+public:
+    CModalGuard(CWidget* widget)
+        : m_root(widget ? RootOf(widget) : nullptr)
+    {
+        if (m_root && m_root->PushModalWidget(widget) != eSuccess)
+            m_root = nullptr;
+    }
+    ~CModalGuard()
+    {
+        if (m_root)
+            m_root->PopModalWidget();
+    }
+    CModalGuard(const CModalGuard&) = delete;
+    CModalGuard& operator=(const CModalGuard&) = delete;
+
+private:
+    CBackdrop* m_root;
+};
+
+void UpdateOverlay(CWidget* widget, const CStrokeSample* sample, u32 blit)
+{
+    if (vCCursorOverlay* overlay = GetCursorOverlay())
+        overlay->UpdateCursor(widget, sample, blit);
 }
 
 bool Finite(f32 v)
@@ -168,7 +221,11 @@ eResult CCanvas::MouseMoveProc(void* context, CWidget*, vHandled*, CIntPoint*)
     CStrokePoint sample;
     canvas->ReadViewSample(sample, canvas->currentTool->GetToolID(), 2);
     canvas->ViewToCanvas(sample);
-    return eResult(canvas->currentTool->PrepareStroke(canvas, &sample));
+    u32 result = canvas->currentTool->PrepareStroke(canvas, &sample);
+    // The outline follows the pointer while it hovers.
+    CStrokeSample hover(sample);
+    UpdateOverlay(canvas->viewWidget, &hover, 1);
+    return eResult(result);
 }
 
 eResult CCanvas::RButtonDownProc(void* context, CWidget* widget, vHandled* handled, CIntPoint*)
@@ -184,10 +241,13 @@ eResult CCanvas::RButtonDownProc(void* context, CWidget* widget, vHandled* handl
 eResult CCanvas::TrackRightDrag(CWidget* widget)
 {
     CFlagGuard rotating(rotateAboutWindow, 1);
+    UpdateOverlay(widget, nullptr, 0);
     CIntPoint start = MousePosition();
     CIntPoint stored = start;
     bool moved = false;
     vCAppServices* app = App();
+    std::optional<CModalGuard> modal;
+    modal.emplace(widget);
     while (app && (app->IsRButtonDown() || ((app->IsLButtonDown() || app->IsRButtonDown()) && app->IsKeyDown(kSpaceKey)))) {
         CIntPoint pos = MousePosition();
         if (!moved && std::abs(pos.x - start.x) <= 3 && std::abs(pos.y - start.y) <= 3) {
@@ -210,6 +270,7 @@ eResult CCanvas::TrackRightDrag(CWidget* widget)
         UpdateViewArea(true);
         return eSuccess;
     }
+    modal.reset();
     // A click without motion asks for the context menu, only over the canvas.
     CIntPoint local = MousePosition();
     CWidget* root = widget ? widget->GetRoot() : nullptr;
@@ -225,9 +286,12 @@ eResult CCanvas::TrackRightDrag(CWidget* widget)
 eResult CCanvas::TrackViewTool(u32 toolID)
 {
     CFlagGuard rotating(rotateAboutWindow, 1);
+    UpdateOverlay(viewWidget, nullptr, 0);
     if (CTabletState* state = PointerState())
         state->strokeFlag = 1;
     CIntPoint stored = MousePosition();
+    std::optional<CModalGuard> modal;
+    modal.emplace(viewWidget);
     while (LeftDown()) {
         CIntPoint pos = MousePosition();
         if (pos == stored) {
@@ -251,6 +315,7 @@ eResult CCanvas::TrackViewTool(u32 toolID)
         stored = pos;
         YieldToApp();
     }
+    modal.reset();
     UpdateViewArea(true);
     return eSuccess;
 }
@@ -284,16 +349,38 @@ eResult CCanvas::TrackColourSampler()
     if (CTabletState* state = PointerState())
         state->strokeFlag = 1;
     CIntPoint last(-1, -1);
+    // The sampler tool says whether to pick from the active layer only and
+    // whether to pick the lit colour; without it, the lit painting.
+    bool layerOnly = false, lit = true;
+    vCArray<vCToolServices*>* tools = nullptr;
+    if (vCCmdTarget* target = GetAppTarget())
+        target->HandleMessage(kToolListQuery, this, i64(reinterpret_cast<intptr_t>(&tools)), 0);
+    for (i32 i = 0; tools && i < tools->count; ++i) {
+        vCToolServices* tool = (*tools)[i];
+        if (tool && tool->GetToolID() == kSamplerID) {
+            layerOnly = tool->GetProperty(kSamplerLayerOnly) != 0.0f;
+            lit = tool->GetProperty(kSamplerLit) != 0.0f;
+            break;
+        }
+    }
+    CModalGuard modal(viewWidget);
     while (renderer && LeftDown()) {
         CIntPoint pos = rootMouse();
         if (pos != last) {
             CFloatPoint p = viewPoint(pos);
             if (p.x >= 0 && p.y >= 0 && p.x < f32(width - 1) && p.y < f32(height - 1) && root->GetWidgetAt(pos) == viewWidget) {
-                CPaintCell cell = renderer->SampleCell(displayImage, this, p, false, true);
+                CPaintCell cell = renderer->SampleCell(displayImage, this, p, layerOnly, lit);
                 if (PixelAlpha(cell.colour) != 0) {
                     CPixel opaque = cell.colour | 0xFF000000u;
                     SendToApp(kColourChangedMessage, this, i64(opaque));
+                    if (!lit) {
+                        f32 value = f32(cell.valueLevel) / 255.0f;
+                        SendToApp(kColourValueMessage, this, i64(reinterpret_cast<intptr_t>(&value)));
+                    }
                 }
+            } else if (CBackdrop* backdrop = RootOf(viewWidget)) {
+                // Off the painting the colour on the screen is picked.
+                SendToApp(kColourChangedMessage, this, i64(backdrop->GetPixel(pos)));
             }
             last = pos;
         }
@@ -326,6 +413,10 @@ eResult CCanvas::TrackStroke(CWidget* widget, vHandled* handled, CIntPoint* poin
 {
     strokePressure = 0.0f;
     vCToolServices* tool = currentTool;
+    if (CBackdrop* root = RootOf(widget ? widget : viewWidget)) {
+        vCCursorOverlay* overlay = GetCursorOverlay();
+        root->SetCursorByID(overlay && overlay->GetPointerShape() ? kCrossPointerAlt : kCrossPointer);
+    }
     if (handled)
         *handled = uintptr_t(widget);
     CFlagGuard input(inputEnabled, 0);
@@ -446,6 +537,12 @@ eResult CCanvas::AttachView(CWidget* widget)
         SendToApp(kViewPositionMessage, this, i64(reinterpret_cast<intptr_t>(&p)));
         SendToApp(kZoomMessage, this, i64(reinterpret_cast<intptr_t>(&z)));
         return eSuccess;
+    }
+    if (!widget) {
+        // The main window's canvas display widget.
+        CWindowBase* window = CAppBase::GetMainWindow();
+        CWidget* root = window ? window->GetRootWidget() : nullptr;
+        widget = root ? root->FindByID(5) : nullptr;
     }
     if (!widget)
         return eBadParameter;

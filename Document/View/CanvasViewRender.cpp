@@ -8,6 +8,7 @@
 #endif
 
 #include "Document/Canvas/CCanvas.h"
+#include "Document/View/vCCursorOverlay.h"
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -96,6 +97,38 @@ void SumBoxRows(const CImage* image, i32 y0, i32 y1, i32 c0, i32 c1, u16* acc)
         for (i32 k = 0; k < count; ++k)
             sum += rows[k][j];
         a[j] = u16(sum);
+    }
+}
+
+// The column sums of one block across: columns [x0, x1) of the summed
+// rows, four 16-bit lanes a column, added in 32-bit lanes two columns at a
+// time.
+void SumBoxColumns(const u16* lanes, i32 x0, i32 x1, u32* b, u32* g, u32* r)
+{
+    const u16* a = lanes + size_t(x0) * 4;
+    i32 c = x0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = zero;
+    for (; c + 2 <= x1; c += 2, a += 8) {
+        __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(two, zero));
+        sum = _mm_add_epi32(sum, _mm_unpackhi_epi16(two, zero));
+    }
+    if (c < x1) {
+        __m128i one = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(one, zero));
+        ++c;
+    }
+    *b = u32(_mm_cvtsi128_si32(sum));
+    *g = u32(_mm_cvtsi128_si32(_mm_srli_si128(sum, 4)));
+    *r = u32(_mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
+    a = lanes + size_t(c) * 4;
+#endif
+    for (; c < x1; ++c, a += 4) {
+        *b += a[0];
+        *g += a[1];
+        *r += a[2];
     }
 }
 
@@ -225,6 +258,10 @@ eResult CCanvas::ViewRenderProc(void* context, CWidget*, const CIntRect& clip, C
         canvas->RenderViewAligned(clip, target);
     else
         canvas->RenderViewRotated(clip, target);
+    // The brush outline goes over the painting, never into the display
+    // image, so it leaves with the next redraw of its area.
+    if (vCCursorOverlay* overlay = GetCursorOverlay())
+        overlay->DrawBrushOutline(OnTarget(clip, target), target);
     return eSuccess;
 }
 
@@ -296,12 +333,7 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target, bool 
                 CPixel* out = TargetPixel(target, inside.left, y);
                 for (size_t i = 0; i < x0s.size(); ++i, ++out) {
                     u32 rs = 0, gs = 0, bs = 0;
-                    const u16* a = lanes.data() + size_t(x0s[i]) * 4;
-                    for (i32 c = x0s[i]; c < x1s[i]; ++c, a += 4) {
-                        bs += a[0];
-                        gs += a[1];
-                        rs += a[2];
-                    }
+                    SumBoxColumns(lanes.data(), x0s[i], x1s[i], &bs, &gs, &rs);
                     u32 n = u32(x1s[i] - x0s[i]) * u32(divisorRows);
                     u64 m = divisors[size_t(x1s[i] - x0s[i])];
                     *out = 0xFF000000u | (DivideByBox(rs + n / 2, m) << 16) | (DivideByBox(gs + n / 2, m) << 8)

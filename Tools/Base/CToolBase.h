@@ -214,10 +214,18 @@ protected:
     static i32 GrainAt(const CDabTarget* target, i32 x, i32 y);
     static i32 GrainSample(const CDabTarget* target, i64 gx, i64 gy);
 
+public:
+    // With this set, the dab fill and the grain range go the plain per-cell
+    // way (every grain sample looked up on its own, every cell of the
+    // range's box visited) that the faster row forms must match bit for
+    // bit; for tests and benchmarks.
+    static bool useReferencePaths;
+
 private:
     struct CSpan;
     void AddSideCrossing(CSpan* span, i32 side, f32 y, const CFloatPoint& uv, f32 slope, f32 edgeScale);
     void MeasureGrainRange(CCanvas* canvas, CDabTarget* target, f32 w);
+    static void GrowGrainRange(i32 grain, i32 falloffIndex, i32* low, i32* high);
     void TrackAirbrush(CCanvas* canvas, const CStrokeSample& sample);
     void RenewDirections();
     bool FilterSample(CCanvas* canvas, CStrokeSample* sample, u32 filter);

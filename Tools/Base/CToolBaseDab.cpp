@@ -35,7 +35,43 @@ i64 StepFixed(i64 value, i64 step, i64 size)
 }
 
 f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// The paper under one row of cells: its two rows and the vertical fraction
+// are the same for every cell of the row, so only the column part of the
+// bilinear sample is left per cell. Gives exactly GrainSample's answers.
+struct CGrainRow {
+    const u8* row { nullptr };
+    const u8* next { nullptr };
+    i32 fy { 0 };
+    i32 width { 0 };
+    i32 strength { 0 };
+
+    CGrainRow() = default;
+    CGrainRow(const CImNav8* paper, i32 grainDepth, i64 gy)
+    {
+        i32 r = i32(gy >> 16);
+        row = paper->Row8(r);
+        next = paper->Row8(r + 1 < paper->height ? r + 1 : 0);
+        fy = i32((gy >> 8) & 255);
+        width = paper->width;
+        strength = grainDepth;
+    }
+    i32 At(i64 gx) const
+    {
+        i32 k = i32(gx >> 16);
+        i32 k1 = k + 1 < width ? k + 1 : 0;
+        i32 fx = i32((gx >> 8) & 255);
+        i32 top = row[k] + (((row[k1] - row[k]) * fx) >> 8);
+        i32 bottom = next[k] + (((next[k1] - next[k]) * fx) >> 8);
+        i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
+        return strength < 0 ? ((q - 255) * strength) >> 8 : (q * strength) >> 8;
+    }
+};
+
+bool HasGrain(const CImNav8* paper) { return paper && paper->pixels && paper->width > 0 && paper->height > 0; }
 }
+
+bool CToolBase::useReferencePaths = false;
 
 f32 CToolBase::HalfWidth(f32 pressure)
 {
@@ -92,21 +128,70 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     i32 y0 = std::max(RoundFloatToInt(p.y - spanY - 1.0f), 0);
     i32 y1 = std::min(RoundFloatToInt(p.y + spanY + 1.0f), height);
     f32 scale = w <= 1.0f ? 100.0f : 100.0f / w;
-    for (i32 y = y0; y < y1; ++y) {
-        for (i32 x = x0; x < x1; ++x) {
-            f32 dx = (f32(x) - p.x) * scale;
-            f32 dy = (f32(y) - p.y) * scale;
-            i32 k = RoundFloatToInt(dx * dx + dy * dy);
-            if (k > 9999)
+    if (useReferencePaths || !IsFinitePoint(p)) {
+        for (i32 y = y0; y < y1; ++y) {
+            for (i32 x = x0; x < x1; ++x) {
+                f32 dx = (f32(x) - p.x) * scale;
+                f32 dy = (f32(y) - p.y) * scale;
+                i32 k = RoundFloatToInt(dx * dx + dy * dy);
+                if (k > 9999)
+                    continue;
+                GrowGrainRange(GrainAt(target, x, y), k, &low, &high);
+            }
+        }
+    } else {
+        // Only the cells within the falloff's reach (index 9999, about 100
+        // on the scaled distance) count. Along a row the index falls and
+        // then rises (each step of its sum rounds monotonically), so those
+        // cells are one run, found by halving from the cell nearest the
+        // centre; within it the weight is looked up only for a grain that
+        // lies outside the range, in the same order. The paper position
+        // steps along instead of being divided out per cell.
+        const CImNav8* paper = target->paper;
+        const bool grain = HasGrain(paper);
+        const i64 grainW = grain ? i64(paper->width) << 16 : 1;
+        const i64 grainH = grain ? i64(paper->height) << 16 : 1;
+        const i64 step = target->grainStep;
+        const f32 reach = 100.01f / scale;
+        const i32 xLow = std::max(x0, RoundFloatToInt(p.x - reach) - 2);
+        const i32 xHigh = std::min(x1, RoundFloatToInt(p.x + reach) + 3);
+        for (i32 y = y0; y < y1 && xLow < xHigh; ++y) {
+            const f32 dy = (f32(y) - p.y) * scale;
+            auto index = [&](i32 x) {
+                f32 dx = (f32(x) - p.x) * scale;
+                return RoundFloatToInt(dx * dx + dy * dy);
+            };
+            const i32 nearest = std::clamp(RoundFloatToInt(p.x), xLow, xHigh - 1);
+            if (index(nearest) > 9999)
                 continue;
-            i32 gr = GrainAt(target, x, y);
-            i32 f = RoundFloatToInt(256.0f * FalloffTable[k]);
-            if (high == 0)
-                low = high = gr;
-            else if (gr > high)
-                high += (f * (gr - high)) >> 8;
-            else if (gr < low)
-                low += (f * (gr - low)) >> 8;
+            i32 first = xLow, last = nearest;
+            while (first < last) {
+                i32 mid = first + (last - first) / 2;
+                if (index(mid) <= 9999)
+                    last = mid;
+                else
+                    first = mid + 1;
+            }
+            i32 lo = nearest, hi = xHigh - 1;
+            while (lo < hi) {
+                i32 mid = lo + (hi - lo + 1) / 2;
+                if (index(mid) <= 9999)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            if (!grain) {
+                for (i32 x = first; x <= lo; ++x)
+                    GrowGrainRange(0, index(x), &low, &high);
+                continue;
+            }
+            const CGrainRow row(paper, target->grainDepth, WrapFixed(step * y, grainH));
+            i64 gx = WrapFixed(step * first, grainW);
+            for (i32 x = first; x <= lo; ++x, gx = StepFixed(gx, step, grainW)) {
+                i32 gr = row.At(gx);
+                if (high == 0 || gr > high || gr < low)
+                    GrowGrainRange(gr, index(x), &low, &high);
+            }
         }
     }
     if (low == 999999)
@@ -117,6 +202,19 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         previousHead.grainLow = low;
         previousHead.grainHigh = high;
     }
+}
+
+// One cell's grain widens the range toward it by the falloff at its
+// distance; the first cell sets it.
+void CToolBase::GrowGrainRange(i32 gr, i32 k, i32* low, i32* high)
+{
+    // The weight only for a grain outside the range: most are inside.
+    if (*high == 0)
+        *low = *high = gr;
+    else if (gr > *high)
+        *high += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *high)) >> 8;
+    else if (gr < *low)
+        *low += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *low)) >> 8;
 }
 
 u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
@@ -223,6 +321,8 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         return 0;
     const CFloatPoint back = P1 - P0, front = C1 - C0, side0 = C0 - P0, side1 = C1 - P1;
     const CFloatPoint spread = side1 - side0;
+    const bool evenHeads = spread.x == 0.0f && spread.y == 0.0f && !useReferencePaths;
+    const f32 backLength = Length(back);
     const f32 k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
     const f32 k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
     const f32 e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
@@ -345,6 +445,10 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         f32 u = s.leftUV.x + du * (f32(L) - 1.0f - spanMin);
         f32 v = s.leftUV.y + dv * (f32(L) - 1.0f - spanMin);
         i64 gx = WrapFixed(step * L, grainW);
+        // The reference looks every sample up on its own; the row form
+        // takes the paper rows once.
+        const bool rowGrain = hasGrain && !useReferencePaths;
+        const CGrainRow grainRow = rowGrain ? CGrainRow(paper, target->grainDepth, gy) : CGrainRow {};
         cells->MoveTo(L, y);
         for (i32 x = L; x < R; ++x) {
             CPaintCell* cell = cells->NextCell(false);
@@ -353,14 +457,17 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             u += du;
             v += dv;
             CFloatPoint uv { Clamp01(u), Clamp01(v) };
-            f32 headWidth = Length(back + Scaled(spread, uv.x));
+            // Heads of one width and direction: the width is the back's
+            // wherever the cell lies (a number times zero adds nothing;
+            // only a NaN would).
+            f32 headWidth = evenHeads && uv.x == uv.x ? backLength : Length(back + Scaled(spread, uv.x));
             i32 edge = 256;
             if (x < innerL)
                 edge = RoundFloatToInt((f32(x) - s.minX) * 256.0f * s.leftScale);
             else if (x >= innerR)
                 edge = RoundFloatToInt((s.maxX - f32(x)) * 256.0f * s.rightScale);
             edge = edge < 0 ? 0 : (edge > 256 ? 256 : edge);
-            i32 grain = hasGrain ? GrainSample(target, gx, gy) : 0;
+            i32 grain = rowGrain ? grainRow.At(gx) : (hasGrain ? GrainSample(target, gx, gy) : 0);
             PaintCell(cell, grain, &uv, headWidth, edge);
             gx = StepFixed(gx, step, grainW);
         }

@@ -14,6 +14,10 @@
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
+#include "Vorlik/App/CAppBase.h"
+#include "Vorlik/Widgets/CBackdrop.h"
+#include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/CWindowBase.h"
 
 namespace {
 // Half the width of the tube, in view pixels.
@@ -52,10 +56,9 @@ u32 CVL2CursorManager::HandleMessage(vMessageID message, vCCmdTarget* sender, i6
         break;
     }
     case kPointerIDQueryMessage:
-        // The canvas view asks; until it exists, any asker with a canvas known.
-        if (canvas && data)
+        // Only the canvas view's pointer is this overlay's to choose.
+        if (canvas && data && sender && sender == View())
             *static_cast<i32*>(data) = CanvasPointerID();
-        (void)sender;
         break;
     default:
         break;
@@ -153,9 +156,8 @@ bool CVL2CursorManager::ComputeOutline(const CStrokeSample* sample, bool force, 
     if (rotation < 0.0)
         rotation += 2.0 * M_PI;
     out->point = s.point;
-    // Canvas cells to view pixels; the view's scroll offset is the view's
-    // to add when it draws.
-    out->point.position = { s.point.position.x * zoom, s.point.position.y * zoom };
+    // Canvas cells to the view widget's pixels, where the outline is drawn.
+    canvas->CanvasToView(out->point.position);
     out->toolID = radius < 8.0f ? -1 : tool->toolID;
     out->force = force ? 1 : 0;
     out->down = down;
@@ -171,8 +173,8 @@ CVL2CursorManager* installedOverlay = nullptr;
 
 void UpdateInstalled(CCanvas* canvas, const CStrokeSample* sample, u32 blit)
 {
-    if (installedOverlay)
-        installedOverlay->UpdateCursor(canvas, sample, blit);
+    if (installedOverlay && canvas)
+        installedOverlay->UpdateCursor(canvas->viewWidget, sample, blit);
 }
 }
 
@@ -180,6 +182,103 @@ void CVL2CursorManager::Install(CVL2CursorManager* overlay)
 {
     installedOverlay = overlay;
     SetToolCursorUpdater(overlay ? UpdateInstalled : nullptr);
+    SetCursorOverlay(overlay);
+}
+
+CWidget* CVL2CursorManager::View() const
+{
+    return canvas ? canvas->viewWidget : nullptr;
+}
+
+CBackdrop* CVL2CursorManager::Root() const
+{
+    CBackdrop* root = View() ? dynamic_cast<CBackdrop*>(View()->GetRoot()) : nullptr;
+    if (!root) {
+        CWindowBase* window = CAppBase::GetMainWindow();
+        root = window ? window->GetRootWidget() : nullptr;
+    }
+    return root;
+}
+
+CIntRect CVL2CursorManager::OutlineBounds(const COutlineState& outline)
+{
+    const f32 R = outline.radius, D = outline.depthRadius;
+    f32 reach;
+    switch (outline.toolID) {
+    case kToolOil:
+        reach = 0.9f * std::max(R, D);
+        break;
+    case kToolPaletteKnife:
+        reach = R;
+        break;
+    case kToolRoller:
+        reach = std::sqrt(R * R + D * D);
+        break;
+    case kToolGlitter:
+    case kToolAirbrush:
+        reach = 0.9f * R * 3.0f;
+        break;
+    default:
+        if (!IsRingTool(outline.toolID))
+            return CIntRect();
+        reach = 0.9f * R;
+        break;
+    }
+    // The tube's half width and its margin, and a pixel for rounding.
+    reach += 3.75f + 2.0f;
+    const CFloatPoint c = outline.point.position;
+    if (!(std::fabs(c.x) < 1.0e6f) || !(std::fabs(c.y) < 1.0e6f) || !(reach < 1.0e6f))
+        return CIntRect();
+    return CIntRect(i32(std::floor(c.x - reach)), i32(std::floor(c.y - reach)), i32(std::ceil(c.x + reach)),
+        i32(std::ceil(c.y + reach)));
+}
+
+void CVL2CursorManager::InvalidateOutline(const COutlineState& outline)
+{
+    CWidget* view = View();
+    CIntRect area = OutlineBounds(outline);
+    if (!view || area.IsEmpty())
+        return;
+    // A ring is redrawn as strips of rows around its band (3.25 pixels
+    // each side, and a pixel for rounding), not its whole box: the inside
+    // of a large ring stays as it is.
+    const f32 ringRadius = 0.9f * outline.radius;
+    if (!IsRingTool(outline.toolID) || ringRadius < 16.0f) {
+        view->RedrawRect(area, 0);
+        return;
+    }
+    const f32 outer = ringRadius + 3.25f + 1.5f, inner = ringRadius - 3.25f - 1.5f;
+    const CFloatPoint c = outline.point.position;
+    constexpr i32 kStripRows = 8;
+    for (i32 top = area.top; top < area.bottom; top += kStripRows) {
+        i32 bottom = std::min(top + kStripRows, area.bottom);
+        // The rows' offsets from the centre, nearest and farthest.
+        f32 d0 = f32(top) - c.y, d1 = f32(bottom) - c.y;
+        f32 near = d0 <= 0.0f && d1 >= 0.0f ? 0.0f : std::min(std::fabs(d0), std::fabs(d1));
+        f32 far = std::max(std::fabs(d0), std::fabs(d1));
+        if (near >= outer)
+            continue;
+        f32 half = std::sqrt(outer * outer - near * near);
+        i32 left = i32(std::floor(c.x - half)), right = i32(std::ceil(c.x + half)) + 1;
+        if (far >= inner) {
+            view->RedrawRect(CIntRect(left, top, right, bottom), 0);
+            continue;
+        }
+        // Rows that cross the hole: the two pieces of band beside it.
+        f32 hole = std::sqrt(inner * inner - far * far);
+        i32 holeLeft = i32(std::ceil(c.x - hole)), holeRight = i32(std::floor(c.x + hole));
+        view->RedrawRect(CIntRect(left, top, std::max(left, holeLeft), bottom), 0);
+        view->RedrawRect(CIntRect(std::min(right, holeRight), top, right, bottom), 0);
+    }
+}
+
+void CVL2CursorManager::EraseOutline(u32 blit)
+{
+    if (!state.force)
+        InvalidateOutline(state);
+    state.force = 1;
+    if (blit && View())
+        View()->Blit();
 }
 
 void CVL2CursorManager::UpdateCursor(vCCmdTarget* widget, const CStrokeSample* sample, u32 blit)
@@ -187,10 +286,10 @@ void CVL2CursorManager::UpdateCursor(vCCmdTarget* widget, const CStrokeSample* s
     vCAppServices* app = GetAppServices();
     if (!app || !app->HasMainWindow())
         return;
-    (void)blit;
+    CBackdrop* root = Root();
     if (!widget) {
         if (lastID == kPointerOutline)
-            EraseOutline();
+            EraseOutline(1);
         lastID = kPointerNone;
         if (app->IsWidgetCursorShown())
             app->HideWidgetCursor();
@@ -200,41 +299,66 @@ void CVL2CursorManager::UpdateCursor(vCCmdTarget* widget, const CStrokeSample* s
     }
     if (!sample && canvas && canvas->strokeRunning)
         return;
-    i32 id = canvas ? CanvasPointerID() : kPointerNone;
+    // Nobody but the canvas view's overlay answers the pointer query.
+    i32 id = canvas && widget == View() ? CanvasPointerID() : kPointerNone;
     if (lastID == kPointerOutline && id != kPointerOutline) {
-        EraseOutline();
+        EraseOutline(blit);
         state.toolID = id;
     }
     if (id == kPointerNone) {
+        if (lastID != kPointerNone && root)
+            root->SetCursorWidget(nullptr, CIntPoint(0, 0));
         lastID = kPointerNone;
         lastDown = 0;
         return;
     }
     if (id == kPointerOutline) {
-        if (UpdateOutline(sample, false)) {
+        if (UpdateOutline(sample, false, blit)) {
             if (lastID != kPointerOutline) {
                 app->HideWidgetCursor();
                 app->HideSystemCursor();
             }
+            if (root && (app->GetSystemCursorVisible() || app->IsWidgetCursorShown()))
+                root->HideCursor();
             lastID = kPointerOutline;
             return;
         }
         if (lastID == kPointerOutline)
-            EraseOutline();
+            EraseOutline(blit);
         lastDown = 0;
         id = Cross();
     }
-    if (id != kPointerHidden && drawn)
-        EraseOutline();
-    lastID = id;
+    if (id == kPointerHidden) {
+        if (root)
+            root->HideCursor();
+        lastID = kPointerHidden;
+        return;
+    }
+    if (drawn)
+        EraseOutline(blit);
+    if (id != lastID) {
+        lastID = id;
+        if (root && root->SetCursorByID(u32(id)) == eSuccess)
+            root->ShowCursor();
+    }
 }
 
-bool CVL2CursorManager::UpdateOutline(const CStrokeSample* sample, bool force)
+bool CVL2CursorManager::UpdateOutline(const CStrokeSample* sample, bool force, u32 blit)
 {
+    COutlineState old = state;
     COutlineState next;
     bool shown = ComputeOutline(sample, force, &next);
-    state = next;
-    lastDown = state.down;
+    // The old outline's area is redrawn without it, the new one's with it;
+    // an unchanged outline redraws nothing.
+    if (!(next == old) || force) {
+        if (!old.force)
+            InvalidateOutline(old);
+        state = next;
+        InvalidateOutline(state);
+    }
+    if (blit && View())
+        View()->Blit();
+    lastDown = next.down;
     state.force = 0;
     return shown;
 }
@@ -348,7 +472,9 @@ void CVL2CursorManager::DrawSegment(const CIntRect& clip, CImage* view, CFloatPo
 void CVL2CursorManager::DrawBrushOutline(const CIntRect& clip, CImage* view)
 {
     drawn = 0;
-    if (!canvas || !view || pointerMode || state.force || state.toolID < kToolOil || state.toolID > kToolRoller)
+    // Nothing while the view is being zoomed, turned or panned by a drag.
+    if (!canvas || !view || pointerMode || state.force || canvas->rotateAboutWindow || state.toolID < kToolOil
+        || state.toolID > kToolRoller)
         return;
     const f32 R = state.radius, D = state.depthRadius;
     const bool down = state.down != 0;

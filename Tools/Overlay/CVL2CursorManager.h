@@ -5,8 +5,11 @@
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Core/CStrokeSample.h"
+#include "Document/View/vCCursorOverlay.h"
 #include "Vorlik/Core/vCCmdTarget.h"
 
+class CBackdrop;
+class CWidget;
 class CCanvas;
 class CImage;
 class CToolBase;
@@ -28,9 +31,10 @@ constexpr i32 kPointerZoom = 38;
 
 // Which pointer shows over the canvas, and the current tool's footprint
 // drawn as a lit tube where the system pointer is hidden. The main root
-// widget owns one and passes it its messages; the canvas view's draw pass
-// asks it to draw.
-class CVL2CursorManager : public vCCmdTarget {
+// widget owns one, installs it (Install) and passes it its messages, the
+// controller's 0xFF001007 among them; the canvas view's draw pass asks it
+// to draw, the stroke engine and the view's hover ask it to update.
+class CVL2CursorManager : public vCCmdTarget, public vCCursorOverlay {
 public:
     // What the outline showed last: the sample in view coordinates, the
     // tool shown (-1 for none), and how it was sized and turned.
@@ -63,17 +67,21 @@ public:
     // a radius under 8 pixels unless forced).
     bool ComputeOutline(const CStrokeSample* sample, bool force, COutlineState* out) const;
     // Stores the outline for the next draw; false as ComputeOutline.
-    bool UpdateOutline(const CStrokeSample* sample, bool force);
+    bool UpdateOutline(const CStrokeSample* sample, bool force, u32 blit = 0);
     // Chooses the pointer for the widget under the pointer (null when it
     // left every widget) and moves the outline to the sample, or to the
     // tool's head without one. The main root widget shows the pointer
     // image of lastID (none for -2, its own for 0 and the crosses).
-    void UpdateCursor(vCCmdTarget* widget, const CStrokeSample* sample, u32 blit);
-    // Makes this overlay the one the stroke engine updates; null takes it
-    // out again.
+    void UpdateCursor(vCCmdTarget* widget, const CStrokeSample* sample, u32 blit) override;
+    // Makes this overlay the one the stroke engine updates and the canvas
+    // view draws and asks; null takes it out again (before it goes).
     static void Install(CVL2CursorManager* overlay);
     // Draws the stored outline into the view image within clip.
-    void DrawBrushOutline(const CIntRect& clip, CImage* view);
+    void DrawBrushOutline(const CIntRect& clip, CImage* view) override;
+    u32 GetPointerShape() const override { return pointerShape; }
+    // The view pixels the state's outline may touch, margin included;
+    // empty when it draws nothing.
+    static CIntRect OutlineBounds(const COutlineState& outline);
 
     u32 pointerMode { 0 };
     u32 pointerShape { 0 };
@@ -97,8 +105,14 @@ public:
 
 private:
     i32 Cross() const { return pointerShape ? kPointerCrossAlt : kPointerCross; }
-    // Takes the outline off: the next draw shows none.
-    void EraseOutline() { state.force = 1; }
+    // Takes the outline off: its area is redrawn without it, and no
+    // outline shows until the next update computes one.
+    void EraseOutline(u32 blit = 0);
+    // Redraws the view where the outline lies (or lay).
+    void InvalidateOutline(const COutlineState& outline);
+    CWidget* View() const;
+    // The root widget whose pointer images show over the view.
+    CBackdrop* Root() const;
     using TubeShape = bool (*)(const CVL2CursorManager& self, f32 dx, f32 dy, CTubePoint* out);
     // Paints the tube of one shape over the pixels within reach of the
     // centre, inside clip.

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "Document/Render/CVL3Renderer.h"
 #include "Tools/Overlay/CVL2CursorManager.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
+#include "Vorlik/Widgets/CBackdrop.h"
+#include "Vorlik/Widgets/CWidget.h"
 #include "support/FakeAppServices.h"
 #include "support/ManualClock.h"
 #include "support/Oracles.h"
@@ -25,8 +28,10 @@ struct OverlayRig {
     ProbeTool tool;
     ProbeTool eraser { kToolEraser };
     CVL2CursorManager overlay;
+    CWidget view;
     OverlayRig(i32 id)
     {
+        rig.canvas.viewWidget = &view;
         tool.toolID = id;
         rig.canvas.currentTool = &tool;
         rig.canvas.eraserTool = &eraser;
@@ -71,17 +76,21 @@ TEST(CursorOverlay, PointerIdFollowsToolModeButtonsAndKeys)
         r.app.controlDown = c.control;
         SetEraserInProximity(c.eraser);
         i32 id = -99;
-        r.overlay.HandleMessage(kPointerIDQueryMessage, nullptr, i64(&id), 0);
+        r.overlay.HandleMessage(kPointerIDQueryMessage, &r.view, i64(&id), 0);
         EXPECT_EQ(id, c.id) << "tool " << c.tool << " mode " << c.mode << " left " << c.left << " right " << c.right
                             << " option " << c.option << " eraser " << c.eraser;
         u32 read = 7;
         r.overlay.HandleMessage(kPointerModeMessage, nullptr, i64(&read), 0);
         EXPECT_EQ(read, c.mode);
     }
-    // Without a canvas nobody answers.
+    // Without a canvas nobody answers, nor for another widget than the view.
     CVL2CursorManager lone;
     i32 id = -99;
     lone.HandleMessage(kPointerIDQueryMessage, nullptr, i64(&id), 0);
+    EXPECT_EQ(id, -99);
+    OverlayRig r(kToolCrayon);
+    CWidget other;
+    r.overlay.HandleMessage(kPointerIDQueryMessage, &other, i64(&id), 0);
     EXPECT_EQ(id, -99);
 }
 
@@ -178,7 +187,11 @@ TEST(CursorOverlay, RingIsALitTubeOverItsBand)
     // 2r/π of the ring's radius.
     EXPECT_NEAR(sy / n, 99.6, 1.0);
     EXPECT_NEAR(sx / n, 100.3 - 2.0 * 36.0 / M_PI, 1.0);
-    // Pointer mode draws nothing.
+    // Nor while a drag turns or zooms the view, nor in pointer mode.
+    r.rig.canvas.rotateAboutWindow = 1;
+    r.overlay.DrawBrushOutline(CIntRect(0, 0, 200, 200), &view);
+    EXPECT_EQ(r.overlay.drawn, 0u);
+    r.rig.canvas.rotateAboutWindow = 0;
     r.overlay.SetPointerMode(1);
     r.overlay.DrawBrushOutline(CIntRect(0, 0, 200, 200), &view);
     EXPECT_EQ(r.overlay.drawn, 0u);
@@ -210,7 +223,7 @@ TEST(CursorOverlay, StrokeStepsMoveTheOutlineAndHeartbeatsDoNot)
     EXPECT_EQ(r.app.systemCursorVisible, 0u);
     // A heartbeat inside the stroke, without a sample, leaves it alone.
     CVL2CursorManager::COutlineState before = r.overlay.state;
-    r.overlay.UpdateCursor(&r.rig.canvas, nullptr, 1);
+    r.overlay.UpdateCursor(&r.view, nullptr, 1);
     EXPECT_TRUE(r.overlay.state == before);
     // A preview canvas never moves the outline.
     r.rig.canvas.proxy = 1;
@@ -224,7 +237,7 @@ TEST(CursorOverlay, StrokeStepsMoveTheOutlineAndHeartbeatsDoNot)
     // Pointer mode: the cross and no outline; leaving every widget gives
     // the system pointer back.
     r.overlay.SetPointerMode(1);
-    r.overlay.UpdateCursor(&r.rig.canvas, nullptr, 1);
+    r.overlay.UpdateCursor(&r.view, nullptr, 1);
     EXPECT_EQ(r.overlay.lastID, kPointerCross);
     r.overlay.UpdateCursor(nullptr, nullptr, 1);
     EXPECT_EQ(r.overlay.lastID, kPointerNone);
@@ -307,4 +320,167 @@ TEST(CursorOverlay, BladesRectanglesAndEllipsesCoverTheirBands)
         EXPECT_EQ(wrong, 0) << c.tool << " down " << c.down;
         EXPECT_GT(painted, 200) << c.tool;
     }
+}
+
+namespace {
+// A root widget with the pointer images the overlay chooses among, the
+// canvas view placed off its origin.
+struct RootedOverlay {
+    FakeAppServices app;
+    StrokeRig rig { 64, 64 };
+    ProbeTool tool;
+    CVL2CursorManager overlay;
+    CBackdrop root;
+    CWidget* view { new CWidget };
+    std::map<i32, CWidget*> pointers;
+    RootedOverlay(i32 id)
+    {
+        EXPECT_EQ(root.SetSize(600, 500, 0), eSuccess);
+        EXPECT_EQ(root.AddChild(view, 0), eSuccess);
+        view->SetPosition(40, 30, 0);
+        view->SetSize(400, 300, 0);
+        view->SetVisible(1, 0);
+        // A widget that draws (as the canvas view does) takes redraws itself.
+        view->SetRenderProc(&CCanvas::ViewRenderProc, &rig.canvas);
+        for (i32 pointer : { 34, 36, 37, 38, 41 }) {
+            CWidget* w = new CWidget;
+            w->resourceID = u32(pointer);
+            w->axisX.size = w->axisY.size = 16.0f;
+            pointers[pointer] = w;
+            EXPECT_EQ(root.AddCursor(w, CIntPoint(8, 8)), eSuccess);
+        }
+        tool.toolID = id;
+        tool.minSize = tool.maxSize = 40.0f;
+        rig.canvas.currentTool = &tool;
+        rig.canvas.viewWidget = view;
+        rig.canvas.viewRect = CIntRect(10, 20, 74, 84);
+        rig.canvas.zoom = 2.0f;
+        overlay.HandleMessage(kCanvasCreatedMessage, nullptr, i64(&rig.canvas), 1);
+    }
+    bool DirtyAt(i32 x, i32 y) const
+    {
+        vCArray<CIntRect> rects;
+        root.dirty.GetRects(rects);
+        for (const CIntRect& r : rects)
+            if (r.left <= x + 40 && x + 40 < r.right && r.top <= y + 30 && y + 30 < r.bottom)
+                return true;
+        return false;
+    }
+    // Whether the root's dirty region holds every pixel of the view rect.
+    bool Dirty(const CIntRect& inView) const
+    {
+        for (i32 y = inView.top; y < inView.bottom; ++y)
+            for (i32 x = inView.left; x < inView.right; ++x)
+                if (!DirtyAt(x, y))
+                    return false;
+        return true;
+    }
+    // Whether every view pixel the ring of this state may draw is dirty.
+    bool RingDirty(const CVL2CursorManager::COutlineState& s) const
+    {
+        const f32 ring = 0.9f * s.radius;
+        for (i32 y = 0; y < 300; ++y)
+            for (i32 x = 0; x < 400; ++x) {
+                f32 d = std::hypot(x + 0.5f - s.point.position.x, y + 0.5f - s.point.position.y);
+                if (std::fabs(d - ring) <= 2.75f && !DirtyAt(x, y))
+                    return false;
+            }
+        return true;
+    }
+};
+}
+
+// The pointer the overlay chooses is shown from the root's pointer images
+// by id; the outline hides every pointer; leaving the widgets gives the
+// system pointer back.
+TEST(CursorOverlay, PointerImagesComeFromTheRoot)
+{
+    const struct {
+        i32 tool;
+        u32 mode, left, right;
+        i32 id;
+        bool shown;
+    } cases[] = {
+        { kToolPencil, 0, 0, 0, 34, true },
+        { kToolMove, 0, 0, 0, 36, true },
+        { kToolRotate, 0, 0, 0, 37, true },
+        { kToolZoom, 0, 0, 0, 38, true },
+        { kToolZoom, 0, 1, 0, 0, false },
+        { kToolCrayon, 1, 0, 0, 34, true },
+        { kToolCrayon, 0, 0, 1, 0, false },
+    };
+    for (const auto& c : cases) {
+        RootedOverlay r(c.tool);
+        r.overlay.SetPointerMode(c.mode);
+        r.app.lButtonDown = c.left;
+        r.app.rButtonDown = c.right;
+        r.overlay.UpdateCursor(r.view, nullptr, 0);
+        EXPECT_EQ(r.overlay.lastID, c.id) << c.tool;
+        if (c.shown) {
+            EXPECT_EQ(r.root.GetCursorWidget(), r.pointers[c.id]) << c.tool;
+            EXPECT_TRUE(r.root.IsCursorVisible()) << c.tool;
+        } else {
+            EXPECT_FALSE(r.root.IsCursorVisible()) << c.tool;
+        }
+    }
+    // The ring: no pointer at all, the system's hidden too.
+    RootedOverlay r(kToolCrayon);
+    r.overlay.UpdateCursor(r.view, nullptr, 0);
+    EXPECT_EQ(r.overlay.lastID, kPointerOutline);
+    EXPECT_FALSE(r.root.IsCursorVisible());
+    EXPECT_EQ(r.app.systemCursorVisible, 0u);
+    // Another widget under the pointer: nobody answers; the pointer image
+    // is dropped, the system's given back.
+    CWidget other;
+    r.overlay.UpdateCursor(&other, nullptr, 0);
+    EXPECT_EQ(r.overlay.lastID, kPointerNone);
+    EXPECT_EQ(r.root.GetCursorWidget(), nullptr);
+    r.overlay.UpdateCursor(nullptr, nullptr, 0);
+    EXPECT_EQ(r.app.systemCursorVisible, 1u);
+}
+
+// Moving the outline redraws the view where it was and where it goes, in
+// the view widget's pixels; an unchanged outline redraws nothing.
+TEST(CursorOverlay, MovingTheOutlineRedrawsBothPlaces)
+{
+    RootedOverlay r(kToolCrayon);
+    CStrokeSample first(20.0f, 25.0f, 1.0f, 1.0f, 0.0f, 1);
+    r.root.dirty.Clear();
+    r.overlay.UpdateCursor(r.view, &first, 0);
+    ASSERT_EQ(r.overlay.lastID, kPointerOutline);
+    // Cell (20, 25) at zoom 2 in a painting placed at (10, 20).
+    EXPECT_FLOAT_EQ(r.overlay.state.point.position.x, 50.0f);
+    EXPECT_FLOAT_EQ(r.overlay.state.point.position.y, 70.0f);
+    const CIntRect firstBounds = CVL2CursorManager::OutlineBounds(r.overlay.state);
+    const f32 R = r.overlay.state.radius;
+    ASSERT_FLOAT_EQ(R, 40.0f);
+    // The ring's band lies within the bounds.
+    EXPECT_LE(firstBounds.left, i32(50.0f - 0.9f * R - 2.75f));
+    EXPECT_GE(firstBounds.right, i32(50.0f + 0.9f * R + 2.75f) + 1);
+    const CVL2CursorManager::COutlineState firstState = r.overlay.state;
+    EXPECT_TRUE(r.RingDirty(firstState));
+    // The inside of the ring is left alone.
+    EXPECT_FALSE(r.DirtyAt(50, 70));
+    EXPECT_FALSE(r.Dirty(CIntRect(40, 60, 60, 80)));
+
+    r.root.dirty.Clear();
+    r.overlay.UpdateCursor(r.view, &first, 0);
+    EXPECT_TRUE(r.root.dirty.IsEmpty()) << "nothing moved";
+
+    CStrokeSample second(120.0f, 100.0f, 1.0f, 1.0f, 0.0f, 1);
+    r.overlay.UpdateCursor(r.view, &second, 0);
+    const CVL2CursorManager::COutlineState secondState = r.overlay.state;
+    EXPECT_TRUE(r.RingDirty(firstState));
+    EXPECT_TRUE(r.RingDirty(secondState));
+    EXPECT_FALSE(r.Dirty(CIntRect(390, 5, 395, 10)));
+    EXPECT_FALSE(r.DirtyAt(250, 210)) << "the new ring's inside";
+
+    // Leaving the view takes the outline off: its band is redrawn and
+    // nothing draws it any more.
+    r.root.dirty.Clear();
+    r.overlay.UpdateCursor(nullptr, nullptr, 0);
+    EXPECT_TRUE(r.RingDirty(secondState));
+    CImage image(400, 300);
+    r.overlay.DrawBrushOutline(CIntRect(0, 0, 400, 300), &image);
+    EXPECT_EQ(r.overlay.drawn, 0u);
 }

@@ -428,6 +428,43 @@ TEST_F(ControllerCommandTest, NewPaintingIsBuiltByTheCanvasAtTheRecordedSize)
     EXPECT_FALSE(backbone.undoStore.CanUndo()) << "a new painting has nothing to undo";
 }
 
+// A painting over the area limit is refused before the controller gives up
+// anything of the one in hand: its size, undo history, tools and modified
+// mark stay, and the canvas is not asked.
+TEST_F(ControllerCommandTest, NewPaintingOverTheAreaLimitKeepsThePaintingInHand)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    CWidget view;
+    ASSERT_EQ(backbone.canvas->AttachView(&view), eSuccess);
+    CProjectInfo first(40, 30, vCString("first"), vCString(), nullptr);
+    ASSERT_EQ(backbone.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&first)), 1), 0u);
+    CCanvas* c = backbone.canvas;
+    PaintEveryCell(*c->GetLayer(0)->GetCellMap(), 7);
+    const std::vector<u8> painted = cell_fixtures::DumpCells(*c->GetLayer(0)->GetCellMap());
+    ASSERT_EQ(backbone.HandleMessage(0xFF00100F, nullptr, 0, 1), 0u);
+    ASSERT_TRUE(backbone.undoStore.CanUndo());
+    auto* pencil = static_cast<LoggingTool*>(backbone.FindTool(4901));
+    const i32 resets = pencil->resets;
+    const i32 blocks = backbone.undoStore.BlocksAcross();
+    ASSERT_EQ(backbone.IsModified(), 1u);
+
+    CCanvas::SetMaxCanvasArea(5000);
+    CProjectInfo big(100, 100, vCString("big"), vCString(), nullptr);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000002, nullptr, i64(intptr_t(&big)), 1), u32(eOutOfMemory));
+    CCanvas::SetMaxCanvasArea(0);
+    EXPECT_EQ(backbone.PaintingWidth(), 40);
+    EXPECT_EQ(backbone.PaintingHeight(), 30);
+    EXPECT_EQ(c->width, 40);
+    EXPECT_EQ(c->GetLayer(0)->GetWidth(), 40);
+    EXPECT_EQ(backbone.undoStore.BlocksAcross(), blocks);
+    EXPECT_EQ(pencil->resets, resets);
+    EXPECT_EQ(backbone.IsModified(), 1u);
+    // The clear can still be undone: the history was not reset.
+    ASSERT_TRUE(backbone.undoStore.CanUndo());
+    backbone.HandleMessage(0xFF000007, nullptr, 0, 1);
+    EXPECT_EQ(cell_fixtures::DumpCells(*c->GetLayer(0)->GetCellMap()), painted);
+}
+
 TEST_F(ControllerCommandTest, ResizeGoesThroughTheCanvasAndUndoesExactly)
 {
     ASSERT_EQ(backbone.Init(), eSuccess);

@@ -7,6 +7,7 @@
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "support/CellFixtures.h"
 #include "support/FakeAppServices.h"
 #include "support/Oracles.h"
@@ -30,7 +31,12 @@ void Flood(CLayer& layer, CPixel colour)
 // Restores the display size the layer class keeps for every layer.
 class LayerPaintTest : public ::testing::Test {
 protected:
-    void TearDown() override { CLayer::displaySize = CIntPoint(); }
+    void SetUp() override { CLayer::layersChanged = 0; }
+    void TearDown() override
+    {
+        CLayer::displaySize = CIntPoint();
+        CLayer::layersChanged = 0;
+    }
 };
 
 }
@@ -204,4 +210,112 @@ TEST_F(LayerPaintTest, EnlargedThumbnailMixesNeighbouringCells)
         mixed = mixed || (r > 0x20 && r < 0xF0);
     }
     EXPECT_TRUE(mixed);
+}
+
+namespace {
+// The pixels of an image inside rect, row by row.
+std::vector<CPixel> PixelsIn(const CImage& image, const CIntRect& rect)
+{
+    std::vector<CPixel> out;
+    for (i32 y = rect.top; y < rect.bottom; ++y)
+        for (i32 x = rect.left; x < rect.right; ++x)
+            out.push_back(image.PixelRow(y)[x]);
+    return out;
+}
+
+void FillImage(CImage& image, CPixel colour)
+{
+    for (i32 y = 0; y < image.height; ++y)
+        for (i32 x = 0; x < image.width; ++x)
+            image.PixelRow(y)[x] = colour;
+}
+}
+
+// The thumbnail reaches an image widget: all of it after a resize, then
+// only the stale area widened by a pixel; a forced update shows the old
+// thumbnail again without redrawing it; a change of the layers' look
+// redraws it whole.
+TEST_F(LayerPaintTest, UpdateImageCopiesTheStaleAreaIntoTheWidget)
+{
+    CLayer layer;
+    ASSERT_EQ(layer.ResizeCells(40, 30), eSuccess);
+    ASSERT_EQ(layer.ResizeImage(20, 15), eSuccess);
+    Flood(layer, 0xFF204060);
+    CImWidget widget;
+    ASSERT_EQ(widget.SetSize(20, 15, 0), eSuccess);
+    CImage* shown = widget.GetImage();
+    ASSERT_NE(shown, nullptr);
+    const CIntRect whole(0, 0, 20, 15);
+
+    CLayerImageTarget target { &widget, 0, 0, {} };
+    ASSERT_EQ(layer.UpdateImage(target), eSuccess);
+    EXPECT_EQ(target.drawnRect, whole);
+    EXPECT_TRUE(layer.dirtyRect.IsEmpty());
+    {
+        CLayer copy;
+        ASSERT_EQ(copy.ResizeCells(40, 30), eSuccess);
+        ASSERT_EQ(copy.ResizeImage(20, 15), eSuccess);
+        Flood(copy, 0xFF204060);
+        ASSERT_EQ(copy.InvalidateAll(), eSuccess);
+        EXPECT_EQ(PixelsIn(*shown, whole), PixelsIn(*copy.GetDisplayImage(), whole));
+    }
+
+    // One cell at (10, 10) goes white: display pixels (4, 4)-(6, 6).
+    FillImage(*shown, 0xFF00FF00);
+    const CPixel oldPixel = layer.GetDisplayImage()->PixelRow(5)[5];
+    CPaintCellNav nav(layer.GetCellMap());
+    nav.MoveTo(10, 10);
+    CPaintCell white { 0xFFFFFFFF, 0, 0, 0, 0 };
+    nav.SetCell(&white);
+    nav.Unlock();
+    layer.GrowDirtyRect(CIntRect(10, 10, 11, 11));
+    ASSERT_EQ(layer.UpdateImage(target), eSuccess);
+    EXPECT_EQ(target.drawnRect, CIntRect(4, 4, 6, 6));
+    for (i32 y = 0; y < 15; ++y)
+        for (i32 x = 0; x < 20; ++x) {
+            bool inside = x >= 4 && x < 6 && y >= 4 && y < 6;
+            CPixel expected = inside ? layer.GetDisplayImage()->PixelRow(y)[x] : 0xFF00FF00;
+            ASSERT_EQ(shown->PixelRow(y)[x], expected) << x << "," << y;
+        }
+    EXPECT_NE(layer.GetDisplayImage()->PixelRow(5)[5], oldPixel) << "the cell was redrawn";
+
+    // Forced: the thumbnail as it stands, all of it, no redraw of the
+    // cells painted meanwhile.
+    const std::vector<CPixel> before = PixelsIn(*layer.GetDisplayImage(), whole);
+    Flood(layer, 0xFF000000);
+    layer.GrowDirtyRect(CIntRect(0, 0, 40, 30));
+    target.forceAll = 1;
+    FillImage(*shown, 0);
+    ASSERT_EQ(layer.UpdateImage(target), eSuccess);
+    EXPECT_EQ(target.drawnRect, whole);
+    EXPECT_EQ(PixelsIn(*layer.GetDisplayImage(), whole), before);
+    EXPECT_EQ(PixelsIn(*shown, whole), before);
+
+    // The layers' look changed: redrawn whole even when forced.
+    CLayer::layersChanged = 1;
+    ASSERT_EQ(layer.UpdateImage(target), eSuccess);
+    CLayer::layersChanged = 0;
+    EXPECT_NE(PixelsIn(*layer.GetDisplayImage(), whole), before);
+    EXPECT_EQ(PixelsIn(*shown, whole), PixelsIn(*layer.GetDisplayImage(), whole));
+
+    // Without a widget nothing is drawn and the layer stays whole-stale.
+    CLayerImageTarget none { nullptr, 0, 0, {} };
+    layer.dirtyRect = CIntRect();
+    EXPECT_EQ(layer.UpdateImage(none), eSuccess);
+    EXPECT_EQ(layer.dirtyRect, CIntRect(0, 0, 40, 30));
+    EXPECT_TRUE(none.drawnRect.IsEmpty());
+}
+
+// A widget image smaller than the thumbnail takes only what fits.
+TEST_F(LayerPaintTest, UpdateImageKeepsWithinTheWidgetImage)
+{
+    CLayer layer;
+    ASSERT_EQ(layer.ResizeCells(40, 30), eSuccess);
+    ASSERT_EQ(layer.ResizeImage(20, 15), eSuccess);
+    CImWidget widget;
+    ASSERT_EQ(widget.SetSize(8, 6, 0), eSuccess);
+    CLayerImageTarget target { &widget, 0, 0, {} };
+    ASSERT_EQ(layer.UpdateImage(target), eSuccess);
+    EXPECT_EQ(target.drawnRect, CIntRect(0, 0, 8, 6));
+    EXPECT_EQ(PixelsIn(*widget.GetImage(), target.drawnRect), PixelsIn(*layer.GetDisplayImage(), target.drawnRect));
 }

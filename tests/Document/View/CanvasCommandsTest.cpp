@@ -12,6 +12,7 @@
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
 
 namespace {
 
@@ -492,4 +493,33 @@ TEST_F(CanvasCommands, LayerImagesAndThumbnailSizes)
     }
     CLayer::displaySize = old;
     backbone.renderer = nullptr;
+}
+
+// 0xFF001024 updates the thumbnail of the layer the target names by index,
+// the active one for -1, and nothing for an index outside the list.
+TEST_F(CanvasCommands, ThumbnailRefreshPicksTheLayerByIndex)
+{
+    Layers(30, 20, 3);
+    CLayer::layersChanged = 0;
+    canvas.SetActiveLayer(1);
+    for (i32 i = 0; i < 3; ++i) {
+        ASSERT_EQ(canvas.GetLayer(i)->ResizeImage(15, 10), eSuccess);
+        canvas.GetLayer(i)->dirtyRect = CIntRect(0, 0, 30, 20);
+    }
+    CImWidget widget;
+    ASSERT_EQ(widget.SetSize(15, 10, 0), eSuccess);
+    CLayerImageTarget target { &widget, -1, 0, {} };
+    EXPECT_EQ(canvas.HandleMessage(0xFF001024, nullptr, i64(intptr_t(&target)), 1), 0u);
+    EXPECT_TRUE(canvas.GetLayer(1)->dirtyRect.IsEmpty());
+    EXPECT_FALSE(canvas.GetLayer(0)->dirtyRect.IsEmpty());
+    EXPECT_EQ(target.drawnRect, CIntRect(0, 0, 15, 10));
+    for (i32 index : { 3, -2 }) {
+        CLayerImageTarget outside { &widget, index, 0, {} };
+        EXPECT_EQ(canvas.HandleMessage(0xFF001024, nullptr, i64(intptr_t(&outside)), 1), 0u);
+        EXPECT_TRUE(outside.drawnRect.IsEmpty()) << index;
+    }
+    target.layerIndex = 2;
+    EXPECT_EQ(canvas.HandleMessage(0xFF001024, nullptr, i64(intptr_t(&target)), 1), 0u);
+    EXPECT_TRUE(canvas.GetLayer(2)->dirtyRect.IsEmpty());
+    EXPECT_FALSE(canvas.GetLayer(0)->dirtyRect.IsEmpty());
 }

@@ -1,0 +1,201 @@
+// The brush outline in a real window under the X server: hovering over the
+// canvas view draws the lit ring centred on the pointer, hides the system
+// pointer, and the window shows exactly the root's offscreen image.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../Vorlik/Widgets/WindowShots.h"
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Render/CVL3Renderer.h"
+#include "Document/View/vCCursorOverlay.h"
+#include "Tools/Overlay/CVL2CursorManager.h"
+#include "Vorlik/App/CAppMac.h"
+#include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/TabletIO/PressureCurve.h"
+#include "Vorlik/Widgets/CBackdrop.h"
+#include "Vorlik/Widgets/CMacWindow.h"
+#include "support/ProbeTool.h"
+#include "support/ShellCommands.h"
+#include "support/document/RecordingBackbone.h"
+
+namespace {
+
+const char* const kTitle = "Cursor Overlay Window";
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+CWidget* Place(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
+{
+    CWidget* widget = new CWidget;
+    widget->SetPosition(x, y, 0);
+    widget->SetSize(w, h, 0);
+    widget->SetVisible(1, 0);
+    owner->AddChild(widget, 0);
+    return widget;
+}
+
+// A canvas view off the root's origin with a crayon-like tool 40 cells
+// wide at zoom 1: a ring of radius 18 pixels.
+class OverlayApp final : public CApp {
+public:
+    eResult InitInstance(const vCString&) override
+    {
+        auto* root = new CBackdrop;
+        root->name.Set(kTitle);
+        CWidget* parent = Place(root, 60, 40, 500, 400);
+        view = Place(parent, 0, 0, 500, 400);
+        eResult result = renderer.SetupLights();
+        backbone.renderer = &renderer;
+        canvas.SetBackbone(&backbone);
+        if (result == eSuccess)
+            result = canvas.Init();
+        if (result == eSuccess)
+            result = canvas.SetSize(300, 200);
+        if (result == eSuccess)
+            result = canvas.InsertLayer(0);
+        if (result == eSuccess)
+            result = canvas.AttachView(view);
+        if (result != eSuccess)
+            return result;
+        canvas.viewRect = CIntRect(50, 50, 350, 250);
+        tool.minSize = tool.maxSize = 40.0f;
+        canvas.currentTool = &tool;
+        overlay.HandleMessage(kCanvasCreatedMessage, nullptr, i64(intptr_t(&canvas)), 1);
+        CVL2CursorManager::Install(&overlay);
+        result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(640.0f, 480.0f), CFloatPoint(-1.0f, -1.0f), nullptr, 1);
+        Enable();
+        return result;
+    }
+    ~OverlayApp() override { CVL2CursorManager::Install(nullptr); }
+
+    CWidget* view { nullptr };
+    RecordingBackbone backbone;
+    CVL3Renderer renderer;
+    ProbeTool tool { kToolCrayon };
+    CVL2CursorManager overlay;
+    CCanvas canvas;
+};
+
+class CursorOverlayWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+        vPlatform::Install(&platform);
+        vInputRouter::Get().Reset();
+        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
+        SetPressureBias(0.5f);
+        app = new OverlayApp;
+        ASSERT_EQ(app->Start(vCString("")), eSuccess);
+        platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
+        ASSERT_TRUE(PumpUntil([&] {
+            id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kTitle)
+                + " 2>/dev/null | head -n 1"));
+            return !id.empty();
+        }, 5000));
+        PumpUntil([] { return false; }, 300);
+    }
+    void TearDown() override
+    {
+        platform.StopHeartbeat();
+        delete app;
+        PumpUntil([] { return false; }, 50);
+        vInputRouter::Get().Reset();
+        vPlatform::Install(nullptr);
+    }
+    CBackdrop* Root() { return CAppBase::GetMainWindow()->GetRootWidget(); }
+    void MoveTo(CIntPoint rootPoint)
+    {
+        Root()->RootToScreen(rootPoint);
+        RunCommand("xdotool mousemove " + std::to_string(rootPoint.x) + " " + std::to_string(rootPoint.y)
+            + " >/dev/null 2>&1");
+    }
+
+    vPlatformGtk platform;
+    OverlayApp* app { nullptr };
+    std::string id;
+};
+
+}
+
+TEST_F(CursorOverlayWindow, HoveringDrawsTheRingAtThePointer)
+{
+    for (CIntPoint pointer : { CIntPoint(260, 190), CIntPoint(330, 230) }) {
+        MoveTo(pointer);
+        const CIntPoint inView(pointer.x - 60, pointer.y - 40);
+        ASSERT_TRUE(PumpUntil([&] {
+            return app->overlay.lastID == kPointerOutline && app->overlay.drawn
+                && std::fabs(app->overlay.state.point.position.x - f32(inView.x)) < 0.01f
+                && std::fabs(app->overlay.state.point.position.y - f32(inView.y)) < 0.01f;
+        }, 5000)) << "the outline never reached " << pointer.x << "," << pointer.y;
+        PumpUntil([] { return false; }, 200);
+        CBackdrop* root = Root();
+        ASSERT_FLOAT_EQ(app->overlay.state.radius, 20.0f);
+
+        // The window shows the root's image, outline and all.
+        EXPECT_EQ(DifferingPixels(id, root->offscreen), 0);
+
+        // The same area drawn without the overlay: what differs is the ring.
+        const CIntRect area(pointer.x - 40, pointer.y - 40, pointer.x + 40, pointer.y + 40);
+        std::vector<CPixel> with;
+        for (i32 y = area.top; y < area.bottom; ++y)
+            for (i32 x = area.left; x < area.right; ++x)
+                with.push_back(root->offscreen.PixelRow(y)[x]);
+        SetCursorOverlay(nullptr);
+        ASSERT_EQ(root->RenderRect(area), eSuccess);
+        SetCursorOverlay(&app->overlay);
+        double sx = 0, sy = 0, n = 0;
+        size_t i = 0;
+        for (i32 y = area.top; y < area.bottom; ++y)
+            for (i32 x = area.left; x < area.right; ++x, ++i) {
+                if (with[i] == root->offscreen.PixelRow(y)[x])
+                    continue;
+                f64 d = std::hypot(x + 0.5 - pointer.x, y + 0.5 - pointer.y);
+                EXPECT_LE(std::fabs(d - 18.0), 2.75 + 0.8) << x << "," << y;
+                sx += x + 0.5;
+                sy += y + 0.5;
+                ++n;
+            }
+        ASSERT_GT(n, 150) << "a ring of radius 18 is drawn";
+        EXPECT_NEAR(sx / n, pointer.x, 1.0);
+        EXPECT_NEAR(sy / n, pointer.y, 1.0);
+        // Put the outline back as it was for the next position.
+        root->InvalidateRect(area, 1);
+    }
+
+    // The system pointer is GDK's blank one over the canvas.
+    auto* window = static_cast<CMacWindow*>(CAppBase::GetMainWindow());
+    GtkWidget* content = static_cast<vWindowGtk*>(window->GetHost())->GetContentWidget();
+    GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(content));
+    ASSERT_NE(top, nullptr);
+    GdkCursor* cursor = gdk_window_get_cursor(top);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(gdk_cursor_get_cursor_type(cursor), GDK_BLANK_CURSOR);
+}
