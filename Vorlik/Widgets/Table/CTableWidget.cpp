@@ -262,7 +262,7 @@ eResult CTableWidget::SetShadowColour(const CPixel& value, u32 redraw)
 
 eResult CTableWidget::SetShadowOpacity(u32 value, u32 redraw)
 {
-    m_shadowOpacity = value;
+    m_shadowOpacity = value > 255 ? 255 : value;
     return ShadowSetterDone(redraw);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,64 @@ TEST_F(Inspector, APressOutsideClosesIt)
     EXPECT_EQ(root.FindByID(kDebugInspectorID), nullptr);
     root.DoHeartbeat();
     EXPECT_EQ(CWidget::DeferredWidgetCount(), 0);
+}
+
+}
+
+namespace {
+
+// The button held while the pointer moves by `step` per heartbeat, let go
+// after `rounds` heartbeats.
+void HoldAndMove(FakeAppServices& app, CIntPoint start, CIntPoint step, int rounds)
+{
+    app.mousePosition = start;
+    app.lButtonDown = 1;
+    auto left = std::make_shared<int>(rounds);
+    app.onYield = [&app, step, left] {
+        app.mousePosition = CIntPoint(app.mousePosition.x + step.x, app.mousePosition.y + step.y);
+        if (--*left <= 0)
+            app.lButtonDown = 0;
+    };
+}
+
+TEST_F(Inspector, APressOnThePanelDragsIt)
+{
+    Open(Add(&root, "A", 1));
+    const CIntRect before = panel->rect;
+    HoldAndMove(m_app, CIntPoint(300, 200), CIntPoint(3, -2), 5);
+    vHandled handled = 0;
+    ASSERT_EQ(root.RouteLButtonDown(&handled, CIntPoint(before.left + 300, before.top + 200)), eSuccess);
+    m_app.onYield = nullptr;
+    EXPECT_EQ(root.GetModalTop(), panel);
+    // Every move but the one before the release lands before the next round.
+    EXPECT_EQ(panel->rect.left - before.left, 3 * 4);
+    EXPECT_EQ(panel->rect.top - before.top, -2 * 4);
+}
+
+TEST_F(Inspector, DraggingTheGripScrollsTheTable)
+{
+    CWidget* holder = Add(&root, "Holder", 1);
+    for (int i = 0; i < 40; ++i)
+        Add(holder, "Leaf", u32(100 + i));
+    Open(holder);
+    CTableWidget* table = Table();
+    CWidget* grip = panel->FindByID(ID("grip"));
+    CWidget* track = panel->FindByID(ID("scrl"));
+    // The root, the holder and 40 leaves: 42 rows of 16 in 150, so the grip
+    // is 150 × 150 / 672 = 33 tall and the track drawn fully.
+    EXPECT_EQ(table->GetRowCount(), 42);
+    EXPECT_EQ(grip->GetHeight(), 33);
+    EXPECT_EQ(track->GetOpacity(), 255u);
+    HoldAndMove(m_app, CIntPoint(400, 400), CIntPoint(0, 10), 6);
+    vHandled handled = 0;
+    ASSERT_EQ(CDebugInfoWidget::OnGripDrag(table, grip, &handled, nullptr), eSuccess);
+    m_app.onYield = nullptr;
+    EXPECT_EQ(handled, reinterpret_cast<vHandled>(grip));
+    // The last move seen while held is 50 down: 50 / (150 - 33) of the way.
+    const i32 expected = i32((672 - 150) * (50.0 / 117.0) + 0.5);
+    EXPECT_EQ(table->GetScrollPos(), expected);
+    EXPECT_EQ(grip->rect.top, table->GetThumbPos(150, 33));
+    EXPECT_GT(grip->rect.top, 0);
 }
 
 }

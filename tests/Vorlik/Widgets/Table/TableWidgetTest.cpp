@@ -9,6 +9,7 @@
 #include "Vorlik/Text/vCFont.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "support/widgets/TestRootWidget.h"
+#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Widgets/Table/CTableWidget.h"
 
@@ -512,6 +513,76 @@ TEST(TableChunks, ReadTheColourAndRefuseForeignEffects)
             || alert.mainText.find(c.alert) != std::string::npos)
             << c.alert << " / " << alert.mainText << " / " << alert.informativeText;
     }
+}
+
+}
+
+namespace {
+
+TEST_F(TableFixture, CommandClicksToggleOrSelectAlone)
+{
+    Size(100, 100);
+    Rows(3);
+    ASSERT_EQ(table->SelectRow(0, 0), eSuccess);
+    m_app.commandDown = 1;
+    vHandled handled = 0;
+    CIntPoint second(10, 20);
+    ASSERT_EQ(table->OnLButtonDown(&handled, &second), eSuccess);
+    EXPECT_EQ(table->GetSelectedCount(), 2);
+    ASSERT_EQ(table->OnLButtonDown(&handled, &second), eSuccess);
+    EXPECT_EQ(table->GetSelectedCount(), 1);
+    EXPECT_EQ(table->GetNextSelected(0), 0);
+    ASSERT_EQ(table->SetMultiSelect(0, 0), eSuccess);
+    ASSERT_EQ(table->OnLButtonDown(&handled, &second), eSuccess);
+    EXPECT_EQ(table->GetSelectedCount(), 1);
+    EXPECT_EQ(table->GetNextSelected(0), 1);
+}
+
+// Hover follows the row under the mouse while the table is the root's
+// rollover widget; rows past the last keep their alternating colour.
+TEST_F(TableFixture, HoverPaintsTheRowUnderTheMouse)
+{
+    CBackdrop window;
+    ASSERT_EQ(window.SetSize(100, 100, 0), eSuccess);
+    window.visible = 1;
+    CTableWidget* hovered = new CTableWidget;
+    hovered->visible = 1;
+    hovered->axisX.size = 40;
+    hovered->axisY.size = 64;
+    ASSERT_EQ(window.AddChild(hovered, 0), eSuccess);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(hovered->AddRow(0), eSuccess);
+    hovered->SetColumnKind(0, 1, 0);
+    hovered->colour = 0xFF0000AA;
+    hovered->SetEvenRowColour(0xFF00AA00, 0);
+    hovered->SetSelectedRowColour(0xFFAA0000, 0);
+    hovered->SetGridColour(0xFF808080, 0);
+    hovered->SetHoverColour(0xFFFFFF00, 0);
+    ASSERT_EQ(hovered->SetHoverEnabled(1, 0), eSuccess);
+    ASSERT_EQ(hovered->SelectRow(1, 0), eSuccess);
+    window.rollover = hovered;
+    m_app.mousePosition = CIntPoint(5, 3);
+    ASSERT_EQ(hovered->OnHeartbeat(), eSuccess);
+    CImage target(40, 64);
+    ASSERT_EQ(hovered->Render(CIntRect(0, 0, 40, 64), &target, 255), eSuccess);
+    EXPECT_EQ(target.PixelRow(0)[5], 0xFFFFFF00u);
+    EXPECT_EQ(target.PixelRow(14)[5], 0xFFFFFF00u);
+    EXPECT_EQ(target.PixelRow(15)[5], 0xFF808080u);
+    EXPECT_EQ(target.PixelRow(16)[5], 0xFFAA0000u);
+    EXPECT_EQ(target.PixelRow(31)[5], 0xFF808080u);
+    // Past the last row: the alternating colour, no hover.
+    m_app.mousePosition = CIntPoint(5, 50);
+    ASSERT_EQ(hovered->OnHeartbeat(), eSuccess);
+    ASSERT_EQ(hovered->Render(CIntRect(0, 0, 40, 64), &target, 255), eSuccess);
+    EXPECT_EQ(target.PixelRow(0)[5], 0xFF00AA00u);
+    EXPECT_EQ(target.PixelRow(50)[5], 0xFF0000AAu);
+    // Away from the table: no hover row at all.
+    window.rollover = nullptr;
+    m_app.mousePosition = CIntPoint(5, 3);
+    ASSERT_EQ(hovered->OnHeartbeat(), eSuccess);
+    ASSERT_EQ(hovered->Render(CIntRect(0, 0, 40, 64), &target, 255), eSuccess);
+    EXPECT_EQ(target.PixelRow(0)[5], 0xFF00AA00u);
+    window.DeleteAllChildren(0);
 }
 
 }
