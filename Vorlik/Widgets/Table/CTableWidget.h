@@ -108,10 +108,10 @@ public:
     virtual CIntPoint GetShadowOffset() const { return m_shadowOffset; }
     virtual eResult SetShadowColour(const CPixel& value, u32 redraw);
     virtual CPixel GetShadowColour() const { return m_shadowColour; }
+    // Above 255 counts as 255.
     virtual eResult SetShadowOpacity(u32 value, u32 redraw);
     virtual u32 GetShadowOpacity() const { return m_shadowOpacity; }
-    // Kept within 0..256; not a number counts as 0. Opacities above 255
-    // count as 255.
+    // Kept within 0..256; not a number counts as 0.
     virtual eResult SetShadowRadius(f32 value, u32 redraw);
     virtual f32 GetShadowRadius() const { return m_shadowRadius; }
 
