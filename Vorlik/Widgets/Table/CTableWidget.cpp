@@ -431,11 +431,15 @@ eResult CTableWidget::SetCellImage(i32 row, i32 column, CImage* image, u32 redra
     if (!ValidCell(row, column) || m_columns[column].kind == 0)
         return eBadParameter;
     CTableRow* record = m_rows[row];
-    // The image the cell holds already must not be deleted under it.
-    if (record->cells[column] != reinterpret_cast<uintptr_t>(image)) {
-        FreeCellContent(record, column, m_columns[column].kind);
-        record->cells[column] = reinterpret_cast<uintptr_t>(image);
+    // The image the cell holds already must not be deleted under it: setting
+    // it again changes nothing.
+    if (record->cells[column] == reinterpret_cast<uintptr_t>(image)) {
+        if (redraw)
+            Blit();
+        return eSuccess;
     }
+    FreeCellContent(record, column, m_columns[column].kind);
+    record->cells[column] = reinterpret_cast<uintptr_t>(image);
     return RedrawCell(row, column, redraw);
 }
 

@@ -143,7 +143,7 @@ public:
     // Cells.
     virtual eResult SetCellText(i32 row, i32 column, const vCString& text, u32 redraw);
     virtual const u16* GetCellText(i32 row, i32 column) const;
-    // Setting the image a cell already holds keeps it and only redraws.
+    // Setting the image a cell already holds changes nothing.
     virtual eResult SetCellImage(i32 row, i32 column, CImage* image, u32 redraw);
     virtual CImage* GetCellImage(i32 row, i32 column) const;
     virtual CTableRow* GetRow(i32 row) const;

@@ -1,7 +1,6 @@
 // The table's scrolling, row removal, selection, hover, mouse input and
 // sorting.
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
