@@ -357,3 +357,26 @@ TEST_F(Inspector, DraggingTheGripScrollsTheTable)
 }
 
 }
+
+namespace {
+
+// Deeper than 100 levels: the listing gives one recursion row, and a search
+// that has to go past level 100 gives up, even with a match below.
+TEST_F(Inspector, MoreThanAHundredLevelsEndTheListingAndTheSearch)
+{
+    CWidget* parentWidget = Add(&root, "Level", 1000);
+    for (int depth = 1; depth < 110; ++depth)
+        parentWidget = Add(parentWidget, "Level", u32(1000 + depth));
+    parentWidget->resourceID = 77;
+    Open(&root);
+    Search("77", "byID");
+    ASSERT_EQ(m_host.alerts.size(), 1u);
+    EXPECT_EQ(m_host.alerts[0].informativeText, "77 : Cant find that widget in the hierarchy.");
+    EXPECT_EQ(panel->currentWidget, &root);
+    ASSERT_EQ(panel->ListHierarchy(Table(), parentWidget), eSuccess);
+    std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], "*** Possible recursion error: Depth greater than 100 ***");
+}
+
+}

@@ -187,6 +187,18 @@ TEST_F(TableFixture, ScrollingKeepsTheCellImageEqualToAFreshDrawing)
         ASSERT_EQ(table->RenderCells(CIntRect(0, 0, 64, 100)), eSuccess);
         ASSERT_EQ(scrolled, Cells()) << "after a move of " << move << " to " << table->GetScrollPos();
     }
+    // Text and image columns side by side, scrolled the same way.
+    ASSERT_EQ(table->SetColumnWidth(0, 30, 0), eSuccess);
+    ASSERT_EQ(table->AddColumn(34, 1, 0), eSuccess);
+    for (i32 r = 0; r < table->GetRowCount(); ++r)
+        ASSERT_EQ(table->SetCellText(r, 1, vCString("Row ") + r, 0), eSuccess);
+    ASSERT_EQ(table->SetColumnFadeOut(1, 6, 0), eSuccess);
+    for (i32 move : moves) {
+        ASSERT_EQ(table->ScrollTo(table->GetScrollPos() + move, 0), eSuccess);
+        std::vector<CPixel> scrolled = Cells();
+        ASSERT_EQ(table->RenderCells(CIntRect(0, 0, 64, 100)), eSuccess);
+        ASSERT_EQ(scrolled, Cells()) << "two columns, after a move of " << move;
+    }
     // The wheel scrolls by four rows each notch.
     ASSERT_EQ(table->ScrollTo(0, 0), eSuccess);
     CWidget* handled = nullptr;
