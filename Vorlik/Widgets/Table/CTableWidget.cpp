@@ -468,8 +468,10 @@ uintptr_t CTableWidget::GetCellData(i32 row, i32 column) const
 eResult CTableWidget::AddColumn(i32 width, u32 isText, u32 redraw)
 {
     CTableColumn column;
-    const CTableColumn& last = m_columns[m_columns.count - 1];
-    column.x = i32(i64(last.x) + last.width);
+    if (m_columns.count > 0) {
+        const CTableColumn& last = m_columns[m_columns.count - 1];
+        column.x = i32(i64(last.x) + last.width);
+    }
     column.width = width;
     column.kind = isText ? 0 : 1;
     // Every row takes its new cell before the column exists, so that rows
