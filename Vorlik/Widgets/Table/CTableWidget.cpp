@@ -78,11 +78,18 @@ eResult CTableWidget::CTableRow::InsertCell(i32 index)
 {
     if (index < 0 || index > cells.count)
         return eBadParameter;
-    if (cells.Reserve(1) != eSuccess || cellColours.Reserve(1) != eSuccess || cellData.Reserve(1) != eSuccess)
+    // All three take their entry, or none does.
+    if (cells.InsertAt(index, 0) != eSuccess)
         return eOutOfMemory;
-    cells.InsertAt(index, 0);
-    cellColours.InsertAt(index, kCellColour);
-    cellData.InsertAt(index, 0);
+    if (cellColours.InsertAt(index, kCellColour) != eSuccess) {
+        cells.RemoveAt(index, 1);
+        return eOutOfMemory;
+    }
+    if (cellData.InsertAt(index, 0) != eSuccess) {
+        cells.RemoveAt(index, 1);
+        cellColours.RemoveAt(index, 1);
+        return eOutOfMemory;
+    }
     return eSuccess;
 }
 
@@ -318,12 +325,13 @@ void CTableWidget::DeleteRowRecord(CTableRow* row)
 
 eResult CTableWidget::AddRow(u32 redraw)
 {
-    if (m_rows.Reserve(1) != eSuccess)
-        return eOutOfMemory;
     CTableRow* row = NewRow();
     if (!row)
         return eOutOfMemory;
-    m_rows.Add(row);
+    if (m_rows.Add(row) != eSuccess) {
+        DeleteRowRecord(row);
+        return eOutOfMemory;
+    }
     return SendTableMessage(eTableRowsChanged, redraw);
 }
 
@@ -332,12 +340,13 @@ eResult CTableWidget::InsertRow(i32 index, u32 redraw)
     // Beyond the end there is no place to insert at.
     if (index < 0 || index > m_rows.count)
         return eBadParameter;
-    if (m_rows.Reserve(1) != eSuccess)
-        return eOutOfMemory;
     CTableRow* row = NewRow();
     if (!row)
         return eOutOfMemory;
-    m_rows.InsertAt(index, row);
+    if (m_rows.InsertAt(index, row) != eSuccess) {
+        DeleteRowRecord(row);
+        return eOutOfMemory;
+    }
     if (IsRowVisible(index)) {
         eResult result = RedrawAllCells();
         Invalidate(redraw);
@@ -660,8 +669,6 @@ void CTableWidget::FreeColumnImages()
 eResult CTableWidget::RebuildColumnImages()
 {
     FreeColumnImages();
-    if (m_columnImages.Reserve(m_columns.count) != eSuccess || m_shadowBuffers.Reserve(m_columns.count) != eSuccess)
-        return eOutOfMemory;
     for (i32 c = 0; c < m_columns.count; ++c) {
         const i64 w = EffectiveWidth(c);
         const i64 scratchWidth = w - m_cellMargin > 1 ? w - m_cellMargin : 1;
@@ -670,14 +677,18 @@ eResult CTableWidget::RebuildColumnImages()
         CImage* buffer = new CImage;
         bool made = scratch && buffer && scratch->Create(i32(scratchWidth), m_rowHeight) == eSuccess
             && buffer->Create(i32(bufferWidth), m_rowHeight) == eSuccess;
+        if (made && m_columnImages.Add(scratch) != eSuccess)
+            made = false;
+        else if (made && m_shadowBuffers.Add(buffer) != eSuccess) {
+            m_columnImages.RemoveAt(m_columnImages.count - 1, 1);
+            made = false;
+        }
         if (!made) {
             delete scratch;
             delete buffer;
             FreeColumnImages();
             return eOutOfMemory;
         }
-        m_columnImages.Add(scratch);
-        m_shadowBuffers.Add(buffer);
     }
     return eSuccess;
 }

@@ -598,3 +598,41 @@ TEST_F(TableFixture, HoverPaintsTheRowUnderTheMouse)
 }
 
 }
+
+namespace {
+
+// Memory running out at any request of a run of edits leaves a table that
+// still answers consistently and frees everything (LSan and ASan tell).
+TEST_F(TableFixture, RunningOutOfMemoryAnywhereLeavesATableThatHoldsTogether)
+{
+    for (int allowed = 0; allowed < 160; ++allowed) {
+        CTableWidget* t = new CTableWidget;
+        t->visible = 1;
+        ASSERT_EQ(root.AddChild(t, 0), eSuccess);
+        ASSERT_EQ(t->SetSize(60, 40, 0), eSuccess);
+        {
+            CountingHooks hooks;
+            hooks.failAfter = allowed;
+            t->AddColumn(20, 0, 0);
+            t->AddRow(0);
+            t->AddRow(0);
+            t->SetCellText(1, 1, vCString("b"), 0);
+            t->InsertRow(0, 0);
+            t->SetColumnKind(0, 1, 0);
+            t->SetColumnWidth(0, 30, 0);
+            t->SortByColumn(1, 0, 1, 0);
+            t->SetRowHeight(12, 0);
+            t->DeleteRow(1, 0);
+        }
+        // Rows and columns stay in step: every row has one cell per column.
+        for (i32 r = 0; r < t->GetRowCount(); ++r) {
+            ASSERT_EQ(t->GetRow(r)->cells.count, t->GetColumnCount()) << allowed;
+            ASSERT_EQ(t->GetRow(r)->cellColours.count, t->GetColumnCount()) << allowed;
+            ASSERT_EQ(t->GetRow(r)->cellData.count, t->GetColumnCount()) << allowed;
+        }
+        EXPECT_EQ(t->SetCellText(t->GetRowCount(), 1, vCString("x"), 0), eBadParameter);
+        ASSERT_EQ(root.DeleteChild(t, 0), eSuccess);
+    }
+}
+
+}
