@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CountingHooks.h"
 #include "support/TextWidgetFixture.h"
 #include "Vorlik/Text/vCFont.h"
 #include "Vorlik/Widgets/CBackdrop.h"
@@ -377,6 +378,46 @@ TEST_F(Inspector, MoreThanAHundredLevelsEndTheListingAndTheSearch)
     std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], "*** Possible recursion error: Depth greater than 100 ***");
+}
+
+}
+
+namespace {
+
+// Memory running out anywhere in building the panel: the build fails or
+// not, and the panel deleted afterwards frees everything (LSan tells).
+TEST_F(Inspector, RunningOutOfMemoryWhileBuildingFreesEverything)
+{
+    CWidget* a = Add(&root, "A", 1);
+    Add(a, "B", 2);
+    int failures = 0;
+    int needed = 0;
+    {
+        auto* whole = new CDebugInfoWidget;
+        whole->axisX.size = 600;
+        whole->axisY.size = 450;
+        ASSERT_EQ(root.AddChild(whole, 0), eSuccess);
+        CountingHooks hooks;
+        ASSERT_EQ(whole->BuildPanel(a), eSuccess);
+        needed = hooks.allocations + hooks.reallocations;
+        ASSERT_EQ(root.DeleteChild(whole, 0), eSuccess);
+    }
+    for (int allowed = 0; allowed < needed; allowed += 1 + needed / 97) {
+        auto* built = new CDebugInfoWidget;
+        built->axisX.size = 600;
+        built->axisY.size = 450;
+        built->visible = 1;
+        ASSERT_EQ(root.AddChild(built, 0), eSuccess);
+        eResult result = eSuccess;
+        {
+            CountingHooks hooks;
+            hooks.failAfter = allowed;
+            result = built->BuildPanel(a);
+        }
+        failures += result != eSuccess ? 1 : 0;
+        ASSERT_EQ(root.DeleteChild(built, 0), eSuccess);
+    }
+    EXPECT_GT(failures, 0);
 }
 
 }
