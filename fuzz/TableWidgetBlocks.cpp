@@ -20,8 +20,12 @@ public:
     void RunStandardAlert(const char*, const char*) override { }
 };
 
+// The layout is set before the rows come, so that each cell is drawn once
+// here; half the inputs draw without the cells' shadows, whose blur is
+// most of a run's time.
 void Fill(CTableWidget* table, uint8_t selector)
 {
+    table->SetImageShadow((selector & 4) ? 1 : 0);
     table->AddColumn(1 + selector % 23, 0, 0);
     table->SetColumnKind(0, 1, 0);
     table->SetColumnKind(1, 1, 0);
