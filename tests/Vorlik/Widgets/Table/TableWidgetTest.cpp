@@ -636,3 +636,41 @@ TEST_F(TableFixture, RunningOutOfMemoryAnywhereLeavesATableThatHoldsTogether)
 }
 
 }
+
+namespace {
+
+// With no blur and no offset the shadow under each content pixel is the
+// shadow colour at the pixel's own alpha; the content laid over it must
+// match a floating-point straight-alpha "over" within one step.
+TEST_F(TableFixture, ShadowedContentIsLaidOverItsShadowAsStraightAlphaOver)
+{
+    Size(40, 16);
+    ImageColumn();
+    Rows(1);
+    ASSERT_EQ(table->SetShadowRadius(0.0f, 0), eSuccess);
+    ASSERT_EQ(table->SetShadowOffset(CIntPoint(0, 0), 0), eSuccess);
+    const CPixel shadowColour = 0xC0204080;
+    ASSERT_EQ(table->SetShadowColour(shadowColour, 0), eSuccess);
+    CImage* strip = new CImage(16, 1);
+    for (i32 x = 0; x < 16; ++x)
+        strip->PixelRow(0)[x] = MakePixel(u32(x == 15 ? 255 : x * 17 + 1), u32(250 - x * 13), u32(x * 11), u32(90 + x * 7));
+    ASSERT_EQ(table->SetCellImage(0, 0, strip, 0), eSuccess);
+    const CImage& cells = table->GetCellsImage();
+    for (i32 x = 0; x < 16; ++x) {
+        const CPixel t = strip->PixelRow(0)[x];
+        const CPixel out = cells.PixelRow(7)[8 + x];
+        const u32 shadowAlpha = ((((PixelAlpha(t) * 257) >> 8) + 1) * (shadowColour >> 8)) >> 24;
+        const double at = PixelAlpha(t) / 255.0;
+        const double as = shadowAlpha / 255.0;
+        const double ao = at + as * (1.0 - at);
+        EXPECT_NEAR(double(PixelAlpha(out)), ao * 255.0, 1.0) << x;
+        for (u32 channel = 0; channel < 3; ++channel) {
+            const double ct = PixelChannel(t, channel);
+            const double cs = PixelChannel(shadowColour, channel);
+            const double expected = ao > 0 ? (ct * at + cs * as * (1.0 - at)) / ao : 0.0;
+            EXPECT_NEAR(double(PixelChannel(out, channel)), expected, 1.5) << x << " channel " << channel;
+        }
+    }
+}
+
+}
