@@ -43,7 +43,7 @@ f64 CellNumber(const u16* text)
 {
     if (!text)
         return 0.0;
-    char buffer[512];
+    char buffer[4096];
     i32 n = 0;
     while (n < i32(sizeof(buffer)) - 1 && text[n] != 0 && text[n] < 0x80) {
         buffer[n] = char(text[n]);
