@@ -53,6 +53,13 @@ public:
             Fail(eResReadError, text);
         return m_ok ? value : 0.0f;
     }
+    // Offsets are kept within ±65536 pixels, so that the effects' edge
+    // arithmetic stays inside 32 bits whatever a record holds.
+    i32 Offset(const char* text)
+    {
+        i32 value = Long(text);
+        return value < -65536 ? -65536 : (value > 65536 ? 65536 : value);
+    }
     u32 Opacity(const char* text)
     {
         i32 value = Long(text);
@@ -117,8 +124,8 @@ i32 ReadShadowFields(CFieldReader& in, CWidgetEffectShadow* shadow, bool glow)
     u32 rgb = in.ULong(text[0]);
     shadow->colour = PixelWithAlpha(rgb, PixelAlpha(shadow->colour));
     shadow->radius = ClampEffectRadius(in.Float(text[1]));
-    i32 x = in.Long(text[2]);
-    i32 y = in.Long(text[3]);
+    i32 x = in.Offset(text[2]);
+    i32 y = in.Offset(text[3]);
     if (in.ok())
         shadow->SetOffset(CIntPoint(x, y), 0);
     shadow->opacity = in.Opacity(text[4]);
@@ -134,8 +141,8 @@ i32 ReadCutoutFields(CFieldReader& in, CWidgetEffectCutout* cutout)
 {
     cutout->SetColourRGB(in.ULong("Cutout colour."));
     cutout->SetRadiusValue(in.Float("Cutout Radius."));
-    i32 x = in.Long("Cutout XOff.");
-    i32 y = in.Long("Cutout YOff.");
+    i32 x = in.Offset("Cutout XOff.");
+    i32 y = in.Offset("Cutout YOff.");
     // Without an owner there is no silhouette yet, so this only stores.
     if (in.ok())
         cutout->SetOffset(CIntPoint(x, y), 0);

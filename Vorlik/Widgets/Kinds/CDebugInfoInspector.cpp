@@ -6,6 +6,7 @@
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/Widgets/CCoWidget.h"
+#include "Vorlik/Widgets/Kinds/CDebugInfoWidget.h"
 
 namespace {
 
@@ -13,17 +14,7 @@ constexpr CPixel kFlashDark = 0xFF404030;
 constexpr CPixel kFlashLight = 0xFFA0A0B8;
 constexpr i64 kFlashPeriodMs = 249;
 
-CCoWidget* CreatePlainPanel()
-{
-    return new CCoWidget;
-}
-
-eResult BuildPlainPanel(CCoWidget*, CWidget*)
-{
-    return eSuccess;
-}
-
-DebugInfoPanelKind g_panelKind = { CreatePlainPanel, BuildPlainPanel };
+DebugInfoPanelKind g_panelKind = { CDebugInfoWidget::CreatePanel, CDebugInfoWidget::BuildPanelFor };
 
 void Alert(const char* text)
 {

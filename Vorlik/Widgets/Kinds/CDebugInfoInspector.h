@@ -27,8 +27,8 @@ public:
 };
 
 // The panel that describes a widget: made, then filled for the inspected
-// widget. The widget kinds install the real panel; until then a plain
-// colour panel stands in, with nothing to fill.
+// widget. CDebugInfoWidget by default; tests of the opening alone may set
+// a plainer one.
 struct DebugInfoPanelKind {
     CCoWidget* (*create)();
     eResult (*build)(CCoWidget* panel, CWidget* inspected);

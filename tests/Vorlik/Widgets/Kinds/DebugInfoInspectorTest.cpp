@@ -9,6 +9,7 @@
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/Kinds/CDebugInfoInspector.h"
+#include "Vorlik/Widgets/Kinds/CDebugInfoWidget.h"
 
 namespace {
 
@@ -111,6 +112,17 @@ private:
     FlashRoot& m_root;
 };
 
+// The opening alone is under test here: a plain colour panel stands in for
+// the inspector, whose texts need fonts.
+struct PlainPanel {
+    PlainPanel()
+    {
+        SetDebugInfoPanelKind({ []() -> CCoWidget* { return new CCoWidget; },
+            [](CCoWidget*, CWidget*) -> eResult { return eSuccess; } });
+    }
+    ~PlainPanel() { SetDebugInfoPanelKind({ CDebugInfoWidget::CreatePanel, CDebugInfoWidget::BuildPanelFor }); }
+};
+
 CCoWidget* Box(CWidget* parent, i32 x, i32 y, i32 w, i32 h)
 {
     CCoWidget* widget = new CCoWidget;
@@ -177,6 +189,7 @@ TEST(DebugInfoInspector, AShortPressFlashesOnceWithoutThePanel)
 
 TEST(DebugInfoInspector, AHeldButtonFlashesAndOptionOpensThePanelOnce)
 {
+    PlainPanel plain;
     KeyedApp app;
     FakeSystemHost alerts;
     FlashRoot root;
