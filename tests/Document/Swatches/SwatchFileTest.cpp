@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Swatches/SwatchFile.h"
+#include "Document/Swatches/SwatchFileDialog.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "support/CellFixtures.h"
 #include "support/FakeAppServices.h"
+#include "support/FileSizeLimit.h"
 #include "support/ResourceFiles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
@@ -30,7 +34,13 @@ protected:
     void SetUp() override
     {
         std::string errors;
-        std::string source = std::string("version 2\nstring 3000000070 SwatchHeader \"") + kHeader + "\"\n";
+        std::string source = std::string("version 2\nstring 3000000070 SwatchHeader \"") + kHeader + "\"\n"
+            + "string 3000000003 SwatchType \"Harbour swatches\"\n"
+            + "string 3000000004 SwatchExtension \".hsw\"\n"
+            + "string 3000000068 SwatchName \"Colours\"\n"
+            + "string 3000000069 SwatchFolder \"Swatch files/\"\n"
+            + "string 3000000206 SwatchLoadFailed \"Load failed.\"\n"
+            + "string 3000000207 SwatchSaveFailed \"Save failed.\"\n";
         ASSERT_TRUE(resource_files::CompileResources(folder.Path(), source, errors)) << errors;
         ASSERT_EQ(resource_files::OpenFile(tableFile, folder.Path("test.vsf")), eSuccess);
         table = vCStringTable::Create(false);
@@ -245,4 +255,115 @@ TEST_F(SwatchFileTest, ControllerWritesAndReadsThroughItsMessages)
     EXPECT_EQ(backbone.HandleMessage(0xFF001047, nullptr, i64(intptr_t(&bad)), 1), u32(eInvalidFile));
     EXPECT_EQ(Colours(backbone.swatches), (std::vector<u32> { 0xFF00FF00 }));
     EXPECT_EQ(env.view.Count(0xFF00104C), 1);
+}
+
+namespace {
+
+// The dialogs on a scripted desktop, with the user's data folder in the
+// test's own folder and the controller as the target.
+class SwatchDialogTest : public SwatchFileTest {
+protected:
+    void SetUp() override
+    {
+        SwatchFileTest::SetUp();
+        const char* saved = getenv("XDG_DATA_HOME");
+        hadData = saved != nullptr;
+        savedData = saved ? saved : "";
+        setenv("XDG_DATA_HOME", folder.Path("data").c_str(), 1);
+        env = std::make_unique<ControllerEnvironment>();
+    }
+    void TearDown() override
+    {
+        env.reset();
+        if (hadData)
+            setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        SwatchFileTest::TearDown();
+    }
+    void Answer(const std::string& path, const std::string& typed = "", bool cancel = false)
+    {
+        vPlatformHeadless::DialogAnswer answer;
+        answer.path = path;
+        answer.typedName = typed;
+        answer.cancel = cancel;
+        env->platform.QueueDialogAnswer(answer);
+    }
+    std::string Folder() { return folder.Path("data/velmora/Swatch files"); }
+
+    bool hadData { false };
+    std::string savedData;
+    std::unique_ptr<ControllerEnvironment> env;
+    CDVXBackbone backbone;
+};
+
+}
+
+TEST_F(SwatchDialogTest, SaveWritesTheChosenFileWithItsExtension)
+{
+    Fill(backbone.swatches, { 0xFF6060FF, 0x00FFFFFF });
+    Answer(folder.Path("data/velmora/Swatch files"), "Evening");
+    EXPECT_EQ(SwatchFileDialog(&backbone, 0), eSuccess);
+    ASSERT_EQ(env->platform.GetDialogs().size(), 1u);
+    const auto& dialog = env->platform.GetDialogs()[0];
+    EXPECT_EQ(dialog.kind, eFileDialogKind::kSave);
+    EXPECT_EQ(dialog.startPath.rfind(Folder(), 0), 0u) << dialog.startPath;
+    EXPECT_EQ(dialog.defaultName, "Colours.hsw");
+    ASSERT_EQ(dialog.typeNames.size(), 1u);
+    EXPECT_EQ(dialog.typeNames[0], "Harbour swatches");
+    EXPECT_EQ(ReadFileBytes(Folder() + "/Evening.hsw"), Built(kHeader, 0xFF00308F, 2, { 0xFF6060FF, 0x00FFFFFF }));
+    EXPECT_TRUE(env->alerts->alerts.empty());
+
+    // Cancelled: nothing written, nothing reported.
+    Answer("", "", true);
+    EXPECT_EQ(SwatchFileDialog(&backbone, 0), eSuccess);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 1);
+    EXPECT_TRUE(env->alerts->alerts.empty());
+
+    // No swatches: no dialog either.
+    backbone.swatches.RemoveAll();
+    EXPECT_EQ(SwatchFileDialog(&backbone, 0), eSuccess);
+    EXPECT_EQ(env->platform.GetDialogs().size(), 2u);
+}
+
+TEST_F(SwatchDialogTest, FailedSaveLeavesTheOldFileWholeAndIsReported)
+{
+    std::filesystem::create_directories(Folder());
+    Bytes old = Built(kHeader, 0xFF00308F, 1, { 0xFF010203 });
+    ASSERT_TRUE(WriteFileBytes(Folder() + "/Kept.hsw", old));
+    std::vector<u32> many;
+    for (u32 i = 0; i < 4000; ++i)
+        many.push_back(0xFF000000u | i);
+    Fill(backbone.swatches, many);
+    Answer(Folder(), "Kept.hsw");
+    env->platform.SetReplaceAnswer(true);
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.set);
+        EXPECT_EQ(SwatchFileDialog(&backbone, 0), eSuccess);
+    }
+    EXPECT_EQ(ReadFileBytes(Folder() + "/Kept.hsw"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 1) << "no partial file beside it";
+    ASSERT_EQ(env->alerts->alerts.size(), 1u);
+}
+
+TEST_F(SwatchDialogTest, LoadReplacesTheListOrReportsAndKeepsIt)
+{
+    std::filesystem::create_directories(Folder());
+    ASSERT_TRUE(WriteFileBytes(Folder() + "/Good.hsw", Built(kHeader, 0xFF00308F, 2, { 0xFF00FF00, 0xFF0000FF })));
+    ASSERT_TRUE(WriteFileBytes(Folder() + "/Other.hsw", Built("Other swatches", 0xFF00308F, 1, { 1 })));
+    Fill(backbone.swatches, { 0xFF112233 });
+    Answer(Folder() + "/Good.hsw");
+    EXPECT_EQ(SwatchFileDialog(&backbone, 1), eSuccess);
+    ASSERT_EQ(env->platform.GetDialogs().size(), 1u);
+    EXPECT_EQ(env->platform.GetDialogs()[0].kind, eFileDialogKind::kOpen);
+    EXPECT_EQ(Colours(backbone.swatches), (std::vector<u32> { 0xFF00FF00, 0xFF0000FF }));
+    EXPECT_EQ(env->view.Count(0xFF00104C), 1);
+    EXPECT_TRUE(env->alerts->alerts.empty());
+
+    Answer(Folder() + "/Other.hsw");
+    EXPECT_EQ(SwatchFileDialog(&backbone, 1), eSuccess);
+    EXPECT_EQ(Colours(backbone.swatches), (std::vector<u32> { 0xFF00FF00, 0xFF0000FF }));
+    EXPECT_EQ(env->view.Count(0xFF00104C), 1);
+    ASSERT_EQ(env->alerts->alerts.size(), 1u);
 }
