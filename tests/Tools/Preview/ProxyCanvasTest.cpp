@@ -558,3 +558,29 @@ TEST_F(ProxyCanvasTest, NothingToPreviewOrNoPaperChangesNothing)
     EXPECT_EQ(probe.mirrored, 3u);
     ExpectControllerAsItWas();
 }
+
+TEST_F(ProxyCanvasTest, EveryPaintToolComesBackAsItWas)
+{
+    Attach(90, 130);
+    for (i32 id = 4900; id <= 4915; ++id) {
+        auto tool = Tool(id);
+        if (!tool || id == 4909 || (id >= 4910 && id <= 4912))
+            continue;
+        SCOPED_TRACE(id);
+        tool->randomState[0] = 0xDEADBEEF;
+        tool->randomState[1] = 0x01234567;
+        tool->mirrored = 1;
+        // Not a whole float: only the word itself comes back exactly.
+        tool->SetPaintedLengthWord(123456789u);
+        canvas->currentTool = tool.get();
+        EXPECT_EQ(canvas->DrawToolPreview(0), eSuccess);
+        EXPECT_EQ(tool->randomState[0], 0xDEADBEEFu);
+        EXPECT_EQ(tool->randomState[1], 0x01234567u);
+        EXPECT_EQ(tool->mirrored, 1u);
+        if (id == 4900) {
+            EXPECT_EQ(tool->GetPaintedLengthWord(), 123456789u);
+        }
+        ExpectControllerAsItWas();
+    }
+    EXPECT_TRUE(backbone.calls.empty());
+}
