@@ -3,6 +3,7 @@
 // painting's undo as they were, and show through the widget's image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -582,5 +583,42 @@ TEST_F(ProxyCanvasTest, EveryPaintToolComesBackAsItWas)
         }
         ExpectControllerAsItWas();
     }
+    EXPECT_TRUE(backbone.calls.empty());
+}
+
+TEST_F(ProxyCanvasTest, KnifePushesTheRidgeDownItsLine)
+{
+    auto knife = Tool(4905);
+    if (!knife)
+        GTEST_SKIP() << "the tool maker makes no palette knife";
+    Attach(90, 130);
+    canvas->currentTool = knife.get();
+    ASSERT_EQ(canvas->DrawToolPreview(0), eSuccess);
+    // Away from the line the ridge stands as laid: 16 high at row 15.
+    EXPECT_EQ(Cell(85, 15).thickness, 16);
+    EXPECT_EQ(u32(Cell(85, 15).colour), 0xFF6070A0u);
+    // Below the ridge the paint it carried lies in a band centred on the
+    // knife's line (x 40, then drifting left by 0.1 a step), as wide as the
+    // blade and nowhere else; the lifting end (past t = 94) is left out.
+    i32 rows = 0;
+    for (i32 y = 32; y < 113; ++y) {
+        i32 lo = 1000, hi = -1;
+        for (i32 x = 0; x < 90; ++x)
+            if (PixelAlpha(Cell(x, y).colour) != 0) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        if (hi < 0)
+            continue;
+        ++rows;
+        f64 t = y / 1.2;
+        f64 lineX = t <= 20 ? 40.0 : 40.0 - 0.1 * t;
+        EXPECT_NEAR((lo + hi) / 2.0, lineX, 3.0) << "row " << y;
+        EXPECT_LT(hi - lo, 70) << "row " << y;
+    }
+    EXPECT_GT(rows, 60);
+    for (i32 x = 0; x < 90; ++x)
+        EXPECT_EQ(PixelAlpha(Cell(x, 125).colour), 0u) << x;
+    ExpectControllerAsItWas();
     EXPECT_TRUE(backbone.calls.empty());
 }
