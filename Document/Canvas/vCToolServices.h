@@ -4,6 +4,7 @@
 #include "Vorlik/Core/vCCmdTarget.h"
 
 class CCanvas;
+class CFloatPoint;
 class CStrokePoint;
 class vCStream;
 struct CStrokeContext;
@@ -26,6 +27,13 @@ public:
     virtual void SetMirrored(u32 mirrored) = 0;
     virtual f32 GetPaintedLength() const = 0;
     virtual void SetPaintedLength(f32 length) = 0;
+    // The painted length as the word it is kept in, so it comes back exact.
+    virtual u32 GetPaintedLengthWord() const
+    {
+        f32 length = GetPaintedLength();
+        return length > 0.0f && length < 4294967040.0f ? u32(length) : 0;
+    }
+    virtual void SetPaintedLengthWord(u32 length) { SetPaintedLength(f32(length)); }
     // A tool property by its string id; 0 for one the tool does not have.
     virtual f32 GetProperty(u32 stringID) const = 0;
     // The common part of the tool's current stroke sample, so a newly
@@ -37,6 +45,28 @@ public:
         return false;
     }
     virtual void SetStrokePoint(const CStrokePoint& point) { (void)point; }
+    // What a preview stroke sets, and puts back where it must, so that a
+    // preview looks the same every time and leaves the tool as it found it.
+    // The two words of the tool's random generators.
+    virtual void GetRandomWords(u32* first, u32* second) const
+    {
+        *first = 0;
+        *second = 0;
+    }
+    virtual void SetRandomWords(u32 first, u32 second)
+    {
+        (void)first;
+        (void)second;
+    }
+    // The two head centres the stroke engine measures the head's travel by.
+    virtual void SetHeadCentres(const CFloatPoint& previous, const CFloatPoint& current)
+    {
+        (void)previous;
+        (void)current;
+    }
+    // The flag after the strokes-since-load counter: whether hover samples
+    // are being tracked.
+    virtual void SetTrackingStarted(u32 started) { (void)started; }
     virtual eResult SaveSettings(vCStream* stream) = 0;
     virtual eResult LoadSettings(vCStream* stream) = 0;
 

@@ -12,6 +12,7 @@
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Document/Swatches/SwatchFile.h"
 #include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/ReportError.h"
@@ -61,6 +62,7 @@ constexpr vMessageID kSwatch = 0xFF001048;
 constexpr vMessageID kSwatchCount = 0xFF001049;
 constexpr vMessageID kSwatchesUsed = 0xFF00104A;
 constexpr vMessageID kRemoveSwatch = 0xFF00104B;
+constexpr vMessageID kSwatchesRead = 0xFF00104C;
 constexpr vMessageID kResize = 0xFF00104D;
 constexpr vMessageID kCanUndo = 0xFF00104E;
 constexpr vMessageID kCanRedo = 0xFF00104F;
@@ -254,6 +256,14 @@ void CDVXBackbone::RemoveSwatch(i64 index)
         swatches.RemoveAll();
     else if (index >= 0 && index < swatches.count)
         swatches.RemoveAt(i32(index), 1);
+}
+
+u32 CDVXBackbone::ReadSwatches(vCStream* stream)
+{
+    eResult result = ReadSwatchFile(swatches, stream);
+    if (result == eSuccess)
+        SendToView(kSwatchesRead, this, 0);
+    return result;
 }
 
 u32 CDVXBackbone::SelectTool(i32 toolID)
@@ -581,9 +591,9 @@ u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u
         }
         break;
     case kWriteSwatches:
+        return WriteSwatchFile(swatches, Pointer<vCStream>(param));
     case kReadSwatches:
-        // Swatch files come with the project files.
-        return eNotImplemented;
+        return ReadSwatches(Pointer<vCStream>(param));
     case kSwatch:
         if (isSet) {
             if (eResult result = SetSwatch(Pointer<const CSwatchEntry>(param)); result != eSuccess)

@@ -143,6 +143,8 @@ private:
     u32 Resize(CResizeParams* params);
     u32 LayerPaper(vCCmdTarget* sender, i64 param, u32 isSet);
     void RemoveSwatch(i64 index);
+    // Reads a swatch file over the list; the view hears of a new list.
+    u32 ReadSwatches(vCStream* stream);
     i32 UsedSwatches() const;
     eResult EndStreamedRecord(vCStream* stream, eResult written);
     void UndoPaint(CUndoRecord& record, u32 undo);

@@ -159,8 +159,8 @@ public:
     // arithmetic wraps.
     f32 GetPaintedLength() const override { return f32(paintedLength); }
     void SetPaintedLength(f32 length) override;
-    u32 GetPaintedLengthWord() const { return paintedLength; }
-    void SetPaintedLengthWord(u32 length) { paintedLength = length; }
+    u32 GetPaintedLengthWord() const override { return paintedLength; }
+    void SetPaintedLengthWord(u32 length) override { paintedLength = length; }
 
     // Builds FalloffTable; the tool library does it when it registers.
     static void BuildFalloffTable();
@@ -168,6 +168,23 @@ public:
     // The sampler of a 120-entry profile at across position v for a head
     // of that width, shared by SampleTipProfile and SampleTipPair.
     static f32 SampleProfile(const f32* profile, i32 stride, f32 v, f32 headWidth);
+
+    void GetRandomWords(u32* first, u32* second) const override
+    {
+        *first = randomState[0];
+        *second = randomState[1];
+    }
+    void SetRandomWords(u32 first, u32 second) override
+    {
+        randomState[0] = first;
+        randomState[1] = second;
+    }
+    void SetHeadCentres(const CFloatPoint& previous, const CFloatPoint& current) override
+    {
+        previousCentre = previous;
+        currentCentre = current;
+    }
+    void SetTrackingStarted(u32 started) override { trackingStarted = started; }
 
     // The cursor overlay and the preview canvas read and restore these.
     const CHeadState& CurrentHead() const { return currentHead; }

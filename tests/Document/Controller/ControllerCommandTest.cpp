@@ -540,7 +540,8 @@ TEST_F(ControllerCommandTest, EachCommandIsAnsweredOrPassedOn)
         Route route;
     };
     // Values where the command takes one, a zeroed record where it takes a
-    // pointer; the project file commands have their own tests.
+    // pointer (no stream where it takes a stream); the project file
+    // commands have their own tests.
     const Case cases[] = {
         { 0xF1000002, 0xFF00FF00, kPassed }, { 0xFF000001, 0, kPassed }, { 0xFF000005, record, kAnswered },
         { 0xFF000006, 0, kAnswered },
@@ -551,7 +552,7 @@ TEST_F(ControllerCommandTest, EachCommandIsAnsweredOrPassedOn)
         { 0xFF00002C, record, kPassed }, { 0xFF000031, record, kPassed }, { 0xFF000036, 4902, kPassed },
         { 0xFF000038, record, kPassed }, { 0xFF001006, 0, kAnswered }, { 0xFF00103F, record, kAnswered },
         { 0xFF001042, 0, kPassed }, { 0xFF001043, record, kAnswered }, { 0xFF001044, record, kPassed },
-        { 0xFF001045, record, kPassed }, { 0xFF001046, record, kAnswered }, { 0xFF001047, record, kAnswered },
+        { 0xFF001045, record, kPassed }, { 0xFF001046, 0, kAnswered }, { 0xFF001047, 0, kAnswered },
         { 0xFF001048, record, kPassed }, { 0xFF001049, record, kPassed }, { 0xFF00104A, record, kPassed },
         { 0xFF00104B, -2, kPassed }, { 0xFF00104D, record, kAnswered }, { 0xFF00104E, record, kPassed },
         { 0xFF00104F, record, kPassed }, { 0xFF00105C, record, kPassed }, { 0xFF000037, 0, kPassed },

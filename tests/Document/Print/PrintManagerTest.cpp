@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Controller/CDVXBackbone.h"
 #include "Document/Print/CDVXMAPIManager.h"
 #include "Document/Print/CDVXPrintManager.h"
 #include "Vorlik/Core/vCString.h"
@@ -14,6 +16,7 @@
 #include "support/Oracles.h"
 #include "support/PrintedPages.h"
 #include "support/TempFolder.h"
+#include "Controller/ControllerSupport.h"
 
 namespace {
 
@@ -254,4 +257,42 @@ TEST(MailManager, IsAnIdleHandOff)
     EXPECT_EQ(mail.GetState(), 7u);
     EXPECT_EQ(mail.Send(), 0u);
     EXPECT_EQ(mail.HandleMessage(0xFF000009, nullptr, 0, 1), 0u);
+}
+
+// The print command of the controller prints what the window shows: the
+// canvas's display image, named after the painting, on the kept page.
+TEST(ControllerPrinting, PrintCommandPrintsTheDisplayImage)
+{
+    SKIP_IF_MISSING(MissingPrintOracles());
+    ControllerEnvironment env;
+    TempFolder folder;
+    vPrintScript& script = env.platform.GetPrintScript();
+    script.pdfPath = folder.Path("page.pdf");
+    script.defaultWidth = 600;
+    script.defaultHeight = 800;
+    CDVXBackbone backbone;
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    ASSERT_EQ(backbone.printingEnabled, 1u);
+    ASSERT_EQ(backbone.canvas->SetSize(1000, 500), eSuccess);
+    std::vector<u32> pixels = BlockPicture(1000, 500, 100);
+    FillImage(*backbone.canvas->displayImage, pixels);
+    backbone.name = vCString("Estuary");
+    script.printAnswers.push_back({});
+    EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 0, 1), 0u);
+    ASSERT_EQ(script.jobs.size(), 1u);
+    EXPECT_EQ(script.jobs[0].name, "Estuary");
+    PrintedPage page
+        = ReadPrintedPage(folder.Path("page.pdf"), pixels, 1000, 500, 100, 30, 265, 540, 270, folder.Path());
+    ASSERT_TRUE(page.read);
+    EXPECT_NEAR(page.width, 600, 0.01);
+    EXPECT_NEAR(page.height, 800, 0.01);
+    ASSERT_TRUE(page.drawn);
+    EXPECT_NEAR(page.left, 30, 1);
+    EXPECT_NEAR(page.top, 265, 1);
+    EXPECT_NEAR(page.right, 570, 1);
+    EXPECT_NEAR(page.bottom, 535, 1);
+    EXPECT_LE(page.worstColour, 2.0);
+    // Page setup (param 1) is answered, a failing dialog with 24.
+    script.setupAnswers.push_back({ false, true, 0, 0 });
+    EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 1, 1), u32(eCreateFailed));
 }

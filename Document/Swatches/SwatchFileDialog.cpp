@@ -1,0 +1,131 @@
+#include "Document/Swatches/SwatchFileDialog.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Vorlik/App/CAppBase.h"
+#include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vCCmdTarget.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCString.h"
+#include "Vorlik/Core/vCStringTable.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFTypeList.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vFileSystem.h"
+#include "Vorlik/FileIO/vKernelText.h"
+
+namespace {
+
+constexpr vMessageID kWriteSwatches = 0xFF001046;
+constexpr vMessageID kReadSwatches = 0xFF001047;
+constexpr vMessageID kSwatchCount = 0xFF001049;
+constexpr u32 kSwatchFileTypeID = 26;
+constexpr OSType kSwatchMacType = MakeOSType('D', 'V', 'S', 'W');
+constexpr u32 kTypeText = 3000000003u;
+constexpr u32 kExtensionText = 3000000004u;
+constexpr u32 kDefaultNameText = 3000000068u;
+constexpr u32 kFolderText = 3000000069u;
+constexpr u32 kLoadFailedText = 3000000206u;
+constexpr u32 kSaveFailedText = 3000000207u;
+
+vCString AppString(u32 id)
+{
+    vCAppServices* app = GetAppServices();
+    vCStringTable* table = app ? app->GetStringTable() : nullptr;
+    return table ? table->GetString(id, 0) : vCString();
+}
+
+void Report(eResult code, u32 load)
+{
+    vCString detail = AppString(load ? kLoadFailedText : kSaveFailedText);
+    if (CAppBase* app = CAppBase::Get())
+        app->ShowErrorMessage(code, detail);
+    else
+        ReportError(code, load ? "The swatch file could not be loaded." : "The swatch file could not be saved.");
+}
+
+// The user's data folder as the desktop names it: $XDG_DATA_HOME, else
+// ~/.local/share; the program's files go in "velmora/" below it.
+bool UserDataFolder(vCString& out)
+{
+    const char* data = getenv("XDG_DATA_HOME");
+    vCString base;
+    if (data && data[0] == '/') {
+        if (KernelBytesToText(data, strlen(data), base) != eSuccess)
+            return false;
+    } else {
+        const char* home = getenv("HOME");
+        if (!home || home[0] != '/' || KernelBytesToText(home, strlen(home), base) != eSuccess)
+            return false;
+        base += "/.local/share";
+    }
+    base += "/velmora/";
+    out = base;
+    return true;
+}
+
+// Hands the open stream to the target; its answer.
+eResult SendStream(vCCmdTarget* target, vMessageID id, vCStream* stream)
+{
+    return eResult(target->HandleMessage(id, nullptr, i64(intptr_t(stream)), 1));
+}
+
+eResult Load(vCCmdTarget* target, const vCFPath& path)
+{
+    vCFile file;
+    eResult result = OpenFile(file, path, 1);
+    if (result == eSuccess)
+        result = SendStream(target, kReadSwatches, &file);
+    return result;
+}
+
+eResult Save(vCCmdTarget* target, const vCFPath& path)
+{
+    vCMemFile memory;
+    eResult result = SendStream(target, kWriteSwatches, &memory);
+    if (result == eSuccess && memory.GetDataSize() > 0)
+        result = SaveMemFile(memory, &path);
+    return result;
+}
+
+}
+
+eResult SwatchFileDialog(vCCmdTarget* target, u32 load)
+{
+    if (!target)
+        return eBadParameter;
+    i32 count = 0;
+    if (u32 answer = target->HandleMessage(kSwatchCount, nullptr, i64(intptr_t(&count)), 0))
+        return eResult(answer);
+    if (!load && count <= 0)
+        return eSuccess;
+    vCFTypeList types;
+    vCString extension = AppString(kExtensionText);
+    types.AddCustomType(kSwatchFileTypeID, AppString(kTypeText), extension, kSwatchMacType);
+    types.SetSelected(0);
+
+    vCString folderText;
+    if (!UserDataFolder(folderText))
+        return eCreateFailed;
+    folderText += AppString(kFolderText);
+    vCFolderRef folder;
+    folder.SetPath(folderText);
+    if (folder.Create() != eSuccess)
+        return eCreateFailed;
+    vCFRef path(folder.GetPath() + AppString(kDefaultNameText) + extension);
+    path.fileType = kSwatchMacType;
+    eResult chosen = load ? OpenFileDialog(path, &types) : SaveFileDialog(path, &types);
+    if (chosen == eHandled)
+        return eSuccess;
+    if (chosen == eSuccess)
+        chosen = path.SetExtension(extension, 1, kSwatchMacType);
+    if (chosen == eSuccess)
+        chosen = load ? Load(target, path) : Save(target, path);
+    if (chosen != eSuccess)
+        Report(chosen, load);
+    return eSuccess;
+}
