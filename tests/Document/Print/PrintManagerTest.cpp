@@ -276,7 +276,7 @@ TEST(ControllerPrinting, PrintCommandPrintsTheDisplayImage)
     ASSERT_EQ(backbone.canvas->SetSize(1000, 500), eSuccess);
     std::vector<u32> pixels = BlockPicture(1000, 500, 100);
     FillImage(*backbone.canvas->displayImage, pixels);
-    backbone.name = vCString("Estuary");
+    backbone.projectInfo.name = vCString("Estuary");
     script.printAnswers.push_back({});
     EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 0, 1), 0u);
     ASSERT_EQ(script.jobs.size(), 1u);
