@@ -342,7 +342,7 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
         // Layers belong to the painting the document record made.
         if (!canvas)
             return eSuccess;
-        if (projectInfo.width == 0)
+        if (projectInfo.width == 0 || layerCounter >= kMaxProjectLayers)
             return eInvalidFile;
         if (layerCounter >= canvas->LayerCount()) {
             eResult result = canvas->InsertLayer(layerCounter);

@@ -568,12 +568,13 @@ TEST_F(ProjectFileTest, LaterFailuresLeaveAnUntitledModifiedPainting)
     // A second document record, a layer running past the end, an older
     // image of the wrong size: each after the painting was replaced.
     for (const Case& k : { Case { "two-documents", 17 }, Case { "broken-layer", 17 },
-             Case { "older-wrong-size", 17 } }) {
+             Case { "older-wrong-size", 17 }, Case { "many-layers", 17 } }) {
         auto backbone = MakeBackbone(70, 50);
         const std::string own = env.temp.Path("own.vlm");
         ASSERT_EQ(Send(*backbone, kSave, own), 0u);
         EXPECT_EQ(Send(*backbone, kOpen, Fixture(k.kind)), k.answer) << k.kind;
         EXPECT_EQ(backbone->PaintingWidth(), 60) << k.kind;
+        EXPECT_LE(backbone->canvas->LayerCount(), 1000) << k.kind;
         EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty()) << k.kind;
         EXPECT_EQ(backbone->IsModified(), 1u) << k.kind;
         // So the next save asks where to go rather than overwrite a file.
