@@ -674,17 +674,17 @@ TEST_F(ProjectFileTest, SaveLeavesADesktopThumbnail)
     backbone->canvas->Render(backbone->canvas->displayImage, true, -1);
     const std::string path = env.temp.Path("with thumb é.vlm");
     ASSERT_EQ(Send(*backbone, kSave, path), 0u);
-    const char* check = R"(
+    const char* check = R"PY(
 import hashlib, os, sys, urllib.parse
 from PIL import Image
 path, cache = sys.argv[1], sys.argv[2]
-uri = 'file://' + urllib.parse.quote(path)
+uri = 'file://' + urllib.parse.quote(path, safe="/&=+$,:@!*'()")
 thumb = os.path.join(cache, 'thumbnails', 'normal', hashlib.md5(uri.encode()).hexdigest() + '.png')
 img = Image.open(thumb)
 img.load()
 print(img.size[0], img.size[1], img.info.get('Thumb::URI') == uri,
       img.info.get('Thumb::MTime') == str(int(os.stat(path).st_mtime)), oct(os.stat(thumb).st_mode & 0o777))
-)";
+)PY";
     int status = -1;
     std::string out = RunPythonCode(check, { path, cache }, &status);
     EXPECT_EQ(status, 0) << out;
