@@ -322,6 +322,12 @@ u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
     // The caller sees the size it will get.
     *newWidth = std::min(*newWidth, kMaxSide);
     *newHeight = std::min(*newHeight, kMaxSide);
+    // A size the canvas would refuse must not rename or resize the record
+    // of the painting that stays.
+    if (canvas) {
+        if (eResult check = CCanvas::CheckCanvasSize(*newWidth, *newHeight); check != eSuccess)
+            return check;
+    }
     projectInfo.width = *newWidth;
     projectInfo.height = *newHeight;
     TakeNameAndPath(param);

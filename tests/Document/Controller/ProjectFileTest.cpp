@@ -582,6 +582,20 @@ TEST_F(ProjectFileTest, LaterFailuresLeaveAnUntitledModifiedPainting)
     }
 }
 
+TEST_F(ProjectFileTest, ARefusedNewPaintingKeepsTheRecordOfTheOneThatStays)
+{
+    auto backbone = MakeBackbone(70, 50);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    CCanvas::SetMaxCanvasArea(100000);
+    CProjectInfo huge(1000, 1000, vCString("Other"), vCString(), nullptr);
+    EXPECT_EQ(backbone->HandleMessage(kNewPainting, nullptr, i64(intptr_t(&huge)), 1), 5u);
+    CCanvas::SetMaxCanvasArea(0);
+    EXPECT_EQ(backbone->PaintingWidth(), 70);
+    EXPECT_TRUE(backbone->projectInfo.name == "Mine");
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath() == Text(own));
+}
+
 TEST_F(ProjectFileTest, UnknownToolBlockIsSkippedAndNonNumbersKeepTheOldValue)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
