@@ -540,7 +540,7 @@ TEST_F(ProjectFileTest, DamagedHeadersAndDocumentsLeaveThePaintingAlone)
         u32 answer;
     };
     const Case cases[] = { { "other-product", 17 }, { "no-space", 17 }, { "doc-49x600", 17 },
-        { "doc-800x32001", 17 }, { "no-document", 17 }, { "doc-huge", 5 } };
+        { "doc-800x32001", 17 }, { "no-document", 17 }, { "doc-huge", 5 }, { "layer-first", 17 } };
     auto backbone = MakeBackbone(70, 50);
     FillPaint(backbone->canvas->GetLayer(0), 9);
     const std::string own = env.temp.Path("own.vlm");
