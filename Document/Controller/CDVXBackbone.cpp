@@ -23,6 +23,9 @@
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/FileIO/vCFPath.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFTypeList.h"
+#include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vFileSystem.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
 
@@ -369,11 +372,19 @@ u32 CDVXBackbone::SaveOrOpen(vMessageID id, vCCmdTarget* sender, i64 param)
 eResult CDVXBackbone::Export(i64 param)
 {
     const vCFPath* path = Pointer<const vCFPath>(param);
-    // Choosing a file comes with the project files; only a given path.
-    if (!path)
-        return eNotImplemented;
     if (!canvas)
         return eSuccess;
+    // Without a path the user picks one among the image types; a cancel
+    // comes back as 2, which the handler answers as 0.
+    vCFRef chosen;
+    if (!path) {
+        vCFTypeList types;
+        types.AddGroup(eFileTypeImageFlag);
+        eResult result = SaveFileDialog(chosen, &types);
+        if (result != eSuccess)
+            return result;
+        path = &chosen;
+    }
     i32 type = i32(path->GetFileType());
     if (type < 3 || type > 6) {
         // Checked before anything is opened, so a bad name costs no file.
@@ -493,7 +504,7 @@ u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u
         break;
     case kExport:
         if (eResult result = Export(param); result != eSuccess)
-            return result;
+            return result == eHandled ? 0u : u32(result);
         break;
     case kUndo:
     case kRedo:
