@@ -7,6 +7,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Files/ProjectFormat.h"
+#include "Document/Swatches/SwatchFile.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
 #include "Vorlik/Core/CMemBlock.h"
@@ -413,7 +414,7 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
         if (result != eSuccess)
             return result;
         vCMemFile memory(&payload);
-        return ReadSwatchPayload(swatches, &memory, kMaxSwatches);
+        return ReadSwatchList(swatches, &memory);
     }
     default:
         // The view (zoom, rotation, position) is fitted afresh; the preview

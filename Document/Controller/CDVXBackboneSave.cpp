@@ -4,6 +4,7 @@
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Files/ProjectFormat.h"
 #include "Document/Layers/CLayer.h"
+#include "Document/Swatches/SwatchFile.h"
 #include "Vorlik/Core/CPtrGuard.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCProgress.h"
@@ -147,14 +148,6 @@ eResult WriteTracing(vCStream* stream, vCMemFile& memory, CCanvas& canvas)
     return result;
 }
 
-eResult WriteSwatches(vCStream* stream, vCMemFile& memory, const vCArray<CPixel>& swatches)
-{
-    if (swatches.count == 0)
-        return eSuccess;
-    Empty(memory);
-    eResult result = WriteSwatchPayload(swatches, &memory);
-    return result == eSuccess ? WriteBuffered(stream, kSwatchesTag, memory) : result;
-}
 
 // The desktop's thumbnail of the saved file; a painting is saved whether or
 // not its thumbnail could be written.
@@ -208,7 +201,7 @@ eResult CDVXBackbone::WriteProject(vCStream* stream, const vCString& paintingNam
         result = WriteTracing(stream, memory, *canvas);
     Advance(progress);
     if (result == eSuccess)
-        result = WriteSwatches(stream, memory, swatches);
+        result = WriteSwatchField(swatches, stream);
     Advance(progress);
     return result;
 }

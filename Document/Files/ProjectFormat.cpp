@@ -50,33 +50,3 @@ CIntPoint ScaledPreviewSize(i32 width, i32 height, i32 side)
     return CIntPoint(RoundedQuotient(width, factor), RoundedQuotient(height, factor));
 }
 
-eResult WriteSwatchPayload(const vCArray<CPixel>& swatches, vCStream* stream)
-{
-    if (!stream)
-        return eBadParameter;
-    eResult result = stream->WriteULong(u32(swatches.count));
-    for (i32 i = 0; i < swatches.count && result == eSuccess; ++i)
-        result = stream->WriteULong(u32(swatches.data[i]));
-    return result;
-}
-
-eResult ReadSwatchPayload(vCArray<CPixel>& swatches, vCStream* stream, i32 maxCount)
-{
-    if (!stream || stream->IsEOF())
-        return eSuccess;
-    i32 count = 0;
-    eResult result = stream->ReadLong(count);
-    if (result != eSuccess)
-        return result;
-    swatches.RemoveAll();
-    count = std::min(count, maxCount);
-    for (i32 i = 0; i < count && !stream->IsEOF(); ++i) {
-        u32 colour = 0;
-        result = stream->ReadULong(colour);
-        if (result == eSuccess)
-            result = swatches.Add(CPixel(colour));
-        if (result != eSuccess)
-            return result;
-    }
-    return eSuccess;
-}

@@ -79,9 +79,3 @@ void MakeProjectTypeList(vCFTypeList& list);
 // The size of an image scaled so its longer side is at most `side`, never
 // grown: each side divided by max(w / side, h / side, 1), rounded.
 CIntPoint ScaledPreviewSize(i32 width, i32 height, i32 side);
-
-// The swatch field's payload (u32 count, then the colours), and its reader
-// from a stream standing at the count: at most `kMaxSwatches` colours,
-// fewer when the stream ends first (those read stay).
-eResult WriteSwatchPayload(const vCArray<CPixel>& swatches, vCStream* stream);
-eResult ReadSwatchPayload(vCArray<CPixel>& swatches, vCStream* stream, i32 maxCount);
