@@ -144,9 +144,11 @@ eResult CDVXBackdrop::SelectTool(u32 toolID) { return eResult(SendToApp(kSelectT
 
 eResult CDVXBackdrop::OnHeartbeat()
 {
-    cursorManager.UpdateCursor(GetRollover(), nullptr, 1);
+    RefreshPointer();
     return eSuccess;
 }
+
+void CDVXBackdrop::RefreshPointer() { cursorManager.UpdateCursor(GetRollover(), nullptr, 1); }
 
 eResult CDVXBackdrop::SetSize(i32 width, i32 height, u32 redraw)
 {

@@ -111,6 +111,11 @@ public:
     eResult SavePainting(u32 saveAs, const vCFPath* path);
     eResult UpdateWindowTitle();
 
+    // Tells the cursor overlay which widget the pointer is over: over the
+    // canvas view it shows the tool's outline or pointer, elsewhere it
+    // takes the outline off and brings the system pointer back.
+    void RefreshPointer();
+
 private:
     eResult FindCanvasWidget();
     void LoadCursors();
@@ -132,5 +137,6 @@ private:
         vCString& name, bool& nothingToDo);
     eResult SelectTool(u32 toolID);
     // Keys.
+    eResult RunShortcut(vHandled* handled, i32 key);
     eResult UndoKey();
 };

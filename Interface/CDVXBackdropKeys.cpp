@@ -6,6 +6,8 @@
 namespace {
 
 constexpr u32 kZoomTool = 4912;
+// Ctrl+Q.
+constexpr i32 kQuitKey = 17;
 
 bool CommandDown()
 {
@@ -27,10 +29,21 @@ void QuitApplication()
 
 }
 
+// A key may change what shows under the pointer (the pointer mode, the
+// tool), so the pointer is chosen again once the key is done. The quit key
+// is the exception: the root may be gone by the time it returns.
+eResult CDVXBackdrop::OnKeyDown(vHandled* handled, i32 key)
+{
+    eResult result = RunShortcut(handled, key);
+    if (key != kQuitKey)
+        RefreshPointer();
+    return result;
+}
+
 // With Ctrl held a letter arrives as its control character (Ctrl+Z is
 // 26), so each command's row lists the control character beside the two
 // letters. A key the table does not take is left to the window layer.
-eResult CDVXBackdrop::OnKeyDown(vHandled* handled, i32 key)
+eResult CDVXBackdrop::RunShortcut(vHandled* handled, i32 key)
 {
     if (handled)
         *handled = reinterpret_cast<vHandled>(this);
@@ -39,7 +52,11 @@ eResult CDVXBackdrop::OnKeyDown(vHandled* handled, i32 key)
     case 'O':
     case 'o':
         return CommandDown() ? OpenPainting(static_cast<const vCFPath*>(nullptr), 0) : eSuccess;
-    case 17:
+    case 'C':
+    case 'c':
+        cursorManager.SetPointerMode(cursorManager.pointerMode == 0 ? 1 : 0);
+        return eSuccess;
+    case kQuitKey:
         QuitApplication();
         return eSuccess;
     case 19:

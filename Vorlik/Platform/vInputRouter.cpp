@@ -8,8 +8,10 @@ vInputRouter& vInputRouter::Get()
     return router;
 }
 
-void vInputRouter::Post(vInputSink* sink, const vInputEvent& event)
+void vInputRouter::Post(vInputSink* sink, const vInputEvent& posted)
 {
+    vInputEvent event = posted;
+    m_state.CompleteRelease(event);
     m_state.Record(event);
     // Lone modifiers and keys without a code change only the held state.
     bool undelivered = (event.kind == eInputKind::kKeyDown || event.kind == eInputKind::kKeyUp) && event.keyCode == 0;

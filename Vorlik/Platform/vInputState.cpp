@@ -21,6 +21,30 @@ u32 ButtonBit(i32 hostButton)
     }
 }
 
+// The slot of a host button's press; -1 for the buttons not tracked.
+int PressSlot(i32 hostButton)
+{
+    switch (ButtonBit(hostButton)) {
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+}
+
+void vInputState::CompleteRelease(vInputEvent& event) const
+{
+    int slot = PressSlot(event.hostButton);
+    if (event.kind != eInputKind::kButtonUp || slot < 0 || !(m_buttons & ButtonBit(event.hostButton)))
+        return;
+    event.modifiers |= m_pressModifiers[size_t(slot)] & ~u32(kModCapsLock);
+    event.button = m_pressButton[size_t(slot)];
 }
 
 void vInputState::Record(const vInputEvent& event)
@@ -66,9 +90,13 @@ void vInputState::RecordKey(const vInputEvent& event)
 void vInputState::RecordButton(const vInputEvent& event)
 {
     u32 bit = ButtonBit(event.hostButton);
-    if (event.kind == eInputKind::kButtonDown)
+    if (event.kind == eInputKind::kButtonDown) {
         m_buttons |= bit;
-    else
+        if (int slot = PressSlot(event.hostButton); slot >= 0) {
+            m_pressModifiers[size_t(slot)] = event.modifiers;
+            m_pressButton[size_t(slot)] = event.button;
+        }
+    } else
         m_buttons &= ~bit;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "Vorlik/Platform/vInputEvent.h"
@@ -10,6 +11,12 @@
 class vInputState {
 public:
     void Record(const vInputEvent& event);
+    // A release is given what its press carried: the modifiers held at the
+    // press beside its own, and the program's button the press chose. A
+    // control-click whose control key is let go first still ends as the
+    // right button it began as, and a host that reports no modifiers on
+    // the release loses none.
+    void CompleteRelease(vInputEvent& event) const;
     void Clear();
 
     // The held-key test of the application: a modifier code (129 to 134)
@@ -38,5 +45,9 @@ private:
     std::vector<u32> m_keys;
     u32 m_modifiers { 0 };
     u32 m_buttons { 0 };
+    // Per held host button (primary, secondary, middle): its press's
+    // modifiers and program button.
+    std::array<u32, 3> m_pressModifiers {};
+    std::array<i32, 3> m_pressButton {};
     vPointerSample m_pointer;
 };

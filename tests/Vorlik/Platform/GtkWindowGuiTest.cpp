@@ -241,6 +241,21 @@ TEST_F(ShownWindow, PointerButtonsWheelAndWarpThroughTheXServer)
     ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kButtonUp).empty(); }));
     EXPECT_EQ(vInputRouter::Get().State().GetButtonState(), 0u);
 
+    // Ctrl+Shift+Alt click whose keys are let go before the button: the
+    // X server's release reports none of them, yet the release carries the
+    // press's.
+    sink.events.clear();
+    const u32 all = kModCommand | kModShift | kModOption;
+    ASSERT_TRUE(RunTool({ "xdotool", "keydown", "ctrl", "keydown", "shift", "keydown", "alt", "mousedown", "1",
+        "keyup", "alt", "keyup", "shift", "keyup", "ctrl", "mouseup", "1" }));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kButtonUp).empty(); }));
+    EXPECT_EQ(sink.OfKind(eInputKind::kButtonDown).at(0).modifiers & all, all);
+    vInputEvent up = sink.OfKind(eInputKind::kButtonUp).at(0);
+    EXPECT_EQ(up.modifiers & all, all);
+    EXPECT_EQ(up.button, kButtonLeft);
+    EXPECT_EQ(vInputRouter::Get().State().GetModifiers() & all, all);
+    EXPECT_EQ(vInputRouter::Get().State().GetButtonState(), 0u);
+
     sink.events.clear();
     ASSERT_TRUE(RunTool({ "xdotool", "click", "4", "click", "5" }));
     ASSERT_TRUE(PumpUntil([&] { return sink.OfKind(eInputKind::kWheel).size() == 2; }));

@@ -69,6 +69,63 @@ TEST_F(Routing, ButtonsFollowTheModifierRules)
     }
 }
 
+// A release whose host reported fewer modifiers than its press (the keys
+// let go first, or a host that leaves them off the release) still carries
+// the press's, and ends as the button the press began.
+TEST_F(Routing, AReleaseKeepsTheModifiersAndButtonOfItsPress)
+{
+    const u32 all = kModCommand | kModShift | kModOption;
+    struct Case {
+        i32 hostButton;
+        u32 pressed;
+        u32 released;
+        u32 expected;
+        i32 button;
+    };
+    const Case cases[] = {
+        { 1, all, 0, all, kButtonLeft },
+        { 1, all, kModShift, all, kButtonLeft },
+        { 1, kModControl | kModShift, 0, kModControl | kModShift, kButtonRight },
+        { 3, kModOption, kModCommand, kModOption | kModCommand, kButtonRight },
+        { 2, all, 0, all, kButtonMiddle },
+        { 1, kModCapsLock, 0, 0, kButtonLeft },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "button " << c.hostButton << " pressed " << c.pressed);
+        sink.events.clear();
+        window.InjectButton(c.hostButton, true, 20.0, 30.0, c.pressed);
+        window.InjectButton(c.hostButton, false, 21.0, 31.0, c.released);
+        ASSERT_EQ(sink.events.size(), 2u);
+        EXPECT_EQ(sink.events[1].kind, eInputKind::kButtonUp);
+        EXPECT_EQ(sink.events[1].modifiers, c.expected);
+        EXPECT_EQ(sink.events[1].button, c.button);
+        EXPECT_EQ(Router().State().GetModifiers(), c.expected);
+        EXPECT_EQ(Router().State().GetButtonState(), 0u);
+    }
+
+    // A release with no press seen (the press went to another window, or
+    // the focus went between them) is left as the host gave it.
+    sink.events.clear();
+    window.InjectButton(1, true, 5.0, 5.0, all);
+    window.InjectFocusOut();
+    window.InjectButton(1, false, 5.0, 5.0, 0);
+    ASSERT_FALSE(sink.events.empty());
+    EXPECT_EQ(sink.events.back().kind, eInputKind::kButtonUp);
+    EXPECT_EQ(sink.events.back().modifiers, 0u);
+
+    // While a stroke pumps, the queued release is completed too.
+    sink.events.clear();
+    window.InjectButton(1, true, 5.0, 5.0, kModControl);
+    {
+        vPumpScope pumping;
+        window.InjectButton(1, false, 6.0, 6.0, 0);
+    }
+    Router().DeliverQueued();
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[1].button, kButtonRight);
+    EXPECT_EQ(sink.events[1].modifiers, u32(kModControl));
+}
+
 TEST_F(Routing, MouseSamplesCarryScreenAndContentPositions)
 {
     window.InjectMotion(10.0, 20.0);

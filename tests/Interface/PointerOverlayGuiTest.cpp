@@ -1,0 +1,198 @@
+// The main root widget's brush outline in a real window under the X server:
+// the outline follows the pointer over the canvas with the system pointer
+// hidden, and once the pointer leaves the canvas the outline is gone and
+// the system pointer is back. Each time the window shows exactly the
+// root's offscreen image.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../Vorlik/Widgets/WindowShots.h"
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Controller/CDVXBackbone.h"
+#include "Document/View/vCCursorOverlay.h"
+#include "Interface/InterfaceMessages.h"
+#include "Tools/Base/CToolBase.h"
+#include "Tools/ToolRegistry.h"
+#include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Text/vFontLibrary.h"
+#include "support/InterfaceRig.h"
+#include "support/TestText.h"
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The bounds and a margin, within the 1024 × 768 root.
+CIntRect Around(const CIntRect& bounds)
+{
+    CIntRect area(bounds.left - 8, bounds.top - 8, bounds.right + 8, bounds.bottom + 8);
+    area.Intersect(CIntRect(0, 0, 1024, 768));
+    return area;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+class PointerOverlayWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+        RegisterTools();
+        vPlatform::Install(&platform);
+        vInputRouter::Get().Reset();
+        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
+        app = new InterfaceTestApp(&output, backbone);
+        ASSERT_EQ(app->Start(vCString("")), eSuccess);
+        ASSERT_NE(backbone.canvas, nullptr);
+        ASSERT_EQ(backbone.canvas->AttachView(app->backdrop->canvasWidget), eSuccess);
+        CProjectInfo painting(320, 240, Utf8String("Untitled"), vCString(), nullptr);
+        ASSERT_EQ(backbone.HandleMessage(kNewPaintingMessage, app, i64(reinterpret_cast<intptr_t>(&painting)), 1), 0u);
+        f32 size = 1.0f;
+        backbone.HandleMessage(kToolSizeMessage, nullptr, i64(reinterpret_cast<intptr_t>(&size)), 1);
+        app->Enable();
+        platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
+        ASSERT_TRUE(PumpUntil([&] {
+            id = Trimmed(RunCommand("xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1"));
+            return !id.empty();
+        }, 5000));
+        PumpUntil([] { return false; }, 300);
+    }
+    void TearDown() override
+    {
+        platform.StopHeartbeat();
+        if (app && CAppBase::GetMainWindow())
+            app->CApp::Quit();
+        delete app;
+        PumpUntil([] { return false; }, 50);
+        vCCmdTarget::SetViewTarget(nullptr);
+        vCCmdTarget::SetAppTarget(nullptr);
+        DoneFontLibrary();
+        vInputRouter::Get().Reset();
+        vPlatform::Install(nullptr);
+    }
+    CDVXBackdrop& Root() { return *app->backdrop; }
+    CVL2CursorManager& Overlay() { return app->backdrop->cursorManager; }
+    void MoveToScreen(CIntPoint at)
+    {
+        RunCommand("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " >/dev/null 2>&1");
+    }
+    void MoveTo(CIntPoint rootPoint)
+    {
+        Root().RootToScreen(rootPoint);
+        MoveToScreen(rootPoint);
+    }
+    GdkCursor* SystemPointer()
+    {
+        auto* window = static_cast<CMacWindow*>(CAppBase::GetMainWindow());
+        GtkWidget* content = static_cast<vWindowGtk*>(window->GetHost())->GetContentWidget();
+        GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(content));
+        return top ? gdk_window_get_cursor(top) : nullptr;
+    }
+    // The root's pixels within area, as they are and as the root draws
+    // them without the overlay (the offscreen image is put back after).
+    std::vector<CIntPoint> OverlayPixels(const CIntRect& area)
+    {
+        std::vector<CPixel> with;
+        for (i32 y = area.top; y < area.bottom; ++y)
+            for (i32 x = area.left; x < area.right; ++x)
+                with.push_back(Root().offscreen.PixelRow(y)[x]);
+        SetCursorOverlay(nullptr);
+        EXPECT_EQ(Root().RenderRect(area), eSuccess);
+        SetCursorOverlay(&Overlay());
+        std::vector<CIntPoint> differing;
+        size_t i = 0;
+        for (i32 y = area.top; y < area.bottom; ++y)
+            for (i32 x = area.left; x < area.right; ++x, ++i)
+                if (with[i] != Root().offscreen.PixelRow(y)[x])
+                    differing.push_back(CIntPoint(x, y));
+        Root().InvalidateRect(area, 1);
+        return differing;
+    }
+
+    vPlatformGtk platform;
+    RecordingOutput output;
+    CDVXBackbone backbone;
+    InterfaceTestApp* app { nullptr };
+    std::string id;
+};
+
+}
+
+TEST_F(PointerOverlayWindow, TheOutlineFollowsThePointerAndGoesWhenItLeavesTheCanvas)
+{
+    ASSERT_EQ(GetCursorOverlay(), &Overlay());
+    ASSERT_EQ(Overlay().canvas, backbone.canvas);
+    CIntRect lastBounds;
+    for (CIntPoint pointer : { CIntPoint(500, 380), CIntPoint(560, 420) }) {
+        SCOPED_TRACE(testing::Message() << pointer.x << "," << pointer.y);
+        MoveTo(pointer);
+        // The canvas display fills the root: its view pixels are the root's.
+        ASSERT_TRUE(PumpUntil([&] {
+            return Overlay().lastID == kPointerOutline && Overlay().drawn
+                && std::fabs(Overlay().state.point.position.x - f32(pointer.x)) < 0.01f
+                && std::fabs(Overlay().state.point.position.y - f32(pointer.y)) < 0.01f;
+        }, 5000)) << "the outline never reached the pointer";
+        PumpUntil([] { return false; }, 200);
+        ASSERT_GE(Overlay().state.radius, 8.0f);
+        EXPECT_EQ(Root().GetRollover(), Root().canvasWidget);
+
+        EXPECT_EQ(DifferingPixels(id, Root().offscreen), 0) << "the window shows the root's image";
+
+        // What the overlay adds lies around the pointer, within its bounds.
+        lastBounds = CVL2CursorManager::OutlineBounds(Overlay().state);
+        ASSERT_FALSE(lastBounds.IsEmpty());
+        std::vector<CIntPoint> outline = OverlayPixels(Around(lastBounds));
+        ASSERT_GT(outline.size(), 100u) << "an outline is drawn";
+        f64 sx = 0, sy = 0;
+        for (const CIntPoint& p : outline) {
+            EXPECT_TRUE(lastBounds.Contains(p)) << p.x << "," << p.y;
+            sx += p.x + 0.5;
+            sy += p.y + 0.5;
+        }
+        EXPECT_NEAR(sx / f64(outline.size()), pointer.x, 3.0);
+        EXPECT_NEAR(sy / f64(outline.size()), pointer.y, 3.0);
+
+        GdkCursor* cursor = SystemPointer();
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(gdk_cursor_get_cursor_type(cursor), GDK_BLANK_CURSOR) << "the outline stands for the pointer";
+    }
+
+    // Off the canvas (and the window): no outline, the system pointer back.
+    MoveToScreen(CIntPoint(4, 4));
+    ASSERT_TRUE(PumpUntil([&] {
+        return Overlay().lastID == kPointerNone && app->GetSystemCursorVisible() == 1;
+    }, 5000)) << "the outline stayed";
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(Root().GetRollover(), nullptr);
+    GdkCursor* cursor = SystemPointer();
+    EXPECT_TRUE(cursor == nullptr || gdk_cursor_get_cursor_type(cursor) != GDK_BLANK_CURSOR);
+    EXPECT_TRUE(!Root().GetCursorWidget() || !Root().GetCursorWidget()->IsVisible()) << "no software pointer either";
+    EXPECT_TRUE(OverlayPixels(Around(lastBounds)).empty()) << "the outline's pixels are gone";
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(DifferingPixels(id, Root().offscreen), 0) << "the window shows the root's image";
+}
