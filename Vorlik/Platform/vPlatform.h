@@ -10,6 +10,7 @@
 #include "Vorlik/Platform/vClipboard.h"
 #include "Vorlik/Platform/vDesktop.h"
 #include "Vorlik/Platform/vFileDialogRequest.h"
+#include "Vorlik/Platform/vQuestionAlert.h"
 
 class vPrintHost;
 class vWindowHost;
@@ -53,6 +54,8 @@ public:
     // null when it goes. It must come from NewWindowHost of this backend.
     virtual void SetMainWindowHost(vWindowHost* window) = 0;
     virtual vClipboard& GetClipboard() = 0;
+    // The three-answer question (save, do not save, cancel).
+    virtual vQuestionAlert& GetQuestionAlert() = 0;
     // A new print host of this backend, not yet initialised; its owner
     // keeps it (and so its page format) for as long as it prints.
     virtual std::unique_ptr<vPrintHost> NewPrintHost() = 0;

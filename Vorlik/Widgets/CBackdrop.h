@@ -92,7 +92,7 @@ public:
 
     // Lays the root out at the new size, with the offscreen image (re)made
     // to match, and marks all of it dirty.
-    eResult SetSize(i32 w, i32 h, u32 redraw);
+    virtual eResult SetSize(i32 w, i32 h, u32 redraw);
     eResult OnSizeChanged() override;
 
     eResult InvalidateRect(const CIntRect& local, u32 redraw) override;

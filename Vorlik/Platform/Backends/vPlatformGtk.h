@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "Vorlik/Platform/Backends/vClipboardGtk.h"
+#include "Vorlik/Platform/Backends/vQuestionAlertGtk.h"
 #include "Vorlik/Platform/vPlatform.h"
 
 // The real backend: GTK 3 on X11 (preferred, since the program warps the
@@ -20,6 +21,7 @@ public:
     CIntPoint GetPointerOnScreen() const override;
     bool HasPenDevice() const override;
     vClipboard& GetClipboard() override { return m_clipboard; }
+    vQuestionAlert& GetQuestionAlert() override { return m_questions; }
     std::unique_ptr<vPrintHost> NewPrintHost() override;
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
     bool AskReplace(const std::string& path) override;
@@ -35,6 +37,7 @@ private:
     void ApplyCursor();
 
     vClipboardGtk m_clipboard;
+    vQuestionAlertGtk m_questions { *this };
     GtkWindow* m_mainWindow { nullptr };
     bool m_cursorVisible { true };
 };

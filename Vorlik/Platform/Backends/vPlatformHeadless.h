@@ -9,6 +9,7 @@
 
 #include "Vorlik/Platform/Backends/vClipboardHeadless.h"
 #include "Vorlik/Platform/Backends/vPrintHostHeadless.h"
+#include "Vorlik/Platform/Backends/vQuestionAlertHeadless.h"
 #include "Vorlik/Platform/vPlatform.h"
 
 // A backend without a display: alerts are recorded and answered at once, the
@@ -72,6 +73,9 @@ public:
     vWindowHost* GetMainWindowHost() const { return m_mainWindow; }
     vClipboard& GetClipboard() override { return m_clipboard; }
     vClipboardHeadless& GetHeadlessClipboard() { return m_clipboard; }
+    vQuestionAlert& GetQuestionAlert() override { return m_questions; }
+    // The script of answers and the record of questions.
+    vQuestionAlertHeadless& GetHeadlessQuestions() { return m_questions; }
     // Every print host made here answers from, and records into, this one
     // script.
     std::unique_ptr<vPrintHost> NewPrintHost() override;
@@ -113,6 +117,7 @@ private:
         vFileDialogResult& result);
 
     vClipboardHeadless m_clipboard;
+    vQuestionAlertHeadless m_questions;
     vPrintScript m_printScript;
     vWindowHost* m_mainWindow { nullptr };
     bool m_hasPen { false };

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Interface/CDVXSound.h"
+#include "Tools/Overlay/CVL2CursorManager.h"
+#include "Vorlik/Core/CIntPoint.h"
+#include "Vorlik/Core/CIntRect.h"
+#include "Vorlik/Core/vCArray.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFTypeList.h"
+#include "Vorlik/Widgets/CBackdrop.h"
+
+class CProjectInfo;
+class vCFPath;
+
+// The main window's root widget and the application's view target. It
+// finds the canvas display and the hint in its tree, keeps the canvas view
+// centred through resizes, hides the docked panes the pen passes under
+// during a stroke and all panes at once on request, owns the cursor overlay
+// and the interface sounds, turns the shortcut keys into commands, carries
+// the file commands and runs the save-changes question between a command
+// and the document controller.
+class CDVXBackdrop : public CBackdrop {
+public:
+    // Ids of the widgets of the "Velmora" tree that the code looks up.
+    static constexpr u32 kCanvasWidgetID = 5;
+    static constexpr u32 kHintWidgetID = 3;
+    // The software cursors, loaded when present.
+    static constexpr u32 kFirstCursorID = 30;
+    static constexpr u32 kLastCursorID = 41;
+    // The canvas picker's root and the child whose surroundings count as
+    // the pane during a stroke.
+    static constexpr u32 kCanvasPickerID = 7000;
+    static constexpr u32 kCanvasPickerStripID = 7001;
+    static constexpr i32 kCanvasPickerMargin = 10;
+    // The hint's fade: its value starts here and falls one per millisecond;
+    // it shows at full strength until 255 is left.
+    static constexpr f32 kHintFadeStart = 2255.0f;
+    static constexpr i32 kSmallestSide = 30;
+    static constexpr u32 kStartTool = 4900;
+
+    CWidget* canvasWidget { nullptr };
+    // The open state the docked-pane toggle flips.
+    u32 dockedOpen { 0 };
+    CVL2CursorManager cursorManager;
+    // The painting project type the open and save dialogs offer.
+    CFileTypeEntry projectFileType;
+    // The file an open command remembers while the save question is up.
+    vCFRef pendingOpenPath;
+    // Per entry of dockedRoots, the canvas area (canvas-widget coordinates)
+    // the pane covers; rebuilt at each stroke begin.
+    vCArray<CIntRect> paneCanvasAreas;
+    // Docked roots hidden during the current stroke.
+    vCArray<CWidget*> strokeHiddenRoots;
+    // The docked panes' roots, in creation order (borrowed).
+    vCArray<CWidget*> dockedRoots;
+    // 1 while all panes are hidden.
+    u32 panesHidden { 0 };
+    // Shown while the panes are hidden; its user object 0 is its fade.
+    CWidget* hintWidget { nullptr };
+    // The modified flag as read when the save question was raised.
+    u32 savedModified { 0 };
+    CDVXSound sounds;
+    u32 soundsOn { 1 };
+    u32 transitionsOn { 1 };
+    u32 startTool { kStartTool };
+    u32 keyHoldActive { 0 };
+    i32 modalPaneCount { 0 };
+
+    CDVXBackdrop();
+    ~CDVXBackdrop() override;
+
+    // Loads the root from the application's resource file by record name
+    // ("Velmora" for the main window).
+    eResult LoadByName(const vCString& recordName);
+
+    u32 HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet) override;
+    eResult OnKeyDown(vHandled* handled, i32 key) override;
+    eResult OnHeartbeat() override;
+    // Keeps the canvas point in the middle of the canvas area where it was;
+    // never below 30 × 30.
+    eResult SetSize(i32 width, i32 height, u32 redraw) override;
+    eResult OnWindowReady() override;
+
+    // Stroke-time hiding of the docked panes the pen passes under.
+    void OnStrokeBegin();
+    void OnStrokeSample(const CIntPoint& point);
+    void HideDockedPaneAt(i32 index);
+    void ShowStrokeHiddenPanes();
+
+    // The hide-all state; the hint shows while it lasts and fades out.
+    void HideAllPanes(u32 redraw);
+    void ShowAllPanes(u32 redraw);
+    void ToggleAllPanes(u32 redraw);
+    static eResult OnHintHeartbeat(void* context, CWidget* widget);
+
+    // Maximised: back to 1024 × 768, or 90 % of the present size; otherwise
+    // maximised.
+    eResult ToggleWindowSize();
+
+    // File commands. A null path asks with the open or save dialog (or uses
+    // the painting's own file for a plain save); noPrompt 0 lets the save
+    // question come first when the painting has changes.
+    eResult OpenPainting(const vCFPath* path, u32 noPrompt);
+    // The same for a path text; the empty text asks.
+    eResult OpenPainting(const vCString& path, u32 noPrompt);
+    eResult SavePainting(u32 saveAs, const vCFPath* path);
+    eResult UpdateWindowTitle();
+
+private:
+    eResult FindCanvasWidget();
+    void LoadCursors();
+    eResult SetUpHint();
+    void FillProjectFileType();
+    CIntRect PaneCanvasArea(CWidget* root) const;
+
+    // The save question and its three answers.
+    u32 AskToSave(i64 action);
+    u32 ResumeAfterSave(i64 action);
+    u32 ResumeWithoutSaving(i64 action);
+    u32 SendToController(vMessageID messageID, i64 param);
+    u32 QueryController(vMessageID messageID, i64 param);
+    // Gives a message the root widget passes on to the listeners.
+    void Broadcast(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet);
+
+    eResult SendOpen(const vCFRef& file);
+    eResult ChooseSaveTarget(u32 saveAs, const vCFPath* path, CProjectInfo* current, vCFRef& target,
+        vCString& name, bool& nothingToDo);
+    eResult SelectTool(u32 toolID);
+    // Keys.
+    eResult UndoKey();
+};

@@ -1,0 +1,175 @@
+#include "Interface/CDVXBackdrop.h"
+
+#include "Interface/InterfaceMessages.h"
+#include "Interface/InterfaceText.h"
+#include "Vorlik/Core/ModalGuards.h"
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Platform/vPlatform.h"
+
+namespace {
+
+// The texts of the save question.
+constexpr u32 kQuestionMessageText = 3000001101u;
+constexpr u32 kQuestionDetailText = 3000001102u;
+constexpr u32 kQuestionSaveText = 3000001103u;
+constexpr u32 kQuestionDontSaveText = 3000001104u;
+constexpr u32 kQuestionCancelText = 3000001105u;
+
+i64 Address(void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
+
+std::string Utf8(const vCString& text)
+{
+    char* bytes = text.NewUtf8();
+    std::string result = bytes ? bytes : "";
+    MemHookFree(bytes);
+    return result;
+}
+
+// A missing text falls back to the built-in English one.
+std::string QuestionText(u32 id, const char* fallback)
+{
+    vCString text = InterfaceString(id);
+    if (text.IsEmpty() || IsMissingString(text))
+        return fallback;
+    return Utf8(text);
+}
+
+vQuestion SaveQuestion()
+{
+    vQuestion question;
+    question.message = QuestionText(kQuestionMessageText, "Save the changes to this painting?");
+    question.detail = QuestionText(kQuestionDetailText, "Changes you do not save are lost.");
+    question.firstButton = QuestionText(kQuestionSaveText, "Save");
+    question.secondButton = QuestionText(kQuestionDontSaveText, "Don't Save");
+    question.cancelButton = QuestionText(kQuestionCancelText, "Cancel");
+    return question;
+}
+
+void QuitApplication()
+{
+    if (vCAppServices* app = GetAppServices())
+        app->Quit();
+}
+
+}
+
+u32 CDVXBackdrop::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet)
+{
+    switch (messageID) {
+    case kStrokeSampleViewMessage: {
+        const f32* xy = reinterpret_cast<const f32*>(intptr_t(param));
+        if (xy)
+            OnStrokeSample(CIntPoint(RoundFloatToInt(xy[0]), RoundFloatToInt(xy[1])));
+        break;
+    }
+    case kStrokeBeginsViewMessage:
+        OnStrokeBegin();
+        break;
+    case kStrokeEndedViewMessage:
+        ShowStrokeHiddenPanes();
+        break;
+    case kToggleAllPanesMessage:
+        ToggleAllPanes(1);
+        break;
+    case kHideAllPanesMessage:
+        HideAllPanes(1);
+        break;
+    case kShowAllPanesMessage:
+        ShowAllPanes(1);
+        break;
+    case kAskToSaveMessage:
+        return AskToSave(param);
+    case kPromptSaveMessage:
+        return ResumeAfterSave(param);
+    case kPromptDontSaveMessage:
+        return ResumeWithoutSaving(param);
+    case kPromptCancelMessage:
+        // The command ends here: a later open must not take its file.
+        pendingOpenPath.Clear();
+        return eSuccess;
+    case kPlaySoundMessage:
+        return sounds.HandleMessage(messageID, sender, param, isSet);
+    case kDocumentTitleMessage:
+        UpdateWindowTitle();
+        break;
+    default:
+        break;
+    }
+    Broadcast(messageID, sender, param, isSet);
+    return eSuccess;
+}
+
+// The listeners' answers are not looked at: none can stop the others.
+void CDVXBackdrop::Broadcast(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet)
+{
+    cursorManager.HandleMessage(messageID, sender, param, isSet);
+}
+
+u32 CDVXBackdrop::SendToController(vMessageID messageID, i64 param) { return SendToApp(messageID, this, param); }
+
+u32 CDVXBackdrop::QueryController(vMessageID messageID, i64 param) { return QueryApp(messageID, this, param); }
+
+// Until the prompt pane exists, the platform's question asks, and its
+// answer goes through the same three messages the pane would send. A
+// question that cannot be shown answers 24, so a quit keeps running.
+u32 CDVXBackdrop::AskToSave(i64 action)
+{
+    u32 modified = 0;
+    if (u32 result = QueryController(kModifiedFlagMessage, Address(&modified)); result != eSuccess)
+        return result;
+    savedModified = modified;
+    vPlatform* platform = vPlatform::Get();
+    if (!platform)
+        return eCreateFailed;
+    eQuestionAnswer answer = eQuestionAnswer::kCancel;
+    {
+        CHideAllCursorsGuard hidden;
+        CSystemCursorGuard arrow;
+        CHeartbeatGuard paused;
+        if (!platform->GetQuestionAlert().Ask(SaveQuestion(), answer))
+            return eCreateFailed;
+    }
+    vMessageID reply = answer == eQuestionAnswer::kFirst ? kPromptSaveMessage
+        : answer == eQuestionAnswer::kSecond             ? kPromptDontSaveMessage
+                                                         : kPromptCancelMessage;
+    HandleMessage(reply, this, action, 1);
+    return eSuccess;
+}
+
+u32 CDVXBackdrop::ResumeAfterSave(i64 action)
+{
+    if (eResult result = SavePainting(0, nullptr); result != eSuccess)
+        return result;
+    if (action != kPendingOpen)
+        pendingOpenPath.Clear();
+    switch (action) {
+    case kPendingQuit:
+        QuitApplication();
+        return eSuccess;
+    case kPendingOpen:
+        return OpenPainting(static_cast<const vCFPath*>(nullptr), 0);
+    default:
+        return eSuccess;
+    }
+}
+
+u32 CDVXBackdrop::ResumeWithoutSaving(i64 action)
+{
+    if (action != kPendingOpen)
+        pendingOpenPath.Clear();
+    switch (action) {
+    case kPendingQuit: {
+        u32 notModified = 0;
+        if (u32 result = SendToController(kModifiedFlagMessage, Address(&notModified)); result != eSuccess)
+            return result;
+        QuitApplication();
+        return eSuccess;
+    }
+    case kPendingOpen:
+        return OpenPainting(static_cast<const vCFPath*>(nullptr), 1);
+    default:
+        return eSuccess;
+    }
+}

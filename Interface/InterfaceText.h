@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/vCString.h"
+
+// A text of the application's string table: the table's own answer for a
+// missing id (which begins with "%%"), or the empty text without a table.
+vCString InterfaceString(u32 id);
+// True for the string table's answer to a missing id.
+bool IsMissingString(const vCString& text);
+// Shows a failure through the application's error message (code's text,
+// then the detail); nothing without an application.
+void ShowInterfaceError(eResult code, u32 detailText);

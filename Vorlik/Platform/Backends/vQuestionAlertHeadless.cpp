@@ -1,0 +1,14 @@
+#include "Vorlik/Platform/Backends/vQuestionAlertHeadless.h"
+
+bool vQuestionAlertHeadless::Ask(const vQuestion& question, eQuestionAnswer& answer)
+{
+    if (fails)
+        return false;
+    asked.push_back(question);
+    answer = eQuestionAnswer::kCancel;
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    }
+    return true;
+}

@@ -1,0 +1,74 @@
+#include "support/InterfaceRig.h"
+
+#include "Vorlik/FileIO/vAppFolders.h"
+#include "Vorlik/Text/vFontLibrary.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "support/TestText.h"
+
+namespace {
+
+const char* const kBuiltContents = VELMORA_BINARY_DIR "/Velmora 2.app/Contents/";
+
+}
+
+InterfaceTestApp::InterfaceTestApp(vAudioOutput* audio, RecordingController& recording)
+    : CApp(audio)
+    , controller(recording)
+{
+}
+
+eResult InterfaceTestApp::InitInstance(const vCString&)
+{
+    backdrop = new CDVXBackdrop;
+    if (eResult result = backdrop->LoadByName(vCString("Velmora")); result != eSuccess) {
+        delete backdrop;
+        backdrop = nullptr;
+        return result;
+    }
+    vCCmdTarget::SetAppTarget(&controller);
+    vCCmdTarget::SetViewTarget(backdrop);
+    eResult result = CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f),
+        CFloatPoint(-1.0f, -1.0f), nullptr, 1);
+    if (result != eSuccess) {
+        vCCmdTarget::SetViewTarget(nullptr);
+        delete backdrop;
+        backdrop = nullptr;
+    }
+    return result;
+}
+
+void InterfaceTestApp::Quit()
+{
+    ++quits;
+    if (quitForReal)
+        CApp::Quit();
+}
+
+eResult InterfaceTestApp::ShowErrorMessage(eResult code, const vCString& detail)
+{
+    errors.push_back({ code, Utf8Of(detail) });
+    return eSuccess;
+}
+
+void InterfaceRig::SetUp()
+{
+    vPlatform::Install(&platform);
+    vInputRouter::Get().Reset();
+    SetAppFolders(vCString(kBuiltContents), vCString(VELMORA_BINARY_DIR "/"));
+    app = new InterfaceTestApp(&output, controller);
+    ASSERT_EQ(app->Start(vCString("")), eSuccess);
+    ASSERT_NE(app->backdrop, nullptr);
+    ASSERT_NE(CAppBase::GetMainWindow(), nullptr);
+}
+
+void InterfaceRig::TearDown()
+{
+    if (app)
+        app->CApp::Quit();
+    delete app;
+    vCCmdTarget::SetViewTarget(nullptr);
+    vCCmdTarget::SetAppTarget(nullptr);
+    DoneFontLibrary();
+    vInputRouter::Get().Reset();
+    vPlatform::Install(nullptr);
+}

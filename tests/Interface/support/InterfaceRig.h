@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Interface/CDVXBackdrop.h"
+#include "Vorlik/App/CAppMac.h"
+#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "Vorlik/Platform/Backends/vWindowHeadless.h"
+#include "Vorlik/Widgets/CMacWindow.h"
+#include "support/RecordingController.h"
+#include "support/RecordingOutput.h"
+
+// A stand-in for the product's application object: its start-up loads the
+// main root widget "Velmora" from the built resource file, makes the
+// recording controller the application target, and opens the 1024 × 768
+// main window on the headless platform, which builds the interface. Quits
+// and error messages are recorded; modifier keys are what the test sets.
+class InterfaceTestApp final : public CApp {
+public:
+    struct Error {
+        eResult code;
+        std::string detail;
+    };
+
+    explicit InterfaceTestApp(vAudioOutput* audio, RecordingController& controller);
+
+    eResult InitInstance(const vCString& documentPath) override;
+    void Quit() override;
+    eResult ShowErrorMessage(eResult code, const vCString& detail) override;
+    u32 IsCommandDown() const override { return commandDown; }
+    u32 IsShiftDown() const override { return shiftDown; }
+
+    RecordingController& controller;
+    CDVXBackdrop* backdrop { nullptr };
+    int quits { 0 };
+    // A quit also closes the windows, as the product's does.
+    bool quitForReal { false };
+    std::vector<Error> errors;
+    u32 commandDown { 0 };
+    u32 shiftDown { 0 };
+};
+
+// The product's interface on the headless platform, started and ready.
+class InterfaceRig : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CDVXBackdrop& Backdrop() { return *app->backdrop; }
+    CMacWindow& Window() { return *static_cast<CMacWindow*>(CAppBase::GetMainWindow()); }
+    vWindowHeadless& Host() { return *static_cast<vWindowHeadless*>(Window().GetHost()); }
+    vQuestionAlertHeadless& Questions() { return platform.GetHeadlessQuestions(); }
+    u32 Send(vMessageID id, i64 param, u32 isSet = 1) { return Backdrop().HandleMessage(id, nullptr, param, isSet); }
+
+    vPlatformHeadless platform;
+    RecordingOutput output;
+    RecordingController controller;
+    InterfaceTestApp* app { nullptr };
+};
