@@ -7,6 +7,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -17,12 +18,24 @@
 #include "Vorlik/TabletIO/PressureCurve.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vPlatform.h"
+#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/WidgetTypes.h"
 
 namespace {
 
 constexpr i32 kSpaceKey = 143;
+constexpr u32 kMainDisplayWidgetID = 5;
+
+// The main window's canvas display, which a canvas attached without a
+// widget of its own shows in.
+CWidget* MainDisplayWidget()
+{
+    CWindowBase* window = CAppBase::GetMainWindow();
+    CWidget* root = window ? window->GetRootWidget() : nullptr;
+    return root ? root->FindByID(kMainDisplayWidgetID) : nullptr;
+}
 constexpr u32 kOilBrushID = 4900;
 constexpr u32 kPencilID = 4901;
 constexpr u32 kSamplerID = 4909;
@@ -447,6 +460,8 @@ eResult CCanvas::AttachView(CWidget* widget)
         SendToApp(kZoomMessage, this, i64(reinterpret_cast<intptr_t>(&z)));
         return eSuccess;
     }
+    if (!widget)
+        widget = MainDisplayWidget();
     if (!widget)
         return eBadParameter;
     CTabletState* state = PointerState();

@@ -1,0 +1,109 @@
+#include "App/AppFixture.h"
+
+using namespace app_tests;
+
+namespace {
+
+// Stands for the main root widget as the view target: records what it is
+// sent and answers the save prompt's request as the test says.
+class RecordingView final : public vCCmdTarget {
+public:
+    u32 HandleMessage(vMessageID id, vCCmdTarget*, i64 param, u32 isSet) override
+    {
+        received.push_back({ id, param, isSet });
+        return id == kAskToSave ? promptAnswer : 0;
+    }
+    struct Received {
+        vMessageID id;
+        i64 param;
+        u32 isSet;
+    };
+    std::vector<Received> received;
+    u32 promptAnswer { 0 };
+};
+
+struct QuitCase {
+    const char* label;
+    u32 modified;
+    // The view's answer to the save prompt request; -1: no view target.
+    i64 promptAnswer;
+    bool quits;
+    bool asked;
+    bool noPromptAlert;
+};
+
+}
+
+// Quitting an unchanged painting quits; a changed one asks through the
+// view target and keeps running; when no prompt can be shown the user is
+// told and the work stays, the program running.
+TEST_F(AppTest, QuitAsksBeforeDroppingWorkAndNeverDropsIt)
+{
+    const QuitCase cases[] = {
+        { "unchanged", 0, 0, true, false, false },
+        { "changed, prompt shown", 1, 0, false, true, false },
+        { "changed, prompt failed", 1, eCreateFailed, false, true, true },
+        { "changed, no view", 1, -1, false, false, true },
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        platform.ClearAlerts();
+        ASSERT_EQ(Start(), eSuccess);
+        RecordingView view;
+        vCCmdTarget::SetViewTarget(c.promptAnswer < 0 ? nullptr : &view);
+        view.promptAnswer = u32(c.promptAnswer < 0 ? 0 : c.promptAnswer);
+        app->Controller()->modifiedValue = c.modified;
+
+        app->Quit();
+
+        EXPECT_EQ(app->quitFlag, c.quits ? 1u : 0u);
+        EXPECT_EQ(MainWindow() == nullptr, c.quits);
+        ASSERT_EQ(view.received.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(view.received[0].id, kAskToSave);
+            EXPECT_EQ(view.received[0].param, 0);
+        }
+        if (c.noPromptAlert) {
+            ASSERT_EQ(platform.GetAlerts().size(), 1u);
+            EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110006));
+            EXPECT_EQ(platform.GetAlerts()[0].informativeText, Text(CDVXApp::kNoSavePromptText));
+        } else {
+            EXPECT_TRUE(platform.GetAlerts().empty());
+        }
+        vCCmdTarget::SetViewTarget(nullptr);
+        delete app;
+        app = nullptr;
+    }
+}
+
+// Once the prompt has cleared the modified flag, the quit it resumes goes
+// through without asking again.
+TEST_F(AppTest, QuitResumedAfterTheAnswerDoesNotAskAgain)
+{
+    ASSERT_EQ(Start(), eSuccess);
+    RecordingView view;
+    vCCmdTarget::SetViewTarget(&view);
+    app->Controller()->modifiedValue = 1;
+    app->Quit();
+    ASSERT_EQ(app->quitFlag, 0u);
+    app->Controller()->modifiedValue = 0;
+    app->Quit();
+    EXPECT_EQ(app->quitFlag, 1u);
+    EXPECT_EQ(view.received.size(), 1u);
+}
+
+// Menu commands and menu openings go to the menus' manager; while there is
+// none the host's own handling goes on (0), so its quit is not swallowed.
+TEST_F(AppTest, CommandsWithoutMenusAreLeftToTheHost)
+{
+    ASSERT_EQ(Start(), eSuccess);
+    const CAppCommandEvent events[] = {
+        { MakeOSType('c', 'm', 'd', 's'), 1, 1, MakeOSType('q', 'u', 'i', 't') },
+        { MakeOSType('c', 'm', 'd', 's'), 1, 0, MakeOSType('q', 'u', 'i', 't') },
+        { MakeOSType('m', 'e', 'n', 'u'), 4, 0, 0 },
+        { MakeOSType('k', 'e', 'y', 'b'), 2, 0, 0 },
+    };
+    for (const CAppCommandEvent& event : events)
+        EXPECT_EQ(app->HandleCommand(event), 0u);
+    EXPECT_EQ(app->quitFlag, 0u);
+}
