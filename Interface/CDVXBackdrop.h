@@ -80,6 +80,8 @@ public:
     // never below 30 × 30.
     eResult SetSize(i32 width, i32 height, u32 redraw) override;
     eResult OnWindowReady() override;
+    // A subtree that leaves the tree leaves the root's lists too.
+    void ForgetSubtree(CWidget* subtree) override;
 
     // Stroke-time hiding of the docked panes the pen passes under.
     void OnStrokeBegin();

@@ -13,6 +13,11 @@ CIntRect InRootCoordinates(const CWidget* widget)
     return r;
 }
 
+bool InSubtree(const CWidget* widget, const CWidget* subtree)
+{
+    return widget && (widget == subtree || widget->HasAncestor(subtree));
+}
+
 void RestartFade(CTimeStep* fade, f32 from, f32 to)
 {
     fade->start = fade->value = from;
@@ -21,6 +26,25 @@ void RestartFade(CTimeStep* fade, f32 from, f32 to)
     fade->timer.Start();
 }
 
+}
+
+// A docked entry keeps its place (the lists run in step with the panes)
+// but no longer names the widget.
+void CDVXBackdrop::ForgetSubtree(CWidget* subtree)
+{
+    CBackdrop::ForgetSubtree(subtree);
+    if (InSubtree(canvasWidget, subtree))
+        canvasWidget = nullptr;
+    if (InSubtree(hintWidget, subtree))
+        hintWidget = nullptr;
+    for (CWidget*& root : dockedRoots) {
+        if (InSubtree(root, subtree))
+            root = nullptr;
+    }
+    for (i32 i = strokeHiddenRoots.count - 1; i >= 0; --i) {
+        if (InSubtree(strokeHiddenRoots[i], subtree))
+            strokeHiddenRoots.RemoveAt(i, 1);
+    }
 }
 
 // What the pen must not pass under: the pane's rectangle, or for the

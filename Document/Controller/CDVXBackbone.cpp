@@ -298,6 +298,15 @@ bool CDVXBackbone::PaintingSize(i64 param, i32** width, i32** height)
     return true;
 }
 
+void CDVXBackbone::TakeNameAndPath(i64 param)
+{
+    const CProjectInfo* project = Pointer<const CProjectInfo>(param);
+    if (!project || project == &projectInfo)
+        return;
+    projectInfo.name = project->name;
+    projectInfo.path = project->path;
+}
+
 u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
 {
     i32* newWidth = nullptr;
@@ -310,12 +319,13 @@ u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
     // The caller sees the size it will get.
     *newWidth = std::min(*newWidth, kMaxSide);
     *newHeight = std::min(*newHeight, kMaxSide);
-    width = *newWidth;
-    height = *newHeight;
+    projectInfo.width = *newWidth;
+    projectInfo.height = *newHeight;
+    TakeNameAndPath(param);
     for (vCToolServices* tool : tools)
         if (tool)
             tool->ResetStrokeCount();
-    eResult result = undoStore.Init(width, height);
+    eResult result = undoStore.Init(projectInfo.width, projectInfo.height);
     // Without a temporary folder the painting goes on without undo.
     if (result != eSuccess && result != eFileIOError)
         return result;
@@ -324,6 +334,20 @@ u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
     HandleMessage(kSetModified, this, i64(intptr_t(&clear)), 1);
     SendToView(kPaintingReplaced, this, 0);
     return PassOn(kNewPainting, sender, param, 1);
+}
+
+// A successful save or open leaves the painting unmodified and tells the
+// view; a failure is answered and goes no further.
+u32 CDVXBackbone::SaveOrOpen(vMessageID id, vCCmdTarget* sender, i64 param)
+{
+    const CProjectInfo* info = Pointer<const CProjectInfo>(param);
+    eResult result = id == kSave ? SaveProject(info) : OpenProject(info);
+    if (result != eSuccess)
+        return result;
+    u32 clear = 0;
+    HandleMessage(kSetModified, this, i64(intptr_t(&clear)), 1);
+    SendToView(kPaintingReplaced, this, 0);
+    return PassOn(id, sender, param, 1);
 }
 
 eResult CDVXBackbone::Export(i64 param)
@@ -354,7 +378,7 @@ u32 CDVXBackbone::Print(i64 param)
     if (param != 0)
         return printingEnabled ? u32(printManager.PageSetup()) : u32(eCreateFailed);
     if (printingEnabled && canvas && canvas->displayImage)
-        printManager.Print(name, canvas->displayImage);
+        printManager.Print(projectInfo.name, canvas->displayImage);
     return PassOn(kPrint, this, param, 1);
 }
 
@@ -381,9 +405,9 @@ u32 CDVXBackbone::Resize(CResizeParams* params)
     lastRecordKept = false;
     eResult result = ResizeCanvas(params, true);
     if (result == eSuccess) {
-        width = params->width;
-        height = params->height;
-        result = undoStore.SetCanvasSize(width, height);
+        projectInfo.width = params->width;
+        projectInfo.height = params->height;
+        result = undoStore.SetCanvasSize(projectInfo.width, projectInfo.height);
     }
     if (result != eSuccess) {
         ShowTextError(result, kResizeFailedText, "The painting could not be resized.");
@@ -444,11 +468,12 @@ u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u
         return NewPainting(sender, param);
     case kSave:
     case kOpen:
-        // Project files come later.
-        return eNotImplemented;
+        return SaveOrOpen(id, sender, param);
     case kProjectInfo:
         if (isSet)
             return 0;
+        if (param)
+            *Pointer<CProjectInfo*>(param) = &projectInfo;
         break;
     case kExport:
         if (eResult result = Export(param); result != eSuccess)
@@ -463,14 +488,14 @@ u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u
         return Print(param);
     case kPaintingModifiedMessage:
         if (isSet)
-            modified = 1;
+            projectInfo.modified = 1;
         return 0;
     case kSetModified:
         if (value) {
             if (isSet)
-                modified = *value;
+                projectInfo.modified = *value;
             else
-                *value = modified;
+                *value = projectInfo.modified;
         }
         return 0;
     case kStrokeEnded:

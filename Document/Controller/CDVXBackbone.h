@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/Canvas/CProjectInfo.h"
 #include "Document/Canvas/vCBackboneServices.h"
 #include "Document/Controller/CStubUpdateClient.h"
 #include "Document/Print/CDVXPrintManager.h"
@@ -12,7 +13,11 @@
 #include "Vorlik/Imaging/Pixels/CPixel.h"
 
 class CCanvas;
+class CImage;
 class CVL3Renderer;
+class vCFile;
+class vCProgress;
+class vCStream;
 class vCToolServices;
 struct CResizeParams;
 
@@ -81,16 +86,26 @@ public:
     i32 SwatchCount() const { return swatches.count; }
 
     // The painting's size as the controller knows it.
-    i32 PaintingWidth() const { return width; }
-    i32 PaintingHeight() const { return height; }
-    u32 IsModified() const { return modified; }
+    i32 PaintingWidth() const { return projectInfo.width; }
+    i32 PaintingHeight() const { return projectInfo.height; }
+    u32 IsModified() const { return projectInfo.modified; }
+
+    // Project files (CDVXBackboneSave.cpp, CDVXBackboneOpen.cpp). Without a
+    // path in the record the user picks the file; a cancelled dialog
+    // answers 2. The picked path and the name go into projectInfo only when
+    // the save or open succeeds.
+    virtual eResult SaveProject(const CProjectInfo* info);
+    virtual eResult OpenProject(const CProjectInfo* info);
+    // The current format from the record's path, which it never asks for.
+    eResult ReadCurrentProject(const CProjectInfo* info);
+    // The whole project file into the stream; `preview`, when given,
+    // receives the preview image made on the way (the caller deletes it).
+    eResult WriteProject(vCStream* stream, const vCString& paintingName, vCProgress* progress, CImage** preview);
 
     CPixel currentColour { 0xFF6060FF };
     f32 currentColourValue { 0.0f };
-    i32 width { 800 };
-    i32 height { 600 };
-    vCString name;
-    u32 modified { 0 };
+    // The open painting's size, name, file and modified flag.
+    CProjectInfo projectInfo;
     vCArray<CPixel> swatches;
     CVL3Renderer* renderer { nullptr };
     CCanvas* canvas { nullptr };
@@ -135,6 +150,19 @@ private:
     void UndoResize(vCStream* stream, i64 end, u32 undo);
     void LoadLayerAt(i32 index, vCStream* stream, i64 end);
     void LayersChanged();
+    void TakeNameAndPath(i64 param);
+    u32 SaveOrOpen(vMessageID id, vCCmdTarget* sender, i64 param);
+    eResult ReadCurrentField(u32 tag, vCStream* stream, i64 length, i64 fieldStart, vCProgress* progress);
+    eResult ReadDocumentRecord(vCStream* stream, i64 length, bool older);
+    eResult ReadToolSettings(vCStream* stream, i64 length);
+    eResult ReadTracingImage(vCStream* stream, i64 length);
+    eResult ReadOlderProject(vCFile& file, const CProjectInfo& info);
+    eResult ReadOlderField(u32 tag, vCStream* stream, i64 length);
+    eResult ReadOlderImage(u32 tag, vCStream* stream, i64 length);
+    void BeginReading(const CProjectInfo& info);
+    void MarkUntitled();
+    // The layer record counter of the current format.
+    i32 layerCounter { 0 };
     bool initialised { false };
     // Whether the last streamed record written was kept, so an edit that
     // fails afterwards takes back only a record it wrote.

@@ -314,16 +314,16 @@ void CDVXBackbone::UndoResize(vCStream* stream, i64 end, u32 undo)
                         LoadLayerAt(i, stream, end);
                 }
             }
-            width = values[0];
-            height = values[1];
+            projectInfo.width = values[0];
+            projectInfo.height = values[1];
             LayersChanged();
         }
     } else if (canvas->LayerCount() > 0) {
-        width = params.width;
-        height = params.height;
+        projectInfo.width = params.width;
+        projectInfo.height = params.height;
         ResizeCanvas(&params, false);
     }
-    undoStore.SetCanvasSize(width, height);
+    undoStore.SetCanvasSize(projectInfo.width, projectInfo.height);
     SendToView(kPaintingSizeChanged, this, 0);
 }
 

@@ -221,6 +221,31 @@ eResult vCFile::Sync()
     return fdatasync(forkRefNum) == 0 ? eSuccess : eFileIOError;
 }
 
+eResult vCFile::Adopt(i32 fd)
+{
+    if (IsOpen())
+        Close();
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return eInvalidFile;
+    ResetState();
+    if (!buffer) {
+        buffer = static_cast<u8*>(MemHookAlloc(kBufferBytes));
+        bufferCapacity = buffer ? kBufferBytes : 0;
+    }
+    forkRefNum = fd;
+    length = i64(info.st_size);
+    return eSuccess;
+}
+
+eResult vCFile::Release()
+{
+    eResult result = Flush();
+    forkRefNum = -1;
+    ResetState();
+    return result;
+}
+
 eResult vCFile::Close()
 {
     if (!IsOpen())

@@ -33,6 +33,13 @@ public:
     eResult Open(vCFRef* ref, i32 mode);
     // 0 when nothing is open.
     eResult Close();
+    // Takes over an open descriptor of a plain file, positioned at its
+    // start, as Open would have opened it; 17 for anything but a plain file
+    // (the descriptor then stays the caller's). Release flushes and hands
+    // the descriptor back without closing it: 16 when the flush fails, the
+    // descriptor given back all the same.
+    eResult Adopt(i32 fd);
+    eResult Release();
     bool IsOpen() const { return forkRefNum >= 0; }
     // Writes out what the buffer holds; 16 when the kernel refuses, the
     // refused bytes then dropped.

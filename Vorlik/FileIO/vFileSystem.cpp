@@ -592,6 +592,21 @@ eResult SaveMemFile(vCMemFile& memory, const vCFPath* path)
     });
 }
 
+eResult SaveThroughStream(const vCFPath* path, vStreamFiller write, void* context)
+{
+    if (!write)
+        return eBadParameter;
+    return ReplaceFile(path, [write, context](int fd) {
+        vCFile file;
+        eResult result = file.Adopt(fd);
+        if (result != eSuccess)
+            return result;
+        result = write(&file, context);
+        eResult released = file.Release();
+        return result != eSuccess ? result : released;
+    });
+}
+
 eResult SaveMemFile(vCMemFile& memory, const vCString& relativeText)
 {
     vCFRelative relative;

@@ -92,3 +92,9 @@ eResult SaveMemFile(vCMemFile& memory, vCFile& file);
 // cannot be given to the new one, or when writing or flushing fails.
 eResult SaveMemFile(vCMemFile& memory, const vCFPath* path);
 eResult SaveMemFile(vCMemFile& memory, const vCString& relativeText);
+// Replaces the file as SaveMemFile does, with what `write` puts into a file
+// stream over the new file beside it, so a file too large to be held twice
+// in memory is still never written over in place. A non-zero answer of
+// `write` is the answer, and the old file stays.
+using vStreamFiller = eResult (*)(vCStream* stream, void* context);
+eResult SaveThroughStream(const vCFPath* path, vStreamFiller write, void* context);

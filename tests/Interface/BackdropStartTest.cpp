@@ -30,6 +30,16 @@ TEST_F(BackdropStart, BuildsTheWindowFromTheVelmoraTree)
     for (i32 n = 0; n < 5; ++n)
         EXPECT_NE(root.sounds.sounds[n], nullptr) << "sound " << n;
 
+    // Twelve software cursors; a cursor's stored position is its hot spot.
+    ASSERT_EQ(root.cursorList.count, 12);
+    for (i32 i = 0; i < root.cursorList.count; ++i) {
+        const CBackdrop::CCursorEntry& entry = root.cursorList[i];
+        EXPECT_EQ(entry.widget->resourceID, 30u + u32(i));
+        EXPECT_EQ(entry.widget->GetWidth(), 24) << "sized to its picture";
+        EXPECT_EQ(entry.hotSpot, CIntPoint(i32(entry.widget->axisX.position), i32(entry.widget->axisY.position)));
+    }
+    EXPECT_EQ(root.cursorList[4].hotSpot, CIntPoint(12, 12)) << "the cross's centre";
+
     EXPECT_EQ(root.projectFileType.id, 25u);
     EXPECT_EQ(Utf8Of(root.projectFileType.extensions), ".vlmr");
     EXPECT_EQ(root.projectFileType.macType, 0x4456504Au);

@@ -503,10 +503,10 @@ TEST_F(ControllerCommandTest, EachCommandIsAnsweredOrPassedOn)
         Route route;
     };
     // Values where the command takes one, a zeroed record where it takes a
-    // pointer; the stubs of the file commands answer at once.
+    // pointer; the project file commands have their own tests.
     const Case cases[] = {
-        { 0xF1000002, 0xFF00FF00, kPassed }, { 0xFF000001, 0, kPassed }, { 0xFF000003, record, kAnswered },
-        { 0xFF000004, record, kAnswered }, { 0xFF000005, record, kAnswered }, { 0xFF000006, 0, kAnswered },
+        { 0xF1000002, 0xFF00FF00, kPassed }, { 0xFF000001, 0, kPassed }, { 0xFF000005, record, kAnswered },
+        { 0xFF000006, 0, kAnswered },
         { 0xFF000007, 0, kPassed }, { 0xFF000008, 0, kPassed }, { 0xFF000009, 0, kPassed },
         { 0xFF000009, 1, kAnswered }, { 0xFF00000D, 0, kAnswered }, { 0xFF00000E, record, kAnswered },
         { 0xFF000011, 0, kPassed }, { 0xFF000012, record, kPassed }, { 0xFF000013, 0, kAnswered },

@@ -37,11 +37,18 @@ eResult InterfaceTestApp::InitInstance(const vCString&)
     return result;
 }
 
+// As the product's quit: a painting with changes asks first, and the
+// answer comes back here.
 void InterfaceTestApp::Quit()
 {
     ++quits;
-    if (quitForReal)
-        CApp::Quit();
+    if (!quitForReal)
+        return;
+    u32 modified = 0;
+    if (QueryApp(0xFF00000E, this, i64(reinterpret_cast<intptr_t>(&modified))) == eSuccess && modified
+        && SendToView(0xFF00001C, this, 0) == eSuccess)
+        return;
+    CApp::Quit();
 }
 
 eResult InterfaceTestApp::ShowErrorMessage(eResult code, const vCString& detail)

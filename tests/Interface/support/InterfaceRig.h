@@ -36,7 +36,8 @@ public:
     RecordingController& controller;
     CDVXBackdrop* backdrop { nullptr };
     int quits { 0 };
-    // A quit also closes the windows, as the product's does.
+    // A quit also asks about changes and closes the windows, as the
+    // product's does.
     bool quitForReal { false };
     std::vector<Error> errors;
     u32 commandDown { 0 };

@@ -47,3 +47,29 @@ TEST(HeadlessPlatform, WorkingFolderIsTheProcessFolder)
     EXPECT_EQ(folder, expected);
     g_free(expected);
 }
+
+// The headless question answers from the test's script, in order, records
+// what it was asked, cancels when the script is empty, and can refuse to
+// show at all.
+TEST(HeadlessPlatform, QuestionsAnswerFromTheScript)
+{
+    vPlatformHeadless platform;
+    vQuestionAlertHeadless& script = platform.GetHeadlessQuestions();
+    script.answers = { eQuestionAnswer::kSecond, eQuestionAnswer::kFirst };
+    vQuestion question { "Save?", "Detail", "Save", "Don't Save", "Cancel" };
+    std::vector<eQuestionAnswer> answers;
+    for (int i = 0; i < 3; ++i) {
+        eQuestionAnswer answer = eQuestionAnswer::kFirst;
+        EXPECT_TRUE(platform.GetQuestionAlert().Ask(question, answer));
+        answers.push_back(answer);
+    }
+    EXPECT_EQ(answers, std::vector<eQuestionAnswer>({ eQuestionAnswer::kSecond, eQuestionAnswer::kFirst,
+                           eQuestionAnswer::kCancel }));
+    ASSERT_EQ(script.asked.size(), 3u);
+    EXPECT_EQ(script.asked[2].secondButton, "Don't Save");
+    script.fails = true;
+    eQuestionAnswer untouched = eQuestionAnswer::kSecond;
+    EXPECT_FALSE(platform.GetQuestionAlert().Ask(question, untouched));
+    EXPECT_EQ(untouched, eQuestionAnswer::kSecond);
+    EXPECT_EQ(script.asked.size(), 3u);
+}

@@ -1,0 +1,514 @@
+// The project file reader: the controller's open command, the current
+// format and the older one.
+#include <cmath>
+
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Canvas/vCToolServices.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Controller/CDVXBackbone.h"
+#include "Document/Files/ProjectFormat.h"
+#include "Document/Layers/CLayer.h"
+#include "Document/Render/CVL3Renderer.h"
+#include "Vorlik/Core/CMemBlock.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCProgress.h"
+#include "Vorlik/Core/vTaggedField.h"
+#include "Vorlik/FileIO/vCFTypeList.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+
+namespace {
+
+constexpr vMessageID kSetColour = 0xF1000002;
+constexpr vMessageID kNewPainting = 0xFF000002;
+constexpr vMessageID kTracingImage = 0xFF00002C;
+constexpr vMessageID kTracingVisible = 0xFF00002D;
+constexpr vMessageID kTracingOption = 0xFF00002E;
+constexpr vMessageID kTracingMode = 0xFF000031;
+constexpr vMessageID kTracingOpacity = 0xFF000032;
+constexpr vMessageID kTracingScale = 0xFF000033;
+constexpr vMessageID kTracingValue = 0xFF000034;
+constexpr vMessageID kTracingOffset = 0xFF000035;
+constexpr vMessageID kSelectTool = 0xFF000036;
+constexpr vMessageID kFitView = 0xFF00103E;
+constexpr i32 kProgressSteps = 100;
+
+enum class eProjectFormat { kCurrent, kOlder };
+
+template<typename T>
+i64 Address(T* value)
+{
+    return i64(intptr_t(value));
+}
+
+// One header line without its line end: 1 when it cannot be read.
+eResult ReadHeaderLine(vCFile& file, vCString& line)
+{
+    if (file.ReadString8(line) != eSuccess)
+        return eGenericFailure;
+    if (line.length > 0)
+        line = line.Left(line.length - 1);
+    return eSuccess;
+}
+
+bool IsOlderProductLine(const vCString& line)
+{
+    for (const char* name : kOlderProductNames)
+        if (line == name)
+            return true;
+    return false;
+}
+
+// Opens the file and reads both header lines and the version word: which
+// format it is, with the file standing at its first field. The product line
+// alone cannot tell: an older file may carry the product's name too, so
+// only the current version word makes a file current.
+eResult OpenProjectFile(vCFile& file, vCFRef& path, eProjectFormat& format)
+{
+    eResult result = file.Open(&path, 1);
+    if (result != eSuccess)
+        return result;
+    vCString header, product;
+    if ((result = ReadHeaderLine(file, header)) != eSuccess)
+        return result;
+    if (!(header == kProjectHeaderText))
+        return eInvalidFile;
+    if ((result = ReadHeaderLine(file, product)) != eSuccess)
+        return result;
+    u32 version = 0;
+    if ((result = file.ReadULong(version)) != eSuccess)
+        return result;
+    if (product == ProjectProductLine() && version == kProjectVersion)
+        format = eProjectFormat::kCurrent;
+    else if (IsOlderProductLine(product))
+        format = eProjectFormat::kOlder;
+    else
+        return eInvalidFile;
+    return eSuccess;
+}
+
+// A field's payload, which must lie inside the file, into memory.
+eResult ReadPayload(vCStream* stream, i64 length, CMemBlock& block)
+{
+    if (length <= 0 || length > INT32_MAX || length > stream->GetLength() - stream->GetPosition())
+        return eInvalidFile;
+    if (!block.SetSize(i32(length), false) || !block.data)
+        return eOutOfMemory;
+    i32 got = 0;
+    eResult result = stream->Read(block.data, i32(length), &got);
+    return result == eSuccess && got == i32(length) ? eSuccess : eFileIOError;
+}
+
+// The document record's size: the name is read and dropped.
+eResult ParseDocument(vCStream* stream, i64 length, i32& width, i32& height)
+{
+    CMemBlock payload;
+    eResult result = ReadPayload(stream, length, payload);
+    if (result != eSuccess)
+        return result;
+    vCMemFile memory(&payload);
+    vCString name;
+    if ((result = memory.ReadString(name)) != eSuccess || (result = memory.ReadLong(width)) != eSuccess
+        || (result = memory.ReadLong(height)) != eSuccess)
+        return result;
+    if (width < kMinDocumentSide || width > kMaxDocumentSide || height < kMinDocumentSide
+        || height > kMaxDocumentSide)
+        return eInvalidFile;
+    // Refused here, before the painting in hand is given up for it.
+    return CCanvas::CheckCanvasSize(width, height);
+}
+
+// Walks the fields up to the first document record and checks it, leaving
+// the file where it stood: a file that fails here has changed nothing.
+eResult CheckDocument(vCFile& file)
+{
+    i64 first = file.GetPosition();
+    i64 size = file.GetLength();
+    eResult result = eInvalidFile;
+    for (i64 start = first; start < size;) {
+        u32 tag = 0;
+        i64 length = 0;
+        if (file.Seek(start) != eSuccess || file.ReadULong(tag) != eSuccess || file.ReadLongLong(length) != eSuccess
+            || length <= 0 || length > size - start - kTaggedFieldHeaderBytes)
+            break;
+        if (tag == kDocumentTag) {
+            i32 width = 0, height = 0;
+            result = ParseDocument(&file, length, width, height);
+            break;
+        }
+        start += kTaggedFieldHeaderBytes + length;
+    }
+    eResult back = file.Seek(first);
+    return result == eSuccess ? back : result;
+}
+
+f32 UnitClamp(f32 value)
+{
+    return value >= 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
+}
+
+i32 OlderToolID(i32 index)
+{
+    constexpr i32 ids[] = { 4900, 4901, 4900, 4903, 4902, 4906, 4905, 4904 };
+    return index >= 0 && index < i32(sizeof ids / sizeof ids[0]) ? ids[index] : 4900;
+}
+
+// What an older image field puts into each cell: the channel and the value
+// a pixel gives it.
+u32 OlderCellValue(u32 tag, u32 pixel, eCellChannel& channel)
+{
+    switch (tag) {
+    case kOlderColourImageTag:
+        channel = eCellColour;
+        return pixel;
+    case kOlderReliefImageTag:
+        channel = eCellThickness;
+        return (pixel & 0xFFFFu) / 3;
+    default:
+        channel = eCellGloss;
+        return pixel >> 24;
+    }
+}
+
+}
+
+eResult CDVXBackbone::OpenProject(const CProjectInfo* info)
+{
+    if (!info)
+        return eBadParameter;
+    CProjectInfo chosen;
+    chosen.name = info->name;
+    chosen.path = info->path;
+    if (!chosen.path.IsValid() || chosen.path.GetFullPath().IsEmpty()) {
+        vCFTypeList types;
+        MakeProjectTypeList(types);
+        eResult result = OpenFileDialog(chosen.path, &types);
+        if (result != eSuccess)
+            return result;
+    }
+    vCFile file;
+    eProjectFormat format = eProjectFormat::kCurrent;
+    eResult result = OpenProjectFile(file, chosen.path, format);
+    if (result != eSuccess)
+        return result;
+    if (format == eProjectFormat::kCurrent) {
+        file.Close();
+        return ReadCurrentProject(&chosen);
+    }
+    if ((result = CheckDocument(file)) != eSuccess)
+        return result;
+    return ReadOlderProject(file, chosen);
+}
+
+void CDVXBackbone::BeginReading(const CProjectInfo& info)
+{
+    if (canvas)
+        canvas->ClearTracingImage(false);
+    projectInfo.name = info.name;
+    projectInfo.path = info.path;
+    projectInfo.tracingImagePath = vCString();
+    projectInfo.paperPreset = nullptr;
+    projectInfo.width = 0;
+    projectInfo.height = 0;
+    layerCounter = 0;
+}
+
+// After the painting was replaced, a file that fails further on must not be
+// written over by the next save: the painting has no file and is modified.
+void CDVXBackbone::MarkUntitled()
+{
+    projectInfo.path = vCFRef();
+    projectInfo.modified = 1;
+}
+
+eResult CDVXBackbone::ReadCurrentProject(const CProjectInfo* info)
+{
+    if (!info)
+        return eBadParameter;
+    vCFRef path = info->path;
+    vCFile file;
+    eProjectFormat format = eProjectFormat::kCurrent;
+    eResult result = OpenProjectFile(file, path, format);
+    if (result == eSuccess && format != eProjectFormat::kCurrent)
+        result = eInvalidFile;
+    if (result == eSuccess)
+        result = CheckDocument(file);
+    if (result != eSuccess)
+        return result;
+    BeginReading(*info);
+    vCProgress progress(kProgressSteps, ProjectText(kOpeningProgressText), 0);
+    i64 size = file.GetLength();
+    while (result == eSuccess && !file.IsEOF()) {
+        i64 start = file.GetPosition();
+        u32 tag = 0;
+        i64 length = 0;
+        if ((result = file.ReadULong(tag)) != eSuccess || (result = file.ReadLongLong(length)) != eSuccess)
+            break;
+        if (length <= 0 || length > size - start - kTaggedFieldHeaderBytes) {
+            result = eInvalidFile;
+            break;
+        }
+        if ((result = ReadCurrentField(tag, &file, length, start, &progress)) != eSuccess)
+            break;
+        result = file.Seek(start + kTaggedFieldHeaderBytes + length);
+        progress.SetProgress(f32(f64(file.GetPosition()) / f64(size)));
+    }
+    HandleMessage(kFitView, nullptr, 0, 1);
+    HandleMessage(kSetColour, this, i64(u32(currentColour)), 1);
+    HandleMessage(kLayersChangedMessage, this, 0, 1);
+    if (result != eSuccess)
+        MarkUntitled();
+    return result;
+}
+
+eResult CDVXBackbone::ReadDocumentRecord(vCStream* stream, i64 length, bool older)
+{
+    if (projectInfo.width != 0 || projectInfo.height != 0)
+        return eInvalidFile;
+    i32 width = 0, height = 0;
+    eResult result = ParseDocument(stream, length, width, height);
+    if (result != eSuccess)
+        return result;
+    projectInfo.width = width;
+    projectInfo.height = height;
+    // Nothing is lit while the new painting is being set up.
+    if (!older && renderer)
+        renderer->disabled = 1;
+    result = eResult(HandleMessage(kNewPainting, this, Address(&projectInfo), 1));
+    if (!older && renderer)
+        renderer->disabled = 0;
+    return result;
+}
+
+// The block is read from a copy of its field, so a tool cannot read past
+// it; a block of a tool nobody has is skipped.
+eResult CDVXBackbone::ReadToolSettings(vCStream* stream, i64 length)
+{
+    CMemBlock payload;
+    eResult result = ReadPayload(stream, length, payload);
+    if (result != eSuccess)
+        return result;
+    vCMemFile memory(&payload);
+    i32 id = 0;
+    if (memory.ReadLong(id) != eSuccess)
+        return eSuccess;
+    vCToolServices* tool = FindTool(id);
+    if (!tool)
+        return eSuccess;
+    memory.SeekToStart();
+    return tool->LoadSettings(&memory);
+}
+
+eResult CDVXBackbone::ReadTracingImage(vCStream* stream, i64 length)
+{
+    CMemBlock payload;
+    eResult result = ReadPayload(stream, length, payload);
+    if (result != eSuccess)
+        return result;
+    vCMemFile memory(&payload);
+    CImage* image = new CImage;
+    if (!image)
+        return eOutOfMemory;
+    result = LoadImageFromStream(&memory, image);
+    if (result != eSuccess) {
+        delete image;
+        return result;
+    }
+    // The canvas owns the image from here on.
+    return eResult(HandleMessage(kTracingImage, this, Address(image), 1));
+}
+
+eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i64 fieldStart, vCProgress* progress)
+{
+    i32 value = 0;
+    f32 number = 0.0f;
+    CIntPoint point;
+    switch (tag) {
+    case kDocumentTag:
+        return ReadDocumentRecord(stream, length, false);
+    case kColourTag:
+        if (stream->ReadLong(value) == eSuccess)
+            currentColour = CPixel(u32(value));
+        return eSuccess;
+    case kToolTag:
+        if (stream->ReadLong(value) == eSuccess)
+            HandleMessage(kSelectTool, this, value, 1);
+        return eSuccess;
+    case kToolSettingsTag:
+        return ReadToolSettings(stream, length);
+    case kLayerTag: {
+        // Layers belong to the painting the document record made.
+        if (!canvas)
+            return eSuccess;
+        if (projectInfo.width == 0)
+            return eInvalidFile;
+        if (layerCounter >= canvas->LayerCount()) {
+            eResult result = canvas->InsertLayer(layerCounter);
+            if (result != eSuccess)
+                return result;
+        }
+        eResult result = stream->Seek(fieldStart);
+        if (result == eSuccess)
+            result = canvas->GetLayer(layerCounter)->Load(stream, length + kTaggedFieldHeaderBytes, progress);
+        if (result == eSuccess)
+            ++layerCounter;
+        return result;
+    }
+    case kActiveLayerTag:
+    case kSecondLayerTag:
+        if (canvas && stream->ReadLong(value) == eSuccess)
+            tag == kActiveLayerTag ? canvas->SetActiveLayer(value) : canvas->SetSecondLayerIndex(value);
+        return eSuccess;
+    case kTracingVisibleTag:
+        if (stream->ReadLong(value) == eSuccess)
+            HandleMessage(kTracingVisible, this, value, 1);
+        return eSuccess;
+    case kTracingOptionTag:
+    case kTracingModeTag:
+        if (stream->ReadLong(value) == eSuccess)
+            HandleMessage(tag == kTracingOptionTag ? kTracingOption : kTracingMode, this, Address(&value), 1);
+        return eSuccess;
+    case kTracingOpacityTag:
+    case kTracingScaleTag:
+    case kTracingValueTag: {
+        // A value that is no number leaves the old one.
+        if (stream->ReadFloat(number) != eSuccess || !std::isfinite(number))
+            return eSuccess;
+        vMessageID id
+            = tag == kTracingOpacityTag ? kTracingOpacity : (tag == kTracingScaleTag ? kTracingScale : kTracingValue);
+        HandleMessage(id, this, Address(&number), 1);
+        return eSuccess;
+    }
+    case kTracingOffsetTag:
+        if (stream->ReadLong(point.x) == eSuccess && stream->ReadLong(point.y) == eSuccess)
+            HandleMessage(kTracingOffset, this, Address(&point), 1);
+        return eSuccess;
+    case kTracingImageTag:
+        // An image that cannot be read leaves the painting without one.
+        ReadTracingImage(stream, length);
+        return eSuccess;
+    case kSwatchesTag: {
+        CMemBlock payload;
+        eResult result = ReadPayload(stream, length, payload);
+        if (result != eSuccess)
+            return result;
+        vCMemFile memory(&payload);
+        return ReadSwatchPayload(swatches, &memory, kMaxSwatches);
+    }
+    default:
+        // The view (zoom, rotation, position) is fitted afresh; the preview
+        // and unknown fields are skipped.
+        return eSuccess;
+    }
+}
+
+eResult CDVXBackbone::ReadOlderProject(vCFile& file, const CProjectInfo& info)
+{
+    BeginReading(info);
+    vCProgress progress(kProgressSteps, ProjectText(kOpeningProgressText), 0);
+    i64 size = file.GetLength();
+    // A damaged field layout ends the reading quietly, as the older program
+    // did; a field that cannot be taken (an image of the wrong size) is
+    // answered, so a half-read painting is not taken for the file.
+    eResult result = eSuccess;
+    while (!file.IsEOF()) {
+        i64 start = file.GetPosition();
+        u32 tag = 0;
+        i64 length = 0;
+        if (file.ReadULong(tag) != eSuccess || file.ReadLongLong(length) != eSuccess || length <= 0
+            || length > size - start - kTaggedFieldHeaderBytes)
+            break;
+        if ((result = ReadOlderField(tag, &file, length)) != eSuccess)
+            break;
+        if (file.Seek(start + kTaggedFieldHeaderBytes + length) != eSuccess)
+            break;
+        progress.SetProgress(f32(f64(file.GetPosition()) / f64(size)));
+    }
+    HandleMessage(kSetColour, this, i64(u32(currentColour)), 1);
+    eResult changed = eResult(HandleMessage(kLayersChangedMessage, this, 0, 1));
+    if (result != eSuccess) {
+        MarkUntitled();
+        return result;
+    }
+    return changed;
+}
+
+eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)
+{
+    CLayer* layer = canvas ? canvas->GetLayer(canvas->activeLayer) : nullptr;
+    if (!layer)
+        return eSuccess;
+    CMemBlock payload;
+    eResult result = ReadPayload(stream, length, payload);
+    if (result != eSuccess)
+        return result;
+    vCMemFile memory(&payload);
+    CImage image;
+    if ((result = LoadImageFromStream(&memory, &image)) != eSuccess)
+        return result;
+    // Checked before any cell is walked.
+    if (image.width != layer->GetWidth() || image.height != layer->GetHeight() || !image.pixels)
+        return eInvalidFile;
+    CPaintCellNav cells(layer->GetCellMap());
+    for (i32 y = 0; y < image.height; ++y) {
+        const CPixel* row = image.PixelRow(y);
+        cells.MoveTo(0, y);
+        for (i32 x = 0; x < image.width; ++x) {
+            eCellChannel channel = eCellColour;
+            u32 value = OlderCellValue(tag, u32(row[x]), channel);
+            cells.SetChannel(value, channel);
+        }
+    }
+    return layer->InvalidateAll();
+}
+
+eResult CDVXBackbone::ReadOlderField(u32 tag, vCStream* stream, i64 length)
+{
+    // Fields for the tool or the layer wait for the painting.
+    vCToolServices* tool = currentTool;
+    CLayer* layer = canvas && projectInfo.width != 0 ? canvas->GetLayer(canvas->activeLayer) : nullptr;
+    i32 value = 0;
+    f32 number = 0.0f;
+    switch (tag) {
+    case kDocumentTag:
+        return ReadDocumentRecord(stream, length, true);
+    case kToolTag:
+        if (stream->ReadLong(value) == eSuccess)
+            HandleMessage(kSelectTool, this, OlderToolID(value), 1);
+        return eSuccess;
+    case kOlderSizeTag:
+        if (tool && stream->ReadLong(value) == eSuccess)
+            tool->SetSize(f32(value / 100.0));
+        return eSuccess;
+    case kOlderStrokeCountTag:
+        if (tool && stream->ReadLong(value) == eSuccess)
+            tool->SetStrokeCount(u32(value));
+        return eSuccess;
+    case kOlderPaperColourTag:
+        if (layer && stream->ReadLong(value) == eSuccess)
+            layer->SetPaperColour(u32(value));
+        return eSuccess;
+    case kOlderGrainDepthTag:
+    case kOlderPaperGlossTag:
+        if (layer && stream->ReadFloat(number) == eSuccess) {
+            f32 clamped = UnitClamp(number);
+            tag == kOlderGrainDepthTag ? layer->SetGrainDepth(clamped) : layer->SetPaperGloss(clamped);
+        }
+        return eSuccess;
+    case kOlderColourImageTag:
+    case kOlderReliefImageTag:
+    case kOlderGlossImageTag:
+        return layer ? ReadOlderImage(tag, stream, length) : eSuccess;
+    case kTracingImageTag:
+        return ReadTracingImage(stream, length);
+    case kColourTag:
+    case kTracingVisibleTag:
+    case kTracingOptionTag:
+    case kTracingModeTag:
+        return ReadCurrentField(tag, stream, length, 0, nullptr);
+    default:
+        return eSuccess;
+    }
+}

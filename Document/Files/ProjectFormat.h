@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Vorlik/Core/CIntPoint.h"
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCArray.h"
+#include "Vorlik/Core/vCString.h"
+#include "Vorlik/Imaging/Pixels/CPixel.h"
+
+class vCFTypeList;
+class vCStream;
+
+// The painting's project file: two 8-bit text lines ending LF CR, a version
+// word, then tagged fields {u32 tag; i64 length; payload} in host order.
+constexpr const char* kProjectHeaderText = "Quillmoor Project file. ";
+constexpr u32 kProjectVersion = 0x00020500;
+constexpr u32 kProductNameText = 3000000000u;
+constexpr u32 kProjectDescriptionText = 3000000001u;
+constexpr u32 kProjectExtensionText = 3000000002u;
+constexpr u32 kOpeningProgressText = 3000000263u;
+constexpr u32 kSavingProgressText = 3000000264u;
+constexpr OSType kProjectMacType = MakeOSType('D', 'V', 'P', 'J');
+// The second lines an older file may carry.
+constexpr const char* kOlderProductNames[] = { "Velmora", "Dravemox" };
+
+enum eProjectTag : u32 {
+    kDocumentTag = 0xFF003002,
+    kColourTag = 0xFF003003,
+    kToolTag = 0xFF003004,
+    kPreviewTag = 0xFF003081,
+    kToolSettingsTag = 0xFF003082,
+    kZoomTag = 0xFF003083,
+    kRotationTag = 0xFF003084,
+    kViewPositionTag = 0xFF003085,
+    kLayerTag = 0xFF003086,
+    kActiveLayerTag = 0xFF00308B,
+    kSecondLayerTag = 0xFF00308C,
+    kColourValueTag = 0xFF00308E,
+    kSwatchesTag = 0xFF00308F,
+    kTracingVisibleTag = 0xFF00300F,
+    kTracingOptionTag = 0xFF003010,
+    kTracingImageTag = 0xFF003011,
+    kTracingModeTag = 0xFF003012,
+    kTracingOpacityTag = 0xFF003090,
+    kTracingScaleTag = 0xFF003091,
+    kTracingValueTag = 0xFF003092,
+    kTracingOffsetTag = 0xFF003093,
+    // Older format only.
+    kOlderSizeTag = 0xFF003005,
+    kOlderStrokeCountTag = 0xFF003006,
+    kOlderPaperColourTag = 0xFF003007,
+    kOlderGrainDepthTag = 0xFF003008,
+    kOlderPaperGlossTag = 0xFF003009,
+    kOlderUnusedFloatTag = 0xFF00300A,
+    kOlderColourImageTag = 0xFF00300B,
+    kOlderReliefImageTag = 0xFF00300C,
+    kOlderGlossImageTag = 0xFF00300D,
+};
+
+// A document record's side must lie in this range.
+constexpr i32 kMinDocumentSide = 50;
+constexpr i32 kMaxDocumentSide = 32000;
+// The longer side of the preview stored in the file, and of the desktop's
+// thumbnail.
+constexpr i32 kPreviewSide = 200;
+constexpr i32 kThumbnailSide = 128;
+
+// A string-table text, or the fallback where the table has none.
+vCString ProjectText(u32 id, const char* fallback = "");
+// The string-table product name that the writer puts on the second line
+// and the reader compares with; "Velmora" where the table has none.
+vCString ProjectProductLine();
+// The project entry of the open and save dialogs.
+void MakeProjectTypeList(vCFTypeList& list);
+// The size of an image scaled so its longer side is at most `side`, never
+// grown: each side divided by max(w / side, h / side, 1), rounded.
+CIntPoint ScaledPreviewSize(i32 width, i32 height, i32 side);
+
+// The swatch field's payload (u32 count, then the colours), and its reader
+// from a stream standing at the count: at most `kMaxSwatches` colours,
+// fewer when the stream ends first (those read stay).
+eResult WriteSwatchPayload(const vCArray<CPixel>& swatches, vCStream* stream);
+eResult ReadSwatchPayload(vCArray<CPixel>& swatches, vCStream* stream, i32 maxCount);

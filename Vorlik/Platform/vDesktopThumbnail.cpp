@@ -1,0 +1,126 @@
+#include "Vorlik/Platform/vDesktopThumbnail.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Vorlik/Imaging/Images/CImage.h"
+
+namespace {
+
+// The cache folder: $XDG_CACHE_HOME when it is absolute, else ~/.cache.
+// Read from the environment each time, as GLib's own answer is fixed at
+// its first call.
+std::string CacheFolder()
+{
+    const char* cache = getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/')
+        return cache;
+    const char* home = getenv("HOME");
+    return std::string(home && home[0] ? home : g_get_home_dir()) + "/.cache";
+}
+
+std::string FileUri(const char* path)
+{
+    char* uri = g_filename_to_uri(path, nullptr, nullptr);
+    std::string text = uri ? uri : "";
+    g_free(uri);
+    return text;
+}
+
+void NoPngWarning(png_structp, png_const_charp) { }
+
+void PngFailed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+// The PNG itself. Kept free of objects with destructors, as libpng leaves
+// it by longjmp on failure.
+bool EncodeThumbnail(FILE* out, const CImage& image, const char* uri, const char* mtime)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, NoPngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text text[3] = {};
+    const char* keys[3] = { "Thumb::URI", "Thumb::MTime", "Software" };
+    const char* values[3] = { uri, mtime, "Velmora" };
+    for (int i = 0; i < 3; ++i) {
+        text[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        text[i].key = const_cast<char*>(keys[i]);
+        text[i].text = const_cast<char*>(values[i]);
+    }
+    png_set_text(png, info, text, 3);
+    png_write_info(png, info);
+    // The pixels are held blue, green, red, alpha in memory.
+    png_set_bgr(png);
+    for (i32 y = 0; y < image.height; ++y)
+        png_write_row(png, image.pixels + ptrdiff_t(y) * image.rowBytes);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool WriteInto(int fd, const CImage& image, const std::string& uri, const std::string& mtime)
+{
+    FILE* out = fdopen(fd, "wb");
+    if (!out) {
+        close(fd);
+        return false;
+    }
+    bool written = EncodeThumbnail(out, image, uri.c_str(), mtime.c_str());
+    written = fflush(out) == 0 && written;
+    written = fsync(fileno(out)) == 0 && written;
+    return fclose(out) == 0 && written;
+}
+
+}
+
+std::string DesktopThumbnailPath(const char* path)
+{
+    std::string uri = path ? FileUri(path) : "";
+    if (uri.empty())
+        return "";
+    char* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri.c_str(), -1);
+    std::string name = CacheFolder() + "/thumbnails/normal/" + (md5 ? md5 : "") + ".png";
+    g_free(md5);
+    return name;
+}
+
+eResult WriteDesktopThumbnail(const char* path, const CImage& image)
+{
+    if (!path || path[0] != '/' || !image.pixels || image.width < 1 || image.height < 1)
+        return eBadParameter;
+    struct stat file;
+    std::string uri = FileUri(path);
+    std::string target = DesktopThumbnailPath(path);
+    if (stat(path, &file) != 0 || uri.empty() || target.empty())
+        return eFileIOError;
+    std::string folder = target.substr(0, target.rfind('/'));
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+        return eFileIOError;
+    std::string temporary = target + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return eFileIOError;
+    // The thumbnail shows what the painting looks like: private to its user.
+    bool written = fchmod(fd, 0600) == 0;
+    written = WriteInto(fd, image, uri, std::to_string(i64(file.st_mtime))) && written;
+    if (written && rename(temporary.c_str(), target.c_str()) == 0)
+        return eSuccess;
+    unlink(temporary.c_str());
+    return eFileIOError;
+}

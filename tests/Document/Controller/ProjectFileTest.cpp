@@ -1,0 +1,700 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "Controller/ControllerSupport.h"
+#include "Document/Cells/CPaintCellNav.h"
+#include "Document/Layers/CLayer.h"
+#include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Widgets/CWidget.h"
+#include "support/CellFixtures.h"
+#include "support/FileSizeLimit.h"
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
+#include "support/WholeFiles.h"
+
+using cell_fixtures::SupportScript;
+
+namespace {
+
+constexpr vMessageID kNewPainting = 0xFF000002;
+constexpr vMessageID kSave = 0xFF000003;
+constexpr vMessageID kOpen = 0xFF000004;
+constexpr vMessageID kProjectInfoQuery = 0xFF000005;
+
+// A tool whose settings block is its id, its size and one more word, so a
+// round trip shows that each block reached its own tool.
+class SettingsTool final : public vCToolServices {
+public:
+    explicit SettingsTool(i32 id)
+        : id(id)
+        , size(0.25f + 0.01f * f32(id - 4900))
+    {
+    }
+    u32 HandleMessage(vMessageID, vCCmdTarget*, i64, u32) override { return 0; }
+    u32 GetToolID() const override { return u32(id); }
+    void ResetStrokeCount() override { }
+    void MarkDirty() override { }
+    void SetStrokeCount(u32 count) override { strokes = count; }
+    void SetSize(f32 s) override { size = s; }
+    f32 GetPressureResponse() const override { return 0.5f; }
+    void SetPressureResponse(f32) override { }
+    bool IsCleanable() const override { return false; }
+    bool GetReloadOnColour() const override { return false; }
+    void SetReloadOnColour(bool) override { }
+    u32 GetMirrored() const override { return 0; }
+    void SetMirrored(u32) override { }
+    f32 GetPaintedLength() const override { return 0; }
+    void SetPaintedLength(f32) override { }
+    f32 GetProperty(u32) const override { return 0; }
+    eResult SaveSettings(vCStream* stream) override
+    {
+        eResult result = stream->WriteLong(id);
+        if (result == eSuccess)
+            result = stream->WriteFloat(size);
+        return result == eSuccess ? stream->WriteLong(extra) : result;
+    }
+    eResult LoadSettings(vCStream* stream) override
+    {
+        i32 readID = 0;
+        eResult result = stream->ReadLong(readID);
+        if (result == eSuccess && readID != id)
+            return eInvalidFile;
+        if (result == eSuccess)
+            result = stream->ReadFloat(size);
+        if (result == eSuccess)
+            result = stream->ReadLong(extra);
+        ++loads;
+        return result;
+    }
+    u32 PrepareStroke(CCanvas*, const CStrokePoint*) override { return 0; }
+    u32 BeginStroke(CCanvas*, CStrokeContext*, const CStrokePoint*) override { return 0; }
+    u32 ContinueStroke(CCanvas*, CStrokeContext*, const CStrokePoint*, u32) override { return 0; }
+    u32 EndStroke(CCanvas*, CStrokeContext*, const CStrokePoint*) override { return 0; }
+
+    i32 id;
+    f32 size;
+    i32 extra { 0 };
+    u32 strokes { 0 };
+    i32 loads { 0 };
+};
+
+vCToolServices* MakeSettingsTool(i32 id)
+{
+    return new SettingsTool(id);
+}
+
+vCString Text(const std::string& utf8)
+{
+    vCString text;
+    text.SetFromUtf8(utf8.c_str());
+    return text;
+}
+
+SettingsTool* Tool(CDVXBackbone& backbone, i32 id)
+{
+    return static_cast<SettingsTool*>(backbone.FindTool(id));
+}
+
+// Paint on most cells, different for every seed, every channel used.
+void FillPaint(CLayer* layer, u32 seed)
+{
+    CPaintCellNav nav(layer->GetCellMap());
+    for (i32 y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            u32 h = (u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (seed * 83492791u);
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            if (h % 7 == 0) {
+                nav.SetCell(nullptr);
+                continue;
+            }
+            CPaintCell c { 0x10000000u | (h & 0xEFFFFFFFu), u16(1 + h % 900), u16(h >> 7), u8(h >> 3), u8(h >> 11) };
+            nav.SetCell(&c);
+        }
+    }
+}
+
+// Every cell's ten bytes, empty cells as zeroes.
+std::vector<u8> CellBytes(CLayer* layer)
+{
+    CPaintCellNav nav(static_cast<const CPaintCellMap*>(layer->GetCellMap()));
+    std::vector<u8> bytes;
+    for (i32 y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            CPaintCell* c = nav.NextCell(true);
+            CPaintCell cell = c ? *c : CPaintCell {};
+            const u8* p = reinterpret_cast<const u8*>(&cell);
+            bytes.insert(bytes.end(), p, p + sizeof(CPaintCell));
+        }
+    }
+    return bytes;
+}
+
+CImage8* GrainImage(u32 seed)
+{
+    CImage8* image = new CImage8(32, 24);
+    for (i32 i = 0; i < 32 * 24; ++i)
+        image->pixels[i] = u8((i * 37 + seed * 11) & 0xFF);
+    return image;
+}
+
+CImage* TracingImage()
+{
+    CImage* image = new CImage(40, 30);
+    for (i32 y = 0; y < 30; ++y)
+        for (i32 x = 0; x < 40; ++x)
+            image->PixelRow(y)[x] = CPixel(0xFF000000u | u32(x * 5) << 16 | u32(y * 7) << 8 | 0x33);
+    return image;
+}
+
+// A parsed listing of the independent reader: its lines.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+i32 CountPrefix(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    i32 n = 0;
+    for (const std::string& l : lines)
+        n += l.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+std::string FieldLine(u32 tag)
+{
+    return "field " + std::to_string(tag) + " ";
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetToolMaker(&MakeSettingsTool);
+        cache = env.temp.MakeFolder("cache");
+        const char* saved = getenv("XDG_CACHE_HOME");
+        hadCache = saved != nullptr;
+        savedCache = saved ? saved : "";
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (hadCache)
+            setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+        vCCmdTarget::SetAppTarget(nullptr);
+        for (CImage8* paper : pooledPapers)
+            delete paper;
+    }
+
+    std::unique_ptr<CDVXBackbone> MakeBackbone(i32 width, i32 height)
+    {
+        auto backbone = std::make_unique<CDVXBackbone>();
+        vCCmdTarget::SetAppTarget(backbone.get());
+        EXPECT_EQ(backbone->Init(), eSuccess);
+        CProjectInfo info(width, height, vCString("Painting"), vCString(), nullptr);
+        // Without a view the new painting is made but answered 6; once the
+        // view is there, the painting draws into it and later ones pass.
+        backbone->HandleMessage(kNewPainting, nullptr, i64(intptr_t(&info)), 1);
+        views.push_back(std::make_unique<CWidget>());
+        EXPECT_EQ(backbone->canvas->AttachView(views.back().get()), eSuccess);
+        EXPECT_EQ(backbone->PaintingWidth(), width);
+        return backbone;
+    }
+
+    static u32 Send(CDVXBackbone& backbone, vMessageID id, const std::string& path, const char* name = "Saved")
+    {
+        vCCmdTarget::SetAppTarget(&backbone);
+        CProjectInfo info;
+        info.name = vCString(name);
+        if (!path.empty())
+            info.path.SetFullPath(Text(path));
+        return backbone.HandleMessage(id, nullptr, i64(intptr_t(&info)), 1);
+    }
+
+    std::string Parse(const std::string& path, const std::string& dump = "")
+    {
+        int status = -1;
+        std::vector<std::string> args { path };
+        if (!dump.empty())
+            args.push_back(dump);
+        std::string text = RunPythonScript(SupportScript("project_file.py"), args, &status);
+        EXPECT_EQ(status, 0) << text;
+        return text;
+    }
+
+    std::string Fixture(const std::string& kind)
+    {
+        std::string path = env.temp.Path(kind + ".vlm");
+        int status = -1;
+        std::string text = RunPythonScript(SupportScript("project_fixture.py"), { kind, path }, &status);
+        EXPECT_EQ(status, 0) << text;
+        return path;
+    }
+
+    // A painting of four layers: private and shared paper, a negative
+    // grain depth, blend modes, a hidden layer; the active and second
+    // layers, tracing settings and image, swatches and a chosen tool with
+    // changed settings.
+    void Decorate(CDVXBackbone& backbone)
+    {
+        CCanvas* canvas = backbone.canvas;
+        for (i32 i = 1; i < 4; ++i)
+            ASSERT_EQ(canvas->InsertLayer(i), eSuccess);
+        CImage8* shared = GrainImage(7);
+        shared->pooled = 1;
+        pooledPapers.push_back(shared);
+        for (i32 i = 0; i < 4; ++i) {
+            CLayer* layer = canvas->GetLayer(i);
+            FillPaint(layer, u32(i + 1));
+            layer->SetBlendMode(u32(i * 3));
+            layer->SetOpacity(1.0f - 0.2f * f32(i));
+            layer->SetPaperColour(0xFF000000u | u32(0x102030 * (i + 1)));
+        }
+        canvas->GetLayer(0)->SetPaperImage(GrainImage(1));
+        canvas->GetLayer(1)->SetPaperImage(shared);
+        canvas->GetLayer(2)->SetPaperImage(shared);
+        canvas->GetLayer(2)->SetGrainDepth(-0.375f);
+        canvas->GetLayer(3)->SetVisible(0);
+        canvas->SetActiveLayer(2);
+        canvas->SetSecondLayerIndex(1);
+        canvas->tracingVisible = 1;
+        canvas->tracingOption = 3;
+        canvas->tracingMode = 4;
+        canvas->tracingOpacity = 0.625f;
+        canvas->tracingScale = 1.75f;
+        canvas->tracingValue = -0.5f;
+        canvas->tracingOffset = CIntPoint(-12, 34);
+        canvas->SetTracingImage(TracingImage());
+        canvas->zoom = 3.0f;
+        canvas->rotation = 0.25f;
+        backbone.swatches.Add(CPixel(0xFF6060FF));
+        backbone.swatches.Add(CPixel(0x00FFFFFF));
+        backbone.swatches.Add(CPixel(0x80102030));
+        backbone.currentColour = CPixel(0xFF204060);
+        backbone.currentColourValue = 0.375f;
+        backbone.HandleMessage(0xFF000036, nullptr, 4903, 1);
+        Tool(backbone, 4903)->size = 2.5f;
+        Tool(backbone, 4903)->extra = 77;
+        Tool(backbone, 4914)->extra = -5;
+    }
+
+    ControllerEnvironment env;
+    std::vector<std::unique_ptr<CWidget>> views;
+    std::string cache;
+    bool hadCache { false };
+    std::string savedCache;
+    std::vector<CImage8*> pooledPapers;
+};
+
+TEST_F(ProjectFileTest, SavedPaintingOpensWithEveryCellAndSetting)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    auto first = MakeBackbone(120, 90);
+    Decorate(*first);
+    const std::string saved = env.temp.Path("first.vlm");
+    ASSERT_EQ(Send(*first, kSave, saved), 0u);
+    EXPECT_EQ(first->IsModified(), 0u);
+
+    auto second = MakeBackbone(60, 60);
+    ASSERT_EQ(Send(*second, kOpen, saved, "Reopened"), 0u);
+    CCanvas* a = first->canvas;
+    CCanvas* b = second->canvas;
+    ASSERT_EQ(b->LayerCount(), 4);
+    EXPECT_EQ(second->PaintingWidth(), 120);
+    EXPECT_EQ(second->PaintingHeight(), 90);
+    for (i32 i = 0; i < 4; ++i) {
+        CLayer* la = a->GetLayer(i);
+        CLayer* lb = b->GetLayer(i);
+        EXPECT_EQ(CellBytes(la), CellBytes(lb)) << "layer " << i;
+        EXPECT_EQ(lb->GetBlendMode(), la->GetBlendMode());
+        EXPECT_EQ(lb->GetOpacity(), la->GetOpacity());
+        EXPECT_EQ(lb->GetVisible(), la->GetVisible());
+        EXPECT_EQ(lb->GetPaperColour(), la->GetPaperColour());
+        EXPECT_EQ(lb->GetGrainDepth(), la->GetGrainDepth());
+        ASSERT_EQ(lb->GetPaperImage() != nullptr, la->GetPaperImage() != nullptr) << i;
+        if (la->GetPaperImage()) {
+            EXPECT_EQ(memcmp(lb->GetPaperImage()->pixels, la->GetPaperImage()->pixels, 32 * 24), 0);
+        }
+    }
+    EXPECT_EQ(b->activeLayer, 2);
+    EXPECT_EQ(b->secondLayer, 1);
+    EXPECT_EQ(b->tracingVisible, 1u);
+    EXPECT_EQ(b->tracingOption, 3u);
+    EXPECT_EQ(b->tracingMode, 4u);
+    EXPECT_EQ(b->tracingOpacity, 0.625f);
+    EXPECT_EQ(b->tracingScale, 1.75f);
+    EXPECT_EQ(b->tracingValue, -0.5f);
+    EXPECT_EQ(b->tracingOffset.x, -12);
+    EXPECT_EQ(b->tracingOffset.y, 34);
+    ASSERT_NE(b->tracingImage, nullptr);
+    ASSERT_EQ(b->tracingImage->width, 40);
+    EXPECT_EQ(memcmp(b->tracingImage->pixels, a->tracingImage->pixels, 40 * 30 * 4), 0);
+    ASSERT_EQ(second->swatches.count, 3);
+    EXPECT_EQ(u32(second->swatches[2]), 0x80102030u);
+    EXPECT_EQ(u32(second->currentColour), 0xFF204060u);
+    ASSERT_NE(second->currentTool, nullptr);
+    EXPECT_EQ(second->currentTool->GetToolID(), 4903u);
+    EXPECT_EQ(Tool(*second, 4903)->size, 2.5f);
+    EXPECT_EQ(Tool(*second, 4903)->extra, 77);
+    EXPECT_EQ(Tool(*second, 4914)->extra, -5);
+    // The view is fitted afresh, not taken from the file.
+    EXPECT_EQ(b->rotation, 0.0f);
+    EXPECT_NE(b->zoom, 3.0f);
+    // The painting keeps the name the open was given, and its file.
+    EXPECT_TRUE(second->projectInfo.name == "Reopened");
+    EXPECT_TRUE(second->projectInfo.path.GetFullPath() == Text(saved));
+    EXPECT_EQ(second->IsModified(), 0u);
+
+    // Saved again under the first name, the reopened painting gives the
+    // same bytes; so does a save of the first painting once more.
+    const std::string again = env.temp.Path("again.vlm");
+    ASSERT_EQ(Send(*second, kSave, again), 0u);
+    const std::string twice = env.temp.Path("twice.vlm");
+    ASSERT_EQ(Send(*first, kSave, twice), 0u);
+    EXPECT_EQ(ReadFileBytes(saved), ReadFileBytes(twice));
+    std::vector<std::string> one = Lines(Parse(saved));
+    std::vector<std::string> two = Lines(Parse(again));
+    // The preview is the lit screen image, which the reopened painting
+    // has drawn and the first never did; everything else is equal.
+    auto withoutPreview = [](std::vector<std::string> lines) {
+        std::vector<std::string> kept;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind(FieldLine(0xFF003081), 0) == 0 || lines[i].rfind("png 4278202497", 0) == 0
+                || lines[i].rfind("end ", 0) == 0)
+                continue;
+            kept.push_back(lines[i]);
+        }
+        return kept;
+    };
+    EXPECT_EQ(withoutPreview(one), withoutPreview(two));
+}
+
+TEST_F(ProjectFileTest, FileHoldsTheFieldsInTheirOrder)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    auto backbone = MakeBackbone(120, 90);
+    Decorate(*backbone);
+    const std::string path = env.temp.Path("layout.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, path, "Blue Hills"), 0u);
+    std::vector<std::string> lines = Lines(Parse(path));
+    ASSERT_GE(lines.size(), 3u);
+    // "Quillmoor Project file. " and "Velmora", each with LF CR.
+    EXPECT_EQ(lines[0], "lines 5175696c6c6d6f6f722050726f6a6563742066696c652e200a0d 56656c6d6f72610a0d");
+    EXPECT_EQ(lines[1], "version " + std::to_string(0x00020500));
+    std::vector<u32> order;
+    for (const std::string& l : lines)
+        if (l.rfind("field ", 0) == 0)
+            order.push_back(u32(std::stoul(l.substr(6))));
+    std::vector<u32> expected { 0xFF003002, 0xFF003081 };
+    for (i32 i = 0; i < 15; ++i)
+        expected.push_back(0xFF003082);
+    for (u32 tag : { 0xFF003003u, 0xFF00308Eu, 0xFF003004u, 0xFF003083u, 0xFF003084u, 0xFF003085u })
+        expected.push_back(tag);
+    for (i32 i = 0; i < 4; ++i)
+        expected.push_back(0xFF003086);
+    for (u32 tag : { 0xFF00308Bu, 0xFF00308Cu, 0xFF00300Fu, 0xFF003010u, 0xFF003012u, 0xFF003090u, 0xFF003091u,
+             0xFF003092u, 0xFF003093u, 0xFF003011u, 0xFF00308Fu })
+        expected.push_back(tag);
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(Has(lines, "document Blue Hills 120 90"));
+    EXPECT_TRUE(Has(lines, "swatches 3 FF6060FF 00FFFFFF 80102030"));
+    EXPECT_TRUE(Has(lines, "png " + std::to_string(0xFF003011u) + " 40 30 RGBA"));
+    // Shared or private, each layer with paper carries its own copy.
+    EXPECT_EQ(CountPrefix(lines, "layer 1 "), 3);
+    EXPECT_EQ(CountPrefix(lines, "layer 0 "), 1);
+    EXPECT_EQ(lines.back(), "end " + std::to_string(ReadFileBytes(path).size()) + " "
+            + std::to_string(ReadFileBytes(path).size()));
+}
+
+TEST_F(ProjectFileTest, PreviewLongerSideIsAtMostTwoHundred)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    struct Case {
+        i32 width, height;
+        const char* preview;
+    };
+    const Case cases[] = { { 1600, 1200, "200 150" }, { 150, 100, "150 100" }, { 2000, 50, "200 5" } };
+    for (const Case& k : cases) {
+        auto backbone = MakeBackbone(k.width, k.height);
+        FillPaint(backbone->canvas->GetLayer(0), 3);
+        const std::string path = env.temp.Path("preview.vlm");
+        ASSERT_EQ(Send(*backbone, kSave, path), 0u);
+        const std::string dump = env.temp.Path("field");
+        std::vector<std::string> lines = Lines(Parse(path, dump));
+        EXPECT_TRUE(Has(lines, "png " + std::to_string(0xFF003081u) + " " + k.preview + " RGBA"))
+            << k.width << " x " << k.height;
+        if (OracleAvailable(MissingTool("pngcheck"))) {
+            int status = -1;
+            std::string out = RunCommand(
+                "pngcheck " + Quote(dump + std::to_string(0xFF003081u) + ".png") + " 2>&1", &status);
+            EXPECT_EQ(status, 0) << out;
+        }
+    }
+}
+
+TEST_F(ProjectFileTest, FieldsWithNothingToHoldAreLeftOut)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    auto backbone = MakeBackbone(80, 60);
+    CCanvas* canvas = backbone->canvas;
+    for (i32 i = 1; i < 3; ++i)
+        ASSERT_EQ(canvas->InsertLayer(i), eSuccess);
+    CImage8* shared = GrainImage(3);
+    shared->pooled = 1;
+    pooledPapers.push_back(shared);
+    for (i32 i = 0; i < 3; ++i)
+        canvas->GetLayer(i)->SetPaperImage(shared);
+    backbone->HandleMessage(0xFF000037, nullptr, 0, 1);
+    ASSERT_EQ(canvas->tracingImage, nullptr);
+    ASSERT_EQ(backbone->swatches.count, 0);
+    const std::string path = env.temp.Path("bare.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, path), 0u);
+    std::vector<std::string> lines = Lines(Parse(path));
+    EXPECT_EQ(CountPrefix(lines, FieldLine(0xFF003011)), 0);
+    EXPECT_EQ(CountPrefix(lines, FieldLine(0xFF00308F)), 0);
+    EXPECT_EQ(CountPrefix(lines, FieldLine(0xFF003004)), 0);
+    EXPECT_EQ(CountPrefix(lines, "layer 1 "), 3);
+
+    // And the bare file opens to the same bare painting.
+    auto reader = MakeBackbone(60, 60);
+    reader->swatches.Add(CPixel(0xFF010203));
+    ASSERT_EQ(Send(*reader, kOpen, path), 0u);
+    EXPECT_EQ(reader->canvas->LayerCount(), 3);
+    EXPECT_EQ(reader->canvas->tracingImage, nullptr);
+}
+
+TEST_F(ProjectFileTest, OlderFilesOpenIntoTheirOneLayer)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    struct Case {
+        const char* kind;
+        i32 tool;
+    };
+    // Tool index 6 is the palette knife; 9 is past the table, the oil.
+    for (const Case& k : { Case { "dravemox", 4905 }, Case { "velmora-older", 4900 } }) {
+        auto backbone = MakeBackbone(100, 100);
+        ASSERT_EQ(Send(*backbone, kOpen, Fixture(k.kind)), 0u) << k.kind;
+        ASSERT_EQ(backbone->PaintingWidth(), 60);
+        ASSERT_NE(backbone->currentTool, nullptr);
+        EXPECT_EQ(backbone->currentTool->GetToolID(), u32(k.tool)) << k.kind;
+        EXPECT_EQ(Tool(*backbone, k.tool)->size, 2.5f);
+        EXPECT_EQ(u32(backbone->currentColour), 0xFF123456u);
+        CLayer* layer = backbone->canvas->GetLayer(0);
+        EXPECT_EQ(layer->GetPaperColour(), 0xFFEEDDCCu);
+        EXPECT_EQ(layer->GetGrainDepth(), 1.0f);
+        EXPECT_EQ(layer->GetPaperGloss(), 0.0f);
+        std::vector<u8> bytes = CellBytes(layer);
+        auto cell = [&](i32 x, i32 y) {
+            CPaintCell c;
+            memcpy(&c, &bytes[size_t(y * 60 + x) * sizeof(CPaintCell)], sizeof c);
+            return c;
+        };
+        EXPECT_EQ(cell(1, 1).thickness, 256);
+        EXPECT_EQ(cell(2, 2).thickness, 0);
+        EXPECT_EQ(cell(5, 7).thickness, 0x0909 / 3);
+        EXPECT_EQ(cell(4, 6).colour, 0xFF040640u);
+        // Where the colour image is clear the cell keeps what the relief
+        // gave it and takes the clear pixel's colour.
+        EXPECT_EQ(cell(5, 6).colour >> 24, 0u);
+        EXPECT_EQ(cell(9, 3).gloss, 36);
+        EXPECT_EQ(cell(0, 3).gloss, 0);
+    }
+}
+
+TEST_F(ProjectFileTest, DamagedHeadersAndDocumentsLeaveThePaintingAlone)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    CCanvas::SetMaxCanvasArea(4000000);
+    struct Case {
+        const char* kind;
+        u32 answer;
+    };
+    const Case cases[] = { { "other-product", 17 }, { "no-space", 17 }, { "doc-49x600", 17 },
+        { "doc-800x32001", 17 }, { "no-document", 17 }, { "doc-huge", 5 } };
+    auto backbone = MakeBackbone(70, 50);
+    FillPaint(backbone->canvas->GetLayer(0), 9);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    backbone->HandleMessage(0xFF00000D, nullptr, 0, 1);
+    const std::vector<u8> cells = CellBytes(backbone->canvas->GetLayer(0));
+    for (const Case& k : cases) {
+        EXPECT_EQ(Send(*backbone, kOpen, Fixture(k.kind)), k.answer) << k.kind;
+        EXPECT_EQ(backbone->PaintingWidth(), 70) << k.kind;
+        EXPECT_EQ(CellBytes(backbone->canvas->GetLayer(0)), cells) << k.kind;
+        EXPECT_TRUE(backbone->projectInfo.path.GetFullPath() == Text(own)) << k.kind;
+        EXPECT_TRUE(backbone->projectInfo.name == "Mine");
+        EXPECT_EQ(backbone->IsModified(), 1u);
+    }
+    CCanvas::SetMaxCanvasArea(0);
+}
+
+TEST_F(ProjectFileTest, LaterFailuresLeaveAnUntitledModifiedPainting)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    struct Case {
+        const char* kind;
+        u32 answer;
+    };
+    // A second document record, a layer running past the end, an older
+    // image of the wrong size: each after the painting was replaced.
+    for (const Case& k : { Case { "two-documents", 17 }, Case { "broken-layer", 17 },
+             Case { "older-wrong-size", 17 } }) {
+        auto backbone = MakeBackbone(70, 50);
+        const std::string own = env.temp.Path("own.vlm");
+        ASSERT_EQ(Send(*backbone, kSave, own), 0u);
+        EXPECT_EQ(Send(*backbone, kOpen, Fixture(k.kind)), k.answer) << k.kind;
+        EXPECT_EQ(backbone->PaintingWidth(), 60) << k.kind;
+        EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty()) << k.kind;
+        EXPECT_EQ(backbone->IsModified(), 1u) << k.kind;
+        // So the next save asks where to go rather than overwrite a file.
+        EXPECT_EQ(Send(*backbone, kSave, ""), 2u);
+    }
+}
+
+TEST_F(ProjectFileTest, UnknownToolBlockIsSkippedAndNonNumbersKeepTheOldValue)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    auto backbone = MakeBackbone(70, 50);
+    ASSERT_EQ(Send(*backbone, kOpen, Fixture("tool-4907")), 0u);
+    EXPECT_EQ(u32(backbone->currentColour), 0xFF0A0B0Cu);
+    EXPECT_EQ(backbone->canvas->tracingOpacity, 0.5f);
+    EXPECT_EQ(backbone->canvas->tracingScale, 0.75f);
+    for (vCToolServices* tool : backbone->tools)
+        EXPECT_EQ(static_cast<SettingsTool*>(tool)->loads, 0);
+}
+
+TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheRecord)
+{
+    auto backbone = MakeBackbone(300, 200);
+    for (i32 i = 1; i < 3; ++i)
+        ASSERT_EQ(backbone->canvas->InsertLayer(i), eSuccess);
+    const std::string path = env.temp.Path("kept.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, path, "Before"), 0u);
+    const std::vector<u8> before = ReadFileBytes(path);
+    for (i32 i = 0; i < 3; ++i)
+        FillPaint(backbone->canvas->GetLayer(i), u32(i + 20));
+    backbone->HandleMessage(0xFF00000D, nullptr, 0, 1);
+    const std::string other = env.temp.Path("other.vlm");
+    {
+        FileSizeLimit limit(before.size() + 4096);
+        ASSERT_TRUE(limit.set);
+        u32 answer = Send(*backbone, kSave, path, "After");
+        EXPECT_EQ(answer, 16u);
+        EXPECT_EQ(Send(*backbone, kSave, other, "After"), 16u);
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_FALSE(PathExists(other));
+    EXPECT_TRUE(backbone->projectInfo.name == "Before");
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath() == Text(path));
+    EXPECT_EQ(backbone->IsModified(), 1u);
+    // Nothing was left beside the file.
+    i32 entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(env.temp.Path()))
+        entries += entry.path().extension() == ".tmp";
+    EXPECT_EQ(entries, 0);
+}
+
+TEST_F(ProjectFileTest, DialogPathGoesIntoTheRecordAndCancelWritesNothing)
+{
+    auto backbone = MakeBackbone(80, 60);
+    const std::string folder = env.temp.MakeFolder("picked");
+    vPlatformHeadless::DialogAnswer cancel;
+    cancel.cancel = true;
+    env.platform.QueueDialogAnswer(cancel);
+    EXPECT_EQ(Send(*backbone, kSave, ""), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty());
+
+    vPlatformHeadless::DialogAnswer pick;
+    pick.path = folder;
+    pick.typedName = "chosen.vlm";
+    env.platform.QueueDialogAnswer(pick);
+    ASSERT_EQ(Send(*backbone, kSave, ""), 0u);
+    const std::string chosen = folder + "/chosen.vlm";
+    EXPECT_TRUE(PathExists(chosen));
+    CProjectInfo* record = nullptr;
+    backbone->HandleMessage(kProjectInfoQuery, nullptr, i64(intptr_t(&record)), 0);
+    ASSERT_EQ(record, &backbone->projectInfo);
+    EXPECT_TRUE(record->path.GetFullPath() == Text(chosen));
+    // The record itself saves without asking again.
+    size_t dialogs = env.platform.GetDialogs().size();
+    vCCmdTarget::SetAppTarget(backbone.get());
+    EXPECT_EQ(backbone->HandleMessage(kSave, nullptr, i64(intptr_t(record)), 1), 0u);
+    EXPECT_EQ(env.platform.GetDialogs().size(), dialogs);
+
+    // Opening through the dialog reads the picked file once.
+    auto reader = MakeBackbone(90, 90);
+    vPlatformHeadless::DialogAnswer open;
+    open.path = chosen;
+    env.platform.QueueDialogAnswer(open);
+    ASSERT_EQ(Send(*reader, kOpen, ""), 0u);
+    EXPECT_EQ(reader->PaintingWidth(), 80);
+    EXPECT_TRUE(reader->projectInfo.path.GetFullPath() == Text(chosen));
+    env.platform.QueueDialogAnswer(cancel);
+    EXPECT_EQ(Send(*reader, kOpen, ""), 2u);
+    EXPECT_EQ(reader->PaintingWidth(), 80);
+}
+
+TEST_F(ProjectFileTest, SaveLeavesADesktopThumbnail)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    auto backbone = MakeBackbone(400, 250);
+    FillPaint(backbone->canvas->GetLayer(0), 5);
+    backbone->canvas->Render(backbone->canvas->displayImage, true, -1);
+    const std::string path = env.temp.Path("with thumb é.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, path), 0u);
+    const char* check = R"(
+import hashlib, os, sys, urllib.parse
+from PIL import Image
+path, cache = sys.argv[1], sys.argv[2]
+uri = 'file://' + urllib.parse.quote(path)
+thumb = os.path.join(cache, 'thumbnails', 'normal', hashlib.md5(uri.encode()).hexdigest() + '.png')
+img = Image.open(thumb)
+img.load()
+print(img.size[0], img.size[1], img.info.get('Thumb::URI') == uri,
+      img.info.get('Thumb::MTime') == str(int(os.stat(path).st_mtime)), oct(os.stat(thumb).st_mode & 0o777))
+)";
+    int status = -1;
+    std::string out = RunPythonCode(check, { path, cache }, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "128 80 True True 0o600\n");
+    // A thumbnail that cannot be written (its cache is a file) costs the
+    // save nothing.
+    const std::string blocked = env.temp.Write("blocked", "a file, not a folder");
+    setenv("XDG_CACHE_HOME", blocked.c_str(), 1);
+    const std::string second = env.temp.Path("second.vlm");
+    EXPECT_EQ(Send(*backbone, kSave, second), 0u);
+    EXPECT_TRUE(PathExists(second));
+}
+
+}

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Builds project files byte by byte with struct, from the file layout
+alone: two 8-bit lines ending LF CR, a u32 version word, then fields
+{u32 tag; i64 length; payload}, all little-endian. Images inside fields are
+PNG files made by Pillow.
+
+  project_fixture.py KIND OUT
+
+KIND is one of the fixtures below; each is described where it is built.
+"""
+import io
+import struct
+import sys
+
+from PIL import Image
+
+HEADER = b'Quillmoor Project file. '
+CURRENT = 0x00020500
+
+
+def line(text):
+    return text + b'\n\r'
+
+
+def field(tag, payload):
+    return struct.pack('<Iq', tag, len(payload)) + payload
+
+
+def document(width, height, name='Old'):
+    return field(0xFF003002, (name + '\0').encode('utf-16-le') + struct.pack('<ii', width, height))
+
+
+def png(image):
+    out = io.BytesIO()
+    image.save(out, 'PNG')
+    return out.getvalue()
+
+
+def start(product=b'Velmora', version=CURRENT, header=HEADER):
+    return line(header) + line(product) + struct.pack('<I', version)
+
+
+# The older painting: 60 x 50, tool index 6, size 250 hundredths, paper
+# colour, grain depth 7.5 (kept as 1), paper gloss -2 (kept as 0), and the
+# three images of the single layer:
+#  colour: (x, y) = 0xFF000000 | (x << 16) | (y << 8) | 0x40 where x + y is
+#          even, alpha 0 elsewhere;
+#  relief: low 16 bits 0x0300 at (1, 1), 0x0002 at (2, 2) (a thickness of
+#          0), 0x0909 elsewhere (thickness 771);
+#  gloss:  alpha (x * 4) & 0xFF.
+def older_fields(tool_index):
+    w, h = 60, 50
+    colour = Image.new('RGBA', (w, h))
+    relief = Image.new('RGBA', (w, h))
+    gloss = Image.new('RGBA', (w, h))
+    for y in range(h):
+        for x in range(w):
+            a = 255 if (x + y) % 2 == 0 else 0
+            colour.putpixel((x, y), (x, y, 0x40, a))
+            low = 0x0909
+            if (x, y) == (1, 1):
+                low = 0x0300
+            elif (x, y) == (2, 2):
+                low = 0x0002
+            relief.putpixel((x, y), (0, low >> 8, low & 0xFF, 255))
+            gloss.putpixel((x, y), (10, 20, 30, (x * 4) & 0xFF))
+    return (document(w, h) + field(0xFF003003, struct.pack('<I', 0xFF123456))
+            + field(0xFF003004, struct.pack('<i', tool_index))
+            + field(0xFF003005, struct.pack('<i', 250))
+            + field(0xFF003007, struct.pack('<I', 0xFFEEDDCC))
+            + field(0xFF003008, struct.pack('<f', 7.5))
+            + field(0xFF003009, struct.pack('<f', -2.0))
+            + field(0xFF00300A, struct.pack('<f', 3.0))
+            + field(0xFF00300B, png(colour)) + field(0xFF00300C, png(relief))
+            + field(0xFF00300D, png(gloss)) + field(0xFF00300E, b'skip'))
+
+
+def build(kind):
+    if kind == 'dravemox':
+        return start(b'Dravemox', 0x00010000) + older_fields(6)
+    if kind == 'velmora-older':
+        # The product's own name with another version word is the older format.
+        return start(b'Velmora', 0x00010203) + older_fields(9)
+    if kind == 'older-wrong-size':
+        wrong = Image.new('RGBA', (59, 50), (1, 2, 3, 255))
+        return start(b'Dravemox', 1) + document(60, 50) + field(0xFF00300C, png(wrong)) + field(
+            0xFF003003, struct.pack('<I', 0xFF00FF00))
+    if kind == 'other-product':
+        return start(b'Velmoraa') + document(60, 50)
+    if kind == 'no-space':
+        return start(header=b'Quillmoor Project file.') + document(60, 50)
+    if kind == 'doc-49x600':
+        return start() + document(49, 600)
+    if kind == 'doc-800x32001':
+        return start() + document(800, 32001)
+    if kind == 'doc-huge':
+        return start() + document(32000, 32000)
+    if kind == 'two-documents':
+        return start() + document(60, 50) + document(70, 50)
+    if kind == 'no-document':
+        return start() + field(0xFF003003, struct.pack('<I', 0xFF00FF00))
+    if kind == 'tool-4907':
+        # A settings block of a tool nobody has, then fields that must still
+        # be read: the colour and a tracing opacity that is no number (the
+        # old value stays) and a tracing scale that is one.
+        block = struct.pack('<i', 4907) + b'\x01' * 40
+        return (start() + document(60, 50) + field(0xFF003082, block)
+                + field(0xFF003003, struct.pack('<I', 0xFF0A0B0C))
+                + field(0xFF003090, struct.pack('<f', float('nan')))
+                + field(0xFF003091, struct.pack('<f', 0.75)))
+    if kind == 'broken-layer':
+        # A good document record, then a layer record whose length runs past
+        # the end of the file.
+        return start() + document(60, 50) + struct.pack('<Iq', 0xFF003086, 1 << 40) + b'\0' * 16
+    raise SystemExit('unknown fixture ' + kind)
+
+
+def main():
+    data = build(sys.argv[1])
+    with open(sys.argv[2], 'wb') as out:
+        out.write(data)
+
+
+if __name__ == '__main__':
+    main()

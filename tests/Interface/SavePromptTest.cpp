@@ -1,0 +1,175 @@
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+
+#include "Interface/InterfaceMessages.h"
+#include "support/InterfaceRig.h"
+#include "support/TestText.h"
+
+// The save question between a command and the document controller: the
+// three answers resume or end what the user was doing.
+
+namespace {
+
+class SavePrompt : public InterfaceRig {
+protected:
+    void SetUp() override
+    {
+        InterfaceRig::SetUp();
+        // A painting saved before, with changes since.
+        saved.path = vCFRef(Utf8String("/tmp/velmora-prompt/sky.vlmr"));
+        saved.name = Utf8String("sky");
+        controller.current = &saved;
+        controller.modified = 1;
+        controller.calls.clear();
+    }
+
+    CProjectInfo saved;
+};
+
+}
+
+TEST_F(SavePrompt, SaveThenQuit)
+{
+    EXPECT_EQ(Send(kPromptSaveMessage, kPendingQuit), 0u);
+    auto saves = controller.CallsOf(kSavePaintingMessage);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].path, "/tmp/velmora-prompt/sky.vlmr");
+    EXPECT_EQ(saves[0].name, "sky");
+    EXPECT_EQ(app->quits, 1);
+}
+
+TEST_F(SavePrompt, FailedSaveKeepsRunningAndAnswersItsCode)
+{
+    controller.saveResult = eFileIOError;
+    EXPECT_EQ(Send(kPromptSaveMessage, kPendingQuit), u32(eFileIOError));
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
+    EXPECT_EQ(app->quits, 0);
+    EXPECT_EQ(controller.modified, 1u) << "the work is still there to save";
+}
+
+TEST_F(SavePrompt, UnknownActionOnlySaves)
+{
+    EXPECT_EQ(Send(kPromptSaveMessage, 7), 0u);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
+    EXPECT_EQ(app->quits, 0);
+    EXPECT_EQ(Send(kPromptDontSaveMessage, 7), 0u);
+    EXPECT_EQ(app->quits, 0);
+}
+
+// The painting counts as unchanged before the quit, so the quit does not
+// ask a second time.
+TEST_F(SavePrompt, DontSaveClearsTheModifiedFlagThenQuits)
+{
+    int modifiedAtQuit = -1;
+    controller.answer = [&](const RecordingController::Call&) -> i64 { return -1; };
+    EXPECT_EQ(Send(kPromptDontSaveMessage, kPendingQuit), 0u);
+    auto sets = controller.CallsOf(kModifiedFlagMessage);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].isSet, 1u);
+    modifiedAtQuit = int(controller.modified);
+    EXPECT_EQ(modifiedAtQuit, 0);
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 0);
+    EXPECT_TRUE(Questions().asked.empty());
+}
+
+TEST_F(SavePrompt, CancelDoesNothingAndForgetsThePendingFile)
+{
+    Backdrop().pendingOpenPath = vCFRef(Utf8String("/tmp/velmora-prompt/other.vlmr"));
+    EXPECT_EQ(Send(kPromptCancelMessage, kPendingOpen), 0u);
+    EXPECT_TRUE(controller.calls.empty());
+    EXPECT_EQ(app->quits, 0);
+    EXPECT_TRUE(Backdrop().pendingOpenPath.GetFullPath().IsEmpty());
+}
+
+// An open interrupted by the question takes its file once the answer
+// comes; any other resumed action drops it.
+TEST_F(SavePrompt, PendingFileOpensAfterTheAnswerAndOnlyThen)
+{
+    vCFRef other(Utf8String("/tmp/velmora-prompt/other.vlmr"));
+    Questions().answers.push_back(eQuestionAnswer::kSecond);
+    EXPECT_EQ(Backdrop().OpenPainting(&other, 0), eSuccess);
+    ASSERT_EQ(Questions().asked.size(), 1u);
+    EXPECT_EQ(Questions().asked[0].firstButton, "Save");
+    EXPECT_EQ(Questions().asked[0].secondButton, "Don't Save");
+    EXPECT_EQ(Questions().asked[0].cancelButton, "Cancel");
+    auto opens = controller.CallsOf(kOpenPaintingMessage);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].path, "/tmp/velmora-prompt/other.vlmr");
+    EXPECT_EQ(opens[0].name, "other");
+    EXPECT_TRUE(Backdrop().pendingOpenPath.GetFullPath().IsEmpty());
+    EXPECT_TRUE(platform.GetDialogs().empty()) << "no dialog for a file already chosen";
+
+    Backdrop().pendingOpenPath = other;
+    controller.modified = 1;
+    EXPECT_EQ(Send(kPromptDontSaveMessage, kPendingQuit), 0u);
+    EXPECT_TRUE(Backdrop().pendingOpenPath.GetFullPath().IsEmpty());
+    Backdrop().pendingOpenPath = other;
+    EXPECT_EQ(Send(kPromptSaveMessage, kPendingNew), 0u);
+    EXPECT_TRUE(Backdrop().pendingOpenPath.GetFullPath().IsEmpty());
+}
+
+// The question's three buttons reach the three answers with the pending
+// action unchanged, and the question itself answers 0.
+TEST_F(SavePrompt, QuestionAnswersGoThroughTheThreeMessages)
+{
+    struct Case {
+        eQuestionAnswer answer;
+        int saves;
+        int quits;
+        u32 modifiedAfter;
+    };
+    const Case cases[] = {
+        { eQuestionAnswer::kFirst, 1, 1, 0 },
+        { eQuestionAnswer::kSecond, 0, 1, 0 },
+        { eQuestionAnswer::kCancel, 0, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        controller.calls.clear();
+        controller.modified = 1;
+        app->quits = 0;
+        Questions().answers.push_back(c.answer);
+        EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+        EXPECT_EQ(Backdrop().savedModified, 1u);
+        EXPECT_EQ(controller.Count(kSavePaintingMessage), c.saves);
+        EXPECT_EQ(app->quits, c.quits);
+        EXPECT_EQ(controller.modified, c.modifiedAfter);
+    }
+    EXPECT_EQ(Questions().asked.size(), 3u);
+}
+
+// Without a question to show, the caller hears so and nothing is lost.
+TEST_F(SavePrompt, UnshowableQuestionAnswersCreateFailed)
+{
+    Questions().fails = true;
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), u32(eCreateFailed));
+    EXPECT_EQ(app->quits, 0);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 0);
+    controller.answer = [](const RecordingController::Call& call) -> i64 {
+        return call.id == kModifiedFlagMessage ? i64(eFileIOError) : -1;
+    };
+    Questions().fails = false;
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), u32(eFileIOError)) << "a failing query is answered";
+    EXPECT_TRUE(Questions().asked.empty());
+}
+
+// Ctrl+Q on a painting with changes asks; the quit resumed in the answer
+// closes the window once the key's event has returned, not under it.
+TEST_F(SavePrompt, CtrlQAsksAndTheAnswerClosesTheWindowAfterTheKey)
+{
+    app->quitForReal = true;
+    Questions().answers.push_back(eQuestionAnswer::kCancel);
+    Host().InjectKey(GDK_KEY_q, true, kModCommand);
+    EXPECT_EQ(app->quits, 1);
+    ASSERT_EQ(Questions().asked.size(), 1u);
+    EXPECT_NE(CAppBase::GetMainWindow(), nullptr) << "cancel keeps it running";
+
+    Questions().answers.push_back(eQuestionAnswer::kSecond);
+    Host().InjectKey(GDK_KEY_q, true, kModCommand);
+    EXPECT_EQ(app->quits, 3) << "asked, then resumed";
+    EXPECT_EQ(Questions().asked.size(), 2u);
+    EXPECT_EQ(CAppBase::GetMainWindow(), nullptr);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 0);
+    app->backdrop = nullptr;
+}
