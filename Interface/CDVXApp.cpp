@@ -6,6 +6,7 @@
 #include "Document/Controller/CDVXBackbone.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/CStartupTrace.h"
+#include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Core/CPtrGuard.h"
 #include "Vorlik/Core/CTimer.h"
@@ -76,6 +77,8 @@ CDVXApp::~CDVXApp()
     vCArray<CWindowBase*>& list = CWindowBase::GetWindowList();
     while (list.count > 0)
         list[list.count - 1]->Dispose();
+    if (documentController && GetToolBackbone() == documentController)
+        SetToolBackbone(nullptr);
     delete documentController;
     documentController = nullptr;
 }
@@ -142,6 +145,8 @@ eResult CDVXApp::InitInstance(const vCString& documentPath)
     documentController = NewDocumentController();
     if (!documentController)
         return eCreateFailed;
+    // The tools read the colour from the controller.
+    SetToolBackbone(documentController);
     SetAppTarget(documentController);
     SetViewTarget(backdrop);
 
