@@ -8,7 +8,7 @@ Usage: velmora_session.py --exe <velmora> --closer <send_close_request>
 Parts: paint (start, stroke, undo and redo, the quit question, closing
 without saving), files (saving through the file chooser, reopening, a second
 launch handing over a file), damaged (bundle copies without or with damaged
-resource files). Exits 0 when every check of the part holds; prints what
+resource files), alone (no session bus). Exits 0 when every check of the part holds; prints what
 failed otherwise. Re-runs itself inside dbus-run-session when no session
 bus of its own was made for it."""
 
@@ -228,7 +228,6 @@ def start_and_wait(session, *files):
     program = session.start(session.options.exe, *files)
     window = session.main_window(program)
     session.usable(program)
-    session.wait_gone_splash = None
     wait_for(lambda: not visible_windows(klass=SPLASH_CLASS), 20, "the splash to go")
     return program, window
 
@@ -359,7 +358,19 @@ def damaged_part(session):
         check(not visible_windows(pid=program.pid), label + ": a window is left")
 
 
-PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part}
+def alone_part(session):
+    """Without a session bus the program runs on its own and says so; a
+    close request on an unchanged painting ends it with 0 and no question."""
+    session.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    program, window = start_and_wait(session)
+    check("no D-Bus session bus" in session.output(program), "nothing said about running alone:\n"
+          + session.output(program))
+    run([session.options.closer, window])
+    check(session.ended(program) == 0, "closing an unchanged painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part}
 
 
 def main():
