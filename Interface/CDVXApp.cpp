@@ -186,13 +186,15 @@ eResult CDVXApp::InitInstance(const vCString& documentPath)
     return eSuccess;
 }
 
-// Later matches win; with none the default variant stays.
+// Later matches win; with none the default variant stays. A text missing
+// from the table matches nothing, not even another missing one.
 void CDVXApp::PickLanguageVariant()
 {
     vCString current = AppText(kCurrentLanguageText);
+    if (current.IsEmpty() || current.Left(2) == "%%")
+        return;
     for (vStringID id = kFirstVariantText; id <= kLastVariantText; ++id) {
-        vCString variant = AppText(id);
-        if (!current.IsEmpty() && !variant.IsEmpty() && variant == current)
+        if (AppText(id) == current)
             languageVariant = id;
     }
 }

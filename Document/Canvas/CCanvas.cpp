@@ -328,10 +328,11 @@ eResult CCanvas::Render(CImage* target, bool wholeImage, i32 layerIndex)
 }
 
 // What a stroke step painted must reach the screen too: the view over
-// those cells is redrawn, not only the display image lit.
+// those cells is redrawn, not only the display image lit. A preview canvas
+// shows its image its own way.
 eResult CCanvas::RenderRect(const CIntRect* rect, u32 flag)
 {
-    if (rect && viewWidget)
+    if (rect && viewWidget && !IsProxy())
         return RenderRect(*rect, flag != 0);
     return displayImage ? Render(displayImage, false, -1) : eSuccess;
 }

@@ -279,20 +279,23 @@ struct VariantCase {
 };
 
 // The variant is the last of 3000000050..57 equal to the current language,
-// else the first.
+// else the first; missing texts match nothing.
 TEST_F(AppTest, LanguageVariantIsTheLastMatchingKey)
 {
     const VariantCase cases[] = {
         { "equal to 52", { { 3000000049, "zz" }, { 3000000050, "en" }, { 3000000052, "zz" } }, 3000000052 },
         { "equal to none", { { 3000000049, "zz" }, { 3000000050, "en" } }, 3000000050 },
         { "equal to 51 and 55", { { 3000000049, "zz" }, { 3000000051, "zz" }, { 3000000055, "zz" } }, 3000000055 },
+        { "missing, like 53", { { 3000000049, nullptr }, { 3000000053, nullptr } }, 3000000050 },
     };
     for (const VariantCase& c : cases) {
         SCOPED_TRACE(c.label);
         MakeApp().editStrings = [&c](vCStringTable& table) {
             for (const auto& [id, text] : c.strings) {
                 table.RemoveString(id);
-                ASSERT_EQ(table.AddString(id, vCString(text), vCString("")), eSuccess);
+                if (text) {
+                    ASSERT_EQ(table.AddString(id, vCString(text), vCString("")), eSuccess);
+                }
             }
         };
         ASSERT_EQ(Start(), eSuccess);
