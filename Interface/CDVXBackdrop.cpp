@@ -54,12 +54,21 @@ CDVXBackdrop::~CDVXBackdrop()
     }
 }
 
+eResult CDVXBackdrop::LoadByName(const vCString& recordName) { return GetFromRes(recordName, nullptr, nullptr); }
+
 // The tree holds text (the hint), so the font library must be up first.
-eResult CDVXBackdrop::LoadByName(const vCString& recordName)
+eResult CDVXBackdrop::GetFromRes(u32 id, vCStream* stream, vCResourceDirectory* directory)
 {
     if (eResult result = InitFontLibrary(); result != eSuccess)
         return result;
-    return GetFromRes(recordName, nullptr, nullptr);
+    return CBackdrop::GetFromRes(id, stream, directory);
+}
+
+eResult CDVXBackdrop::GetFromRes(const vCString& recordName, vCStream* stream, vCResourceDirectory* directory)
+{
+    if (eResult result = InitFontLibrary(); result != eSuccess)
+        return result;
+    return CBackdrop::GetFromRes(recordName, stream, directory);
 }
 
 // Steps that fail end the build with their code; what was made before

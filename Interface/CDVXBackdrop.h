@@ -72,6 +72,9 @@ public:
     // Loads the root from the application's resource file by record name
     // ("Velmora" for the main window).
     eResult LoadByName(const vCString& recordName);
+    // Either load starts the font library first: the tree holds text.
+    eResult GetFromRes(u32 id, vCStream* stream, vCResourceDirectory* directory) override;
+    eResult GetFromRes(const vCString& recordName, vCStream* stream, vCResourceDirectory* directory) override;
 
     u32 HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet) override;
     eResult OnKeyDown(vHandled* handled, i32 key) override;

@@ -59,7 +59,11 @@ eResult CDVXBackdrop::OpenPainting(const vCFPath* path, u32 noPrompt)
             pendingOpenPath = *path;
         else
             pendingOpenPath.Clear();
-        return eResult(SendToView(kAskToSaveMessage, this, kPendingOpen));
+        eResult asked = eResult(SendToView(kAskToSaveMessage, this, kPendingOpen));
+        // Unasked, the file must not stay behind for a later open to take.
+        if (asked != eSuccess)
+            pendingOpenPath.Clear();
+        return asked;
     }
     vCFRef file;
     if (path) {

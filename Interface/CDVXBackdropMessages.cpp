@@ -138,10 +138,18 @@ u32 CDVXBackdrop::AskToSave(i64 action)
     return eSuccess;
 }
 
+// A save whose dialog was cancelled answers 0 too, yet wrote nothing: the
+// painting still has its changes, and what was waiting on the save must not
+// go on and lose them.
 u32 CDVXBackdrop::ResumeAfterSave(i64 action)
 {
     if (eResult result = SavePainting(0, nullptr); result != eSuccess)
         return result;
+    u32 modified = 0;
+    if (QueryController(kModifiedFlagMessage, Address(&modified)) == eSuccess && modified) {
+        pendingOpenPath.Clear();
+        return eSuccess;
+    }
     if (action != kPendingOpen)
         pendingOpenPath.Clear();
     switch (action) {

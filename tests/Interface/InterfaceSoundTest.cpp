@@ -14,6 +14,14 @@
 
 namespace {
 
+class PlayerScope {
+public:
+    explicit PlayerScope(CSoundPlayer* player) { SetAppSoundPlayer(player); }
+    ~PlayerScope() { SetAppSoundPlayer(nullptr); }
+    PlayerScope(const PlayerScope&) = delete;
+    PlayerScope& operator=(const PlayerScope&) = delete;
+};
+
 // The sounds the player was last asked for, oldest first.
 std::vector<CSound*> Played(CSoundPlayer& player)
 {
@@ -76,8 +84,9 @@ TEST(InterfaceSoundSlots, MissingResourceIsSilentAndKeepsTheOthersInPlace)
     app.resourceFile = &file;
     RecordingOutput output;
     CSoundPlayer player(&output);
-    SetAppSoundPlayer(&player);
-
+    // The application's player while the slots live, so their voices stop
+    // with them.
+    PlayerScope scope(&player);
     u32 on = 1;
     CDVXSound sounds(&on);
     EXPECT_EQ(sounds.LoadSounds(), eSuccess);
@@ -91,8 +100,6 @@ TEST(InterfaceSoundSlots, MissingResourceIsSilentAndKeepsTheOthersInPlace)
     EXPECT_EQ(Played(player)[0], sounds.sounds[3]);
     EXPECT_EQ(sounds.HandleMessage(0xFF000022, nullptr, 3, 1), 0u) << "only the play message plays";
     EXPECT_EQ(Played(player).size(), 1u);
-
-    SetAppSoundPlayer(nullptr);
     app.resourceFile = nullptr;
     file.Close();
 }

@@ -47,6 +47,32 @@ TEST_F(SavePrompt, FailedSaveKeepsRunningAndAnswersItsCode)
     EXPECT_EQ(controller.modified, 1u) << "the work is still there to save";
 }
 
+// Save on a painting never saved runs the save dialog; cancelling it
+// writes nothing, so the quit must not go on and lose the changes.
+TEST_F(SavePrompt, CancelledSaveDialogKeepsRunning)
+{
+    CProjectInfo fresh;
+    fresh.name = Utf8String("Untitled");
+    controller.current = &fresh;
+    EXPECT_EQ(Send(kPromptSaveMessage, kPendingQuit), 0u);
+    EXPECT_EQ(platform.GetDialogs().size(), 1u);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 0);
+    EXPECT_EQ(app->quits, 0);
+
+    Backdrop().pendingOpenPath = vCFRef(Utf8String("/tmp/velmora-prompt/other.vlmr"));
+    EXPECT_EQ(Send(kPromptSaveMessage, kPendingOpen), 0u);
+    EXPECT_EQ(controller.Count(kOpenPaintingMessage), 0) << "nor does a waiting open";
+    EXPECT_TRUE(Backdrop().pendingOpenPath.GetFullPath().IsEmpty());
+
+    vPlatformHeadless::DialogAnswer answer;
+    answer.path = "/tmp/velmora-prompt";
+    answer.typedName = "first.vlmr";
+    platform.QueueDialogAnswer(answer);
+    EXPECT_EQ(Send(kPromptSaveMessage, kPendingQuit), 0u);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
+    EXPECT_EQ(app->quits, 1) << "saved: the quit goes on";
+}
+
 TEST_F(SavePrompt, UnknownActionOnlySaves)
 {
     EXPECT_EQ(Send(kPromptSaveMessage, 7), 0u);
@@ -146,6 +172,10 @@ TEST_F(SavePrompt, UnshowableQuestionAnswersCreateFailed)
     EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), u32(eCreateFailed));
     EXPECT_EQ(app->quits, 0);
     EXPECT_EQ(controller.Count(kSavePaintingMessage), 0);
+    vCFRef other(Utf8String("/tmp/velmora-prompt/other.vlmr"));
+    EXPECT_EQ(Backdrop().OpenPainting(&other, 0), eCreateFailed);
+    EXPECT_TRUE(Backdrop().pendingOpenPath.GetFullPath().IsEmpty()) << "no file left for a later open";
+    EXPECT_EQ(controller.Count(kOpenPaintingMessage), 0);
     controller.answer = [](const RecordingController::Call& call) -> i64 {
         return call.id == kModifiedFlagMessage ? i64(eFileIOError) : -1;
     };

@@ -62,8 +62,8 @@ TEST_F(ShortcutKeys, TableOfKeys)
         controller.calls.clear();
         controller.modified = 1;
         app->quits = 0;
-        app->commandDown = c.command;
-        app->shiftDown = c.shift;
+        app->commandDown = i32(c.command);
+        app->shiftDown = i32(c.shift);
         vHandled handled = 0;
         EXPECT_EQ(Backdrop().OnKeyDown(&handled, c.key), eSuccess);
         EXPECT_EQ(handled != 0, c.handled);
@@ -107,14 +107,18 @@ TEST_F(ShortcutKeys, OpenAsksWhenModifiedThenRunsTheDialog)
     EXPECT_EQ(opens[0].name, "night");
 }
 
-// From the window: the platform turns Ctrl+Z into 26 and Ctrl+Shift+Z too.
+// From the window: the platform turns Ctrl+Z into 26 and Ctrl+Shift+Z too,
+// and the held modifiers are those the key events carried.
 TEST_F(ShortcutKeys, ControlLettersArriveFromTheWindow)
 {
-    app->commandDown = 1;
     Host().InjectKey(GDK_KEY_z, true, kModCommand);
-    app->shiftDown = 1;
+    Host().InjectKey(GDK_KEY_z, false, kModCommand);
     Host().InjectKey(GDK_KEY_Z, true, kModCommand | kModShift, GDK_KEY_z);
-    ASSERT_EQ(controller.calls.size(), 2u);
+    Host().InjectKey(GDK_KEY_Z, false, kModCommand | kModShift, GDK_KEY_z);
+    Host().InjectKey(GDK_KEY_z, true, 0);
+    ASSERT_EQ(controller.calls.size(), 3u);
     EXPECT_EQ(controller.calls[0].id, kUndoMessage);
     EXPECT_EQ(controller.calls[1].id, kRedoMessage);
+    EXPECT_EQ(controller.calls[2].id, kSelectToolMessage) << "z alone";
+    EXPECT_EQ(controller.calls[2].param, 4912);
 }

@@ -11,9 +11,9 @@ const char* const kBuiltContents = VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"
 
 }
 
-InterfaceTestApp::InterfaceTestApp(vAudioOutput* audio, RecordingController& recording)
+InterfaceTestApp::InterfaceTestApp(vAudioOutput* audio, vCCmdTarget& target)
     : CApp(audio)
-    , controller(recording)
+    , controller(target)
 {
 }
 

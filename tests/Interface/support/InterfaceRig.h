@@ -14,10 +14,11 @@
 #include "support/RecordingOutput.h"
 
 // A stand-in for the product's application object: its start-up loads the
-// main root widget "Velmora" from the built resource file, makes the
-// recording controller the application target, and opens the 1024 × 768
+// main root widget "Velmora" from the built resource file, makes the given
+// controller (a recording one, or the real one) the application target, and opens the 1024 × 768
 // main window on the headless platform, which builds the interface. Quits
-// and error messages are recorded; modifier keys are what the test sets.
+// and error messages are recorded; modifier keys are what the test sets,
+// or what the window's events carried.
 class InterfaceTestApp final : public CApp {
 public:
     struct Error {
@@ -25,23 +26,25 @@ public:
         std::string detail;
     };
 
-    explicit InterfaceTestApp(vAudioOutput* audio, RecordingController& controller);
+    InterfaceTestApp(vAudioOutput* audio, vCCmdTarget& controller);
 
     eResult InitInstance(const vCString& documentPath) override;
     void Quit() override;
     eResult ShowErrorMessage(eResult code, const vCString& detail) override;
-    u32 IsCommandDown() const override { return commandDown; }
-    u32 IsShiftDown() const override { return shiftDown; }
+    // A test's own modifier state, or (-1) the platform's as tracked from
+    // the window's events.
+    u32 IsCommandDown() const override { return commandDown < 0 ? CApp::IsCommandDown() : u32(commandDown); }
+    u32 IsShiftDown() const override { return shiftDown < 0 ? CApp::IsShiftDown() : u32(shiftDown); }
 
-    RecordingController& controller;
+    vCCmdTarget& controller;
     CDVXBackdrop* backdrop { nullptr };
     int quits { 0 };
     // A quit also asks about changes and closes the windows, as the
     // product's does.
     bool quitForReal { false };
     std::vector<Error> errors;
-    u32 commandDown { 0 };
-    u32 shiftDown { 0 };
+    i32 commandDown { -1 };
+    i32 shiftDown { -1 };
 };
 
 // The product's interface on the headless platform, started and ready.
