@@ -22,6 +22,9 @@
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/FileIO/vCFPath.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFTypeList.h"
+#include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vFileSystem.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
 
@@ -319,6 +322,12 @@ u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
     // The caller sees the size it will get.
     *newWidth = std::min(*newWidth, kMaxSide);
     *newHeight = std::min(*newHeight, kMaxSide);
+    // A size the canvas would refuse must not rename or resize the record
+    // of the painting that stays.
+    if (canvas) {
+        if (eResult check = CCanvas::CheckCanvasSize(*newWidth, *newHeight); check != eSuccess)
+            return check;
+    }
     projectInfo.width = *newWidth;
     projectInfo.height = *newHeight;
     TakeNameAndPath(param);
@@ -353,11 +362,19 @@ u32 CDVXBackbone::SaveOrOpen(vMessageID id, vCCmdTarget* sender, i64 param)
 eResult CDVXBackbone::Export(i64 param)
 {
     const vCFPath* path = Pointer<const vCFPath>(param);
-    // Choosing a file comes with the project files; only a given path.
-    if (!path)
-        return eNotImplemented;
     if (!canvas)
         return eSuccess;
+    // Without a path the user picks one among the image types; a cancel
+    // comes back as 2, which the handler answers as 0.
+    vCFRef chosen;
+    if (!path) {
+        vCFTypeList types;
+        types.AddGroup(eFileTypeImageFlag);
+        eResult result = SaveFileDialog(chosen, &types);
+        if (result != eSuccess)
+            return result;
+        path = &chosen;
+    }
     i32 type = i32(path->GetFileType());
     if (type < 3 || type > 6) {
         // Checked before anything is opened, so a bad name costs no file.
@@ -477,7 +494,7 @@ u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u
         break;
     case kExport:
         if (eResult result = Export(param); result != eSuccess)
-            return result;
+            return result == eHandled ? 0u : u32(result);
         break;
     case kUndo:
     case kRedo:

@@ -160,9 +160,12 @@ private:
     eResult ReadOlderField(u32 tag, vCStream* stream, i64 length);
     eResult ReadOlderImage(u32 tag, vCStream* stream, i64 length);
     void BeginReading(const CProjectInfo& info);
-    void MarkUntitled();
+    void EndReading(eResult result);
     // The layer record counter of the current format.
     i32 layerCounter { 0 };
+    // The record as it was before an open, for an open that fails before
+    // it replaced the painting.
+    CProjectInfo recordBefore;
     bool initialised { false };
     // Whether the last streamed record written was kept, so an edit that
     // fails afterwards takes back only a record it wrote.

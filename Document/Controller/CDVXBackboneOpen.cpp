@@ -204,8 +204,12 @@ eResult CDVXBackbone::OpenProject(const CProjectInfo* info)
 
 void CDVXBackbone::BeginReading(const CProjectInfo& info)
 {
-    if (canvas)
-        canvas->ClearTracingImage(false);
+    recordBefore.name = projectInfo.name;
+    recordBefore.path = projectInfo.path;
+    recordBefore.width = projectInfo.width;
+    recordBefore.height = projectInfo.height;
+    recordBefore.tracingImagePath = projectInfo.tracingImagePath;
+    recordBefore.paperPreset = projectInfo.paperPreset;
     projectInfo.name = info.name;
     projectInfo.path = info.path;
     projectInfo.tracingImagePath = vCString();
@@ -215,10 +219,23 @@ void CDVXBackbone::BeginReading(const CProjectInfo& info)
     layerCounter = 0;
 }
 
-// After the painting was replaced, a file that fails further on must not be
-// written over by the next save: the painting has no file and is modified.
-void CDVXBackbone::MarkUntitled()
+// A failure before the document record made the new painting leaves the old
+// painting with its own record. After the painting was replaced, a file
+// that fails further on must not be written over by the next save: the
+// painting has no file and is modified.
+void CDVXBackbone::EndReading(eResult result)
 {
+    if (result == eSuccess)
+        return;
+    if (projectInfo.width == 0 && projectInfo.height == 0) {
+        projectInfo.name = recordBefore.name;
+        projectInfo.path = recordBefore.path;
+        projectInfo.width = recordBefore.width;
+        projectInfo.height = recordBefore.height;
+        projectInfo.tracingImagePath = recordBefore.tracingImagePath;
+        projectInfo.paperPreset = recordBefore.paperPreset;
+        return;
+    }
     projectInfo.path = vCFRef();
     projectInfo.modified = 1;
 }
@@ -258,8 +275,7 @@ eResult CDVXBackbone::ReadCurrentProject(const CProjectInfo* info)
     HandleMessage(kFitView, nullptr, 0, 1);
     HandleMessage(kSetColour, this, i64(u32(currentColour)), 1);
     HandleMessage(kLayersChangedMessage, this, 0, 1);
-    if (result != eSuccess)
-        MarkUntitled();
+    EndReading(result);
     return result;
 }
 
@@ -271,6 +287,8 @@ eResult CDVXBackbone::ReadDocumentRecord(vCStream* stream, i64 length, bool olde
     eResult result = ParseDocument(stream, length, width, height);
     if (result != eSuccess)
         return result;
+    if (canvas)
+        canvas->ClearTracingImage(false);
     projectInfo.width = width;
     projectInfo.height = height;
     // Nothing is lit while the new painting is being set up.
@@ -342,7 +360,7 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
         // Layers belong to the painting the document record made.
         if (!canvas)
             return eSuccess;
-        if (projectInfo.width == 0)
+        if (projectInfo.width == 0 || layerCounter >= kMaxProjectLayers)
             return eInvalidFile;
         if (layerCounter >= canvas->LayerCount()) {
             eResult result = canvas->InsertLayer(layerCounter);
@@ -428,11 +446,8 @@ eResult CDVXBackbone::ReadOlderProject(vCFile& file, const CProjectInfo& info)
     }
     HandleMessage(kSetColour, this, i64(u32(currentColour)), 1);
     eResult changed = eResult(HandleMessage(kLayersChangedMessage, this, 0, 1));
-    if (result != eSuccess) {
-        MarkUntitled();
-        return result;
-    }
-    return changed;
+    EndReading(result);
+    return result != eSuccess ? result : changed;
 }
 
 eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)

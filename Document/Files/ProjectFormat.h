@@ -60,6 +60,10 @@ enum eProjectTag : u32 {
 // A document record's side must lie in this range.
 constexpr i32 kMinDocumentSide = 50;
 constexpr i32 kMaxDocumentSide = 32000;
+// The most layer records a file may hold: each layer costs its tile table
+// whether or not its record holds paint, so a small damaged file must not
+// make layers without end.
+constexpr i32 kMaxProjectLayers = 1000;
 // The longer side of the preview stored in the file, and of the desktop's
 // thumbnail.
 constexpr i32 kPreviewSide = 200;

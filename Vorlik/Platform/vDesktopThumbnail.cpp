@@ -68,7 +68,7 @@ bool EncodeThumbnail(FILE* out, const CImage& image, const char* uri, const char
     // The pixels are held blue, green, red, alpha in memory.
     png_set_bgr(png);
     for (i32 y = 0; y < image.height; ++y)
-        png_write_row(png, image.pixels + ptrdiff_t(y) * image.rowBytes);
+        png_write_row(png, reinterpret_cast<png_const_bytep>(image.PixelRow(y)));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;

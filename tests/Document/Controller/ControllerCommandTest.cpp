@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstring>
 #include <sstream>
@@ -330,6 +332,33 @@ TEST_F(ControllerCommandTest, ExportWritesTheWholeFileOrLeavesTheOldOne)
         EXPECT_NE(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), 0u);
     }
     EXPECT_EQ(ReadFileBytes(target), old);
+}
+
+TEST_F(ControllerCommandTest, ExportWithoutAPathAsksForOneAmongTheImageTypes)
+{
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    ASSERT_EQ(backbone.canvas->SetSize(37, 21), eSuccess);
+    ASSERT_EQ(backbone.canvas->InsertLayer(0), eSuccess);
+    const std::string folder = env.temp.MakeFolder("exports");
+    // A cancel answers 0 and writes nothing.
+    vPlatformHeadless::DialogAnswer cancel;
+    cancel.cancel = true;
+    env.platform.QueueDialogAnswer(cancel);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000006, nullptr, 0, 1), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    vPlatformHeadless::DialogAnswer pick;
+    pick.path = folder;
+    // The name follows the type chosen in the menu: BMP first, then PNG.
+    pick.typedName = "picked.bmp";
+    pick.typeChoices = { 2 };
+    env.platform.QueueDialogAnswer(pick);
+    EXPECT_EQ(backbone.HandleMessage(0xFF000006, nullptr, 0, 1), 0u);
+    ASSERT_EQ(env.platform.GetDialogs().size(), 2u);
+    EXPECT_EQ(env.platform.GetDialogs()[1].typeNames.size(), 4u);
+    std::vector<u8> bytes = ReadFileBytes(folder + "/picked.png");
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes[1], 'P');
+    EXPECT_EQ(bytes[2], 'N');
 }
 
 TEST_F(ControllerCommandTest, NothingGoesOnWhileTheApplicationQuits)

@@ -540,7 +540,7 @@ TEST_F(ProjectFileTest, DamagedHeadersAndDocumentsLeaveThePaintingAlone)
         u32 answer;
     };
     const Case cases[] = { { "other-product", 17 }, { "no-space", 17 }, { "doc-49x600", 17 },
-        { "doc-800x32001", 17 }, { "no-document", 17 }, { "doc-huge", 5 } };
+        { "doc-800x32001", 17 }, { "no-document", 17 }, { "doc-huge", 5 }, { "layer-first", 17 } };
     auto backbone = MakeBackbone(70, 50);
     FillPaint(backbone->canvas->GetLayer(0), 9);
     const std::string own = env.temp.Path("own.vlm");
@@ -568,17 +568,32 @@ TEST_F(ProjectFileTest, LaterFailuresLeaveAnUntitledModifiedPainting)
     // A second document record, a layer running past the end, an older
     // image of the wrong size: each after the painting was replaced.
     for (const Case& k : { Case { "two-documents", 17 }, Case { "broken-layer", 17 },
-             Case { "older-wrong-size", 17 } }) {
+             Case { "older-wrong-size", 17 }, Case { "many-layers", 17 } }) {
         auto backbone = MakeBackbone(70, 50);
         const std::string own = env.temp.Path("own.vlm");
         ASSERT_EQ(Send(*backbone, kSave, own), 0u);
         EXPECT_EQ(Send(*backbone, kOpen, Fixture(k.kind)), k.answer) << k.kind;
         EXPECT_EQ(backbone->PaintingWidth(), 60) << k.kind;
+        EXPECT_LE(backbone->canvas->LayerCount(), 1000) << k.kind;
         EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty()) << k.kind;
         EXPECT_EQ(backbone->IsModified(), 1u) << k.kind;
         // So the next save asks where to go rather than overwrite a file.
         EXPECT_EQ(Send(*backbone, kSave, ""), 2u);
     }
+}
+
+TEST_F(ProjectFileTest, ARefusedNewPaintingKeepsTheRecordOfTheOneThatStays)
+{
+    auto backbone = MakeBackbone(70, 50);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    CCanvas::SetMaxCanvasArea(100000);
+    CProjectInfo huge(1000, 1000, vCString("Other"), vCString(), nullptr);
+    EXPECT_EQ(backbone->HandleMessage(kNewPainting, nullptr, i64(intptr_t(&huge)), 1), 5u);
+    CCanvas::SetMaxCanvasArea(0);
+    EXPECT_EQ(backbone->PaintingWidth(), 70);
+    EXPECT_TRUE(backbone->projectInfo.name == "Mine");
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath() == Text(own));
 }
 
 TEST_F(ProjectFileTest, UnknownToolBlockIsSkippedAndNonNumbersKeepTheOldValue)
@@ -673,17 +688,17 @@ TEST_F(ProjectFileTest, SaveLeavesADesktopThumbnail)
     backbone->canvas->Render(backbone->canvas->displayImage, true, -1);
     const std::string path = env.temp.Path("with thumb é.vlm");
     ASSERT_EQ(Send(*backbone, kSave, path), 0u);
-    const char* check = R"(
+    const char* check = R"PY(
 import hashlib, os, sys, urllib.parse
 from PIL import Image
 path, cache = sys.argv[1], sys.argv[2]
-uri = 'file://' + urllib.parse.quote(path)
+uri = 'file://' + urllib.parse.quote(path, safe="/&=+$,:@!*'()")
 thumb = os.path.join(cache, 'thumbnails', 'normal', hashlib.md5(uri.encode()).hexdigest() + '.png')
 img = Image.open(thumb)
 img.load()
 print(img.size[0], img.size[1], img.info.get('Thumb::URI') == uri,
       img.info.get('Thumb::MTime') == str(int(os.stat(path).st_mtime)), oct(os.stat(thumb).st_mode & 0o777))
-)";
+)PY";
     int status = -1;
     std::string out = RunPythonCode(check, { path, cache }, &status);
     EXPECT_EQ(status, 0) << out;

@@ -112,6 +112,14 @@ def build(kind):
         # A good document record, then a layer record whose length runs past
         # the end of the file.
         return start() + document(60, 50) + struct.pack('<Iq', 0xFF003086, 1 << 40) + b'\0' * 16
+    if kind == 'layer-first':
+        # A layer record before the document record made the painting.
+        return start() + field(0xFF003086, field(0x12345678, b'\0' * 4)) + document(60, 50)
+    if kind == 'many-layers':
+        # 1001 layer records holding nothing but a field nobody knows: one
+        # more than a file may make.
+        record = field(0xFF003086, field(0x12345678, b'\0' * 4))
+        return start() + document(60, 50) + record * 1001
     raise SystemExit('unknown fixture ' + kind)
 
 
