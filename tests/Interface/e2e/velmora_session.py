@@ -105,11 +105,15 @@ class Session:
         self.options = options
         self.folder = folder
         self.env = dict(os.environ)
-        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                     "XDG_DOCUMENTS_DIR"):
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             path = os.path.join(folder, name.lower())
             os.makedirs(path, mode=0o700, exist_ok=True)
             self.env[name] = path
+        # The documents folder the save dialog starts in.
+        self.documents = os.path.join(self.env["HOME"], "documents")
+        os.makedirs(self.documents, exist_ok=True)
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w") as dirs:
+            dirs.write('XDG_DOCUMENTS_DIR="$HOME/documents"\n')
         self.env["GSETTINGS_BACKEND"] = "memory"
         self.env["NO_AT_BRIDGE"] = "1"
         self.env["VELMORA_STARTUP_TRACE"] = "1"
@@ -283,14 +287,15 @@ def files_part(session):
     painted = session.settled_capture(origin, REGION)
 
     # 4: saved through the file chooser; the title follows the file.
-    target = os.path.join(session.folder, "documents", "kept" + session.options.extension)
-    os.makedirs(os.path.dirname(target), exist_ok=True)
+    # Only a name is typed: the dialog starts in the documents folder, and a
+    # whole path typed there sets GTK's completion going, which leaks.
+    target = os.path.join(session.documents, "kept" + session.options.extension)
     session.keys(window, "ctrl+s")
     chooser = session.other_window(program, window)
     session.focus(chooser)
     time.sleep(0.5)
     xdotool("key", "--clearmodifiers", "ctrl+a")
-    xdotool("type", "--delay", "20", target)
+    xdotool("type", "--delay", "20", os.path.basename(target))
     xdotool("key", "--clearmodifiers", "Return")
     wait_for(lambda: os.path.exists(target), 30, "the saved file")
     wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
@@ -312,7 +317,7 @@ def files_part(session):
     origin = window_origin(window)
     session.pointer_away()
     session.wait_for_capture(origin, REGION, painted, fuzz="1%")
-    other = os.path.join(session.folder, "documents", "other" + session.options.extension)
+    other = os.path.join(session.documents, "other" + session.options.extension)
     shutil.copyfile(target, other)
     second = session.start(session.options.exe, other)
     check(session.ended(second) == 0, "the second launch did not end with 0")
