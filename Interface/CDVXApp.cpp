@@ -28,19 +28,6 @@ constexpr vMessageID kAskToSave = 0xFF00001C;
 constexpr vStringID kErrorTextBase = 110000;
 constexpr u16 kQuote = 34;
 
-constexpr u32 kCommandClass = MakeOSType('c', 'm', 'd', 's');
-constexpr u32 kMenuClass = MakeOSType('m', 'e', 'n', 'u');
-constexpr u32 kCommandProcess = 1;
-constexpr u32 kMenuOpening = 4;
-constexpr u32 kFromMenu = 1;
-
-bool IsMenuEvent(const CAppCommandEvent& event)
-{
-    if (event.eventClass == kCommandClass && event.kind == kCommandProcess)
-        return event.attributes == kFromMenu;
-    return event.eventClass == kMenuClass && event.kind == kMenuOpening;
-}
-
 // The splash goes when start-up ends, whichever way it ends.
 class CSplashCloser {
 public:
@@ -359,12 +346,8 @@ eResult CDVXApp::OnIdle()
     return eSuccess;
 }
 
-// Menu commands and menu openings belong to the in-window menu bar's menu
-// manager. Without one nothing here takes them, and the host goes on: an
-// answer of "handled" would swallow its own quit.
-u32 CDVXApp::HandleCommand(const CAppCommandEvent& event)
-{
-    if (!IsMenuEvent(event))
-        return 0;
-    return 0;
-}
+// Menu commands (class 'cmds', from a menu) and menu openings (class
+// 'menu') belong to the menu manager of the in-window menu bar; every other
+// event, and every event while there is no menu bar, is left to the host
+// (0): answering "handled" would swallow the host's own quit.
+u32 CDVXApp::HandleCommand(const CAppCommandEvent&) { return 0; }

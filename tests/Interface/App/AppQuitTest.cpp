@@ -92,6 +92,35 @@ TEST_F(AppTest, QuitResumedAfterTheAnswerDoesNotAskAgain)
     EXPECT_EQ(view.received.size(), 1u);
 }
 
+// The host's own quit request asks the same way: 2 lets it go on, 0 keeps
+// the program (prompt up, or no prompt possible and the user told).
+TEST_F(AppTest, QuitRequestFromTheHostAsksTheSameWay)
+{
+    struct Row {
+        u32 modified;
+        u32 promptAnswer;
+        eResult expected;
+        size_t alerts;
+    };
+    const Row rows[] = { { 0, 0, eHandled, 0 }, { 1, 0, eSuccess, 0 }, { 1, eCreateFailed, eSuccess, 1 } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.modified * 10 + row.promptAnswer);
+        platform.ClearAlerts();
+        ASSERT_EQ(Start(), eSuccess);
+        RecordingView view;
+        vCCmdTarget::SetViewTarget(&view);
+        view.promptAnswer = row.promptAnswer;
+        app->Controller()->modifiedValue = row.modified;
+        EXPECT_EQ(app->OnQuitRequest(), row.expected);
+        EXPECT_EQ(app->quitFlag, 0u);
+        EXPECT_EQ(platform.GetAlerts().size(), row.alerts);
+        EXPECT_EQ(view.received.size(), row.modified ? 1u : 0u);
+        vCCmdTarget::SetViewTarget(nullptr);
+        delete app;
+        app = nullptr;
+    }
+}
+
 // Menu commands and menu openings go to the menus' manager; while there is
 // none the host's own handling goes on (0), so its quit is not swallowed.
 TEST_F(AppTest, CommandsWithoutMenusAreLeftToTheHost)
