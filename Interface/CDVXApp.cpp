@@ -339,9 +339,11 @@ eResult CDVXApp::OnQuitRequest()
 
 // ---- the heartbeat and the host's events ----
 
+// The controller marks a running update check in its own flag; the
+// application's is honoured too.
 eResult CDVXApp::OnIdle()
 {
-    if (updateRunning && documentController)
+    if (documentController && (updateRunning || documentController->updateRunning))
         return documentController->ServiceUpdateCheck();
     return eSuccess;
 }

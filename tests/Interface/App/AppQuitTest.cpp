@@ -136,3 +136,33 @@ TEST_F(AppTest, CommandsWithoutMenusAreLeftToTheHost)
         EXPECT_EQ(app->HandleCommand(event), 0u);
     EXPECT_EQ(app->quitFlag, 0u);
 }
+
+namespace {
+
+class CountingUpdateClient final : public vCUpdateClient {
+public:
+    i32 GetState() const override { return 1; }
+    eResult GetClientInfo(CUpdateClientInfo&) override { return eSuccess; }
+    eResult CheckForUpdate(const vCString&) override { return eSuccess; }
+    void Shutdown() override { }
+    void DeleteRetiredSessions() override { ++services; }
+    int services { 0 };
+};
+
+}
+
+// The heartbeat's idle step services the update client only while a check
+// runs, as the controller marks it.
+TEST_F(AppTest, IdleServicesTheUpdateCheckOnlyWhileItRuns)
+{
+    ASSERT_EQ(Start(), eSuccess);
+    CountingUpdateClient client;
+    app->Controller()->SetUpdateClient(&client);
+    EXPECT_EQ(app->OnIdle(), eSuccess);
+    EXPECT_EQ(client.services, 0);
+    app->Controller()->updateRunning = 1;
+    EXPECT_EQ(app->OnIdle(), eSuccess);
+    EXPECT_EQ(client.services, 1);
+    app->Controller()->updateRunning = 0;
+    app->Controller()->SetUpdateClient(nullptr);
+}
