@@ -236,9 +236,22 @@ def start_and_wait(session, *files):
     return program, window
 
 
+def splash_type(program):
+    """The window type the splash window carries, found by its class while
+    it is up."""
+    splash = wait_for(lambda: (visible_windows(klass=SPLASH_CLASS) or [None])[0], 20, "the splash")
+    return run(["xprop", "-id", splash, "_NET_WM_WINDOW_TYPE"]).stdout
+
+
 def paint_part(session):
-    # 1: the window, the splash gone, held long enough after the painting.
-    program, window = start_and_wait(session)
+    # 1: the splash, a splash-screen window of its own class; the window; the
+    # splash gone, held long enough after the painting.
+    program = session.start(session.options.exe)
+    kind = splash_type(program)
+    check("_NET_WM_WINDOW_TYPE_SPLASH" in kind, "the splash is not a splash screen: " + kind)
+    window = session.main_window(program)
+    session.usable(program)
+    wait_for(lambda: not visible_windows(klass=SPLASH_CLASS), 20, "the splash to go")
     times = trace_times(session.output(program))
     check("document-opened" in times and "splash-closed" in times, "no start-up trace")
     held = times["splash-closed"] - times["document-opened"]
