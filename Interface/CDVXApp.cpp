@@ -303,38 +303,32 @@ eResult CDVXApp::ShowErrorMessage(eResult code, const vCString& detail)
 
 // ---- quitting ----
 
-void CDVXApp::Quit() { QuitApplication(); }
-
-// Unsaved work is never dropped: while it can be neither saved nor
-// discarded through the prompt, the program says so and keeps running.
-eResult CDVXApp::QuitApplication()
+// Unsaved work is never dropped: the save prompt takes over (and its answer
+// quits again), or, while it cannot be shown, the program says so and keeps
+// running.
+void CDVXApp::Quit()
 {
-    if (!quitFlag && startState == 2) {
-        u32 modified = 0;
-        u32 query = QueryApp(kModified, this, i64(intptr_t(&modified)));
-        if (query == eSuccess && modified) {
-            u32 asked = GetViewTarget() ? SendToView(kAskToSave, this, 0) : u32(eInvalidObject);
-            if (asked == eSuccess)
-                return eSuccess;
-            ShowErrorMessage(eBadParameter, AppText(kNoSavePromptText));
-            return eSuccess;
-        }
-    }
+    if (!quitFlag && startState == 2 && HeldForUnsavedWork())
+        return;
     CApp::Quit();
-    return eSuccess;
 }
 
+// 2 lets the host go on quitting; 0 keeps the program.
 eResult CDVXApp::OnQuitRequest()
 {
     RestoreMainWindow();
+    return HeldForUnsavedWork() ? eSuccess : eHandled;
+}
+
+bool CDVXApp::HeldForUnsavedWork()
+{
     u32 modified = 0;
     if (QueryApp(kModified, this, i64(intptr_t(&modified))) != eSuccess || !modified)
-        return eHandled;
-    if (SendToView(kAskToSave, this, 0) == eSuccess)
-        return eSuccess;
-    ShowErrorMessage(eBadParameter, AppText(kNoSavePromptText));
-    // Kept running: the caller must not quit.
-    return eSuccess;
+        return false;
+    u32 asked = GetViewTarget() ? SendToView(kAskToSave, this, 0) : u32(eInvalidObject);
+    if (asked != eSuccess)
+        ShowErrorMessage(eBadParameter, AppText(kNoSavePromptText));
+    return true;
 }
 
 // ---- the heartbeat and the host's events ----

@@ -56,10 +56,6 @@ public:
     // is the menus' answer.
     virtual u32 HandleCommand(const CAppCommandEvent& event);
 
-    // Quit's steps with their answer: 0 when the save prompt took over or
-    // the quit could not go ahead, else the quit's own.
-    eResult QuitApplication();
-
     // The main window's root widget; null while there is none.
     static CDVXBackdrop* GetMainBackdrop();
     // 1 once the start-up has ended and the heartbeat works.
@@ -75,6 +71,9 @@ protected:
 
 private:
     void PickLanguageVariant();
+    // True when the painting has unsaved changes: the save prompt is then
+    // up, or the user has been told it cannot be.
+    bool HeldForUnsavedWork();
     void OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& documentPath);
     void HoldSplash();
     void OpenHeldDocuments();
