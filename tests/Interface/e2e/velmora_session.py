@@ -7,9 +7,10 @@ Usage: velmora_session.py --exe <velmora> --closer <send_close_request>
                           --title <name of a new painting> --part <part>
 Parts: paint (start, stroke, undo and redo, the quit question, closing
 without saving), files (saving through the file chooser, reopening, a second
-launch handing over a file), damaged (bundle copies without or with damaged
-resource files), alone (no session bus). Exits 0 when every check of the part holds; prints what
-failed otherwise. Re-runs itself inside dbus-run-session when no session
+launch handing over a file, also while the splash is up), damaged (bundle
+copies without or with damaged resource files), alone (no session bus).
+Exits 0 when every check of the part holds; prints what failed otherwise.
+Re-runs itself inside dbus-run-session when no session
 bus of its own was made for it."""
 
 import argparse
@@ -335,6 +336,20 @@ def files_part(session):
     second = session.start(session.options.exe, other)
     check(session.ended(second) == 0, "the second launch did not end with 0")
     wait_for(lambda: window_name(window) == "other", 20, "the first window to show the handed file")
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting an unchanged painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+    # A file handed over while the splash is still up waits for the program
+    # to be ready, then opens.
+    program = session.start(session.options.exe)
+    wait_for(lambda: visible_windows(klass=SPLASH_CLASS), 20, "the splash")
+    second = session.start(session.options.exe, other)
+    check(session.ended(second) == 0, "the launch during the splash did not end with 0")
+    check("velmora-startup usable" not in session.output(program), "the splash went before the hand-over")
+    session.options.title = "other"
+    window = session.main_window(program)
+    session.usable(program)
     session.keys(window, "ctrl+q")
     check(session.ended(program) == 0, "quitting an unchanged painting did not end with 0")
     session.no_sanitizer_report(program)
