@@ -120,13 +120,13 @@ eResult CAppBase::InitResources()
         return NoteResourceFault(eInvalidFile, resourceFileName, "cannot be opened.");
     eResult result = resourceDirectory.Build(&resourceFile);
     if (result != eSuccess)
-        return NoteResourceFault(result, resourceFileName, "is damaged: one of its records is cut short or unreadable.");
+        return NoteResourceFault(result, resourceFileName, "is damaged: a record is cut short or unreadable.");
     vCString tableName = resourcesFolderName + vCString(":") + stringTableFileName;
     vCFRelative table(tableName, 0);
     if (table.Exists()) {
         result = stringTable.LoadFile(tableName, true);
         if (result != eSuccess)
-            return NoteResourceFault(result, stringTableFileName, "is damaged: one of its texts is cut short or unreadable.");
+            return NoteResourceFault(result, stringTableFileName, "is damaged: a text is cut short or unreadable.");
     }
     return OpenSecondResourceFile();
 }
