@@ -327,8 +327,13 @@ eResult CCanvas::Render(CImage* target, bool wholeImage, i32 layerIndex)
     return renderer->RenderRegion(target, this, wholeImage, layerIndex, nullptr);
 }
 
-eResult CCanvas::RenderRect(const CIntRect*, u32)
+// What a stroke step painted must reach the screen too: the view over
+// those cells is redrawn, not only the display image lit. A preview canvas
+// shows its image its own way.
+eResult CCanvas::RenderRect(const CIntRect* rect, u32 flag)
 {
+    if (rect && viewWidget && !IsProxy())
+        return RenderRect(*rect, flag != 0);
     return displayImage ? Render(displayImage, false, -1) : eSuccess;
 }
 

@@ -199,13 +199,21 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
             canvas->ResetDirtySpans();
             i32 left = std::max(area.left, 0);
             i32 right = std::min(area.right, canvas->width) - 1;
-            for (i32 y = std::max(area.top, 0); y < std::min(area.bottom, canvas->height); ++y)
+            i32 top = std::max(area.top, 0);
+            i32 bottom = std::min(area.bottom, canvas->height) - 1;
+            for (i32 y = top; y <= bottom; ++y)
                 canvas->ExtendRowSpan(y, left, right);
+            // The renderer lights only the rows inside the dirty range.
+            canvas->dirtyRowMin = std::min(canvas->dirtyRowMin, top);
+            canvas->dirtyRowMax = std::max(canvas->dirtyRowMax, bottom);
             canvas->ExtendDirtyColumns(left, right);
             layer->InvalidateAll();
             canvas->RenderRect(&area, 0);
         }
     }
+    // Each area was drawn into the view without showing it; one blit shows
+    // them all.
+    canvas->BlitView();
     canvas->SendToApp(kLayerPaintChanged, canvas, index);
 }
 

@@ -30,6 +30,17 @@
 namespace {
 
 constexpr i32 kSpaceKey = 143;
+constexpr u32 kMainDisplayWidgetID = 5;
+
+// The main window's canvas display, which a canvas attached without a
+// widget of its own shows in.
+CWidget* MainDisplayWidget()
+{
+    CWindowBase* window = CAppBase::GetMainWindow();
+    CWidget* root = window ? window->GetRootWidget() : nullptr;
+    return root ? root->FindByID(kMainDisplayWidgetID) : nullptr;
+}
+
 constexpr u32 kOilBrushID = 4900;
 constexpr u32 kPencilID = 4901;
 constexpr u32 kSamplerID = 4909;
@@ -538,12 +549,8 @@ eResult CCanvas::AttachView(CWidget* widget)
         SendToApp(kZoomMessage, this, i64(reinterpret_cast<intptr_t>(&z)));
         return eSuccess;
     }
-    if (!widget) {
-        // The main window's canvas display widget.
-        CWindowBase* window = CAppBase::GetMainWindow();
-        CWidget* root = window ? window->GetRootWidget() : nullptr;
-        widget = root ? root->FindByID(5) : nullptr;
-    }
+    if (!widget)
+        widget = MainDisplayWidget();
     if (!widget)
         return eBadParameter;
     CTabletState* state = PointerState();

@@ -107,24 +107,34 @@ u32 CAppBase::SendMessage(u32 messageID, vCCmdTarget* sender, i64 param)
 // ---- resources ----
 
 // The resource file must be there: a program without it has nothing to show,
-// so its absence is a bad installation (17), not a quiet start.
+// so its absence is a bad installation (17), not a quiet start. Each fault
+// is noted with the file it concerns, for the alert that ends the start.
 eResult CAppBase::InitResources()
 {
+    resourceFault.Set("");
     vCString relative = resourcesFolderName + vCString(":") + resourceFileName;
     vCFRelative path(relative, 0);
+    if (!path.Exists())
+        return NoteResourceFault(eInvalidFile, resourceFileName, "is missing.");
     if (resourceFile.Open(&path, 1) != eSuccess)
-        return eInvalidFile;
+        return NoteResourceFault(eInvalidFile, resourceFileName, "cannot be opened.");
     eResult result = resourceDirectory.Build(&resourceFile);
     if (result != eSuccess)
-        return result;
+        return NoteResourceFault(result, resourceFileName, "is damaged: a record is cut short or unreadable.");
     vCString tableName = resourcesFolderName + vCString(":") + stringTableFileName;
     vCFRelative table(tableName, 0);
     if (table.Exists()) {
         result = stringTable.LoadFile(tableName, true);
         if (result != eSuccess)
-            return result;
+            return NoteResourceFault(result, stringTableFileName, "is damaged: a text is cut short or unreadable.");
     }
     return OpenSecondResourceFile();
+}
+
+eResult CAppBase::NoteResourceFault(eResult code, const vCString& fileName, const char* fault)
+{
+    resourceFault = resourcesFolderName + vCString("/") + fileName + vCString(" ") + vCString(fault);
+    return code;
 }
 
 eResult CAppBase::OpenSecondResourceFile()

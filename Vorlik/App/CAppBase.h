@@ -48,6 +48,9 @@ public:
     vCFile resourceFile;
     vCStringTable stringTable;
     vCResourceDirectory resourceDirectory;
+    // What InitResources found wrong, naming the file: the detail of the
+    // start-up's alert; empty when nothing was.
+    vCString resourceFault;
     vCString secondResourceFileName;
     vCFile secondResourceFile;
     vCResourceDirectory secondResourceDirectory;
@@ -158,6 +161,10 @@ public:
     u32 EnterFullScreen() override { return 1; }
 
 protected:
+    // Notes what is wrong with one of the bundle's resource files (`fault`
+    // follows the file's place in the bundle) and answers `code`.
+    eResult NoteResourceFault(eResult code, const vCString& fileName, const char* fault);
+
     // Hands the new main window to the platform (dialogs, cursor).
     virtual void OnMainWindowMade(CAppWindow*) { }
 

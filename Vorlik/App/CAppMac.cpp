@@ -1,5 +1,8 @@
 #include "Vorlik/App/CAppMac.h"
 
+#include <glib.h>
+
+#include <cstdio>
 #include <string>
 
 #include "Vorlik/Core/MemHooks.h"
@@ -55,7 +58,7 @@ eResult CAppMac::Start(const vCString& documentPath)
     if (result == eSuccess)
         result = CreateTabletState();
     if (result != eSuccess) {
-        ReportError(result, nullptr);
+        ReportError(result, resourceFault.IsEmpty() ? nullptr : resourceFault.GetCString());
         return result;
     }
     startState = 1;
@@ -64,7 +67,7 @@ eResult CAppMac::Start(const vCString& documentPath)
         startState = 2;
         return eSuccess;
     }
-    ReportError(result, nullptr);
+    ReportStartFailure(result);
     if (CWindowBase* window = GetMainWindow()) {
         window->Dispose();
         CWindowBase::SetMainWindow(nullptr);
@@ -74,6 +77,8 @@ eResult CAppMac::Start(const vCString& documentPath)
         ReportError(exitResult, nullptr);
     return result;
 }
+
+void CAppMac::ReportStartFailure(eResult code) { ReportError(code, nullptr); }
 
 void CAppMac::OnLaunch(const vCString& documentPath)
 {
@@ -287,6 +292,16 @@ void LaunchOpen(void* context, const std::vector<std::string>& files)
     static_cast<CAppMac*>(context)->OpenDocuments(paths);
 }
 
+// Without a session bus a later launch cannot find this one, so the files
+// it names open in a process of their own: the user should know why.
+void SayRunningAlone(const char* program)
+{
+    gchar* name = g_path_get_basename(program && *program ? program : "velmora");
+    fprintf(stderr, "%s: no D-Bus session bus: running alone; files named by later launches will not reach this "
+                    "window\n", name);
+    g_free(name);
+}
+
 }
 
 int RunApplication(CAppMac& app, const char* applicationID, int argc, char** argv)
@@ -304,6 +319,8 @@ int RunApplication(CAppMac& app, const char* applicationID, int argc, char** arg
     int status = 0;
     {
         vAppLauncher launcher(applicationID, handlers);
+        if (!launcher.IsUnique())
+            SayRunningAlone(argc > 0 ? argv[0] : nullptr);
         app.SetLauncher(&launcher);
         status = launcher.Run(argc, argv);
         app.SetLauncher(nullptr);

@@ -71,6 +71,8 @@ public:
 
 protected:
     void OnMainWindowMade(CAppWindow* window) override;
+    // Tells the user that InitInstance failed with `code`.
+    virtual void ReportStartFailure(eResult code);
 
 private:
     vAppLauncher* m_launcher { nullptr };

@@ -12,6 +12,7 @@ namespace {
 
 // Set while an alert of ReportError is up.
 u32 gReportingError = 0;
+u32 gReportedErrors = 0;
 
 // The message, then "\n" and the detail (Mac OS Roman) as UTF-8. Null when
 // memory runs out.
@@ -55,7 +56,10 @@ void ReportError(i32 code, const char* detail)
     char* text = BuildAlertText(message, detail);
     // Out of memory for the detail: the message alone still tells the user.
     const char* shown = text ? text : message;
+    ++gReportedErrors;
     ShowStandardAlert("Error.", shown);
     MemHookFree(text);
     gReportingError = 0;
 }
+
+u32 CountReportedErrors() { return gReportedErrors; }

@@ -12,6 +12,10 @@
 // text goes to the standard error stream. Main thread only.
 void ReportError(i32 code, const char* detail);
 
+// How many alerts ReportError has shown in this process, so a caller can
+// tell whether a step it ran has told the user already.
+u32 CountReportedErrors();
+
 // A plain modal alert with one button, kept quiet the same way as the error
 // alert (system arrow shown, heartbeat stopped). Texts are UTF-8; without a
 // system host they go to the standard error stream.

@@ -28,6 +28,9 @@ public:
     // Drops the queued pointer events (buttons and motion), as a stroke does
     // when it ends so its samples start nothing new.
     void FlushPointerEvents();
+    // Drops everything queued, close requests included: input that came
+    // while the program could not take any (the start-up splash).
+    void DropQueued() { m_queue.clear(); }
     // A window that goes away takes its queued events with it.
     void ForgetSink(vInputSink* sink);
 

@@ -511,3 +511,35 @@ TEST_F(ControllerUndoTest, ATakenBackRecordLeavesTheOneBeforeIt)
     Redo();
     EXPECT_EQ(TakeAll(), second);
 }
+
+namespace {
+
+std::vector<CPixel> Pixels(const CImage* image)
+{
+    std::vector<CPixel> out;
+    for (i32 y = 0; y < image->height; ++y) {
+        const CPixel* row = image->PixelRow(y);
+        out.insert(out.end(), row, row + image->width);
+    }
+    return out;
+}
+
+}
+
+// Undoing and redoing a stroke lights the display image again where the
+// cells changed, so what the window shows is the painting as it now is.
+TEST_F(ControllerUndoTest, StrokeUndoLightsTheDisplayAgain)
+{
+    MakeLayers(1);
+    ASSERT_NE(canvas->displayImage, nullptr);
+    ASSERT_EQ(canvas->Render(canvas->displayImage, true, -1), eSuccess);
+    const std::vector<CPixel> before = Pixels(canvas->displayImage);
+    ASSERT_EQ(Stroke(0, CIntRect(3, 5, 29, 27), 91), eSuccess);
+    ASSERT_EQ(canvas->Render(canvas->displayImage, true, -1), eSuccess);
+    const std::vector<CPixel> after = Pixels(canvas->displayImage);
+    ASSERT_NE(after, before);
+    Undo();
+    EXPECT_EQ(Pixels(canvas->displayImage), before);
+    Redo();
+    EXPECT_EQ(Pixels(canvas->displayImage), after);
+}

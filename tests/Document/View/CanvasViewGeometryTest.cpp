@@ -209,3 +209,31 @@ TEST_F(CanvasViewGeometry, ChangedCellsRedrawWhereTheyShow)
     EXPECT_TRUE(root.dirty.IsEmpty());
     EXPECT_EQ(root.blitCount, blits);
 }
+
+// A tool's render step (the services' form, with a pointer) redraws the
+// view over the cells it names and shows it when asked; a preview canvas
+// keeps to its own image.
+TEST_F(CanvasViewGeometry, AToolsRenderStepRedrawsTheViewOverItsCells)
+{
+    Show(100, 80, 20, 10);
+    root.renderOnBlit = 0;
+    root.dirty.Clear();
+    const CIntRect cells(0, 5, 9, 14);
+    ASSERT_EQ(canvas.RenderRect(&cells, 0), eSuccess);
+    ASSERT_EQ(root.dirty.rects.count, 1);
+    // The cell rectangle is inclusive: one more cell on the right and below.
+    CIntRect expected(20, 10 + 5, 20 + 10, 10 + 15);
+    view->LocalToRoot(expected);
+    EXPECT_EQ(root.dirty.rects[0], expected);
+    i32 blits = root.blitCount;
+    ASSERT_EQ(canvas.RenderRect(&cells, 1), eSuccess);
+    EXPECT_GT(root.blitCount, blits);
+
+    root.dirty.Clear();
+    canvas.SetProxy(2);
+    blits = root.blitCount;
+    // Without a renderer here the lighting itself answers 6.
+    canvas.RenderRect(&cells, 1);
+    EXPECT_TRUE(root.dirty.IsEmpty());
+    EXPECT_EQ(root.blitCount, blits);
+}

@@ -123,8 +123,8 @@ TEST_F(Application, StartsWithItsResourcesAndShowsTheRootsName)
     EXPECT_TRUE(platform.GetAlerts().empty());
 }
 
-// Without its resource file the start-up reports 17 and the launch ends with
-// status 1; a failing instance start disposes its window the same way.
+// Without its resource file the start-up reports 17, naming the file, and
+// the launch ends with status 1; a failing instance start disposes its window the same way.
 TEST_F(Application, FailedStartUpIsShownAndEndsTheProcess)
 {
     TempFolder empty;
@@ -136,6 +136,9 @@ TEST_F(Application, FailedStartUpIsShownAndEndsTheProcess)
     EXPECT_EQ(bare.quitFlag, 1u);
     ASSERT_EQ(platform.GetAlerts().size(), 1u);
     EXPECT_NE(platform.GetAlerts()[0].informativeText.find("The file being accessed is invalid."), std::string::npos)
+        << platform.GetAlerts()[0].informativeText;
+    // The user learns which file is at fault.
+    EXPECT_NE(platform.GetAlerts()[0].informativeText.find("Resources/system.vrf is missing."), std::string::npos)
         << platform.GetAlerts()[0].informativeText;
 }
 

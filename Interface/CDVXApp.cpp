@@ -1,0 +1,349 @@
+#include "Interface/CDVXApp.h"
+
+#include <glib.h>
+
+#include "Document/Canvas/CProjectInfo.h"
+#include "Document/Controller/CDVXBackbone.h"
+#include "Interface/CDVXBackdrop.h"
+#include "Interface/CStartupTrace.h"
+#include "Tools/Base/ToolHooks.h"
+#include "Tools/ToolRegistry.h"
+#include "Vorlik/Core/CPtrGuard.h"
+#include "Vorlik/Core/CTimer.h"
+#include "Vorlik/Core/ModalGuards.h"
+#include "Vorlik/Core/ReportError.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFRelative.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Widgets/CSplashScreen.h"
+#include "Vorlik/Widgets/CWindowBase.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
+
+namespace {
+
+constexpr vMessageID kNewPainting = 0xFF000002;
+constexpr vMessageID kOpenPainting = 0xFF000004;
+constexpr vMessageID kModified = 0xFF00000E;
+constexpr vMessageID kAskToSave = 0xFF00001C;
+constexpr vStringID kErrorTextBase = 110000;
+constexpr u16 kQuote = 34;
+
+// The splash goes when start-up ends, whichever way it ends.
+class CSplashCloser {
+public:
+    CSplashScreen* splash { nullptr };
+
+    CSplashCloser() = default;
+    ~CSplashCloser() { Close(); }
+    CSplashCloser(const CSplashCloser&) = delete;
+    CSplashCloser& operator=(const CSplashCloser&) = delete;
+
+    void Close()
+    {
+        if (splash)
+            splash->CloseSplash();
+        splash = nullptr;
+    }
+};
+
+}
+
+CDVXApp::CDVXApp(vAudioOutput* audio)
+    : CApp(audio)
+{
+    appSignature = MakeOSType('V', 'L', 'M', 'R');
+    resourcesFolderName.Set("Resources");
+    // The document asks the tool library for its tools by id.
+    RegisterTools();
+}
+
+CDVXApp::~CDVXApp()
+{
+    // The windows go first: the backdrop's panes may still speak to the
+    // controller as they close.
+    vCArray<CWindowBase*>& list = CWindowBase::GetWindowList();
+    while (list.count > 0)
+        list[list.count - 1]->Dispose();
+    if (documentController && GetToolBackbone() == documentController)
+        SetToolBackbone(nullptr);
+    delete documentController;
+    documentController = nullptr;
+}
+
+CDVXBackdrop* CDVXApp::GetMainBackdrop()
+{
+    CWindowBase* window = GetMainWindow();
+    return window ? static_cast<CDVXBackdrop*>(window->GetRootWidget()) : nullptr;
+}
+
+CDVXBackdrop* CDVXApp::NewBackdrop() { return new CDVXBackdrop; }
+
+CDVXBackbone* CDVXApp::NewDocumentController() { return new CDVXBackbone; }
+
+vCString CDVXApp::AppText(vStringID id) { return stringTable.GetString(id); }
+
+// ---- resources ----
+
+// Beyond what the toolkit checks: the string table must be there and be
+// ours, and the resource file must hold the main window's tree and the
+// splash, since without them the program has nothing to show.
+eResult CDVXApp::InitResources()
+{
+    eResult result = CApp::InitResources();
+    if (result != eSuccess)
+        return result;
+    return CheckResourceContents();
+}
+
+eResult CDVXApp::CheckResourceContents()
+{
+    vCFRelative table(resourcesFolderName + vCString(":") + stringTableFileName, 0);
+    if (!table.Exists())
+        return NoteResourceFault(eInvalidFile, stringTableFileName, "is missing.");
+    if (AppText(kProductNameText).Left(2) == "%%")
+        return NoteResourceFault(eInvalidFile, stringTableFileName, "does not hold the program's texts.");
+    if (resourceDirectory.FindByName(vCString("Velmora")) < 0)
+        return NoteResourceFault(eResNotFound, resourceFileName, "does not hold the main window (\"Velmora\").");
+    if (resourceDirectory.FindByID(kSplashWidgetID) < 0)
+        return NoteResourceFault(eResNotFound, resourceFileName, "does not hold the splash picture (108201).");
+    return eSuccess;
+}
+
+// ---- start-up ----
+
+eResult CDVXApp::InitInstance(const vCString& documentPath)
+{
+    CStartupTrace::Mark("init-instance");
+    startAlerts = 0;
+    reportsBeforeStart = CountReportedErrors();
+    PickLanguageVariant();
+
+    CDVXBackdrop* backdrop = NewBackdrop();
+    if (!backdrop) {
+        ShowErrorMessage(eCreateFailed, vCString("Error creating the Backdrop."));
+        return eCreateFailed;
+    }
+    CPtrGuard<CDVXBackdrop> backdropGuard(&backdrop);
+    eResult result = backdrop->LoadByName(vCString("Velmora"));
+    if (result != eSuccess) {
+        ShowErrorMessage(result, vCString("Error getting Velmora Backdrop from resources."));
+        return result;
+    }
+    documentController = NewDocumentController();
+    if (!documentController)
+        return eCreateFailed;
+    // The tools read the colour from the controller.
+    SetToolBackbone(documentController);
+    SetAppTarget(documentController);
+    SetViewTarget(backdrop);
+
+    CImWidget* picture = CImWidget::CreateFromRes(kSplashWidgetID);
+    if (!picture) {
+        SetViewTarget(nullptr);
+        return eResNotFound;
+    }
+    vCString title = AppText(kProductNameText);
+    CSplashCloser splash;
+    splash.splash = CSplashScreen::Create(picture, &title, nullptr, nullptr, 1, 1);
+    if (splash.splash)
+        splash.splash->SetSplashVisible(1);
+    CStartupTrace::Mark("splash-shown");
+
+    result = CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(f32(kWindowWidth), f32(kWindowHeight)),
+        CFloatPoint(-1.0f, -1.0f), nullptr, 1);
+    if (result != eSuccess) {
+        ShowErrorMessage(result, vCString("Error creating a new Velmora window."));
+        SetViewTarget(nullptr);
+        return result;
+    }
+    backdropGuard.Disarm();
+    CStartupTrace::Mark("window-ready");
+
+    OpenFirstPainting(backdrop, documentPath);
+    CStartupTrace::Mark("document-opened");
+    backdrop->Blit();
+    RunEventLoopOnce();
+    HoldSplash();
+    splash.Close();
+    CStartupTrace::Mark("splash-closed");
+    Enable();
+    interfaceReady = 1;
+    CStartupTrace::Mark("usable");
+    OpenHeldDocuments();
+    return eSuccess;
+}
+
+// Later matches win; with none the default variant stays. A text missing
+// from the table matches nothing, not even another missing one.
+void CDVXApp::PickLanguageVariant()
+{
+    vCString current = AppText(kCurrentLanguageText);
+    if (current.IsEmpty() || current.Left(2) == "%%")
+        return;
+    for (vStringID id = kFirstVariantText; id <= kLastVariantText; ++id) {
+        if (AppText(id) == current)
+            languageVariant = id;
+    }
+}
+
+// A launch document that cannot be opened is reported, and the user gets a
+// new painting rather than a window without one.
+void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& documentPath)
+{
+    vCString quote;
+    quote += kQuote;
+    vCString path = documentPath.TrimmedCharacters(quote);
+    if (!path.IsEmpty()) {
+        CProjectInfo project;
+        u32 result = project.path.SetFullPath(path);
+        if (result == eSuccess) {
+            project.name = project.path.GetName();
+            CHideAllCursorsGuard hidden;
+            result = SendToApp(kOpenPainting, backdrop, i64(intptr_t(&project)));
+        }
+        if (result == eSuccess)
+            return;
+        ReportError(i32(result), nullptr);
+    }
+    CProjectInfo fresh;
+    fresh.width = backdrop->GetWidth();
+    fresh.height = backdrop->GetHeight();
+    fresh.name = AppText(kNewPaintingNameText);
+    SendToApp(kNewPainting, this, i64(intptr_t(&fresh)));
+}
+
+// The splash stays up while the windows draw, but nothing the user does
+// reaches the program before it is ready: input and close requests that
+// come meanwhile are held back by the pump and then dropped.
+void CDVXApp::HoldSplash()
+{
+    vInputRouter& router = vInputRouter::Get();
+    CTimer timer;
+    timer.Start();
+    while (timer.GetElapsedMilliseconds() < kSplashHoldMs) {
+        {
+            vPumpScope pump;
+            RunEventLoopOnce();
+            PauseDuringSplash();
+        }
+        router.DropQueued();
+    }
+    router.DropQueued();
+}
+
+void CDVXApp::PauseDuringSplash() { g_usleep(4000); }
+
+void CDVXApp::ReportStartFailure(eResult code)
+{
+    // The step that failed, or a loader under it, has said so already.
+    if (startAlerts == 0 && CountReportedErrors() == reportsBeforeStart)
+        CApp::ReportStartFailure(code);
+}
+
+// ---- documents from outside ----
+
+eResult CDVXApp::OpenDocuments(const vCArray<vCString>& paths)
+{
+    if (!interfaceReady) {
+        for (const vCString& path : paths)
+            heldPaths.Add(path);
+        heldBatchEnds.Add(heldPaths.count);
+        return eSuccess;
+    }
+    if (OpenFirstExisting(paths) != eSuccess)
+        ShowErrorMessage(eBadParameter, AppText(kOpenFailedText));
+    return eSuccess;
+}
+
+eResult CDVXApp::OpenFirstExisting(const vCArray<vCString>& paths)
+{
+    CDVXBackdrop* backdrop = GetMainBackdrop();
+    for (const vCString& text : paths) {
+        vCFRef file;
+        if (file.SetFullPath(text) != eSuccess || !file.Exists())
+            continue;
+        if (!backdrop)
+            return eInvalidObject;
+        return backdrop->OpenPainting(&file, 0);
+    }
+    return eFileNotFound;
+}
+
+// Each hand-over held during start-up is opened as it would have been.
+void CDVXApp::OpenHeldDocuments()
+{
+    vCArray<vCString> held;
+    vCArray<i32> ends;
+    held.Swap(heldPaths);
+    ends.Swap(heldBatchEnds);
+    i32 first = 0;
+    for (i32 end : ends) {
+        vCArray<vCString> batch;
+        for (i32 i = first; i < end; ++i)
+            batch.Add(held[i]);
+        first = end;
+        OpenDocuments(batch);
+    }
+}
+
+// ---- errors ----
+
+eResult CDVXApp::ShowErrorMessage(eResult code, const vCString& detail)
+{
+    vCString message = AppText(kErrorTextBase + code);
+    if (message.IsEmpty() || message.Left(2) == "%%")
+        return eSuccess;
+    ++startAlerts;
+    CHideAllCursorsGuard hidden;
+    CSystemCursorGuard arrow;
+    CHeartbeatGuard quiet;
+    ShowStandardAlert(detail, message);
+    return eSuccess;
+}
+
+// ---- quitting ----
+
+// Unsaved work is never dropped: the save prompt takes over (and its answer
+// quits again), or, while it cannot be shown, the program says so and keeps
+// running.
+void CDVXApp::Quit()
+{
+    if (!quitFlag && startState == 2 && HeldForUnsavedWork())
+        return;
+    CApp::Quit();
+}
+
+// 2 lets the host go on quitting; 0 keeps the program.
+eResult CDVXApp::OnQuitRequest()
+{
+    RestoreMainWindow();
+    return HeldForUnsavedWork() ? eSuccess : eHandled;
+}
+
+bool CDVXApp::HeldForUnsavedWork()
+{
+    u32 modified = 0;
+    if (QueryApp(kModified, this, i64(intptr_t(&modified))) != eSuccess || !modified)
+        return false;
+    u32 asked = GetViewTarget() ? SendToView(kAskToSave, this, 0) : u32(eInvalidObject);
+    if (asked != eSuccess)
+        ShowErrorMessage(eBadParameter, AppText(kNoSavePromptText));
+    return true;
+}
+
+// ---- the heartbeat and the host's events ----
+
+// The controller marks a running update check in its own flag; the
+// application's is honoured too.
+eResult CDVXApp::OnIdle()
+{
+    if (documentController && (updateRunning || documentController->updateRunning))
+        return documentController->ServiceUpdateCheck();
+    return eSuccess;
+}
+
+// Menu commands (class 'cmds', from a menu) and menu openings (class
+// 'menu') belong to the menu manager of the in-window menu bar; every other
+// event, and every event while there is no menu bar, is left to the host
+// (0): answering "handled" would swallow the host's own quit.
+u32 CDVXApp::HandleCommand(const CAppCommandEvent&) { return 0; }

@@ -1,0 +1,36 @@
+#include "Interface/CStartupTrace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+double MonotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+}
+
+double gFirstMark = -1.0;
+
+}
+
+bool CStartupTrace::IsOn()
+{
+    const char* value = getenv("VELMORA_STARTUP_TRACE");
+    return value && *value && strcmp(value, "0") != 0;
+}
+
+void CStartupTrace::Mark(const char* phase)
+{
+    if (!IsOn())
+        return;
+    double now = MonotonicMs();
+    if (gFirstMark < 0.0)
+        gFirstMark = now;
+    fprintf(stderr, "velmora-startup %s mono_ms=%.3f since_main_ms=%.3f\n", phase, now, now - gFirstMark);
+    fflush(stderr);
+}

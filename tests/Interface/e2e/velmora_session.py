@@ -1,0 +1,440 @@
+"""A person's session with the real program, driven from outside: the built
+executable under its own D-Bus session on the current X display, with a
+temporary home and XDG folders, the pointer and keys moved by xdotool, the
+screen read back with ImageMagick, close requests sent by send_close_request.
+
+Usage: velmora_session.py --exe <velmora> --closer <send_close_request>
+                          --title <name of a new painting> --part <part>
+Parts: paint (start, stroke, undo and redo, the quit question, closing
+without saving), files (saving through the file chooser, reopening, a second
+launch handing over a file, also while the splash is up), damaged (bundle
+copies without or with damaged resource files), alone (no session bus).
+Exits 0 when every check of the part holds; prints what failed otherwise.
+Re-runs itself inside dbus-run-session when no session
+bus of its own was made for it."""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+OWN_BUS = "VELMORA_SESSION_OWN_BUS"
+SPLASH_CLASS = "velmora-splash"
+SPLASH_HOLD_MS = 2500
+# The canvas region the stroke crosses and a region 100 px clear of it, in
+# window coordinates (the window's content is 1024 x 768).
+REGION = (300, 250, 320, 200)
+CLEAR_REGION = (300, 550, 320, 100)
+STROKE = [(330 + 14 * i, 300 + 4 * i) for i in range(21)]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(args, timeout=30, **kwargs):
+    return subprocess.run(args, capture_output=True, text=True, timeout=timeout, **kwargs)
+
+
+def xdotool(*args, timeout=30):
+    return run(["xdotool", *args], timeout=timeout)
+
+
+def wait_for(test, seconds, what):
+    end = time.monotonic() + seconds
+    while True:
+        value = test()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.1)
+
+
+def visible_windows(pid=None, name=None, klass=None):
+    args = ["search", "--onlyvisible"]
+    if pid is not None:
+        args += ["--pid", str(pid)]
+    if klass is not None:
+        args += ["--class", klass]
+    else:
+        args += ["--name", name if name is not None else "."]
+    out = xdotool(*args).stdout.split()
+    return [w for w in out if w]
+
+
+def window_name(window):
+    return xdotool("getwindowname", window).stdout.rstrip("\n")
+
+
+def window_origin(window):
+    info = run(["xwininfo", "-id", window]).stdout
+    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+    return x, y
+
+
+def capture(path, origin, region):
+    x, y, w, h = region
+    result = run(["import", "-silent", "-window", "root", "-crop",
+                  "%dx%d+%d+%d" % (w, h, origin[0] + x, origin[1] + y), "+repage", path])
+    check(result.returncode == 0, "import failed: " + result.stderr)
+    return path
+
+
+def differing(a, b, fuzz=None):
+    args = ["compare", "-metric", "AE"]
+    if fuzz:
+        args += ["-fuzz", fuzz]
+    result = run(args + [a, b, "null:"])
+    text = result.stderr.strip().split()[0] if result.stderr.strip() else "-1"
+    return int(float(text))
+
+
+class Session:
+    def __init__(self, options, folder):
+        self.options = options
+        self.folder = folder
+        self.env = dict(os.environ)
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+            path = os.path.join(folder, name.lower())
+            os.makedirs(path, mode=0o700, exist_ok=True)
+            self.env[name] = path
+        # The documents folder the save dialog starts in.
+        self.documents = os.path.join(self.env["HOME"], "documents")
+        os.makedirs(self.documents, exist_ok=True)
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w") as dirs:
+            dirs.write('XDG_DOCUMENTS_DIR="$HOME/documents"\n')
+        self.env["GSETTINGS_BACKEND"] = "memory"
+        self.env["NO_AT_BRIDGE"] = "1"
+        self.env["VELMORA_STARTUP_TRACE"] = "1"
+        self.env["SDL_AUDIODRIVER"] = "disk"
+        self.env["SDL_DISKAUDIOFILE"] = os.path.join(folder, "audio.raw")
+        self.programs = []
+        self.shots = 0
+
+    def shot(self):
+        self.shots += 1
+        return os.path.join(self.folder, "shot%d.png" % self.shots)
+
+    def start(self, exe, *files):
+        log = open(os.path.join(self.folder, "velmora%d.log" % len(self.programs)), "w+")
+        program = subprocess.Popen([exe, *files], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        program.log = log
+        self.programs.append(program)
+        return program
+
+    def output(self, program):
+        program.log.flush()
+        with open(program.log.name) as log:
+            return log.read()
+
+    def main_window(self, program):
+        title = self.options.title
+
+        def found():
+            for window in visible_windows(pid=program.pid):
+                if window_name(window) == title:
+                    return window
+            check(program.poll() is None, "the program ended at start: " + self.output(program))
+            return None
+        return wait_for(found, 60, "the window titled " + title)
+
+    def usable(self, program):
+        wait_for(lambda: "velmora-startup usable" in self.output(program), 60, "the start-up to end")
+
+    def stop_all(self):
+        for program in self.programs:
+            if program.poll() is None:
+                program.send_signal(signal.SIGKILL)
+                program.wait()
+
+    def no_sanitizer_report(self, program):
+        text = self.output(program)
+        check("ERROR: AddressSanitizer" not in text and "runtime error:" not in text
+              and "ERROR: LeakSanitizer" not in text, "sanitizer report:\n" + text)
+
+    def focus(self, window):
+        xdotool("windowfocus", "--sync", window)
+
+    def keys(self, window, *keys):
+        self.focus(window)
+        xdotool("key", "--clearmodifiers", *keys)
+
+    def pointer_away(self):
+        xdotool("mousemove", "3", "3")
+        time.sleep(0.2)
+
+    def stroke(self, origin):
+        first = STROKE[0]
+        xdotool("mousemove", str(origin[0] + first[0]), str(origin[1] + first[1]))
+        time.sleep(0.1)
+        xdotool("mousedown", "1")
+        for x, y in STROKE[1:]:
+            xdotool("mousemove", str(origin[0] + x), str(origin[1] + y))
+            time.sleep(0.02)
+        xdotool("mouseup", "1")
+        time.sleep(0.3)
+        self.pointer_away()
+
+    def settled_capture(self, origin, region):
+        """A capture taken once two in a row agree: the window has drawn."""
+        last = capture(self.shot(), origin, region)
+        for _ in range(50):
+            time.sleep(0.1)
+            now = capture(self.shot(), origin, region)
+            if differing(last, now) == 0:
+                return now
+            last = now
+        raise Failure("the window kept changing")
+
+    def wait_for_capture(self, origin, region, reference, fuzz=None):
+        def same():
+            shot = capture(self.shot(), origin, region)
+            return shot if differing(shot, reference, fuzz) == 0 else None
+        return wait_for(same, 10, "the capture to equal " + reference)
+
+    def other_window(self, program, main):
+        def found():
+            windows = [w for w in visible_windows(pid=program.pid) if w != main]
+            return windows[0] if windows else None
+        return wait_for(found, 15, "a dialog of the program")
+
+    def wait_gone(self, window, seconds=15):
+        wait_for(lambda: window not in visible_windows(), seconds, "window %s to go" % window)
+
+    def ended(self, program, seconds=20):
+        try:
+            return program.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+
+
+def trace_times(text):
+    times = {}
+    for match in re.finditer(r"velmora-startup (\S+) mono_ms=([\d.]+)", text):
+        times.setdefault(match.group(1), float(match.group(2)))
+    return times
+
+
+# ---- parts ----
+
+def start_and_wait(session, *files):
+    program = session.start(session.options.exe, *files)
+    window = session.main_window(program)
+    session.usable(program)
+    wait_for(lambda: not visible_windows(klass=SPLASH_CLASS), 20, "the splash to go")
+    return program, window
+
+
+def splash_type(program):
+    """The window type the splash window carries, found by its class while
+    it is up."""
+    splash = wait_for(lambda: (visible_windows(klass=SPLASH_CLASS) or [None])[0], 20, "the splash")
+    return run(["xprop", "-id", splash, "_NET_WM_WINDOW_TYPE"]).stdout
+
+
+def paint_part(session):
+    # 1: the splash, a splash-screen window of its own class; the window; the
+    # splash gone, held long enough after the painting.
+    program = session.start(session.options.exe)
+    kind = splash_type(program)
+    check("_NET_WM_WINDOW_TYPE_SPLASH" in kind, "the splash is not a splash screen: " + kind)
+    window = session.main_window(program)
+    session.usable(program)
+    wait_for(lambda: not visible_windows(klass=SPLASH_CLASS), 20, "the splash to go")
+    times = trace_times(session.output(program))
+    check("document-opened" in times and "splash-closed" in times, "no start-up trace")
+    held = times["splash-closed"] - times["document-opened"]
+    check(held >= SPLASH_HOLD_MS, "splash held only %.1f ms" % held)
+    origin = window_origin(window)
+
+    # 2: a stroke changes its path and nothing 100 px away.
+    session.pointer_away()
+    before = session.settled_capture(origin, REGION)
+    clear_before = session.settled_capture(origin, CLEAR_REGION)
+    session.stroke(origin)
+    after = session.settled_capture(origin, REGION)
+    check(differing(before, after) > 200, "the stroke changed too few pixels")
+    clear_after = session.settled_capture(origin, CLEAR_REGION)
+    check(differing(clear_before, clear_after) == 0, "pixels away from the stroke changed")
+
+    # 3: undo and redo restore the captures exactly.
+    session.keys(window, "ctrl+z")
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, before)
+    session.keys(window, "ctrl+shift+z")
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, after)
+
+    # 5 (without a file): the quit question, cancelled, keeps the program;
+    # a close request answered "don't save" ends it with 0.
+    session.keys(window, "ctrl+q")
+    question = session.other_window(program, window)
+    session.keys(question, "Escape")
+    session.wait_gone(question)
+    time.sleep(0.5)
+    check(program.poll() is None, "cancelling the question ended the program")
+    run([session.options.closer, window])
+    question = session.other_window(program, window)
+    session.keys(question, *session.options.dont_save_keys.split())
+    status = session.ended(program)
+    check(status == 0, "the program ended with %s" % status)
+    session.no_sanitizer_report(program)
+
+
+def files_part(session):
+    program, window = start_and_wait(session)
+    origin = window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+    painted = session.settled_capture(origin, REGION)
+
+    # 4: saved through the file chooser; the title follows the file.
+    # Only a name is typed: the dialog starts in the documents folder, and a
+    # whole path typed there sets GTK's completion going, which leaks.
+    target = os.path.join(session.documents, "kept" + session.options.extension)
+    session.keys(window, "ctrl+s")
+    chooser = session.other_window(program, window)
+    session.focus(chooser)
+    time.sleep(0.5)
+    xdotool("key", "--clearmodifiers", "ctrl+a")
+    xdotool("type", "--delay", "20", os.path.basename(target))
+    xdotool("key", "--clearmodifiers", "Return")
+    wait_for(lambda: os.path.exists(target), 30, "the saved file")
+    wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
+    saved = open(target, "rb").read()
+
+    # 5: painting again, then a close request answered "don't save": the
+    # file keeps what was saved.
+    session.stroke((origin[0], origin[1] + 60))
+    run([session.options.closer, window])
+    question = session.other_window(program, window)
+    session.keys(question, *session.options.dont_save_keys.split())
+    check(session.ended(program) == 0, "closing without saving did not end with 0")
+    check(open(target, "rb").read() == saved, "the file changed without a save")
+
+    # 6: reopened from the command line it shows what was saved; a second
+    # launch hands its file to the running program and ends with 0.
+    session.options.title = "kept"
+    program, window = start_and_wait(session, target)
+    origin = window_origin(window)
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, painted, fuzz="1%")
+    other = os.path.join(session.documents, "other" + session.options.extension)
+    shutil.copyfile(target, other)
+    second = session.start(session.options.exe, other)
+    check(session.ended(second) == 0, "the second launch did not end with 0")
+    wait_for(lambda: window_name(window) == "other", 20, "the first window to show the handed file")
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting an unchanged painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+    # A file handed over while the splash is still up waits for the program
+    # to be ready, then opens.
+    program = session.start(session.options.exe)
+    wait_for(lambda: visible_windows(klass=SPLASH_CLASS), 20, "the splash")
+    second = session.start(session.options.exe, other)
+    check(session.ended(second) == 0, "the launch during the splash did not end with 0")
+    check("velmora-startup usable" not in session.output(program), "the splash went before the hand-over")
+    session.options.title = "other"
+    window = session.main_window(program)
+    session.usable(program)
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting an unchanged painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+def damaged_part(session):
+    exe = os.path.realpath(session.options.exe)
+    bundle = os.path.dirname(os.path.dirname(os.path.dirname(exe)))
+    cases = [
+        ("no system.vrf", "system.vrf", None),
+        ("halved system.vrf", "system.vrf", "half"),
+        ("random system.vrf", "system.vrf", "random"),
+        ("no system.vsf", "system.vsf", None),
+    ]
+    for label, name, damage in cases:
+        copy = os.path.join(session.folder, label.replace(" ", "_"), "Velmora 2.app")
+        shutil.copytree(bundle, copy, copy_function=os.link)
+        resource = os.path.join(copy, "Contents", "Resources", name)
+        data = open(resource, "rb").read()
+        os.unlink(resource)
+        if damage == "half":
+            open(resource, "wb").write(data[: len(data) // 2])
+        elif damage == "random":
+            open(resource, "wb").write(os.urandom(4096))
+        program = session.start(os.path.join(copy, "Contents", "MacOS", "velmora"))
+
+        def alert():
+            windows = visible_windows(pid=program.pid)
+            return windows[0] if windows else None
+        try:
+            window = wait_for(alert, 30, "an alert for " + label)
+        except Failure:
+            raise Failure("%s: no alert; output:\n%s" % (label, session.output(program)))
+        check(window_name(window) == "Error.", "%s: the alert is titled %r" % (label, window_name(window)))
+        session.keys(window, "Return")
+        status = session.ended(program)
+        check(status == 1, "%s: ended with %s" % (label, status))
+        session.no_sanitizer_report(program)
+        check(not visible_windows(pid=program.pid), label + ": a window is left")
+
+
+def alone_part(session):
+    """Without a session bus the program runs on its own and says so; a
+    close request on an unchanged painting ends it with 0 and no question."""
+    session.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    program, window = start_and_wait(session)
+    check("no D-Bus session bus" in session.output(program), "nothing said about running alone:\n"
+          + session.output(program))
+    run([session.options.closer, window])
+    check(session.ended(program) == 0, "closing an unchanged painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--closer", required=True)
+    parser.add_argument("--title", required=True)
+    parser.add_argument("--part", required=True, choices=sorted(PARTS))
+    parser.add_argument("--extension", default=".vlmr")
+    parser.add_argument("--dont-save-keys", default="shift+Tab shift+Tab space")
+    options = parser.parse_args()
+    if os.environ.get(OWN_BUS) != "1":
+        env = dict(os.environ)
+        env[OWN_BUS] = "1"
+        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+    folder = tempfile.mkdtemp(prefix="velmora-session-")
+    session = Session(options, folder)
+    try:
+        PARTS[options.part](session)
+    except Failure as failure:
+        print("FAILED:", failure)
+        for program in session.programs:
+            print("---- output of pid", program.pid)
+            print(session.output(program))
+        return 1
+    finally:
+        session.stop_all()
+    shutil.rmtree(folder, ignore_errors=True)
+    print("passed:", options.part)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
