@@ -528,3 +528,44 @@ TEST_F(PaintOutlineWindow, TheOilBrushEllipseFollowsTheHover)
         EXPECT_NEAR(turned, M_PI / 2, 0.15);
     }
 }
+
+// Hovering shows a plain ring of 0.9 R on the pointer for the crayon,
+// chalk, eraser, ink pen and tube; the pencil shows the cross pointer and
+// no outline at all.
+TEST_F(PaintOutlineWindow, RingToolsShowRingsAndThePencilTheCross)
+{
+    const i32 rings[] = { kToolCrayon, kToolChalk, kToolEraser, kToolPen, kToolTube };
+    CIntPoint pointer(240, 180);
+    for (i32 toolID : rings) {
+        SCOPED_TRACE(toolID);
+        app->UseTool(toolID, 0.6f);
+        pointer = CIntPoint(pointer.x + 7, pointer.y + 3);
+        MoveTo(CIntPoint(pointer.x - 20, pointer.y));
+        Pump(100);
+        MoveTo(pointer);
+        ASSERT_TRUE(PumpUntil([&] { return OutlineAt(pointer); }, 5000)) << "the outline never reached the pointer";
+        const f64 R = app->overlay.state.radius;
+        ASSERT_GT(R, 8.0);
+        Outline shot = Capture("ring_" + std::to_string(toolID), CFloatPoint(f32(pointer.x), f32(pointer.y)), i32(R) + 8);
+        EXPECT_EQ(shot.shotDiffers, 0);
+        i32 onRing = 0, off = 0;
+        for (const CFloatPoint& p : shot.points) {
+            f64 d = std::hypot(f64(p.x), f64(p.y));
+            onRing += std::fabs(d - 0.9 * R) <= 1.0;
+            off += std::fabs(d - 0.9 * R) > kBand;
+        }
+        EXPECT_GT(onRing, i32(2 * M_PI * 0.9 * R)) << "the ring is drawn all round";
+        EXPECT_EQ(off, 0) << "pixels off the ring";
+        CFloatPoint c = shot.Centroid();
+        EXPECT_LT(std::hypot(c.x, c.y), 1.0);
+    }
+
+    app->UseTool(kToolPencil, 0.6f);
+    MoveTo(CIntPoint(pointer.x + 20, pointer.y));
+    Pump(100);
+    MoveTo(CIntPoint(pointer.x + 40, pointer.y));
+    ASSERT_TRUE(PumpUntil([&] { return app->overlay.lastID == kPointerCross; }, 5000)) << "no cross for the pencil";
+    Outline shot = Capture("pencil", CFloatPoint(f32(pointer.x + 40), f32(pointer.y)), 40);
+    EXPECT_EQ(shot.shotDiffers, 0);
+    EXPECT_TRUE(shot.points.empty()) << "the pencil shows no outline";
+}
