@@ -154,7 +154,23 @@ struct Painted {
     std::vector<CIntRect> dirty;
 };
 
-bool Paint(const ToolCase& c, f32 size, const char* file, Painted* out)
+// Lays a stroke of wet oil along the recording first.
+bool LayOil(StrokeRig& rig, const char* file)
+{
+    StrokePlayer player;
+    if (!player.Load(file)) {
+        ADD_FAILURE() << player.error;
+        return false;
+    }
+    std::unique_ptr<CToolBase> oil(static_cast<CToolBase*>(MakeTool(kToolOil)));
+    oil->SetSize(0.7f);
+    ManualClock clock;
+    return player.Play(*oil, rig, clock) == 0;
+}
+
+// `throughOil` names a recording along which wet oil lies before the
+// tool's stroke (instead of any stripes).
+bool Paint(const ToolCase& c, f32 size, const char* file, Painted* out, const char* throughOil = nullptr)
 {
     StrokePlayer player;
     if (!player.Load(file)) {
@@ -162,8 +178,13 @@ bool Paint(const ToolCase& c, f32 size, const char* file, Painted* out)
         return false;
     }
     auto rig = player.MakeRig();
-    if (c.overPaint)
+    if (throughOil) {
+        if (!LayOil(*rig, throughOil))
+            return false;
+        rig->canvas.calls.clear();
+    } else if (c.overPaint) {
         Stripes(*rig);
+    }
     out->width = rig->map.rect.right;
     out->height = rig->map.rect.bottom;
     out->before = ReadCells(*rig);
@@ -209,6 +230,47 @@ std::vector<u8> CellBytes(i32 w, i32 h, const Cells& cells)
         p[7] = cells[i].valueLevel;
     }
     return bytes;
+}
+
+// The cells changed inside the dirty rectangles only, as seen in the
+// light: relighting the rectangles (grown by the heights' reach) over the
+// render before gives the whole render after, and no pixel away from them
+// changed.
+void CheckDirtyRender(const Painted& p)
+{
+    i32 changed = 0, outside = 0;
+    for (i32 y = 0; y < p.height; ++y)
+        for (i32 x = 0; x < p.width; ++x) {
+            size_t i = size_t(y) * size_t(p.width) + size_t(x);
+            if (SameCell(p.before[i], p.after[i]))
+                continue;
+            ++changed;
+            outside += !InsideAny(p.dirty, x, y, 0);
+        }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(outside, 0) << "cells changed outside every dirty rectangle";
+
+    LitCanvas lit(p.width, p.height, true);
+    lit.Load(p.before);
+    CImage target(p.width, p.height);
+    std::vector<CPixel> before = lit.Render(target, true);
+    lit.Load(p.after);
+    lit.canvas.ResetDirtySpans();
+    for (const CIntRect& r : p.dirty)
+        lit.MarkDirty(r);
+    std::vector<CPixel> partial = lit.Render(target, false);
+    CImage fresh(p.width, p.height);
+    std::vector<CPixel> whole = lit.Render(fresh, true);
+    i32 wrong = 0, moved = 0;
+    for (i32 y = 0; y < p.height; ++y)
+        for (i32 x = 0; x < p.width; ++x) {
+            size_t i = size_t(y) * size_t(p.width) + size_t(x);
+            wrong += partial[i] != whole[i];
+            if (!InsideAny(p.dirty, x, y, 1))
+                moved += before[i] != whole[i];
+        }
+    EXPECT_EQ(wrong, 0) << "the dirty render differs from the whole render";
+    EXPECT_EQ(moved, 0) << "pixels away from the dirty rectangles changed";
 }
 
 class PaintLitRender : public ::testing::Test {
@@ -273,39 +335,16 @@ TEST_F(PaintLitRender, RelightingTheDirtyRectanglesGivesTheWholeRender)
             Painted p;
             ASSERT_TRUE(Paint(c, 0.5f, file, &p));
             ASSERT_FALSE(p.dirty.empty());
-            i32 changed = 0, outside = 0;
-            for (i32 y = 0; y < p.height; ++y)
-                for (i32 x = 0; x < p.width; ++x) {
-                    size_t i = size_t(y) * size_t(p.width) + size_t(x);
-                    if (SameCell(p.before[i], p.after[i]))
-                        continue;
-                    ++changed;
-                    outside += !InsideAny(p.dirty, x, y, 0);
-                }
-            EXPECT_GT(changed, 0);
-            EXPECT_EQ(outside, 0) << "cells changed outside every dirty rectangle";
-
-            LitCanvas lit(p.width, p.height, true);
-            lit.Load(p.before);
-            CImage target(p.width, p.height);
-            std::vector<CPixel> before = lit.Render(target, true);
-            lit.Load(p.after);
-            lit.canvas.ResetDirtySpans();
-            for (const CIntRect& r : p.dirty)
-                lit.MarkDirty(r);
-            std::vector<CPixel> partial = lit.Render(target, false);
-            CImage fresh(p.width, p.height);
-            std::vector<CPixel> whole = lit.Render(fresh, true);
-            i32 wrong = 0, moved = 0;
-            for (i32 y = 0; y < p.height; ++y)
-                for (i32 x = 0; x < p.width; ++x) {
-                    size_t i = size_t(y) * size_t(p.width) + size_t(x);
-                    wrong += partial[i] != whole[i];
-                    if (!InsideAny(p.dirty, x, y, 1))
-                        moved += before[i] != whole[i];
-                }
-            EXPECT_EQ(wrong, 0) << "the dirty render differs from the whole render";
-            EXPECT_EQ(moved, 0) << "pixels away from the dirty rectangles changed";
+            CheckDirtyRender(p);
+        }
+    // The tools that move paint, dragged through wet oil.
+    for (const ToolCase& c : kTools)
+        if (c.id == kToolOil || c.id == kToolPaletteKnife || c.id == kToolSmudge || c.id == kToolEraser) {
+            SCOPED_TRACE(std::string(c.name) + " through wet oil");
+            Painted p;
+            ASSERT_TRUE(Paint(c, 0.5f, "line", &p, "scurve"));
+            ASSERT_FALSE(p.dirty.empty());
+            CheckDirtyRender(p);
         }
 }
 
@@ -342,8 +381,8 @@ TEST_F(PaintLitRender, ThickPaintStandsInRelief)
 }
 
 // For a person to look at: every tool at two sizes over three recordings,
-// lit over flat paper, one row per tool. Each tile differs from the paper
-// alone.
+// lit over flat paper, one row per tool, and a row of strokes through wet
+// oil. Each tile differs from what lay there before the stroke.
 TEST_F(PaintLitRender, LitContactSheet)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy", "PIL" }));
@@ -351,10 +390,31 @@ TEST_F(PaintLitRender, LitContactSheet)
     const char* const files[] = { "scurve", "spiral", "tilt" };
     const f32 sizes[] = { 0.25f, 0.75f };
     const i32 columns = i32(std::size(files) * std::size(sizes));
-    const i32 rows = i32(std::size(kTools));
+    // A last row drags the oil brush, the knife and the smudge tool through
+    // wet oil.
+    const i32 rows = i32(std::size(kTools)) + 1;
     const i32 width = columns * kTile, height = rows * kTile;
     std::vector<u8> sheet(size_t(width) * size_t(height) * 3, 255);
-    for (i32 row = 0; row < rows; ++row) {
+    // Draws the tile lit and answers how many of its pixels the stroke
+    // changed.
+    auto tile = [&](const Painted& p, i32 row, i32 column) {
+        LitCanvas lit(p.width, p.height, true);
+        std::vector<CPixel> before = lit.RenderWhole(p.before);
+        std::vector<CPixel> after = lit.RenderWhole(p.after);
+        i32 shown = 0;
+        for (i32 y = 0; y < kTile && y < p.height; ++y)
+            for (i32 x = 0; x < kTile && x < p.width; ++x) {
+                size_t i = size_t(y) * size_t(p.width) + size_t(x);
+                CPixel px = after[i];
+                shown += px != before[i];
+                u8* o = &sheet[(size_t(row * kTile + y) * size_t(width) + size_t(column * kTile + x)) * 3];
+                o[0] = u8(PixelRed(px));
+                o[1] = u8(PixelGreen(px));
+                o[2] = u8(PixelBlue(px));
+            }
+        return shown;
+    };
+    for (i32 row = 0; row + 1 < rows; ++row) {
         const ToolCase& c = kTools[row];
         i32 column = 0;
         for (f32 size : sizes)
@@ -362,24 +422,18 @@ TEST_F(PaintLitRender, LitContactSheet)
                 SCOPED_TRACE(std::string(c.name) + " " + file);
                 Painted p;
                 ASSERT_TRUE(Paint(c, size, file, &p));
-                LitCanvas lit(p.width, p.height, true);
-                std::vector<CPixel> before = lit.RenderWhole(p.before);
-                std::vector<CPixel> after = lit.RenderWhole(p.after);
-                i32 shown = 0;
-                for (i32 y = 0; y < kTile && y < p.height; ++y)
-                    for (i32 x = 0; x < kTile && x < p.width; ++x) {
-                        size_t i = size_t(y) * size_t(p.width) + size_t(x);
-                        CPixel px = after[i];
-                        shown += px != before[i];
-                        u8* o = &sheet[(size_t(row * kTile + y) * size_t(width) + size_t(column * kTile + x)) * 3];
-                        o[0] = u8(PixelRed(px));
-                        o[1] = u8(PixelGreen(px));
-                        o[2] = u8(PixelBlue(px));
-                    }
-                EXPECT_GT(shown, 100);
-                ++column;
+                EXPECT_GT(tile(p, row, column++), 100);
             }
     }
+    i32 column = 0;
+    for (const ToolCase& c : kTools)
+        if (c.id == kToolOil || c.id == kToolPaletteKnife || c.id == kToolSmudge)
+            for (f32 size : sizes) {
+                SCOPED_TRACE(std::string(c.name) + " through wet oil");
+                Painted p;
+                ASSERT_TRUE(Paint(c, size, "line", &p, "scurve"));
+                EXPECT_GT(tile(p, rows - 1, column++), 100);
+            }
     std::string raw = std::string(VELMORA_BINARY_DIR) + "/paint_lit_contact_sheet.rgb";
     std::string png = std::string(VELMORA_BINARY_DIR) + "/paint_lit_contact_sheet.png";
     ASSERT_TRUE(WriteFileBytes(raw, sheet));
