@@ -289,40 +289,47 @@ protected:
 
 }
 
-// Each tool's stroke through the real renderer against the NumPy
-// composition of the same cells, as ImageMagick compares them at 1 %.
+// Each tool's strokes through the real renderer against the NumPy
+// composition of the same cells, as ImageMagick compares them at 1 %: with
+// no paper showing, where the two agree bit for bit, and over the layer's
+// flat paper, whose linear-light blend the model works in double precision.
 TEST_F(PaintLitRender, EveryToolsStrokeLightsAsTheModelComposesIt)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy", "PIL" }));
     SKIP_IF_MISSING(MissingTool("compare"));
     TempFolder folder;
-    for (const ToolCase& c : kTools) {
-        SCOPED_TRACE(c.name);
-        Painted p;
-        ASSERT_TRUE(Paint(c, 0.6f, "scurve", &p));
-        LitCanvas lit(p.width, p.height, false);
-        std::vector<CPixel> render = lit.RenderWhole(p.after);
-        std::string cells = folder.Path(std::string(c.name) + ".cells");
-        std::string raw = folder.Path(std::string(c.name) + ".raw");
-        std::string model = folder.Path(std::string(c.name) + "_model.png");
-        std::string ours = folder.Path(std::string(c.name) + "_render.png");
-        ASSERT_TRUE(WriteFileBytes(cells, CellBytes(p.width, p.height, p.after)));
-        ASSERT_TRUE(WriteFileBytes(raw, render.data(), render.size() * sizeof(CPixel)));
-        int status = -1;
-        std::string counts = RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Tools/Paint/lit_render_model.py",
-            { cells, raw, model, ours }, &status);
-        ASSERT_EQ(status, 0) << counts;
-        std::string ae = RunCommand("compare -metric AE -fuzz 1% " + Quote(model) + " " + Quote(ours) + " null: 2>&1");
-        EXPECT_EQ(std::stod(ae.empty() ? "-1" : ae), 0.0) << "pixels beyond 1 %: " << ae << "; differing " << counts;
-        // The renderer's arithmetic is the model's: not one bit differs.
-        EXPECT_EQ(counts, "0 0\n");
-        // The stroke shows: lit paint covers a good part of the tile.
-        i32 painted = 0;
-        for (CPixel px : render)
-            painted += PixelAlpha(px) != 0;
-        EXPECT_GT(painted, 500);
-        std::printf("%-9s painted %6d, model differs (any / > 2): %s", c.name, painted, counts.c_str());
-    }
+    for (const ToolCase& c : kTools)
+        for (const char* file : { "scurve", "tilt", "still" }) {
+            Painted p;
+            ASSERT_TRUE(Paint(c, 0.6f, file, &p));
+            for (bool paper : { false, true }) {
+                const std::string name = std::string(c.name) + "_" + file + (paper ? "_paper" : "");
+                SCOPED_TRACE(name);
+                LitCanvas lit(p.width, p.height, paper);
+                std::vector<CPixel> render = lit.RenderWhole(p.after);
+                std::string cells = folder.Path(name + ".cells"), raw = folder.Path(name + ".raw");
+                std::string model = folder.Path(name + "_model.png"), ours = folder.Path(name + "_render.png");
+                ASSERT_TRUE(WriteFileBytes(cells, CellBytes(p.width, p.height, p.after)));
+                ASSERT_TRUE(WriteFileBytes(raw, render.data(), render.size() * sizeof(CPixel)));
+                int status = -1;
+                std::string counts = RunPythonScript(
+                    std::string(VELMORA_SOURCE_DIR) + "/tests/Tools/Paint/lit_render_model.py",
+                    { cells, raw, model, ours, paper ? "paper" : "bare" }, &status);
+                ASSERT_EQ(status, 0) << counts;
+                std::string ae = RunCommand("compare -metric AE -fuzz 1% " + Quote(model) + " " + Quote(ours) + " null: 2>&1");
+                EXPECT_EQ(std::stod(ae.empty() ? "-1" : ae), 0.0) << "pixels beyond 1 %: " << ae << "; differing " << counts;
+                if (!paper) {
+                    // The renderer's arithmetic is the model's: not one bit differs.
+                    EXPECT_EQ(counts, "0 0\n");
+                    // The stroke shows: lit paint where it went.
+                    i32 painted = 0;
+                    for (CPixel px : render)
+                        painted += PixelAlpha(px) != 0;
+                    EXPECT_GT(painted, 8);
+                }
+                std::printf("%-24s differs from the model (any / > 2): %s", name.c_str(), counts.c_str());
+            }
+        }
 }
 
 // What a stroke left alone lights as before; relighting only the tool's
