@@ -314,7 +314,7 @@ protected:
             i32 tick { 0 };
             bool done { false };
         } script { this, from, step, check };
-        g_timeout_add(60, [](gpointer data) -> gboolean {
+        guint source = g_timeout_add(60, [](gpointer data) -> gboolean {
             auto* s = static_cast<Script*>(data);
             if (!s->self->app->canvas.strokeRunning && s->tick == 0)
                 return G_SOURCE_CONTINUE;
@@ -329,8 +329,11 @@ protected:
             return G_SOURCE_REMOVE;
         }, &script);
         RunCommand("xdotool mousedown 1 >/dev/null 2>&1");
-        ASSERT_TRUE(PumpUntil([&] { return script.done && !app->canvas.strokeRunning; }, 15000))
-            << "the stroke never ran its course";
+        bool finished = PumpUntil([&] { return script.done && !app->canvas.strokeRunning; }, 15000);
+        // The script lives on this frame: it must not outlast it.
+        if (!script.done)
+            g_source_remove(source);
+        ASSERT_TRUE(finished) << "the stroke never ran its course";
     }
 
     vPlatformGtk platform;
