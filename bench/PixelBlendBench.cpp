@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Vorlik/Imaging/Pixels/GammaBlendRows.h"
+#include "Vorlik/Imaging/Pixels/GammaBlendRowsWide.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 namespace {
@@ -188,10 +189,25 @@ void RunBigPixels(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaque
     SetBandwidth(state, 12);
 }
 
+// The row forms run with their wide (AVX-512) blocks when the argument is
+// 1 and the processor has them, through the per-pixel arithmetic when 0.
+class WideRows {
+public:
+    explicit WideRows(const benchmark::State& state) : m_saved(gamma_blend_wide::InUse())
+    {
+        gamma_blend_wide::SetInUse(state.range(0) != 0);
+    }
+    ~WideRows() { gamma_blend_wide::SetInUse(m_saved); }
+
+private:
+    bool m_saved;
+};
+
 // The same, one call of the row form `Blend` a row of kRow pixels.
 template<auto Blend>
 void RunBigRows(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaqueDst)
 {
+    WideRows wide(state);
     std::vector<CPixel> src = MakeBig(srcSeed, false);
     std::vector<CPixel> dst = MakeBig(dstSeed, opaqueDst);
     std::vector<CPixel> out(kBigPixels);
@@ -213,7 +229,7 @@ void BM_BigRowOverGamma(benchmark::State& state)
 {
     RunBigRows<BlendRowOverGammaTo>(state, 1, 2, false);
 }
-BENCHMARK(BM_BigRowOverGamma)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowOverGamma)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BigPixelOverOpaqueGammaTo(benchmark::State& state)
 {
@@ -225,7 +241,7 @@ void BM_BigRowOverOpaqueGammaTo(benchmark::State& state)
 {
     RunBigRows<BlendRowOverOpaqueGammaTo>(state, 3, 4, true);
 }
-BENCHMARK(BM_BigRowOverOpaqueGammaTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowOverOpaqueGammaTo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Paint cells with a blend into them in place, by the form `blend` runs.
 template<typename Blend>
@@ -254,12 +270,13 @@ BENCHMARK(BM_BigPixelIntoPaintCells)->Unit(benchmark::kMillisecond);
 
 void BM_BigRowIntoPaintCells(benchmark::State& state)
 {
+    WideRows wide(state);
     RunBigPaintCells(state, [](std::vector<CPaintCell>& cells, const std::vector<CPixel>& src) {
         for (size_t y = 0; y < kBigPixels; y += kRow)
             BlendRowIntoPaintCellsGamma(&cells[y], &src[y], kRow, 200, 100, &gGammaTables);
     });
 }
-BENCHMARK(BM_BigRowIntoPaintCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowIntoPaintCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BigPixelThroughHook(benchmark::State& state)
 {
@@ -273,6 +290,6 @@ void BM_BigRowThroughHook(benchmark::State& state)
     CompositeHook hook;
     RunBigRows<BlendRowThroughHook>(state, 7, 8, true);
 }
-BENCHMARK(BM_BigRowThroughHook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowThroughHook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }

@@ -17,7 +17,7 @@ using namespace gamma_blend;
 // the per-pixel arithmetic finishes the row.
 static i32 WideOver(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const GammaTables* t, bool opaqueDst)
 {
-    return gamma_blend_wide::Available() ? gamma_blend_wide::OverRow(out, dst, src, n, t, opaqueDst) : 0;
+    return gamma_blend_wide::InUse() ? gamma_blend_wide::OverRow(out, dst, src, n, t, opaqueDst) : 0;
 }
 
 void BlendRowOverGamma(CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)

@@ -24,6 +24,20 @@ bool Available()
 }
 
 namespace {
+bool gInUse = true;
+}
+
+bool InUse()
+{
+    return gInUse && Available();
+}
+
+void SetInUse(bool inUse)
+{
+    gInUse = inUse;
+}
+
+namespace {
 
 // toLinear split into its low and high bytes, each 256 entries in four
 // registers, so that a byte permute looks up 64 channel values at once.

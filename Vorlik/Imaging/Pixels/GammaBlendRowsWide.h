@@ -13,6 +13,12 @@ namespace gamma_blend_wide {
 // Whether this processor and its system run the wide forms.
 bool Available();
 
+// Whether the row forms use them (by default when available); turned off
+// by the tests and benchmarks to run the rows through the per-pixel
+// arithmetic alone on the same processor.
+bool InUse();
+void SetInUse(bool inUse);
+
 // src over dst into out for the leading multiple of sixteen of n pixels;
 // returns how many pixels were done. `opaqueDst` takes every destination as
 // opaque, as BlendPixelOverOpaqueGamma does. out may be dst or src.
