@@ -47,7 +47,8 @@ void BlendRowOverOpaqueGammaTo(CPixel* out, const CPixel* dst, const CPixel* src
 void BlendRowIntoPaintCellsGamma(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level,
     const GammaTables* t)
 {
-    for (i32 i = 0; i < n; ++i)
+    i32 done = gamma_blend_wide::InUse() ? gamma_blend_wide::IntoCellsRow(cells, src, n, gloss, level, t) : 0;
+    for (i32 i = done; i < n; ++i)
         IntoCell<true>(&cells[i], src[i], gloss, level, t);
 }
 

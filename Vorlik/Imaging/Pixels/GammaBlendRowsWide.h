@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlik/Imaging/Pixels/CPaintCell.h"
 #include "Vorlik/Imaging/Pixels/CPixel.h"
 #include "Vorlik/Imaging/Pixels/GammaTables.h"
 
@@ -23,6 +24,10 @@ void SetInUse(bool inUse);
 // returns how many pixels were done. `opaqueDst` takes every destination as
 // opaque, as BlendPixelOverOpaqueGamma does. out may be dst or src.
 i32 OverRow(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const GammaTables* t, bool opaqueDst);
+
+// src deposited into a row of paint cells with the given gloss and level,
+// for the leading multiple of sixteen of n cells; returns how many were done.
+i32 IntoCellsRow(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level, const GammaTables* t);
 
 // floor(n / g) lane by lane as OverRow divides, for n below 2^28 and g in
 // 1..65535; for the tests, which check it at every quotient's edges.

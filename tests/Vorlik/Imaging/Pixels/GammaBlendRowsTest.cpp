@@ -293,3 +293,38 @@ TEST(GammaBlendRows, WideDivisionIsExactAtEveryQuotientEdge)
         ASSERT_EQ(quotients[i], numerators[i] / divisors[i]) << numerators[i] << " / " << divisors[i];
     EXPECT_GT(numerators.size(), 254u * 254 * 8);
 }
+
+// The sixteen-cell deposit against the per-cell one, over every alpha pair
+// and runs of alpha classes, with rows off the vector alignment and cells
+// past the blocks left untouched.
+TEST(GammaBlendRows, WideCellDepositsEqualPerCellDeposits)
+{
+    if (!gamma_blend_wide::Available())
+        GTEST_SKIP() << "this processor lacks AVX-512 with VBMI";
+    std::vector<RowPair> inputs = Inputs();
+    for (u32 seed = 1; seed <= 40; ++seed)
+        inputs.push_back(ClassRuns(seed, 3000 + i32(seed)));
+    for (const RowPair& rows : inputs) {
+        i32 count = Count(rows);
+        std::vector<CPaintCell> start(size_t(count), CPaintCell {});
+        u32 state = 9;
+        for (i32 i = 0; i < count; ++i) {
+            state = state * 1664525u + 1013904223u;
+            start[size_t(i)] = { rows.dst[size_t(i)], u16(state >> 16), u16(state), u8(state >> 8), u8(state >> 24) };
+        }
+        for (i32 offset : { 0, 3 }) {
+            i32 n = count - offset;
+            for (auto [gloss, level] : { std::pair<u8, u8> { 200, 100 }, std::pair<u8, u8> { 0, 255 } }) {
+                std::vector<CPaintCell> expected(start.begin() + offset, start.end());
+                std::vector<CPaintCell> cells(expected);
+                i32 done = gamma_blend_wide::IntoCellsRow(
+                    cells.data(), rows.src.data() + offset, n, gloss, level, &gGammaTables);
+                ASSERT_EQ(done, n / 16 * 16);
+                for (i32 i = 0; i < done; ++i)
+                    gamma_blend::IntoCell(&expected[size_t(i)], rows.src[size_t(i + offset)], gloss, level, &gGammaTables);
+                ASSERT_EQ(memcmp(cells.data(), expected.data(), cells.size() * sizeof(CPaintCell)), 0)
+                    << "offset " << offset << ", gloss " << int(gloss);
+            }
+        }
+    }
+}
