@@ -89,39 +89,26 @@ WIDE_TARGET inline __m512i FromLinear(__m512i l, const WideTables& w)
     return _mm512_srli_epi32(_mm512_i32gather_epi32(l, w.fromLinearWord, 1), 24);
 }
 
-// floor(n / g) for n below 2^28 and g from 1 to 65535, through a double
-// reciprocal: rcp14 and two Newton steps leave r within 2^-50 of 1/g, so
-// n × r is within 2^-37 of n / g. Adding 2^-24 lifts an exact quotient
-// clear of that error, and the fraction of an inexact one is at most
-// 1 - 1/g ≤ 1 - 2^-16, so the sum stays below the next integer and
-// truncation gives the quotient. The tests check every quotient edge.
+// floor(n / g) for n below 2^28, g from 1 to 65535 and a quotient below
+// 4096. A float estimate through rcp14 (within 2^-14 of 1/g) is within a
+// quarter of the quotient, so truncating it gives q - 1, q or q + 1; the
+// exact remainder n - q × g then says which and puts it right.
 struct Reciprocal {
-    __m512d low;
-    __m512d high;
+    __m512i divisor;
+    __m512 estimate;
 };
-
-WIDE_TARGET inline __m512d ReciprocalOf(__m512d g)
-{
-    const __m512d one = _mm512_set1_pd(1.0);
-    __m512d r = _mm512_rcp14_pd(g);
-    r = _mm512_fmadd_pd(r, _mm512_fnmadd_pd(g, r, one), r);
-    r = _mm512_fmadd_pd(r, _mm512_fnmadd_pd(g, r, one), r);
-    return r;
-}
 
 WIDE_TARGET inline Reciprocal ReciprocalsOf(__m512i g)
 {
-    return { ReciprocalOf(_mm512_cvtepi32_pd(_mm512_castsi512_si256(g))),
-        ReciprocalOf(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(g, 1))) };
+    return { g, _mm512_rcp14_ps(_mm512_cvtepi32_ps(g)) };
 }
 
 WIDE_TARGET inline __m512i Divide(__m512i n, const Reciprocal& r)
 {
-    const __m512d lift = _mm512_set1_pd(1.0 / 16777216.0);
-    __m256i low = _mm512_cvttpd_epi32(_mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(n)), r.low, lift));
-    __m256i high
-        = _mm512_cvttpd_epi32(_mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(n, 1)), r.high, lift));
-    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+    __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(n), r.estimate));
+    __m512i rest = _mm512_sub_epi32(n, _mm512_mullo_epi32(q, r.divisor));
+    q = _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(rest, _mm512_setzero_si512()), q, _mm512_set1_epi32(1));
+    return _mm512_mask_add_epi32(q, _mm512_cmpge_epi32_mask(rest, r.divisor), q, _mm512_set1_epi32(1));
 }
 
 // The mixing weights of the lanes that need arithmetic, which the paint

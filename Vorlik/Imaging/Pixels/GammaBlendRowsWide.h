@@ -29,8 +29,9 @@ i32 OverRow(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const Gamm
 // for the leading multiple of sixteen of n cells; returns how many were done.
 i32 IntoCellsRow(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level, const GammaTables* t);
 
-// floor(n / g) lane by lane as OverRow divides, for n below 2^28 and g in
-// 1..65535; for the tests, which check it at every quotient's edges.
+// floor(n / g) lane by lane as OverRow divides, for n below 2^28, g in
+// 1..65535 and quotients below 4096; for the tests, which check it at every
+// quotient's edges.
 void DivideRow(const u32* numerators, const u32* divisors, u32* quotients, i32 n);
 
 } // namespace gamma_blend_wide
