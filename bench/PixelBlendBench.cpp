@@ -2,6 +2,7 @@
 // compositor and the renderer, over a 1024 × 768 image of mixed alphas.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -174,6 +175,41 @@ void BM_ReadReadWrite(benchmark::State& state)
 }
 BENCHMARK(BM_ReadReadWrite)->Unit(benchmark::kMillisecond);
 
+// The read-read-write probe timed beside every iteration of a big-buffer
+// blend, outside its measured time, so that each blend's share of the
+// probe's bandwidth is taken under the same load of the machine: the
+// counter pct_of_probe is the blend's bytes per second over the probe's,
+// in per cent; its median over repetitions is the figure to quote.
+class ProbeBeside {
+public:
+    ProbeBeside() : m_a(MakeBig(11, false)), m_b(MakeBig(12, false)), m_c(kBigPixels) {}
+
+    // Times the probe (timing paused), then starts the iteration's clock.
+    void Before(benchmark::State& state)
+    {
+        state.PauseTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < kBigPixels; ++i)
+            m_c[i] = m_a[i] ^ m_b[i];
+        benchmark::DoNotOptimize(m_c.data());
+        m_probe += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
+        m_start = std::chrono::steady_clock::now();
+    }
+    void After() { m_measured += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+    void Report(benchmark::State& state, double bytesPerPixel) const
+    {
+        if (m_measured > 0)
+            state.counters["pct_of_probe"] = 100.0 * (bytesPerPixel / m_measured) / (12.0 / m_probe);
+    }
+
+private:
+    std::vector<CPixel> m_a, m_b, m_c;
+    std::chrono::steady_clock::time_point m_start;
+    double m_probe { 0 };
+    double m_measured { 0 };
+};
+
 // `src` over `dst` into a third buffer, one call of `Blend` a pixel.
 template<auto Blend>
 void RunBigPixels(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaqueDst)
@@ -181,12 +217,16 @@ void RunBigPixels(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaque
     std::vector<CPixel> src = MakeBig(srcSeed, false);
     std::vector<CPixel> dst = MakeBig(dstSeed, opaqueDst);
     std::vector<CPixel> out(kBigPixels);
+    ProbeBeside probe;
     for (auto _ : state) {
+        probe.Before(state);
         for (size_t i = 0; i < kBigPixels; ++i)
             Blend(&out[i], &dst[i], &src[i], &gGammaTables);
         benchmark::DoNotOptimize(out.data());
+        probe.After();
     }
     SetBandwidth(state, 12);
+    probe.Report(state, 12);
 }
 
 // The row forms run with their wide (AVX-512) blocks when the argument is
@@ -211,12 +251,16 @@ void RunBigRows(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaqueDs
     std::vector<CPixel> src = MakeBig(srcSeed, false);
     std::vector<CPixel> dst = MakeBig(dstSeed, opaqueDst);
     std::vector<CPixel> out(kBigPixels);
+    ProbeBeside probe;
     for (auto _ : state) {
+        probe.Before(state);
         for (size_t y = 0; y < kBigPixels; y += kRow)
             Blend(&out[y], &dst[y], &src[y], kRow, &gGammaTables);
         benchmark::DoNotOptimize(out.data());
+        probe.After();
     }
     SetBandwidth(state, 12);
+    probe.Report(state, 12);
 }
 
 void BM_BigPixelOverGamma(benchmark::State& state)
@@ -252,11 +296,15 @@ void RunBigPaintCells(benchmark::State& state, Blend blend)
     std::vector<CPaintCell> cells(kBigPixels);
     for (size_t i = 0; i < kBigPixels; ++i)
         cells[i] = { colours[i], u16(i), u16(i * 3), u8(i), u8(i >> 8) };
+    ProbeBeside probe;
     for (auto _ : state) {
+        probe.Before(state);
         blend(cells, src);
         benchmark::DoNotOptimize(cells.data());
+        probe.After();
     }
     SetBandwidth(state, 24);
+    probe.Report(state, 24);
 }
 
 void BM_BigPixelIntoPaintCells(benchmark::State& state)
