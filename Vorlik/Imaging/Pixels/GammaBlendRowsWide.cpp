@@ -197,10 +197,17 @@ WIDE_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i32
 {
     WideTables w;
     LoadTables(&w, t);
+    // A block of clear source pixels blended in place leaves its pixels as
+    // they are, so it is neither written nor its destination read: a layer
+    // mostly empty costs little more than reading it.
+    const bool inPlace = out == dst;
+    const __m512i alphaMask = _mm512_set1_epi32(i32(kPixelAlphaMask));
     i32 i = 0;
     for (; i + 16 <= n; i += 16) {
-        __m512i d = _mm512_loadu_si512(dst + i);
         __m512i s = _mm512_loadu_si512(src + i);
+        if (inPlace && _mm512_test_epi32_mask(s, alphaMask) == 0)
+            continue;
+        __m512i d = _mm512_loadu_si512(dst + i);
         _mm512_storeu_si512(out + i, OverSixteen<OpaqueDst>(d, s, w));
     }
     return i;
