@@ -2,8 +2,10 @@
 
 // GCC 12 warns inside its own AVX-512 headers, whose "undefined" register
 // helpers initialise a variable from itself on purpose.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 // Only the functions marked here use AVX-512; the rest of the program is
