@@ -328,3 +328,11 @@ TEST(GammaBlendRows, WideCellDepositsEqualPerCellDeposits)
         }
     }
 }
+
+// The multiplier's floor through a double division equals the integer
+// quotient for every divisor a coverage can be.
+TEST(GammaBlendRows, CoverageMultiplierEqualsTheIntegerQuotientForEveryDivisor)
+{
+    for (u32 g = 1; g <= 65535; ++g)
+        ASSERT_EQ(gamma_blend::CoverageMultiplier(g), ((u64(1) << 48) / g) + 1) << g;
+}
