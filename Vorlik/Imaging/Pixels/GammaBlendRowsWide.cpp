@@ -114,10 +114,13 @@ WIDE_TARGET inline __m512i Divide(__m512i n, const Reciprocal& r)
 }
 
 // The mixing weights of the lanes that need arithmetic, which the paint
-// cells reuse for their gloss and level.
+// cells reuse for their gloss and level. When some lane divides by its
+// combined coverage, every lane mixes as (x × α + y × weight) / divisor:
+// over an opaque destination that is ld + ((ls - ld) × α >> 16) written as
+// (ls × α + ld × (65536 - α)) / 65536, the same floor, so one division
+// serves both kinds of lane.
 struct Weights {
-    __mmask16 opaqueLanes;
-    __mmask16 partialLanes;
+    bool divided;
     __m512i alpha;
     __m512i weight;
     Reciprocal r;
@@ -132,37 +135,34 @@ WIDE_TARGET inline __m512i MixSixteen(__m512i d, __m512i s, __m512i a, __m512i b
     __mmask16 partialDst, const WideTables& w, Weights* k)
 {
     const __m512i full = _mm512_set1_epi32(65535);
+    const __m512i whole = _mm512_set1_epi32(65536);
     k->alpha = _mm512_or_si512(a, _mm512_slli_epi32(a, 8));
-    __m512i ls[3], ld[3];
-    __m512i l[3] = { _mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512() };
+    __m512i ls[3], ld[3], l[3];
     ToLinear(s, w, ls);
     ToLinear(d, w, ld);
     __m512i alphaOut = _mm512_set1_epi32(i32(kPixelAlphaMask));
-    k->opaqueLanes = mixed & __mmask16(~partialDst);
-    k->partialLanes = mixed & partialDst;
-    if (k->opaqueLanes) {
+    __mmask16 partialLanes = mixed & partialDst;
+    k->divided = partialLanes != 0;
+    if (!k->divided) {
         for (int c = 0; c < 3; ++c) {
             __m512i delta = _mm512_mullo_epi32(_mm512_sub_epi32(ls[c], ld[c]), k->alpha);
             l[c] = _mm512_add_epi32(ld[c], _mm512_srai_epi32(delta, 16));
         }
-    }
-    if (k->partialLanes) {
+    } else {
         __m512i beta = _mm512_or_si512(b, _mm512_slli_epi32(b, 8));
         __m512i gamma = _mm512_sub_epi32(full,
             _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(full, beta), _mm512_sub_epi32(full, k->alpha)), 16));
-        __m512i rest = _mm512_sub_epi32(_mm512_set1_epi32(CellWeight ? 65535 : 65536), k->alpha);
-        k->weight = _mm512_srli_epi32(_mm512_mullo_epi32(beta, rest), 16);
-        k->r = ReciprocalsOf(gamma);
+        __m512i opaqueWeight = _mm512_sub_epi32(whole, k->alpha);
+        __m512i rest = CellWeight ? _mm512_sub_epi32(full, k->alpha) : opaqueWeight;
+        k->weight = _mm512_mask_blend_epi32(
+            partialLanes, opaqueWeight, _mm512_srli_epi32(_mm512_mullo_epi32(beta, rest), 16));
+        k->r = ReciprocalsOf(_mm512_mask_blend_epi32(partialLanes, whole, gamma));
         const __m512i top = _mm512_set1_epi32(4095);
         for (int c = 0; c < 3; ++c) {
             __m512i n = _mm512_add_epi32(_mm512_mullo_epi32(ls[c], k->alpha), _mm512_mullo_epi32(ld[c], k->weight));
-            // Unsigned: a lane whose quotient did not fit comes back
-            // negative and is cut to the table's end like the rest.
-            __m512i q = _mm512_min_epu32(Divide(n, k->r), top);
-            l[c] = _mm512_mask_blend_epi32(k->partialLanes, l[c], q);
+            l[c] = _mm512_min_epu32(Divide(n, k->r), top);
         }
-        alphaOut = _mm512_mask_blend_epi32(
-            k->partialLanes, alphaOut, _mm512_slli_epi32(_mm512_srli_epi32(gamma, 8), 24));
+        alphaOut = _mm512_mask_blend_epi32(partialLanes, alphaOut, _mm512_slli_epi32(_mm512_srli_epi32(gamma, 8), 24));
     }
     __m512i result = _mm512_or_si512(alphaOut, FromLinear(l[0], w));
     result = _mm512_or_si512(result, _mm512_slli_epi32(FromLinear(l[1], w), 8));
@@ -272,8 +272,8 @@ WIDE_TARGET inline __m512i MoveToward(__m512i level, __m512i target, __m512i alp
     return _mm512_add_epi32(level, _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(target, level), alpha), 16));
 }
 
-// (target × α + level × w) / γ in each lane, cut to a byte as the
-// per-cell form's cast does.
+// (target × α + level × weight) / divisor in each lane, cut to a byte as
+// the per-cell form's cast does.
 WIDE_TARGET inline __m512i MixLevel(__m512i level, __m512i target, const Weights& k)
 {
     __m512i n = _mm512_add_epi32(_mm512_mullo_epi32(target, k.alpha), _mm512_mullo_epi32(level, k.weight));
@@ -311,16 +311,8 @@ WIDE_TARGET inline void IntoSixteenCells(u8* bytes, __m512i s, __m512i sourceLev
         __m512i level = _mm512_srli_epi32(levels, 8);
         __m512i targetGloss = _mm512_and_si512(sourceLevels, byteMask);
         __m512i targetLevel = _mm512_srli_epi32(sourceLevels, 8);
-        __m512i mixedGloss = _mm512_setzero_si512();
-        __m512i mixedLevel = _mm512_setzero_si512();
-        if (k.opaqueLanes) {
-            mixedGloss = MoveToward(gloss, targetGloss, k.alpha);
-            mixedLevel = MoveToward(level, targetLevel, k.alpha);
-        }
-        if (k.partialLanes) {
-            mixedGloss = _mm512_mask_blend_epi32(k.partialLanes, mixedGloss, MixLevel(gloss, targetGloss, k));
-            mixedLevel = _mm512_mask_blend_epi32(k.partialLanes, mixedLevel, MixLevel(level, targetLevel, k));
-        }
+        __m512i mixedGloss = k.divided ? MixLevel(gloss, targetGloss, k) : MoveToward(gloss, targetGloss, k.alpha);
+        __m512i mixedLevel = k.divided ? MixLevel(level, targetLevel, k) : MoveToward(level, targetLevel, k.alpha);
         newLevels = _mm512_mask_blend_epi32(
             mixed, sourceLevels, _mm512_or_si512(mixedGloss, _mm512_slli_epi32(mixedLevel, 8)));
     }
