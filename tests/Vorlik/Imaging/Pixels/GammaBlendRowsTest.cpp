@@ -236,11 +236,15 @@ TEST(GammaBlendRows, WideFormsEqualPerPixelForms)
     }
 }
 
-// The row forms with the wide forms in them, over rows of class runs whose
-// lengths leave every remainder of sixteen.
+// The row forms with the wide forms in them and without (the per-pixel
+// arithmetic alone, as on processors without them), over rows of class
+// runs whose lengths leave every remainder of sixteen.
 TEST(GammaBlendRows, RowFormsEqualPerPixelFormsOverClassRuns)
 {
-    for (i32 n = 0; n < 80; ++n) {
+    bool saved = gamma_blend_wide::InUse();
+    for (i32 k = 0; k < 160; ++k) {
+        i32 n = k % 80;
+        gamma_blend_wide::SetInUse(k < 80);
         RowPair rows = ClassRuns(u32(n) + 100, n);
         std::vector<CPixel> expected(rows.dst);
         for (i32 i = 0; i < n; ++i)
@@ -254,7 +258,18 @@ TEST(GammaBlendRows, RowFormsEqualPerPixelFormsOverClassRuns)
         std::vector<CPixel> inPlace(rows.dst);
         BlendRowOverOpaqueGamma(inPlace.data(), rows.src.data(), n, &gGammaTables);
         ASSERT_EQ(inPlace, expected) << n;
+        std::vector<CPaintCell> cells(size_t(n), CPaintCell {});
+        for (i32 i = 0; i < n; ++i)
+            cells[size_t(i)] = { rows.dst[size_t(i)], u16(i), u16(3 * i), u8(7 * i), u8(i >> 1) };
+        std::vector<CPaintCell> expectedCells(cells);
+        for (i32 i = 0; i < n; ++i)
+            BlendIntoPaintCellGamma(&expectedCells[size_t(i)], &rows.src[size_t(i)], 90, 30, &gGammaTables);
+        BlendRowIntoPaintCellsGamma(cells.data(), rows.src.data(), n, 90, 30, &gGammaTables);
+        if (n > 0) {
+            ASSERT_EQ(memcmp(cells.data(), expectedCells.data(), cells.size() * sizeof(CPaintCell)), 0) << n;
+        }
     }
+    gamma_blend_wide::SetInUse(saved);
 }
 
 // The wide division at the edges of its quotients: for every pair of byte
