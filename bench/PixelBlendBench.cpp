@@ -287,6 +287,36 @@ void BM_BigRowOverOpaqueGammaTo(benchmark::State& state)
 }
 BENCHMARK(BM_BigRowOverOpaqueGammaTo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A layer that is mostly empty, as most are: each row of the source clear
+// but for a band of 256 pixels of every alpha class, blended in place over
+// the image below it. Clear blocks of sixteen are neither read nor written
+// by the wide form; ns_per_pixel is per pixel of the whole image.
+void BM_BigRowOverGammaSparseInPlace(benchmark::State& state)
+{
+    WideRows wide(state);
+    std::vector<CPixel> src = MakeBig(1, false);
+    for (size_t y = 0; y < kBigPixels; y += kRow) {
+        size_t band = (y / kRow * 613) % (kRow - 256);
+        for (size_t x = 0; x < size_t(kRow); ++x) {
+            if (x < band || x >= band + 256)
+                src[y + x] = 0;
+        }
+    }
+    std::vector<CPixel> below = MakeBig(2, false);
+    std::vector<CPixel> dst(kBigPixels);
+    for (auto _ : state) {
+        state.PauseTiming();
+        memcpy(dst.data(), below.data(), kBigPixels * sizeof(CPixel));
+        state.ResumeTiming();
+        for (size_t y = 0; y < kBigPixels; y += kRow)
+            BlendRowOverGamma(&dst[y], &src[y], kRow, &gGammaTables);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.counters["ns_per_pixel"] = benchmark::Counter(double(kBigPixels) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BigRowOverGammaSparseInPlace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Paint cells with a blend into them in place, by the form `blend` runs.
 template<typename Blend>
 void RunBigPaintCells(benchmark::State& state, Blend blend)
