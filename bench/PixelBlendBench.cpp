@@ -2,10 +2,12 @@
 // compositor and the renderer, over a 1024 × 768 image of mixed alphas.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "Vorlik/Imaging/Pixels/GammaBlendRows.h"
+#include "Vorlik/Imaging/Pixels/GammaBlendRowsWide.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 namespace {
@@ -173,6 +175,41 @@ void BM_ReadReadWrite(benchmark::State& state)
 }
 BENCHMARK(BM_ReadReadWrite)->Unit(benchmark::kMillisecond);
 
+// The read-read-write probe timed beside every iteration of a big-buffer
+// blend, outside its measured time, so that each blend's share of the
+// probe's bandwidth is taken under the same load of the machine: the
+// counter pct_of_probe is the blend's bytes per second over the probe's,
+// in per cent; its median over repetitions is the figure to quote.
+class ProbeBeside {
+public:
+    ProbeBeside() : m_a(MakeBig(11, false)), m_b(MakeBig(12, false)), m_c(kBigPixels) {}
+
+    // Times the probe (timing paused), then starts the iteration's clock.
+    void Before(benchmark::State& state)
+    {
+        state.PauseTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < kBigPixels; ++i)
+            m_c[i] = m_a[i] ^ m_b[i];
+        benchmark::DoNotOptimize(m_c.data());
+        m_probe += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
+        m_start = std::chrono::steady_clock::now();
+    }
+    void After() { m_measured += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+    void Report(benchmark::State& state, double bytesPerPixel) const
+    {
+        if (m_measured > 0)
+            state.counters["pct_of_probe"] = 100.0 * (bytesPerPixel / m_measured) / (12.0 / m_probe);
+    }
+
+private:
+    std::vector<CPixel> m_a, m_b, m_c;
+    std::chrono::steady_clock::time_point m_start;
+    double m_probe { 0 };
+    double m_measured { 0 };
+};
+
 // `src` over `dst` into a third buffer, one call of `Blend` a pixel.
 template<auto Blend>
 void RunBigPixels(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaqueDst)
@@ -180,27 +217,50 @@ void RunBigPixels(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaque
     std::vector<CPixel> src = MakeBig(srcSeed, false);
     std::vector<CPixel> dst = MakeBig(dstSeed, opaqueDst);
     std::vector<CPixel> out(kBigPixels);
+    ProbeBeside probe;
     for (auto _ : state) {
+        probe.Before(state);
         for (size_t i = 0; i < kBigPixels; ++i)
             Blend(&out[i], &dst[i], &src[i], &gGammaTables);
         benchmark::DoNotOptimize(out.data());
+        probe.After();
     }
     SetBandwidth(state, 12);
+    probe.Report(state, 12);
 }
+
+// The row forms run with their wide (AVX-512) blocks when the argument is
+// 1 and the processor has them, through the per-pixel arithmetic when 0.
+class WideRows {
+public:
+    explicit WideRows(const benchmark::State& state) : m_saved(gamma_blend_wide::InUse())
+    {
+        gamma_blend_wide::SetInUse(state.range(0) != 0);
+    }
+    ~WideRows() { gamma_blend_wide::SetInUse(m_saved); }
+
+private:
+    bool m_saved;
+};
 
 // The same, one call of the row form `Blend` a row of kRow pixels.
 template<auto Blend>
 void RunBigRows(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaqueDst)
 {
+    WideRows wide(state);
     std::vector<CPixel> src = MakeBig(srcSeed, false);
     std::vector<CPixel> dst = MakeBig(dstSeed, opaqueDst);
     std::vector<CPixel> out(kBigPixels);
+    ProbeBeside probe;
     for (auto _ : state) {
+        probe.Before(state);
         for (size_t y = 0; y < kBigPixels; y += kRow)
             Blend(&out[y], &dst[y], &src[y], kRow, &gGammaTables);
         benchmark::DoNotOptimize(out.data());
+        probe.After();
     }
     SetBandwidth(state, 12);
+    probe.Report(state, 12);
 }
 
 void BM_BigPixelOverGamma(benchmark::State& state)
@@ -213,7 +273,7 @@ void BM_BigRowOverGamma(benchmark::State& state)
 {
     RunBigRows<BlendRowOverGammaTo>(state, 1, 2, false);
 }
-BENCHMARK(BM_BigRowOverGamma)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowOverGamma)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BigPixelOverOpaqueGammaTo(benchmark::State& state)
 {
@@ -225,7 +285,37 @@ void BM_BigRowOverOpaqueGammaTo(benchmark::State& state)
 {
     RunBigRows<BlendRowOverOpaqueGammaTo>(state, 3, 4, true);
 }
-BENCHMARK(BM_BigRowOverOpaqueGammaTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowOverOpaqueGammaTo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A layer that is mostly empty, as most are: each row of the source clear
+// but for a band of 256 pixels of every alpha class, blended in place over
+// the image below it. Clear blocks of sixteen are neither read nor written
+// by the wide form; ns_per_pixel is per pixel of the whole image.
+void BM_BigRowOverGammaSparseInPlace(benchmark::State& state)
+{
+    WideRows wide(state);
+    std::vector<CPixel> src = MakeBig(1, false);
+    for (size_t y = 0; y < kBigPixels; y += kRow) {
+        size_t band = (y / kRow * 613) % (kRow - 256);
+        for (size_t x = 0; x < size_t(kRow); ++x) {
+            if (x < band || x >= band + 256)
+                src[y + x] = 0;
+        }
+    }
+    std::vector<CPixel> below = MakeBig(2, false);
+    std::vector<CPixel> dst(kBigPixels);
+    for (auto _ : state) {
+        state.PauseTiming();
+        memcpy(dst.data(), below.data(), kBigPixels * sizeof(CPixel));
+        state.ResumeTiming();
+        for (size_t y = 0; y < kBigPixels; y += kRow)
+            BlendRowOverGamma(&dst[y], &src[y], kRow, &gGammaTables);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.counters["ns_per_pixel"] = benchmark::Counter(double(kBigPixels) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BigRowOverGammaSparseInPlace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Paint cells with a blend into them in place, by the form `blend` runs.
 template<typename Blend>
@@ -236,11 +326,15 @@ void RunBigPaintCells(benchmark::State& state, Blend blend)
     std::vector<CPaintCell> cells(kBigPixels);
     for (size_t i = 0; i < kBigPixels; ++i)
         cells[i] = { colours[i], u16(i), u16(i * 3), u8(i), u8(i >> 8) };
+    ProbeBeside probe;
     for (auto _ : state) {
+        probe.Before(state);
         blend(cells, src);
         benchmark::DoNotOptimize(cells.data());
+        probe.After();
     }
     SetBandwidth(state, 24);
+    probe.Report(state, 24);
 }
 
 void BM_BigPixelIntoPaintCells(benchmark::State& state)
@@ -254,12 +348,13 @@ BENCHMARK(BM_BigPixelIntoPaintCells)->Unit(benchmark::kMillisecond);
 
 void BM_BigRowIntoPaintCells(benchmark::State& state)
 {
+    WideRows wide(state);
     RunBigPaintCells(state, [](std::vector<CPaintCell>& cells, const std::vector<CPixel>& src) {
         for (size_t y = 0; y < kBigPixels; y += kRow)
             BlendRowIntoPaintCellsGamma(&cells[y], &src[y], kRow, 200, 100, &gGammaTables);
     });
 }
-BENCHMARK(BM_BigRowIntoPaintCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowIntoPaintCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BigPixelThroughHook(benchmark::State& state)
 {
@@ -273,6 +368,6 @@ void BM_BigRowThroughHook(benchmark::State& state)
     CompositeHook hook;
     RunBigRows<BlendRowThroughHook>(state, 7, 8, true);
 }
-BENCHMARK(BM_BigRowThroughHook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowThroughHook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }

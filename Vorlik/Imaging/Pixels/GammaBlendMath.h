@@ -54,9 +54,12 @@ inline u32 CombinedCoverage(u32 alpha, u32 beta)
 // 2^48 / g, far above the 4095 × g the blends of byte alphas reach (the
 // tests check every quotient of every pair of byte alphas). One division
 // per pixel then serves its three channels, or five in a paint cell.
+// The floor comes from a double division, several times quicker than a
+// 64-bit integer one: for every g from 1 to 65535 the rounded quotient
+// 2^48 / g truncates to the integer quotient (the tests check each g).
 inline u64 CoverageMultiplier(u32 gamma)
 {
-    return ((u64(1) << 48) / gamma) + 1;
+    return u64(281474976710656.0 / double(gamma)) + 1;
 }
 
 inline u32 DivideByCoverage(u32 n, u64 multiplier)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
+#include "Vorlik/Imaging/Pixels/GammaBlendRowsWide.h"
 
 using namespace gamma_blend;
 
@@ -12,34 +13,42 @@ using namespace gamma_blend;
 // worked out every class and picked one by selection was measured slower,
 // as the divisions of the partial class then run for every pixel.
 
+// Sixteen-pixel blocks go to the wide forms where the processor has them;
+// the per-pixel arithmetic finishes the row.
+static i32 WideOver(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const GammaTables* t, bool opaqueDst)
+{
+    return gamma_blend_wide::InUse() ? gamma_blend_wide::OverRow(out, dst, src, n, t, opaqueDst) : 0;
+}
+
 void BlendRowOverGamma(CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
 {
-    for (i32 i = 0; i < n; ++i)
+    for (i32 i = WideOver(dst, dst, src, n, t, false); i < n; ++i)
         dst[i] = OverGamma<true>(dst[i], src[i], t);
 }
 
 void BlendRowOverGammaTo(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
 {
-    for (i32 i = 0; i < n; ++i)
+    for (i32 i = WideOver(out, dst, src, n, t, false); i < n; ++i)
         out[i] = OverGamma<true>(dst[i], src[i], t);
 }
 
 void BlendRowOverOpaqueGamma(CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
 {
-    for (i32 i = 0; i < n; ++i)
+    for (i32 i = WideOver(dst, dst, src, n, t, true); i < n; ++i)
         dst[i] = OverOpaqueGamma(dst[i], src[i], t);
 }
 
 void BlendRowOverOpaqueGammaTo(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
 {
-    for (i32 i = 0; i < n; ++i)
+    for (i32 i = WideOver(out, dst, src, n, t, true); i < n; ++i)
         out[i] = OverOpaqueGamma(dst[i], src[i], t);
 }
 
 void BlendRowIntoPaintCellsGamma(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level,
     const GammaTables* t)
 {
-    for (i32 i = 0; i < n; ++i)
+    i32 done = gamma_blend_wide::InUse() ? gamma_blend_wide::IntoCellsRow(cells, src, n, gloss, level, t) : 0;
+    for (i32 i = done; i < n; ++i)
         IntoCell<true>(&cells[i], src[i], gloss, level, t);
 }
 
