@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,9 +8,9 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/View/ViewFixture.h"
 #include "support/document/RoundDabTool.h"
+#include "support/document/RoutedPointer.h"
 #include "support/document/ScriptedPointer.h"
 #include "support/document/StrokePlayer.h"
-#include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
 
 namespace {
@@ -60,90 +58,6 @@ StrokePlayer FromText(const std::string& text)
     EXPECT_TRUE(player.Parse(in)) << player.error;
     return player;
 }
-
-// Stands in for the application as the real one is wired: the held
-// button is the input router's, and every Yield pumps, so what arrives
-// meanwhile is recorded and queued, not routed. Installs itself as the
-// application for its lifetime.
-class RoutedPointer final : public vCAppServices {
-public:
-    RoutedPointer()
-        : m_previous(GetAppServices())
-    {
-        SetAppServices(this);
-        vInputRouter::Get().Reset();
-    }
-    ~RoutedPointer() override
-    {
-        SetAppServices(m_previous);
-        vInputRouter::Get().Reset();
-    }
-    RoutedPointer(const RoutedPointer&) = delete;
-    RoutedPointer& operator=(const RoutedPointer&) = delete;
-
-    CTabletState state;
-    // Input that arrives during each Yield, one batch per Yield.
-    std::deque<std::vector<vInputEvent>> arriving;
-    vInputSink* sink { nullptr };
-
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
-    bool HasMainWindow() const override { return true; }
-    u32 IsLButtonDown() const override { return vInputRouter::Get().State().IsLButtonDown(); }
-    CTabletState* GetTabletState() override { return &state; }
-    eResult Yield() override
-    {
-        vPumpScope pump;
-        if (!arriving.empty()) {
-            for (const vInputEvent& event : arriving.front())
-                vInputRouter::Get().Post(sink, event);
-            arriving.pop_front();
-        }
-        return eSuccess;
-    }
-
-private:
-    vCAppServices* m_previous;
-};
-
-// A left-button event or a motion at a root point (the test root's screen
-// is its own coordinates); a pen's carries its pressure.
-vInputEvent PointerEvent(eInputKind kind, f64 x, f64 y, f64 pressure = -1.0)
-{
-    vInputEvent event;
-    event.kind = kind;
-    event.pointer.localX = event.pointer.screenX = x;
-    event.pointer.localY = event.pointer.screenY = y;
-    if (pressure >= 0.0) {
-        event.pointer.hasPen = true;
-        event.pointer.pressure = pressure;
-    }
-    if (kind != eInputKind::kMotion) {
-        event.button = kButtonLeft;
-        event.hostButton = 1;
-    }
-    return event;
-}
-
-// The window as the stroke sees it: a routed press leaves its sample in the
-// pointer state and starts the stroke.
-class PressSink : public vInputSink {
-public:
-    std::function<void(const vInputEvent&)> onPress;
-    void OnInput(const vInputEvent& event) override
-    {
-        if (event.kind == eInputKind::kButtonDown && onPress)
-            onPress(event);
-    }
-};
 
 // Keeps the filter flag of each continuing sample beside the sample.
 class FlagLoggingTool : public RoundDabTool {
@@ -429,14 +343,7 @@ TEST_F(CanvasStrokeInput, ABurstOfInputPaintsEverySampleToTheRelease)
             burst.push_back(at(eInputKind::kMotion, m));
         burst.push_back(at(eInputKind::kButtonUp, release));
         eResult stroke = eBadParameter;
-        sink.onPress = [&](const vInputEvent& event) {
-            const vPointerSample& s = event.pointer;
-            StoreTabletSample(&routed.state,
-                s.hasPen ? MakePenSample(s.localX, s.localY, s.pressure, 0, 0) : MakeMouseSample(s.screenX, s.screenY));
-            CIntPoint local(i32(s.localX) - kParentX, i32(s.localY) - kParentY);
-            uintptr_t handled = 0;
-            stroke = canvas.TrackStroke(view, &handled, &local);
-        };
+        StartStrokeOnPress(sink, routed, canvas, view, CIntPoint(kParentX, kParentY), stroke);
         if (c.queuedBehindPress) {
             // The whole burst is recorded before the press reaches the window.
             router.BeginPump();
