@@ -30,6 +30,9 @@
 namespace {
 
 constexpr i32 kSpaceKey = 143;
+// Half-way steps that bring a mouse stroke's path to the release of a burst
+// (within 1/256 of the last gap).
+constexpr i32 kReleaseLooks = 8;
 constexpr u32 kMainDisplayWidgetID = 5;
 
 // The main window's canvas display, which a canvas attached without a
@@ -151,20 +154,47 @@ bool Finite(f32 v)
     return std::isfinite(v);
 }
 
-// Inside a modal loop the window's events wait in the router's queue, so
-// the pointer state they would set is stale; the router keeps the latest
-// pointer as it arrived, and the state is brought up to it here.
-void CatchUpPointerState(CTabletState* state)
+void StorePointer(CTabletState* state, const vPointerSample& pointer)
 {
-    if (!state || !vPlatform::Get())
-        return;
-    const vPointerSample& pointer = vInputRouter::Get().State().GetPointer();
     if (pointer.hasPen) {
         StoreTabletSample(state, MakePenSample(pointer.localX, pointer.localY, pointer.pressure, pointer.tiltX, pointer.tiltY));
         SetEraserInProximity(pointer.eraser ? 1 : 0);
     } else {
         StoreTabletSample(state, MakeMouseSample(pointer.screenX, pointer.screenY));
     }
+}
+
+// Inside a modal loop the window's events wait in the router's queue, so
+// the pointer state they would set is stale; the router keeps the latest
+// pointer as it arrived, and the state is brought up to it here. While
+// pointer events still wait, the state is where the last one taken (or
+// delivered) left it: jumping to the latest would skip the samples between.
+void CatchUpPointerState(CTabletState* state)
+{
+    if (!state || !vPlatform::Get() || vInputRouter::Get().HasQueuedPointer())
+        return;
+    StorePointer(state, vInputRouter::Get().State().GetPointer());
+}
+
+enum class eQueuedPointer { kNone, kMotion, kRelease };
+
+// The next motion, or the left button's release, that queued while the
+// stroke pumped, left in the pointer state. A burst of input (a fast
+// flick) can bring the release together with the motions before it; each
+// of them is a sample of the stroke, and the held button, already up,
+// must not end the stroke before they are painted.
+eQueuedPointer TakeQueuedPointer(CTabletState* state)
+{
+    vInputEvent event;
+    while (vInputRouter::Get().TakeQueuedPointer(event)) {
+        bool release = event.kind == eInputKind::kButtonUp && event.hostButton == 1;
+        if (event.kind != eInputKind::kMotion && !release)
+            continue;
+        if (state)
+            StorePointer(state, event.pointer);
+        return release ? eQueuedPointer::kRelease : eQueuedPointer::kMotion;
+    }
+    return eQueuedPointer::kNone;
 }
 
 }
@@ -509,17 +539,45 @@ eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrok
     u32 result = tool->BeginStroke(this, &context, &sample);
     if (result != 0)
         return eResult(result);
-    do {
-        ReadViewSample(sample, toolID, 1);
+    // One sample of the stroke: read, shown to the view, painted.
+    auto paintSample = [&](u32 filter, bool& mouse) {
+        mouse = ReadViewSample(sample, toolID, 1);
         SendToView(kStrokeSampleMessage, this, i64(reinterpret_cast<intptr_t>(&sample)));
         ViewToCanvas(sample);
         strokePressure = sample.pressure;
-        result = tool->ContinueStroke(this, &context, &sample, 1);
+        return tool->ContinueStroke(this, &context, &sample, filter);
+    };
+    // The queued samples are taken in order; the held button is asked only
+    // once none waits, so a release that came with them ends the stroke at
+    // its own place, after them.
+    eQueuedPointer next = eQueuedPointer::kNone;
+    u32 filter = 1;
+    bool burst = false;
+    bool mouse = false;
+    do {
+        result = paintSample(filter, mouse);
         if (result != 0)
             return eResult(result);
         YieldToApp();
-    } while (LeftDown());
-    bool mouse = ReadViewSample(sample, toolID, 1);
+        next = TakeQueuedPointer(PointerState());
+        // A sample with more queued behind it came in a burst: it is one of
+        // the host's own samples, not a repeated look at a pointer standing
+        // still, so the tool's thinning of samples that come too soon after
+        // the last one must not drop it.
+        filter = next == eQueuedPointer::kMotion && vInputRouter::Get().HasQueuedPointer() ? 0 : 1;
+        burst = burst || filter == 0;
+    } while (next == eQueuedPointer::kMotion || (next == eQueuedPointer::kNone && LeftDown()));
+    // A mouse stroke's path runs half-way to each new sample; a held button
+    // closes the gap to where the pointer stands, one look after another.
+    // A burst's release came at once, so its place is given the same looks
+    // here, and the stroke ends where the button was let go. A pen's path
+    // reaches each sample as it is.
+    for (i32 i = 0; burst && mouse && next == eQueuedPointer::kRelease && i < kReleaseLooks; ++i) {
+        result = paintSample(0, mouse);
+        if (result != 0)
+            return eResult(result);
+    }
+    mouse = ReadViewSample(sample, toolID, 1);
     if (mouse || toolID == kPencilID)
         sample.pressure = strokePressure;
     ViewToCanvas(sample);

@@ -40,6 +40,21 @@ void vInputRouter::DeliverQueued()
     m_delivering = false;
 }
 
+bool vInputRouter::TakeQueuedPointer(vInputEvent& event)
+{
+    auto found = std::find_if(m_queue.begin(), m_queue.end(), [](const Queued& queued) { return queued.event.IsPointer(); });
+    if (found == m_queue.end())
+        return false;
+    event = found->event;
+    m_queue.erase(found);
+    return true;
+}
+
+bool vInputRouter::HasQueuedPointer() const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(), [](const Queued& queued) { return queued.event.IsPointer(); });
+}
+
 void vInputRouter::FlushPointerEvents()
 {
     std::erase_if(m_queue, [](const Queued& queued) { return queued.event.IsPointer(); });

@@ -25,6 +25,11 @@ public:
     // Delivers what was queued; does nothing while pumping.
     void DeliverQueued();
     bool HasQueued() const { return !m_queue.empty(); }
+    // A tracking loop that must follow every sample (a stroke) takes the
+    // queued pointer events (buttons and motion) itself, oldest first; the
+    // other events stay queued in their order. False when none is queued.
+    bool TakeQueuedPointer(vInputEvent& event);
+    bool HasQueuedPointer() const;
     // Drops the queued pointer events (buttons and motion), as a stroke does
     // when it ends so its samples start nothing new.
     void FlushPointerEvents();

@@ -29,6 +29,14 @@ u32* SurfaceRow(cairo_surface_t* surface, i32 y)
     return reinterpret_cast<u32*>(cairo_image_surface_get_data(surface) + i64(y) * cairo_image_surface_get_stride(surface));
 }
 
+// GDK merges the motions that queue up into the last one; a fast stroke
+// needs every one of them to keep its path.
+void KeepEveryMotion(GtkWidget* widget, gpointer)
+{
+    if (GdkWindow* window = gtk_widget_get_window(widget))
+        gdk_window_set_event_compression(window, FALSE);
+}
+
 }
 
 vWindowGtk::~vWindowGtk()
@@ -62,6 +70,8 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
     ResizeSurface(width, height);
 
     g_signal_connect(m_area, "draw", G_CALLBACK(OnDraw), this);
+    g_signal_connect_after(m_window, "realize", G_CALLBACK(KeepEveryMotion), this);
+    g_signal_connect_after(m_area, "realize", G_CALLBACK(KeepEveryMotion), this);
     for (const char* signal : { "button-press-event", "button-release-event", "motion-notify-event", "scroll-event",
              "proximity-in-event", "proximity-out-event" })
         g_signal_connect(m_area, signal, G_CALLBACK(OnInputEvent), this);

@@ -8,6 +8,7 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/View/ViewFixture.h"
 #include "support/document/RoundDabTool.h"
+#include "support/document/RoutedPointer.h"
 #include "support/document/ScriptedPointer.h"
 #include "support/document/StrokePlayer.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
@@ -57,6 +58,17 @@ StrokePlayer FromText(const std::string& text)
     EXPECT_TRUE(player.Parse(in)) << player.error;
     return player;
 }
+
+// Keeps the filter flag of each continuing sample beside the sample.
+class FlagLoggingTool : public RoundDabTool {
+public:
+    std::vector<u32> flags;
+    u32 ContinueStroke(CCanvas* canvas, CStrokeContext* context, const CStrokePoint* point, u32 flag) override
+    {
+        flags.push_back(flag);
+        return RoundDabTool::ContinueStroke(canvas, context, point, flag);
+    }
+};
 
 class CanvasStrokeInput : public ViewFixture {
 protected:
@@ -284,5 +296,110 @@ TEST_F(CanvasStrokeInput, EveryExitCommitsAndRestoresTheFlags)
         EXPECT_EQ(canvas.strokeRunning, 0u);
         EXPECT_EQ(canvas.inputEnabled, 1u);
         EXPECT_EQ(canvas.rotateAboutWindow, 0u);
+    }
+}
+
+// A stroke whose motions and release came in one burst, before the loop
+// could look at the pointer, follows every motion in order and ends where
+// the button was let go: whether the burst was queued behind the press or
+// arrived during the stroke's first yield, for a mouse and for a pen. The
+// burst's samples pass the tool's thinning of samples that come too soon,
+// and a mouse stroke is drawn on to the release point. Samples that come
+// one per yield keep the thinning and end as before.
+TEST_F(CanvasStrokeInput, ABurstOfInputPaintsEverySampleToTheRelease)
+{
+    struct Case {
+        const char* name;
+        bool queuedBehindPress;
+        bool slow;
+        bool pen;
+    };
+    const Case cases[] = {
+        { "mouse queued behind the press", true, false, false },
+        { "mouse arriving in the first yield", false, false, false },
+        { "pen queued behind the press", true, false, true },
+        { "pen arriving in the first yield", false, false, true },
+        { "mouse one sample per yield", false, true, false },
+    };
+    struct Point {
+        f64 x, y, pressure;
+    };
+    const Point press { 100, 100, 0.4 };
+    const std::vector<Point> motions { { 150, 120, 0.5 }, { 200, 140, 0.6 }, { 250, 160, 0.7 } };
+    const Point release { 270, 168, 0.7 };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlagLoggingTool logging;
+        // Each case paints in its own colour over the cases before it.
+        logging.colour = 0xFF000000u | (0x30u * u32(&c - cases + 1));
+        canvas.currentTool = &logging;
+        RoutedPointer routed;
+        PressSink sink;
+        routed.sink = &sink;
+        vInputRouter& router = vInputRouter::Get();
+        auto at = [&](eInputKind kind, const Point& q) { return PointerEvent(kind, q.x, q.y, c.pen ? q.pressure : -1.0); };
+        std::vector<vInputEvent> burst;
+        for (const Point& m : motions)
+            burst.push_back(at(eInputKind::kMotion, m));
+        burst.push_back(at(eInputKind::kButtonUp, release));
+        eResult stroke = eBadParameter;
+        StartStrokeOnPress(sink, routed, canvas, view, CIntPoint(kParentX, kParentY), stroke);
+        if (c.queuedBehindPress) {
+            // The whole burst is recorded before the press reaches the window.
+            router.BeginPump();
+            router.Post(&sink, at(eInputKind::kButtonDown, press));
+            for (const vInputEvent& event : burst)
+                router.Post(&sink, event);
+            router.EndPump();
+            EXPECT_EQ(router.State().IsLButtonDown(), 0u);
+            router.DeliverQueued();
+        } else {
+            if (c.slow) {
+                for (const vInputEvent& event : burst)
+                    routed.arriving.push_back({ event });
+            } else {
+                routed.arriving.push_back(burst);
+            }
+            router.Post(&sink, at(eInputKind::kButtonDown, press));
+        }
+        ASSERT_EQ(stroke, eSuccess);
+        EXPECT_FALSE(router.HasQueued());
+
+        std::vector<CStrokePoint> seen = logging.Points("continue");
+        std::vector<Point> expected { press };
+        expected.insert(expected.end(), motions.begin(), motions.end());
+        ASSERT_GE(seen.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            CFloatPoint cell = CellAt(expected[i].x, expected[i].y);
+            EXPECT_NEAR(seen[i].position.x, cell.x, 1e-3) << i;
+            EXPECT_NEAR(seen[i].position.y, cell.y, 1e-3) << i;
+            if (c.pen && i > 0) {
+                EXPECT_GT(seen[i].pressure, seen[i - 1].pressure) << i;
+            }
+        }
+        CFloatPoint end = CellAt(release.x, release.y);
+        ASSERT_EQ(logging.Points("end").size(), 1u);
+        EXPECT_NEAR(logging.Points("end")[0].position.x, end.x, 1e-3);
+        EXPECT_NEAR(logging.Points("end")[0].position.y, end.y, 1e-3);
+        // Burst samples are the host's own and pass unthinned; a mouse
+        // burst is drawn on to the release point. One sample per yield is
+        // what the loop always saw: thinned, and no more than its samples.
+        for (size_t i = 1; i < expected.size(); ++i)
+            EXPECT_EQ(logging.flags[i], c.slow ? 1u : 0u) << i;
+        if (c.slow || c.pen) {
+            EXPECT_EQ(seen.size(), expected.size());
+        } else {
+            ASSERT_GT(seen.size(), expected.size());
+            EXPECT_NEAR(seen.back().position.x, end.x, 1e-3);
+            EXPECT_NEAR(seen.back().position.y, end.y, 1e-3);
+        }
+        // The path is painted from the press to the release, and not off it.
+        for (const Point& q : { press, motions[0], motions[1], motions[2], release }) {
+            CFloatPoint cell = CellAt(q.x, q.y);
+            EXPECT_EQ(Cell(i32(cell.x), i32(cell.y)).colour, logging.colour) << q.x << "," << q.y;
+        }
+        CFloatPoint off = CellAt(175, 170);
+        EXPECT_EQ(Cell(i32(off.x), i32(off.y)).colour, 0u);
+        canvas.currentTool = &tool;
     }
 }

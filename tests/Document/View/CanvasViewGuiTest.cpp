@@ -172,6 +172,30 @@ TEST_F(CanvasWindow, ADragPaintsWhereThePointerWent)
     EXPECT_EQ(app->canvas.strokeRunning, 0u);
 }
 
+// A stroke whose press, motions and release reach the window in one burst,
+// as a fast flick brings them, follows every motion and ends at the
+// release point, not at a single dab where it began.
+TEST_F(CanvasWindow, AStrokeInOneBurstFollowsItsPath)
+{
+    const std::vector<CIntPoint> path { { 150, 150 }, { 200, 175 }, { 250, 190 }, { 300, 210 }, { 350, 230 } };
+    CIntPoint start = OnScreen(path[0]);
+    RunCommand("xdotool mousemove " + std::to_string(start.x) + " " + std::to_string(start.y) + " >/dev/null 2>&1");
+    PumpUntil([] { return false; }, 200);
+    // Nothing is pumped while xdotool runs: the window gets all of it at once.
+    std::string script = "xdotool mousedown 1";
+    for (size_t i = 1; i < path.size(); ++i) {
+        CIntPoint s = OnScreen(path[i]);
+        script += " mousemove " + std::to_string(s.x) + " " + std::to_string(s.y);
+    }
+    RunCommand(script + " mouseup 1 >/dev/null 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return !app->tool.Points("end").empty(); }, 10000)) << "the stroke never ended";
+    for (const CIntPoint& p : path)
+        EXPECT_EQ(CellUnder(p).colour, app->tool.colour) << p.x << "," << p.y;
+    EXPECT_EQ(CellUnder(CIntPoint(path[2].x, path[2].y + 40)).colour, 0u);
+    EXPECT_EQ(app->canvas.strokeRunning, 0u);
+    EXPECT_FALSE(vInputRouter::Get().HasQueued());
+}
+
 // A synthetic pen stroke through the real window: its dabs widen as the
 // pressure rises, and the tilt direction reaches the tool less the view's
 // rotation (GDK's tilt scaled by 32767/65535 before the angle is taken).

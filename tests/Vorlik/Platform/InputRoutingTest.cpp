@@ -236,6 +236,39 @@ TEST_F(Routing, FlushingDropsQueuedPointerEventsOnly)
     EXPECT_EQ(sink.events[1].kind, eInputKind::kWheel);
 }
 
+// A stroke takes the queued pointer events itself, oldest first, each with
+// its own position; the key and the wheel stay queued in their order.
+TEST_F(Routing, QueuedPointerEventsAreTakenInOrder)
+{
+    vInputEvent taken;
+    EXPECT_FALSE(Router().TakeQueuedPointer(taken));
+    {
+        vPumpScope pump;
+        window.InjectMotion(6, 6);
+        window.InjectKey(GDK_KEY_k, true);
+        window.InjectMotion(8, 9);
+        window.InjectWheel(0, 1, 8, 9);
+        window.InjectButton(1, false, 10, 12);
+    }
+    const struct {
+        eInputKind kind;
+        f64 x, y;
+    } expected[] = { { eInputKind::kMotion, 6, 6 }, { eInputKind::kMotion, 8, 9 }, { eInputKind::kButtonUp, 10, 12 } };
+    for (const auto& e : expected) {
+        EXPECT_TRUE(Router().HasQueuedPointer());
+        ASSERT_TRUE(Router().TakeQueuedPointer(taken));
+        EXPECT_EQ(taken.kind, e.kind);
+        EXPECT_DOUBLE_EQ(taken.pointer.localX, e.x);
+        EXPECT_DOUBLE_EQ(taken.pointer.localY, e.y);
+    }
+    EXPECT_FALSE(Router().HasQueuedPointer());
+    EXPECT_FALSE(Router().TakeQueuedPointer(taken));
+    Router().DeliverQueued();
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[0].kind, eInputKind::kKeyDown);
+    EXPECT_EQ(sink.events[1].kind, eInputKind::kWheel);
+}
+
 TEST_F(Routing, ADestroyedWindowTakesItsQueuedInputAlong)
 {
     {
