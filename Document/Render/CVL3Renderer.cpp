@@ -9,6 +9,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/CellBlendModes.h"
+#include "Document/Render/CellGlossRow.h"
 #include "Document/Render/OverOpaqueRow.h"
 #include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -330,6 +331,8 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
             s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
             s.heightFactor[alpha] = s.pa + i32((alpha * u32(s.op) * u32(s.keep)) >> 16);
         }
+        CCellGlossLayer gloss { s.glossWeight, s.glossParts, s.paperGL, u32(s.op), false };
+        s.glossLanes = CellGlossLanesFit(gloss);
         if (lighting && s.pa > 0) {
             CImage8* image = layer->GetPaperImage() ? layer->GetPaperImage() : &canvas->blankPaperImage;
             void* base = nullptr;
@@ -541,7 +544,7 @@ inline void PutColour(CPixel* pixel, CPixel col, u32 seed, bool dissolve)
 
 template<i32 Put>
 void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPixel* out, i32* gloss, i32 x0, i32 x1,
-    u32 seedBase)
+    u32 seedBase, i32 path)
 {
     CTintUnder under(s.paperTint);
     bool tintShows = under.tintAlpha != 0;
@@ -561,6 +564,27 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
             if (tintAlpha != 0 && Put != kPutNothing && Put != kPutRaw)
                 for (i32 i = x; i < end; ++i)
                     PutColour<Put>(out + i, tintCol, seedBase + u32(i), dissolve);
+            x = end;
+            continue;
+        }
+        if (s.glossLanes && path >= kShadePathAVX2) {
+            // The gloss, and the colours where they are only copied or
+            // scaled, in lanes; any other put follows one cell at a time.
+            i32 kind = Put == kPutRaw ? kCellColoursRaw
+                : Put == kPutCollect && !tintShows ? kCellColoursScaled
+                                                   : kCellColoursNone;
+            CCellGlossLayer layer { s.glossWeight, s.glossParts, s.paperGL, op, true };
+            CellGlossRow(layer, cell, n, gloss + x, out + x, kind, path);
+            if constexpr (Put != kPutNothing && Put != kPutRaw) {
+                if (kind == kCellColoursNone) {
+                    for (i32 i = x; i < end; ++i, ++cell) {
+                        CPixel col = under.Under(cell->colour);
+                        u32 alpha = (PixelAlpha(col) * op) >> 8;
+                        if (alpha != 0)
+                            PutColour<Put>(out + i, PixelWithAlpha(col, alpha), seedBase + u32(i), dissolve);
+                    }
+                }
+            }
             x = end;
             continue;
         }
@@ -594,11 +618,11 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
     nav.MoveTo(x0, row);
     if (!pass.allLayers) {
         if (index == pass.top)
-            CompositeCells<kPutReplace>(s, nav, out, pass.gloss, x0, x1, seedBase);
+            CompositeCells<kPutReplace>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
         else
-            CompositeCells<kPutNothing>(s, nav, out, pass.gloss, x0, x1, seedBase);
+            CompositeCells<kPutNothing>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     } else if (PixelBlendHook == BlendPixelOverGammaTo) {
-        CompositeCells<kPutOver>(s, nav, out, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutOver>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2
         && PixelAlpha(s.paperTint) == 255) {
         // An opaque tint under every cell (a missing or clear one shows the
@@ -606,7 +630,7 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
         i32 n = x1 - x0 + 1;
         CPixel* colours = colourRow.data;
         std::fill(colours + x0, colours + x1 + 1, 0);
-        CompositeCells<kPutRaw>(s, nav, colours, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutRaw>(s, nav, colours, pass.gloss, x0, x1, seedBase, shadePath);
         u32 alpha = (255 * u32(s.op)) >> 8;
         if (alpha == 0)
             return;
@@ -619,12 +643,12 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
     } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2) {
         CPixel* colours = colourRow.data;
         std::fill(colours + x0, colours + x1 + 1, 0);
-        CompositeCells<kPutCollect>(s, nav, colours, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutCollect>(s, nav, colours, pass.gloss, x0, x1, seedBase, shadePath);
         OverOpaqueRow(out + x0, colours + x0, x1 - x0 + 1, shadePath);
     } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo) {
-        CompositeCells<kPutOverOpaque>(s, nav, out, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutOverOpaque>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     } else {
-        CompositeCells<kPutHook>(s, nav, out, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutHook>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     }
 }
 
