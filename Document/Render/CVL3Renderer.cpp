@@ -159,6 +159,40 @@ __attribute__((target("avx2"))) i32 LitLanes(CPixel* out, const i32* weight, con
     }
     return x;
 }
+
+// The three height and grain rows around the row being lit.
+struct CHeightRows {
+    const i32* hPrev;
+    const i32* hCur;
+    const i32* hNext;
+    const i32* gPrev;
+    const i32* gCur;
+    const i32* gNext;
+};
+
+// The gradients of count columns from x, none of them an edge column, four
+// at a time. Each 32-bit value is exact in a double and so are their
+// differences and sums (below 2^34), so the doubles are those the 64-bit
+// integer sums convert to. Answers how many columns it did.
+__attribute__((target("avx2"))) inline __m256d LoadAsDoubles(const i32* p)
+{
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) i32 GradientLanes(const CHeightRows& r, i32 x, i32 count, f64* gx, f64* gy)
+{
+    i32 i = 0;
+    for (; i + 4 <= count; i += 4) {
+        i32 at = x + i;
+        __m256d dx = _mm256_add_pd(_mm256_sub_pd(LoadAsDoubles(r.hCur + at - 1), LoadAsDoubles(r.hCur + at + 1)),
+            _mm256_sub_pd(LoadAsDoubles(r.gCur + at - 1), LoadAsDoubles(r.gCur + at + 1)));
+        __m256d dy = _mm256_add_pd(_mm256_sub_pd(LoadAsDoubles(r.hPrev + at), LoadAsDoubles(r.hNext + at)),
+            _mm256_sub_pd(LoadAsDoubles(r.gPrev + at), LoadAsDoubles(r.gNext + at)));
+        _mm256_storeu_pd(gx + i, dx);
+        _mm256_storeu_pd(gy + i, dy);
+    }
+    return i;
+}
 #endif
 
 }
@@ -665,12 +699,27 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
     i32 count = x1 - x0 + 1;
     f64* gx = gradientX.data;
     f64* gy = gradientY.data;
-    for (i32 x = x0; x <= x1; ++x) {
+    auto column = [&](i32 x) {
         i32 left = x > 0 ? x - 1 : x;
         i32 right = x + 1 < w ? x + 1 : x;
         gx[x - x0] = f64((i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]));
         gy[x - x0] = f64((i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]));
+    };
+    i32 x = x0;
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (shadePath >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2) {
+        // The edge columns lack a neighbour: they go one at a time.
+        if (x == 0)
+            column(x++);
+        i32 to = std::min(x1, w - 2);
+        if (to >= x) {
+            CHeightRows rows { hPrev, hCur, hNext, gPrev, gCur, gNext };
+            x += GradientLanes(rows, x, to - x + 1, gx + (x - x0), gy + (x - x0));
+        }
     }
+#endif
+    for (; x <= x1; ++x)
+        column(x);
     litPixels += u64(count);
     if (shadePath == kShadePathScalar) {
         // The reference: each pixel through ShadeCell.
