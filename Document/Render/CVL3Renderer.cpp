@@ -803,6 +803,20 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
         }
         bool colours = y >= firstRow && x0 <= x1;
         bool buildNext = lighting && y + 1 < height;
+        if (buildNext && !whole) {
+            // Only the columns the lit rows around it read: their spans
+            // widened by the one column each side the gradients reach.
+            i32 from = width, to = -1;
+            for (i32 r = y; r <= y + 2; ++r) {
+                if (r < firstRow || r > lastRow)
+                    continue;
+                from = std::min(from, std::max(colMin, canvas->rowMinX.data[r]));
+                to = std::max(to, std::min(colMax, canvas->rowMaxX.data[r]));
+            }
+            pass.heightX0 = std::max(from - 1, 0);
+            pass.heightX1 = std::min(to + 1, width - 1);
+            buildNext = pass.heightX0 <= pass.heightX1 && from <= to;
+        }
         CPixel* out = pass.target + i64(std::max(y, 0)) * pass.targetRowPixels;
         if (colours) {
             for (i32 x = x0; x <= x1; ++x)
