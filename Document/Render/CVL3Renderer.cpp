@@ -28,7 +28,6 @@ u32 LightCheckerGrey = 0xFFF0F0F0;
 namespace {
 
 constexpr i32 kFull = 0xFFFFFF;
-constexpr i32 kGlossLevelMask = 0x00FF00FF;
 
 // Half away from zero, in double as the shading asks.
 i32 RoundHalfAway(f64 value)
@@ -40,12 +39,6 @@ bool IsOpaqueNormalBase(const CLayer* layer)
 {
     return layer && layer->visible && layer->paperFill && layer->opacity == 1.0f && layer->paperOpacity == 1.0f
         && layer->blendMode == 0;
-}
-
-// A packed gloss/level pair moved towards another by n parts in 256.
-i32 MovePair(i32 entry, i64 target, i64 n)
-{
-    return i32((i64(entry) + ((n * (target - entry)) >> 8)) & kGlossLevelMask);
 }
 
 CPixel CheckerColour(i32 row, i32 column, i32 halfWidth, i32 halfHeight)
@@ -481,9 +474,9 @@ void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i
                 i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
                 i64 aim = ((i64(a2) * (cellGL - s.paperGL)) >> 8) + s.paperGL;
                 i64 parts = ((i64(s.keep) * a2 * s.op) >> 16) + s.pa;
-                gloss[x] = MovePair(gloss[x], aim, parts);
+                gloss[x] = MoveGlossPair(gloss[x], aim, parts);
             } else if (tintShows) {
-                gloss[x] = MovePair(gloss[x], s.paperGL, s.pa);
+                gloss[x] = MoveGlossPair(gloss[x], s.paperGL, s.pa);
             }
             u32 alpha = (PixelAlpha(col) * u32(s.op)) >> 8;
             if (alpha == 0 || !writes)
@@ -594,7 +587,7 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
         if (!cell) {
             if (tintShows)
                 for (i32 i = x; i < end; ++i)
-                    gloss[i] = MovePair(gloss[i], s.paperGL, s.pa);
+                    gloss[i] = MoveGlossPair(gloss[i], s.paperGL, s.pa);
             if (tintAlpha != 0 && Put != kPutNothing && Put != kPutRaw)
                 for (i32 i = x; i < end; ++i)
                     PutColour<Put>(out + i, tintCol, seedBase + u32(i), dissolve);
@@ -630,7 +623,7 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
             i32 a2 = s.glossWeight[cellAlpha];
             i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
             i64 aim = ((i64(a2) * (cellGL - s.paperGL)) >> 8) + s.paperGL;
-            gloss[x] = MovePair(gloss[x], aim, s.glossParts[cellAlpha]);
+            gloss[x] = MoveGlossPair(gloss[x], aim, s.glossParts[cellAlpha]);
             if constexpr (Put != kPutNothing && Put != kPutRaw) {
                 CPixel col = under.Under(c.colour);
                 u32 alpha = (PixelAlpha(col) * op) >> 8;
