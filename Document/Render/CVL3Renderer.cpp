@@ -9,6 +9,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/CellBlendModes.h"
+#include "Document/Render/CellGlossRow.h"
 #include "Document/Render/OverOpaqueRow.h"
 #include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -27,7 +28,6 @@ u32 LightCheckerGrey = 0xFFF0F0F0;
 namespace {
 
 constexpr i32 kFull = 0xFFFFFF;
-constexpr i32 kGlossLevelMask = 0x00FF00FF;
 
 // Half away from zero, in double as the shading asks.
 i32 RoundHalfAway(f64 value)
@@ -39,12 +39,6 @@ bool IsOpaqueNormalBase(const CLayer* layer)
 {
     return layer && layer->visible && layer->paperFill && layer->opacity == 1.0f && layer->paperOpacity == 1.0f
         && layer->blendMode == 0;
-}
-
-// A packed gloss/level pair moved towards another by n parts in 256.
-i32 MovePair(i32 entry, i64 target, i64 n)
-{
-    return i32((i64(entry) + ((n * (target - entry)) >> 8)) & kGlossLevelMask);
 }
 
 CPixel CheckerColour(i32 row, i32 column, i32 halfWidth, i32 halfHeight)
@@ -157,6 +151,40 @@ __attribute__((target("avx2"))) i32 LitLanes(CPixel* out, const i32* weight, con
         }
     }
     return x;
+}
+
+// The three height and grain rows around the row being lit.
+struct CHeightRows {
+    const i32* hPrev;
+    const i32* hCur;
+    const i32* hNext;
+    const i32* gPrev;
+    const i32* gCur;
+    const i32* gNext;
+};
+
+// The gradients of count columns from x, none of them an edge column, four
+// at a time. Each 32-bit value is exact in a double and so are their
+// differences and sums (below 2^34), so the doubles are those the 64-bit
+// integer sums convert to. Answers how many columns it did.
+__attribute__((target("avx2"))) inline __m256d LoadAsDoubles(const i32* p)
+{
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) i32 GradientLanes(const CHeightRows& r, i32 x, i32 count, f64* gx, f64* gy)
+{
+    i32 i = 0;
+    for (; i + 4 <= count; i += 4) {
+        i32 at = x + i;
+        __m256d dx = _mm256_add_pd(_mm256_sub_pd(LoadAsDoubles(r.hCur + at - 1), LoadAsDoubles(r.hCur + at + 1)),
+            _mm256_sub_pd(LoadAsDoubles(r.gCur + at - 1), LoadAsDoubles(r.gCur + at + 1)));
+        __m256d dy = _mm256_add_pd(_mm256_sub_pd(LoadAsDoubles(r.hPrev + at), LoadAsDoubles(r.hNext + at)),
+            _mm256_sub_pd(LoadAsDoubles(r.gPrev + at), LoadAsDoubles(r.gNext + at)));
+        _mm256_storeu_pd(gx + i, dx);
+        _mm256_storeu_pd(gy + i, dy);
+    }
+    return i;
 }
 #endif
 
@@ -330,6 +358,8 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
             s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
             s.heightFactor[alpha] = s.pa + i32((alpha * u32(s.op) * u32(s.keep)) >> 16);
         }
+        CCellGlossLayer gloss { s.glossWeight, s.glossParts, s.paperGL, u32(s.op), false };
+        s.glossLanes = CellGlossLanesFit(gloss);
         if (lighting && s.pa > 0) {
             CImage8* image = layer->GetPaperImage() ? layer->GetPaperImage() : &canvas->blankPaperImage;
             void* base = nullptr;
@@ -444,9 +474,9 @@ void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i
                 i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
                 i64 aim = ((i64(a2) * (cellGL - s.paperGL)) >> 8) + s.paperGL;
                 i64 parts = ((i64(s.keep) * a2 * s.op) >> 16) + s.pa;
-                gloss[x] = MovePair(gloss[x], aim, parts);
+                gloss[x] = MoveGlossPair(gloss[x], aim, parts);
             } else if (tintShows) {
-                gloss[x] = MovePair(gloss[x], s.paperGL, s.pa);
+                gloss[x] = MoveGlossPair(gloss[x], s.paperGL, s.pa);
             }
             u32 alpha = (PixelAlpha(col) * u32(s.op)) >> 8;
             if (alpha == 0 || !writes)
@@ -541,7 +571,7 @@ inline void PutColour(CPixel* pixel, CPixel col, u32 seed, bool dissolve)
 
 template<i32 Put>
 void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPixel* out, i32* gloss, i32 x0, i32 x1,
-    u32 seedBase)
+    u32 seedBase, i32 path)
 {
     CTintUnder under(s.paperTint);
     bool tintShows = under.tintAlpha != 0;
@@ -557,10 +587,31 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
         if (!cell) {
             if (tintShows)
                 for (i32 i = x; i < end; ++i)
-                    gloss[i] = MovePair(gloss[i], s.paperGL, s.pa);
+                    gloss[i] = MoveGlossPair(gloss[i], s.paperGL, s.pa);
             if (tintAlpha != 0 && Put != kPutNothing && Put != kPutRaw)
                 for (i32 i = x; i < end; ++i)
                     PutColour<Put>(out + i, tintCol, seedBase + u32(i), dissolve);
+            x = end;
+            continue;
+        }
+        if (s.glossLanes && path >= kShadePathAVX2) {
+            // The gloss, and the colours where they are only copied or
+            // scaled, in lanes; any other put follows one cell at a time.
+            i32 kind = Put == kPutRaw ? kCellColoursRaw
+                : Put == kPutCollect && !tintShows ? kCellColoursScaled
+                                                   : kCellColoursNone;
+            CCellGlossLayer layer { s.glossWeight, s.glossParts, s.paperGL, op, true };
+            CellGlossRow(layer, cell, n, gloss + x, out + x, kind, path);
+            if constexpr (Put != kPutNothing && Put != kPutRaw) {
+                if (kind == kCellColoursNone) {
+                    for (i32 i = x; i < end; ++i, ++cell) {
+                        CPixel col = under.Under(cell->colour);
+                        u32 alpha = (PixelAlpha(col) * op) >> 8;
+                        if (alpha != 0)
+                            PutColour<Put>(out + i, PixelWithAlpha(col, alpha), seedBase + u32(i), dissolve);
+                    }
+                }
+            }
             x = end;
             continue;
         }
@@ -572,7 +623,7 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
             i32 a2 = s.glossWeight[cellAlpha];
             i32 cellGL = (i32(c.gloss) << 16) + c.valueLevel;
             i64 aim = ((i64(a2) * (cellGL - s.paperGL)) >> 8) + s.paperGL;
-            gloss[x] = MovePair(gloss[x], aim, s.glossParts[cellAlpha]);
+            gloss[x] = MoveGlossPair(gloss[x], aim, s.glossParts[cellAlpha]);
             if constexpr (Put != kPutNothing && Put != kPutRaw) {
                 CPixel col = under.Under(c.colour);
                 u32 alpha = (PixelAlpha(col) * op) >> 8;
@@ -594,11 +645,11 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
     nav.MoveTo(x0, row);
     if (!pass.allLayers) {
         if (index == pass.top)
-            CompositeCells<kPutReplace>(s, nav, out, pass.gloss, x0, x1, seedBase);
+            CompositeCells<kPutReplace>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
         else
-            CompositeCells<kPutNothing>(s, nav, out, pass.gloss, x0, x1, seedBase);
+            CompositeCells<kPutNothing>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     } else if (PixelBlendHook == BlendPixelOverGammaTo) {
-        CompositeCells<kPutOver>(s, nav, out, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutOver>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2
         && PixelAlpha(s.paperTint) == 255) {
         // An opaque tint under every cell (a missing or clear one shows the
@@ -606,7 +657,7 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
         i32 n = x1 - x0 + 1;
         CPixel* colours = colourRow.data;
         std::fill(colours + x0, colours + x1 + 1, 0);
-        CompositeCells<kPutRaw>(s, nav, colours, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutRaw>(s, nav, colours, pass.gloss, x0, x1, seedBase, shadePath);
         u32 alpha = (255 * u32(s.op)) >> 8;
         if (alpha == 0)
             return;
@@ -619,12 +670,12 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
     } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2) {
         CPixel* colours = colourRow.data;
         std::fill(colours + x0, colours + x1 + 1, 0);
-        CompositeCells<kPutCollect>(s, nav, colours, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutCollect>(s, nav, colours, pass.gloss, x0, x1, seedBase, shadePath);
         OverOpaqueRow(out + x0, colours + x0, x1 - x0 + 1, shadePath);
     } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo) {
-        CompositeCells<kPutOverOpaque>(s, nav, out, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutOverOpaque>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     } else {
-        CompositeCells<kPutHook>(s, nav, out, pass.gloss, x0, x1, seedBase);
+        CompositeCells<kPutHook>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     }
 }
 
@@ -641,12 +692,27 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
     i32 count = x1 - x0 + 1;
     f64* gx = gradientX.data;
     f64* gy = gradientY.data;
-    for (i32 x = x0; x <= x1; ++x) {
+    auto column = [&](i32 x) {
         i32 left = x > 0 ? x - 1 : x;
         i32 right = x + 1 < w ? x + 1 : x;
         gx[x - x0] = f64((i64(hCur[left]) - hCur[right]) + (i64(gCur[left]) - gCur[right]));
         gy[x - x0] = f64((i64(hPrev[x]) - hNext[x]) + (i64(gPrev[x]) - gNext[x]));
+    };
+    i32 x = x0;
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (shadePath >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2) {
+        // The edge columns lack a neighbour: they go one at a time.
+        if (x == 0)
+            column(x++);
+        i32 to = std::min(x1, w - 2);
+        if (to >= x) {
+            CHeightRows rows { hPrev, hCur, hNext, gPrev, gCur, gNext };
+            x += GradientLanes(rows, x, to - x + 1, gx + (x - x0), gy + (x - x0));
+        }
     }
+#endif
+    for (; x <= x1; ++x)
+        column(x);
     litPixels += u64(count);
     if (shadePath == kShadePathScalar) {
         // The reference: each pixel through ShadeCell.
@@ -730,6 +796,20 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
         }
         bool colours = y >= firstRow && x0 <= x1;
         bool buildNext = lighting && y + 1 < height;
+        if (buildNext && !whole) {
+            // Only the columns the lit rows around it read: their spans
+            // widened by the one column each side the gradients reach.
+            i32 from = width, to = -1;
+            for (i32 r = y; r <= y + 2; ++r) {
+                if (r < firstRow || r > lastRow)
+                    continue;
+                from = std::min(from, std::max(colMin, canvas->rowMinX.data[r]));
+                to = std::max(to, std::min(colMax, canvas->rowMaxX.data[r]));
+            }
+            pass.heightX0 = std::max(from - 1, 0);
+            pass.heightX1 = std::min(to + 1, width - 1);
+            buildNext = pass.heightX0 <= pass.heightX1 && from <= to;
+        }
         CPixel* out = pass.target + i64(std::max(y, 0)) * pass.targetRowPixels;
         if (colours) {
             for (i32 x = x0; x <= x1; ++x)

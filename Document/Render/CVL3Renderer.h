@@ -84,6 +84,8 @@ public:
         i32 glossParts[256] {};
         // Per cell alpha byte: what the cell's thickness is raised by.
         i32 heightFactor[256] {};
+        // Whether CellGlossRow may take the gloss in lanes.
+        bool glossLanes { false };
     };
 
     // The arithmetic a render uses (kShadePath… in ShadeTermsRow.h): the

@@ -200,3 +200,31 @@ TEST_F(RenderPathTest, EveryPathRendersTheReferenceBits)
             }
     }
 }
+
+// Canvases as narrow as one column and of widths around the lanes' groups:
+// the edge columns, which lack a neighbour, and the columns after the last
+// whole group give the reference bits too, whole and from a dirty column.
+TEST_F(RenderPathTest, NarrowCanvasesRenderTheReferenceBits)
+{
+    if (FastPaths().empty())
+        GTEST_SKIP() << "this processor has no fast path";
+    std::mt19937 random(5);
+    for (i32 width : { 1, 2, 3, 4, 5, 6, 9, 10, 11, 17 }) {
+        PaintedCanvas p(width, 7, 2);
+        p.GivePaper(0, 1.0f, 0.7f, 0.4f, u32(width));
+        p.RandomDabs(6, random);
+        std::unique_ptr<CImage> reference(MakeTarget(p.canvas));
+        p.renderer.shadePath = kShadePathScalar;
+        ASSERT_EQ(p.renderer.RenderRegion(reference.get(), &p.canvas, true, -1, nullptr), eSuccess);
+        for (i32 path : FastPaths()) {
+            p.renderer.shadePath = path;
+            std::unique_ptr<CImage> fast(MakeTarget(p.canvas));
+            ASSERT_EQ(p.renderer.RenderRegion(fast.get(), &p.canvas, true, -1, nullptr), eSuccess);
+            ASSERT_EQ(Pixels(*fast), Pixels(*reference)) << "width " << width << " path " << path;
+            p.canvas.ResetDirtySpans();
+            p.MarkDirty(CIntRect(width / 2, 1, width, 5));
+            ASSERT_EQ(p.renderer.RenderRegion(fast.get(), &p.canvas, false, -1, nullptr), eSuccess);
+            ASSERT_EQ(Pixels(*fast), Pixels(*reference)) << "dirty, width " << width << " path " << path;
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/CellBlendModes.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Document/Render/ShadeTermsRow.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "support/CellFixtures.h"
@@ -208,6 +209,46 @@ TEST_F(RendererTest, DirtyRenderEqualsTheWholeRender)
                 ASSERT_EQ(Pixels(*partial), Pixels(*whole)) << "layer " << layer << " lit " << lit << " round " << round;
             }
         }
+}
+
+// Spans of every shape, rows without one among them: the heights are built
+// only where the lit rows around them read, and every span still lights as
+// the whole render does, on every path, the pixels outside left alone.
+TEST_F(RendererTest, RaggedSpansLightAsTheWholeRender)
+{
+    std::mt19937 random(404);
+    PaintedCanvas p(97, 61, 3);
+    p.GivePaper(0, 1.0f, 0.6f, 0.5f, 5);
+    p.GivePaper(2, 0.5f, -0.4f, 0.8f, 6);
+    p.RandomDabs(40, random);
+    for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
+        p.renderer.shadePath = path;
+        std::unique_ptr<CImage> whole(MakeTarget(p.canvas)), target(MakeTarget(p.canvas));
+        ASSERT_EQ(p.renderer.RenderRegion(whole.get(), &p.canvas, true, -1, nullptr), eSuccess);
+        for (i32 round = 0; round < 4; ++round) {
+            for (i32 y = 0; y < 61; ++y)
+                std::fill(target->PixelRow(y), target->PixelRow(y) + 97, 0x12345678u);
+            p.canvas.ResetDirtySpans();
+            i32 first = i32(random() % 20), last = 40 + i32(random() % 21);
+            p.canvas.dirtyRowMin = first;
+            p.canvas.dirtyRowMax = last;
+            p.canvas.ExtendDirtyColumns(0, 96);
+            for (i32 y = first; y <= last; ++y) {
+                if (random() % 4 == 0)
+                    continue;
+                i32 a = i32(random() % 97), b = i32(random() % 97);
+                p.canvas.ExtendRowSpan(y, std::min(a, b), std::max(a, b));
+            }
+            ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, false, -1, nullptr), eSuccess);
+            for (i32 y = 0; y < 61; ++y)
+                for (i32 x = 0; x < 97; ++x) {
+                    bool inside = y >= first && y <= last && x >= p.canvas.rowMinX.data[y]
+                        && x <= p.canvas.rowMaxX.data[y];
+                    ASSERT_EQ(target->PixelRow(y)[x], inside ? whole->PixelRow(y)[x] : 0x12345678u)
+                        << x << "," << y << " path " << path << " round " << round;
+                }
+        }
+    }
 }
 
 // After a dab only the pixels of its spans change, and exactly those are

@@ -1,0 +1,99 @@
+// The gloss/level row a layer's cells move, every path against the 64-bit
+// arithmetic written out here, over the edges of every range the lanes
+// split their products for.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Document/Render/CellGlossRow.h"
+#include "Document/Render/ShadeTermsRow.h"
+
+namespace {
+
+struct Oracle {
+    std::vector<i32> gloss;
+    std::vector<CPixel> colours;
+};
+
+Oracle Expected(const i32* weights, const i32* parts, i32 paperGL, u32 op, const std::vector<CPaintCell>& cells,
+    std::vector<i32> gloss, std::vector<CPixel> colours, i32 kind)
+{
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const CPaintCell& c = cells[i];
+        u32 alpha = c.colour >> 24;
+        i64 cellGL = (i64(c.gloss) << 16) | c.valueLevel;
+        i64 d = cellGL - paperGL;
+        i64 aim = (i64(weights[alpha]) * d) / 256 - ((i64(weights[alpha]) * d) % 256 < 0 ? 1 : 0) + paperGL;
+        i64 t = aim - gloss[i];
+        i64 step = (i64(parts[alpha]) * t) / 256 - ((i64(parts[alpha]) * t) % 256 < 0 ? 1 : 0);
+        gloss[i] = i32((gloss[i] + step) & 0x00FF00FF);
+        if (kind == kCellColoursRaw)
+            colours[i] = c.colour;
+        else if (kind == kCellColoursScaled && (alpha * op) / 256 != 0)
+            colours[i] = (c.colour & 0xFFFFFF) | (((alpha * op) / 256) << 24);
+    }
+    return { gloss, colours };
+}
+
+}
+
+TEST(CellGlossRowTest, EveryPathMovesThePairsAsSixtyFourBitArithmeticDoes)
+{
+    const u8 bytes[] = { 0, 1, 127, 128, 254, 255 };
+    const i32 partValues[] = { 0, 1, 2, 127, 255, 256, 257, 300, 510, 511 };
+    const i32 entries[] = { 0, 0x00FF00FF, 0x00FF0000, 0x000000FF, 0x00010001, 0x00800080 };
+    // Every alpha with every gloss and level edge; 1539 cells leave a tail.
+    std::vector<CPaintCell> cells;
+    for (u32 alpha = 0; alpha < 256; ++alpha)
+        for (u32 k = 0; k < 6; ++k)
+            cells.push_back({ (alpha << 24) | (alpha * 0x010203u & 0xFFFFFF), u16(alpha * 7), 0, bytes[k],
+                bytes[(k + alpha) % 6] });
+    cells.resize(cells.size() + 3, CPaintCell { 0x80123456, 0, 0, 255, 0 });
+    std::vector<i32> startGloss(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        startGloss[i] = entries[(i / 5) % 6];
+    std::vector<CPixel> startColours(cells.size(), 0x11223344);
+    i32 weights[256], parts[256];
+    for (i32 a2 = 0; a2 <= 256; ++a2) {
+        for (i32 alpha = 0; alpha < 256; ++alpha) {
+            weights[alpha] = alpha % 7 == 0 ? 256 - a2 : a2;
+            parts[alpha] = partValues[(alpha + a2) % 10];
+        }
+        for (i32 paperGL : { 0, 0x00FF00FF, 0x00FF0000, 0x000000FF, 0x00400071 }) {
+            u32 op = u32(a2 % 4 == 0 ? 256 : a2 % 4 == 1 ? 0 : a2);
+            i32 kind = a2 % 3;
+            CCellGlossLayer layer { weights, parts, paperGL, op, false };
+            layer.lanesFit = CellGlossLanesFit(layer);
+            ASSERT_TRUE(layer.lanesFit);
+            Oracle want = Expected(weights, parts, paperGL, op, cells, startGloss, startColours, kind);
+            for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
+                std::vector<i32> gloss = startGloss;
+                std::vector<CPixel> colours = startColours;
+                CellGlossRow(layer, cells.data(), i32(cells.size()), gloss.data(), colours.data(), kind, path);
+                ASSERT_EQ(gloss, want.gloss) << "a' " << a2 << " paper " << paperGL << " path " << path;
+                ASSERT_EQ(colours, want.colours) << "a' " << a2 << " kind " << kind << " path " << path;
+            }
+        }
+    }
+}
+
+// Weights outside the lanes' ranges are still worked out exactly, by the
+// 64-bit form.
+TEST(CellGlossRowTest, WeightsOutsideTheLanesRangesStayExact)
+{
+    i32 weights[256], parts[256];
+    for (i32 i = 0; i < 256; ++i) {
+        weights[i] = 256;
+        parts[i] = 511;
+    }
+    parts[200] = 70000;
+    CCellGlossLayer layer { weights, parts, 0x00FF00FF, 256, false };
+    layer.lanesFit = CellGlossLanesFit(layer);
+    EXPECT_FALSE(layer.lanesFit);
+    std::vector<CPaintCell> cells(16, CPaintCell { 0xC8000000, 0, 0, 0, 0 });
+    std::vector<i32> gloss(16, 0x00FF00FF);
+    std::vector<CPixel> colours(16, 0);
+    Oracle want = Expected(weights, parts, 0x00FF00FF, 256, cells, gloss, colours, kCellColoursNone);
+    CellGlossRow(layer, cells.data(), 16, gloss.data(), colours.data(), kCellColoursNone, BestShadePath());
+    EXPECT_EQ(gloss, want.gloss);
+}
