@@ -1,8 +1,10 @@
 #include "Vorlik/Widgets/Transitions/DissolveDrawing.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <type_traits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
@@ -216,7 +218,6 @@ public:
         return BilinearOpaque(top, bottom, fx, fy);
     }
 
-private:
     // Positions below this have their right (lower) neighbour inside the
     // picture and are far from the plain path's clamp.
     static i64 Limit(i32 size) { return std::min<i64>(i64(size - 1) << 16, i64(1) << 30); }
@@ -227,30 +228,159 @@ private:
     i64 limitY;
 };
 
+// The per-frame values of the one-snapshot drawing.
+struct OneFrame {
+    i32 step;
+    i32 a1;
+    u32 a2;
+    bool cut;
+    bool fade;
+};
+
+#define VORLIK_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+
+VORLIK_AVX2 __m256i Widen(const u16* at)
+{
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+VORLIK_AVX2 __m256i ClearLanes(__m256i p)
+{
+    return _mm256_cmpeq_epi32(_mm256_srli_epi32(p, 24), _mm256_setzero_si256());
+}
+
+// MixLanes on eight words.
+VORLIK_AVX2 __m256i MixLanes8(__m256i a, __m256i b, __m256i t)
+{
+    const __m256i full = _mm256_set1_epi32(256);
+    return _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(full, t)),
+                                _mm256_mullo_epi32(b, t)), 8),
+        _mm256_set1_epi32(i32(kPixelRedBlueMask)));
+}
+
+// MixPixelLanes on eight pixels, each by its own weight.
+VORLIK_AVX2 __m256i MixPixels8(__m256i a, __m256i b, __m256i t)
+{
+    const __m256i lanes = _mm256_set1_epi32(i32(kPixelRedBlueMask));
+    const __m256i redBlue = MixLanes8(_mm256_and_si256(a, lanes), _mm256_and_si256(b, lanes), t);
+    const __m256i alphaGreen = MixLanes8(_mm256_and_si256(_mm256_srli_epi32(a, 8), lanes),
+        _mm256_and_si256(_mm256_srli_epi32(b, 8), lanes), t);
+    return _mm256_or_si256(redBlue, _mm256_slli_epi32(alphaGreen, 8));
+}
+
+// AlphaScale on eight pixels.
+VORLIK_AVX2 __m256i AlphaScale8(__m256i p, __m256i k)
+{
+    const __m256i alpha = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(p, 8), k), 24);
+    return _mm256_or_si256(_mm256_and_si256(p, _mm256_set1_epi32(i32(kPixelColourMask))), _mm256_slli_epi32(alpha, 24));
+}
+
+// Eight pixels from x on, all in 32-bit lanes: the noise's slope, the
+// pushed positions, the four neighbours gathered from the picture, the
+// bilinear mix with MixPixelLanes's arithmetic, and the alpha cuts (which
+// leave a clear sample as it is, so they need no test). Answers false,
+// writing nothing, when a position needs the plain path or a neighbour is
+// clear. The caller has checked that every value fits 32 bits.
+[[gnu::target("avx2")]] bool DrawEight(const RowSampler& sample, const OneFrame& frame, i32 x, i32 y,
+    const u16* above, const u16* row, const u16* below, CPixel* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i step = _mm256_set1_epi32(frame.step);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i gx = _mm256_sub_epi32(Widen(row + x - 1), Widen(row + x + 1));
+    const __m256i gy = _mm256_sub_epi32(Widen(above + x), Widen(below + x));
+    const __m256i sx = _mm256_add_epi32(_mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(x - sample.offset.x), lanes), 16),
+        _mm256_mullo_epi32(gx, step));
+    const __m256i sy = _mm256_add_epi32(_mm256_set1_epi32(i32(u32(y - sample.offset.y) << 16)), _mm256_mullo_epi32(gy, step));
+    const __m256i insideX = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, sx), _mm256_cmpgt_epi32(_mm256_set1_epi32(i32(sample.limitX)), sx));
+    const __m256i insideY = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, sy), _mm256_cmpgt_epi32(_mm256_set1_epi32(i32(sample.limitY)), sy));
+    if (_mm256_movemask_epi8(_mm256_and_si256(insideX, insideY)) != -1)
+        return false;
+    const i32 rowPixels = sample.nav.rowBytes / 4;
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(sy, 16), _mm256_set1_epi32(rowPixels)), _mm256_srli_epi32(sx, 16));
+    const int* base = reinterpret_cast<const int*>(sample.nav.pixels);
+    const __m256i tl = _mm256_i32gather_epi32(base, at, 4);
+    const __m256i tr = _mm256_i32gather_epi32(base + 1, at, 4);
+    const __m256i bl = _mm256_i32gather_epi32(base + rowPixels, at, 4);
+    const __m256i br = _mm256_i32gather_epi32(base + rowPixels + 1, at, 4);
+    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(ClearLanes(tl), ClearLanes(tr)),
+            _mm256_or_si256(ClearLanes(bl), ClearLanes(br)))))
+        return false;
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(sx, 8), byte);
+    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(sy, 8), byte);
+    __m256i pixel = MixPixels8(MixPixels8(tl, tr, fx), MixPixels8(bl, br, fx), fy);
+    if (frame.cut) {
+        const __m256i n = Widen(row + x);
+        const __m256i f = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srai_epi32(_mm256_mullo_epi32(n, _mm256_set1_epi32(frame.a1)), 14)), zero), byte);
+        pixel = AlphaScale8(pixel, _mm256_add_epi32(f, _mm256_set1_epi32(1)));
+        if (frame.fade)
+            pixel = AlphaScale8(pixel, _mm256_set1_epi32(i32(frame.a2 + 1)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixel);
+    return true;
+}
+
+// Whether every position, index and product of DrawEight fits 32 bits for
+// this frame and picture.
+bool EightFit(const RowSampler& sample, const OneFrame& frame, i32 width, i32 height)
+{
+    auto reach = [](i64 from, i64 to, i64 origin) { return std::max(std::abs(from - origin), std::abs(to - origin)); };
+    const i64 push = 65535 * std::abs(i64(frame.step));
+    const i64 far = i64(1) << 31;
+    return (reach(1, width, sample.offset.x) << 16) + push < far && (reach(1, height, sample.offset.y) << 16) + push < far
+        && std::abs(i64(frame.a1)) <= 32767 && i64(sample.nav.height + 1) * (sample.nav.rowBytes / 4) < (i64(1) << 30)
+        && sample.nav.rowBytes % 4 == 0;
+}
+
+#undef VORLIK_AVX2
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
 template<typename Sampler>
 void DrawOne(CImage* target, const CImage16* noise, const Sampler& sample, f32 u)
 {
-    const i32 step = RoundFloatToInt((1.0f - u) * 45536.0f) >> 2;
-    const i32 a1 = RoundFloatToInt((u / -0.8f + 1.0f) * 256.0f);
-    const u32 a2 = u32(std::clamp(RoundFloatToInt(u * 255.0f * 5.0f), 0, 255));
-    const bool cut = u < 0.8f;
-    const bool fade = u < 0.2f;
+    OneFrame frame;
+    frame.step = RoundFloatToInt((1.0f - u) * 45536.0f) >> 2;
+    frame.a1 = RoundFloatToInt((u / -0.8f + 1.0f) * 256.0f);
+    frame.a2 = u32(std::clamp(RoundFloatToInt(u * 255.0f * 5.0f), 0, 255));
+    frame.cut = u < 0.8f;
+    frame.fade = u < 0.2f;
+    bool wide = false;
+    if constexpr (std::is_same_v<Sampler, RowSampler>)
+        wide = HaveAvx2() && EightFit(sample, frame, target->width, target->height);
     for (i32 y = 1; y <= target->height - 2; ++y) {
         const u16* above = NoiseRow(noise, y - 1);
         const u16* row = NoiseRow(noise, y);
         const u16* below = NoiseRow(noise, y + 1);
         CPixel* out = target->PixelRow(y);
-        for (i32 x = 1; x <= target->width - 2; ++x) {
+        auto one = [&](i32 x) {
             const i32 n = row[x];
-            CPixel pixel = sample(x, y, row[x - 1] - row[x + 1], above[x] - below[x], step);
-            if (PixelAlpha(pixel) != 0 && cut) {
-                const i64 f = std::clamp<i64>(255 - ((i64(n) * a1) >> 14), 0, 255);
+            CPixel pixel = sample(x, y, row[x - 1] - row[x + 1], above[x] - below[x], frame.step);
+            if (PixelAlpha(pixel) != 0 && frame.cut) {
+                const i64 f = std::clamp<i64>(255 - ((i64(n) * frame.a1) >> 14), 0, 255);
                 pixel = AlphaScale(pixel, u32(f) + 1);
-                if (PixelAlpha(pixel) != 0 && fade)
-                    pixel = AlphaScale(pixel, a2 + 1);
+                if (PixelAlpha(pixel) != 0 && frame.fade)
+                    pixel = AlphaScale(pixel, frame.a2 + 1);
             }
             out[x] = pixel;
+        };
+        i32 x = 1;
+        if constexpr (std::is_same_v<Sampler, RowSampler>) {
+            // The eight noise values right of the last group's pixels are
+            // read too, so groups stop short of the row's end.
+            for (; wide && x + 8 <= target->width - 2; x += 8) {
+                if (!DrawEight(sample, frame, x, y, above, row, below, out))
+                    for (i32 i = x; i < x + 8; ++i)
+                        one(i);
+            }
         }
+        for (; x <= target->width - 2; ++x)
+            one(x);
     }
 }
 

@@ -23,15 +23,19 @@ std::vector<u16> NoiseOf(const CImage16& noise)
 }
 
 // Opaque pixels with clear islands and a few translucent ones, so that
-// both the opaque mix and the clear-neighbour rules are reached.
-void FillPicture(CImage& image, std::mt19937& random)
+// both the opaque mix and the clear-neighbour rules are reached; or, when
+// opaque, no clear pixel at all, so that whole groups of pixels take the
+// widest path.
+void FillPicture(CImage& image, std::mt19937& random, bool opaque)
 {
     std::uniform_int_distribution<u32> any;
     for (i32 y = 0; y < image.height; ++y) {
         for (i32 x = 0; x < image.width; ++x) {
             CPixel p = any(random);
             const u32 kind = any(random) % 8;
-            if (kind == 0 || ((x / 5 + y / 4) % 5 == 0))
+            if (opaque)
+                p |= 0x01000000u;
+            else if (kind == 0 || ((x / 5 + y / 4) % 5 == 0))
                 p &= kPixelColourMask;
             else if (kind > 2)
                 p |= kPixelAlphaMask;
@@ -78,22 +82,28 @@ TEST(DissolveDrawing, NoiseRowsMatchThePlainSamplesForRandomSizesAndSeeds)
 TEST(DissolveDrawing, FrameRowsMatchThePlainSamplesForRandomPicturesAndProgress)
 {
     std::mt19937 random(31415);
-    std::uniform_int_distribution<i32> size(1, 64);
+    std::uniform_int_distribution<i32> size(1, 96);
     std::uniform_int_distribution<i32> place(-24, 48);
+    std::uniform_int_distribution<i32> near(-6, 6);
     const f32 progresses[] = { -0.6f, 0.0f, 0.05f, 0.19f, 0.2f, 0.37f, 0.5f, 0.79f, 0.8f, 0.93f, 1.0f, 1.7f };
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 240; ++round) {
         const i32 w = size(random);
         const i32 h = size(random);
         CImage16 noise(w, h);
         FillNoise(noise, random, round % 3 == 0);
-        CImage first(size(random), size(random));
-        CImage second(size(random), size(random));
-        FillPicture(first, random);
-        FillPicture(second, random);
+        // Every other round a picture larger than the image, opaque, over
+        // all of it, as a pane's snapshot lies in the transition.
+        const bool cover = round % 2 == 1;
+        auto pictureSize = [&](i32 side) { return cover ? side + 12 : size(random); };
+        auto at = [&] { return cover ? CIntPoint(-6 + near(random) / 2, -6 + near(random) / 2) : CIntPoint(place(random), place(random)); };
+        CImage first(pictureSize(w), pictureSize(h));
+        CImage second(pictureSize(w), pictureSize(h));
+        FillPicture(first, random, cover);
+        FillPicture(second, random, cover);
         // From only, to only, or both.
         const int slots = round % 3;
-        const Snapshot from = slots == 1 ? Snapshot() : MakeSnapshot(&first, CIntPoint(place(random), place(random)));
-        const Snapshot to = slots == 0 ? Snapshot() : MakeSnapshot(&second, CIntPoint(place(random), place(random)));
+        const Snapshot from = slots == 1 ? Snapshot() : MakeSnapshot(&first, at());
+        const Snapshot to = slots == 0 ? Snapshot() : MakeSnapshot(&second, at());
         const f32 p = progresses[round % std::size(progresses)];
         CImage rows(w, h);
         CImage plain(w, h);
