@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "Vorlik/Imaging/Images/CImage16.h"
 #include "Vorlik/Widgets/Shapes/RoundedRectDrawing.h"
 #include "Vorlik/Widgets/Transitions/CTransitionWidget.h"
+#include "Vorlik/Widgets/Transitions/DissolveDrawing.h"
 #include "Vorlik/Widgets/Transitions/TransitionEffects.h"
 
 namespace {
@@ -29,6 +32,27 @@ CImage* Picture()
     return picture;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The median time of a plain copy of one frame, in seconds.
+double MemcpySeconds()
+{
+    std::vector<CPixel> from(size_t(kWidth) * kHeight, 0xFF336699);
+    std::vector<CPixel> to(from.size());
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = Clock::now();
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(CPixel));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + 10, times.end());
+    return times[10];
+}
+
+// One frame at progresses sweeping 0.3 to 0.6; the counter "memcpys" is
+// the frame's time in copies of the frame, the copy timed in the same run.
 void RunEffect(benchmark::State& state, TransitionEffectProc effect)
 {
     CTransitionWidget widget;
@@ -37,11 +61,14 @@ void RunEffect(benchmark::State& state, TransitionEffectProc effect)
     widget.effect = effect;
     widget.SetProgress(0.5f, 0);
     f32 p = 0.3f;
+    const auto start = Clock::now();
     for (auto _ : state) {
         widget.SetProgress(p, 0);
         p = p > 0.6f ? 0.3f : p + 0.01f;
         benchmark::DoNotOptimize(widget.GetImage()->pixels);
     }
+    const double frame = std::chrono::duration<double>(Clock::now() - start).count() / double(state.iterations());
+    state.counters["memcpys"] = frame / MemcpySeconds();
 }
 
 void BM_FrameMemcpy(benchmark::State& state)
@@ -62,19 +89,38 @@ void BM_Slide(benchmark::State& state) { RunEffect(state, TransitionSlide); }
 void BM_Wipe(benchmark::State& state) { RunEffect(state, TransitionWipe); }
 void BM_NoiseDissolve(benchmark::State& state) { RunEffect(state, TransitionNoiseDissolve); }
 
-// A new map each time: the widget regenerates it after every resize.
-void BM_DissolveNoiseMap(benchmark::State& state)
+// The dissolve's noise map of a frame, generated anew each time: as the
+// effect runs it, and in the plain form that samples every octave afresh.
+void RunNoiseMap(benchmark::State& state, DissolveDrawing::eForm form)
 {
-    CTransitionWidget widget;
-    widget.fromSnapshot = new CImage(4, 4);
-    widget.effect = TransitionDissolve;
-    i32 w = kWidth;
+    CImage16 noise(kWidth, kHeight);
+    u32 r = 1234;
     for (auto _ : state) {
-        widget.rect = CIntRect(0, 0, w, kHeight);
-        w = w == kWidth ? kWidth - 2 : kWidth;
-        widget.SetProgress(0.5f, 0);
-        benchmark::DoNotOptimize(widget.noise->pixels);
+        r = r * 214013u + 2531011u;
+        DissolveDrawing::GenerateNoise(&noise, r >> 16, (r >> 3) & 0xFFFF, r, form);
+        benchmark::DoNotOptimize(noise.pixels);
     }
+}
+
+void BM_DissolveNoiseMap(benchmark::State& state) { RunNoiseMap(state, DissolveDrawing::eForm::kRows); }
+void BM_DissolveNoiseMapPlain(benchmark::State& state) { RunNoiseMap(state, DissolveDrawing::eForm::kPlain); }
+
+// The dissolve's frame in its plain form, every sample through the shared
+// sampler: the form the effect's rows are held to.
+void BM_DissolvePlain(benchmark::State& state)
+{
+    CImage* picture = Picture();
+    CImage target(kWidth, kHeight);
+    CImage16 noise(kWidth, kHeight);
+    DissolveDrawing::GenerateNoise(&noise, 77, 99, 0x12345u);
+    const TransitionPixels::Snapshot from = TransitionPixels::MakeSnapshot(picture, CIntPoint(0, 0));
+    f32 p = 0.3f;
+    for (auto _ : state) {
+        DissolveDrawing::DrawFrame(&target, &noise, from, TransitionPixels::Snapshot(), p, DissolveDrawing::eForm::kPlain);
+        p = p > 0.6f ? 0.3f : p + 0.01f;
+        benchmark::DoNotOptimize(target.pixels);
+    }
+    delete picture;
 }
 
 void BM_RoundedRectRebuild(benchmark::State& state)
@@ -138,7 +184,9 @@ BENCHMARK(BM_SpinSwap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Slide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Wipe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoiseDissolve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DissolvePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DissolveNoiseMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DissolveNoiseMapPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundedRectRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundedRectPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoRoundedRect)->Unit(benchmark::kMillisecond);

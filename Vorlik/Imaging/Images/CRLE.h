@@ -25,6 +25,8 @@ public:
     static i32 Estimate(const CImage& image);
 
     eResult EncodeNav(const CImNav& nav);
-    eResult Encode(const CImage& image);
+    // A known estimate (Estimate's answer for the image) is not worked out
+    // again.
+    eResult Encode(const CImage& image, i64 knownEstimate = -1);
     eResult EncodeRuns(const CImNav& nav);
 };

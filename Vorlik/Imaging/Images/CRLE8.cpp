@@ -70,12 +70,12 @@ eResult CRLE8::EncodeChannelNav(const CImNav& nav, u32 useAlpha)
     return EncodeRows(RowsOf(base, 4, ChannelOffset(useAlpha)), base.locked);
 }
 
-eResult CRLE8::Encode(const CImage8& image)
+eResult CRLE8::Encode(const CImage8& image, i64 knownEstimate)
 {
     CImNav8 nav(const_cast<CImage8*>(&image));
     if (!nav.locked)
         return eOutOfMemory;
-    return EncodeNav(nav);
+    return EncodeRows(RowsOf(nav, 1, 0), nav.locked, knownEstimate);
 }
 
 i32 CRLE8::EstimateChannel(const CImage& image, u32 useAlpha)

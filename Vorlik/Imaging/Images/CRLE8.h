@@ -30,7 +30,9 @@ public:
     static i32 EstimateChannel(const CImage& image, u32 useAlpha);
 
     eResult EncodeNav(const CImNav8& nav);
-    eResult Encode(const CImage8& image);
+    // A known estimate (Estimate's answer for the image) is not worked out
+    // again.
+    eResult Encode(const CImage8& image, i64 knownEstimate = -1);
     eResult EncodeChannelNav(const CImNav& nav, u32 useAlpha);
     eResult EncodeChannel(const CImage& image, u32 useAlpha);
     eResult EncodeRuns(const CImNav8& nav);

@@ -64,8 +64,24 @@ protected:
     static i64 EstimateRows(Rows rows);
     template<typename Rows>
     eResult WriteRuns(Rows rows);
+    // A known estimate (EstimateRows's answer for the same pixels) saves
+    // working it out again; -1 works it out.
     template<typename Rows>
-    eResult EncodeRows(Rows rows, bool locked);
+    eResult EncodeRows(Rows rows, bool locked, i64 knownEstimate = -1);
+
+    // Splits one row into runs; a source with `RepeatEnd(row, first, from,
+    // limit)` finds the end of its repeat runs itself.
+    template<typename Rows, typename Row, typename Emit>
+    static void SplitRow(const Rows& rows, Row row, Emit emit)
+    {
+        auto pairs = [&rows, row](i32 a, i32 b) { return rows.Pairs(row, a, b); };
+        if constexpr (requires { rows.RepeatEnd(row, 0, 0, 0); })
+            SplitRowIntoRunsWith(
+                rows.width, Rows::kLongestRun, pairs,
+                [&rows, row](i32 first, i32 from, i32 limit) { return rows.RepeatEnd(row, first, from, limit); }, emit);
+        else
+            SplitRowIntoRuns(rows.width, Rows::kLongestRun, pairs, emit);
+    }
 
 private:
     // Entries are copied byte-wise because an 8-bit table is not aligned
@@ -92,9 +108,7 @@ i64 CRLEBaseT<T>::EstimateRows(Rows rows)
     i64 size = kIndexElements * rows.height;
     for (i32 y = 0; y < rows.height && size < limit; ++y) {
         const T* row = rows.Row(y);
-        SplitRowIntoRuns(rows.width, Rows::kLongestRun,
-            [rows, row](i32 a, i32 b) { return rows.Pairs(row, a, b); },
-            [&size, limit](bool repeat, i32, i32 length) {
+        SplitRow(rows, row, [&size, limit](bool repeat, i32, i32 length) {
                 size += repeat ? 2 : 1 + length;
                 return size < limit;
             });
@@ -117,9 +131,7 @@ eResult CRLEBaseT<T>::WriteRuns(Rows rows)
     for (i32 y = 0; y < rows.height && fits; ++y) {
         SetRowStart(y, u32(at));
         const T* row = rows.Row(y);
-        SplitRowIntoRuns(rows.width, Rows::kLongestRun,
-            [rows, row](i32 a, i32 b) { return rows.Pairs(row, a, b); },
-            [&](bool repeat, i32 first, i32 length) {
+        SplitRow(rows, row, [&](bool repeat, i32 first, i32 length) {
                 i64 need = repeat ? 2 : 1 + length;
                 if (at + need > size) {
                     fits = false;
@@ -146,12 +158,12 @@ eResult CRLEBaseT<T>::WriteRuns(Rows rows)
 // runs out the previous contents stay as they were.
 template<typename T>
 template<typename Rows>
-eResult CRLEBaseT<T>::EncodeRows(Rows rows, bool locked)
+eResult CRLEBaseT<T>::EncodeRows(Rows rows, bool locked, i64 knownEstimate)
 {
     if (!locked)
         return eOutOfMemory;
     i64 plain = i64(rows.width) * rows.height;
-    i64 estimate = EstimateRows(rows);
+    i64 estimate = knownEstimate >= 0 ? knownEstimate : EstimateRows(rows);
     if (FourFifthsOf(plain) <= estimate) {
         if (!this->SetSize(i32(plain), true))
             return eOutOfMemory;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "Vorlik/Core/Types.h"
 
 // The run splitting shared by the 32-bit and 8-bit run-length coders.
@@ -8,15 +10,18 @@
 // run takes every following pixel that pairs with its first one; a literal
 // run ends with the first pixel of the next pair, so that pair's second
 // pixel starts the next run.
-template<typename Pairs, typename Emit>
-inline void SplitRowIntoRuns(i32 width, i32 maxRun, Pairs pairs, Emit emit)
+//
+// `repeatEnd(first, from, limit)` answers the first pixel in [from, limit)
+// that does not pair with pixel first, or limit: a coder may find it a
+// block of pixels at a time, as long as it answers what pairs would.
+template<typename Pairs, typename RepeatEnd, typename Emit>
+inline void SplitRowIntoRunsWith(i32 width, i32 maxRun, Pairs pairs, RepeatEnd repeatEnd, Emit emit)
 {
     i32 x = 0;
     while (x < width) {
         if (x < width - 1 && pairs(x, x + 1)) {
-            i32 n = 2;
-            while (x + n < width && n < maxRun && pairs(x, x + n))
-                ++n;
+            const i32 limit = i32(std::min<i64>(width, i64(x) + maxRun));
+            const i32 n = x + 2 < limit ? repeatEnd(x, x + 2, limit) - x : 2;
             if (!emit(true, x, n))
                 return;
             x += n;
@@ -32,6 +37,20 @@ inline void SplitRowIntoRuns(i32 width, i32 maxRun, Pairs pairs, Emit emit)
             return;
         x += m;
     }
+}
+
+// The same, finding the end of a repeat run pixel by pixel.
+template<typename Pairs, typename Emit>
+inline void SplitRowIntoRuns(i32 width, i32 maxRun, Pairs pairs, Emit emit)
+{
+    SplitRowIntoRunsWith(
+        width, maxRun, pairs,
+        [pairs](i32 first, i32 from, i32 limit) {
+            while (from < limit && pairs(first, from))
+                ++from;
+            return from;
+        },
+        emit);
 }
 
 // The nearest integer to four fifths of a pixel count, worked out in single

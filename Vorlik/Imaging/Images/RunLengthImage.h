@@ -34,7 +34,7 @@ eResult Compress(Image& image, RLE*& rle)
         return eOutOfMemory;
     i64 estimate = RLE::Estimate(image);
     if (FourFifthsOf(i64(image.width) * image.height) > estimate) {
-        eResult result = rle->Encode(image);
+        eResult result = rle->Encode(image, estimate);
         if (result != eSuccess) {
             DropCopy(rle);
             return result;

@@ -6,7 +6,6 @@
 #include "Vorlik/Core/ResourceFactories.h"
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Imaging/Images/CImage.h"
-#include "Vorlik/Widgets/Shapes/ShapePaint.h"
 
 namespace {
 
@@ -35,12 +34,24 @@ CRoRectWidget::CRoRectWidget()
     type = kRoRectWidgetType;
 }
 
-CRoRectWidget::~CRoRectWidget()
-{
-    delete image;
-}
+CRoRectWidget::~CRoRectWidget() = default;
 
 eResult CRoRectWidget::SetImage(CImage*, u32, u32)
+{
+    return eSuccess;
+}
+
+eResult CRoRectWidget::SetImageList(vCImageList*)
+{
+    return eSuccess;
+}
+
+eResult CRoRectWidget::SetImageIndex(i32, u32, u32)
+{
+    return eSuccess;
+}
+
+eResult CRoRectWidget::NextImage(u32, u32)
 {
     return eSuccess;
 }
@@ -85,8 +96,7 @@ eResult CRoRectWidget::OnSizeChanged()
 eResult CRoRectWidget::Rebuild(u32 rebuild, u32 redraw)
 {
     if (rebuild) {
-        delete image;
-        image = nullptr;
+        DropImage();
         eResult result = OnSizeChanged();
         if (result != eSuccess)
             return result;
@@ -145,11 +155,6 @@ eResult CRoRectWidget::SetFillColour(const CPixel& value, u32 rebuild, u32 redra
 {
     SetColour(value, 0);
     return Rebuild(rebuild, redraw);
-}
-
-eResult CRoRectWidget::Render(const CIntRect& clip, CImage* target, u32 incoming)
-{
-    return ShapePaint::DrawImage(image, clip, target, incoming, opaqueBlit);
 }
 
 eResult CRoRectWidget::ReadData(vCStream* stream)

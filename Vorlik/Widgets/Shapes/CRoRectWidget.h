@@ -1,37 +1,38 @@
 #pragma once
 
-#include "Vorlik/Widgets/CCoWidget.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Shapes/RoundedRectDrawing.h"
 
 // A panel background: the coloured widget's colour (alpha included) filling
 // a rectangle with rounded, anti-aliased corners, an optional border of
-// fractional width and an optional top bar in the border colour. It draws
-// its own image whenever its size or a setting changes and shows only that
-// image; it never takes an image from outside.
-class CRoRectWidget : public CCoWidget {
+// fractional width and an optional top bar in the border colour. An image
+// widget that draws its own image whenever its size or a setting changes
+// and shows only that image (run-length coded once corners are cut); it
+// never takes an image or a list from outside.
+class CRoRectWidget : public CImWidget {
 public:
     f32 radius { 20.0f };
     f32 borderWidth { 0.0f };
     f32 topBarHeight { 0.0f };
     CPixel borderColour { 0xFF000000 };
     u32 cornerFlags { eRoRectAllCorners };
-    // The drawing, owned; run-length coded once corners are cut.
-    CImage* image { nullptr };
 
     CRoRectWidget();
     ~CRoRectWidget() override;
 
     eWidgetType GetWidgetType() const override { return kRoRectWidgetType; }
-    eResult Render(const CIntRect& clip, CImage* target, u32 opacity) override;
     eResult OnSizeChanged() override;
     eResult ReadData(vCStream* stream) override;
     eResult ParseChunk(u32 tag, vCStream* block, CWidgetDataHolder* holder);
 
-    // Pictures from outside are refused: these answer 0 and change nothing.
-    virtual eResult SetImage(CImage* picture, u32 sizeToImage, u32 redraw);
-    virtual CImage* GetImage() const { return image; }
+    // Pictures and lists from outside are refused: these answer 0 and
+    // change nothing.
+    eResult SetImage(CImage* picture, u32 sizeToImage, u32 redraw) override;
+    eResult SetImageList(vCImageList* list) override;
+    eResult SetImageIndex(i32 index, u32 sizeToImage, u32 redraw) override;
+    eResult NextImage(u32 sizeToImage, u32 redraw) override;
     // Draws the shape into the image; 0 without an image.
-    virtual eResult UpdateImage();
+    eResult UpdateImage() override;
 
     // Each setter stores its value and ends in Rebuild(rebuild, redraw).
     virtual f32 GetRadius() const { return radius; }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Vorlik/Imaging/Images/CImage.h"
-#include "Vorlik/Widgets/Shapes/ShapePaint.h"
+#include "Vorlik/Imaging/Filters/ImageResample.h"
 
 namespace {
 
@@ -69,7 +69,6 @@ CSubPixImWidget::CSubPixImWidget()
 CSubPixImWidget::~CSubPixImWidget()
 {
     DropSource();
-    delete image;
 }
 
 void CSubPixImWidget::DropSource()
@@ -95,14 +94,9 @@ u32 CSubPixImWidget::Fraction(f32 position)
     return u32(rest * 256.0f) & 255;
 }
 
-eResult CSubPixImWidget::Render(const CIntRect& clip, CImage* target, u32 incoming)
-{
-    return ShapePaint::DrawImage(image, clip, target, incoming, opaqueBlit);
-}
-
 eResult CSubPixImWidget::SetSize(i32 w, i32 h, u32 redraw)
 {
-    return CWidget::SetSize(w + 1, h + 1, redraw);
+    return CImWidget::SetSize(w + 1, h + 1, redraw);
 }
 
 eResult CSubPixImWidget::SizeToImage(u32 redraw)
@@ -115,7 +109,23 @@ eResult CSubPixImWidget::SizeToImage(u32 redraw)
 eResult CSubPixImWidget::SetImage(CImage* picture, u32 sizeToImage, u32 redraw)
 {
     DropSource();
-    source = picture;
+    if (GetImageFlag() == 0 || !picture) {
+        source = picture;
+    } else {
+        CImage* scaled = new CImage(GetWidth(), GetHeight());
+        if (!scaled || !scaled->hasPixels) {
+            delete scaled;
+            return eOutOfMemory;
+        }
+        eResult result = ScaleImage(scaled, picture, 1);
+        if (result != eSuccess) {
+            delete scaled;
+            return result;
+        }
+        if (!picture->pooled)
+            delete picture;
+        source = scaled;
+    }
     if (sizeToImage)
         return SizeToImage(redraw);
     if (IsVisible())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlik/Widgets/CCoWidget.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
 
 // An image widget placed in fractions of a pixel: its pixel rectangle sits
 // at the whole part of its float position and, with a source picture, it
@@ -10,20 +10,18 @@
 // float position. For any position, negative ones included, the whole pixel
 // is the floor and the fraction what is left, so the two always add up to
 // the position.
-class CSubPixImWidget : public CCoWidget {
+class CSubPixImWidget : public CImWidget {
 public:
     f32 x { 0.0f };
     f32 y { 0.0f };
-    // Owned unless pooled.
+    // Owned unless pooled. The image widget's image is the drawing shown,
+    // normally (source width + 1) × (source height + 1).
     CImage* source { nullptr };
-    // The drawing shown; normally (source width + 1) × (source height + 1).
-    CImage* image { nullptr };
 
     CSubPixImWidget();
     ~CSubPixImWidget() override;
 
     eWidgetType GetWidgetType() const override { return kSubPixImWidgetType; }
-    eResult Render(const CIntRect& clip, CImage* target, u32 opacity) override;
     eResult OnSizeChanged() override;
 
     // One pixel more each way than asked.
@@ -34,14 +32,14 @@ public:
     // Always redraws, whatever redraw says.
     eResult MoveBy(i32 dx, i32 dy, u32 redraw) { return MoveFloatBy(f32(dx), f32(dy), redraw); }
 
-    virtual eResult SizeToImage(u32 redraw);
-    // Takes picture as the source (owned unless pooled); the own image is
-    // redrawn by the next size change or float move.
-    virtual eResult SetImage(CImage* picture, u32 sizeToImage, u32 redraw);
-    virtual CImage* GetImage() const { return image; }
+    eResult SizeToImage(u32 redraw) override;
+    // Takes picture as the source (owned unless pooled); with the image flag
+    // set, a copy of it scaled to the widget's size instead. The own image
+    // is redrawn by the next size change or float move.
+    eResult SetImage(CImage* picture, u32 sizeToImage, u32 redraw) override;
     // Draws the source shifted by the fraction; keeps the image as it is
     // without a source.
-    virtual eResult UpdateImage();
+    eResult UpdateImage() override;
 
     virtual eResult SetFloatPosition(f32 fx, f32 fy, u32 redraw);
     virtual eResult SetFloatPosition(const CFloatPoint& p, u32 redraw) { return SetFloatPosition(p.x, p.y, redraw); }

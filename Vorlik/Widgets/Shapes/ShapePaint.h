@@ -21,10 +21,4 @@ constexpr CPixel ScaleAlpha(CPixel colour, u32 k)
 // that cannot be locked answers 5.
 eResult FillRect(CImage* target, const CIntRect& rect, CPixel colour);
 
-// Draws the part of a widget's own image under clip (widget coordinates)
-// onto the target at a widget opacity: alphas scaled by (opacity + 1) / 256,
-// forced to 255 with opaqueBlit, opaque pixels set, translucent ones blended
-// through the widget blend hook. The image may be plain or run-length coded.
-eResult DrawImage(CImage* image, const CIntRect& clip, CImage* target, u32 opacity, u32 opaqueBlit);
-
 }

@@ -6,7 +6,6 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage16.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
-#include "Vorlik/Widgets/Shapes/ShapePaint.h"
 
 namespace {
 
@@ -69,12 +68,13 @@ CTransitionWidget::~CTransitionWidget()
     delete fromSnapshot;
     delete toSnapshot;
     delete noise;
-    delete image;
 }
 
 eResult CTransitionWidget::Render(const CIntRect& clip, CImage* target, u32 incoming)
 {
-    return ShapePaint::DrawImage(image, clip, target, incoming, opaqueBlit);
+    if (!image)
+        return eSuccess;
+    return CImWidget::Render(clip, target, incoming);
 }
 
 eResult CTransitionWidget::OnSizeChanged()

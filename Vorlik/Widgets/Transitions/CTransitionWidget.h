@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlik/Widgets/CCoWidget.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
 
 class CImage16;
 class CTransitionWidget;
@@ -11,12 +11,11 @@ using TransitionEffectProc = eResult (*)(u32 context, CTransitionWidget* widget,
 
 // Animates the showing or hiding of a widget subtree: it captures up to two
 // pictures of rendered subtrees and, each time its progress changes, lets
-// its effect draw its own image from them; it shows that image at its
-// opacity. It lives for one transition. Whoever installs an effect writes
-// effect and context directly and sets progress to -1.
-class CTransitionWidget : public CCoWidget {
+// its effect draw its own image from them; as an image widget it shows that
+// image at its opacity. It lives for one transition. Whoever installs an
+// effect writes effect and context directly and sets progress to -1.
+class CTransitionWidget : public CImWidget {
 public:
-    CImage* image { nullptr };
     CImage* fromSnapshot { nullptr };
     CImage* toSnapshot { nullptr };
     TransitionEffectProc effect { nullptr };
@@ -37,12 +36,13 @@ public:
     ~CTransitionWidget() override;
 
     eWidgetType GetWidgetType() const override { return kTransitionWidgetType; }
+    // Without an image yet, nothing: not the coloured widget's fill.
     eResult Render(const CIntRect& clip, CImage* target, u32 opacity) override;
     // A new size clears the image; nothing is drawn into it until the next
     // progress.
     eResult OnSizeChanged() override;
-
-    CImage* GetImage() const { return image; }
+    // The effects draw the image: a resize leaves it clear.
+    eResult UpdateImage() override { return eSuccess; }
 
     // Captures source's subtree into slot which (0 from, else to), drawn as
     // if visible and with its true transparency; a null source releases the

@@ -4,6 +4,7 @@
 
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Pixels/PixelLanes.h"
 #include "Vorlik/Widgets/Transitions/CTransitionWidget.h"
 
 class CImage16;
@@ -45,16 +46,16 @@ inline CPixel AlphaScale(CPixel c, u32 k)
     return PixelWithAlpha(c, ((c >> 8) * k) >> 24);
 }
 
-// Moves red, green and blue toward K's by k in 0..255; alpha kept.
+// Moves red, green and blue toward K's by k in 0..255; alpha kept. Each
+// channel is (c + (((K - c + 1) × k) >> 8)) & 255, which is
+// floor((c × (256 - k) + (K + 1) × k) / 256): never negative and at most
+// 255 + k / 256, so red and blue travel as a pair with 0x00010001 added to
+// K's lanes, as in MovePixelColourToward, and green beside them.
 inline CPixel Tint(CPixel c, CPixel K, u32 k)
 {
-    CPixel out = c & kPixelAlphaMask;
-    for (u32 channel = 0; channel < 3; ++channel) {
-        const i32 from = i32(PixelChannel(c, channel));
-        const i32 to = i32(PixelChannel(K, channel));
-        out |= (u32(from + (((to - from + 1) * i32(k)) >> 8)) & 0xFF) << (8 * channel);
-    }
-    return out;
+    const u32 redBlue = MixLanes(c & kPixelRedBlueMask, (K & kPixelRedBlueMask) + 0x00010001, k);
+    const u32 green = (PixelGreen(c) * (256 - k) + (PixelGreen(K) + 1) * k) >> 8;
+    return (c & kPixelAlphaMask) | redBlue | (green << kPixelGreenShift);
 }
 
 inline f32 Smoothstep(f32 v)

@@ -10,6 +10,7 @@
 #include "Vorlik/Imaging/Images/CRLE.h"
 #include "Vorlik/Imaging/Pixels/LerpPixelPremultiplied.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
+#include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Widgets/Shapes/CRoRectWidget.h"
 
 namespace {
@@ -203,12 +204,21 @@ TEST(RoRectWidget, OverlappingCornersScaleOncePerCorner)
     EXPECT_EQ(px[size_t(20 * 40 + 20)], 0xFFFFFFFFu);
 }
 
-TEST(RoRectWidget, SetImageKeepsTheDrawing)
+TEST(RoRectWidget, PicturesAndListsFromOutsideKeepTheDrawing)
 {
     CRoRectWidget widget;
     std::vector<CPixel> before = Drawn(widget, 30, 30);
     CImage* own = widget.GetImage();
+    // Called through the image widget, as any holder of one would.
+    CImWidget& asImageWidget = widget;
     CImage outside(30, 30);
-    EXPECT_EQ(widget.SetImage(&outside, 1, 0), eSuccess);
+    EXPECT_EQ(asImageWidget.SetImage(&outside, 1, 0), eSuccess);
+    vCImageList list(0);
+    ASSERT_EQ(list.images.Add(&outside), eSuccess);
+    EXPECT_EQ(asImageWidget.SetImageList(&list), eSuccess);
+    EXPECT_EQ(asImageWidget.SetImageIndex(0, 1, 0), eSuccess);
+    EXPECT_EQ(asImageWidget.NextImage(1, 0), eSuccess);
     EXPECT_EQ(widget.GetImage(), own);
+    EXPECT_EQ(widget.GetImageList(), nullptr);
+    EXPECT_EQ(Drawn(widget, 30, 30), before);
 }

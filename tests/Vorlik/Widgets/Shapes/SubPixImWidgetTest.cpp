@@ -154,3 +154,38 @@ TEST_F(SubPixFixture, KeepsAPooledSourceAndTheImageWithoutOne)
     ASSERT_EQ(widget->SetFloatPosition(2.5f, 1.5f, 0), eSuccess);
     EXPECT_EQ(At(2, 2), 0xFF123456u);
 }
+
+// With the image widget's image flag set, a picture is scaled to the
+// widget's size and the given one let go; the thumb's picture made through
+// the image widget's blend survives moves without a source.
+TEST_F(SubPixFixture, ImageFlagScalesThePictureToTheWidget)
+{
+    ASSERT_EQ(widget->SetSize(9, 5, 0), eSuccess);
+    ASSERT_EQ(widget->UpdateLayout(0), eSuccess);
+    widget->SetImageFlag(1);
+    CImage* picture = Source(40, 24);
+    ASSERT_EQ(widget->SetImage(picture, 0, 0), eSuccess);
+    ASSERT_NE(widget->source, nullptr);
+    EXPECT_NE(widget->source, picture);
+    EXPECT_EQ(widget->source->width, 10);
+    EXPECT_EQ(widget->source->height, 6);
+}
+
+TEST_F(SubPixFixture, BlendedPictureSurvivesMovesWithoutASource)
+{
+    ASSERT_EQ(widget->SetSize(4, 3, 0), eSuccess);
+    ASSERT_EQ(widget->UpdateLayout(0), eSuccess);
+    CImage a(5, 4);
+    CImage b(5, 4);
+    for (i32 y = 0; y < 4; ++y) {
+        std::fill(a.PixelRow(y), a.PixelRow(y) + 5, 0xFF102030u);
+        std::fill(b.PixelRow(y), b.PixelRow(y) + 5, 0xFF102030u);
+    }
+    CImWidget& asImageWidget = *widget;
+    ASSERT_EQ(asImageWidget.SetBlendedImage(&a, &b, 0.5f, 0, 0), eSuccess);
+    ASSERT_EQ(widget->SetFloatX(7.25f, 0), eSuccess);
+    ASSERT_EQ(widget->UpdateLayout(0), eSuccess);
+    for (i32 y = 0; y < 4; ++y)
+        for (i32 x = 0; x < 5; ++x)
+            ASSERT_EQ(At(x, y), 0xFF102030u) << x << "," << y;
+}

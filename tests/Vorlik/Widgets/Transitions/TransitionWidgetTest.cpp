@@ -115,3 +115,27 @@ TEST(TransitionWidget, ResizingClearsTheImage)
     EXPECT_EQ(transition->GetImage()->width, 25);
     EXPECT_EQ(transition->GetImage()->PixelRow(3)[3], 0u);
 }
+
+// An image widget that shows only what its effect drew: before the first
+// progress it draws nothing (not its colour), and afterwards its image at
+// the opacity it is given.
+TEST(TransitionWidget, ShowsOnlyTheImageItsEffectDrew)
+{
+    TestRootWidget root(40, 30);
+    CTransitionWidget* widget = AddTransition(&root, 0, 0, 20, 10);
+    widget->colour = 0xFFFF0000;
+    CImage target(20, 10);
+    for (i32 y = 0; y < 10; ++y)
+        std::fill(target.PixelRow(y), target.PixelRow(y) + 20, 0xFF00FF00u);
+    ASSERT_EQ(widget->Render(CIntRect(0, 0, 20, 10), &target, 255), eSuccess);
+    EXPECT_EQ(target.PixelRow(5)[5], 0xFF00FF00u);
+    CImage picture(20, 10);
+    FillPattern(picture, 3);
+    widget->fromSnapshot = CopyOf(picture);
+    widget->effect = TransitionFade;
+    ASSERT_EQ(widget->SetProgress(0.0f, 0), eSuccess);
+    CImWidget& asImageWidget = *widget;
+    ASSERT_EQ(asImageWidget.GetImage(), widget->GetImage());
+    ASSERT_EQ(widget->Render(CIntRect(0, 0, 20, 10), &target, 255), eSuccess);
+    EXPECT_EQ(Pixels(target), Pixels(picture));
+}
