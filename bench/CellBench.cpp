@@ -170,6 +170,25 @@ void BM_SaveLayer(benchmark::State& state)
 }
 BENCHMARK(BM_SaveLayer)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
+// The layer writer's measuring of all five channels: one MeasureChannel
+// each, against MeasureChannels' single walk, args {coverage, together}.
+void BM_MeasureFiveChannels(benchmark::State& state)
+{
+    CPaintCellMap& map = Map(int(state.range(0)));
+    bool together = state.range(1) != 0;
+    i64 sizes[kCellChannelCount];
+    u32 coded[kCellChannelCount];
+    for (auto _ : state) {
+        if (together)
+            MeasureChannels(map, sizes, coded);
+        else
+            for (i32 ch = 0; ch < kCellChannelCount; ++ch)
+                sizes[ch] = MeasureChannel(map, ch, &coded[ch]);
+        benchmark::DoNotOptimize(sizes);
+    }
+}
+BENCHMARK(BM_MeasureFiveChannels)->Args({ 2, 0 })->Args({ 2, 1 })->Args({ 1, 0 })->Args({ 1, 1 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
 void BM_ReadColourChannel(benchmark::State& state)
 {
     CPaintCellMap& map = Map(int(state.range(0)));

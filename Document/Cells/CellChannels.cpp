@@ -884,34 +884,44 @@ struct BandBuffers {
     CMemBlockT<u8> coded;
 };
 
+// Adds the run-length bytes of a gathered band's rows to *total with the
+// plain measurer's budgets; false, with *total -1, once the raw form has
+// won.
+template<i32 Channel>
+bool MeasureBandRowsOf(const Band& band, bool empty, const u32* values, i32 width, i64 raw, RunBits& runBits,
+    i64* total)
+{
+    constexpr i64 vw = CellChannelWidth(Channel);
+    for (i32 r = 0; r < band.rows; ++r) {
+        if (kChannelHeaderBytes + *total >= raw - vw) {
+            *total = -1;
+            return false;
+        }
+        i64 budget = raw - 10 - kChannelHeaderBytes - *total;
+        // A row of zeros is one repeat run (the map is wider than 8).
+        i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
+                             : MeasureRowByBits(values + i64(r) * width, width, Channel, budget, runBits);
+        if (rowBytes < 0) {
+            *total = -1;
+            return false;
+        }
+        *total += rowBytes;
+    }
+    return true;
+}
+
 template<i32 Channel>
 i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, BandBuffers& buffers)
 {
-    constexpr i64 vw = CellChannelWidth(Channel);
     i64 total = 0;
-    bool rawWins = false;
     RunBits runBits(width);
     ForEachBand(height, buffers.rows, [&](const Band& band) {
         bool empty = GatherBandOf<Channel>(map, band, width, buffers.values.data);
-        for (i32 r = 0; r < band.rows; ++r) {
-            // The same budgets as the plain measurer.
-            if (kChannelHeaderBytes + total >= raw - vw) {
-                rawWins = true;
-                return eFileIOError;
-            }
-            i64 budget = raw - 10 - kChannelHeaderBytes - total;
-            // A row of zeros is one repeat run (the map is wider than 8).
-            i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
-                                 : MeasureRowByBits(buffers.values.data + i64(r) * width, width, Channel, budget, runBits);
-            if (rowBytes < 0) {
-                rawWins = true;
-                return eFileIOError;
-            }
-            total += rowBytes;
-        }
-        return eSuccess;
+        return MeasureBandRowsOf<Channel>(band, empty, buffers.values.data, width, raw, runBits, &total)
+            ? eSuccess
+            : eFileIOError;
     });
-    return rawWins ? -1 : total;
+    return total;
 }
 
 template<i32 Channel>
@@ -1002,6 +1012,56 @@ i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
         return kChannelHeaderBytes + total;
     }
     return raw + kChannelHeaderBytes;
+}
+
+void MeasureChannels(const CPaintCellMap& map, i64 sizes[kCellChannelCount], u32 useRLE[kCellChannelCount])
+{
+    i64 width = map.Width();
+    i64 height = map.Height();
+    i64 raw[kCellChannelCount];
+    i64 totals[kCellChannelCount];
+    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+        raw[ch] = width * height * CellChannelWidth(ch);
+        totals[ch] = -1;
+        useRLE[ch] = 0;
+        sizes[ch] = raw[ch] + kChannelHeaderBytes;
+    }
+    // The narrowest channel's raw size is width × height, past 16 here.
+    if (width <= 8 || height <= 8)
+        return;
+    // Bands whose cells stay in the cache while every channel is taken
+    // from them: only the first channel's gather waits for memory.
+    i32 bandRows = BandRows(width * 8);
+    CMemBlockT<u32> values { i32(width * bandRows) };
+    RunBits runBits { i32(width) };
+    if (bandRows == 0 || !values.data) {
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch)
+            sizes[ch] = MeasureChannel(map, ch, &useRLE[ch]);
+        return;
+    }
+    for (i64& total : totals)
+        total = 0;
+    ForEachBand(i32(height), bandRows, [&](const Band& band) {
+        bool measuring = false;
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+            if (totals[ch] < 0)
+                continue;
+            WithChannel(ch, [&](auto c) {
+                constexpr i32 channel = decltype(c)::value;
+                bool empty = GatherBandOf<channel>(map, band, i32(width), values.data);
+                MeasureBandRowsOf<channel>(band, empty, values.data, i32(width), raw[ch], runBits, &totals[ch]);
+            });
+            measuring = measuring || totals[ch] >= 0;
+        }
+        // Every channel has gone raw: the rest of the map cannot change that.
+        return measuring ? eSuccess : eFileIOError;
+    });
+    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+        if (totals[ch] >= 0 && kChannelHeaderBytes + totals[ch] < raw[ch] - 10) {
+            useRLE[ch] = 1;
+            sizes[ch] = kChannelHeaderBytes + totals[ch];
+        }
+    }
 }
 
 eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw)
