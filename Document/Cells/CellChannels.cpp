@@ -573,25 +573,41 @@ struct RunBits {
     CMemBlockT<u64> words;
 };
 
+#if defined(__SSE2__)
+// The bits of the 64 pairs from values[0], built in a register: four
+// pairs a step. Two transparent colours are equal whatever their RGB.
+template<bool Colour>
+u64 PairWord(const u32* values)
+{
+    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    u64 word = 0;
+    for (i32 k = 0; k < 64; k += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k + 1));
+        __m128i eq = _mm_cmpeq_epi32(a, b);
+        if constexpr (Colour)
+            eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), zero));
+        word |= u64(u32(_mm_movemask_ps(_mm_castsi128_ps(eq)))) << k;
+    }
+    return word;
+}
+#endif
+
 void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
 {
     memset(bits, 0, size_t((width >> 6) + 1) * sizeof *bits);
     i32 pairs = width - 1;
     i32 i = 0;
 #if defined(__SSE2__)
-    bool colour = channel == eCellColour;
-    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= pairs; i += 4) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 1));
-        __m128i eq = _mm_cmpeq_epi32(a, b);
-        if (colour) {
-            __m128i clearA = _mm_cmpeq_epi32(_mm_and_si128(a, alpha), zero);
-            __m128i clearB = _mm_cmpeq_epi32(_mm_and_si128(b, alpha), zero);
-            eq = _mm_or_si128(eq, _mm_and_si128(clearA, clearB));
-        }
-        bits[i >> 6] |= u64(u32(_mm_movemask_ps(_mm_castsi128_ps(eq)))) << (i & 63);
+    // Whole words of pairs (the last pair of a word reads one value past
+    // it, which the row holds while a pair is left).
+    if (channel == eCellColour) {
+        for (; i + 64 <= pairs; i += 64)
+            bits[i >> 6] = PairWord<true>(values + i);
+    } else {
+        for (; i + 64 <= pairs; i += 64)
+            bits[i >> 6] = PairWord<false>(values + i);
     }
 #endif
     for (; i < pairs; ++i)
