@@ -770,18 +770,6 @@ private:
     CPaintCellMap::CPaintCellTile* tile_;
 };
 
-// Asks for the tile row two below y ahead of its use: a band walks a
-// tile's rows in turn, and the hardware's own prefetching stalls at each of
-// the row's page crossings.
-void PrefetchRowAfterNext(const TileCells& cells, i32 y)
-{
-    if (y + 2 >= CPaintCellMap::kTileSide)
-        return;
-    const u8* row = cells.At(0, y + 2);
-    for (i32 k = 0; k < CPaintCellMap::kTileRowBytes; k += 64)
-        __builtin_prefetch(row + k);
-}
-
 // Calls f(tileIndex, x0, n) for each tile column of the band's tile row;
 // n is how many map columns the tile covers.
 template<typename F>
@@ -793,27 +781,86 @@ void ForEachTileColumn(const CPaintCellMap& map, const Band& band, i32 width, F 
         f(index, x0, std::min(CPaintCellMap::kTileSide, width - x0));
 }
 
+// Up to kGroupTiles neighbouring tiles of a band's row of tiles, locked
+// together (missing ones, or ones that do not lock, have no bytes).
+constexpr i32 kGroupTiles = 4;
+
+class TileGroup {
+public:
+    TileGroup(const CPaintCellMap& map, i32 index, i32 count)
+    {
+        for (i32 k = 0; k < count; ++k) {
+            tiles_[k] = map.PeekTile(index + k);
+            void* base = nullptr;
+            if (tiles_[k] && tiles_[k]->Lock(&base) == eSuccess && base)
+                bytes[k] = static_cast<u8*>(base);
+        }
+    }
+    ~TileGroup()
+    {
+        for (i32 k = 0; k < kGroupTiles; ++k)
+            if (bytes[k])
+                tiles_[k]->Unlock();
+    }
+    TileGroup(const TileGroup&) = delete;
+    TileGroup& operator=(const TileGroup&) = delete;
+
+    u8* bytes[kGroupTiles] {};
+
+private:
+    CPaintCellMap::CPaintCellTile* tiles_[kGroupTiles] {};
+};
+
+// Calls f(cells, x0, n, r) for every band row r of every tile column: cells
+// is the row's first cell in the tile (null for a missing tile), x0 the
+// tile's first map column and n how many columns it covers. A group of
+// tiles is walked row by row, a row of each tile in turn: one core reads
+// faster from four memory streams than from one, whose prefetching alone
+// leaves it waiting.
+template<typename F>
+void ForEachTileRowInGroups(const CPaintCellMap& map, const Band& band, i32 width, F f)
+{
+    constexpr i32 side = CPaintCellMap::kTileSide;
+    i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
+    i32 index = (band.firstRow >> CPaintCellMap::kTileShift) * map.TilesPerRow();
+    for (i32 x0 = 0; x0 < width; x0 += side * kGroupTiles, index += kGroupTiles) {
+        i32 count = std::min<i64>(kGroupTiles, (i64(width) - x0 + side - 1) / side);
+        TileGroup group(map, index, count);
+        for (i32 r = 0; r < band.rows; ++r) {
+            i32 y = y0 + r;
+            for (i32 k = 0; k < count; ++k) {
+                i32 x = x0 + k * side;
+                const u8* cells = nullptr;
+                if (group.bytes[k]) {
+                    cells = group.bytes[k] + i64(y) * CPaintCellMap::kTileRowBytes;
+                    // The tile row after next is asked for ahead of its use:
+                    // the hardware's own prefetching stalls at each of the
+                    // row's page crossings.
+                    if (y + 2 < side)
+                        for (i32 b = 0; b < CPaintCellMap::kTileRowBytes; b += 64)
+                            __builtin_prefetch(cells + 2 * CPaintCellMap::kTileRowBytes + b);
+                }
+                f(cells, x, std::min(side, width - x), r);
+            }
+        }
+    }
+}
+
 // The band's values, rows × width, into values; answers whether every tile
 // of the band is missing (all values 0).
 template<i32 Channel>
 bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* values)
 {
     bool allMissing = true;
-    i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
-    ForEachTileColumn(map, band, width, [&](i32 index, i32 x0, i32 n) {
-        TileCells cells(map.PeekTile(index));
-        for (i32 r = 0; r < band.rows; ++r) {
-            u32* out = values + i64(r) * width + x0;
-            if (!cells.bytes) {
-                memset(out, 0, size_t(n) * sizeof *out);
-                continue;
-            }
-            const u8* c = cells.At(0, y0 + r);
-            PrefetchRowAfterNext(cells, y0 + r);
-            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes)
-                out[i] = LoadChannel<Channel>(c);
+    ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
+        u32* out = values + i64(r) * width + x0;
+        if (!c) {
+            memset(out, 0, size_t(n) * sizeof *out);
+            return;
         }
-        allMissing = allMissing && !cells.bytes;
+        allMissing = false;
+        for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes)
+            out[i] = LoadChannel<Channel>(c);
     });
     return allMissing;
 }
@@ -826,21 +873,16 @@ bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* 
     bool allMissing = true;
     constexpr i32 vw = CellChannelWidth(Channel);
     constexpr i32 offset = CellChannelOffset(Channel);
-    i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
-    ForEachTileColumn(map, band, width, [&](i32 index, i32 x0, i32 n) {
-        TileCells cells(map.PeekTile(index));
-        for (i32 r = 0; r < band.rows; ++r) {
-            u8* o = out + (i64(r) * width + x0) * vw;
-            if (!cells.bytes) {
-                memset(o, 0, size_t(n) * vw);
-                continue;
-            }
-            const u8* c = cells.At(0, y0 + r) + offset;
-            PrefetchRowAfterNext(cells, y0 + r);
-            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, o += vw)
-                memcpy(o, c, vw);
+    ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
+        u8* o = out + (i64(r) * width + x0) * vw;
+        if (!c) {
+            memset(o, 0, size_t(n) * vw);
+            return;
         }
-        allMissing = allMissing && !cells.bytes;
+        allMissing = false;
+        c += offset;
+        for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, o += vw)
+            memcpy(o, c, vw);
     });
     return allMissing;
 }
