@@ -887,40 +887,62 @@ bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* 
     return allMissing;
 }
 
+// The first band row whose stretch of a missing tile holds a value needing
+// a tile (band.rows when none does).
+template<i32 Channel>
+i32 FirstRowNeedingTile(const Band& band, i32 width, i32 x0, i32 n, const u8* in)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    for (i32 r = 0; r < band.rows; ++r) {
+        const u8* p = in + (i64(r) * width + x0) * vw;
+        for (i32 i = 0; i < n; ++i, p += vw)
+            if (NeedsTile<Channel>(TakeValue(p, vw)))
+                return r;
+    }
+    return band.rows;
+}
+
 // Stores the band's raw bytes into the tiles by the row writer's rule: a
 // missing tile is made at the first row whose stretch holds a value needing
-// one, and takes that row's stretch and every later one.
+// one, and takes that row's stretch and every later one. Like the gathers
+// it goes four tiles at a time, a row of each in turn.
 template<i32 Channel>
 void ScatterRawBandOf(CPaintCellMap& map, const Band& band, i32 width, const u8* in)
 {
     constexpr i32 vw = CellChannelWidth(Channel);
     constexpr i32 offset = CellChannelOffset(Channel);
+    constexpr i32 side = CPaintCellMap::kTileSide;
     i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
-    ForEachTileColumn(map, band, width, [&](i32 index, i32 x0, i32 n) {
-        auto stretch = [&](i32 r) { return in + (i64(r) * width + x0) * vw; };
-        i32 first = 0;
-        if (!map.PeekTile(index)) {
-            for (; first < band.rows; ++first) {
-                const u8* p = stretch(first);
-                bool needed = false;
-                for (i32 i = 0; i < n && !needed; ++i, p += vw)
-                    needed = NeedsTile<Channel>(TakeValue(p, vw));
-                if (needed)
-                    break;
+    i32 index = (band.firstRow >> CPaintCellMap::kTileShift) * map.TilesPerRow();
+    for (i32 x0 = 0; x0 < width; x0 += side * kGroupTiles, index += kGroupTiles) {
+        i32 count = std::min<i64>(kGroupTiles, (i64(width) - x0 + side - 1) / side);
+        i32 first[kGroupTiles] = {};
+        for (i32 k = 0; k < count; ++k) {
+            i32 x = x0 + k * side;
+            if (!map.PeekTile(index + k))
+                first[k] = FirstRowNeedingTile<Channel>(band, width, x, std::min(side, width - x), in);
+            if (first[k] < band.rows)
+                map.GetTile(index + k, false);
+        }
+        TileGroup group(map, index, count);
+        for (i32 r = 0; r < band.rows; ++r) {
+            i32 y = y0 + r;
+            for (i32 k = 0; k < count; ++k) {
+                if (r < first[k] || !group.bytes[k])
+                    continue;
+                i32 x = x0 + k * side;
+                i32 n = std::min(side, width - x);
+                u8* row = group.bytes[k] + i64(y) * CPaintCellMap::kTileRowBytes;
+                if (y + 2 < side)
+                    for (i32 b = 0; b < CPaintCellMap::kTileRowBytes; b += 64)
+                        __builtin_prefetch(row + 2 * CPaintCellMap::kTileRowBytes + b, 1);
+                const u8* p = in + (i64(r) * width + x) * vw;
+                u8* c = row + offset;
+                for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, p += vw)
+                    memcpy(c, p, vw);
             }
-            if (first == band.rows)
-                return;
         }
-        TileCells cells(map.GetTile(index, false));
-        if (!cells.bytes)
-            return;
-        for (i32 r = first; r < band.rows; ++r) {
-            const u8* p = stretch(r);
-            u8* c = cells.At(0, y0 + r) + offset;
-            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, p += vw)
-                memcpy(c, p, vw);
-        }
-    });
+    }
 }
 
 // The buffers of the fast writer and measurer for one map width.
