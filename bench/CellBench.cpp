@@ -103,27 +103,31 @@ private:
 
 // The least a pass over a full layer's cells can cost: every cache line of
 // every tile read once (each channel lies in every line, ten-byte cells
-// being packed). Two such passes, measuring and then writing, already take
-// more than three times the memcpy of the colour channel's raw bytes on a
-// machine whose one core reads at about memcpy's rate.
+// being packed), four tiles at a time, a line of each in turn, as one core
+// reads fastest. Measuring and then writing a channel are two such passes.
 void BM_ReadEveryTileLine(benchmark::State& state)
 {
+    constexpr i32 group = 4;
+    constexpr i32 tileBytes = CPaintCellMap::kTileSide * CPaintCellMap::kTileRowBytes;
     CPaintCellMap& map = Map(2);
     MemcpyBeside reference(kCells * 4);
     for (auto _ : state) {
         reference.Before(state);
         u64 sum = 0;
-        for (i32 i = 0; i < map.TileCount(); ++i) {
-            const CPaintCellMap::CPaintCellTile* tile = map.PeekTile(i);
-            if (!tile)
-                continue;
-            const u8* bytes = tile->pixels;
-            for (i32 k = 0; k < CPaintCellMap::kTileSide * CPaintCellMap::kTileRowBytes; k += 64) {
-                __builtin_prefetch(bytes + k + 2048);
-                u64 v;
-                memcpy(&v, bytes + k, 8);
-                sum += v;
-            }
+        for (i32 i = 0; i < map.TileCount(); i += group) {
+            const u8* bytes[group] = {};
+            for (i32 k = 0; k < group && i + k < map.TileCount(); ++k)
+                if (const CPaintCellMap::CPaintCellTile* tile = map.PeekTile(i + k))
+                    bytes[k] = tile->pixels;
+            for (i32 at = 0; at < tileBytes; at += 64)
+                for (const u8* b : bytes) {
+                    if (!b)
+                        continue;
+                    __builtin_prefetch(b + at + 2048);
+                    u64 v;
+                    memcpy(&v, b + at, 8);
+                    sum += v;
+                }
         }
         benchmark::DoNotOptimize(sum);
         reference.After();

@@ -846,6 +846,25 @@ void ForEachTileRowInGroups(const CPaintCellMap& map, const Band& band, i32 widt
     }
 }
 
+// Calls put(i, value) with the channel values of n cells from c, eight
+// cells a step, their eight loads taken from one base before any is put:
+// a loop stepping its pointer cell by cell leaves the core too few loads in
+// flight to keep up with the memory streams.
+template<i32 Channel, typename Put>
+void TakeByEight(const u8* c, i32 n, Put put)
+{
+    i32 i = 0;
+    for (; i + 8 <= n; i += 8, c += 8 * CPaintCellMap::kCellBytes) {
+        u32 v[8];
+        for (i32 j = 0; j < 8; ++j)
+            v[j] = LoadChannel<Channel>(c + j * CPaintCellMap::kCellBytes);
+        for (i32 j = 0; j < 8; ++j)
+            put(i + j, v[j]);
+    }
+    for (; i < n; ++i, c += CPaintCellMap::kCellBytes)
+        put(i, LoadChannel<Channel>(c));
+}
+
 // The band's values, rows × width, into values; answers whether every tile
 // of the band is missing (all values 0).
 template<i32 Channel>
@@ -859,8 +878,7 @@ bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* va
             return;
         }
         allMissing = false;
-        for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes)
-            out[i] = LoadChannel<Channel>(c);
+        TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { out[i] = v; });
     });
     return allMissing;
 }
@@ -872,7 +890,6 @@ bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* 
 {
     bool allMissing = true;
     constexpr i32 vw = CellChannelWidth(Channel);
-    constexpr i32 offset = CellChannelOffset(Channel);
     ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
         u8* o = out + (i64(r) * width + x0) * vw;
         if (!c) {
@@ -880,9 +897,7 @@ bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* 
             return;
         }
         allMissing = false;
-        c += offset;
-        for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, o += vw)
-            memcpy(o, c, vw);
+        TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { PutValueOf<vw>(o + i64(i) * vw, v); });
     });
     return allMissing;
 }
