@@ -1006,13 +1006,13 @@ bool MeasureBandRowsOf(const Band& band, bool empty, const u32* values, i32 widt
 }
 
 template<i32 Channel>
-i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, BandBuffers& buffers)
+i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, u32* values)
 {
     i64 total = 0;
     RunBits runBits(width);
-    ForEachBand(height, buffers.rows, [&](const Band& band) {
-        bool empty = GatherBandOf<Channel>(map, band, width, buffers.values.data);
-        return MeasureBandRowsOf<Channel>(band, empty, buffers.values.data, width, raw, runBits, &total)
+    ForEachBand(height, bandRows, [&](const Band& band) {
+        bool empty = GatherBandOf<Channel>(map, band, width, values);
+        return MeasureBandRowsOf<Channel>(band, empty, values, width, raw, runBits, &total)
             ? eSuccess
             : eFileIOError;
     });
@@ -1096,11 +1096,13 @@ i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
     *useRLE = 0;
     if (width <= 8 || height <= 8 || raw <= 16 || vw == 0)
         return raw + kChannelHeaderBytes;
-    BandBuffers buffers(i32(width), i32(vw), false);
-    if (buffers.rows == 0)
+    // Only the values: the measurer codes nothing.
+    i32 bandRows = BandRows(width * 4);
+    CMemBlockT<u32> values { i32(width * bandRows) };
+    if (bandRows == 0 || !values.data)
         return MeasureChannelPlain(map, channel, useRLE);
     i64 total = WithChannel(channel, [&](auto c) {
-        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, buffers);
+        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, bandRows, values.data);
     });
     if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
         *useRLE = 1;
