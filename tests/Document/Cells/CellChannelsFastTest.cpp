@@ -98,6 +98,12 @@ const MapCase kCases[] = {
     // Several bands of the all-channel measurer, channels going raw apart.
     { 700, 300, -3, 16 },
     { 700, 300, -1, 17 },
+    // Rows of tiles walked four tiles at a time: a last group of one tile,
+    // of one column, of a whole tile, and one a column short of a group.
+    { 513, 129, 0.2, 18 },
+    { 640, 20, -1, 19 },
+    { 641, 140, -2, 20 },
+    { 511, 30, 0.6, 21 },
 };
 
 std::string Name(const MapCase& c, i32 channel)
