@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -63,6 +64,78 @@ CPaintCellMap& Map(int coverage)
     return *map;
 }
 
+// A memcpy timed beside every iteration of a benchmark, outside its measured
+// time, so each figure carries its own reference taken under the same load
+// of the machine: the counter x_memcpy is the iteration's time over the
+// memcpy's, and its median over the repetitions is the figure to quote.
+class MemcpyBeside {
+public:
+    explicit MemcpyBeside(size_t bytes)
+        : from_(bytes, 1)
+        , to_(bytes)
+    {
+    }
+    // Times the memcpy (timing paused), then starts the iteration's clock.
+    void Before(benchmark::State& state)
+    {
+        state.PauseTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        memcpy(to_.data(), from_.data(), to_.size());
+        benchmark::DoNotOptimize(to_.data());
+        auto t1 = std::chrono::steady_clock::now();
+        reference_ += std::chrono::duration<double>(t1 - t0).count();
+        state.ResumeTiming();
+        start_ = std::chrono::steady_clock::now();
+    }
+    void After() { measured_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+    void Report(benchmark::State& state, const char* name = "x_memcpy") const
+    {
+        if (reference_ > 0)
+            state.counters[name] = measured_ / reference_;
+    }
+
+private:
+    std::vector<u8> from_, to_;
+    std::chrono::steady_clock::time_point start_;
+    double reference_ { 0 };
+    double measured_ { 0 };
+};
+
+// The least a pass over a full layer's cells can cost: every cache line of
+// every tile read once (each channel lies in every line, ten-byte cells
+// being packed), four tiles at a time, a line of each in turn, as one core
+// reads fastest. Measuring and then writing a channel are two such passes.
+void BM_ReadEveryTileLine(benchmark::State& state)
+{
+    constexpr i32 group = 4;
+    constexpr i32 tileBytes = CPaintCellMap::kTileSide * CPaintCellMap::kTileRowBytes;
+    CPaintCellMap& map = Map(2);
+    MemcpyBeside reference(kCells * 4);
+    for (auto _ : state) {
+        reference.Before(state);
+        u64 sum = 0;
+        for (i32 i = 0; i < map.TileCount(); i += group) {
+            const u8* bytes[group] = {};
+            for (i32 k = 0; k < group && i + k < map.TileCount(); ++k)
+                if (const CPaintCellMap::CPaintCellTile* tile = map.PeekTile(i + k))
+                    bytes[k] = tile->pixels;
+            for (i32 at = 0; at < tileBytes; at += 64)
+                for (const u8* b : bytes) {
+                    if (!b)
+                        continue;
+                    __builtin_prefetch(b + at + 2048);
+                    u64 v;
+                    memcpy(&v, b + at, 8);
+                    sum += v;
+                }
+        }
+        benchmark::DoNotOptimize(sum);
+        reference.After();
+    }
+    reference.Report(state);
+}
+BENCHMARK(BM_ReadEveryTileLine)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
 void CellCounters(benchmark::State& state)
 {
     state.SetBytesProcessed(i64(state.iterations()) * i64(kCells) * 10);
@@ -87,7 +160,9 @@ void BM_ReadWalk(benchmark::State& state)
     CPaintCellMap& map = Map(int(state.range(0)));
     std::vector<CPaintCell> row(kWidth);
     CPaintCellNav nav(&map);
+    MemcpyBeside reference(kCells * 10);
     for (auto _ : state) {
+        reference.Before(state);
         for (i32 y = 0; y < kHeight; ++y) {
             nav.MoveTo(0, y);
             for (i32 x = 0; x < kWidth; ++x) {
@@ -96,8 +171,10 @@ void BM_ReadWalk(benchmark::State& state)
             }
             benchmark::DoNotOptimize(row.data());
         }
+        reference.After();
     }
     CellCounters(state);
+    reference.Report(state, "x_memcpy_cells");
 }
 BENCHMARK(BM_ReadWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
@@ -119,13 +196,17 @@ void BM_WriteColourChannel(benchmark::State& state)
     CPaintCellMap& map = Map(int(state.range(0)));
     bool raw = state.range(1) != 0;
     vCMemFile out;
+    MemcpyBeside reference(kCells * 4);
     for (auto _ : state) {
+        reference.Before(state);
         u32 rle = 0;
         benchmark::DoNotOptimize(MeasureChannel(map, eCellColour, &rle));
         out.SeekToStart();
         WriteChannel(map, &out, eCellColour, raw);
+        reference.After();
     }
     state.counters["bytes"] = double(out.GetLength());
+    reference.Report(state);
 }
 BENCHMARK(BM_WriteColourChannel)->Args({ 2, 1 })->Args({ 2, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
@@ -159,16 +240,43 @@ void BM_SaveLayer(benchmark::State& state)
         Paint(&layers[coverage]->cells, coverage);
     }
     vCMemFile out;
+    MemcpyBeside reference(kCells * 10);
     for (auto _ : state) {
+        reference.Before(state);
         out.SeekToStart();
         out.length = 0;
         layers[coverage]->Save(&out, nullptr);
         benchmark::DoNotOptimize(out.block->data);
+        reference.After();
     }
     state.counters["bytes"] = double(out.GetLength());
     CellCounters(state);
+    reference.Report(state, "x_memcpy_cells");
 }
 BENCHMARK(BM_SaveLayer)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+// The layer writer's measuring of all five channels: one MeasureChannel
+// each, against MeasureChannels' single walk, args {coverage, together}.
+void BM_MeasureFiveChannels(benchmark::State& state)
+{
+    CPaintCellMap& map = Map(int(state.range(0)));
+    bool together = state.range(1) != 0;
+    i64 sizes[kCellChannelCount];
+    u32 coded[kCellChannelCount];
+    MemcpyBeside reference(kCells * 10);
+    for (auto _ : state) {
+        reference.Before(state);
+        if (together)
+            MeasureChannels(map, sizes, coded);
+        else
+            for (i32 ch = 0; ch < kCellChannelCount; ++ch)
+                sizes[ch] = MeasureChannel(map, ch, &coded[ch]);
+        benchmark::DoNotOptimize(sizes);
+        reference.After();
+    }
+    reference.Report(state, "x_memcpy_cells");
+}
+BENCHMARK(BM_MeasureFiveChannels)->Args({ 2, 0 })->Args({ 2, 1 })->Args({ 1, 0 })->Args({ 1, 1 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 void BM_ReadColourChannel(benchmark::State& state)
 {
@@ -176,10 +284,14 @@ void BM_ReadColourChannel(benchmark::State& state)
     vCMemFile block;
     WriteChannel(map, &block, eCellColour, state.range(1) != 0);
     CPaintCellMap into(kWidth, kHeight);
+    MemcpyBeside reference(kCells * 4);
     for (auto _ : state) {
+        reference.Before(state);
         block.SeekToStart();
         ReadChannel(into, &block, eCellColour, false);
+        reference.After();
     }
+    reference.Report(state);
 }
 BENCHMARK(BM_ReadColourChannel)->Args({ 2, 1 })->Args({ 2, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 

@@ -573,25 +573,41 @@ struct RunBits {
     CMemBlockT<u64> words;
 };
 
+#if defined(__SSE2__)
+// The bits of the 64 pairs from values[0], built in a register: four
+// pairs a step. Two transparent colours are equal whatever their RGB.
+template<bool Colour>
+u64 PairWord(const u32* values)
+{
+    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    u64 word = 0;
+    for (i32 k = 0; k < 64; k += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k + 1));
+        __m128i eq = _mm_cmpeq_epi32(a, b);
+        if constexpr (Colour)
+            eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), zero));
+        word |= u64(u32(_mm_movemask_ps(_mm_castsi128_ps(eq)))) << k;
+    }
+    return word;
+}
+#endif
+
 void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
 {
     memset(bits, 0, size_t((width >> 6) + 1) * sizeof *bits);
     i32 pairs = width - 1;
     i32 i = 0;
 #if defined(__SSE2__)
-    bool colour = channel == eCellColour;
-    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= pairs; i += 4) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 1));
-        __m128i eq = _mm_cmpeq_epi32(a, b);
-        if (colour) {
-            __m128i clearA = _mm_cmpeq_epi32(_mm_and_si128(a, alpha), zero);
-            __m128i clearB = _mm_cmpeq_epi32(_mm_and_si128(b, alpha), zero);
-            eq = _mm_or_si128(eq, _mm_and_si128(clearA, clearB));
-        }
-        bits[i >> 6] |= u64(u32(_mm_movemask_ps(_mm_castsi128_ps(eq)))) << (i & 63);
+    // Whole words of pairs (the last pair of a word reads one value past
+    // it, which the row holds while a pair is left).
+    if (channel == eCellColour) {
+        for (; i + 64 <= pairs; i += 64)
+            bits[i >> 6] = PairWord<true>(values + i);
+    } else {
+        for (; i + 64 <= pairs; i += 64)
+            bits[i >> 6] = PairWord<false>(values + i);
     }
 #endif
     for (; i < pairs; ++i)
@@ -754,18 +770,6 @@ private:
     CPaintCellMap::CPaintCellTile* tile_;
 };
 
-// Asks for the tile row two below y ahead of its use: a band walks a
-// tile's rows in turn, and the hardware's own prefetching stalls at each of
-// the row's page crossings.
-void PrefetchRowAfterNext(const TileCells& cells, i32 y)
-{
-    if (y + 2 >= CPaintCellMap::kTileSide)
-        return;
-    const u8* row = cells.At(0, y + 2);
-    for (i32 k = 0; k < CPaintCellMap::kTileRowBytes; k += 64)
-        __builtin_prefetch(row + k);
-}
-
 // Calls f(tileIndex, x0, n) for each tile column of the band's tile row;
 // n is how many map columns the tile covers.
 template<typename F>
@@ -777,27 +781,104 @@ void ForEachTileColumn(const CPaintCellMap& map, const Band& band, i32 width, F 
         f(index, x0, std::min(CPaintCellMap::kTileSide, width - x0));
 }
 
+// Up to kGroupTiles neighbouring tiles of a band's row of tiles, locked
+// together (missing ones, or ones that do not lock, have no bytes).
+constexpr i32 kGroupTiles = 4;
+
+class TileGroup {
+public:
+    TileGroup(const CPaintCellMap& map, i32 index, i32 count)
+    {
+        for (i32 k = 0; k < count; ++k) {
+            tiles_[k] = map.PeekTile(index + k);
+            void* base = nullptr;
+            if (tiles_[k] && tiles_[k]->Lock(&base) == eSuccess && base)
+                bytes[k] = static_cast<u8*>(base);
+        }
+    }
+    ~TileGroup()
+    {
+        for (i32 k = 0; k < kGroupTiles; ++k)
+            if (bytes[k])
+                tiles_[k]->Unlock();
+    }
+    TileGroup(const TileGroup&) = delete;
+    TileGroup& operator=(const TileGroup&) = delete;
+
+    u8* bytes[kGroupTiles] {};
+
+private:
+    CPaintCellMap::CPaintCellTile* tiles_[kGroupTiles] {};
+};
+
+// Calls f(cells, x0, n, r) for every band row r of every tile column: cells
+// is the row's first cell in the tile (null for a missing tile), x0 the
+// tile's first map column and n how many columns it covers. A group of
+// tiles is walked row by row, a row of each tile in turn: one core reads
+// faster from four memory streams than from one, whose prefetching alone
+// leaves it waiting.
+template<typename F>
+void ForEachTileRowInGroups(const CPaintCellMap& map, const Band& band, i32 width, F f)
+{
+    constexpr i32 side = CPaintCellMap::kTileSide;
+    i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
+    i32 index = (band.firstRow >> CPaintCellMap::kTileShift) * map.TilesPerRow();
+    for (i32 x0 = 0; x0 < width; x0 += side * kGroupTiles, index += kGroupTiles) {
+        i32 count = std::min<i64>(kGroupTiles, (i64(width) - x0 + side - 1) / side);
+        TileGroup group(map, index, count);
+        for (i32 r = 0; r < band.rows; ++r) {
+            i32 y = y0 + r;
+            for (i32 k = 0; k < count; ++k) {
+                i32 x = x0 + k * side;
+                const u8* cells = nullptr;
+                if (group.bytes[k]) {
+                    cells = group.bytes[k] + i64(y) * CPaintCellMap::kTileRowBytes;
+                    // The tile row after next is asked for ahead of its use:
+                    // the hardware's own prefetching stalls at each of the
+                    // row's page crossings.
+                    if (y + 2 < side)
+                        for (i32 b = 0; b < CPaintCellMap::kTileRowBytes; b += 64)
+                            __builtin_prefetch(cells + 2 * CPaintCellMap::kTileRowBytes + b);
+                }
+                f(cells, x, std::min(side, width - x), r);
+            }
+        }
+    }
+}
+
+// Calls put(i, value) with the channel values of n cells from c, eight
+// cells a step, their eight loads taken from one base before any is put:
+// a loop stepping its pointer cell by cell leaves the core too few loads in
+// flight to keep up with the memory streams.
+template<i32 Channel, typename Put>
+void TakeByEight(const u8* c, i32 n, Put put)
+{
+    i32 i = 0;
+    for (; i + 8 <= n; i += 8, c += 8 * CPaintCellMap::kCellBytes) {
+        u32 v[8];
+        for (i32 j = 0; j < 8; ++j)
+            v[j] = LoadChannel<Channel>(c + j * CPaintCellMap::kCellBytes);
+        for (i32 j = 0; j < 8; ++j)
+            put(i + j, v[j]);
+    }
+    for (; i < n; ++i, c += CPaintCellMap::kCellBytes)
+        put(i, LoadChannel<Channel>(c));
+}
+
 // The band's values, rows × width, into values; answers whether every tile
 // of the band is missing (all values 0).
 template<i32 Channel>
 bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* values)
 {
     bool allMissing = true;
-    i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
-    ForEachTileColumn(map, band, width, [&](i32 index, i32 x0, i32 n) {
-        TileCells cells(map.PeekTile(index));
-        for (i32 r = 0; r < band.rows; ++r) {
-            u32* out = values + i64(r) * width + x0;
-            if (!cells.bytes) {
-                memset(out, 0, size_t(n) * sizeof *out);
-                continue;
-            }
-            const u8* c = cells.At(0, y0 + r);
-            PrefetchRowAfterNext(cells, y0 + r);
-            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes)
-                out[i] = LoadChannel<Channel>(c);
+    ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
+        u32* out = values + i64(r) * width + x0;
+        if (!c) {
+            memset(out, 0, size_t(n) * sizeof *out);
+            return;
         }
-        allMissing = allMissing && !cells.bytes;
+        allMissing = false;
+        TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { out[i] = v; });
     });
     return allMissing;
 }
@@ -809,60 +890,74 @@ bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* 
 {
     bool allMissing = true;
     constexpr i32 vw = CellChannelWidth(Channel);
-    constexpr i32 offset = CellChannelOffset(Channel);
-    i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
-    ForEachTileColumn(map, band, width, [&](i32 index, i32 x0, i32 n) {
-        TileCells cells(map.PeekTile(index));
-        for (i32 r = 0; r < band.rows; ++r) {
-            u8* o = out + (i64(r) * width + x0) * vw;
-            if (!cells.bytes) {
-                memset(o, 0, size_t(n) * vw);
-                continue;
-            }
-            const u8* c = cells.At(0, y0 + r) + offset;
-            PrefetchRowAfterNext(cells, y0 + r);
-            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, o += vw)
-                memcpy(o, c, vw);
+    ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
+        u8* o = out + (i64(r) * width + x0) * vw;
+        if (!c) {
+            memset(o, 0, size_t(n) * vw);
+            return;
         }
-        allMissing = allMissing && !cells.bytes;
+        allMissing = false;
+        TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { PutValueOf<vw>(o + i64(i) * vw, v); });
     });
     return allMissing;
 }
 
+// The first band row whose stretch of a missing tile holds a value needing
+// a tile (band.rows when none does).
+template<i32 Channel>
+i32 FirstRowNeedingTile(const Band& band, i32 width, i32 x0, i32 n, const u8* in)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    for (i32 r = 0; r < band.rows; ++r) {
+        const u8* p = in + (i64(r) * width + x0) * vw;
+        for (i32 i = 0; i < n; ++i, p += vw)
+            if (NeedsTile<Channel>(TakeValue(p, vw)))
+                return r;
+    }
+    return band.rows;
+}
+
 // Stores the band's raw bytes into the tiles by the row writer's rule: a
 // missing tile is made at the first row whose stretch holds a value needing
-// one, and takes that row's stretch and every later one.
+// one, and takes that row's stretch and every later one. Like the gathers
+// it goes four tiles at a time, a row of each in turn.
 template<i32 Channel>
 void ScatterRawBandOf(CPaintCellMap& map, const Band& band, i32 width, const u8* in)
 {
     constexpr i32 vw = CellChannelWidth(Channel);
     constexpr i32 offset = CellChannelOffset(Channel);
+    constexpr i32 side = CPaintCellMap::kTileSide;
     i32 y0 = band.firstRow & CPaintCellMap::kTileMask;
-    ForEachTileColumn(map, band, width, [&](i32 index, i32 x0, i32 n) {
-        auto stretch = [&](i32 r) { return in + (i64(r) * width + x0) * vw; };
-        i32 first = 0;
-        if (!map.PeekTile(index)) {
-            for (; first < band.rows; ++first) {
-                const u8* p = stretch(first);
-                bool needed = false;
-                for (i32 i = 0; i < n && !needed; ++i, p += vw)
-                    needed = NeedsTile<Channel>(TakeValue(p, vw));
-                if (needed)
-                    break;
+    i32 index = (band.firstRow >> CPaintCellMap::kTileShift) * map.TilesPerRow();
+    for (i32 x0 = 0; x0 < width; x0 += side * kGroupTiles, index += kGroupTiles) {
+        i32 count = std::min<i64>(kGroupTiles, (i64(width) - x0 + side - 1) / side);
+        i32 first[kGroupTiles] = {};
+        for (i32 k = 0; k < count; ++k) {
+            i32 x = x0 + k * side;
+            if (!map.PeekTile(index + k))
+                first[k] = FirstRowNeedingTile<Channel>(band, width, x, std::min(side, width - x), in);
+            if (first[k] < band.rows)
+                map.GetTile(index + k, false);
+        }
+        TileGroup group(map, index, count);
+        for (i32 r = 0; r < band.rows; ++r) {
+            i32 y = y0 + r;
+            for (i32 k = 0; k < count; ++k) {
+                if (r < first[k] || !group.bytes[k])
+                    continue;
+                i32 x = x0 + k * side;
+                i32 n = std::min(side, width - x);
+                u8* row = group.bytes[k] + i64(y) * CPaintCellMap::kTileRowBytes;
+                if (y + 2 < side)
+                    for (i32 b = 0; b < CPaintCellMap::kTileRowBytes; b += 64)
+                        __builtin_prefetch(row + 2 * CPaintCellMap::kTileRowBytes + b, 1);
+                const u8* p = in + (i64(r) * width + x) * vw;
+                u8* c = row + offset;
+                for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, p += vw)
+                    memcpy(c, p, vw);
             }
-            if (first == band.rows)
-                return;
         }
-        TileCells cells(map.GetTile(index, false));
-        if (!cells.bytes)
-            return;
-        for (i32 r = first; r < band.rows; ++r) {
-            const u8* p = stretch(r);
-            u8* c = cells.At(0, y0 + r) + offset;
-            for (i32 i = 0; i < n; ++i, c += CPaintCellMap::kCellBytes, p += vw)
-                memcpy(c, p, vw);
-        }
-    });
+    }
 }
 
 // The buffers of the fast writer and measurer for one map width.
@@ -884,34 +979,44 @@ struct BandBuffers {
     CMemBlockT<u8> coded;
 };
 
+// Adds the run-length bytes of a gathered band's rows to *total with the
+// plain measurer's budgets; false, with *total -1, once the raw form has
+// won.
 template<i32 Channel>
-i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, BandBuffers& buffers)
+bool MeasureBandRowsOf(const Band& band, bool empty, const u32* values, i32 width, i64 raw, RunBits& runBits,
+    i64* total)
 {
     constexpr i64 vw = CellChannelWidth(Channel);
-    i64 total = 0;
-    bool rawWins = false;
-    RunBits runBits(width);
-    ForEachBand(height, buffers.rows, [&](const Band& band) {
-        bool empty = GatherBandOf<Channel>(map, band, width, buffers.values.data);
-        for (i32 r = 0; r < band.rows; ++r) {
-            // The same budgets as the plain measurer.
-            if (kChannelHeaderBytes + total >= raw - vw) {
-                rawWins = true;
-                return eFileIOError;
-            }
-            i64 budget = raw - 10 - kChannelHeaderBytes - total;
-            // A row of zeros is one repeat run (the map is wider than 8).
-            i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
-                                 : MeasureRowByBits(buffers.values.data + i64(r) * width, width, Channel, budget, runBits);
-            if (rowBytes < 0) {
-                rawWins = true;
-                return eFileIOError;
-            }
-            total += rowBytes;
+    for (i32 r = 0; r < band.rows; ++r) {
+        if (kChannelHeaderBytes + *total >= raw - vw) {
+            *total = -1;
+            return false;
         }
-        return eSuccess;
+        i64 budget = raw - 10 - kChannelHeaderBytes - *total;
+        // A row of zeros is one repeat run (the map is wider than 8).
+        i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
+                             : MeasureRowByBits(values + i64(r) * width, width, Channel, budget, runBits);
+        if (rowBytes < 0) {
+            *total = -1;
+            return false;
+        }
+        *total += rowBytes;
+    }
+    return true;
+}
+
+template<i32 Channel>
+i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, u32* values)
+{
+    i64 total = 0;
+    RunBits runBits(width);
+    ForEachBand(height, bandRows, [&](const Band& band) {
+        bool empty = GatherBandOf<Channel>(map, band, width, values);
+        return MeasureBandRowsOf<Channel>(band, empty, values, width, raw, runBits, &total)
+            ? eSuccess
+            : eFileIOError;
     });
-    return rawWins ? -1 : total;
+    return total;
 }
 
 template<i32 Channel>
@@ -991,17 +1096,69 @@ i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
     *useRLE = 0;
     if (width <= 8 || height <= 8 || raw <= 16 || vw == 0)
         return raw + kChannelHeaderBytes;
-    BandBuffers buffers(i32(width), i32(vw), false);
-    if (buffers.rows == 0)
+    // Only the values: the measurer codes nothing.
+    i32 bandRows = BandRows(width * 4);
+    CMemBlockT<u32> values { i32(width * bandRows) };
+    if (bandRows == 0 || !values.data)
         return MeasureChannelPlain(map, channel, useRLE);
     i64 total = WithChannel(channel, [&](auto c) {
-        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, buffers);
+        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, bandRows, values.data);
     });
     if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
         *useRLE = 1;
         return kChannelHeaderBytes + total;
     }
     return raw + kChannelHeaderBytes;
+}
+
+void MeasureChannels(const CPaintCellMap& map, i64 sizes[kCellChannelCount], u32 useRLE[kCellChannelCount])
+{
+    i64 width = map.Width();
+    i64 height = map.Height();
+    i64 raw[kCellChannelCount];
+    i64 totals[kCellChannelCount];
+    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+        raw[ch] = width * height * CellChannelWidth(ch);
+        totals[ch] = -1;
+        useRLE[ch] = 0;
+        sizes[ch] = raw[ch] + kChannelHeaderBytes;
+    }
+    // The narrowest channel's raw size is width × height, past 16 here.
+    if (width <= 8 || height <= 8)
+        return;
+    // Bands whose cells stay in the cache while every channel is taken
+    // from them: only the first channel's gather waits for memory.
+    i32 bandRows = BandRows(width * 8);
+    CMemBlockT<u32> values { i32(width * bandRows) };
+    RunBits runBits { i32(width) };
+    if (bandRows == 0 || !values.data) {
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch)
+            sizes[ch] = MeasureChannel(map, ch, &useRLE[ch]);
+        return;
+    }
+    for (i64& total : totals)
+        total = 0;
+    ForEachBand(i32(height), bandRows, [&](const Band& band) {
+        bool measuring = false;
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+            if (totals[ch] < 0)
+                continue;
+            WithChannel(ch, [&](auto c) {
+                constexpr i32 channel = decltype(c)::value;
+                bool empty = GatherBandOf<channel>(map, band, i32(width), values.data);
+                MeasureBandRowsOf<channel>(band, empty, values.data, i32(width), raw[ch], runBits, &totals[ch]);
+            });
+            measuring = measuring || totals[ch] >= 0;
+        }
+        // Every channel has gone raw: the rest of the map cannot change that.
+        return measuring ? eSuccess : eFileIOError;
+    });
+    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+        if (totals[ch] >= 0 && kChannelHeaderBytes + totals[ch] < raw[ch] - 10) {
+            useRLE[ch] = 1;
+            sizes[ch] = kChannelHeaderBytes + totals[ch];
+        }
+    }
 }
 
 eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw)

@@ -25,6 +25,9 @@ constexpr i32 kChannelHeaderBytes = 16;
 // The exact size of the block WriteChannel will write, header included; in
 // useRLE whether the run-length form is the smaller.
 i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE);
+// MeasureChannel for every channel at once, in one walk over the cells
+// (a cell's five channels share its cache lines): the same sizes and forms.
+void MeasureChannels(const CPaintCellMap& map, i64 sizes[kCellChannelCount], u32 useRLE[kCellChannelCount]);
 eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bool raw);
 // Reads one block into the map: sized from the block with resize, else the
 // block must match the map's size (16 otherwise). A wrong channel, a run

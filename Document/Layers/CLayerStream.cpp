@@ -74,10 +74,9 @@ eResult CLayer::Save(vCStream* stream, vCProgress* progress)
     i64 sizes[kCellChannelCount];
     u32 coded[kCellChannelCount];
     i64 recordLength = properties.GetLength() + kTaggedFieldHeaderBytes + kLongFieldBytes + kLongFieldBytes;
-    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
-        sizes[ch] = MeasureChannel(cells, ch, &coded[ch]);
+    MeasureChannels(cells, sizes, coded);
+    for (i32 ch = 0; ch < kCellChannelCount; ++ch)
         recordLength += sizes[ch] + kTaggedFieldHeaderBytes;
-    }
     // One unit for measuring, then each channel's value width as it is
     // written: eleven a layer, as callers size their progress.
     Advance(progress, 1);

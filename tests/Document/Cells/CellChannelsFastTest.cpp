@@ -22,13 +22,15 @@ using Bytes = std::vector<u8>;
 struct MapCase {
     i32 w, h;
     // of patches; -1 for a random value in every cell, -2 for every cell
-    // one of a few values, so runs of every length start and end anywhere
+    // one of a few values, so runs of every length start and end anywhere,
+    // -3 for random colours over flat other channels (the colour goes raw
+    // early while the others stay run-length coded)
     double coverage;
     u32 seed;
 };
 
 // Every cell random, a third of the colours transparent with RGB left in.
-void FillRandom(CPaintCellMap& map, u32 seed, bool fewValues)
+void FillRandom(CPaintCellMap& map, u32 seed, bool fewValues, bool colourOnly = false)
 {
     const u32 few[] = { 0xFF102030, 0x00405060, 0x00000000, 0x80102030 };
     std::mt19937 random(seed);
@@ -42,6 +44,8 @@ void FillRandom(CPaintCellMap& map, u32 seed, bool fewValues)
             CPaintCell c { colour, u16(random() % 4), u16(random()), u8(random() % 3), u8(random() % 2) };
             if (fewValues)
                 c = { few[random() % 4], u16(random() % 2), u16(random() % 2), u8(random() % 2), 1 };
+            if (colourOnly)
+                c = { colour | 0x01000000u, u16(y < 40 ? 0 : 3), 0, u8(x < 100 ? 1 : 0), 0 };
             nav.SetCell(&c);
         }
     }
@@ -66,7 +70,7 @@ void PaintTransparentTop(CPaintCellMap& map, u32 seed)
 void Paint(CPaintCellMap& map, const MapCase& c)
 {
     if (c.coverage < 0) {
-        FillRandom(map, c.seed, c.coverage < -1.5);
+        FillRandom(map, c.seed, c.coverage < -1.5 && c.coverage > -2.5, c.coverage < -2.5);
         return;
     }
     PaintTransparentTop(map, c.seed);
@@ -91,6 +95,15 @@ const MapCase kCases[] = {
     { 128, 20, -2, 14 },
     // Wide enough that a band holds only part of a row of tiles.
     { 1500, 140, 0.2, 15 },
+    // Several bands of the all-channel measurer, channels going raw apart.
+    { 700, 300, -3, 16 },
+    { 700, 300, -1, 17 },
+    // Rows of tiles walked four tiles at a time: a last group of one tile,
+    // of one column, of a whole tile, and one a column short of a group.
+    { 513, 129, 0.2, 18 },
+    { 640, 20, -1, 19 },
+    { 641, 140, -2, 20 },
+    { 511, 30, 0.6, 21 },
 };
 
 std::string Name(const MapCase& c, i32 channel)
@@ -160,6 +173,22 @@ TEST(CellChannelsFast, MeasureAndWriteMatchThePlainCoder)
                     EXPECT_EQ(i64(fast.size()), plainSize) << Name(c, ch);
                 }
             }
+        }
+    }
+}
+
+TEST(CellChannelsFast, MeasuringEveryChannelAtOnceMatchesThePlainMeasurer)
+{
+    for (const MapCase& c : kCases) {
+        CPaintCellMap map(c.w, c.h);
+        Paint(map, c);
+        i64 sizes[kCellChannelCount];
+        u32 coded[kCellChannelCount];
+        MeasureChannels(map, sizes, coded);
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+            u32 plainRLE = 7;
+            EXPECT_EQ(sizes[ch], MeasureChannelPlain(map, ch, &plainRLE)) << Name(c, ch);
+            EXPECT_EQ(coded[ch], plainRLE) << Name(c, ch);
         }
     }
 }
