@@ -28,8 +28,10 @@ constexpr vMessageID kAskToSave = 0xFF00001C;
 constexpr vStringID kErrorTextBase = 110000;
 constexpr u16 kQuote = 34;
 
+}
+
 // The splash goes when start-up ends, whichever way it ends.
-class CSplashCloser {
+class CDVXApp::CSplashCloser {
 public:
     CSplashScreen* splash { nullptr };
 
@@ -45,8 +47,6 @@ public:
         splash = nullptr;
     }
 };
-
-}
 
 CDVXApp::CDVXApp(vAudioOutput* audio)
     : CApp(audio)
@@ -124,6 +124,24 @@ eResult CDVXApp::InitInstance(const vCString& documentPath)
         return eCreateFailed;
     }
     CPtrGuard<CDVXBackdrop> backdropGuard(&backdrop);
+    if (eResult result = LoadBackdropAndController(backdrop); result != eSuccess)
+        return result;
+    CImWidget* picture = CImWidget::CreateFromRes(kSplashWidgetID);
+    if (!picture) {
+        SetViewTarget(nullptr);
+        return eResNotFound;
+    }
+    CSplashCloser splash;
+    splash.splash = ShowSplash(picture);
+    if (eResult result = OpenMainWindow(backdrop); result != eSuccess)
+        return result;
+    backdropGuard.Disarm();
+    FinishStart(backdrop, documentPath, splash);
+    return eSuccess;
+}
+
+eResult CDVXApp::LoadBackdropAndController(CDVXBackdrop* backdrop)
+{
     eResult result = backdrop->LoadByName(vCString("Velmora"));
     if (result != eSuccess) {
         ShowErrorMessage(result, vCString("Error getting Velmora Backdrop from resources."));
@@ -136,29 +154,37 @@ eResult CDVXApp::InitInstance(const vCString& documentPath)
     SetToolBackbone(documentController);
     SetAppTarget(documentController);
     SetViewTarget(backdrop);
+    return eSuccess;
+}
 
-    CImWidget* picture = CImWidget::CreateFromRes(kSplashWidgetID);
-    if (!picture) {
-        SetViewTarget(nullptr);
-        return eResNotFound;
-    }
+CSplashScreen* CDVXApp::ShowSplash(CImWidget* picture)
+{
     vCString title = AppText(kProductNameText);
-    CSplashCloser splash;
-    splash.splash = CSplashScreen::Create(picture, &title, nullptr, nullptr, 1, 1);
-    if (splash.splash)
-        splash.splash->SetSplashVisible(1);
+    CSplashScreen* splash = CSplashScreen::Create(picture, &title, nullptr, nullptr, 1, 1);
+    if (splash)
+        splash->SetSplashVisible(1);
     CStartupTrace::Mark("splash-shown");
+    return splash;
+}
 
-    result = CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(f32(kWindowWidth), f32(kWindowHeight)),
+// Making the window builds the interface in the backdrop and shows it.
+eResult CDVXApp::OpenMainWindow(CDVXBackdrop* backdrop)
+{
+    eResult result = CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(f32(kWindowWidth), f32(kWindowHeight)),
         CFloatPoint(-1.0f, -1.0f), nullptr, 1);
     if (result != eSuccess) {
         ShowErrorMessage(result, vCString("Error creating a new Velmora window."));
         SetViewTarget(nullptr);
         return result;
     }
-    backdropGuard.Disarm();
     CStartupTrace::Mark("window-ready");
+    return eSuccess;
+}
 
+// The first painting, the splash's hold, then the heartbeat and whatever
+// was handed over meanwhile.
+void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, CSplashCloser& splash)
+{
     OpenFirstPainting(backdrop, documentPath);
     CStartupTrace::Mark("document-opened");
     backdrop->Blit();
@@ -170,7 +196,6 @@ eResult CDVXApp::InitInstance(const vCString& documentPath)
     interfaceReady = 1;
     CStartupTrace::Mark("usable");
     OpenHeldDocuments();
-    return eSuccess;
 }
 
 // Later matches win; with none the default variant stays. A text missing

@@ -6,6 +6,8 @@
 
 class CDVXBackbone;
 class CDVXBackdrop;
+class CImWidget;
+class CSplashScreen;
 
 // An application event the host hands to the application before its own
 // handling: a command (class 'cmds', kind 1, with the command record's
@@ -70,7 +72,13 @@ protected:
     void ReportStartFailure(eResult code) override;
 
 private:
+    class CSplashCloser;
+
     void PickLanguageVariant();
+    eResult LoadBackdropAndController(CDVXBackdrop* backdrop);
+    CSplashScreen* ShowSplash(CImWidget* picture);
+    eResult OpenMainWindow(CDVXBackdrop* backdrop);
+    void FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, CSplashCloser& splash);
     // True when the painting has unsaved changes: the save prompt is then
     // up, or the user has been told it cannot be.
     bool HeldForUnsavedWork();
