@@ -10,6 +10,7 @@
 #include "Vorlik/Core/CMemBlockT.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Pixels/GammaBlendRows.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 namespace {
@@ -350,6 +351,17 @@ struct CFlattenRows {
     CMemBlockT<CPaintCell> result;
     CMemBlockT<CPaintCell> paper;
     CMemBlockT<i32> relief;
+    // Colour rows for the row blends: the layer's colours, the result's and
+    // what lies below the layer.
+    CMemBlockT<CPixel> layer;
+    CMemBlockT<CPixel> colour;
+    CMemBlockT<CPixel> below;
+
+    bool Make(i32 cells)
+    {
+        return result.SetSize(cells, false) && paper.SetSize(cells, false) && relief.SetSize(cells, false)
+            && layer.SetSize(cells, false) && colour.SetSize(cells, false) && below.SetSize(cells, false);
+    }
 };
 
 void CombineBody(CPaintCell& r, const CPaintCell& c, i32 op256, i32 w)
@@ -387,23 +399,45 @@ void SimpleLayerRow(CFoldLayer& f, i32 k, i32 base, i32 y, CFlattenRows& rows, i
         }
         return;
     }
+    // The body is folded cell by cell; the colours are gathered into rows
+    // and blended a row at a time. A transparent layer colour leaves the
+    // result's colour as it was, which the last over does by itself.
+    CPixel* L = rows.layer.data;
+    CPixel* C = rows.colour.data;
     for (i32 x = 0; x < width; ++x) {
+        C[x] = R[x].colour;
+        L[x] = 0;
         const CPaintCell* cell = nav.NextCell(true);
         if (!cell)
             continue;
         CPaintCell c = *cell;
-        CPixel below = Over(P[x].colour, R[x].colour);
         i32 ca = 0;
         i32 w = CoverageWeight(PixelAlpha(c.colour), f.op256, &ca);
         CombineBody(R[x], c, f.op256, w);
-        if (ca == 0)
-            continue;
-        CPixel layerColour = PixelWithAlpha(c.colour, u32(ca));
-        CPixel out;
-        dissolveSeed = seedBase + u32(x);
-        BlendThroughHook(&out, &below, &layerColour, &gGammaTables);
-        R[x].colour = Over(R[x].colour, out);
+        L[x] = PixelWithAlpha(c.colour, u32(ca));
     }
+    const CPixel* out = L;
+    if (PixelBlendHook != ReplacePixelTo) {
+        CPixel* B = rows.below.data;
+        for (i32 x = 0; x < width; ++x)
+            B[x] = P[x].colour;
+        BlendRowOverGammaTo(B, B, C, width, &gGammaTables);
+        if (PixelBlendHook == BlendDissolve) {
+            for (i32 x = 0; x < width; ++x) {
+                dissolveSeed = seedBase + u32(x);
+                BlendThroughHook(&B[x], &B[x], &L[x], &gGammaTables);
+            }
+        } else {
+            BlendRowThroughHook(B, B, L, width, &gGammaTables);
+        }
+        for (i32 x = 0; x < width; ++x)
+            if (PixelAlpha(L[x]) == 0)
+                B[x] = 0;
+        out = B;
+    }
+    BlendRowOverGammaTo(C, C, out, width, &gGammaTables);
+    for (i32 x = 0; x < width; ++x)
+        R[x].colour = C[x];
 }
 
 void GeneralLayerRow(CFoldLayer& f, i32 k, i32 y, CFlattenRows& rows, i32 width)
@@ -506,7 +540,7 @@ eResult FlattenLayers(vCArray<CLayer*>& layers)
         simple = layers.data[i]->paperOpacity <= 0.0f;
     CFlattenRows rows;
     i32 cells = std::max(width, 1);
-    if (!rows.result.SetSize(cells, false) || !rows.paper.SetSize(cells, false) || !rows.relief.SetSize(cells, false))
+    if (!rows.Make(cells))
         return eOutOfMemory;
     CFoldTable table;
     eResult result = table.Prepare(layers, base, top);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
+#include "Document/Layers/CellBlendModes.h"
 #include "Document/Layers/LayerMerge.h"
+#include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Imaging/Pixels/GammaTables.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "support/CellFixtures.h"
 #include "support/CountingHooks.h"
@@ -247,5 +251,124 @@ TEST(LayerMergeTest, AFoldWithoutMemoryChangesNothing)
             EXPECT_TRUE(snapshot(p.canvas) == before) << kind << " " << allowed;
         }
         EXPECT_GT(failures, 0) << kind;
+    }
+}
+
+namespace {
+
+// The colour a flatten over an opaque base gives one cell, worked out cell by
+// cell through the per-pixel blend forms: the reference the fold's row forms
+// must match byte for byte. cells[k] is layer k's cell, or none.
+CPixel FlattenedColour(const std::vector<CLayer*>& layers, const std::vector<const CPaintCell*>& cells, i32 x,
+    i32 y, i32 width)
+{
+    auto scale = [](CPixel c, i32 p) { return PixelWithAlpha(c, u32(((c >> 8) * u32(p)) >> 24)); };
+    auto over = [](CPixel below, CPixel above) {
+        CPixel out;
+        BlendPixelOverGammaTo(&out, &below, &above, &gGammaTables);
+        return out;
+    };
+    CPixel result = 0, paper = 0;
+    for (size_t k = 0; k < layers.size(); ++k) {
+        CLayer* l = layers[k];
+        if (!l->visible || l->opacity == 0.0f)
+            continue;
+        i32 op = RoundFloatToInt(l->opacity * 256.0f);
+        i32 paperOp = RoundFloatToInt(l->paperOpacity * 256.0f);
+        if (k == 0 && paperOp != 0 && l->GetPaperImage()) {
+            paper = scale(scale(l->paperColour, paperOp), (op * paperOp) >> 8);
+            result = cells[k] ? scale(cells[k]->colour, op) : 0;
+            continue;
+        }
+        if (!cells[k])
+            continue;
+        CPixel below = over(paper, result);
+        i32 ca = i32((PixelAlpha(cells[k]->colour) * u32(op)) >> 8);
+        if (ca == 0)
+            continue;
+        CPixel colour = PixelWithAlpha(cells[k]->colour, u32(ca));
+        CellBlendModes(l->blendMode, 0);
+        dissolveSeed = u32(width) * u32(y) + u32(k) * 0x9E3779B9u + u32(x);
+        CPixel out;
+        BlendThroughHook(&out, &below, &colour, &gGammaTables);
+        result = over(result, out);
+    }
+    return result;
+}
+
+}
+
+// Random stacks over an opaque or faded base, with every blend mode, every
+// alpha class of cell (none, clear, partial, solid), partial opacities and
+// hidden layers: the flattened colours are those of the cell-by-cell blends.
+TEST(LayerMergeTest, FlattenRowsMatchTheCellByCellBlends)
+{
+    constexpr i32 kWidth = 37, kHeight = 11, kLayers = 5;
+    std::mt19937 random(19);
+    std::vector<u32> modes;
+    for (u32 m = 0; m < kBlendModeCount + 2; ++m)
+        modes.push_back(m);
+    std::shuffle(modes.begin(), modes.end(), random);
+    for (i32 stack = 0; stack < 12; ++stack) {
+        PaintedCanvas p(kWidth, kHeight, kLayers);
+        std::vector<CLayer*> layers;
+        for (i32 k = 0; k < kLayers; ++k) {
+            CLayer* l = p.canvas.GetLayer(k);
+            layers.push_back(l);
+            if (k > 0) {
+                l->paperOpacity = 0.0f;
+                l->blendMode = modes[size_t(stack * (kLayers - 1) + k - 1) % modes.size()];
+                static const f32 kOpacities[] = { 1.0f, 0.55f, 0.2f, 0.0f };
+                l->opacity = kOpacities[random() % 4];
+                l->visible = random() % 6 != 0;
+            }
+            for (i32 y = 0; y < kHeight; ++y)
+                for (i32 x = 0; x < kWidth; ++x) {
+                    u32 kind = random() % 4;
+                    if (kind == 0)
+                        continue;
+                    u32 alpha = kind == 1 ? 0 : kind == 2 ? 1 + random() % 254 : 255;
+                    SetCellAt(l, x, y,
+                        { PixelWithAlpha(CPixel(random()), alpha), u16(random() % 3000), u16(random()),
+                            u8(random()), u8(random()) });
+                }
+        }
+        // Even stacks keep a solid papered base; odd ones fade a bare one.
+        if (stack % 2 == 0) {
+            p.GivePaper(0, stack % 4 == 0 ? 1.0f : 0.6f, 0.5f, 0.5f, u32(stack));
+        } else {
+            layers[0]->paperOpacity = 0.0f;
+            layers[0]->opacity = 0.7f;
+        }
+        bool folds = false;
+        for (i32 k = 1; k < kLayers; ++k)
+            folds = folds || (layers[size_t(k)]->visible && layers[size_t(k)]->opacity > 0.0f);
+        if (!folds)
+            continue;
+        std::vector<std::vector<CPaintCell>> copies(kLayers, std::vector<CPaintCell>(kWidth * kHeight));
+        std::vector<std::vector<bool>> present(kLayers, std::vector<bool>(kWidth * kHeight));
+        for (i32 k = 0; k < kLayers; ++k)
+            for (i32 y = 0; y < kHeight; ++y) {
+                CPaintCellNav nav(static_cast<const CPaintCellMap*>(layers[size_t(k)]->GetCellMap()));
+                nav.MoveTo(0, y);
+                for (i32 x = 0; x < kWidth; ++x) {
+                    const CPaintCell* cell = nav.NextCell(true);
+                    present[size_t(k)][size_t(y * kWidth + x)] = cell != nullptr;
+                    if (cell)
+                        copies[size_t(k)][size_t(y * kWidth + x)] = *cell;
+                }
+            }
+        std::vector<CPixel> want;
+        for (i32 i = 0; i < kWidth * kHeight; ++i) {
+            std::vector<const CPaintCell*> cells;
+            for (i32 k = 0; k < kLayers; ++k)
+                cells.push_back(present[size_t(k)][size_t(i)] ? &copies[size_t(k)][size_t(i)] : nullptr);
+            want.push_back(FlattenedColour(layers, cells, i % kWidth, i / kWidth, kWidth));
+        }
+        ASSERT_EQ(FlattenLayers(p.canvas.layers), eSuccess);
+        ASSERT_EQ(p.canvas.GetLayer(0), layers[0]) << stack;
+        for (i32 i = 0; i < kWidth * kHeight; ++i)
+            ASSERT_EQ(CellAt(p.canvas.GetLayer(0), i % kWidth, i / kWidth).colour, want[size_t(i)])
+                << "stack " << stack << " cell " << i;
     }
 }
