@@ -6,7 +6,6 @@
 
 #include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
@@ -22,6 +21,7 @@
 #include "support/GuiDriving.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
+#include "support/QuietAppServices.h"
 
 // The widget inspector in a real window: xdotool holds Ctrl+Shift+Alt and
 // clicks a widget, types its ID into the find field and presses "By ID",
@@ -35,18 +35,8 @@ constexpr i32 kHeight = 480;
 const CIntPoint kOrigin(100, 100);
 
 // Keys, buttons and the pointer as the window's input recorded them.
-class WindowApp final : public vCAppServices {
+class WindowApp final : public QuietAppServices {
 public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
     bool HasMainWindow() const override { return true; }
     u32 IsShiftDown() const override { return Held(kModShift); }
     u32 IsCommandDown() const override { return Held(kModCommand); }

@@ -6,7 +6,6 @@
 
 #include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
@@ -22,6 +21,7 @@
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
+#include "support/QuietAppServices.h"
 
 // An edit field in a real window: xdotool types into it as a user would,
 // and xclip reads and fills the desktop's clipboard.
@@ -32,18 +32,8 @@ constexpr const char* kDejaVuFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 
 // The application as the field sees it: modifiers from the window's last
 // key, the platform's clipboard, and its broadcasts recorded.
-class WindowApp final : public vCAppServices {
+class WindowApp final : public QuietAppServices {
 public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
     bool HasMainWindow() const override { return true; }
     u32 IsShiftDown() const override { return (modifiers & kModShift) != 0; }
     u32 IsCommandDown() const override { return (modifiers & kModCommand) != 0; }
