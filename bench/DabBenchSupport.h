@@ -2,11 +2,29 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "Document/Cells/CPaintCellNav.h"
 #include "Tools/Base/CToolBase.h"
+#include "Tools/ToolRegistry.h"
 
 // What the dab benchmarks share: a quad as long as the head is wide, and the
 // plain navigator walk over as many cells that they are measured against.
+
+// The tool the benchmark's first argument names, at the size its second
+// gives in hundredths; none, and the run marked skipped, when there is no
+// such tool.
+inline std::unique_ptr<CToolBase> ToolFromArgs(benchmark::State& state)
+{
+    RegisterTools();
+    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
+    if (!tool) {
+        state.SkipWithError("no such tool");
+        return nullptr;
+    }
+    tool->SetSize(f32(state.range(1)) / 100.0f);
+    return tool;
+}
 
 // Both heads at (c, c) at full pressure, moving along x.
 inline void AimHeads(CToolBase& tool, f32 c)

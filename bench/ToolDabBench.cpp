@@ -130,14 +130,10 @@ BENCHMARK(BM_NextCellWalk)->Arg(2)->Arg(20)->Arg(120)->Arg(400)->Unit(benchmark:
 // ns_per_cell with BM_NextCellWalk at the nearest width.
 void BM_ToolDab(benchmark::State& state)
 {
-    RegisterTools();
     Scene& scene = TheScene();
-    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
-    if (!tool) {
-        state.SkipWithError("no such tool");
+    std::unique_ptr<CToolBase> tool = ToolFromArgs(state);
+    if (!tool)
         return;
-    }
-    tool->SetSize(f32(state.range(1)) / 100.0f);
     // The pencil is measured at its widest, shading with the side.
     if (tool->GetToolID() == u32(kToolPencil))
         tool->SetProperty(3000000172u, 0.75f);
@@ -223,10 +219,10 @@ struct WetScene : Scene {
 
 void BM_WetToolDab(benchmark::State& state)
 {
-    RegisterTools();
     static WetScene scene;
-    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
-    tool->SetSize(f32(state.range(1)) / 100.0f);
+    std::unique_ptr<CToolBase> tool = ToolFromArgs(state);
+    if (!tool)
+        return;
     f32 head = tool->GetDabSize(1.0f);
     f32 c = kWetSide / 2.0f + 0.3f;
     tool->LoadBrush();
@@ -342,14 +338,10 @@ std::vector<CPaintCell> Snapshot(CPaintCellNav& cells, const CIntRect& rect)
 // with BM_NextCellWalk.
 void BM_SprayDab(benchmark::State& state)
 {
-    RegisterTools();
     Scene& scene = TheScene();
-    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
-    if (!tool) {
-        state.SkipWithError("no such tool");
+    std::unique_ptr<CToolBase> tool = ToolFromArgs(state);
+    if (!tool)
         return;
-    }
-    tool->SetSize(f32(state.range(1)) / 100.0f);
     // Away from the other benchmarks' dabs: the first dab lands on cells
     // nobody painted, so every cell it deposits on counts as changed.
     static i32 fresh = 0;
