@@ -20,6 +20,7 @@
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "DabBenchSupport.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -116,22 +117,14 @@ void BM_RollerOneDab(benchmark::State& state)
     roller->SetSize(1.0f);
     f32 head = roller->GetDabSize(1.0f);
     f32 c = kSide / 2.0f + 0.3f;
-    for (CHeadState* h : { &roller->previousHead, &roller->currentHead }) {
-        h->sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
-        h->direction = { 1.0f, 0.0f };
-        h->perpendicular = { 0.0f, 1.0f };
-    }
+    AimHeads(*roller, c);
     roller->LoadBrush();
     for (auto _ : state) {
-        roller->previousHead.end0 = { c - head / 2, c - head / 2 };
-        roller->previousHead.end1 = { c - head / 2, c + head / 2 };
-        roller->currentHead.end0 = { c + head / 2, c - head / 2 };
-        roller->currentHead.end1 = { c + head / 2, c + head / 2 };
+        SetSquareQuad(*roller, c, head);
         CIntRect dirty;
         benchmark::DoNotOptimize(roller->PaintDabQuad(nullptr, &scene.context, &dirty));
     }
-    state.counters["ns_per_cell"] = benchmark::Counter(f64(head) * f64(head),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] = PerCell(f64(head) * f64(head));
 }
 BENCHMARK(BM_RollerOneDab)->Unit(benchmark::kMillisecond);
 
@@ -140,20 +133,9 @@ void BM_RollerPlainWalk(benchmark::State& state)
 {
     Scene scene;
     i32 start = kSide / 2 - 200;
-    for (auto _ : state) {
-        for (i32 y = start; y < start + 400; ++y) {
-            scene.cells.MoveTo(start, y);
-            for (i32 x = 0; x < 400; ++x) {
-                CPaintCell* cell = scene.cells.NextCell(false);
-                CPaintCell v = *cell;
-                v.thickness = u16(x);
-                *cell = v;
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    state.counters["ns_per_cell"] = benchmark::Counter(
-        160000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    for (auto _ : state)
+        WalkSquare(scene.cells, start, 400);
+    state.counters["ns_per_cell"] = PerCell(160000.0);
 }
 BENCHMARK(BM_RollerPlainWalk)->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,7 @@
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
+#include "DabBenchSupport.h"
 
 namespace {
 
@@ -76,16 +77,12 @@ void BM_DabQuad(benchmark::State& state)
     tool.currentHead.perpendicular = { 0.0f, 1.0f };
     tool.previousHead.direction = { 1.0f, 0.0f };
     for (auto _ : state) {
-        tool.previousHead.end0 = { c - head / 2, c - head / 2 };
-        tool.previousHead.end1 = { c - head / 2, c + head / 2 };
-        tool.currentHead.end0 = { c + head / 2, c - head / 2 };
-        tool.currentHead.end1 = { c + head / 2, c + head / 2 };
+        SetSquareQuad(tool, c, head);
         CIntRect dirty;
         benchmark::DoNotOptimize(tool.PaintDabQuad(nullptr, &scene.context, &dirty));
     }
     state.counters["cells"] = f64(head) * f64(head);
-    state.counters["ns_per_cell"] = benchmark::Counter(f64(head) * f64(head),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] = PerCell(f64(head) * f64(head));
 }
 BENCHMARK(BM_DabQuad)->Arg(2)->Arg(20)->Arg(120)->Arg(400)->Unit(benchmark::kMicrosecond);
 
@@ -106,16 +103,12 @@ void BM_DabQuadSized(benchmark::State& state)
     tool.currentHead.perpendicular = { 0.0f, 1.0f };
     tool.previousHead.direction = { 1.0f, 0.0f };
     for (auto _ : state) {
-        tool.previousHead.end0 = { c - head / 2, c - head / 2 };
-        tool.previousHead.end1 = { c - head / 2, c + head / 2 };
-        tool.currentHead.end0 = { c + head / 2, c - head / 2 };
-        tool.currentHead.end1 = { c + head / 2, c + head / 2 };
+        SetSquareQuad(tool, c, head);
         CIntRect dirty;
         benchmark::DoNotOptimize(tool.PaintDabQuad(nullptr, &scene.context, &dirty));
     }
     CToolBase::useReferencePaths = false;
-    state.counters["ns_per_cell"] = benchmark::Counter(f64(head) * f64(head),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] = PerCell(f64(head) * f64(head));
 }
 BENCHMARK(BM_DabQuadSized)->ArgsProduct({ { 20, 120, 400 }, { 0, 1 } })->Unit(benchmark::kMicrosecond);
 
@@ -126,20 +119,9 @@ void BM_NextCellWalk(benchmark::State& state)
     Scene& scene = TheScene();
     i32 head = i32(state.range(0));
     i32 start = kSide / 2 - head / 2;
-    for (auto _ : state) {
-        for (i32 y = start; y < start + head; ++y) {
-            scene.cells.MoveTo(start, y);
-            for (i32 x = 0; x < head; ++x) {
-                CPaintCell* cell = scene.cells.NextCell(false);
-                CPaintCell c = *cell;
-                c.thickness = u16(x);
-                *cell = c;
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    state.counters["ns_per_cell"] = benchmark::Counter(f64(head) * f64(head),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    for (auto _ : state)
+        WalkSquare(scene.cells, start, head);
+    state.counters["ns_per_cell"] = PerCell(f64(head) * f64(head));
 }
 BENCHMARK(BM_NextCellWalk)->Arg(2)->Arg(20)->Arg(120)->Arg(400)->Unit(benchmark::kMicrosecond);
 
@@ -148,14 +130,10 @@ BENCHMARK(BM_NextCellWalk)->Arg(2)->Arg(20)->Arg(120)->Arg(400)->Unit(benchmark:
 // ns_per_cell with BM_NextCellWalk at the nearest width.
 void BM_ToolDab(benchmark::State& state)
 {
-    RegisterTools();
     Scene& scene = TheScene();
-    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
-    if (!tool) {
-        state.SkipWithError("no such tool");
+    std::unique_ptr<CToolBase> tool = ToolFromArgs(state);
+    if (!tool)
         return;
-    }
-    tool->SetSize(f32(state.range(1)) / 100.0f);
     // The pencil is measured at its widest, shading with the side.
     if (tool->GetToolID() == u32(kToolPencil))
         tool->SetProperty(3000000172u, 0.75f);
@@ -163,25 +141,19 @@ void BM_ToolDab(benchmark::State& state)
     tool->headTravel = 10000.0f;
     f32 head = tool->GetDabSize(1.0f);
     f32 c = kSide / 2.0f + 0.3f;
+    AimHeads(*tool, c);
     for (CHeadState* h : { &tool->previousHead, &tool->currentHead }) {
-        h->sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
-        h->direction = { 1.0f, 0.0f };
-        h->perpendicular = { 0.0f, 1.0f };
         h->grainLow = 20;
         h->grainHigh = 230;
     }
     tool->LoadBrush();
     for (auto _ : state) {
-        tool->previousHead.end0 = { c - head / 2, c - head / 2 };
-        tool->previousHead.end1 = { c - head / 2, c + head / 2 };
-        tool->currentHead.end0 = { c + head / 2, c - head / 2 };
-        tool->currentHead.end1 = { c + head / 2, c + head / 2 };
+        SetSquareQuad(*tool, c, head);
         CIntRect dirty;
         benchmark::DoNotOptimize(tool->PaintDabQuad(nullptr, &scene.context, &dirty));
     }
     state.counters["head"] = f64(head);
-    state.counters["ns_per_cell"] = benchmark::Counter(f64(head) * f64(head),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] = PerCell(f64(head) * f64(head));
 }
 BENCHMARK(BM_ToolDab)
     ->Args({ kToolOil, 100 })
@@ -247,17 +219,15 @@ struct WetScene : Scene {
 
 void BM_WetToolDab(benchmark::State& state)
 {
-    RegisterTools();
     static WetScene scene;
-    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
-    tool->SetSize(f32(state.range(1)) / 100.0f);
+    std::unique_ptr<CToolBase> tool = ToolFromArgs(state);
+    if (!tool)
+        return;
     f32 head = tool->GetDabSize(1.0f);
     f32 c = kWetSide / 2.0f + 0.3f;
     tool->LoadBrush();
+    AimHeads(*tool, c);
     for (CHeadState* h : { &tool->previousHead, &tool->currentHead }) {
-        h->sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
-        h->direction = { 1.0f, 0.0f };
-        h->perpendicular = { 0.0f, 1.0f };
         h->grainLow = 20;
         h->grainHigh = 230;
         // The knife brings nothing of its own: give it paint it gathered.
@@ -268,10 +238,7 @@ void BM_WetToolDab(benchmark::State& state)
     i32 side = i32(head) + 8;
     i32 left = kWetSide / 2 - side / 2;
     auto dab = [&] {
-        tool->previousHead.end0 = { c - head / 2, c - head / 2 };
-        tool->previousHead.end1 = { c - head / 2, c + head / 2 };
-        tool->currentHead.end0 = { c + head / 2, c - head / 2 };
-        tool->currentHead.end1 = { c + head / 2, c + head / 2 };
+        SetSquareQuad(*tool, c, head);
         tool->PrepareDab(nullptr, &scene.context);
         CIntRect dirty;
         return tool->PaintDabQuad(nullptr, &scene.context, &dirty);
@@ -291,8 +258,7 @@ void BM_WetToolDab(benchmark::State& state)
     }
     state.counters["head"] = f64(head);
     state.counters["changed"] = changed;
-    state.counters["ns_per_changed_cell"] = benchmark::Counter(
-        changed, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_changed_cell"] = PerCell(changed);
 }
 BENCHMARK(BM_WetToolDab)
     ->Args({ kToolPen, 100 })
@@ -372,14 +338,10 @@ std::vector<CPaintCell> Snapshot(CPaintCellNav& cells, const CIntRect& rect)
 // with BM_NextCellWalk.
 void BM_SprayDab(benchmark::State& state)
 {
-    RegisterTools();
     Scene& scene = TheScene();
-    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(i32(state.range(0)))));
-    if (!tool) {
-        state.SkipWithError("no such tool");
+    std::unique_ptr<CToolBase> tool = ToolFromArgs(state);
+    if (!tool)
         return;
-    }
-    tool->SetSize(f32(state.range(1)) / 100.0f);
     // Away from the other benchmarks' dabs: the first dab lands on cells
     // nobody painted, so every cell it deposits on counts as changed.
     static i32 fresh = 0;
@@ -400,8 +362,7 @@ void BM_SprayDab(benchmark::State& state)
         benchmark::DoNotOptimize(tool->PaintNextDab(nullptr, &scene.context, &rect));
     }
     state.counters["changed_cells"] = changed;
-    state.counters["ns_per_changed_cell"] = benchmark::Counter(
-        changed, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_changed_cell"] = PerCell(changed);
 }
 BENCHMARK(BM_SprayDab)
     ->Args({ kToolGlitter, 100 })

@@ -5,6 +5,7 @@
 // an application with no cursor or window to act on.
 
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/Core/vCSystemHost.h"
 
 namespace fuzzing {
@@ -30,5 +31,24 @@ public:
     void Enable() override { }
     void Disable() override { }
 };
+
+// Installs, once for the whole run, an application whose string table holds
+// `text` under `id`: the header text a file reader checks its input
+// against, so that inputs starting with it reach the fields after it.
+inline void InstallHeaderText(vStringID id, const char* text)
+{
+    class TableApp final : public QuietApp {
+    public:
+        vCStringTable* GetStringTable() override { return &table; }
+        vCStringTable table;
+    };
+    static TableApp app;
+    static bool once = [&] {
+        SetAppServices(&app);
+        app.table.AddString(id, vCString(text), vCString("H"));
+        return true;
+    }();
+    (void)once;
+}
 
 } // namespace fuzzing

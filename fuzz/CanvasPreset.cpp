@@ -6,32 +6,14 @@
 
 #include "Document/Presets/CCanvasInfo.h"
 #include "Vorlik/Core/CMemBlock.h"
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Core/vCStringTable.h"
 #include "AppStandIns.h"
-
-namespace {
-
-class PresetApp final : public fuzzing::QuietApp {
-public:
-    vCStringTable* GetStringTable() override { return &table; }
-    vCStringTable table;
-};
-
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 20))
         return 0;
-    static PresetApp app;
-    static bool once = [] {
-        SetAppServices(&app);
-        app.table.AddString(CCanvasInfo::kHeaderStringID, vCString("Velmora canvas preset"), vCString("H"));
-        return true;
-    }();
-    (void)once;
+    fuzzing::InstallHeaderText(CCanvasInfo::kHeaderStringID, "Velmora canvas preset");
     CMemBlock block(i32(size), false);
     if (size > 0)
         memcpy(block.data, data, size);

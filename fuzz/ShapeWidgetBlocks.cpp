@@ -9,18 +9,14 @@
 #include <cstdlib>
 
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Shapes/CFrameWidget.h"
 #include "Vorlik/Widgets/Shapes/CRoRectWidget.h"
 #include "Vorlik/Widgets/Shapes/CShadWidget.h"
+#include "AppStandIns.h"
+#include "WidgetHarness.h"
 
 namespace {
-
-class SilentHost final : public vCSystemHost {
-public:
-    void RunStandardAlert(const char*, const char*) override { }
-};
 
 CWidget* MakeKind(uint8_t selector)
 {
@@ -50,17 +46,14 @@ void Draw(CWidget* root, CWidget* widget, i32 w, i32 h)
     widget->SetSize(w, h, 0);
     if (widget->GetWidgetType() == kFrameWidgetType)
         static_cast<CFrameWidget*>(widget)->AddFrameRect(CIntRect(2, 2, w / 2, h / 2), 0);
-    CImage target(48, 40);
-    CIntRect all(0, 0, 48, 40);
-    root->PreRenderTree(all, &target, 255);
-    root->RenderTree(all, &target, 255);
+    fuzzing::DrawRoot(*root, 48, 40);
 }
 
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentHost host;
+    static fuzzing::SilentHost host;
     SetSystemHost(&host);
     if (size < 1)
         return 0;
@@ -76,15 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CWidget root;
     root.visible = 1;
     root.SetSize(48, 40, 0);
-    if (root.AddChild(widget, 0) != eSuccess) {
-        // The child list may hold it already: a layout that fails comes
-        // after the insertion.
-        i32 index = root.GetChildIndex(widget);
-        if (index >= 0)
-            root.children.RemoveAt(index, 1);
-        delete widget;
+    if (!fuzzing::AdoptOrDelete(root, widget))
         return 0;
-    }
     const i32 w = 1 + (data[0] >> 2) % 47;
     const i32 h = 1 + (size % 39);
     Draw(&root, widget, w, h);

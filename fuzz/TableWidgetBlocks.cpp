@@ -8,17 +8,13 @@
 #include <cstdlib>
 
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Table/CTableWidget.h"
+#include "AppStandIns.h"
+#include "WidgetHarness.h"
 
 namespace {
-
-class SilentHost final : public vCSystemHost {
-public:
-    void RunStandardAlert(const char*, const char*) override { }
-};
 
 // The layout is set before the rows come, so that each cell is drawn once
 // here; half the inputs draw without the cells' shadows, whose blur is
@@ -41,19 +37,13 @@ void Fill(CTableWidget* table, uint8_t selector)
     }
 }
 
-void Draw(CWidget& root)
-{
-    CImage target(48, 40);
-    CIntRect all(0, 0, 48, 40);
-    root.PreRenderTree(all, &target, 255);
-    root.RenderTree(all, &target, 255);
-}
+void Draw(CWidget& root) { fuzzing::DrawRoot(root, 48, 40); }
 
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentHost host;
+    static fuzzing::SilentHost host;
     SetSystemHost(&host);
     if (size < 1)
         return 0;
@@ -72,13 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The block's own placement is replaced: only the chunks are under test.
     table->axisX = CWidgetAxis();
     table->axisY = CWidgetAxis();
-    if (root.AddChild(table, 0) != eSuccess) {
-        i32 index = root.GetChildIndex(table);
-        if (index >= 0)
-            root.children.RemoveAt(index, 1);
-        delete table;
+    if (!fuzzing::AdoptOrDelete(root, table))
         return 0;
-    }
     table->visible = 1;
     table->SetSize(1 + data[0] % 47, 1 + (size % 39), 0);
     Fill(table, data[0]);

@@ -7,8 +7,8 @@
 // fuzz/effect_seeds.sh, run by the target fuzz_WidgetEffects_seeds.
 #include <cstdint>
 
+#include "AppStandIns.h"
 #include "ChunkReaderHarness.h"
-#include "Vorlik/Core/vCSystemHost.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/CCoWidget.h"
@@ -17,11 +17,6 @@
 using fuzzing::Check;
 
 namespace {
-
-class SilentHost final : public vCSystemHost {
-public:
-    void RunStandardAlert(const char*, const char*) override { }
-};
 
 class ImageWidget final : public CCoWidget {
 public:
@@ -83,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
         return 0;
-    static SilentHost host;
+    static fuzzing::SilentHost host;
     SetSystemHost(&host);
     const u32 kind = data[0] % 6;
     const bool withImage = (data[1] & 1) != 0;

@@ -30,6 +30,7 @@
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
 #include "ResourceFileHarness.h"
+#include "WidgetHarness.h"
 
 namespace {
 
@@ -57,15 +58,10 @@ void Exercise(CWidget* widget)
     root.visible = 1;
     root.eventMask = 0x1FF;
     root.SetSize(64, 48, 0);
-    if (root.AddChild(widget, 0) != eSuccess) {
-        // A failing layout (an image widget that cannot have an image of
-        // its size) leaves the child in the list.
-        i32 index = root.GetChildIndex(widget);
-        if (index >= 0)
-            root.children.RemoveAt(index, 1);
-        delete widget;
+    // A failing layout: an image widget that cannot have an image of its
+    // size.
+    if (!fuzzing::AdoptOrDelete(root, widget))
         return;
-    }
     CImage target(64, 48);
     CIntRect all(0, 0, 64, 48);
     root.PreRenderTree(all, &target, 255);

@@ -78,7 +78,7 @@ eResult CAirBrushNew::LoadOwnSettings(vCStream* stream, i32 length)
     return r != eSuccess ? r : own_settings::ReadFlag(stream, length, start, &hold);
 }
 
-u32 CAirBrushNew::Spray(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
+u32 CAirBrushNew::SprayDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
 {
     *dirty = CIntRect {};
     if (!target || !target->cells)
@@ -120,21 +120,4 @@ u32 CAirBrushNew::Spray(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
         }
     }
     return 0;
-}
-
-u32 CAirBrushNew::PaintFirstDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
-{
-    spray_math::FollowHead(*this);
-    return Spray(canvas, target, dirty);
-}
-
-u32 CAirBrushNew::PaintNextDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
-{
-    spray_math::FollowHead(*this);
-    return Spray(canvas, target, dirty);
-}
-
-u32 CAirBrushNew::PaintLastDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
-{
-    return PaintNextDab(canvas, target, dirty);
 }

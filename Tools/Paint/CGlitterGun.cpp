@@ -79,7 +79,7 @@ i32 CGlitterGun::FlakeCount(f64 radius) const
     return i32(std::clamp<i64>(Nearest(f64(density) * M_PI * radius * radius / 16.0), 1, 1 << 20));
 }
 
-u32 CGlitterGun::Scatter(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
+u32 CGlitterGun::SprayDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
 {
     *dirty = CIntRect {};
     if (!target || !target->cells)
@@ -133,22 +133,4 @@ void CGlitterGun::DropFlake(CPaintCellNav* cells, const CIntRect& box, CIntRect 
             *cell = c;
         }
     }
-}
-
-u32 CGlitterGun::PaintFirstDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
-{
-    spray_math::FollowHead(*this);
-    return Scatter(canvas, target, dirty);
-}
-
-u32 CGlitterGun::PaintNextDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
-{
-    spray_math::FollowHead(*this);
-    return Scatter(canvas, target, dirty);
-}
-
-u32 CGlitterGun::PaintLastDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
-{
-    spray_math::FollowHead(*this);
-    return Scatter(canvas, target, dirty);
 }

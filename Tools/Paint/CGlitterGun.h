@@ -1,33 +1,25 @@
 #pragma once
 
-#include "Tools/Base/CToolBase.h"
+#include "Tools/Paint/CSprayTool.h"
 
 // The glitter tool: each dab scatters square flakes of the current colour,
 // each a little darker or lighter, over the disc of the dab around the head
 // centre. Flakes are opaque, fully glossy and raise the paint a little; the
 // stroke keeps scattering while the pen rests.
-class CGlitterGun final : public CToolBase {
+class CGlitterGun final : public CSprayTool {
 public:
     CGlitterGun();
 
     u32 ResetDefaults() override;
     f32 GetDabSize(f32 pressure) override;
-    void LoadBrush() override { }
     eResult SaveOwnSettings(vCStream* stream) override;
     eResult LoadOwnSettings(vCStream* stream, i32 length) override;
-    void RebuildTip() override { }
     f32 GetMinSize() override { return 5.0f; }
     f32 GetMaxSize() override { return 140.0f; }
-    f32 GetSpacing(f32 dabSize) override { return 0.0625f * dabSize + 1.0f; }
-    u32 PaintsWhenStill() override { return 1; }
-    u32 PaintFirstDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty) override;
-    u32 PaintNextDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty) override;
-    u32 PaintLastDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty) override;
-    void PaintCell(CPaintCell*, i32, const CFloatPoint*, f32, i32) override { }
 
-    // The flakes of one dab around the current head centre; dirty receives
-    // the box they may reach on the layer.
-    u32 Scatter(CCanvas* canvas, CDabTarget* target, CIntRect* dirty);
+    // The flakes of one dab; dirty receives the box they may reach on the
+    // layer.
+    u32 SprayDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty) override;
     // How many flakes a dab of radius r drops.
     i32 FlakeCount(f64 radius) const;
     // One flake: the cells of `flake` inside `box` take its colour, full

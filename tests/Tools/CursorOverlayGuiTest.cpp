@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <chrono>
 #include <cmath>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../Vorlik/Widgets/WindowShots.h"
@@ -16,50 +13,16 @@
 #include "Document/Render/CVL3Renderer.h"
 #include "Document/View/vCCursorOverlay.h"
 #include "Tools/Overlay/CVL2CursorManager.h"
-#include "Vorlik/App/CAppMac.h"
-#include "Vorlik/FileIO/vAppFolders.h"
-#include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
-#include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
-#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CMacWindow.h"
+#include "support/AppWindowTest.h"
 #include "support/ProbeTool.h"
-#include "support/ShellCommands.h"
 #include "support/document/RecordingBackbone.h"
 
 namespace {
 
 const char* const kTitle = "Cursor Overlay Window";
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-CWidget* Place(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
-{
-    CWidget* widget = new CWidget;
-    widget->SetPosition(x, y, 0);
-    widget->SetSize(w, h, 0);
-    widget->SetVisible(1, 0);
-    owner->AddChild(widget, 0);
-    return widget;
-}
 
 // A canvas view off the root's origin with a crayon-like tool 40 cells
 // wide at zoom 1: a ring of radius 18 pixels.
@@ -69,8 +32,8 @@ public:
     {
         auto* root = new CBackdrop;
         root->name.Set(kTitle);
-        CWidget* parent = Place(root, 60, 40, 500, 400);
-        view = Place(parent, 0, 0, 500, 400);
+        CWidget* parent = PlaceWidget(root, 60, 40, 500, 400);
+        view = PlaceWidget(parent, 0, 0, 500, 400);
         eResult result = renderer.SetupLights();
         backbone.renderer = &renderer;
         canvas.SetBackbone(&backbone);
@@ -103,44 +66,15 @@ public:
     CCanvas canvas;
 };
 
-class CursorOverlayWindow : public ::testing::Test {
+class CursorOverlayWindow : public AppWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
-        vPlatform::Install(&platform);
-        vInputRouter::Get().Reset();
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
         SetPressureBias(0.5f);
-        app = new OverlayApp;
-        ASSERT_EQ(app->Start(vCString("")), eSuccess);
-        platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
-        ASSERT_TRUE(PumpUntil([&] {
-            id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kTitle)
-                + " 2>/dev/null | head -n 1"));
-            return !id.empty();
-        }, 5000));
-        PumpUntil([] { return false; }, 300);
-    }
-    void TearDown() override
-    {
-        platform.StopHeartbeat();
-        delete app;
-        PumpUntil([] { return false; }, 50);
-        vInputRouter::Get().Reset();
-        vPlatform::Install(nullptr);
-    }
-    CBackdrop* Root() { return CAppBase::GetMainWindow()->GetRootWidget(); }
-    void MoveTo(CIntPoint rootPoint)
-    {
-        Root()->RootToScreen(rootPoint);
-        RunCommand("xdotool mousemove " + std::to_string(rootPoint.x) + " " + std::to_string(rootPoint.y)
-            + " >/dev/null 2>&1");
+        Open(app = new OverlayApp, kTitle);
     }
 
-    vPlatformGtk platform;
     OverlayApp* app { nullptr };
-    std::string id;
 };
 
 }
@@ -155,7 +89,7 @@ TEST_F(CursorOverlayWindow, HoveringDrawsTheRingAtThePointer)
                 && std::fabs(app->overlay.state.point.position.x - f32(inView.x)) < 0.01f
                 && std::fabs(app->overlay.state.point.position.y - f32(inView.y)) < 0.01f;
         }, 5000)) << "the outline never reached " << pointer.x << "," << pointer.y;
-        PumpUntil([] { return false; }, 200);
+        PumpFor(200);
         CBackdrop* root = Root();
         ASSERT_FLOAT_EQ(app->overlay.state.radius, 20.0f);
 

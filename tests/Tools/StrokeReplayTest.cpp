@@ -7,27 +7,9 @@
 #include "support/ProbeTool.h"
 #include "support/StrokePlayer.h"
 
-namespace {
-const char* const kFiles[] = { "line", "scurve", "reversal", "circle", "spiral", "tap", "still", "fast", "mouse",
-    "ramp", "tilt" };
-
-std::vector<u8> Cells(StrokeRig& rig)
-{
-    std::vector<u8> bytes;
-    for (i32 y = 0; y < rig.map.rect.bottom; ++y)
-        for (i32 x = 0; x < rig.map.rect.right; ++x) {
-            CPaintCell c = rig.CellAt(x, y);
-            const u8* b = reinterpret_cast<const u8*>(&c);
-            bytes.insert(bytes.end(), b, b + sizeof c);
-        }
-    return bytes;
-}
-
-}
-
 TEST(StrokeReplay, EveryFileReplaysTheSameCellsTwice)
 {
-    for (const char* name : kFiles) {
+    for (const char* name : kStrokeFiles) {
         StrokePlayer player;
         ASSERT_TRUE(player.Load(name)) << name << ": " << player.error;
         std::vector<u8> first;
@@ -39,7 +21,7 @@ TEST(StrokeReplay, EveryFileReplaysTheSameCellsTwice)
             ASSERT_EQ(player.Play(tool, *rig, clock), 0u) << name;
             EXPECT_EQ(tool.GetStrokeCount(), player.recording.strokeCount) << name;
             EXPECT_GT(tool.paintedCells, 0) << name;
-            std::vector<u8> cells = Cells(*rig);
+            std::vector<u8> cells = rig->CellBytes();
             if (run == 0)
                 first = cells;
             else

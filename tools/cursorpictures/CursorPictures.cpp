@@ -11,9 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <png.h>
 #include <string>
 #include <vector>
+
+#include "common/RgbaPng.h"
 
 namespace {
 
@@ -148,31 +149,6 @@ std::vector<uint8_t> Render(const Cursor& cursor)
     return pixels;
 }
 
-bool WritePng(const std::string& path, const std::vector<uint8_t>& pixels)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kSize; ++y)
-        png_write_row(png, const_cast<png_bytep>(&pixels[size_t(y) * kSize * 4]));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
-}
-
 // A small arrow head at `tip` pointing along (dx, dy).
 Triangle Head(Point tip, float dx, float dy)
 {
@@ -243,7 +219,7 @@ int main(int argc, char** argv)
     }
     for (const Cursor& cursor : Cursors()) {
         std::string path = std::string(argv[1]) + "/cursor" + std::to_string(cursor.id) + ".png";
-        if (!WritePng(path, Render(cursor))) {
+        if (!WriteRgbaPng(path.c_str(), Render(cursor), kSize, kSize)) {
             std::fprintf(stderr, "cursor_pictures: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -8,8 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <png.h>
 #include <vector>
+
+#include "common/RgbaPng.h"
 
 namespace {
 
@@ -107,33 +108,6 @@ std::vector<uint8_t> Draw()
     return pixels;
 }
 
-bool Write(const char* path, const std::vector<uint8_t>& pixels)
-{
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    // One filter and one compression level, so nothing depends on the
-    // library's heuristics.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kHeight; ++y)
-        png_write_row(png, const_cast<png_bytep>(&pixels[size_t(y) * kWidth * 4]));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
-}
-
 }
 
 int main(int argc, char** argv)
@@ -142,7 +116,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: splash_picture <out.png>\n");
         return 2;
     }
-    if (!Write(argv[1], Draw())) {
+    if (!WriteRgbaPng(argv[1], Draw(), kWidth, kHeight)) {
         std::fprintf(stderr, "splash_picture: cannot write %s\n", argv[1]);
         return 1;
     }

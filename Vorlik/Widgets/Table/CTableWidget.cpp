@@ -199,17 +199,13 @@ eResult CTableWidget::SetSelectedRowColour(const CPixel& value, u32 redraw)
 eResult CTableWidget::SetRowRenderer(const CTextRenderer& renderer, u32 redraw)
 {
     m_rowRenderer = renderer;
-    eResult result = RedrawAllCells();
-    Invalidate(redraw);
-    return result;
+    return RedrawAll(redraw);
 }
 
 eResult CTableWidget::SetSelectedRowRenderer(const CTextRenderer& renderer, u32 redraw)
 {
     m_selectedRenderer = renderer;
-    eResult result = RedrawAllCells();
-    Invalidate(redraw);
-    return result;
+    return RedrawAll(redraw);
 }
 
 eResult CTableWidget::SetGridLines(u32 flag, u32 redraw)
@@ -250,9 +246,7 @@ eResult CTableWidget::ShadowSetterDone(u32 redraw)
             Blit();
         return eSuccess;
     }
-    eResult result = RedrawAllCells();
-    Invalidate(redraw);
-    return result;
+    return RedrawAll(redraw);
 }
 
 eResult CTableWidget::SetShadowOffset(const CIntPoint& value, u32 redraw)
@@ -348,8 +342,7 @@ eResult CTableWidget::InsertRow(i32 index, u32 redraw)
         return eOutOfMemory;
     }
     if (IsRowVisible(index)) {
-        eResult result = RedrawAllCells();
-        Invalidate(redraw);
+        eResult result = RedrawAll(redraw);
         if (result != eSuccess)
             return result;
     }
@@ -497,10 +490,7 @@ eResult CTableWidget::AddColumn(i32 width, u32 isText, u32 redraw)
             m_rows[k]->RemoveCell(m_rows[k]->cells.count - 1, 0);
         return eOutOfMemory;
     }
-    eResult result = RebuildColumnImages();
-    if (result == eSuccess)
-        result = RedrawAllCells();
-    Invalidate(redraw);
+    eResult result = RebuildAndRedrawAll(redraw);
     if (result != eSuccess)
         return result;
     return SendTableMessage(eTableColumnsChanged, 0);
@@ -513,10 +503,7 @@ eResult CTableWidget::SetColumnWidth(i32 column, i32 width, u32 redraw)
     m_columns[column].width = width;
     for (i32 i = column + 1; i < m_columns.count; ++i)
         m_columns[i].x = i32(i64(m_columns[i - 1].x) + m_columns[i - 1].width);
-    eResult result = RebuildColumnImages();
-    if (result == eSuccess)
-        result = RedrawAllCells();
-    Invalidate(redraw);
+    eResult result = RebuildAndRedrawAll(redraw);
     if (result != eSuccess)
         return result;
     return SendTableMessage(eTableColumnsChanged, 0);
@@ -550,9 +537,7 @@ eResult CTableWidget::SetColumnKind(i32 column, u32 kind, u32 redraw)
     for (i32 r = 0; r < m_rows.count; ++r)
         FreeCellContent(m_rows[r], column, m_columns[column].kind);
     m_columns[column].kind = kind;
-    eResult result = RedrawAllCells();
-    Invalidate(redraw);
-    return result;
+    return RedrawAll(redraw);
 }
 
 u32 CTableWidget::GetColumnKind(i32 column) const
@@ -560,24 +545,22 @@ u32 CTableWidget::GetColumnKind(i32 column) const
     return ValidColumn(column) ? m_columns[column].kind : 0;
 }
 
-eResult CTableWidget::SetColumnFadeIn(i32 column, i32 pixels, u32 redraw)
+eResult CTableWidget::SetColumnSetting(i32 column, i32 CTableColumn::*setting, i32 value, u32 redraw)
 {
     if (!ValidColumn(column))
         return eBadParameter;
-    m_columns[column].fadeIn = pixels;
-    eResult result = RedrawAllCells();
-    Invalidate(redraw);
-    return result;
+    m_columns[column].*setting = value;
+    return RedrawAll(redraw);
+}
+
+eResult CTableWidget::SetColumnFadeIn(i32 column, i32 pixels, u32 redraw)
+{
+    return SetColumnSetting(column, &CTableColumn::fadeIn, pixels, redraw);
 }
 
 eResult CTableWidget::SetColumnFadeOut(i32 column, i32 pixels, u32 redraw)
 {
-    if (!ValidColumn(column))
-        return eBadParameter;
-    m_columns[column].fadeOut = pixels;
-    eResult result = RedrawAllCells();
-    Invalidate(redraw);
-    return result;
+    return SetColumnSetting(column, &CTableColumn::fadeOut, pixels, redraw);
 }
 
 i32 CTableWidget::GetColumnFadeIn(i32 column) const
@@ -592,12 +575,7 @@ i32 CTableWidget::GetColumnFadeOut(i32 column) const
 
 eResult CTableWidget::SetColumnJustification(i32 column, i32 justification, u32 redraw)
 {
-    if (!ValidColumn(column))
-        return eBadParameter;
-    m_columns[column].justification = justification;
-    eResult result = RedrawAllCells();
-    Invalidate(redraw);
-    return result;
+    return SetColumnSetting(column, &CTableColumn::justification, justification, redraw);
 }
 
 i32 CTableWidget::GetColumnJustification(i32 column) const
@@ -647,11 +625,7 @@ i32 CTableWidget::GetColumnAt(i32 x) const
 eResult CTableWidget::SetCellMargin(i32 margin, u32 redraw)
 {
     m_cellMargin = margin > 0 ? margin : 0;
-    eResult result = RebuildColumnImages();
-    if (result == eSuccess)
-        result = RedrawAllCells();
-    Invalidate(redraw);
-    return result;
+    return RebuildAndRedrawAll(redraw);
 }
 
 // ---- column images ----

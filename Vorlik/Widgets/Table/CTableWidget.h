@@ -245,6 +245,13 @@ private:
     i32 EffectiveWidth(i32 column) const;
     i32 Placement(i32 column) const;
     eResult RedrawAllCells();
+    // Every cell drawn again and the whole widget invalidated (blitted when
+    // `redraw`); the cells' result.
+    eResult RedrawAll(u32 redraw);
+    // The same after the column images are built again, unless that fails.
+    eResult RebuildAndRedrawAll(u32 redraw);
+    // One column's setting changed, then everything redrawn.
+    eResult SetColumnSetting(i32 column, i32 CTableColumn::*setting, i32 value, u32 redraw);
     void FreeCellContent(CTableRow* row, i32 column, u32 kind);
     CTableRow* NewRow();
     CIntRect RowBand(i32 row) const;

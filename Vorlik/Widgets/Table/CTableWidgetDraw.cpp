@@ -131,6 +131,22 @@ eResult CTableWidget::RedrawAllCells()
     return RenderCells(CIntRect(0, 0, GetWidth(), GetHeight()));
 }
 
+eResult CTableWidget::RedrawAll(u32 redraw)
+{
+    eResult result = RedrawAllCells();
+    Invalidate(redraw);
+    return result;
+}
+
+eResult CTableWidget::RebuildAndRedrawAll(u32 redraw)
+{
+    eResult result = RebuildColumnImages();
+    if (result == eSuccess)
+        result = RedrawAllCells();
+    Invalidate(redraw);
+    return result;
+}
+
 eResult CTableWidget::RenderCells(const CIntRect& requested)
 {
     if (requested.top == requested.bottom || requested.right <= requested.left || requested.top > requested.bottom)
@@ -413,8 +429,7 @@ eResult CTableWidget::SetRowHeight(i32 height, u32 redraw)
     const i64 wanted = std::min<i64>(ContentHeight() - GetHeight(), firstVisible * height);
     m_scrollY = Clamp32(std::max<i64>(wanted, 0));
     eResult result = RebuildColumnImages();
-    eResult drawn = RedrawAllCells();
-    Invalidate(redraw);
+    eResult drawn = RedrawAll(redraw);
     if (result == eSuccess)
         result = drawn;
     if (result != eSuccess)

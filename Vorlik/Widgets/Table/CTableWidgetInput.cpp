@@ -313,8 +313,7 @@ eResult CTableWidget::DeleteRow(i32 index, u32 redraw)
     if (m_scrollY > limit)
         result = ScrollTo(Clamp32(limit), 0);
     if (wasVisible) {
-        eResult drawn = RedrawAllCells();
-        Invalidate(redraw);
+        eResult drawn = RedrawAll(redraw);
         if (result == eSuccess)
             result = drawn;
     }
@@ -330,8 +329,7 @@ eResult CTableWidget::DeleteAllRows(u32 redraw)
     m_rows.RemoveAll();
     m_scrollY = 0;
     m_scrollX = 0;
-    eResult result = RedrawAllCells();
-    Invalidate(redraw);
+    eResult result = RedrawAll(redraw);
     if (result != eSuccess)
         return result;
     result = SendTableMessage(eTableRowsChanged, redraw);
@@ -344,22 +342,12 @@ eResult CTableWidget::DeleteAllRows(u32 redraw)
 
 eResult CTableWidget::SelectRow(i32 row, u32 redraw)
 {
+    if (!m_multiSelect)
+        return CTableWidget::SelectOnly(row, redraw);
     if (!ValidRow(row))
         return eBadParameter;
-    eResult first = eSuccess;
-    if (!m_multiSelect) {
-        for (i32 i = 0; i < m_rows.count; ++i) {
-            if (!m_rows[i]->selected)
-                continue;
-            m_rows[i]->selected = 0;
-            eResult result = RedrawRow(i, 0);
-            if (first == eSuccess)
-                first = result;
-        }
-    }
     m_rows[row]->selected = 1;
-    eResult result = RedrawRow(row, redraw);
-    return first != eSuccess ? first : result;
+    return RedrawRow(row, redraw);
 }
 
 eResult CTableWidget::SelectOnly(i32 row, u32 redraw)
@@ -536,9 +524,7 @@ eResult CTableWidget::SortByColumnWith(i32 column, CompareRowsFunc compare, void
     // The records are sorted by their addresses, whole pointers.
     RowSort sort { compare, context };
     SortElements(m_rows.data, m_rows.count, i32(sizeof(CTableRow*)), CompareRowPointers, &sort);
-    eResult result = RedrawAllCells();
-    Invalidate(redraw);
-    return result;
+    return RedrawAll(redraw);
 }
 
 i32 CTableWidget::CompareCellValues(const CTableRow* a, const CTableRow* b, void* context)

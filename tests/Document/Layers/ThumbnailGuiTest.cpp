@@ -1,47 +1,19 @@
 // A layer's thumbnail brought into an image widget of a real window: the
 // window under the X server shows exactly the thumbnail's pixels.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "../../Vorlik/Widgets/WindowShots.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
-#include "Vorlik/App/CAppMac.h"
-#include "Vorlik/FileIO/vAppFolders.h"
-#include "Vorlik/Platform/Backends/vPlatformGtk.h"
-#include "Vorlik/Platform/vInputRouter.h"
-#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
-#include "support/ShellCommands.h"
+#include "support/AppWindowTest.h"
 
 namespace {
 
 const char* const kTitle = "Layer Thumbnail Window";
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
 
 // An image widget off the root's origin, sized to the thumbnail of a
 // 480 × 360 layer painted with bands of half-covered colour.
@@ -79,32 +51,26 @@ public:
     CLayer layer;
 };
 
+class LayerThumbnailWindow : public AppWindowTest {
+protected:
+    void SetUp() override
+    {
+        CLayer::layersChanged = 0;
+        Open(app = new ThumbnailApp, kTitle);
+    }
+
+    ThumbnailApp* app { nullptr };
+};
+
 }
 
-TEST(LayerThumbnailWindow, TheWindowShowsTheThumbnail)
+TEST_F(LayerThumbnailWindow, TheWindowShowsTheThumbnail)
 {
-    ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
-    vPlatformGtk platform;
-    vPlatform::Install(&platform);
-    vInputRouter::Get().Reset();
-    SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-    CLayer::layersChanged = 0;
-    auto* app = new ThumbnailApp;
-    ASSERT_EQ(app->Start(vCString("")), eSuccess);
-    platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
-    std::string id;
-    ASSERT_TRUE(PumpUntil([&] {
-        id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kTitle)
-            + " 2>/dev/null | head -n 1"));
-        return !id.empty();
-    }, 5000));
-    PumpUntil([] { return false; }, 300);
-
     CLayerImageTarget target { app->thumb, 0, 0, {} };
     ASSERT_EQ(app->layer.UpdateImage(target), eSuccess);
     EXPECT_EQ(target.drawnRect, CIntRect(0, 0, 120, 90));
-    PumpUntil([] { return false; }, 300);
-    CBackdrop* root = CAppBase::GetMainWindow()->GetRootWidget();
+    PumpFor(300);
+    CBackdrop* root = Root();
     const CImage& shown = *app->layer.GetDisplayImage();
     i32 differing = 0;
     for (i32 y = 0; y < 90; ++y)
@@ -112,10 +78,4 @@ TEST(LayerThumbnailWindow, TheWindowShowsTheThumbnail)
             differing += root->offscreen.PixelRow(y + 20)[x + 30] != shown.PixelRow(y)[x];
     EXPECT_EQ(differing, 0) << "the root drew the thumbnail as it is";
     EXPECT_EQ(DifferingPixels(id, root->offscreen), 0);
-
-    platform.StopHeartbeat();
-    delete app;
-    PumpUntil([] { return false; }, 50);
-    vInputRouter::Get().Reset();
-    vPlatform::Install(nullptr);
 }

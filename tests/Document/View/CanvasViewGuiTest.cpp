@@ -1,21 +1,14 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
-#include "Vorlik/App/CAppMac.h"
-#include "Vorlik/FileIO/vAppFolders.h"
-#include "Vorlik/Platform/Backends/vPlatformGtk.h"
-#include "Vorlik/Platform/vInputRouter.h"
-#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CMacWindow.h"
+#include "support/AppWindowTest.h"
 #include "support/ShellCommands.h"
 #include "support/SyntheticPen.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
@@ -28,35 +21,6 @@ namespace {
 
 const char* const kTitle = "Canvas View Window";
 
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-CWidget* Place(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
-{
-    CWidget* widget = new CWidget;
-    widget->SetPosition(x, y, 0);
-    widget->SetSize(w, h, 0);
-    widget->SetVisible(1, 0);
-    owner->AddChild(widget, 0);
-    return widget;
-}
-
 // A window whose display widget sits off the root's origin, showing a
 // canvas painted by the round-dab tool.
 class CanvasApp final : public CApp {
@@ -65,8 +29,8 @@ public:
     {
         auto* root = new CBackdrop;
         root->name.Set(kTitle);
-        parent = Place(root, 60, 40, 500, 400);
-        view = Place(parent, 0, 0, 500, 400);
+        parent = PlaceWidget(root, 60, 40, 500, 400);
+        view = PlaceWidget(parent, 0, 0, 500, 400);
         canvas.SetBackbone(&backbone);
         eResult result = canvas.Init();
         if (result == eSuccess)
@@ -92,40 +56,15 @@ public:
     CCanvas canvas;
 };
 
-class CanvasWindow : public ::testing::Test {
+class CanvasWindow : public AppWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
-        vPlatform::Install(&platform);
-        vInputRouter::Get().Reset();
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new CanvasApp;
-        ASSERT_EQ(app->Start(vCString("")), eSuccess);
-        platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
-        ASSERT_TRUE(PumpUntil([&] {
-            id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kTitle)
-                + " 2>/dev/null | head -n 1"));
-            return !id.empty();
-        }, 5000));
-        PumpUntil([] { return false; }, 300);
-    }
+    void SetUp() override { Open(app = new CanvasApp, kTitle); }
     void TearDown() override
     {
         RunCommand("xdotool mouseup 1 >/dev/null 2>&1");
-        platform.StopHeartbeat();
-        delete app;
-        PumpUntil([] { return false; }, 50);
-        vInputRouter::Get().Reset();
-        vPlatform::Install(nullptr);
+        AppWindowTest::TearDown();
     }
 
-    // A root point on the screen.
-    CIntPoint OnScreen(CIntPoint rootPoint)
-    {
-        CAppBase::GetMainWindow()->GetRootWidget()->RootToScreen(rootPoint);
-        return rootPoint;
-    }
     CPaintCell CellUnder(CIntPoint rootPoint)
     {
         CIntPoint local = rootPoint;
@@ -138,9 +77,7 @@ protected:
         return c ? *c : CPaintCell {};
     }
 
-    vPlatformGtk platform;
     CanvasApp* app { nullptr };
-    std::string id;
 };
 
 }
@@ -153,9 +90,8 @@ TEST_F(CanvasWindow, ADragPaintsWhereThePointerWent)
     std::vector<CIntPoint> path;
     for (i32 i = 0; i <= 8; ++i)
         path.push_back(CIntPoint(200 + 20 * i, 200 + 10 * i));
-    CIntPoint start = OnScreen(path[0]);
-    RunCommand("xdotool mousemove " + std::to_string(start.x) + " " + std::to_string(start.y) + " >/dev/null 2>&1");
-    PumpUntil([] { return false; }, 200);
+    MoveTo(path[0]);
+    PumpFor(200);
     std::string script = "(xdotool mousedown 1";
     for (const CIntPoint& p : path) {
         CIntPoint s = OnScreen(p);

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Tools/Base/CToolBase.h"
+#include "Tools/ToolRegistry.h"
 #include "Vorlik/Core/vCMemFile.h"
+#include "support/StrokePlayer.h"
 
 namespace paint_test {
 
@@ -53,6 +59,53 @@ inline void SetHeads(CToolBase& tool, f32 previousPressure, f32 currentPressure,
     tool.currentHead.grainLow = curLow;
     tool.currentHead.grainHigh = curHigh;
     tool.dabKind = kind;
+}
+
+// Plays every recorded stroke file with each tool twice, each run over a
+// fresh rig that `fill` prepares: the first run changes the prepared cells,
+// the second paints the same cells as the first.
+inline void ExpectEveryReplayRepeats(const std::vector<i32>& tools, const std::function<void(StrokeRig&)>& fill)
+{
+    for (i32 id : tools)
+        for (const char* name : kStrokeFiles) {
+            StrokePlayer player;
+            ASSERT_TRUE(player.Load(name)) << name << ": " << player.error;
+            std::vector<u8> first;
+            for (int run = 0; run < 2; ++run) {
+                ManualClock clock;
+                auto rig = player.MakeRig();
+                fill(*rig);
+                std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(id)));
+                ASSERT_TRUE(tool) << id;
+                ASSERT_EQ(player.Play(*tool, *rig, clock), 0u) << id << " " << name;
+                std::vector<u8> cells = rig->CellBytes();
+                if (run == 0) {
+                    first = cells;
+                    StrokeRig blank(rig->map.rect.right, rig->map.rect.bottom);
+                    fill(blank);
+                    EXPECT_FALSE(cells == blank.CellBytes()) << id << " " << name;
+                } else {
+                    EXPECT_TRUE(cells == first) << id << " " << name;
+                }
+            }
+        }
+}
+
+// A contact sheet: tiles of kSheetTile × kSheetTile RGB pixels.
+constexpr i32 kSheetTile = 256;
+
+// The rig's cells as RGB over white into the sheet's tile at (column, row).
+inline void DrawSheetTile(StrokeRig& rig, std::vector<u8>& sheet, i32 sheetWidth, i32 column, i32 row)
+{
+    for (i32 y = 0; y < kSheetTile && y < rig.map.rect.bottom; ++y)
+        for (i32 x = 0; x < kSheetTile && x < rig.map.rect.right; ++x) {
+            CPaintCell c = rig.CellAt(x, y);
+            u32 a = PixelAlpha(c.colour);
+            u8* out = &sheet[(size_t(row * kSheetTile + y) * sheetWidth + size_t(column * kSheetTile + x)) * 3];
+            out[0] = u8((PixelRed(c.colour) * a + 255 * (255 - a)) / 255);
+            out[1] = u8((PixelGreen(c.colour) * a + 255 * (255 - a)) / 255);
+            out[2] = u8((PixelBlue(c.colour) * a + 255 * (255 - a)) / 255);
+        }
 }
 
 }

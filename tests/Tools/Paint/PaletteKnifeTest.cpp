@@ -49,18 +49,6 @@ void FillLoads(CToolBase& tool, u32 colour, u32 amount)
         }
 }
 
-std::vector<u8> Cells(StrokeRig& rig)
-{
-    std::vector<u8> bytes;
-    for (i32 y = 0; y < rig.map.rect.bottom; ++y)
-        for (i32 x = 0; x < rig.map.rect.right; ++x) {
-            CPaintCell c = rig.CellAt(x, y);
-            const u8* b = reinterpret_cast<const u8*>(&c);
-            bytes.insert(bytes.end(), b, b + sizeof c);
-        }
-    return bytes;
-}
-
 void SetCell(StrokeRig& rig, i32 x, i32 y, const CPaintCell& value)
 {
     rig.cells.MoveTo(x, y);
@@ -478,7 +466,7 @@ TEST(PaletteKnife, KnifeAndSmudgePaintTheSameCells)
                 static_cast<CToolBase*>(MakeTool(which == 0 ? kToolPaletteKnife : kToolSmudge)));
             ManualClock clock;
             ASSERT_EQ(player.Play(*tool, *rig, clock), 0u) << name;
-            painted[which] = Cells(*rig);
+            painted[which] = rig->CellBytes();
         }
         EXPECT_TRUE(painted[0] == painted[1]) << name;
     }

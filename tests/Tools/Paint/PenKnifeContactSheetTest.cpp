@@ -6,52 +6,32 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 
+#include "PaintTestSupport.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/Paint/CPenNew.h"
-#include "Tools/ToolRegistry.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
-#include "support/StrokePlayer.h"
 #include "support/WholeFiles.h"
 #include "support/document/RecordingBackbone.h"
 
 namespace {
-const char* const kFiles[] = { "line", "scurve", "reversal", "circle", "spiral", "tap", "still", "fast", "mouse",
-    "ramp", "tilt" };
-constexpr i32 kTile = 256;
-
 void Stripes(StrokeRig& rig)
 {
-    for (i32 y = 0; y < rig.map.rect.bottom; ++y) {
-        rig.cells.MoveTo(0, y);
-        for (i32 x = 0; x < rig.map.rect.right; ++x) {
-            CPaintCell* c = rig.cells.NextCell(false);
-            bool wet = (x / 24) % 2 == 0;
-            CPaintCell v {};
-            v.colour = wet ? 0xFFE0B020u : 0xFFA0C0E0u;
-            v.thickness = u16(wet ? 2500 : 40);
-            v.wetness = u16(wet ? 65535 : 0);
-            v.gloss = 120;
-            *c = v;
-        }
-    }
+    rig.Fill([](i32 x, i32) {
+        bool wet = (x / 24) % 2 == 0;
+        CPaintCell v {};
+        v.colour = wet ? 0xFFE0B020u : 0xFFA0C0E0u;
+        v.thickness = u16(wet ? 2500 : 40);
+        v.wetness = u16(wet ? 65535 : 0);
+        v.gloss = 120;
+        return v;
+    });
+}
 }
 
-void DrawTile(StrokeRig& rig, std::vector<u8>& sheet, i32 sheetWidth, i32 column, i32 row)
-{
-    for (i32 y = 0; y < kTile && y < rig.map.rect.bottom; ++y)
-        for (i32 x = 0; x < kTile && x < rig.map.rect.right; ++x) {
-            CPaintCell c = rig.CellAt(x, y);
-            u32 a = PixelAlpha(c.colour);
-            u8* out = &sheet[(size_t(row * kTile + y) * sheetWidth + size_t(column * kTile + x)) * 3];
-            out[0] = u8((PixelRed(c.colour) * a + 255 * (255 - a)) / 255);
-            out[1] = u8((PixelGreen(c.colour) * a + 255 * (255 - a)) / 255);
-            out[2] = u8((PixelBlue(c.colour) * a + 255 * (255 - a)) / 255);
-        }
-}
-}
+using paint_test::DrawSheetTile;
+using paint_test::kSheetTile;
 
 TEST(PenKnifeContactSheet, PenAndKnifeOverEveryStroke)
 {
@@ -69,14 +49,14 @@ TEST(PenKnifeContactSheet, PenAndKnifeOverEveryStroke)
     // The last row is the untouched stripes, for comparison.
     const Row rows[] = { { kToolPen, 0, 0.3f }, { kToolPen, 1, 0.3f }, { kToolPaletteKnife, 0, 0.5f },
         { kToolPaletteKnife, 1, 0.5f }, { 0, 0, 0.0f } };
-    const i32 columns = i32(std::size(kFiles));
-    const i32 height = i32(std::size(rows)) * kTile;
-    const i32 width = columns * kTile;
+    const i32 columns = i32(std::size(kStrokeFiles));
+    const i32 height = i32(std::size(rows)) * kSheetTile;
+    const i32 width = columns * kSheetTile;
     std::vector<u8> sheet(size_t(width) * height * 3, 255);
     for (i32 r = 0; r < i32(std::size(rows)); ++r)
         for (i32 column = 0; column < columns; ++column) {
             StrokePlayer player;
-            ASSERT_TRUE(player.Load(kFiles[column])) << player.error;
+            ASSERT_TRUE(player.Load(kStrokeFiles[column])) << player.error;
             auto rig = player.MakeRig();
             Stripes(*rig);
             if (rows[r].id != 0) {
@@ -86,7 +66,7 @@ TEST(PenKnifeContactSheet, PenAndKnifeOverEveryStroke)
                 ManualClock clock;
                 ASSERT_EQ(player.Play(*tool, *rig, clock), 0u);
             }
-            DrawTile(*rig, sheet, width, column, r);
+            DrawSheetTile(*rig, sheet, width, column, r);
         }
     SetToolBackbone(nullptr);
 
@@ -103,21 +83,14 @@ TEST(PenKnifeContactSheet, PenAndKnifeOverEveryStroke)
         "    print(' '.join(str(int((np.abs(a[r*t:(r+1)*t, c*t:(c+1)*t] - a[(rows-1)*t:, c*t:(c+1)*t]).sum(axis=2) > 6)"
         ".sum())) for c in range(cols)))\n",
         { raw, png, std::to_string(width), std::to_string(height) });
-    std::vector<std::vector<long>> changed;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        changed.emplace_back();
-        for (long n; words >> n;)
-            changed.back().push_back(n);
-    }
+    std::vector<std::vector<double>> changed = paint_test::Rows(out);
     ASSERT_EQ(changed.size(), std::size(rows) - 1) << out;
     for (size_t r = 0; r < changed.size(); ++r)
         for (i32 c = 0; c < columns; ++c) {
             // A knife held still moves paint within one stripe, which a
             // sheet of colours cannot show.
-            if (rows[r].id == kToolPaletteKnife && std::string(kFiles[c]) == "still")
+            if (rows[r].id == kToolPaletteKnife && std::string(kStrokeFiles[c]) == "still")
                 continue;
-            EXPECT_GT(changed[r][size_t(c)], 20) << "row " << r << " " << kFiles[c];
+            EXPECT_GT(changed[r][size_t(c)], 20) << "row " << r << " " << kStrokeFiles[c];
         }
 }

@@ -38,18 +38,6 @@ public:
     }
 };
 
-std::vector<u8> Cells(StrokeRig& rig)
-{
-    std::vector<u8> bytes;
-    for (i32 y = 0; y < kSide; ++y)
-        for (i32 x = 0; x < kSide; ++x) {
-            CPaintCell c = rig.CellAt(x, y);
-            const u8* b = reinterpret_cast<const u8*>(&c);
-            bytes.insert(bytes.end(), b, b + sizeof c);
-        }
-    return bytes;
-}
-
 CStrokePoint Pen(f32 x, f32 y, f32 pressure)
 {
     CStrokePoint p;
@@ -130,7 +118,7 @@ TEST_F(SprayUndoTest, UndoRestoresEveryCellAndRedoRepeatsTheStroke)
         canvas.SetSize(kSide, kSide);
         std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(id)));
         tool->SetSize(0.15f);
-        std::vector<u8> before = Cells(rig);
+        std::vector<u8> before = rig.CellBytes();
 
         ManualClock clock;
         store.SetPendingHeader(eUndoPaint, 0);
@@ -144,13 +132,13 @@ TEST_F(SprayUndoTest, UndoRestoresEveryCellAndRedoRepeatsTheStroke)
         }
         ASSERT_EQ(tool->EndStroke(&canvas, &rig.context, &p), 0u) << id;
         ASSERT_EQ(store.Commit(), eSuccess);
-        std::vector<u8> after = Cells(rig);
+        std::vector<u8> after = rig.CellBytes();
         ASSERT_GT(canvas.saves, 0) << id;
         ASSERT_FALSE(after == before) << id;
 
         ASSERT_EQ(Swap(store, rig, 1), eSuccess) << id;
-        EXPECT_TRUE(Cells(rig) == before) << id;
+        EXPECT_TRUE(rig.CellBytes() == before) << id;
         ASSERT_EQ(Swap(store, rig, 0), eSuccess) << id;
-        EXPECT_TRUE(Cells(rig) == after) << id;
+        EXPECT_TRUE(rig.CellBytes() == after) << id;
     }
 }

@@ -2,24 +2,16 @@
 // the window shows the pencil's sample stroke where the widget's image is
 // opaque and the window's own ground where it is clear.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "Document/Canvas/CProxyCanvas.h"
 #include "Document/Render/CVL3Renderer.h"
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
-#include "Vorlik/App/CAppMac.h"
-#include "Vorlik/FileIO/vAppFolders.h"
-#include "Vorlik/Platform/Backends/vPlatformGtk.h"
-#include "Vorlik/Platform/vInputRouter.h"
-#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
+#include "support/AppWindowTest.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
@@ -30,25 +22,6 @@ namespace {
 
 const char* const kTitle = "Preview Canvas Window";
 constexpr i32 kX = 40, kY = 30, kW = 90, kH = 130;
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
 
 // A window with one preview widget whose image is opaque on its left half
 // and clear on its right.
@@ -94,36 +67,11 @@ public:
     std::unique_ptr<CToolBase> pencil;
 };
 
-class PreviewWindow : public ::testing::Test {
+class PreviewWindow : public AppWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
-        vPlatform::Install(&platform);
-        vInputRouter::Get().Reset();
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new PreviewApp;
-        ASSERT_EQ(app->Start(vCString("")), eSuccess);
-        platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
-        ASSERT_TRUE(PumpUntil([&] {
-            id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kTitle)
-                + " 2>/dev/null | head -n 1"));
-            return !id.empty();
-        }, 5000));
-        PumpUntil([] { return false; }, 300);
-    }
-    void TearDown() override
-    {
-        platform.StopHeartbeat();
-        delete app;
-        PumpUntil([] { return false; }, 50);
-        vInputRouter::Get().Reset();
-        vPlatform::Install(nullptr);
-    }
+    void SetUp() override { Open(app = new PreviewApp, kTitle); }
 
-    vPlatformGtk platform;
     PreviewApp* app { nullptr };
-    std::string id;
 };
 
 }
@@ -133,7 +81,7 @@ TEST_F(PreviewWindow, TheStrokeShowsThroughTheWidgetsImageOnly)
     SKIP_IF_MISSING(MissingTool("import"));
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
     ASSERT_EQ(app->canvas.DrawToolPreview(1), eSuccess);
-    PumpUntil([] { return false; }, 400);
+    PumpFor(400);
     TempFolder folder;
     std::string shot = folder.Path("shot.png");
     std::string raw = folder.Path("display.raw");

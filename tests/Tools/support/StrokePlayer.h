@@ -9,6 +9,10 @@
 #include "support/ManualClock.h"
 #include "support/document/StrokeRig.h"
 
+// The name of every recording in tests/data/strokes.
+inline constexpr const char* kStrokeFiles[] = { "line", "scurve", "reversal", "circle", "spiral", "tap", "still",
+    "fast", "mouse", "ramp", "tilt" };
+
 // Replays recorded strokes into a tool as the canvas's stroke loop drives
 // it: hovers to PrepareStroke, a touch to BeginStroke, samples to
 // ContinueStroke with the filter on, the lift to EndStroke, the clock set

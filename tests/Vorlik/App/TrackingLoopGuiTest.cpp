@@ -1,51 +1,18 @@
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Vorlik/App/CAppMac.h"
-#include "Vorlik/FileIO/vAppFolders.h"
-#include "Vorlik/Platform/Backends/vPlatformGtk.h"
-#include "Vorlik/Platform/vInputRouter.h"
-#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CCoWidget.h"
-#include "Vorlik/Widgets/CMacWindow.h"
-#include "support/ShellCommands.h"
+#include "support/AppWindowTest.h"
 #include "support/Oracles.h"
 
 namespace {
 
 const char* const kTitle = "Tracking Loop Window";
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-int Field(const std::string& report, const std::string& name)
-{
-    size_t at = report.find(name + ":");
-    return at == std::string::npos ? -1 : atoi(report.c_str() + at + name.size() + 1);
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
 
 // A window of one tile whose button press holds a loop that calls Yield
 // until the button is up, as a control's drag does.
@@ -105,39 +72,16 @@ public:
     std::vector<std::string> events;
 };
 
-class RealWindow : public ::testing::Test {
+class RealWindow : public AppWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
-        vPlatform::Install(&platform);
-        vInputRouter::Get().Reset();
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new LoopApp;
-        ASSERT_EQ(app->Start(vCString("")), eSuccess);
-        platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
-        auto* window = static_cast<CMacWindow*>(CAppBase::GetMainWindow());
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(PumpUntil([&] {
-            id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kTitle)
-                + " 2>/dev/null | head -n 1"));
-            return !id.empty();
-        }, 5000));
-        PumpUntil([] { return false; }, 200);
-    }
+    void SetUp() override { Open(app = new LoopApp, kTitle, 200); }
     void TearDown() override
     {
         RunCommand("xdotool mouseup 1 keyup F8 >/dev/null 2>&1");
-        platform.StopHeartbeat();
-        delete app;
-        PumpUntil([] { return false; }, 50);
-        vInputRouter::Get().Reset();
-        vPlatform::Install(nullptr);
+        AppWindowTest::TearDown();
     }
 
-    vPlatformGtk platform;
     LoopApp* app { nullptr };
-    std::string id;
 };
 
 }
@@ -147,7 +91,7 @@ protected:
 TEST_F(RealWindow, YieldLoopEndsAtTheReleaseAndItsEventsFollow)
 {
     RunCommand("xdotool mousemove 420 350 >/dev/null 2>&1");
-    ASSERT_TRUE(PumpUntil([] { return false; }, 200) || true);
+    PumpFor(200);
     app->events.clear();
     RunCommand("(xdotool mousedown 1 sleep 0.4 mousemove 440 360 sleep 0.1 mouseup 1) >/dev/null 2>&1 &");
     ASSERT_TRUE(PumpUntil([&] {
@@ -167,16 +111,16 @@ TEST_F(RealWindow, YieldLoopEndsAtTheReleaseAndItsEventsFollow)
 TEST_F(RealWindow, UnhandledF8TakesEightyPercentOfTheScreen)
 {
     RunCommand("xdotool windowfocus --sync " + id + " >/dev/null 2>&1");
-    PumpUntil([] { return false; }, 100);
+    PumpFor(100);
     RunCommand("xdotool key F8 >/dev/null 2>&1");
     std::string info;
     EXPECT_TRUE(PumpUntil([&] {
         info = RunCommand("xwininfo -id " + id);
-        return Field(info, "Width") == 1024 && Field(info, "Height") == 819;
+        return XwininfoField(info, "Width") == 1024 && XwininfoField(info, "Height") == 819;
     }, 5000)) << info;
-    EXPECT_EQ(Field(info, "Absolute upper-left X"), 128) << info;
-    EXPECT_EQ(Field(info, "Absolute upper-left Y"), 102) << info;
-    CBackdrop* root = CAppBase::GetMainWindow()->GetRootWidget();
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), 128) << info;
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left Y"), 102) << info;
+    CBackdrop* root = Root();
     EXPECT_EQ(root->GetWidth(), 1024);
     EXPECT_EQ(root->GetHeight(), 819);
 }
@@ -202,7 +146,7 @@ TEST_F(RealWindow, ClipboardRoundTripWithXclip)
     remove(seen.c_str());
 
     RunCommand("printf 'from xclip \\303\\251' | xclip -i -selection clipboard -loops 1 >/dev/null 2>&1 &");
-    PumpUntil([] { return false; }, 300);
+    PumpFor(300);
     vCString back;
     ASSERT_EQ(app->GetTextFromClipboard(back), eSuccess);
     vCString expected;

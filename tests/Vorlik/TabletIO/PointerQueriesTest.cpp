@@ -4,7 +4,7 @@
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/TabletIO/PointerQueries.h"
-#include "Vorlik/Core/vCAppServices.h"
+#include "support/QuietAppServices.h"
 
 namespace {
 
@@ -16,21 +16,11 @@ struct Counting : vInputSink {
 
 // An application that answers only the button query; installed for its
 // lifetime.
-struct LeftButtonApp : vCAppServices {
+struct LeftButtonApp : QuietAppServices {
     LeftButtonApp() { SetAppServices(this); }
     ~LeftButtonApp() override { SetAppServices(nullptr); }
     u32 left = 0;
     u32 IsLButtonDown() const override { return left; }
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
 };
 
 }

@@ -5,16 +5,16 @@
 #include <set>
 
 #include "support/document/StrokePlayer.h"
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/TabletIO/CTabletState.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
+#include "support/QuietAppServices.h"
 
 // Stands in for the application while a modal pointer loop runs: every
 // Yield takes the next recorded sample, as the platform would deliver it,
 // into the pointer state and the held-button state. Positions are root
 // coordinates; the test root's screen is its own coordinates. Installs
 // itself as the application for its lifetime.
-class ScriptedPointer final : public vCAppServices {
+class ScriptedPointer final : public QuietAppServices {
 public:
     ScriptedPointer()
         : m_previous(GetAppServices())
@@ -58,16 +58,6 @@ public:
         }
     }
 
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
     bool HasMainWindow() const override { return true; }
 
     CIntPoint GetMousePosition() const override { return mouse; }

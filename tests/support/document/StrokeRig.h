@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,31 @@ struct StrokeRig {
         reader.MoveTo(x, y);
         const CPaintCell* c = reader.NextCell(true);
         return c ? *c : CPaintCell {};
+    }
+
+    // Sets every cell to what `cell` answers for its place.
+    void Fill(const std::function<CPaintCell(i32 x, i32 y)>& cell)
+    {
+        for (i32 y = 0; y < map.rect.bottom; ++y) {
+            cells.MoveTo(0, y);
+            for (i32 x = 0; x < map.rect.right; ++x) {
+                CPaintCell* c = cells.NextCell(false);
+                if (c)
+                    *c = cell(x, y);
+            }
+        }
+    }
+
+    // Every cell's bytes, row by row, for comparing two runs cell for cell.
+    std::vector<u8> CellBytes()
+    {
+        std::vector<u8> bytes;
+        for (i32 y = 0; y < map.rect.bottom; ++y)
+            for (i32 x = 0; x < map.rect.right; ++x) {
+                CPaintCell c = CellAt(x, y);
+                const u8* b = reinterpret_cast<const u8*>(&c);
+                bytes.insert(bytes.end(), b, b + sizeof c);
+            }
+        return bytes;
     }
 };

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/FakeSystemHost.h"
+#include "support/QuietAppServices.h"
 #include "support/widgets/TestRootWidget.h"
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/Kinds/CDebugInfoInspector.h"
 #include "Vorlik/Widgets/Kinds/CDebugInfoWidget.h"
@@ -15,7 +15,7 @@ namespace {
 
 // Key and button state as a test sets it; the button goes up after a number
 // of queries.
-class KeyedApp final : public vCAppServices {
+class KeyedApp final : public QuietAppServices {
 public:
     KeyedApp()
         : m_previous(GetAppServices())
@@ -33,16 +33,7 @@ public:
     // How many more button queries answer "down".
     mutable int downQueries { 0 };
 
-    u32 GetSystemCursorVisible() const override { return 1; }
     u32 GetHeartbeatEnabled() const override { return heartbeat; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
     u32 IsCommandDown() const override { return command; }
     u32 IsShiftDown() const override { return shift; }
     u32 IsOptionDown() const override { return option; }

@@ -4,16 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Imaging/Images/CImage.h"
-#include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
 #include "Vorlik/Platform/vInputRouter.h"
-#include "Vorlik/Text/CTextRenderer.h"
-#include "Vorlik/Text/vCFont.h"
-#include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/Kinds/CDebugInfoWidget.h"
@@ -21,6 +15,7 @@
 #include "support/FakeSystemHost.h"
 #include "support/GuiDriving.h"
 #include "support/Oracles.h"
+#include "support/RealWindowTest.h"
 #include "support/ShellCommands.h"
 
 // The widget inspector in a real window: xdotool holds Ctrl+Shift+Alt and
@@ -29,34 +24,17 @@
 
 namespace {
 
-constexpr const char* kDejaVuFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr i32 kWidth = 640;
 constexpr i32 kHeight = 480;
 const CIntPoint kOrigin(100, 100);
 
 // Keys, buttons and the pointer as the window's input recorded them.
-class WindowApp final : public vCAppServices {
+class WindowApp final : public FontPoolApp {
 public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
-    bool HasMainWindow() const override { return true; }
     u32 IsShiftDown() const override { return Held(kModShift); }
     u32 IsCommandDown() const override { return Held(kModCommand); }
     u32 IsOptionDown() const override { return Held(kModOption); }
     u32 IsLButtonDown() const override { return vInputRouter::Get().State().IsLButtonDown(); }
-    CResourcePool* GetResourcePool(i32 index) override
-    {
-        return index >= 0 && index < kResourcePoolCount ? &pools[index] : nullptr;
-    }
-    CResourcePool pools[kResourcePoolCount];
     // The modifiers of the last event routed: the release that ends the
     // flash is only queued while the flash pumps the loop.
     u32 routedModifiers { 0 };
@@ -128,20 +106,13 @@ std::string Utf8(const vCString& s)
     return out;
 }
 
-class InspectorWindow : public ::testing::Test {
+class InspectorWindow : public RealWindowTest {
 protected:
     void SetUp() override
     {
         SKIP_IF_MISSING(std::filesystem::exists(kDejaVuFile) ? "" : "fonts-dejavu-core");
         SKIP_IF_MISSING(MissingTool("xdotool"));
-        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
-        vInputRouter::Get().Reset();
-        m_previous = GetAppServices();
-        SetAppServices(&m_app);
-        vPlatform::Install(&m_platform);
-        ASSERT_EQ(InitFontLibrary(), eSuccess);
-        ASSERT_EQ(vCFont::CreateFromFile(vCString(kDejaVuFile), vCString("Helvetica"), 1), eSuccess);
-        CTextRenderer::SetGamma(1.3f);
+        ASSERT_NO_FATAL_FAILURE(InstallApp(m_app, "Helvetica"));
 
         m_root.visible = 1;
         m_root.eventMask = 0x1FF;
@@ -158,29 +129,14 @@ protected:
         m_pane->axisY.size = 80;
         ASSERT_EQ(m_root.AddChild(m_pane, 0), eSuccess);
 
-        ASSERT_TRUE(m_window.Create(kWidth, kHeight, false));
-        m_window.SetSink(&m_sink);
-        m_window.SetContentRect(CIntRect(kOrigin.x, kOrigin.y, kOrigin.x + kWidth, kOrigin.y + kHeight));
-        m_window.SetVisible(true);
-        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(m_window.GetContentWidget()) != 0; }));
-        m_sink.Show();
-        m_xid = XidOf(GTK_WIDGET(m_window.GetGtkWindow()));
-        ASSERT_TRUE(RunTool({ "xdotool", "windowfocus", "--sync", m_xid }));
-        PumpFor(100);
+        ShowWindow(m_window, m_sink, CIntRect(kOrigin.x, kOrigin.y, kOrigin.x + kWidth, kOrigin.y + kHeight),
+            [&] { m_sink.Show(); });
     }
 
     void TearDown() override
     {
         RunTool({ "xdotool", "keyup", "ctrl", "shift", "alt" });
-        m_window.Destroy();
-        PumpFor(50);
-        m_root.DeleteAllChildren(0);
-        CWidget::FreeDeferredWidgets();
-        m_app.pools[kFontPool].RemoveAll();
-        DoneFontLibrary();
-        vPlatform::Install(nullptr);
-        SetAppServices(m_previous);
-        vInputRouter::Get().Reset();
+        TakeDown(m_window, m_root, m_app);
     }
 
     void Click(CIntPoint at)
@@ -200,15 +156,12 @@ protected:
         return field ? Utf8(static_cast<CTxWidget*>(field)->GetText()) : "";
     }
 
-    vCAppServices* m_previous { nullptr };
     FakeSystemHost m_alerts;
     WindowApp m_app;
-    vPlatformGtk m_platform;
     CBackdrop m_root;
     CCoWidget* m_pane { nullptr };
     vWindowGtk m_window;
     InspectingSink m_sink { m_app, m_root, m_window };
-    std::string m_xid;
 };
 
 }

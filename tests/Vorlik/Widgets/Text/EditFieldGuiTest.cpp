@@ -4,21 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Imaging/Images/CImage.h"
-#include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
 #include "Vorlik/Platform/vInputRouter.h"
-#include "Vorlik/Text/CTextRenderer.h"
-#include "Vorlik/Text/vCFont.h"
-#include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
 #include "Vorlik/Widgets/Text/TextClipboard.h"
 #include "support/GuiDriving.h"
 #include "support/Oracles.h"
+#include "support/RealWindowTest.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -28,29 +23,13 @@
 
 namespace {
 
-constexpr const char* kDejaVuFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The application as the field sees it: modifiers from the window's last
 // key, the platform's clipboard, and its broadcasts recorded.
-class WindowApp final : public vCAppServices {
+class WindowApp final : public FontPoolApp {
 public:
-    u32 GetSystemCursorVisible() const override { return 1; }
-    u32 GetHeartbeatEnabled() const override { return 1; }
-    void HideAllCursors() override { }
-    void HideSystemCursor() override { }
-    void UseSystemCursor() override { }
-    void HideWidgetCursor() override { }
-    void ShowWidgetCursor() override { }
-    u32 IsWidgetCursorShown() override { return 0; }
-    void Enable() override { }
-    void Disable() override { }
-    bool HasMainWindow() const override { return true; }
     u32 IsShiftDown() const override { return (modifiers & kModShift) != 0; }
     u32 IsCommandDown() const override { return (modifiers & kModCommand) != 0; }
-    CResourcePool* GetResourcePool(i32 index) override
-    {
-        return index >= 0 && index < kResourcePoolCount ? &pools[index] : nullptr;
-    }
     eResult CopyTextToClipboard(const vCString& text) override { return CopyTextToPlatformClipboard(text); }
     eResult GetTextFromClipboard(vCString& text) override { return GetTextFromPlatformClipboard(text); }
     u32 SendMessage(u32 messageID, vCCmdTarget*, i64) override
@@ -61,7 +40,6 @@ public:
 
     u32 modifiers { 0 };
     std::vector<u32> messages;
-    CResourcePool pools[kResourcePoolCount];
 };
 
 // Routes the window's keys into the tree and shows the tree again.
@@ -113,21 +91,14 @@ private:
     vWindowGtk& m_window;
 };
 
-class EditFieldWindow : public ::testing::Test {
+class EditFieldWindow : public RealWindowTest {
 protected:
     void SetUp() override
     {
         SKIP_IF_MISSING(std::filesystem::exists(kDejaVuFile) ? "" : "fonts-dejavu-core");
         SKIP_IF_MISSING(MissingTool("xdotool"));
         SKIP_IF_MISSING(MissingTool("xclip"));
-        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
-        vInputRouter::Get().Reset();
-        m_previous = GetAppServices();
-        SetAppServices(&m_app);
-        vPlatform::Install(&m_platform);
-        ASSERT_EQ(InitFontLibrary(), eSuccess);
-        ASSERT_EQ(vCFont::CreateFromFile(vCString(kDejaVuFile), vCString("DejaVu"), 1), eSuccess);
-        CTextRenderer::SetGamma(1.3f);
+        ASSERT_NO_FATAL_FAILURE(InstallApp(m_app, "DejaVu"));
 
         m_root.SetVisible(1, 0);
         ASSERT_EQ(m_root.SetSize(260, 64, 0), eSuccess);
@@ -150,29 +121,13 @@ protected:
         ASSERT_EQ(m_field->SetPixelSize(16, 0, 0), eSuccess);
         m_field->TakeFocus(0);
 
-        ASSERT_TRUE(m_window.Create(260, 64, false));
-        m_window.SetSink(&m_sink);
-        m_window.SetContentRect(CIntRect(100, 100, 360, 164));
-        m_window.SetVisible(true);
-        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(m_window.GetContentWidget()) != 0; }));
-        m_sink.Show();
-        m_xid = XidOf(GTK_WIDGET(m_window.GetGtkWindow()));
-        ASSERT_TRUE(RunTool({ "xdotool", "windowfocus", "--sync", m_xid }));
-        PumpFor(100);
+        ShowWindow(m_window, m_sink, CIntRect(100, 100, 360, 164), [&] { m_sink.Show(); });
     }
 
     void TearDown() override
     {
         RunTool({ "xdotool", "keyup", "ctrl", "shift" });
-        m_window.Destroy();
-        PumpFor(50);
-        m_root.DeleteAllChildren(0);
-        CWidget::FreeDeferredWidgets();
-        m_app.pools[kFontPool].RemoveAll();
-        DoneFontLibrary();
-        vPlatform::Install(nullptr);
-        SetAppServices(m_previous);
-        vInputRouter::Get().Reset();
+        TakeDown(m_window, m_root, m_app);
     }
 
     std::string FieldText() const
@@ -188,14 +143,11 @@ protected:
         return PumpUntil([&] { return FieldText() == text; }, 5000);
     }
 
-    vCAppServices* m_previous { nullptr };
     WindowApp m_app;
-    vPlatformGtk m_platform;
     CWidget m_root;
     CTxEdWidget* m_field { nullptr };
     vWindowGtk m_window;
     TreeSink m_sink { m_app, m_root, m_window };
-    std::string m_xid;
 };
 
 }
