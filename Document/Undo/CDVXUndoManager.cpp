@@ -615,22 +615,22 @@ void CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
     rect = area;
     u8* stored = block + 8;
     i32 width = area.Width();
-    for (i32 y = area.top; y < area.bottom; ++y, stored += width * kCellBytes) {
-        // An empty stored row needs no tile; a missing tile already reads
-        // as those empty cells.
-        bool empty = true;
-        for (i32 i = 0; i < width && empty; ++i)
-            empty = StoredCellIsEmpty(stored + i * kCellBytes);
-        cells->MoveTo(area.left - cells->rect.left, y - cells->rect.top);
-        i32 got = 0;
-        u8* row = reinterpret_cast<u8*>(cells->NextRun(width, &got, empty));
-        if (got != width) {
+    size_t bytes = size_t(width) * kCellBytes;
+    // An empty stored block needs no tile; a missing tile already reads as
+    // those empty cells. The block lies in one tile, its rows a tile row
+    // apart, so the tile is looked up once.
+    bool empty = true;
+    for (size_t i = 0; i < bytes * size_t(area.Height()) && empty; i += kCellBytes)
+        empty = StoredCellIsEmpty(stored + i);
+    cells->MoveTo(area.left - cells->rect.left, area.top - cells->rect.top);
+    i32 got = 0;
+    u8* row = reinterpret_cast<u8*>(cells->NextRun(width, &got, empty));
+    if (got != width) {
+        for (i32 y = area.top; y < area.bottom; ++y, stored += bytes)
             SwapCellsOneByOne(cells, area.left, y, width, stored);
-            continue;
-        }
-        if (!row)
-            continue;
-        SwapBytes(row, stored, size_t(width) * kCellBytes);
+    } else if (row) {
+        for (i32 y = area.top; y < area.bottom; ++y, stored += bytes, row += CPaintCellMap::kTileRowBytes)
+            SwapBytes(row, stored, bytes);
     }
     cells->Unlock();
 }

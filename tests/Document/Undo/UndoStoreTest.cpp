@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -512,4 +513,29 @@ TEST_F(UndoStoreTest, RandomRecordsRoundTripCellsAndPage)
         EXPECT_EQ(DumpCells(map), states[i]) << "redo to state " << i;
     }
     EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+}
+
+// A record undone into a layer without tiles makes the tiles its cells
+// need: the blocks of the record take the saved cells, the rest stays empty.
+TEST_F(UndoStoreTest, UndoIntoMissingTilesMakesThem)
+{
+    const i32 width = 300, height = 200;
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(width, height), eSuccess);
+    CPaintCellMap painted(width, height);
+    PaintPatches(painted, 41, 0.9);
+    Bytes original = DumpCells(painted);
+    const CIntRect area(120, 5, 290, 150);
+    ASSERT_EQ(Paint(store, painted, area, CPaintCell { 0xFF102030, 1, 2, 3, 4 }), eSuccess);
+
+    CPaintCellMap bare(width, height);
+    ASSERT_EQ(UndoRedo(store, bare, 1), eSuccess);
+    Bytes expected(original.size(), 0);
+    for (i32 y = area.top & ~15; y < std::min(height, (area.bottom + 15) & ~15); ++y) {
+        for (i32 x = area.left & ~15; x < std::min(width, (area.right + 15) & ~15); ++x) {
+            size_t at = (size_t(y) * width + size_t(x)) * 10;
+            memcpy(&expected[at], &original[at], 10);
+        }
+    }
+    EXPECT_EQ(DumpCells(bare), expected);
 }
