@@ -36,6 +36,26 @@ bool StoredCellIsEmpty(const u8* cell)
     return memcmp(cell, zero, kCellBytes) == 0;
 }
 
+// Exchanges two stretches in one pass, a vector's width at a time: half the
+// memory traffic of three copies through a held row.
+void SwapBytes(u8* a, u8* b, size_t bytes)
+{
+    constexpr size_t kStep = 32;
+    size_t i = 0;
+    for (; i + kStep <= bytes; i += kStep) {
+        u8 x[kStep], y[kStep];
+        memcpy(x, a + i, kStep);
+        memcpy(y, b + i, kStep);
+        memcpy(a + i, y, kStep);
+        memcpy(b + i, x, kStep);
+    }
+    for (; i < bytes; ++i) {
+        u8 x = a[i];
+        a[i] = b[i];
+        b[i] = x;
+    }
+}
+
 void SwapCellsOneByOne(CPaintCellNav* cells, i32 left, i32 y, i32 width, u8* stored)
 {
     cells->MoveTo(left - cells->rect.left, y - cells->rect.top);
@@ -333,15 +353,18 @@ eResult CDVXUndoManager::SaveBlock(i32 bx, i32 by, CPaintCellNav* cells)
     u8* out = block + 8;
     if (cells && area.Intersect(cells->rect)) {
         // A block never straddles a tile (128 is a multiple of 16), so each
-        // of its rows is one stretch of cells.
+        // of its rows is one stretch of cells, a tile row below the one
+        // above: the tile is looked up once for the whole block.
         i32 width = area.Width();
-        for (i32 y = area.top; y < area.bottom; ++y, out += width * kCellBytes) {
-            cells->MoveTo(area.left - cells->rect.left, y - cells->rect.top);
-            i32 got = 0;
-            const CPaintCell* row = cells->NextRun(width, &got, true);
-            if (row && got == width)
-                memcpy(out, row, size_t(width) * kCellBytes);
-            else
+        size_t bytes = size_t(width) * kCellBytes;
+        cells->MoveTo(area.left - cells->rect.left, area.top - cells->rect.top);
+        i32 got = 0;
+        const u8* row = reinterpret_cast<const u8*>(cells->NextRun(width, &got, true));
+        if (row && got == width) {
+            for (i32 y = area.top; y < area.bottom; ++y, out += bytes, row += CPaintCellMap::kTileRowBytes)
+                memcpy(out, row, bytes);
+        } else {
+            for (i32 y = area.top; y < area.bottom; ++y, out += bytes)
                 CopyCellsOneByOne(cells, area.left, y, width, out);
         }
         cells->Unlock();
@@ -592,26 +615,22 @@ void CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
     rect = area;
     u8* stored = block + 8;
     i32 width = area.Width();
-    u8 held[kUndoBlockSide * kCellBytes];
-    for (i32 y = area.top; y < area.bottom; ++y, stored += width * kCellBytes) {
-        // An empty stored row needs no tile; a missing tile already reads
-        // as those empty cells.
-        bool empty = true;
-        for (i32 i = 0; i < width && empty; ++i)
-            empty = StoredCellIsEmpty(stored + i * kCellBytes);
-        cells->MoveTo(area.left - cells->rect.left, y - cells->rect.top);
-        i32 got = 0;
-        u8* row = reinterpret_cast<u8*>(cells->NextRun(width, &got, empty));
-        if (got != width) {
+    size_t bytes = size_t(width) * kCellBytes;
+    // An empty stored block needs no tile; a missing tile already reads as
+    // those empty cells. The block lies in one tile, its rows a tile row
+    // apart, so the tile is looked up once.
+    bool empty = true;
+    for (size_t i = 0; i < bytes * size_t(area.Height()) && empty; i += kCellBytes)
+        empty = StoredCellIsEmpty(stored + i);
+    cells->MoveTo(area.left - cells->rect.left, area.top - cells->rect.top);
+    i32 got = 0;
+    u8* row = reinterpret_cast<u8*>(cells->NextRun(width, &got, empty));
+    if (got != width) {
+        for (i32 y = area.top; y < area.bottom; ++y, stored += bytes)
             SwapCellsOneByOne(cells, area.left, y, width, stored);
-            continue;
-        }
-        if (!row)
-            continue;
-        size_t bytes = size_t(width) * kCellBytes;
-        memcpy(held, row, bytes);
-        memcpy(row, stored, bytes);
-        memcpy(stored, held, bytes);
+    } else if (row) {
+        for (i32 y = area.top; y < area.bottom; ++y, stored += bytes, row += CPaintCellMap::kTileRowBytes)
+            SwapBytes(row, stored, bytes);
     }
     cells->Unlock();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -470,4 +471,71 @@ TEST_F(UndoStoreTest, ABlockThatCannotBeKeptDropsTheHistory)
     // The next record is kept again.
     ASSERT_EQ(Paint(store, map, CIntRect(100, 100, 120, 120), Cell(0xFF0000FF)), eSuccess);
     EXPECT_EQ(store.CanUndo(), 1u);
+}
+
+// Records over random rectangles of a canvas whose edge blocks are clipped
+// to 13 and 5 cells, so the block exchange meets every row width: each undo
+// gives back the cells before its record, each redo those after, and a full
+// round trip leaves the page byte for byte as it was written.
+TEST_F(UndoStoreTest, RandomRecordsRoundTripCellsAndPage)
+{
+    const i32 width = 157, height = 133;
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(width, height), eSuccess);
+    CPaintCellMap map(width, height);
+    PaintPatches(map, 29, 0.5);
+    std::vector<Bytes> states { DumpCells(map) };
+    u32 seed = 12345;
+    auto next = [&seed](i32 range) {
+        seed = seed * 1103515245u + 12345u;
+        return i32((seed >> 8) % u32(range));
+    };
+    for (i32 i = 0; i < 12; ++i) {
+        i32 left = next(width), top = next(height);
+        // Every other rectangle reaches the right edge, so clipped rows
+        // are exchanged to their last byte.
+        i32 right = i % 2 ? width : left + 1 + next(width - left);
+        CIntRect area(left, top, right, top + 1 + next(height - top));
+        CPaintCell value { 0xFF000000u | u32(next(0xFFFFFF)), u16(next(60000)), u16(next(60000)), u8(1 + next(250)), u8(1 + next(250)) };
+        if (i % 3 == 0)
+            value = CPaintCell {};
+        ASSERT_EQ(Paint(store, map, area, value), eSuccess);
+        states.push_back(DumpCells(map));
+    }
+    Bytes page = ReadFileBytes(Utf8Of(store.PagePath(0)));
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+        EXPECT_EQ(DumpCells(map), states[i - 1]) << "undo to state " << i - 1;
+    }
+    EXPECT_EQ(store.CanUndo(), 0u);
+    for (size_t i = 1; i < states.size(); ++i) {
+        ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+        EXPECT_EQ(DumpCells(map), states[i]) << "redo to state " << i;
+    }
+    EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+}
+
+// A record undone into a layer without tiles makes the tiles its cells
+// need: the blocks of the record take the saved cells, the rest stays empty.
+TEST_F(UndoStoreTest, UndoIntoMissingTilesMakesThem)
+{
+    const i32 width = 300, height = 200;
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(width, height), eSuccess);
+    CPaintCellMap painted(width, height);
+    PaintPatches(painted, 41, 0.9);
+    Bytes original = DumpCells(painted);
+    const CIntRect area(120, 5, 290, 150);
+    ASSERT_EQ(Paint(store, painted, area, CPaintCell { 0xFF102030, 1, 2, 3, 4 }), eSuccess);
+
+    CPaintCellMap bare(width, height);
+    ASSERT_EQ(UndoRedo(store, bare, 1), eSuccess);
+    Bytes expected(original.size(), 0);
+    for (i32 y = area.top & ~15; y < std::min(height, (area.bottom + 15) & ~15); ++y) {
+        for (i32 x = area.left & ~15; x < std::min(width, (area.right + 15) & ~15); ++x) {
+            size_t at = (size_t(y) * width + size_t(x)) * 10;
+            memcpy(&expected[at], &original[at], 10);
+        }
+    }
+    EXPECT_EQ(DumpCells(bare), expected);
 }
