@@ -331,36 +331,62 @@ std::vector<CPaintCell> Snapshot(CPaintCellNav& cells, const CIntRect& rect)
     return out;
 }
 
+// The cells of `rect` set back to an unpainted layer's.
+void Clear(CPaintCellNav& cells, const CIntRect& rect)
+{
+    for (i32 y = rect.top; y < rect.bottom; ++y) {
+        cells.MoveTo(rect.left, y);
+        for (i32 x = rect.left; x < rect.right; ++x)
+            *cells.NextCell(false) = CPaintCell {};
+    }
+}
+
+// How many cells differ between two snapshots of the same rectangle.
+f64 Changed(const std::vector<CPaintCell>& before, const std::vector<CPaintCell>& after)
+{
+    f64 changed = 0.0;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        changed += std::memcmp(&before[i], &after[i], sizeof(CPaintCell)) != 0;
+    return changed;
+}
+
 // A glitter or airbrush dab at full pressure, painted around the head
 // centre without the quad rasteriser: tool id and size in hundredths. A
-// still airbrush dabs every 4 ms, so its size-1 dab must take less. The
-// cells the first dab changes are counted; compare ns_per_changed_cell
-// with BM_NextCellWalk.
+// still airbrush dabs every 4 ms, so its size-1 dab must take less. Every
+// dab lands on unpainted cells: the layer is the benchmark's own, because
+// the library calls each case several times while it settles the count of
+// iterations, and a mist laid again and again over one place stops
+// changing it; the dab's box is cleared outside the timing before each
+// dab. The cells the first dab changes are counted; compare
+// ns_per_changed_cell with BM_NextCellWalk.
 void BM_SprayDab(benchmark::State& state)
 {
-    Scene& scene = TheScene();
+    static Scene scene;
     std::unique_ptr<CToolBase> tool = ToolFromArgs(state);
     if (!tool)
         return;
-    // Away from the other benchmarks' dabs: the first dab lands on cells
-    // nobody painted, so every cell it deposits on counts as changed.
-    static i32 fresh = 0;
-    f32 c = 160.3f + 240.0f * f32(fresh++ % 4);
+    f32 c = kSide / 2.0f + 0.3f;
     tool->currentHead.sample = CStrokeSample(c, c, 1.0f, 0.8f, 0.2f, 1);
     tool->dabCount = 1;
     tool->currentCentre = { c, c };
     CIntRect reach(i32(c) - 160, i32(c) - 160, i32(c) + 160, i32(c) + 160);
+    Clear(scene.cells, reach);
     std::vector<CPaintCell> before = Snapshot(scene.cells, reach);
-    CIntRect dirty;
-    tool->PaintNextDab(nullptr, &scene.context, &dirty);
-    std::vector<CPaintCell> after = Snapshot(scene.cells, reach);
-    f64 changed = 0.0;
-    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
-        changed += std::memcmp(&before[i], &after[i], sizeof(CPaintCell)) != 0;
+    CIntRect box;
+    tool->PaintNextDab(nullptr, &scene.context, &box);
+    f64 changed = Changed(before, Snapshot(scene.cells, reach));
+    if (changed == 0.0) {
+        state.SkipWithError("the dab changed no cells");
+        return;
+    }
     for (auto _ : state) {
+        state.PauseTiming();
+        Clear(scene.cells, box);
+        state.ResumeTiming();
         CIntRect rect;
         benchmark::DoNotOptimize(tool->PaintNextDab(nullptr, &scene.context, &rect));
     }
+    Clear(scene.cells, box);
     state.counters["changed_cells"] = changed;
     state.counters["ns_per_changed_cell"] = PerCell(changed);
 }
