@@ -14,19 +14,9 @@
 #include <vector>
 
 #include "../Vorlik/Widgets/WindowShots.h"
-#include "Document/Canvas/CCanvas.h"
-#include "Document/Controller/CDVXBackbone.h"
-#include "Document/View/vCCursorOverlay.h"
-#include "Interface/InterfaceMessages.h"
-#include "Tools/Base/CToolBase.h"
-#include "Tools/ToolRegistry.h"
-#include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
-#include "Vorlik/Platform/vInputRouter.h"
-#include "Vorlik/Text/vFontLibrary.h"
-#include "support/InterfaceRig.h"
-#include "support/TestText.h"
+#include "support/RealControllerRig.h"
 
 namespace {
 
@@ -57,23 +47,13 @@ std::string Trimmed(std::string text)
     return text;
 }
 
-class PointerOverlayWindow : public ::testing::Test {
+class PointerOverlayWindow : public RealControllerRig<vPlatformGtk> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
-        RegisterTools();
-        vPlatform::Install(&platform);
-        vInputRouter::Get().Reset();
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new InterfaceTestApp(&output, backbone);
-        ASSERT_EQ(app->Start(vCString("")), eSuccess);
-        ASSERT_NE(backbone.canvas, nullptr);
-        ASSERT_EQ(backbone.canvas->AttachView(app->backdrop->canvasWidget), eSuccess);
-        CProjectInfo painting(320, 240, Utf8String("Untitled"), vCString(), nullptr);
-        ASSERT_EQ(backbone.HandleMessage(kNewPaintingMessage, app, i64(reinterpret_cast<intptr_t>(&painting)), 1), 0u);
-        f32 size = 1.0f;
-        backbone.HandleMessage(kToolSizeMessage, nullptr, i64(reinterpret_cast<intptr_t>(&size)), 1);
+        ASSERT_NO_FATAL_FAILURE(StartWithPainting());
+        SetToolSize(1.0f);
         app->Enable();
         platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
         ASSERT_TRUE(PumpUntil([&] {
@@ -85,18 +65,10 @@ protected:
     void TearDown() override
     {
         platform.StopHeartbeat();
-        if (app && CAppBase::GetMainWindow())
-            app->CApp::Quit();
-        delete app;
+        QuitApp();
         PumpUntil([] { return false; }, 50);
-        vCCmdTarget::SetViewTarget(nullptr);
-        vCCmdTarget::SetAppTarget(nullptr);
-        DoneFontLibrary();
-        vInputRouter::Get().Reset();
-        vPlatform::Install(nullptr);
+        ReleaseGlobals();
     }
-    CDVXBackdrop& Root() { return *app->backdrop; }
-    CVL2CursorManager& Overlay() { return app->backdrop->cursorManager; }
     void MoveToScreen(CIntPoint at)
     {
         RunCommand("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " >/dev/null 2>&1");
@@ -134,10 +106,6 @@ protected:
         return differing;
     }
 
-    vPlatformGtk platform;
-    RecordingOutput output;
-    CDVXBackbone backbone;
-    InterfaceTestApp* app { nullptr };
     std::string id;
 };
 

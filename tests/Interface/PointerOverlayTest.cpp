@@ -3,17 +3,7 @@
 
 #include <cmath>
 
-#include "Document/Canvas/CCanvas.h"
-#include "Document/Controller/CDVXBackbone.h"
-#include "Document/View/vCCursorOverlay.h"
-#include "Interface/InterfaceMessages.h"
-#include "Tools/Base/CToolBase.h"
-#include "Tools/ToolRegistry.h"
-#include "Vorlik/FileIO/vAppFolders.h"
-#include "Vorlik/Platform/vInputRouter.h"
-#include "Vorlik/Text/vFontLibrary.h"
-#include "support/InterfaceRig.h"
-#include "support/TestText.h"
+#include "support/RealControllerRig.h"
 
 // The main root widget and its cursor overlay with the real document
 // controller: the canvas reaches the overlay through the controller's
@@ -22,47 +12,16 @@
 
 namespace {
 
-class PointerOverlay : public ::testing::Test {
+class PointerOverlay : public RealControllerRig<vPlatformHeadless> {
 protected:
     void SetUp() override
     {
-        RegisterTools();
-        vPlatform::Install(&platform);
-        vInputRouter::Get().Reset();
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new InterfaceTestApp(&output, backbone);
-        ASSERT_EQ(app->Start(vCString("")), eSuccess);
-        ASSERT_NE(backbone.canvas, nullptr);
-        ASSERT_EQ(backbone.canvas->AttachView(app->backdrop->canvasWidget), eSuccess);
-        CProjectInfo painting(320, 240, Utf8String("Untitled"), vCString(), nullptr);
-        ASSERT_EQ(backbone.HandleMessage(kNewPaintingMessage, app, i64(reinterpret_cast<intptr_t>(&painting)), 1), 0u);
+        ASSERT_NO_FATAL_FAILURE(StartWithPainting());
         // The largest size: the oil brush's outline is well over the
         // smallest one drawn.
-        f32 size = 1.0f;
-        backbone.HandleMessage(kToolSizeMessage, nullptr, i64(reinterpret_cast<intptr_t>(&size)), 1);
+        SetToolSize(1.0f);
         // The heartbeat runs once start-up is over.
         app->Enable();
-    }
-    void TearDown() override { Close(); }
-    void Close()
-    {
-        if (!app)
-            return;
-        if (CAppBase::GetMainWindow())
-            app->CApp::Quit();
-        delete app;
-        app = nullptr;
-        vCCmdTarget::SetViewTarget(nullptr);
-        vCCmdTarget::SetAppTarget(nullptr);
-        DoneFontLibrary();
-        vInputRouter::Get().Reset();
-        vPlatform::Install(nullptr);
-    }
-    CDVXBackdrop& Root() { return *app->backdrop; }
-    CVL2CursorManager& Overlay() { return app->backdrop->cursorManager; }
-    vWindowHeadless& Host()
-    {
-        return *static_cast<vWindowHeadless*>(static_cast<CMacWindow*>(CAppBase::GetMainWindow())->GetHost());
     }
     void Heartbeat() { app->Heartbeat(0); }
     void Key(u32 keyval) { Host().InjectKey(keyval, true, 0); }
@@ -78,11 +37,6 @@ protected:
         EXPECT_EQ(app->GetSystemCursorVisible(), 0u) << "the outline stands for the pointer";
         EXPECT_EQ(Root().IsCursorVisible(), 0u);
     }
-
-    vPlatformHeadless platform;
-    RecordingOutput output;
-    CDVXBackbone backbone;
-    InterfaceTestApp* app { nullptr };
 };
 
 }

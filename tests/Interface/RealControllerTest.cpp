@@ -3,16 +3,8 @@
 
 #include <filesystem>
 
-#include "Document/Canvas/CCanvas.h"
-#include "Document/Controller/CDVXBackbone.h"
-#include "Interface/InterfaceMessages.h"
-#include "Tools/ToolRegistry.h"
-#include "Vorlik/FileIO/vAppFolders.h"
-#include "Vorlik/Platform/vInputRouter.h"
-#include "Vorlik/Text/vFontLibrary.h"
-#include "support/InterfaceRig.h"
+#include "support/RealControllerRig.h"
 #include "support/TempFolder.h"
-#include "support/TestText.h"
 
 // The main root widget with the real document controller: a new painting
 // saved through the dialog, changed, discarded by an open, and saved by the
@@ -20,46 +12,14 @@
 
 namespace {
 
-class RealController : public ::testing::Test {
+class RealController : public RealControllerRig<vPlatformHeadless> {
 protected:
-    void SetUp() override
-    {
-        RegisterTools();
-        vPlatform::Install(&platform);
-        vInputRouter::Get().Reset();
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new InterfaceTestApp(&output, backbone);
-        ASSERT_EQ(app->Start(vCString("")), eSuccess);
-        ASSERT_NE(backbone.canvas, nullptr);
-        // The display the painting is shown in: the root's widget 5.
-        ASSERT_EQ(backbone.canvas->AttachView(app->backdrop->canvasWidget), eSuccess);
-        CProjectInfo painting(320, 240, Utf8String("Untitled"), vCString(), nullptr);
-        ASSERT_EQ(backbone.HandleMessage(kNewPaintingMessage, app, i64(reinterpret_cast<intptr_t>(&painting)), 1), 0u);
-    }
-    void TearDown() override
-    {
-        if (CAppBase::GetMainWindow())
-            app->CApp::Quit();
-        delete app;
-        vCCmdTarget::SetViewTarget(nullptr);
-        vCCmdTarget::SetAppTarget(nullptr);
-        DoneFontLibrary();
-        vInputRouter::Get().Reset();
-        vPlatform::Install(nullptr);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartWithPainting()); }
     vQuestionAlertHeadless& Questions() { return platform.GetHeadlessQuestions(); }
     std::string Title() { return Utf8Of(CAppBase::GetMainWindow()->GetTitle()); }
-    void Key(u32 keyval, u32 modifiers)
-    {
-        static_cast<vWindowHeadless*>(static_cast<CMacWindow*>(CAppBase::GetMainWindow())->GetHost())
-            ->InjectKey(keyval, true, modifiers);
-    }
+    void Key(u32 keyval, u32 modifiers) { Host().InjectKey(keyval, true, modifiers); }
     void Change() { backbone.HandleMessage(0xFF00000D, nullptr, 0, 1); }
 
-    vPlatformHeadless platform;
-    RecordingOutput output;
-    CDVXBackbone backbone;
-    InterfaceTestApp* app { nullptr };
     TempFolder folder;
 };
 

@@ -15,12 +15,7 @@ protected:
     void SetUp() override
     {
         InterfaceRig::SetUp();
-        // A painting saved before, with changes since.
-        saved.path = vCFRef(Utf8String("/tmp/velmora-prompt/sky.vlmr"));
-        saved.name = Utf8String("sky");
-        controller.current = &saved;
-        controller.modified = 1;
-        controller.calls.clear();
+        ShowChangedPainting(saved, "/tmp/velmora-prompt/sky.vlmr");
     }
 
     CProjectInfo saved;

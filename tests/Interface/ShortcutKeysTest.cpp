@@ -15,11 +15,7 @@ protected:
     void SetUp() override
     {
         InterfaceRig::SetUp();
-        saved.path = vCFRef(Utf8String("/tmp/velmora-keys/sky.vlmr"));
-        saved.name = Utf8String("sky");
-        controller.current = &saved;
-        controller.modified = 1;
-        controller.calls.clear();
+        ShowChangedPainting(saved, "/tmp/velmora-keys/sky.vlmr");
     }
 
     CProjectInfo saved;

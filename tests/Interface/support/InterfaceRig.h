@@ -12,6 +12,7 @@
 #include "Vorlik/Widgets/CMacWindow.h"
 #include "support/RecordingController.h"
 #include "support/RecordingOutput.h"
+#include "support/TestText.h"
 
 // A stand-in for the product's application object: its start-up loads the
 // main root widget "Velmora" from the built resource file, makes the given
@@ -58,6 +59,16 @@ protected:
     vWindowHeadless& Host() { return *static_cast<vWindowHeadless*>(Window().GetHost()); }
     vQuestionAlertHeadless& Questions() { return platform.GetHeadlessQuestions(); }
     u32 Send(vMessageID id, i64 param, u32 isSet = 1) { return Backdrop().HandleMessage(id, nullptr, param, isSet); }
+    // The controller's painting: "sky", saved before at path and changed
+    // since; the calls recorded so far are forgotten.
+    void ShowChangedPainting(CProjectInfo& painting, const char* path)
+    {
+        painting.path = vCFRef(Utf8String(path));
+        painting.name = Utf8String("sky");
+        controller.current = &painting;
+        controller.modified = 1;
+        controller.calls.clear();
+    }
 
     vPlatformHeadless platform;
     RecordingOutput output;

@@ -11,7 +11,9 @@
 #include "Tools/Base/CToolBase.h"
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Core/vCMemFile.h"
+#include "support/ShellCommands.h"
 #include "support/StrokePlayer.h"
+#include "support/WholeFiles.h"
 
 namespace paint_test {
 
@@ -33,6 +35,23 @@ inline std::vector<std::vector<double>> Rows(const std::string& text)
         if (!line.empty())
             rows.push_back(Numbers(line));
     return rows;
+}
+
+// Writes the lines to `fileName` in the build folder and has Python, after
+// `prelude` (a model's import), print `call` for each line: an expression
+// over the line's words `w` giving a row of numbers. The rows, one a line.
+// Call through ASSERT_NO_FATAL_FAILURE.
+inline void ModelRowsOverLines(const std::string& prelude, const std::string& call, const char* fileName,
+    const std::string& lines, std::vector<std::vector<double>>& rows)
+{
+    std::string input = std::string(VELMORA_BINARY_DIR) + "/" + fileName;
+    ASSERT_TRUE(WriteFileText(input, lines));
+    std::string code = prelude
+        + "for line in open(sys.argv[1]):\n"
+          "    w = line.split()\n"
+          "    r = "
+        + call + "\n    print(*r)\n";
+    rows = Rows(RunPythonCode(code, { input }));
 }
 
 // Saves a tool's block and loads it into `into`; the load's result.

@@ -72,6 +72,18 @@ std::string VerticalStroke(f32 x, f32 pressure)
     }
     return text;
 }
+
+// A vertical stroke of wet oil at x = 80 down a fresh rig, in the
+// backbone's colour. Call through ASSERT_NO_FATAL_FAILURE.
+void LayWetOilBand(std::unique_ptr<StrokeRig>& rig, ManualClock& clock)
+{
+    StrokePlayer oilStroke;
+    ASSERT_TRUE(oilStroke.LoadText(VerticalStroke(80.0f, 1.0f))) << oilStroke.error;
+    rig = oilStroke.MakeRig();
+    COilPaintNew oil;
+    oil.SetSize(0.3f);
+    ASSERT_EQ(oilStroke.Play(oil, *rig, clock), 0u);
+}
 }
 
 TEST(PaletteKnife, FiguresAPainterReliesOn)
@@ -260,14 +272,10 @@ TEST(PaletteKnife, GatheringFollowsANumPyModel)
         lines += line;
         cases.push_back(c);
     }
-    std::string input = std::string(VELMORA_BINARY_DIR) + "/knife_gather_cases.txt";
-    ASSERT_TRUE(WriteFileText(input, lines));
-    std::string code = ModelsImport()
-        + "for line in open(sys.argv[1]):\n"
-          "    w = line.split()\n"
-          "    r = smudge_gather(w[0] == '1', F(float(w[1])), F(float(w[2])), F(float(w[3])), *map(int, w[4:]))\n"
-          "    print(*r)\n";
-    auto rows = Rows(RunPythonCode(code, { input }));
+    std::vector<std::vector<double>> rows;
+    ASSERT_NO_FATAL_FAILURE(paint_test::ModelRowsOverLines(ModelsImport(),
+        "smudge_gather(w[0] == '1', F(float(w[1])), F(float(w[2])), F(float(w[3])), *map(int, w[4:]))",
+        "knife_gather_cases.txt", lines, rows));
     ASSERT_EQ(rows.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         Case& c = cases[i];
@@ -341,16 +349,12 @@ TEST(PaletteKnife, CellsFollowANumPyModel)
         lines += line;
         cases.push_back(c);
     }
-    std::string input = std::string(VELMORA_BINARY_DIR) + "/knife_cell_cases.txt";
-    ASSERT_TRUE(WriteFileText(input, lines));
-    std::string code = ModelsImport()
-        + "for line in open(sys.argv[1]):\n"
-          "    w = line.split()\n"
-          "    r = smudge_cell(F(float(w[0])), int(w[1]), int(w[2]), int(w[3]), float(w[4]), float(w[5]),\n"
-          "        float(w[6]), int(w[7]), int(w[8]), int(w[9]), int(w[10]), int(w[11]), int(w[12]), int(w[13]),\n"
-          "        float(w[14]), float(w[15]), int(w[16]), int(w[17]), int(w[18]))\n"
-          "    print(*r)\n";
-    auto rows = Rows(RunPythonCode(code, { input }));
+    std::vector<std::vector<double>> rows;
+    ASSERT_NO_FATAL_FAILURE(paint_test::ModelRowsOverLines(ModelsImport(),
+        "smudge_cell(F(float(w[0])), int(w[1]), int(w[2]), int(w[3]), float(w[4]), float(w[5]),\n"
+        "        float(w[6]), int(w[7]), int(w[8]), int(w[9]), int(w[10]), int(w[11]), int(w[12]), int(w[13]),\n"
+        "        float(w[14]), float(w[15]), int(w[16]), int(w[17]), int(w[18]))",
+        "knife_cell_cases.txt", lines, rows));
     ASSERT_EQ(rows.size(), cases.size());
     int deposits = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -481,13 +485,9 @@ TEST(PaletteKnife, DraggedThroughWetOilCarriesItAlong)
     SetToolBackbone(&backbone);
     // A vertical stroke of wet red oil at x = 80, then the knife along the
     // recorded line at y = 64, left to right, across it.
-    StrokePlayer oilStroke;
-    ASSERT_TRUE(oilStroke.LoadText(VerticalStroke(80.0f, 1.0f))) << oilStroke.error;
-    auto rig = oilStroke.MakeRig();
+    std::unique_ptr<StrokeRig> rig;
     ManualClock clock;
-    COilPaintNew oil;
-    oil.SetSize(0.3f);
-    ASSERT_EQ(oilStroke.Play(oil, *rig, clock), 0u);
+    ASSERT_NO_FATAL_FAILURE(LayWetOilBand(rig, clock));
     std::vector<CPaintCell> before;
     const i32 w = rig->map.rect.right;
     const i32 h = rig->map.rect.bottom;
@@ -590,13 +590,9 @@ TEST(PaletteKnife, StrokeThroughWetOilFollowsTheModelCellByCell)
     RecordingBackbone backbone;
     backbone.colour = 0xFFD01818u;
     SetToolBackbone(&backbone);
-    StrokePlayer oilStroke;
-    ASSERT_TRUE(oilStroke.LoadText(VerticalStroke(80.0f, 1.0f))) << oilStroke.error;
-    auto rig = oilStroke.MakeRig();
+    std::unique_ptr<StrokeRig> rig;
     ManualClock clock;
-    COilPaintNew oil;
-    oil.SetSize(0.3f);
-    ASSERT_EQ(oilStroke.Play(oil, *rig, clock), 0u);
+    ASSERT_NO_FATAL_FAILURE(LayWetOilBand(rig, clock));
     StrokePlayer line;
     ASSERT_TRUE(line.Load("scurve")) << line.error;
     RecordingKnife knife;
