@@ -74,6 +74,13 @@ void AverageWideColours(u32 out[2], const u32 a[2], const u32 b[2])
         out[1] = weight << 16 | (side[1] & 0xFFFF);
         return;
     }
+    // Neighbours of one colour are the usual case in a load; their mean is
+    // that colour, at the same weight.
+    if (a[0] == b[0] && a[1] == b[1]) {
+        out[0] = a[0];
+        out[1] = a[1];
+        return;
+    }
     u64 total = u64(wa) + wb;
     // The three means share one divisor: a reciprocal and a one-step
     // correction give the truncated quotient without three 64-bit divisions.

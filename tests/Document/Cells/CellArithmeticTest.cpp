@@ -86,12 +86,14 @@ TEST(CellArithmetic, WideColourMeansAreTruncatedQuotients)
                     u32 a[2] = { ca << 16 | cb, wa << 16 | ca };
                     u32 b[2] = { cb << 16 | ca, wb << 16 | cb };
                     expectPlain(a, b);
+                    expectPlain(a, a);
                 }
     std::mt19937 random(23);
     for (i32 i = 0; i < 200000; ++i) {
         u32 a[2] = { u32(random()), u32(random()) | 0x10000 };
         u32 b[2] = { u32(random()), u32(random()) | 0x10000 };
         expectPlain(a, b);
+        expectPlain(b, b);
     }
 }
 
