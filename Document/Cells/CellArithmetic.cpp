@@ -74,8 +74,26 @@ void AverageWideColours(u32 out[2], const u32 a[2], const u32 b[2])
         out[1] = weight << 16 | (side[1] & 0xFFFF);
         return;
     }
+    // Neighbours of one colour are the usual case in a load; their mean is
+    // that colour, at the same weight.
+    if (a[0] == b[0] && a[1] == b[1]) {
+        out[0] = a[0];
+        out[1] = a[1];
+        return;
+    }
     u64 total = u64(wa) + wb;
-    auto mean = [&](u32 ca, u32 cb) { return u32((u64(wa) * ca + u64(wb) * cb) / total); };
+    // The three means share one divisor: a reciprocal and a one-step
+    // correction give the truncated quotient without three 64-bit divisions.
+    f64 reciprocal = 1.0 / f64(total);
+    auto mean = [&](u32 ca, u32 cb) {
+        u64 sum = u64(wa) * ca + u64(wb) * cb;
+        u64 q = u64(f64(sum) * reciprocal);
+        if (q * total > sum)
+            --q;
+        else if ((q + 1) * total <= sum)
+            ++q;
+        return u32(q);
+    };
     u32 c1 = mean(a[0] >> 16, b[0] >> 16);
     u32 c2 = mean(a[0] & 0xFFFF, b[0] & 0xFFFF);
     u32 c3 = mean(a[1] & 0xFFFF, b[1] & 0xFFFF);

@@ -231,18 +231,19 @@ void SmoothExtras(CLoadCell* out, const CLoadCell& p, const CLoadCell& c, const 
 void CToolBase::SmoothLoad()
 {
     CLoadCell before[kHeadEntries];
-    for (i32 i = 0; i < kHeadEntries; ++i)
+    // Each colour widened once, not once for every neighbour that uses it.
+    u32 wide[kHeadEntries][2];
+    for (i32 i = 0; i < kHeadEntries; ++i) {
         before[i] = currentHead.load[i];
+        Widen(wide[i], before[i].colour);
+    }
     auto holds = [&](i32 i) { return i != 0 && (before[i].colour >> 24) != 0; };
     for (i32 i = 0; i < kHeadEntries; ++i) {
         i32 ip = i > 0 ? i - 1 : i;
         i32 in = i < kHeadEntries - 1 ? i + 1 : i;
-        u32 wp[2], wc[2], wn[2], sides[2], mixed[2];
-        Widen(wp, before[ip].colour);
-        Widen(wc, before[i].colour);
-        Widen(wn, before[in].colour);
-        AverageWideColours(sides, wp, wn);
-        AverageWideColours(mixed, sides, wc);
+        u32 sides[2], mixed[2];
+        AverageWideColours(sides, wide[ip], wide[in]);
+        AverageWideColours(mixed, sides, wide[i]);
         CLoadCell* out = &currentHead.load[i];
         out->colour = Narrow(mixed);
         // At the ends the entry stands in for its missing neighbour, and

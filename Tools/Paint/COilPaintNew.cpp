@@ -167,9 +167,9 @@ u32 COilPaintNew::MixPickedCell(const CPaintCell* picked, CLoadCell* entry, i32 
     f32 b = tip[index].pickUp;
     i32 ae = i32(PixelAlpha(entry->colour));
     i32 y = RoundFloatToInt(f32(index) * streakScale);
-    f32 n = f32(SmoothNoise16(randomState, i32(paintedLength * 256u), y)) / 65535.0f;
+    f32 n = paint_math::NoiseFraction(SmoothNoise16(randomState, i32(paintedLength * 256u), y));
     f32 f0 = n + (1.0f - n) * dilution * 0.8f;
-    f32 f = f0 + 0.5f * (f32(entry->valueLevel) / 255.0f) * (1.0f - f0);
+    f32 f = f0 + 0.5f * paint_math::LevelFraction(entry->valueLevel) * (1.0f - f0);
     f32 cap = p * 2000.0f * (2.0f * dilution >= 1.0f ? 0.29999995f : 1.3f - 2.0f * dilution);
     if (!picked) {
         // Off the layer the reserve still drains.
@@ -233,7 +233,7 @@ u32 COilPaintNew::MixPickedCell(const CPaintCell* picked, CLoadCell* entry, i32 
             entry->colour = mixed;
         }
     } else if (pickB < ae) {
-        double alpha = std::round(0.9 * double(ae) + 0.1 * double(pickB));
+        double alpha = paint_math::RoundHalfAway(0.9 * double(ae) + 0.1 * double(pickB));
         entry->colour = PixelWithAlpha(entry->colour, u32(std::clamp(alpha, 0.0, 255.0)));
     } else if (pickA >= ea) {
         CPixel colour = ea == 0 ? source : entry->colour;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -8,6 +9,41 @@
 
 // Cell arithmetic the dry-media tools share.
 namespace paint_math {
+
+// A 16-bit noise value over 65535, as the single-precision quotient. The
+// product with the double reciprocal rounds to the same float for every
+// 16-bit value and spares a division per load entry.
+inline f32 NoiseFraction(u32 n)
+{
+    return n <= 0xFFFF ? f32(f64(n) * (1.0 / 65535.0)) : f32(n) / 65535.0f;
+}
+
+// A level byte over 255, from a table of the quotients.
+inline constexpr std::array<f32, 256> kLevelFractions = [] {
+    std::array<f32, 256> table {};
+    for (u32 i = 0; i < 256; ++i)
+        table[i] = f32(i) / 255.0f;
+    return table;
+}();
+
+inline f32 LevelFraction(u32 level) { return level < 256 ? kLevelFractions[level] : f32(level) / 255.0f; }
+
+// std::round without the library call: halves away from zero. Below 2^52
+// the fraction x − trunc(x) is exact, so the comparison with 0.5 decides as
+// round does; larger values, infinities and NaN go to round itself.
+inline f64 RoundHalfAway(f64 x)
+{
+    if (!(x > -4503599627370496.0 && x < 4503599627370496.0))
+        return std::round(x);
+    f64 whole = f64(i64(x));
+    f64 fraction = x - whole;
+    if (fraction >= 0.5)
+        return whole + 1.0;
+    if (fraction <= -0.5)
+        return whole - 1.0;
+    // round keeps the sign of a value that rounds to zero.
+    return std::copysign(whole, x);
+}
 
 inline f32 ClampUnit(f32 value) { return !(value > 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value); }
 

@@ -64,6 +64,39 @@ TEST(CellArithmetic, WideColourAverages)
     EXPECT_EQ(out[0] | out[1], 0u);
 }
 
+TEST(CellArithmetic, WideColourMeansAreTruncatedQuotients)
+{
+    // Both weights non-zero: each channel is the weighted sum divided by
+    // the total, truncated, as a plain 64-bit division gives it. Extreme
+    // weights and channels are where a reciprocal would slip by one.
+    auto expectPlain = [](const u32 a[2], const u32 b[2]) {
+        u64 wa = a[1] >> 16, wb = b[1] >> 16, total = wa + wb;
+        auto mean = [&](u32 ca, u32 cb) { return u32((wa * ca + wb * cb) / total); };
+        u32 out[2];
+        AverageWideColours(out, a, b);
+        EXPECT_EQ(out[0], mean(a[0] >> 16, b[0] >> 16) << 16 | mean(a[0] & 0xFFFF, b[0] & 0xFFFF))
+            << std::hex << a[0] << ' ' << a[1] << ' ' << b[0] << ' ' << b[1];
+        EXPECT_EQ(out[1], u32(total >> 1) << 16 | mean(a[1] & 0xFFFF, b[1] & 0xFFFF));
+    };
+    const u32 edges[] = { 1, 2, 3, 255, 256, 257, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF };
+    for (u32 wa : edges)
+        for (u32 wb : edges)
+            for (u32 ca : { 0u, 1u, 0x7FFFu, 0xFFFEu, 0xFFFFu })
+                for (u32 cb : { 0u, 1u, 0x8000u, 0xFFFFu }) {
+                    u32 a[2] = { ca << 16 | cb, wa << 16 | ca };
+                    u32 b[2] = { cb << 16 | ca, wb << 16 | cb };
+                    expectPlain(a, b);
+                    expectPlain(a, a);
+                }
+    std::mt19937 random(23);
+    for (i32 i = 0; i < 200000; ++i) {
+        u32 a[2] = { u32(random()), u32(random()) | 0x10000 };
+        u32 b[2] = { u32(random()), u32(random()) | 0x10000 };
+        expectPlain(a, b);
+        expectPlain(b, b);
+    }
+}
+
 TEST(CellArithmetic, BilerpOfCellChannelsMatchesFlooredFormula)
 {
     // Python computes lerp(lerp(tl, tr, fx), lerp(bl, br, fx), fy) with

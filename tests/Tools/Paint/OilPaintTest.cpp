@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "PaintTestSupport.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/Paint/COilPaintNew.h"
+#include "Tools/Paint/PaintCellMath.h"
 #include "Tools/ToolRegistry.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
@@ -393,4 +396,37 @@ TEST(OilPaint, PickUpReserveFollowsANumPyModel)
         EXPECT_EQ(f64(c.entry.thickness >> 16), rows[i][0]) << "case " << i;
         EXPECT_EQ(f64(c.entry.thickness & 0xFFFF), rows[i][1]) << "case " << i;
     }
+}
+
+TEST(OilPaint, PickUpShortcutsGiveTheQuotientsAndRoundingTheyReplace)
+{
+    // The pick-up's noise and level fractions and its alpha rounding skip
+    // a division or a library call; every input they can meet must give
+    // the same bits as the plain expression.
+    volatile f32 noiseDivisor = 65535.0f;
+    volatile f32 levelDivisor = 255.0f;
+    for (u32 n = 0; n <= 0x10010; ++n)
+        ASSERT_EQ(paint_math::NoiseFraction(n), f32(n) / noiseDivisor) << n;
+    for (u32 level = 0; level < 300; ++level)
+        ASSERT_EQ(paint_math::LevelFraction(level), f32(level) / levelDivisor) << level;
+
+    auto sameBits = [](f64 a, f64 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<f64> values { 0.0, -0.0, 0.5, -0.5, 0.49999999999999994, -0.49999999999999994, 1.5, -2.5,
+        254.5, 255.49999999999997, 4503599627370495.5, 4503599627370496.0, -4503599627370497.0, 1e300,
+        -1e300, INFINITY, -INFINITY };
+    for (i32 k = -300; k <= 300; ++k)
+        for (f64 half : { f64(k) + 0.5, f64(k) - 0.5 })
+            for (f64 v : { half, std::nextafter(half, -INFINITY), std::nextafter(half, INFINITY) })
+                values.push_back(v);
+    // The alpha the pick-up rounds: 0.9 ae + 0.1 pickB over its whole range.
+    for (i32 ae = 0; ae < 256; ++ae)
+        for (i32 pickB = -10; pickB < 300; ++pickB)
+            values.push_back(0.9 * f64(ae) + 0.1 * f64(pickB));
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<f64> spread(-1e6, 1e6);
+    for (i32 i = 0; i < 100000; ++i)
+        values.push_back(spread(random));
+    for (f64 v : values)
+        ASSERT_TRUE(sameBits(paint_math::RoundHalfAway(v), std::round(v))) << std::hexfloat << v;
+    EXPECT_TRUE(std::isnan(paint_math::RoundHalfAway(NAN)));
 }
