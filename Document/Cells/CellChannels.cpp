@@ -727,9 +727,9 @@ i32 BandRows(i64 rowBytes)
 // Calls f(band) for bands of at most bandRows rows, none crossing a row of
 // tiles; stops at the first result that is not eSuccess.
 template<typename F>
-eResult ForEachBand(i32 height, i32 bandRows, F f)
+eResult ForEachBand(i32 height, i32 bandRows, F f, i32 from = 0)
 {
-    for (i32 y = 0; y < height;) {
+    for (i32 y = from; y < height;) {
         i32 tileEnd = (y | CPaintCellMap::kTileMask) + 1;
         i32 end = std::min({ height, tileEnd, y + bandRows });
         eResult result = f(Band { y, end - y });
@@ -1056,33 +1056,43 @@ eResult WriteChannelHeader(vCStream* stream, i32 width, i32 height, i32 channel,
     return result;
 }
 
+// One band of a raw body, chunk by chunk as the plain reader reads it (so a
+// cut body keeps the same whole chunks); the bytes read are added to *read.
+template<i32 Channel>
+eResult ReadRawBandOf(CPaintCellMap& map, vCStream* stream, i32 width, i32 height, i32 chunkRows, u8* band,
+    const Band& b, i64* read)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    i64 rowBytes = i64(width) * vw;
+    i32 done = 0;
+    eResult result = eSuccess;
+    while (done < b.rows && result == eSuccess) {
+        i32 row = b.firstRow + done;
+        // Whole chunks while they fit the map, then single rows.
+        i32 rows = row + chunkRows <= height ? chunkRows : 1;
+        rows = std::min(rows, b.rows - done);
+        i64 want = rows * rowBytes;
+        i32 got = 0;
+        result = stream->Read(band + done * rowBytes, i32(want), &got);
+        if (result == eSuccess && got != want)
+            result = eFileIOError;
+        if (result == eSuccess)
+            done += rows;
+    }
+    if (read)
+        *read += done * rowBytes;
+    ScatterRawBandOf<Channel>(map, Band { b.firstRow, done }, width, band);
+    return result;
+}
+
 // Reads the raw body chunk by chunk as the plain reader does (so a cut body
 // keeps the same whole chunks), storing each band once it is read.
 template<i32 Channel>
 eResult ReadRawBandsOf(CPaintCellMap& map, vCStream* stream, i32 width, i32 height, i32 chunkRows, u8* band,
     i32 bandRows)
 {
-    constexpr i32 vw = CellChannelWidth(Channel);
-    i64 rowBytes = i64(width) * vw;
-    return ForEachBand(height, bandRows, [&](const Band& b) {
-        i32 done = 0;
-        eResult result = eSuccess;
-        while (done < b.rows && result == eSuccess) {
-            i32 row = b.firstRow + done;
-            // Whole chunks while they fit the map, then single rows.
-            i32 rows = row + chunkRows <= height ? chunkRows : 1;
-            rows = std::min(rows, b.rows - done);
-            i64 want = rows * rowBytes;
-            i32 got = 0;
-            result = stream->Read(band + done * rowBytes, i32(want), &got);
-            if (result == eSuccess && got != want)
-                result = eFileIOError;
-            if (result == eSuccess)
-                done += rows;
-        }
-        ScatterRawBandOf<Channel>(map, Band { b.firstRow, done }, width, band);
-        return result;
-    });
+    return ForEachBand(height, bandRows,
+        [&](const Band& b) { return ReadRawBandOf<Channel>(map, stream, width, height, chunkRows, band, b, nullptr); });
 }
 
 }
@@ -1202,6 +1212,182 @@ eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, b
     if (coded)
         return ReadCodedBody(map, stream, buffer, nav, expectedChannel, height);
     return ReadRawBody(map, stream, buffer, nav, expectedChannel, width, height, chunkRows);
+}
+
+namespace {
+
+// One block of ReadChannels, read a row of tiles at a time: where its
+// unread body lies and, when coded, the read buffer it keeps between rows
+// of tiles, refilled where the plain reader refills it.
+struct BlockCursor {
+    i32 channel { 0 };
+    u32 coded { 0 };
+    i32 chunkRows { 0 };
+    i32 bandRows { 0 };
+    i64 position { 0 };
+    i32 row { 0 };
+    bool needFill { true };
+    bool shortFill { false };
+    bool done { false };
+    vCMemFile buffer;
+    CMemBlockT<u8> band;
+    CMemBlockT<u32> values;
+};
+
+// Reads one block's header and sizes its buffers as ReadChannel does.
+// usable is false when a buffer cannot be had: the blocks are then read
+// one by one.
+eResult OpenBlock(CPaintCellMap& map, vCStream* stream, i64 start, BlockCursor& block, bool* usable)
+{
+    *usable = false;
+    i32 width = 0, height = 0;
+    eResult result = stream->Seek(start);
+    if (result == eSuccess)
+        result = ReadChannelHeader(map, stream, block.channel, false, &width, &height, &block.coded);
+    if (result != eSuccess)
+        return result;
+    block.chunkRows = SizeChunkBuffer(block.buffer, width, &result);
+    if (block.chunkRows == 0)
+        return result;
+    block.position = stream->GetPosition();
+    if (block.coded) {
+        *usable = block.values.SetSize(width, false);
+        return eSuccess;
+    }
+    i64 rowBytes = i64(width) * CellChannelWidth(block.channel);
+    block.bandRows = BandRows(rowBytes);
+    block.bandRows -= block.bandRows % block.chunkRows;
+    *usable = block.bandRows > 0 && block.band.SetSize(i32(rowBytes * block.bandRows), false);
+    return eSuccess;
+}
+
+// The coded rows up to rowEnd, as ReadCodedBody reads them: the buffer is
+// refilled only at a row it does not hold whole, so the reads, a short
+// fill's end and the answers are the same.
+eResult ReadCodedRows(CPaintCellMap& map, vCStream* stream, BlockCursor& block, i32 rowEnd)
+{
+    CPaintCellNav nav(&map);
+    vCMemFile& buffer = block.buffer;
+    i32 vw = CellChannelWidth(block.channel);
+    while (block.row < rowEnd) {
+        if (block.needFill) {
+            eResult result = stream->Seek(block.position);
+            if (result != eSuccess)
+                return result;
+            i32 capacity = buffer.block->count;
+            i64 left = stream->GetLength() - block.position;
+            i32 want = left < capacity ? i32(left > 0 ? left : 0) : capacity;
+            i32 got = 0;
+            if (want > 0) {
+                eResult read = stream->Read(buffer.block->data, want, &got);
+                if (read != eSuccess && got == 0)
+                    return read;
+            }
+            block.shortFill = got < capacity;
+            buffer.length = got;
+            buffer.position = 0;
+            block.needFill = false;
+        }
+        i64 p = buffer.position;
+        i64 end = 0;
+        for (; block.row < rowEnd; ++block.row) {
+            eResult result = ScanCodedRow(buffer.block->data, p, buffer.length, map.Width(), vw, &end);
+            if (result != eSuccess)
+                return result;
+            if (end < 0)
+                break;
+            StoreCodedRow(buffer.block->data, p, nav, block.channel, block.row, map.Width(), block.values.data);
+            p = end;
+        }
+        buffer.position = p;
+        if (block.row == rowEnd)
+            return eSuccess;
+        // Not even one row fits the buffer: a short fill simply ends.
+        if (p <= 0)
+            return block.shortFill ? eSuccess : eFileIOError;
+        block.position += p;
+        block.needFill = true;
+        if (block.shortFill) {
+            block.done = true;
+            return eSuccess;
+        }
+    }
+    return eSuccess;
+}
+
+eResult ReadBlockRows(CPaintCellMap& map, vCStream* stream, BlockCursor& block, i32 rowFrom, i32 rowEnd)
+{
+    if (block.coded) {
+        eResult result = ReadCodedRows(map, stream, block, rowEnd);
+        block.done = block.done || result != eSuccess || block.row >= map.Height();
+        return result;
+    }
+    eResult result = stream->Seek(block.position);
+    if (result != eSuccess)
+        return result;
+    i32 width = map.Width(), height = map.Height();
+    return WithChannel(block.channel, [&](auto c) {
+        return ForEachBand(
+            rowEnd, block.bandRows,
+            [&](const Band& b) {
+                return ReadRawBandOf<decltype(c)::value>(map, stream, width, height, block.chunkRows,
+                    block.band.data, b, &block.position);
+            },
+            rowFrom);
+    });
+}
+
+eResult ReadBlocksOneByOne(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count)
+{
+    for (i32 ch = 0; ch < count; ++ch) {
+        eResult result = stream->Seek(starts[ch]);
+        if (result == eSuccess)
+            result = ReadChannel(map, stream, ch, false);
+        if (result != eSuccess)
+            return result;
+    }
+    return eSuccess;
+}
+
+}
+
+eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count)
+{
+    if (!stream || !starts || count < 0 || count > kCellChannelCount)
+        return eBadParameter;
+    BlockCursor blocks[kCellChannelCount];
+    // A header that fails ends the blocks read: the plain order would have
+    // read every block before it whole and then stopped there.
+    eResult stopped = eSuccess;
+    i32 open = 0;
+    for (; open < count; ++open) {
+        bool usable = false;
+        blocks[open].channel = open;
+        stopped = OpenBlock(map, stream, starts[open], blocks[open], &usable);
+        if (stopped != eSuccess)
+            break;
+        if (!usable)
+            return ReadBlocksOneByOne(map, stream, starts, count);
+    }
+    eResult failed[kCellChannelCount] = {};
+    i32 height = map.Height();
+    for (i32 y = 0; y < height && open > 0; y += CPaintCellMap::kTileSide) {
+        i32 rowEnd = std::min(height, y + CPaintCellMap::kTileSide);
+        for (i32 ch = 0; ch < open; ++ch) {
+            if (blocks[ch].done)
+                continue;
+            failed[ch] = ReadBlockRows(map, stream, blocks[ch], y, rowEnd);
+            if (failed[ch] != eSuccess) {
+                // The later blocks no longer decide the answer.
+                open = ch;
+                stopped = eSuccess;
+            }
+        }
+    }
+    for (i32 ch = 0; ch < count; ++ch)
+        if (failed[ch] != eSuccess)
+            return failed[ch];
+    return stopped;
 }
 
 namespace {

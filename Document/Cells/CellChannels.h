@@ -34,6 +34,13 @@ eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bo
 // past its row or the map, or a row longer than the read buffer answers 16
 // without touching the map's cells of that row.
 eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize);
+// Reads the blocks of channels 0 … count - 1 into the map (sized already),
+// block ch starting at starts[ch], a row of tiles of every block in turn,
+// so each row of tiles is still in the cache when the next channel lands in
+// it. The answer and the cells of the blocks up to the first that fails are
+// those of ReadChannel on each block in order; the rows of tiles read
+// before that failure also hold the later blocks' cells.
+eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count);
 
 // Appends to the end of block exactly what MeasureChannel and then
 // WriteChannel in the form it picks would write, in one walk over the

@@ -174,29 +174,39 @@ eResult CLayer::LoadChannels(vCStream* stream, i64 fieldEnd, i64 total, i64* len
         return result;
     if (count != kCellChannelCount)
         return eInvalidFile;
+    // Every channel's field is found first; the blocks are then read side
+    // by side. A field that does not check out ends them there, as reading
+    // them one by one would.
     i64 next = fieldEnd;
-    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
-        result = stream->Seek(next);
-        if (result != eSuccess)
-            return result;
+    i64 starts[kCellChannelCount];
+    i32 found = 0;
+    eResult stopped = eSuccess;
+    for (; found < kCellChannelCount; ++found) {
+        stopped = stream->Seek(next);
         u32 tag = 0;
         i64 channelLength = 0;
-        result = stream->ReadULong(tag);
-        if (result == eSuccess)
-            result = stream->ReadLongLong(channelLength);
-        if (result != eSuccess)
-            return result;
-        if (tag != kLayerChannelTag || channelLength <= 0
-            || channelLength > total - next - kTaggedFieldHeaderBytes)
-            return eInvalidFile;
-        result = ReadChannel(cells, stream, ch, false);
-        if (result != eSuccess)
-            return result;
-        ShowPosition(progress, stream, total);
+        if (stopped == eSuccess)
+            stopped = stream->ReadULong(tag);
+        if (stopped == eSuccess)
+            stopped = stream->ReadLongLong(channelLength);
+        if (stopped == eSuccess
+            && (tag != kLayerChannelTag || channelLength <= 0
+                || channelLength > total - next - kTaggedFieldHeaderBytes))
+            stopped = eInvalidFile;
+        if (stopped != eSuccess)
+            break;
+        starts[found] = next + kTaggedFieldHeaderBytes;
         next += kTaggedFieldHeaderBytes + channelLength;
-        *length += kTaggedFieldHeaderBytes + channelLength;
     }
-    return eSuccess;
+    result = ReadChannels(cells, stream, starts, found);
+    if (result == eSuccess)
+        result = stopped;
+    if (result != eSuccess)
+        return result;
+    *length += next - fieldEnd;
+    result = stream->Seek(next);
+    ShowPosition(progress, stream, total);
+    return result;
 }
 
 eResult CLayer::Load(vCStream* stream, i64 limit, vCProgress* progress)

@@ -3,6 +3,7 @@
 // random maps of many shapes and coverages.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -237,6 +238,101 @@ TEST(CellChannelsFast, OneWalkCoderWritesWhatMeasureAndWriteWould)
             EXPECT_EQ(stream.GetLength(), i64(lead.size()) + plainSize) << Name(c, ch);
             EXPECT_EQ(stream.GetPosition(), stream.GetLength()) << Name(c, ch);
             EXPECT_TRUE(StreamBytes(stream) == want) << Name(c, ch);
+        }
+    }
+}
+
+// A layer's five blocks one after another, read side by side a row of
+// tiles at a time against one by one in order: the same answer, and on
+// success the same cells and tiles, for whole, cut and damaged streams.
+namespace {
+
+struct LayerBlocks {
+    Bytes bytes;
+    i64 starts[kCellChannelCount];
+};
+
+LayerBlocks WriteLayerBlocks(const CPaintCellMap& map, u32 rawMask)
+{
+    LayerBlocks out;
+    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+        out.starts[ch] = i64(out.bytes.size());
+        Bytes block = Block(map, ch, (rawMask >> ch) & 1, true);
+        out.bytes.insert(out.bytes.end(), block.begin(), block.end());
+    }
+    return out;
+}
+
+ReadOutcome ReadLayer(const MapCase& c, const LayerBlocks& blocks, bool prepainted, bool sideBySide)
+{
+    CPaintCellMap map(c.w, c.h);
+    if (prepainted)
+        PaintPatches(map, c.seed + 100, 0.3);
+    vCMemFile stream;
+    FillStream(stream, blocks.bytes);
+    ReadOutcome out { eSuccess, {}, {} };
+    if (sideBySide) {
+        out.result = ReadChannels(map, &stream, blocks.starts, kCellChannelCount);
+    } else {
+        for (i32 ch = 0; ch < kCellChannelCount && out.result == eSuccess; ++ch) {
+            out.result = stream.Seek(blocks.starts[ch]);
+            if (out.result == eSuccess)
+                out.result = ReadChannel(map, &stream, ch, false);
+        }
+    }
+    out.cells = DumpCells(map);
+    for (i32 i = 0; i < map.TileCount(); ++i)
+        out.tiles.push_back(map.PeekTile(i) != nullptr);
+    return out;
+}
+
+void ExpectSameLayerRead(const MapCase& c, const LayerBlocks& blocks, const std::string& what)
+{
+    for (bool prepainted : { false, true }) {
+        ReadOutcome one = ReadLayer(c, blocks, prepainted, false);
+        ReadOutcome side = ReadLayer(c, blocks, prepainted, true);
+        EXPECT_EQ(side.result, one.result) << what << " prepainted " << prepainted;
+        if (one.result == eSuccess) {
+            EXPECT_EQ(side.tiles, one.tiles) << what << " prepainted " << prepainted;
+            EXPECT_TRUE(side.cells == one.cells) << what << " prepainted " << prepainted;
+        }
+    }
+}
+
+}
+
+TEST(CellChannelsFast, SideBySideLayerReadMatchesReadingBlockByBlock)
+{
+    for (const MapCase& c : kCases) {
+        CPaintCellMap map(c.w, c.h);
+        Paint(map, c);
+        // All raw, all coded, and mixed both ways.
+        for (u32 rawMask : { 0x1Fu, 0x00u, 0x15u, 0x0Au }) {
+            LayerBlocks blocks = WriteLayerBlocks(map, rawMask);
+            std::string what = Name(c, -1) + " raw mask " + std::to_string(rawMask);
+            ExpectSameLayerRead(c, blocks, what);
+            if (rawMask == 0x1F || rawMask == 0)
+                continue;
+            // Cut inside the first, a middle and the last block.
+            i64 size = i64(blocks.bytes.size());
+            for (i64 cut : { blocks.starts[0] + 20, blocks.starts[2] + 3, (blocks.starts[2] + blocks.starts[3]) / 2,
+                     blocks.starts[4] + 17, size - 1 }) {
+                if (cut <= 0 || cut >= size)
+                    continue;
+                LayerBlocks shorter = blocks;
+                shorter.bytes.resize(size_t(cut));
+                ExpectSameLayerRead(c, shorter, what + " cut at " + std::to_string(cut));
+            }
+            // A wrong channel number in the fourth header, then a run word
+            // past its row in the second body as well: the earlier fault wins.
+            LayerBlocks damaged = blocks;
+            damaged.bytes[size_t(blocks.starts[3] + 8)] ^= 0x01;
+            ExpectSameLayerRead(c, damaged, what + " wrong channel");
+            if (!((rawMask >> 1) & 1)) {
+                u32 huge = 0x7FFFFFFF;
+                memcpy(&damaged.bytes[size_t(blocks.starts[1] + kChannelHeaderBytes)], &huge, 4);
+                ExpectSameLayerRead(c, damaged, what + " long run");
+            }
         }
     }
 }

@@ -435,6 +435,17 @@ TEST(Layer, DamagedRecordsAreRefused)
     size_t count = FieldOffset(bytes, kLayerChannelCountTag);
     ASSERT_GT(props, 0u);
     ASSERT_GT(count, 0u);
+    // The field of channel ch, after the count field's four-byte payload.
+    auto channelField = [&](i32 ch) {
+        size_t p = count + 16;
+        for (i32 i = 0; i < ch; ++i) {
+            i64 length;
+            memcpy(&length, &bytes[p + 4], 8);
+            p += 12 + size_t(length);
+        }
+        return p;
+    };
+    const size_t fourth = channelField(3), first = channelField(0);
 
     struct Case {
         const char* name;
@@ -450,6 +461,11 @@ TEST(Layer, DamagedRecordsAreRefused)
         { "negative record length", [&](Bytes& b) { SetRecordLength(b, -5); }, eInvalidFile },
         { "channel tag replaced", [&](Bytes& b) { b[count + 16] = 0x77; }, eInvalidFile },
         { "channel of another size", [&](Bytes& b) { b[count + 16 + 12] = 17; }, eFileIOError },
+        // The channels' fields are found before their blocks are read, but
+        // a fault answers as if the blocks were read in turn.
+        { "fourth channel tag replaced", [&](Bytes& b) { b[fourth] = 0x77; }, eInvalidFile },
+        { "fourth channel past the end", [&](Bytes& b) { const i64 big = 1 << 30; memcpy(&b[fourth + 4], &big, 8); }, eInvalidFile },
+        { "first block of another channel, fourth tag replaced", [&](Bytes& b) { b[first + 12 + 8] = 3; b[fourth] = 0x77; }, eFileIOError },
     };
     for (const Case& c : cases) {
         Bytes damaged = bytes;
