@@ -12,6 +12,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=print_suppressions=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export NO_AT_BRIDGE=1
+# Saving a painting also writes the desktop's thumbnail of it: the tests keep
+# theirs in a cache of their own instead of the user's.
+export XDG_CACHE_HOME="$top/build-test/xdg-cache"
+rm -rf "$XDG_CACHE_HOME"
+mkdir -p "$XDG_CACHE_HOME"
 cd "$top/build-test"
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \
