@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/FakeAppServices.h"
+#include "support/widgets/RandomTreeEdits.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
@@ -229,23 +230,12 @@ TEST_F(BackdropInvariant, EveryBlitLeavesWindowAndOffscreenAsAFullRender)
             switch (pick) {
             case 0:
             case 1:
-                what = "move";
-                widget->MoveBy(i32(random() % 31) - 15, i32(random() % 21) - 10, 1);
+                what = ApplyRandomTreeEdit(widget, 0, random);
                 break;
             case 2:
-                what = "resize";
-                widget->SetSize(4 + i32(random() % 60), 4 + i32(random() % 40), 1);
-                break;
             case 3:
-                what = "show or hide";
-                widget->SetVisible(widget->IsVisible() ? 0 : 1, 1);
-                break;
             case 4:
-                what = "reorder";
-                if (random() % 2)
-                    widget->BringToFront(1);
-                else
-                    widget->SendToBack(1);
+                what = ApplyRandomTreeEdit(widget, int(pick) - 1, random);
                 break;
             case 5:
                 what = "recolour";

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/widgets/RandomTreeEdits.h"
 #include "support/widgets/TestRootWidget.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
@@ -138,25 +139,13 @@ TEST(ImageKindsTree, EveryBlitLeavesTheWindowAsAFullRender)
                 break;
             CWidget* widget = all[random() % all.size()];
             std::string what;
-            switch (random() % 8) {
+            u32 pick = random() % 8;
+            switch (pick) {
             case 0:
-                what = "move";
-                widget->MoveBy(i32(random() % 31) - 15, i32(random() % 21) - 10, 1);
-                break;
             case 1:
-                what = "resize";
-                widget->SetSize(4 + i32(random() % 60), 4 + i32(random() % 40), 1);
-                break;
             case 2:
-                what = "show or hide";
-                widget->SetVisible(widget->IsVisible() ? 0 : 1, 1);
-                break;
             case 3:
-                what = "reorder";
-                if (random() % 2)
-                    widget->BringToFront(1);
-                else
-                    widget->SendToBack(1);
+                what = ApplyRandomTreeEdit(widget, int(pick), random);
                 break;
             case 4:
                 what = "recolour";
