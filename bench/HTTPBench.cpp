@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <glib.h>
 #include <string>
@@ -19,6 +20,7 @@
 #include "Vorlik/Network/CHTTPListener.h"
 #include "Vorlik/Network/CHTTPResponseReader.h"
 #include "Vorlik/Network/CHTTPSession.h"
+#include "Vorlik/Platform/vHeartbeatTimer.h"
 #include "support/NginxServer.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
@@ -144,14 +146,13 @@ void* CountRealloc(void* block, size_t bytes)
 double g_longestGap = 0;
 i64 g_lastBeat = 0;
 
-int Tick(void* count)
+void Tick(void* count)
 {
     ++*static_cast<u32*>(count);
     i64 now = g_get_monotonic_time();
     if (g_lastBeat != 0)
         g_longestGap = std::max(g_longestGap, double(now - g_lastBeat) / 1000.0);
     g_lastBeat = now;
-    return G_SOURCE_CONTINUE;
 }
 
 struct Served {
@@ -172,14 +173,16 @@ Served& Nginx()
     return served;
 }
 
-// One download by a session polled from a 10 ms heartbeat and its watch;
+// One download by a session polled from the program's 10 ms heartbeat and
+// its watch;
 // seconds taken, heartbeats counted.
 double SessionDownload(Served& s, u32* beats)
 {
     CHTTPSession* session = new CHTTPSession;
     u32 count = 0;
     g_lastBeat = 0;
-    guint tick = g_timeout_add(10, &Tick, &count);
+    vHeartbeatTimer heartbeat;
+    heartbeat.Start(10000, &Tick, &count);
     auto start = std::chrono::steady_clock::now();
     vCString folder;
     folder.SetFromUtf8(s.scratch.Path().c_str());
@@ -191,7 +194,7 @@ double SessionDownload(Served& s, u32* beats)
         session->Poll();
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_source_remove(tick);
+    heartbeat.Stop();
     delete session;
     *beats = count;
     return seconds;
@@ -216,14 +219,19 @@ void BM_DownloadFromNginx(benchmark::State& state)
     g_realloc = MemHookRealloc;
     MemHookAlloc = &CountAlloc;
     MemHookRealloc = &CountRealloc;
-    std::vector<double> ours, theirs;
-    double beatsPerSecond = 1e9;
+    std::vector<double> ours, theirs, rates, shares;
     for (auto _ : state) {
         // Interleaved, so both see the same machine.
         u32 beats = 0;
         double t = SessionDownload(s, &beats);
         ours.push_back(t);
-        beatsPerSecond = std::min(beatsPerSecond, beats / t);
+        rates.push_back(beats / t);
+        // A download of a tenth of a second has room for only about ten
+        // beats, so the rate alone moves by a tenth with where they fall.
+        // The share of the beats that fell due also shows whether any was
+        // lost.
+        double due = std::floor(t / 0.01);
+        shares.push_back(due > 0 ? beats / due : 1.0);
         theirs.push_back(CurlDownload(url, s.scratch.Path("curl.bin")));
         state.SetIterationTime(ours.back());
     }
@@ -237,7 +245,12 @@ void BM_DownloadFromNginx(benchmark::State& state)
     state.counters["ours_median_s"] = ours[ours.size() / 2];
     state.counters["curl_median_s"] = theirs[theirs.size() / 2];
     state.counters["ratio"] = ours[ours.size() / 2] / theirs[theirs.size() / 2];
-    state.counters["heartbeats_per_s_min"] = beatsPerSecond;
+    std::sort(rates.begin(), rates.end());
+    std::sort(shares.begin(), shares.end());
+    state.counters["heartbeats_per_s_min"] = rates.front();
+    state.counters["heartbeats_per_s_median"] = rates[rates.size() / 2];
+    state.counters["due_heartbeats_run_min"] = shares.front();
+    state.counters["due_heartbeats_run_median"] = shares[shares.size() / 2];
     state.counters["largest_allocation"] = double(g_largest);
     state.counters["longest_heartbeat_gap_ms"] = g_longestGap;
 }

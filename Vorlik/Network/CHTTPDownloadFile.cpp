@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Vorlik/Core/eResult.h"
+#include "Vorlik/Network/CReplacedFile.h"
 
 namespace {
 
@@ -131,11 +132,15 @@ u32 CHTTPDownloadFile::Commit()
     bool ok = fchmod(m_fd, 0644) == 0 && fsync(m_fd) == 0;
     ok = close(m_fd) == 0 && ok;
     m_fd = -1;
+    CReplacedFile old;
+    if (ok)
+        old.Hold(m_target.data);
     if (!ok || rename(m_temp.data, m_target.data) != 0) {
         unlink(m_temp.data);
         m_temp.SetSize(0, false);
         return eFileIOError;
     }
+    old.Replaced();
     m_temp.SetSize(0, false);
     return eSuccess;
 }

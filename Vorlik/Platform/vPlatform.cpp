@@ -51,14 +51,12 @@ void vPlatform::StartHeartbeat(HeartbeatFunc tick, void* context)
     StopHeartbeat();
     m_tick = tick;
     m_tickContext = context;
-    m_heartbeatSource = g_timeout_add(10, OnHeartbeat, this);
+    m_heartbeat.Start(kHeartbeatMicroseconds, OnHeartbeat, this);
 }
 
 void vPlatform::StopHeartbeat()
 {
-    if (m_heartbeatSource)
-        g_source_remove(m_heartbeatSource);
-    m_heartbeatSource = 0;
+    m_heartbeat.Stop();
     m_tick = nullptr;
 }
 
@@ -75,16 +73,15 @@ void vPlatform::RunEventLoopOnce()
     DispatchPending();
 }
 
-int vPlatform::OnHeartbeat(void* self)
+void vPlatform::OnHeartbeat(void* self)
 {
     auto* platform = static_cast<vPlatform*>(self);
     vInputRouter& router = vInputRouter::Get();
     if (router.IsPumping())
-        return G_SOURCE_CONTINUE;
+        return;
     router.DeliverQueued();
     if (platform->m_tick)
         platform->m_tick(platform->m_tickContext);
-    return G_SOURCE_CONTINUE;
 }
 
 namespace {

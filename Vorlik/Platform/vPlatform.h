@@ -10,6 +10,7 @@
 #include "Vorlik/Platform/vClipboard.h"
 #include "Vorlik/Platform/vDesktop.h"
 #include "Vorlik/Platform/vFileDialogRequest.h"
+#include "Vorlik/Platform/vHeartbeatTimer.h"
 #include "Vorlik/Platform/vQuestionAlert.h"
 
 class vPrintHost;
@@ -91,9 +92,11 @@ protected:
     virtual void DispatchPending() = 0;
 
 private:
-    static int OnHeartbeat(void* self);
+    static void OnHeartbeat(void* self);
 
-    unsigned m_heartbeatSource { 0 };
+    static constexpr i64 kHeartbeatMicroseconds = 10000;
+
+    vHeartbeatTimer m_heartbeat;
     HeartbeatFunc m_tick { nullptr };
     void* m_tickContext { nullptr };
 };
