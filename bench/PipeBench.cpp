@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Network/CPipeSocketList.h"
-#include "Vorlik/Network/CTCPAppSocket.h"
+#include "Vorlik/Network/Pipe/CPipeSocketList.h"
+#include "Vorlik/Network/Sockets/CTCPAppSocket.h"
 
 namespace {
 

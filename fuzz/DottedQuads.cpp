@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/AddressText.h"
+#include "Vorlik/Network/Sockets/AddressText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Vorlik/Network/CHTTPRequestReader.h"
+#include "Vorlik/Network/HTTP/CHTTPRequestReader.h"
 #include "SplitFeeding.h"
 
 namespace {

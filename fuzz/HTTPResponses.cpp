@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Network/CHTTPResponseReader.h"
+#include "Vorlik/Network/HTTP/CHTTPResponseReader.h"
 #include "SplitFeeding.h"
 
 namespace {

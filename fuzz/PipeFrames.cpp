@@ -11,7 +11,7 @@
 
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Network/CPipeFrameReader.h"
+#include "Vorlik/Network/Pipe/CPipeFrameReader.h"
 #include "SplitFeeding.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/FileIO/vCFile.h"
-#include "Vorlik/Network/CPipeSocketList.h"
+#include "Vorlik/Network/Pipe/CPipeSocketList.h"
 #include "Vorlik/Widgets/vCWindowServices.h"
 
 class CAppWindow;

@@ -8,8 +8,8 @@
 #include <glib.h>
 
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Network/CPipeSocketList.h"
-#include "Vorlik/Network/CTCPAppSocket.h"
+#include "Vorlik/Network/Pipe/CPipeSocketList.h"
+#include "Vorlik/Network/Sockets/CTCPAppSocket.h"
 
 namespace {
 

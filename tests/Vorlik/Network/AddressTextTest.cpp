@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/AddressText.h"
-#include "Vorlik/Network/CTCPSocket.h"
+#include "Vorlik/Network/Sockets/AddressText.h"
+#include "Vorlik/Network/Sockets/CTCPSocket.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Vorlik/Network/CHTTPRequestReader.h"
-#include "Vorlik/Network/CHTTPResponseReader.h"
-#include "Vorlik/Network/CHTTPSession.h"
+#include "Vorlik/Network/HTTP/CHTTPRequestReader.h"
+#include "Vorlik/Network/HTTP/CHTTPResponseReader.h"
+#include "Vorlik/Network/HTTP/CHTTPSession.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"

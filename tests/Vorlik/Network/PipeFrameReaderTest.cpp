@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Network/CPipeFrameReader.h"
+#include "Vorlik/Network/Pipe/CPipeFrameReader.h"
 #include "support/CountingHooks.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"

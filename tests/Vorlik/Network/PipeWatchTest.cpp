@@ -7,7 +7,7 @@
 
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/CSocketWatch.h"
+#include "Vorlik/Network/Sockets/CSocketWatch.h"
 #include "support/FakeResolver.h"
 #include "support/PipeTestSupport.h"
 #include "support/ShellCommands.h"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Vorlik/Network/CReplacedFile.h"
+#include "Vorlik/Network/HTTP/CReplacedFile.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/CResolver.h"
-#include "Vorlik/Network/CTCPSocket.h"
+#include "Vorlik/Network/Sockets/CResolver.h"
+#include "Vorlik/Network/Sockets/CTCPSocket.h"
 #include "support/FakeResolver.h"
 #include "support/NetTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/CTCPSocket.h"
+#include "Vorlik/Network/Sockets/CTCPSocket.h"
 #include "support/NetTestSupport.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"

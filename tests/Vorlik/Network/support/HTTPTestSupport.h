@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Vorlik/Network/CHTTPListener.h"
-#include "Vorlik/Network/CHTTPSession.h"
+#include "Vorlik/Network/HTTP/CHTTPListener.h"
+#include "Vorlik/Network/HTTP/CHTTPSession.h"
 #include "support/NetTestSupport.h"
 
 // A client session whose callbacks are recorded, polled by a test heartbeat

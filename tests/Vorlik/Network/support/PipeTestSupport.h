@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Vorlik/Network/CPipeSocketList.h"
-#include "Vorlik/Network/CTCPAppSocket.h"
+#include "Vorlik/Network/Pipe/CPipeSocketList.h"
+#include "Vorlik/Network/Sockets/CTCPAppSocket.h"
 #include "support/NetTestSupport.h"
 
 // One delivered message, with the number of pieces received before it was

@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CPipeFrameReader.h"
+#include "Vorlik/Network/Pipe/CPipeFrameReader.h"
 
 #include <cstring>
 

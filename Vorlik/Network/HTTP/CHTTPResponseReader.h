@@ -3,7 +3,7 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/CHTTPHeaderBlock.h"
+#include "Vorlik/Network/HTTP/CHTTPHeaderBlock.h"
 
 // Reads one HTTP/1.x response from pieces of any size: the header (bounded
 // by CHTTPHeaderBlock), its framing as a client must decide it (chunked

@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CHTTPRequestReader.h"
+#include "Vorlik/Network/HTTP/CHTTPRequestReader.h"
 
 #include <cstring>
 #include <glib.h>

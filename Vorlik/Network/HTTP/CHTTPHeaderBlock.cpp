@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CHTTPHeaderBlock.h"
+#include "Vorlik/Network/HTTP/CHTTPHeaderBlock.h"
 
 #include <cstring>
 

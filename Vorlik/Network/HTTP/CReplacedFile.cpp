@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CReplacedFile.h"
+#include "Vorlik/Network/HTTP/CReplacedFile.h"
 
 #include <cstdio>
 #include <fcntl.h>

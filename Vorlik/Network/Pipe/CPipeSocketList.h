@@ -3,7 +3,7 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCArray.h"
-#include "Vorlik/Network/vCPipeHost.h"
+#include "Vorlik/Network/Pipe/vCPipeHost.h"
 
 class CTCPAppSocket;
 class vCString;

@@ -3,7 +3,7 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/CHTTPHeaderBlock.h"
+#include "Vorlik/Network/HTTP/CHTTPHeaderBlock.h"
 
 // Reads the one request a file server answers: "GET", a path from "/", and
 // "HTTP/1.x", then header lines, within CHTTPHeaderBlock's bounds. The path

@@ -6,7 +6,7 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCCmdTarget.h"
-#include "Vorlik/Network/CSocketWatch.h"
+#include "Vorlik/Network/Sockets/CSocketWatch.h"
 
 class vCString;
 

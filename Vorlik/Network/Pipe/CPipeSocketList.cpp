@@ -1,8 +1,8 @@
-#include "Vorlik/Network/CPipeSocketList.h"
+#include "Vorlik/Network/Pipe/CPipeSocketList.h"
 
 #include <arpa/inet.h>
 
-#include "Vorlik/Network/CTCPAppSocket.h"
+#include "Vorlik/Network/Sockets/CTCPAppSocket.h"
 
 u32 CPipeSocketList::nextPipeSocketID = 1;
 

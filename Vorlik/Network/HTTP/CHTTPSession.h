@@ -5,9 +5,9 @@
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/CHTTPRequestReader.h"
-#include "Vorlik/Network/CHTTPResponseReader.h"
-#include "Vorlik/Network/CTCPSocket.h"
+#include "Vorlik/Network/HTTP/CHTTPRequestReader.h"
+#include "Vorlik/Network/HTTP/CHTTPResponseReader.h"
+#include "Vorlik/Network/Sockets/CTCPSocket.h"
 
 class vCStream;
 class CHTTPSession;

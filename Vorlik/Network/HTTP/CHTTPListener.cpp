@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CHTTPListener.h"
+#include "Vorlik/Network/HTTP/CHTTPListener.h"
 
 #include <arpa/inet.h>
 

@@ -1,9 +1,9 @@
-#include "Vorlik/Network/AddressText.h"
+#include "Vorlik/Network/Sockets/AddressText.h"
 
 #include <cstdio>
 
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/CTCPSocket.h"
+#include "Vorlik/Network/Sockets/CTCPSocket.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCBaseObject.h"
-#include "Vorlik/Network/CHTTPSession.h"
+#include "Vorlik/Network/HTTP/CHTTPSession.h"
 
 // A listening session on 127.0.0.1 and the server sessions it accepted: it
 // owns them, polls them and deletes each once its exchange is over. At most

@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CTCPSocket.h"
+#include "Vorlik/Network/Sockets/CTCPSocket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/CResolver.h"
+#include "Vorlik/Network/Sockets/CResolver.h"
 
 namespace {
 

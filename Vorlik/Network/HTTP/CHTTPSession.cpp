@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CHTTPSession.h"
+#include "Vorlik/Network/HTTP/CHTTPSession.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -7,8 +7,8 @@
 
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCStream.h"
-#include "Vorlik/Network/AddressText.h"
-#include "Vorlik/Network/CHTTPDownloadFile.h"
+#include "Vorlik/Network/Sockets/AddressText.h"
+#include "Vorlik/Network/HTTP/CHTTPDownloadFile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "Vorlik/Core/CMemBlockT.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCString.h"
-#include "Vorlik/Network/CPipeFrameReader.h"
-#include "Vorlik/Network/CTCPSocket.h"
+#include "Vorlik/Network/Pipe/CPipeFrameReader.h"
+#include "Vorlik/Network/Sockets/CTCPSocket.h"
 
 class vCMemFile;
 class vCPipeHost;

@@ -1,12 +1,12 @@
-#include "Vorlik/Network/CTCPAppSocket.h"
+#include "Vorlik/Network/Sockets/CTCPAppSocket.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCMemFile.h"
-#include "Vorlik/Network/AddressText.h"
-#include "Vorlik/Network/vCPipeHost.h"
+#include "Vorlik/Network/Sockets/AddressText.h"
+#include "Vorlik/Network/Pipe/vCPipeHost.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "Vorlik/Network/CResolver.h"
+#include "Vorlik/Network/Sockets/CResolver.h"
 
 #include <gio/gio.h>
 
-#include "Vorlik/Network/AddressText.h"
+#include "Vorlik/Network/Sockets/AddressText.h"
 
 CResolveReq::~CResolveReq()
 {

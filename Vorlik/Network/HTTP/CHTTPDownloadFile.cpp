@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CHTTPDownloadFile.h"
+#include "Vorlik/Network/HTTP/CHTTPDownloadFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "Vorlik/Core/eResult.h"
-#include "Vorlik/Network/CReplacedFile.h"
+#include "Vorlik/Network/HTTP/CReplacedFile.h"
 
 namespace {
 

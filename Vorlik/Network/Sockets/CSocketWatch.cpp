@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CSocketWatch.h"
+#include "Vorlik/Network/Sockets/CSocketWatch.h"
 
 #include <glib.h>
 

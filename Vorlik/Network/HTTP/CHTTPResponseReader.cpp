@@ -1,4 +1,4 @@
-#include "Vorlik/Network/CHTTPResponseReader.h"
+#include "Vorlik/Network/HTTP/CHTTPResponseReader.h"
 
 namespace {
 
