@@ -3,7 +3,8 @@
 // chunks), and whole transfers against other tools in the same run: 100 MB
 // from nginx to a file, by a session and by curl, interleaved; and 100 MB
 // fetched by curl from our server and from nginx. The transfer benchmarks
-// report the heartbeats that ran meanwhile and the largest allocation.
+// report the heartbeats that ran meanwhile, the largest allocation and the
+// most bytes the allocation hooks held at once.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <glib.h>
 #include <string>
+#include <unordered_map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,17 +132,53 @@ constexpr u64 kBigFile = 100000000;
 size_t g_largest = 0;
 MemAllocFunc g_alloc = nullptr;
 MemReallocFunc g_realloc = nullptr;
+MemFreeFunc g_free = nullptr;
+// Blocks taken through the hooks while counting, and the most they held at
+// once. The map itself lives on the C++ heap, outside the hooks.
+std::unordered_map<void*, size_t> g_blocks;
+size_t g_live = 0;
+size_t g_peakLive = 0;
+
+void Track(void* block, size_t bytes)
+{
+    g_largest = std::max(g_largest, bytes);
+    if (!block)
+        return;
+    g_blocks[block] = bytes;
+    g_live += bytes;
+    g_peakLive = std::max(g_peakLive, g_live);
+}
+
+void Untrack(void* block)
+{
+    auto found = g_blocks.find(block);
+    if (found == g_blocks.end())
+        return;
+    g_live -= found->second;
+    g_blocks.erase(found);
+}
 
 void* CountAlloc(size_t bytes)
 {
-    g_largest = std::max(g_largest, bytes);
-    return g_alloc(bytes);
+    void* block = g_alloc(bytes);
+    Track(block, bytes);
+    return block;
 }
 
 void* CountRealloc(void* block, size_t bytes)
 {
-    g_largest = std::max(g_largest, bytes);
-    return g_realloc(block, bytes);
+    void* moved = g_realloc(block, bytes);
+    if (moved) {
+        Untrack(block);
+        Track(moved, bytes);
+    }
+    return moved;
+}
+
+void CountFree(void* block)
+{
+    Untrack(block);
+    g_free(block);
 }
 
 double g_longestGap = 0;
@@ -217,8 +255,10 @@ void BM_DownloadFromNginx(benchmark::State& state)
     std::string url = "http://127.0.0.1:" + std::to_string(s.nginx.Port()) + "/big.bin";
     g_alloc = MemHookAlloc;
     g_realloc = MemHookRealloc;
+    g_free = MemHookFree;
     MemHookAlloc = &CountAlloc;
     MemHookRealloc = &CountRealloc;
+    MemHookFree = &CountFree;
     std::vector<double> ours, theirs, rates, shares;
     for (auto _ : state) {
         // Interleaved, so both see the same machine.
@@ -237,6 +277,8 @@ void BM_DownloadFromNginx(benchmark::State& state)
     }
     MemHookAlloc = g_alloc;
     MemHookRealloc = g_realloc;
+    MemHookFree = g_free;
+    g_blocks.clear();
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
     int status = -1;
@@ -252,6 +294,7 @@ void BM_DownloadFromNginx(benchmark::State& state)
     state.counters["due_heartbeats_run_min"] = shares.front();
     state.counters["due_heartbeats_run_median"] = shares[shares.size() / 2];
     state.counters["largest_allocation"] = double(g_largest);
+    state.counters["hook_live_bytes_peak"] = double(g_peakLive);
     state.counters["longest_heartbeat_gap_ms"] = g_longestGap;
 }
 BENCHMARK(BM_DownloadFromNginx)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
