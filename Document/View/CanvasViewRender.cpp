@@ -200,7 +200,7 @@ bool OnCellEdge(i32 x, i32 size)
     return x % CCanvasViewLevel::kCell == 0 || x == size;
 }
 
-// Runs of view columns that each take one whole cell of 16 pixels, the
+// Runs of view columns that each take one whole cell (whole[i] set), the
 // cells following one another up (or down, under a horizontal flip):
 // ends[i] is where the run through column i stops, i itself when column i
 // takes another kind of block.
@@ -244,6 +244,52 @@ void AverageCellRun(const u16* lanes, i32 cell, size_t count, bool down, CPixel*
     }
 }
 
+
+// count view pixels, each the average of a 2 × 2 block of rows r0 and r1
+// whose left column is x, x + 2, ... (or x, x − 2, ... downwards), rounded
+// as (v + 2) >> 2, which is (v + n / 2) / n for n = 4.
+void AveragePairRun(const CPixel* r0, const CPixel* r1, i32 x, size_t count, bool down, CPixel* out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(2);
+    const __m128i opaque = _mm_set1_epi32(i32(0xFF000000u));
+    // Two rows of four pixels summed down: pixels 0, 1 in lo and 2, 3 in hi.
+    auto down2 = [&](const CPixel* a, const CPixel* b, __m128i* lo, __m128i* hi) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        *lo = _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+        *hi = _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+    };
+    for (; i + 4 <= count; i += 4) {
+        i32 first = down ? x - 2 * i32(i) - 6 : x + 2 * i32(i);
+        __m128i a, b, c, d;
+        down2(r0 + first, r1 + first, &a, &b);
+        down2(r0 + first + 4, r1 + first + 4, &c, &d);
+        // Each pair's two pixels side by side, then added.
+        __m128i ab = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+        __m128i cd = _mm_add_epi16(_mm_unpacklo_epi64(c, d), _mm_unpackhi_epi64(c, d));
+        ab = _mm_srli_epi16(_mm_add_epi16(ab, half), 2);
+        cd = _mm_srli_epi16(_mm_add_epi16(cd, half), 2);
+        __m128i four = _mm_or_si128(_mm_packus_epi16(ab, cd), opaque);
+        if (down)
+            four = _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 1, 2, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+    }
+#endif
+    for (; i < count; ++i) {
+        i32 at = down ? x - 2 * i32(i) : x + 2 * i32(i);
+        CPixel p[4] = { r0[at], r0[at + 1], r1[at], r1[at + 1] };
+        u32 r = 0, g = 0, b = 0;
+        for (CPixel q : p) {
+            r += PixelRed(q);
+            g += PixelGreen(q);
+            b += PixelBlue(q);
+        }
+        out[i] = 0xFF000000u | (((r + 2) >> 2) << 16) | (((g + 2) >> 2) << 8) | ((b + 2) >> 2);
+    }
+}
 }
 
 CPixel CCanvas::ViewGroundAt(i32 x, i32 y) const
@@ -374,11 +420,35 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target, bool 
             std::vector<u16> lanes(size_t(image->width) * 4);
             std::vector<u64> divisors(size_t(widest) + 1);
             i32 divisorRows = 0;
+            // Runs of 2 × 2 blocks side by side, as zoom 0.5 gives, go one
+            // pass from the two rows.
+            std::vector<i32> pairs(x0s.size());
+            std::vector<u8> isPair(x0s.size());
+            for (size_t i = 0; i < x0s.size(); ++i) {
+                isPair[i] = x1s[i] - x0s[i] == 2 && x0s[i] % 2 == 0;
+                pairs[i] = x0s[i] / 2;
+            }
+            std::vector<size_t> pairEnds;
+            FindCellRuns(pairs.data(), isPair.data(), pairs.size(), flipHorizontal ? -1 : 1, pairEnds);
             for (i32 y = inside.top; y < inside.bottom; ++y) {
                 i64 py = y - viewRect.top;
                 py = flipVertical ? vh - 1 - py : py;
                 i32 y0 = std::min(i32((py * s) >> 16), image->height - 1);
                 i32 y1 = std::min(std::max(i32(((py + 1) * s) >> 16), y0 + 1), image->height);
+                if (y1 - y0 == 2) {
+                    CPixel* out = TargetPixel(target, inside.left, y);
+                    for (size_t i = 0; i < x0s.size();) {
+                        if (pairEnds[i] > i) {
+                            AveragePairRun(image->PixelRow(y0), image->PixelRow(y0 + 1), x0s[i], pairEnds[i] - i,
+                                flipHorizontal, out + i);
+                            i = pairEnds[i];
+                            continue;
+                        }
+                        out[i] = AverageBlock(image, x0s[i], x1s[i], y0, y1);
+                        ++i;
+                    }
+                    continue;
+                }
                 SumBoxRows(image, y0, y1, c0, c1, lanes.data());
                 if (y1 - y0 != divisorRows) {
                     divisorRows = y1 - y0;
