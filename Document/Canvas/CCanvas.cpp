@@ -80,6 +80,8 @@ eResult CCanvas::SetSize(i32 newWidth, i32 newHeight)
         if (!displayImage)
             return eOutOfMemory;
     }
+    // Even a failed resize may have left other pixels behind.
+    viewLevel.MarkAllChanged();
     eResult result = displayImage->SetSize(newWidth, newHeight);
     if (result != eSuccess)
         return result;
@@ -324,7 +326,17 @@ eResult CCanvas::Render(CImage* target, bool wholeImage, i32 layerIndex)
     CVL3Renderer* renderer = GetRenderer();
     if (!renderer)
         return eBadParameter;
-    return renderer->RenderRegion(target, this, wholeImage, layerIndex, nullptr);
+    if (target != displayImage || !target)
+        return renderer->RenderRegion(target, this, wholeImage, layerIndex, nullptr);
+    // The renderer writes the dirty rows' spans, all inside the dirty box;
+    // the box is taken first, as the spans are the renderer's to change.
+    CIntRect written(0, 0, target->width, target->height);
+    if (!wholeImage)
+        written = CIntRect(dirtyColMin, dirtyRowMin, i32(std::min<i64>(i64(dirtyColMax) + 1, target->width)),
+            i32(std::min<i64>(i64(dirtyRowMax) + 1, target->height)));
+    eResult result = renderer->RenderRegion(target, this, wholeImage, layerIndex, nullptr);
+    DisplayImageChanged(written);
+    return result;
 }
 
 // What a stroke step painted must reach the screen too: the view over

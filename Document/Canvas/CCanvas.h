@@ -149,6 +149,9 @@ public:
     // faster row forms must match bit for bit.
     eResult RenderViewAligned(const CIntRect& clip, CImage* target, bool reference = false);
     eResult RenderViewRotated(const CIntRect& clip, CImage* target);
+    // Whatever writes display pixels other than through Render and SetSize
+    // says where, so the small-zoom view's sums follow.
+    void DisplayImageChanged(const CIntRect& area);
     // Commands and set-up (CCanvasCommands.cpp).
     u32 HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 isSet) override;
     eResult SetupFromProject(CProjectInfo* project);
@@ -207,6 +210,7 @@ private:
     u32 ShadowAmountBetween(i64 px, i64 py) const;
     void FillViewGround(const CIntRect& area, CImage* target) const;
     CPixel SampleTurned(i64 u, i64 v, bool smooth) const;
+    bool RenderBlocksFromLevel(const CIntRect& inside, CImage* target, i64 step, const i32* x0s, const i32* x1s);
     eResult RenderTracingOverlay(const CIntRect& clip, CImage* target);
     // The tracing image's place over the painting in 16.16: image position
     // of cell (x, y) is (ox + sx·x, oy + sy·y).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/View/CCanvasViewLevel.h"
 #include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Core/CMemBlockT.h"
@@ -36,6 +37,8 @@ struct CCanvasViewState {
     // from the widget's origin and tinted by the colour, or the colour alone.
     CPixel backColour { 0xFF808080 };
     CImage* backImage { nullptr };
+    // The display image's sums by 4 × 4 cells, which small zooms draw from.
+    CCanvasViewLevel viewLevel;
 };
 
 // The tracing image laid over the view, and how it is placed: 0 stretched,

@@ -192,6 +192,104 @@ void MixZoomedRow(const CPixel* r0, const CPixel* r1, const std::pair<i32, u32>*
     }
 }
 
+
+// A block's edge that the kept sums can stand on: a multiple of the cell,
+// or the image's own last edge, which ends its partial cell.
+bool OnCellEdge(i32 x, i32 size)
+{
+    return x % CCanvasViewLevel::kCell == 0 || x == size;
+}
+
+// Runs of view columns that each take one whole cell (whole[i] set), the
+// cells following one another up (or down, under a horizontal flip):
+// ends[i] is where the run through column i stops, i itself when column i
+// takes another kind of block.
+void FindCellRuns(const i32* cells, const u8* whole, size_t count, i32 step, std::vector<size_t>& ends)
+{
+    ends.assign(count, 0);
+    for (size_t i = count; i-- > 0;) {
+        if (!whole[i])
+            ends[i] = i;
+        else if (i + 1 < count && whole[i + 1] && cells[i + 1] == cells[i] + step)
+            ends[i] = ends[i + 1];
+        else
+            ends[i] = i + 1;
+    }
+}
+
+// count view pixels, each the average of one whole cell: lane sums of 16
+// bytes rounded as (v + 8) >> 4, which is (v + n / 2) / n for n = 16.
+// Downwards the cells are read from the run's last one up and the pixels
+// turned round.
+void AverageCellRun(const u16* lanes, i32 cell, size_t count, bool down, CPixel* out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i half = _mm_set1_epi16(8);
+    const __m128i opaque = _mm_set1_epi32(i32(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        i32 first = down ? cell - i32(i) - 3 : cell + i32(i);
+        const u16* at = lanes + size_t(first) * 4;
+        __m128i a = _mm_srli_epi16(_mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), half), 4);
+        __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)), half), 4);
+        __m128i four = _mm_or_si128(_mm_packus_epi16(a, b), opaque);
+        if (down)
+            four = _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 1, 2, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+    }
+#endif
+    for (; i < count; ++i) {
+        const u16* at = lanes + size_t(down ? cell - i32(i) : cell + i32(i)) * 4;
+        out[i] = 0xFF000000u | (u32((at[2] + 8) >> 4) << 16) | (u32((at[1] + 8) >> 4) << 8) | u32((at[0] + 8) >> 4);
+    }
+}
+
+
+// count view pixels, each the average of a 2 × 2 block of rows r0 and r1
+// whose left column is x, x + 2, ... (or x, x − 2, ... downwards), rounded
+// as (v + 2) >> 2, which is (v + n / 2) / n for n = 4.
+void AveragePairRun(const CPixel* r0, const CPixel* r1, i32 x, size_t count, bool down, CPixel* out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(2);
+    const __m128i opaque = _mm_set1_epi32(i32(0xFF000000u));
+    // Two rows of four pixels summed down: pixels 0, 1 in lo and 2, 3 in hi.
+    auto down2 = [&](const CPixel* a, const CPixel* b, __m128i* lo, __m128i* hi) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        *lo = _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+        *hi = _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+    };
+    for (; i + 4 <= count; i += 4) {
+        i32 first = down ? x - 2 * i32(i) - 6 : x + 2 * i32(i);
+        __m128i a, b, c, d;
+        down2(r0 + first, r1 + first, &a, &b);
+        down2(r0 + first + 4, r1 + first + 4, &c, &d);
+        // Each pair's two pixels side by side, then added.
+        __m128i ab = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+        __m128i cd = _mm_add_epi16(_mm_unpacklo_epi64(c, d), _mm_unpackhi_epi64(c, d));
+        ab = _mm_srli_epi16(_mm_add_epi16(ab, half), 2);
+        cd = _mm_srli_epi16(_mm_add_epi16(cd, half), 2);
+        __m128i four = _mm_or_si128(_mm_packus_epi16(ab, cd), opaque);
+        if (down)
+            four = _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 1, 2, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+    }
+#endif
+    for (; i < count; ++i) {
+        i32 at = down ? x - 2 * i32(i) : x + 2 * i32(i);
+        CPixel p[4] = { r0[at], r0[at + 1], r1[at], r1[at + 1] };
+        u32 r = 0, g = 0, b = 0;
+        for (CPixel q : p) {
+            r += PixelRed(q);
+            g += PixelGreen(q);
+            b += PixelBlue(q);
+        }
+        out[i] = 0xFF000000u | (((r + 2) >> 2) << 16) | (((g + 2) >> 2) << 8) | ((b + 2) >> 2);
+    }
+}
 }
 
 CPixel CCanvas::ViewGroundAt(i32 x, i32 y) const
@@ -311,6 +409,9 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target, bool 
         }
         // Blocks up to 256 pixels a side: the row sums fit 16-bit lanes and
         // a block's count stays far below 2^20.
+        if (!reference && kBytesAreBGRA && s < (i64(256) << 16)
+            && RenderBlocksFromLevel(inside, target, s, x0s.data(), x1s.data()))
+            return RenderTracingOverlay(clip, target);
         if (!reference && kBytesAreBGRA && s < (i64(256) << 16)) {
             i32 c0 = std::min(x0s.front(), x0s.back()), c1 = std::max(x1s.front(), x1s.back());
             i32 widest = 1;
@@ -319,11 +420,35 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target, bool 
             std::vector<u16> lanes(size_t(image->width) * 4);
             std::vector<u64> divisors(size_t(widest) + 1);
             i32 divisorRows = 0;
+            // Runs of 2 × 2 blocks side by side, as zoom 0.5 gives, go one
+            // pass from the two rows.
+            std::vector<i32> pairs(x0s.size());
+            std::vector<u8> isPair(x0s.size());
+            for (size_t i = 0; i < x0s.size(); ++i) {
+                isPair[i] = x1s[i] - x0s[i] == 2 && x0s[i] % 2 == 0;
+                pairs[i] = x0s[i] / 2;
+            }
+            std::vector<size_t> pairEnds;
+            FindCellRuns(pairs.data(), isPair.data(), pairs.size(), flipHorizontal ? -1 : 1, pairEnds);
             for (i32 y = inside.top; y < inside.bottom; ++y) {
                 i64 py = y - viewRect.top;
                 py = flipVertical ? vh - 1 - py : py;
                 i32 y0 = std::min(i32((py * s) >> 16), image->height - 1);
                 i32 y1 = std::min(std::max(i32(((py + 1) * s) >> 16), y0 + 1), image->height);
+                if (y1 - y0 == 2) {
+                    CPixel* out = TargetPixel(target, inside.left, y);
+                    for (size_t i = 0; i < x0s.size();) {
+                        if (pairEnds[i] > i) {
+                            AveragePairRun(image->PixelRow(y0), image->PixelRow(y0 + 1), x0s[i], pairEnds[i] - i,
+                                flipHorizontal, out + i);
+                            i = pairEnds[i];
+                            continue;
+                        }
+                        out[i] = AverageBlock(image, x0s[i], x1s[i], y0, y1);
+                        ++i;
+                    }
+                    continue;
+                }
                 SumBoxRows(image, y0, y1, c0, c1, lanes.data());
                 if (y1 - y0 != divisorRows) {
                     divisorRows = y1 - y0;
@@ -420,6 +545,104 @@ eResult CCanvas::RenderViewAligned(const CIntRect& clipIn, CImage* target, bool 
         }
     }
     return RenderTracingOverlay(clip, target);
+}
+
+void CCanvas::DisplayImageChanged(const CIntRect& area)
+{
+    viewLevel.MarkChanged(area);
+}
+
+// The block averages of the aligned view from the kept cell sums, when
+// every block's edges fall on cell edges; false, with nothing drawn, when
+// they do not or the sums cannot be kept. Blocks of up to 256 pixels a side
+// keep every lane sum below 2^24 and every count below 2^20.
+bool CCanvas::RenderBlocksFromLevel(const CIntRect& inside, CImage* target, i64 s, const i32* x0s, const i32* x1s)
+{
+    constexpr i32 kCell = CCanvasViewLevel::kCell;
+    const CImage* image = displayImage;
+    size_t count = size_t(inside.Width());
+    std::vector<i32> y0s(size_t(inside.Height())), y1s(size_t(inside.Height()));
+    i32 vh = viewRect.Height();
+    for (i32 y = inside.top; y < inside.bottom; ++y) {
+        i64 py = y - viewRect.top;
+        py = flipVertical ? vh - 1 - py : py;
+        i32 y0 = std::min(i32((py * s) >> 16), image->height - 1);
+        i32 y1 = std::min(std::max(i32(((py + 1) * s) >> 16), y0 + 1), image->height);
+        if (!OnCellEdge(y0, -1) || !OnCellEdge(y1, image->height))
+            return false;
+        y0s[size_t(y - inside.top)] = y0;
+        y1s[size_t(y - inside.top)] = y1;
+    }
+    std::vector<i32> cells(count), cellEnds(count);
+    std::vector<u8> whole(count);
+    i32 widest = 1;
+    for (size_t i = 0; i < count; ++i) {
+        if (!OnCellEdge(x0s[i], -1) || !OnCellEdge(x1s[i], image->width))
+            return false;
+        cells[i] = x0s[i] / kCell;
+        cellEnds[i] = (x1s[i] + kCell - 1) / kCell;
+        whole[i] = x1s[i] - x0s[i] == kCell;
+        widest = std::max(widest, x1s[i] - x0s[i]);
+    }
+    i32 c0 = std::min(cells.front(), cells.back()), c1 = std::max(cellEnds.front(), cellEnds.back());
+    i32 r0 = std::min(y0s.front(), y0s.back()) / kCell;
+    i32 r1 = (std::max(y1s.front(), y1s.back()) + kCell - 1) / kCell;
+    if (!viewLevel.Refresh(image, c0, c1, r0, r1))
+        return false;
+    std::vector<size_t> runEnds;
+    i32 step = flipHorizontal ? -1 : 1;
+    FindCellRuns(cells.data(), whole.data(), count, step, runEnds);
+    std::vector<u32> sums(size_t(viewLevel.CellsWide()) * 4);
+    std::vector<u64> divisors(size_t(widest) + 1);
+    i32 divisorRows = 0;
+    // One view pixel from cell sums [from, to) of lanes, n pixels in all.
+    auto average = [](const auto* lanes, i32 from, i32 to, u32 n, u64 m) {
+        u32 b = 0, g = 0, r = 0;
+        for (const auto* at = lanes + size_t(from) * 4; at < lanes + size_t(to) * 4; at += 4) {
+            b += at[0];
+            g += at[1];
+            r += at[2];
+        }
+        return 0xFF000000u | (DivideByBox(r + n / 2, m) << 16) | (DivideByBox(g + n / 2, m) << 8)
+            | DivideByBox(b + n / 2, m);
+    };
+    for (i32 y = inside.top; y < inside.bottom; ++y) {
+        i32 y0 = y0s[size_t(y - inside.top)], y1 = y1s[size_t(y - inside.top)];
+        i32 rows = y1 - y0;
+        if (rows != divisorRows) {
+            divisorRows = rows;
+            for (i32 w = 1; w <= widest; ++w)
+                divisors[size_t(w)] = BoxDivisor(u32(w * rows));
+        }
+        CPixel* out = TargetPixel(target, inside.left, y);
+        i32 cy0 = y0 / kCell, cy1 = (y1 + kCell - 1) / kCell;
+        if (cy1 - cy0 == 1) {
+            const u16* lanes = viewLevel.CellRow(cy0);
+            for (size_t i = 0; i < count;) {
+                if (rows == kCell && runEnds[i] > i) {
+                    AverageCellRun(lanes, cells[i], runEnds[i] - i, flipHorizontal, out + i);
+                    i = runEnds[i];
+                    continue;
+                }
+                i32 w = x1s[i] - x0s[i];
+                out[i] = average(lanes, cells[i], cellEnds[i], u32(w * rows), divisors[size_t(w)]);
+                ++i;
+            }
+            continue;
+        }
+        // Taller blocks: their rows of cells summed down first.
+        std::fill(sums.begin() + i64(c0) * 4, sums.begin() + i64(c1) * 4, 0u);
+        for (i32 cy = cy0; cy < cy1; ++cy) {
+            const u16* lanes = viewLevel.CellRow(cy);
+            for (size_t k = size_t(c0) * 4; k < size_t(c1) * 4; ++k)
+                sums[k] += lanes[k];
+        }
+        for (size_t i = 0; i < count; ++i) {
+            i32 w = x1s[i] - x0s[i];
+            out[i] = average(sums.data(), cells[i], cellEnds[i], u32(w * rows), divisors[size_t(w)]);
+        }
+    }
+    return true;
 }
 
 // One sample of the display image for the turned view, at (u, v) in 16.16
