@@ -159,6 +159,7 @@ eResult CDVXUndoManager::SetCanvasSize(i32 width, i32 height)
 {
     if (width < 0 || height < 0)
         return eBadParameter;
+    AbandonPending();
     i32 across = i32((i64(width) + kUndoBlockSide - 1) / kUndoBlockSide);
     i32 down = i32((i64(height) + kUndoBlockSide - 1) / kUndoBlockSide);
     delete savedBlocks;
@@ -172,8 +173,6 @@ eResult CDVXUndoManager::SetCanvasSize(i32 width, i32 height)
     blocksAcross = across;
     blocksDown = down;
     ClearGrid();
-    bufferUsed = 0;
-    pendingOpen = false;
     // The buffer grows with the blocks a record saves; it starts with room
     // for the headers of any record.
     return ReserveBuffer(2 * kHeaderBytes) ? eSuccess : eOutOfMemory;
@@ -212,9 +211,14 @@ void CDVXUndoManager::Clear()
     pageNames.SetSize(0);
     pageEnds.SetSize(0);
     bufferUsed = 0;
+    streamed = 0;
     position = 0;
     pageIndex = -1;
+    recordPage = -1;
+    recordPosition = 0;
     pendingOpen = false;
+    pendingFailed = false;
+    gatherWhole = false;
     streamOpen = false;
     NotifyHistoryChanged();
 }
@@ -288,11 +292,111 @@ eResult CDVXUndoManager::PrepareWrite()
     return eSuccess;
 }
 
+eResult CDVXUndoManager::BeginWriting()
+{
+    recordPage = pageIndex;
+    recordPosition = position;
+    eResult result = PrepareWrite();
+    // Only opening a page fails, and that has closed the one open before.
+    if (result != eSuccess)
+        ReturnToPage(recordPage, recordPosition);
+    return result;
+}
+
+void CDVXUndoManager::ReturnToPage(i32 index, i64 at)
+{
+    DeletePagesAfter(index);
+    pageFile.Close();
+    pageIndex = index;
+    position = index >= 0 ? at : 0;
+    if (index >= 0 && index < pageEnds.count)
+        pageEnds[index] = position;
+    // Should the page not open again, FetchRecord tries once more and a
+    // new record goes to a new page.
+    if (index >= 0 && pageFile.Open(PagePath(index)) == eSuccess)
+        pageFile.Truncate(at);
+}
+
+void CDVXUndoManager::CutBack()
+{
+    if (pageIndex != recordPage) {
+        ReturnToPage(recordPage, recordPosition);
+    } else {
+        pageFile.Truncate(position);
+        pageFile.Seek(position);
+    }
+    // Anything that stood after the position was written over or cut off.
+    if (pageIndex >= 0 && pageIndex < pageEnds.count)
+        pageEnds[pageIndex] = position;
+    bufferUsed = 0;
+    streamed = 0;
+    pendingOpen = false;
+    streamOpen = false;
+    ClearGrid();
+}
+
+bool CDVXUndoManager::CanStream() const
+{
+    if (!folder)
+        return false;
+    if (pageIndex < 0)
+        return pageNames.count == 0;
+    return pageFile.IsOpen() && pageIndex == pageNames.count - 1 && position == pageEnds[pageIndex];
+}
+
+eResult CDVXUndoManager::WriteAt(i64 at, const u8* bytes, i64 size)
+{
+    eResult result = pageFile.Seek(at);
+    for (i64 done = 0; result == eSuccess && done < size;) {
+        i64 chunk = size - done > 0x40000000 ? 0x40000000 : size - done;
+        result = pageFile.Write(bytes + done, i32(chunk));
+        done += chunk;
+    }
+    return result;
+}
+
+void CDVXUndoManager::StreamPending()
+{
+    if (streamed == 0) {
+        if (!CanStream()) {
+            gatherWhole = true;
+            return;
+        }
+        if (BeginWriting() != eSuccess) {
+            pendingFailed = true;
+            CutBack();
+            return;
+        }
+        memcpy(recordBuffer, &pendingHeader, sizeof pendingHeader);
+    }
+    if (WriteAt(position + streamed, recordBuffer, bufferUsed) != eSuccess) {
+        pendingFailed = true;
+        CutBack();
+        return;
+    }
+    streamed += bufferUsed;
+    bufferUsed = 0;
+}
+
+void CDVXUndoManager::AbandonPending()
+{
+    if (streamed > 0)
+        CutBack();
+    else if (pendingOpen || pendingFailed)
+        ClearGrid();
+    bufferUsed = 0;
+    pendingOpen = false;
+    pendingFailed = false;
+    gatherWhole = false;
+}
+
 void CDVXUndoManager::SetPendingHeader(u32 kind, u32 param)
 {
+    AbandonPending();
     if (!recordBuffer && !ReserveBuffer(2 * kHeaderBytes))
         return;
-    Pending() = CUndoRecordHeader { kind, param, 0 };
+    pendingHeader = CUndoRecordHeader { kind, param, 0 };
+    // Room for the opening header until the first bytes reach the page.
     bufferUsed = kHeaderBytes;
     pendingOpen = true;
 }
@@ -326,9 +430,9 @@ eResult CDVXUndoManager::SaveRect(const CIntRect& rect, CPaintCellNav* cells)
         right = blocksAcross;
     if (bottom > blocksDown)
         bottom = blocksDown;
-    for (i32 by = top; by < bottom; ++by) {
+    for (i32 by = top; by < bottom && pendingOpen; ++by) {
         u8* grid = savedBlocks->pixels + i64(by) * blocksAcross;
-        for (i32 bx = left; bx < right; ++bx) {
+        for (i32 bx = left; bx < right && pendingOpen; ++bx) {
             if (grid[bx])
                 continue;
             eResult result = SaveBlock(bx, by, cells);
@@ -372,8 +476,10 @@ eResult CDVXUndoManager::SaveBlock(i32 bx, i32 by, CPaintCellNav* cells)
     // The rest of the block carries no cells; zeros keep the page free of
     // stray memory.
     memset(out, 0, size_t(block + kBlockBytes - out));
-    Pending().count += 1;
+    pendingHeader.count += 1;
     bufferUsed += kBlockBytes;
+    if (streamChunk > 0 && bufferUsed >= streamChunk && !gatherWhole)
+        StreamPending();
     return eSuccess;
 }
 
@@ -383,52 +489,50 @@ eResult CDVXUndoManager::RecordLayerAdded(u32 param)
     return Commit();
 }
 
-void CDVXUndoManager::CutBack()
-{
-    pageFile.Truncate(position);
-    pageFile.Seek(position);
-    bufferUsed = 0;
-    pendingOpen = false;
-    streamOpen = false;
-    ClearGrid();
-}
-
 eResult CDVXUndoManager::Commit()
 {
+    if (pendingFailed) {
+        AbandonPending();
+        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        NotifyHistoryChanged();
+        return eFileIOError;
+    }
     if (!pendingOpen)
         return eSuccess;
-    CUndoRecordHeader header = Pending();
+    CUndoRecordHeader header = pendingHeader;
     if (header.kind == eUndoPaint && header.count == 0) {
-        pendingOpen = false;
-        bufferUsed = 0;
+        AbandonPending();
         return eSuccess;
     }
-    eResult result = PrepareWrite();
-    if (result != eSuccess) {
-        // Nowhere to write: the painting goes on without this record.
-        bufferUsed = 0;
-        pendingOpen = false;
-        ClearGrid();
-        return result;
+    if (streamed == 0) {
+        eResult result = BeginWriting();
+        if (result != eSuccess) {
+            // Nowhere to write: the painting goes on without this record.
+            AbandonPending();
+            return result;
+        }
+        memcpy(recordBuffer, &header, sizeof header);
     }
     memcpy(recordBuffer + bufferUsed, &header, sizeof header);
-    i64 total = bufferUsed + kHeaderBytes;
-    result = pageFile.Seek(position);
-    for (i64 done = 0; result == eSuccess && done < total;) {
-        i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
-        result = pageFile.Write(recordBuffer + done, i32(chunk));
-        done += chunk;
-    }
+    i64 tail = bufferUsed + kHeaderBytes;
+    eResult result = WriteAt(position + streamed, recordBuffer, tail);
+    // The opening header went out with the first chunk, before the count
+    // was known.
+    if (result == eSuccess && streamed > 0)
+        result = WriteAt(position, reinterpret_cast<const u8*>(&header), sizeof header);
     if (result != eSuccess) {
         CutBack();
         ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
         NotifyHistoryChanged();
         return eFileIOError;
     }
-    position = pageFile.GetPosition();
+    position += streamed + tail;
+    pageFile.Seek(position);
     pageEnds[pageIndex] = position;
     bufferUsed = 0;
+    streamed = 0;
     pendingOpen = false;
+    gatherWhole = false;
     ClearGrid();
     NotifyHistoryChanged();
     return eSuccess;
@@ -436,8 +540,8 @@ eResult CDVXUndoManager::Commit()
 
 vCStream* CDVXUndoManager::BeginRecord(u32 kind, u32 param)
 {
-    pendingOpen = false;
-    if (PrepareWrite() != eSuccess || !pageFile.IsOpen())
+    AbandonPending();
+    if (BeginWriting() != eSuccess || !pageFile.IsOpen())
         return nullptr;
     CUndoRecordHeader header { kind, param, 0 };
     if (pageFile.Seek(position) != eSuccess || pageFile.Write(&header, sizeof header) != eSuccess) {
@@ -595,6 +699,8 @@ eResult CDVXUndoManager::FetchRedo(CUndoRecord& record)
 eResult CDVXUndoManager::FetchRecord(CUndoRecord& record, u32 undo)
 {
     record = CUndoRecord {};
+    // The record is read into the buffer an open paint record gathers in.
+    AbandonPending();
     if (pageIndex < 0 || !pageFile.IsOpen()) {
         if (pageIndex < 0 || OpenPageFile(pageIndex) != eSuccess)
             return eHandled;
