@@ -81,7 +81,7 @@ void BM_SaveAndCommitClear(benchmark::State& state)
     state.SetBytesProcessed(i64(state.iterations()) * RecordBytes(w, h));
     delete map;
 }
-BENCHMARK(BM_SaveAndCommitClear)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SaveAndCommitClear)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 // The reference: the same bytes copied out of the cells' memory and written
 // to a new file in the same folder.
@@ -104,7 +104,7 @@ void BM_MemcpyAndWrite(benchmark::State& state)
     }
     state.SetBytesProcessed(i64(state.iterations()) * bytes);
 }
-BENCHMARK(BM_MemcpyAndWrite)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MemcpyAndWrite)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 void BM_UndoRedo(benchmark::State& state)
 {
@@ -134,7 +134,7 @@ void BM_UndoRedo(benchmark::State& state)
     state.SetBytesProcessed(i64(state.iterations()) * RecordBytes(w, h) * 2);
     delete map;
 }
-BENCHMARK(BM_UndoRedo)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_UndoRedo)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 // The reference for one undo and one redo: read the record's bytes and write
 // them back, twice.
@@ -160,6 +160,6 @@ void BM_ReadAndRewrite(benchmark::State& state)
     unlink(path.c_str());
     state.SetBytesProcessed(i64(state.iterations()) * bytes * 2);
 }
-BENCHMARK(BM_ReadAndRewrite)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReadAndRewrite)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 }
