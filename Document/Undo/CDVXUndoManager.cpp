@@ -1,5 +1,6 @@
 #include "Document/Undo/CDVXUndoManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -630,6 +631,8 @@ eResult CDVXUndoManager::TakeRecord(CUndoRecord& record, const CUndoRecordHeader
     }
     record.bytes = recordBuffer;
     record.size = total;
+    // What SwapRecordBlocks may exchange: this record and nothing else.
+    bufferUsed = total;
     position = start;
     return eSuccess;
 }
@@ -744,20 +747,20 @@ void CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
 eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo)
 {
     changed.Clear();
-    if (!recordBuffer || bufferUsed < 0)
+    if (!recordBuffer || pendingOpen || bufferUsed < 2 * kHeaderBytes)
         return eBadParameter;
     CUndoRecordHeader header;
     memcpy(&header, recordBuffer, sizeof header);
     if (header.kind != eUndoPaint)
         return eBadParameter;
     i64 total = i64(header.count) * kBlockBytes + 2 * kHeaderBytes;
-    if (total > bufferSize)
+    if (total != bufferUsed || total > bufferSize)
         return eBadParameter;
-    auto swapAll = [&](bool collect) {
-        // Neighbouring blocks of a row are joined before they reach the
-        // region, which merges each rectangle it is given.
-        CIntRect run;
-        for (u32 i = 0; i < header.count; ++i) {
+    // Neighbouring blocks of a row are joined before they reach the region,
+    // which merges each rectangle it is given.
+    CIntRect run;
+    auto swapBlocks = [&](u32 from, u32 to, bool collect) {
+        for (u32 i = from; i < to; ++i) {
             CIntRect rect;
             SwapBlock(recordBuffer + kHeaderBytes + i64(i) * kBlockBytes, rect, cells);
             if (!collect || rect.IsEmpty())
@@ -770,31 +773,34 @@ eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells
                 changed.AddRect(run);
             run = rect;
         }
-        if (!run.IsEmpty())
-            changed.AddRect(run);
     };
-    swapAll(true);
-    eResult result = pageFile.Seek(position);
-    for (i64 done = 0; result == eSuccess && done < total;) {
-        i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
-        result = pageFile.Write(recordBuffer + done, i32(chunk));
-        done += chunk;
+    // Each chunk of blocks goes back to the page as soon as it is
+    // exchanged, while it is still in the cache.
+    i64 step = streamChunk > 0 ? streamChunk / kBlockBytes + 1 : i64(header.count);
+    u32 swapped = 0;
+    i64 written = 0;
+    eResult result = eSuccess;
+    while (result == eSuccess && written < total) {
+        u32 to = u32(std::min<i64>(i64(header.count), swapped + step));
+        swapBlocks(swapped, to, true);
+        swapped = to;
+        i64 end = to == header.count ? total : kHeaderBytes + i64(to) * kBlockBytes;
+        result = WriteAt(position + written, recordBuffer + written, end - written);
+        if (result == eSuccess)
+            written = end;
     }
     if (result != eSuccess) {
         // The record on disk may be half old, half new: the cells go back
         // to what the record held, and the record to what it was.
-        swapAll(false);
-        pageFile.Seek(position);
-        for (i64 done = 0; done < total;) {
-            i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
-            if (pageFile.Write(recordBuffer + done, i32(chunk)) != eSuccess)
-                break;
-            done += chunk;
-        }
+        swapBlocks(0, swapped, false);
+        WriteAt(position, recordBuffer, total);
         changed.Clear();
         bufferUsed = 0;
         return eFileIOError;
     }
+    if (!run.IsEmpty())
+        changed.AddRect(run);
+    pageFile.Seek(position + total);
     if (!undo)
         position = pageFile.GetPosition();
     bufferUsed = 0;

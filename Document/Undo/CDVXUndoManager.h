@@ -91,9 +91,11 @@ public:
     // one starting there); an open paint record is dropped. 0 when found, 2 when there is none or the page
     // is damaged (undo then stops there).
     virtual eResult FetchRecord(CUndoRecord& record, u32 undo);
-    // Exchanges a fetched paint record's blocks with the layer's cells and
-    // writes the record back, so it holds what the exchange replaced.
-    // When the write-back fails the cells are exchanged back: 16.
+    // Exchanges the paint record just fetched with the layer's cells and
+    // writes the record back, so it holds what the exchange replaced; 6
+    // when the last fetch found no paint record (a stale one in the buffer
+    // must never be written over the page). When the write-back fails the
+    // cells are exchanged back: 16.
     virtual eResult SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo);
 
     virtual eResult SaveBlock(i32 bx, i32 by, CPaintCellNav* cells);

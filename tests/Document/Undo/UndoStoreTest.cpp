@@ -408,30 +408,47 @@ TEST_F(UndoStoreTest, AFullDiskDropsTheRecordAndKeepsTheHistory)
     EXPECT_EQ(DumpCells(map), afterFailure);
 }
 
+// The record goes back to the page a chunk of blocks at a time; wherever the
+// disk refuses it (before the record, part way, at its last byte), the
+// cells and the page are as they were, and the undo can be asked again.
 TEST_F(UndoStoreTest, AFailedWriteBackLeavesCellsAndRecordAsTheyWere)
 {
-    CDVXUndoManager store;
-    ASSERT_EQ(store.Init(200, 200), eSuccess);
-    CPaintCellMap map(200, 200);
-    ASSERT_EQ(store.RecordLayerAdded(0), eSuccess);
-    // Push the paint record past what the limit below allows.
-    vCStream* stream = store.BeginRecord(eUndoLayerDeleted, 0);
-    ASSERT_NE(stream, nullptr);
-    std::vector<u8> pad(100000, 2);
-    ASSERT_EQ(stream->Write(pad.data(), i32(pad.size())), eSuccess);
-    ASSERT_EQ(store.EndRecord(), eSuccess);
-    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 64, 64), Cell(0xFF998877, 3)), eSuccess);
-    Bytes painted = DumpCells(map);
-    Bytes page = ReadFileBytes(Utf8Of(store.PagePath(0)));
-    {
-        FileSizeLimit limit(rlim_t(50000));
-        ASSERT_TRUE(limit.set);
-        EXPECT_EQ(UndoRedo(store, map, 1), eFileIOError);
+    const i64 record = 16 * 2568 + 24;
+    for (i64 chunk : { i64(0), CDVXUndoManager::kStreamChunk, i64(2568) }) {
+        for (i64 past : { i64(-50000), 3 * i64(2568) + 100, record - 1 }) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << " limit " << past << " past the record");
+            CDVXUndoManager store;
+            ASSERT_EQ(store.Init(200, 200), eSuccess);
+            store.streamChunk = chunk;
+            CPaintCellMap map(200, 200);
+            ASSERT_EQ(store.RecordLayerAdded(0), eSuccess);
+            // Push the paint record past what the limit below allows.
+            vCStream* stream = store.BeginRecord(eUndoLayerDeleted, 0);
+            ASSERT_NE(stream, nullptr);
+            std::vector<u8> pad(100000, 2);
+            ASSERT_EQ(stream->Write(pad.data(), i32(pad.size())), eSuccess);
+            ASSERT_EQ(store.EndRecord(), eSuccess);
+            i64 start = store.position;
+            ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 64, 64), Cell(0xFF998877, 3)), eSuccess);
+            ASSERT_EQ(store.position, start + record);
+            Bytes painted = DumpCells(map);
+            Bytes page = ReadFileBytes(Utf8Of(store.PagePath(0)));
+            {
+                FileSizeLimit limit(rlim_t(start + past));
+                ASSERT_TRUE(limit.set);
+                EXPECT_EQ(UndoRedo(store, map, 1), eFileIOError);
+            }
+            EXPECT_EQ(DumpCells(map), painted);
+            EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+            // The caller puts the position back (the record was fetched).
+            store.position = start + record;
+            ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+            EXPECT_EQ(DumpCells(map), DumpCells(CPaintCellMap(200, 200)));
+            ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+            EXPECT_EQ(DumpCells(map), painted);
+            EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+        }
     }
-    EXPECT_EQ(DumpCells(map), painted);
-    EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
-    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
-    EXPECT_EQ(DumpCells(map), DumpCells(CPaintCellMap(200, 200)));
 }
 
 TEST_F(UndoStoreTest, DamagedPagesEndUndoWithoutReadingPastThem)
@@ -949,4 +966,33 @@ TEST_F(UndoStoreTest, AnAbandonedChunkedRecordLeavesNothing)
     ASSERT_EQ(UndoRedo(whole, other, 0), eSuccess);
     EXPECT_TRUE(Pages(store) == Pages(whole));
     EXPECT_EQ(DumpCells(map), DumpCells(other));
+}
+
+// The buffer still holds the last paint record fetched; an exchange asked
+// for after any other fetch must not write that record over the page.
+TEST_F(UndoStoreTest, OnlyTheRecordJustFetchedIsExchanged)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(64, 64), eSuccess);
+    CPaintCellMap map(64, 64);
+    ASSERT_EQ(store.RecordLayerAdded(1), eSuccess);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF00AA00)), eSuccess);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    Bytes page = ReadFileBytes(Utf8Of(store.PagePath(0)));
+    Bytes cells = DumpCells(map);
+    CUndoRecord record;
+    ASSERT_EQ(store.FetchRecord(record, 1), eSuccess);
+    ASSERT_EQ(record.header.kind, u32(eUndoLayerAdded));
+    CRegion changed;
+    CPaintCellNav nav(&map);
+    EXPECT_EQ(store.SwapRecordBlocks(changed, &nav, 1), eBadParameter);
+    EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+    EXPECT_EQ(DumpCells(map), cells);
+    // Nor twice the same paint record.
+    ASSERT_EQ(store.FetchRecord(record, 0), eSuccess);
+    ASSERT_EQ(store.FetchRecord(record, 0), eSuccess);
+    ASSERT_EQ(record.header.kind, u32(eUndoPaint));
+    ASSERT_EQ(store.SwapRecordBlocks(changed, &nav, 0), eSuccess);
+    EXPECT_EQ(store.SwapRecordBlocks(changed, &nav, 0), eBadParameter);
+    EXPECT_EQ(store.position, 24 + 9 * 2568 + 24);
 }
