@@ -345,6 +345,17 @@ bool CDVXUndoManager::CanStream() const
     return pageFile.IsOpen() && pageIndex == pageNames.count - 1 && position == pageEnds[pageIndex];
 }
 
+eResult CDVXUndoManager::ReadAt(i64 at, u8* bytes, i64 size)
+{
+    eResult result = pageFile.Seek(at);
+    for (i64 done = 0; result == eSuccess && done < size;) {
+        i64 chunk = size - done > 0x40000000 ? 0x40000000 : size - done;
+        result = pageFile.Read(bytes + done, i32(chunk));
+        done += chunk;
+    }
+    return result;
+}
+
 eResult CDVXUndoManager::WriteAt(i64 at, const u8* bytes, i64 size)
 {
     eResult result = pageFile.Seek(at);
@@ -620,15 +631,12 @@ eResult CDVXUndoManager::TakeRecord(CUndoRecord& record, const CUndoRecordHeader
             position = start;
         return eSuccess;
     }
+    // The blocks are read as they are exchanged; the page must hold them
+    // all before any is.
     i64 total = i64(header.count) * kBlockBytes + 2 * kHeaderBytes;
-    if (!ReserveBuffer(total) || pageFile.Seek(start) != eSuccess)
+    if (!ReserveBuffer(total) || start + total > pageFile.GetLength()
+        || ReadAt(start, recordBuffer, kHeaderBytes) != eSuccess)
         return eFileIOError;
-    for (i64 done = 0; done < total;) {
-        i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
-        if (pageFile.Read(recordBuffer + done, i32(chunk)) != eSuccess)
-            return eFileIOError;
-        done += chunk;
-    }
     record.bytes = recordBuffer;
     record.size = total;
     // What SwapRecordBlocks may exchange: this record and nothing else.
@@ -774,26 +782,31 @@ eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells
             run = rect;
         }
     };
-    // Each chunk of blocks goes back to the page as soon as it is
-    // exchanged, while it is still in the cache.
+    // A chunk of blocks at a time is read, exchanged and written back,
+    // each step finding the chunk still in the cache. The opening header
+    // is in the buffer already, as the caller may have changed it.
     i64 step = streamChunk > 0 ? streamChunk / kBlockBytes + 1 : i64(header.count);
     u32 swapped = 0;
-    i64 written = 0;
+    i64 read = kHeaderBytes, written = 0;
     eResult result = eSuccess;
     while (result == eSuccess && written < total) {
         u32 to = u32(std::min<i64>(i64(header.count), swapped + step));
+        i64 end = to == header.count ? total : kHeaderBytes + i64(to) * kBlockBytes;
+        result = ReadAt(position + read, recordBuffer + read, end - read);
+        if (result != eSuccess)
+            break;
+        read = end;
         swapBlocks(swapped, to, true);
         swapped = to;
-        i64 end = to == header.count ? total : kHeaderBytes + i64(to) * kBlockBytes;
         result = WriteAt(position + written, recordBuffer + written, end - written);
         if (result == eSuccess)
             written = end;
     }
     if (result != eSuccess) {
-        // The record on disk may be half old, half new: the cells go back
-        // to what the record held, and the record to what it was.
+        // The record on the page may be half old, half new: the cells go
+        // back to what the record held, and the record to what it was.
         swapBlocks(0, swapped, false);
-        WriteAt(position, recordBuffer, total);
+        WriteAt(position, recordBuffer, read);
         changed.Clear();
         bufferUsed = 0;
         return eFileIOError;

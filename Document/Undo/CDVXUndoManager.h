@@ -15,8 +15,10 @@ class CRegion;
 class vCFolderRef;
 class vCStream;
 
-// What FetchRecord found: its header, and either the whole paint record in
-// the store's buffer (kind 0) or the page stream standing at the payload.
+// What FetchRecord found: its header, and either a paint record's opening
+// header in the store's buffer with the record's size (kind 0: the blocks
+// are read as SwapRecordBlocks exchanges them) or the page stream standing
+// at the payload.
 struct CUndoRecord {
     CUndoRecordHeader header {};
     u8* bytes { nullptr };
@@ -151,6 +153,7 @@ private:
     // An open paint record that will not be committed: its bytes on the
     // page go and its blocks may be saved again.
     void AbandonPending();
+    eResult ReadAt(i64 at, u8* bytes, i64 size);
     eResult WriteAt(i64 at, const u8* bytes, i64 size);
     // A block that cannot be kept: the record and the history go.
     eResult DropEverything(eResult code, const char* detail);

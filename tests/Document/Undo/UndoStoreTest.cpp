@@ -451,6 +451,32 @@ TEST_F(UndoStoreTest, AFailedWriteBackLeavesCellsAndRecordAsTheyWere)
     }
 }
 
+// The blocks are read as they are exchanged: a page that ends part way
+// (cut after the record was fetched) leaves the cells as they were and the
+// blocks already exchanged written back as they stood.
+TEST_F(UndoStoreTest, APageCutDuringAnExchangeLeavesTheCells)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(200, 200), eSuccess);
+    store.streamChunk = 2 * 2568;
+    CPaintCellMap map(200, 200);
+    PaintPatches(map, 5, 0.9);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF445566)), eSuccess);
+    Bytes painted = DumpCells(map);
+    std::string path = Utf8Of(store.PagePath(0));
+    Bytes page = ReadFileBytes(path);
+    CUndoRecord record;
+    ASSERT_EQ(store.FetchRecord(record, 1), eSuccess);
+    const i64 cut = 12 + 7 * 2568 + 100;
+    ASSERT_EQ(store.pageFile.Truncate(cut), eSuccess);
+    CRegion changed;
+    CPaintCellNav nav(&map);
+    EXPECT_EQ(store.SwapRecordBlocks(changed, &nav, 1), eFileIOError);
+    EXPECT_EQ(changed.rects.count, 0);
+    EXPECT_EQ(DumpCells(map), painted);
+    EXPECT_EQ(ReadFileBytes(path), Bytes(page.begin(), page.begin() + cut));
+}
+
 TEST_F(UndoStoreTest, DamagedPagesEndUndoWithoutReadingPastThem)
 {
     struct Case {
