@@ -785,7 +785,7 @@ eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells
     // A chunk of blocks at a time is read, exchanged and written back,
     // each step finding the chunk still in the cache. The opening header
     // is in the buffer already, as the caller may have changed it.
-    i64 step = streamChunk > 0 ? streamChunk / kBlockBytes + 1 : i64(header.count);
+    i64 step = exchangeChunk > 0 ? exchangeChunk / kBlockBytes + 1 : i64(header.count);
     u32 swapped = 0;
     i64 read = kHeaderBytes, written = 0;
     eResult result = eSuccess;

@@ -48,6 +48,9 @@ public:
     // gathered: small enough to stay in the processor's cache between the
     // copy out of the cells and the copy into the page.
     static constexpr i64 kStreamChunk = 1 << 20;
+    // Undo and redo read, exchange and write back a record this many bytes
+    // at a time: three passes over each chunk, so it is kept smaller.
+    static constexpr i64 kExchangeChunk = 1 << 18;
 
     CDVXUndoManager();
     ~CDVXUndoManager() override;
@@ -130,6 +133,9 @@ public:
     // The gathered bytes that send an open paint record's blocks to the
     // page; 0 keeps the whole record in memory until Commit.
     i64 streamChunk { kStreamChunk };
+    // The bytes of a paint record exchanged at a time on undo and redo; 0
+    // takes the whole record at once.
+    i64 exchangeChunk { kExchangeChunk };
 
 private:
     bool ReserveBuffer(i64 bytes);

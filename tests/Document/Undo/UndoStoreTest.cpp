@@ -414,12 +414,12 @@ TEST_F(UndoStoreTest, AFullDiskDropsTheRecordAndKeepsTheHistory)
 TEST_F(UndoStoreTest, AFailedWriteBackLeavesCellsAndRecordAsTheyWere)
 {
     const i64 record = 16 * 2568 + 24;
-    for (i64 chunk : { i64(0), CDVXUndoManager::kStreamChunk, i64(2568) }) {
+    for (i64 chunk : { i64(0), CDVXUndoManager::kExchangeChunk, i64(2568) }) {
         for (i64 past : { i64(-50000), 3 * i64(2568) + 100, record - 1 }) {
             SCOPED_TRACE(testing::Message() << "chunk " << chunk << " limit " << past << " past the record");
             CDVXUndoManager store;
             ASSERT_EQ(store.Init(200, 200), eSuccess);
-            store.streamChunk = chunk;
+            store.exchangeChunk = chunk;
             CPaintCellMap map(200, 200);
             ASSERT_EQ(store.RecordLayerAdded(0), eSuccess);
             // Push the paint record past what the limit below allows.
@@ -458,7 +458,7 @@ TEST_F(UndoStoreTest, APageCutDuringAnExchangeLeavesTheCells)
 {
     CDVXUndoManager store;
     ASSERT_EQ(store.Init(200, 200), eSuccess);
-    store.streamChunk = 2 * 2568;
+    store.exchangeChunk = 2 * 2568;
     CPaintCellMap map(200, 200);
     PaintPatches(map, 5, 0.9);
     ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF445566)), eSuccess);
@@ -666,8 +666,9 @@ eResult PaintInBands(CDVXUndoManager& store, CPaintCellMap& map, const CIntRect&
 }
 
 // The same edits through a store that keeps each paint record whole until
-// Commit and through stores that send it to the page in chunks of several
-// sizes (one block, a few blocks and an odd byte count, most of a record):
+// Commit and through stores that send it to the page, and exchange it on
+// undo and redo, in chunks of several sizes (one block, a few blocks and an
+// odd byte count, most of a record):
 // after every edit the positions, pages and cells agree, and at the end the
 // pages agree byte for byte. Undo leaves redo behind, so records are also
 // written where a chunk may not go early; one edit takes the page close to
@@ -685,6 +686,7 @@ TEST_F(UndoStoreTest, ChunkedPaintRecordsWriteTheSamePagesAsWholeOnes)
         lanes.push_back(std::make_unique<Lane>());
         ASSERT_EQ(lanes.back()->store.Init(width, height), eSuccess);
         lanes.back()->store.streamChunk = chunk;
+        lanes.back()->store.exchangeChunk = chunk;
         PaintPatches(lanes.back()->map, 31, 0.5);
     }
     u32 seed = 777;
