@@ -2,6 +2,12 @@
 // 4000 × 3000 (47,000 blocks): SaveRect + Commit beside memcpy + write of
 // the same bytes to a file in the same folder, and undo and redo beside
 // reading and rewriting those bytes, all in the same run.
+//
+// Each written file is deleted long before the kernel would write it back,
+// so neither side waits on the disk (CPU time matches real time, and no
+// writer is throttled for dirty pages): the spread between runs is the
+// machine's memory bandwidth, shared with whatever else runs, and falls
+// hardest on the two 120 MB passes of the reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
