@@ -2,6 +2,12 @@
 // 4000 × 3000 (47,000 blocks): SaveRect + Commit beside memcpy + write of
 // the same bytes to a file in the same folder, and undo and redo beside
 // reading and rewriting those bytes, all in the same run.
+//
+// Each written file is deleted long before the kernel would write it back,
+// so neither side waits on the disk (CPU time matches real time, and no
+// writer is throttled for dirty pages): the spread between runs is the
+// machine's memory bandwidth, shared with whatever else runs, and falls
+// hardest on the two 120 MB passes of the reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,7 +87,7 @@ void BM_SaveAndCommitClear(benchmark::State& state)
     state.SetBytesProcessed(i64(state.iterations()) * RecordBytes(w, h));
     delete map;
 }
-BENCHMARK(BM_SaveAndCommitClear)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SaveAndCommitClear)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 // The reference: the same bytes copied out of the cells' memory and written
 // to a new file in the same folder.
@@ -104,7 +110,7 @@ void BM_MemcpyAndWrite(benchmark::State& state)
     }
     state.SetBytesProcessed(i64(state.iterations()) * bytes);
 }
-BENCHMARK(BM_MemcpyAndWrite)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MemcpyAndWrite)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 void BM_UndoRedo(benchmark::State& state)
 {
@@ -134,7 +140,7 @@ void BM_UndoRedo(benchmark::State& state)
     state.SetBytesProcessed(i64(state.iterations()) * RecordBytes(w, h) * 2);
     delete map;
 }
-BENCHMARK(BM_UndoRedo)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_UndoRedo)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 // The reference for one undo and one redo: read the record's bytes and write
 // them back, twice.
@@ -160,6 +166,6 @@ void BM_ReadAndRewrite(benchmark::State& state)
     unlink(path.c_str());
     state.SetBytesProcessed(i64(state.iterations()) * bytes * 2);
 }
-BENCHMARK(BM_ReadAndRewrite)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReadAndRewrite)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 }

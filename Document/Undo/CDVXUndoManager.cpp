@@ -1,5 +1,6 @@
 #include "Document/Undo/CDVXUndoManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -159,6 +160,7 @@ eResult CDVXUndoManager::SetCanvasSize(i32 width, i32 height)
 {
     if (width < 0 || height < 0)
         return eBadParameter;
+    AbandonPending();
     i32 across = i32((i64(width) + kUndoBlockSide - 1) / kUndoBlockSide);
     i32 down = i32((i64(height) + kUndoBlockSide - 1) / kUndoBlockSide);
     delete savedBlocks;
@@ -172,8 +174,6 @@ eResult CDVXUndoManager::SetCanvasSize(i32 width, i32 height)
     blocksAcross = across;
     blocksDown = down;
     ClearGrid();
-    bufferUsed = 0;
-    pendingOpen = false;
     // The buffer grows with the blocks a record saves; it starts with room
     // for the headers of any record.
     return ReserveBuffer(2 * kHeaderBytes) ? eSuccess : eOutOfMemory;
@@ -212,9 +212,14 @@ void CDVXUndoManager::Clear()
     pageNames.SetSize(0);
     pageEnds.SetSize(0);
     bufferUsed = 0;
+    streamed = 0;
     position = 0;
     pageIndex = -1;
+    recordPage = -1;
+    recordPosition = 0;
     pendingOpen = false;
+    pendingFailed = false;
+    gatherWhole = false;
     streamOpen = false;
     NotifyHistoryChanged();
 }
@@ -288,11 +293,122 @@ eResult CDVXUndoManager::PrepareWrite()
     return eSuccess;
 }
 
+eResult CDVXUndoManager::BeginWriting()
+{
+    recordPage = pageIndex;
+    recordPosition = position;
+    eResult result = PrepareWrite();
+    // Only opening a page fails, and that has closed the one open before.
+    if (result != eSuccess)
+        ReturnToPage(recordPage, recordPosition);
+    return result;
+}
+
+void CDVXUndoManager::ReturnToPage(i32 index, i64 at)
+{
+    DeletePagesAfter(index);
+    pageFile.Close();
+    pageIndex = index;
+    position = index >= 0 ? at : 0;
+    if (index >= 0 && index < pageEnds.count)
+        pageEnds[index] = position;
+    // Should the page not open again, FetchRecord tries once more and a
+    // new record goes to a new page.
+    if (index >= 0 && pageFile.Open(PagePath(index)) == eSuccess)
+        pageFile.Truncate(at);
+}
+
+void CDVXUndoManager::CutBack()
+{
+    if (pageIndex != recordPage) {
+        ReturnToPage(recordPage, recordPosition);
+    } else {
+        pageFile.Truncate(position);
+        pageFile.Seek(position);
+    }
+    // Anything that stood after the position was written over or cut off.
+    if (pageIndex >= 0 && pageIndex < pageEnds.count)
+        pageEnds[pageIndex] = position;
+    bufferUsed = 0;
+    streamed = 0;
+    pendingOpen = false;
+    streamOpen = false;
+    ClearGrid();
+}
+
+bool CDVXUndoManager::CanStream() const
+{
+    if (!folder)
+        return false;
+    if (pageIndex < 0)
+        return pageNames.count == 0;
+    return pageFile.IsOpen() && pageIndex == pageNames.count - 1 && position == pageEnds[pageIndex];
+}
+
+eResult CDVXUndoManager::ReadAt(i64 at, u8* bytes, i64 size)
+{
+    eResult result = pageFile.Seek(at);
+    for (i64 done = 0; result == eSuccess && done < size;) {
+        i64 chunk = size - done > 0x40000000 ? 0x40000000 : size - done;
+        result = pageFile.Read(bytes + done, i32(chunk));
+        done += chunk;
+    }
+    return result;
+}
+
+eResult CDVXUndoManager::WriteAt(i64 at, const u8* bytes, i64 size)
+{
+    eResult result = pageFile.Seek(at);
+    for (i64 done = 0; result == eSuccess && done < size;) {
+        i64 chunk = size - done > 0x40000000 ? 0x40000000 : size - done;
+        result = pageFile.Write(bytes + done, i32(chunk));
+        done += chunk;
+    }
+    return result;
+}
+
+void CDVXUndoManager::StreamPending()
+{
+    if (streamed == 0) {
+        if (!CanStream()) {
+            gatherWhole = true;
+            return;
+        }
+        if (BeginWriting() != eSuccess) {
+            pendingFailed = true;
+            CutBack();
+            return;
+        }
+        memcpy(recordBuffer, &pendingHeader, sizeof pendingHeader);
+    }
+    if (WriteAt(position + streamed, recordBuffer, bufferUsed) != eSuccess) {
+        pendingFailed = true;
+        CutBack();
+        return;
+    }
+    streamed += bufferUsed;
+    bufferUsed = 0;
+}
+
+void CDVXUndoManager::AbandonPending()
+{
+    if (streamed > 0)
+        CutBack();
+    else if (pendingOpen || pendingFailed)
+        ClearGrid();
+    bufferUsed = 0;
+    pendingOpen = false;
+    pendingFailed = false;
+    gatherWhole = false;
+}
+
 void CDVXUndoManager::SetPendingHeader(u32 kind, u32 param)
 {
+    AbandonPending();
     if (!recordBuffer && !ReserveBuffer(2 * kHeaderBytes))
         return;
-    Pending() = CUndoRecordHeader { kind, param, 0 };
+    pendingHeader = CUndoRecordHeader { kind, param, 0 };
+    // Room for the opening header until the first bytes reach the page.
     bufferUsed = kHeaderBytes;
     pendingOpen = true;
 }
@@ -326,9 +442,9 @@ eResult CDVXUndoManager::SaveRect(const CIntRect& rect, CPaintCellNav* cells)
         right = blocksAcross;
     if (bottom > blocksDown)
         bottom = blocksDown;
-    for (i32 by = top; by < bottom; ++by) {
+    for (i32 by = top; by < bottom && pendingOpen; ++by) {
         u8* grid = savedBlocks->pixels + i64(by) * blocksAcross;
-        for (i32 bx = left; bx < right; ++bx) {
+        for (i32 bx = left; bx < right && pendingOpen; ++bx) {
             if (grid[bx])
                 continue;
             eResult result = SaveBlock(bx, by, cells);
@@ -372,8 +488,10 @@ eResult CDVXUndoManager::SaveBlock(i32 bx, i32 by, CPaintCellNav* cells)
     // The rest of the block carries no cells; zeros keep the page free of
     // stray memory.
     memset(out, 0, size_t(block + kBlockBytes - out));
-    Pending().count += 1;
+    pendingHeader.count += 1;
     bufferUsed += kBlockBytes;
+    if (streamChunk > 0 && bufferUsed >= streamChunk && !gatherWhole)
+        StreamPending();
     return eSuccess;
 }
 
@@ -383,52 +501,50 @@ eResult CDVXUndoManager::RecordLayerAdded(u32 param)
     return Commit();
 }
 
-void CDVXUndoManager::CutBack()
-{
-    pageFile.Truncate(position);
-    pageFile.Seek(position);
-    bufferUsed = 0;
-    pendingOpen = false;
-    streamOpen = false;
-    ClearGrid();
-}
-
 eResult CDVXUndoManager::Commit()
 {
+    if (pendingFailed) {
+        AbandonPending();
+        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        NotifyHistoryChanged();
+        return eFileIOError;
+    }
     if (!pendingOpen)
         return eSuccess;
-    CUndoRecordHeader header = Pending();
+    CUndoRecordHeader header = pendingHeader;
     if (header.kind == eUndoPaint && header.count == 0) {
-        pendingOpen = false;
-        bufferUsed = 0;
+        AbandonPending();
         return eSuccess;
     }
-    eResult result = PrepareWrite();
-    if (result != eSuccess) {
-        // Nowhere to write: the painting goes on without this record.
-        bufferUsed = 0;
-        pendingOpen = false;
-        ClearGrid();
-        return result;
+    if (streamed == 0) {
+        eResult result = BeginWriting();
+        if (result != eSuccess) {
+            // Nowhere to write: the painting goes on without this record.
+            AbandonPending();
+            return result;
+        }
+        memcpy(recordBuffer, &header, sizeof header);
     }
     memcpy(recordBuffer + bufferUsed, &header, sizeof header);
-    i64 total = bufferUsed + kHeaderBytes;
-    result = pageFile.Seek(position);
-    for (i64 done = 0; result == eSuccess && done < total;) {
-        i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
-        result = pageFile.Write(recordBuffer + done, i32(chunk));
-        done += chunk;
-    }
+    i64 tail = bufferUsed + kHeaderBytes;
+    eResult result = WriteAt(position + streamed, recordBuffer, tail);
+    // The opening header went out with the first chunk, before the count
+    // was known.
+    if (result == eSuccess && streamed > 0)
+        result = WriteAt(position, reinterpret_cast<const u8*>(&header), sizeof header);
     if (result != eSuccess) {
         CutBack();
         ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
         NotifyHistoryChanged();
         return eFileIOError;
     }
-    position = pageFile.GetPosition();
+    position += streamed + tail;
+    pageFile.Seek(position);
     pageEnds[pageIndex] = position;
     bufferUsed = 0;
+    streamed = 0;
     pendingOpen = false;
+    gatherWhole = false;
     ClearGrid();
     NotifyHistoryChanged();
     return eSuccess;
@@ -436,8 +552,8 @@ eResult CDVXUndoManager::Commit()
 
 vCStream* CDVXUndoManager::BeginRecord(u32 kind, u32 param)
 {
-    pendingOpen = false;
-    if (PrepareWrite() != eSuccess || !pageFile.IsOpen())
+    AbandonPending();
+    if (BeginWriting() != eSuccess || !pageFile.IsOpen())
         return nullptr;
     CUndoRecordHeader header { kind, param, 0 };
     if (pageFile.Seek(position) != eSuccess || pageFile.Write(&header, sizeof header) != eSuccess) {
@@ -515,17 +631,16 @@ eResult CDVXUndoManager::TakeRecord(CUndoRecord& record, const CUndoRecordHeader
             position = start;
         return eSuccess;
     }
+    // The blocks are read as they are exchanged; the page must hold them
+    // all before any is.
     i64 total = i64(header.count) * kBlockBytes + 2 * kHeaderBytes;
-    if (!ReserveBuffer(total) || pageFile.Seek(start) != eSuccess)
+    if (!ReserveBuffer(total) || start + total > pageFile.GetLength()
+        || ReadAt(start, recordBuffer, kHeaderBytes) != eSuccess)
         return eFileIOError;
-    for (i64 done = 0; done < total;) {
-        i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
-        if (pageFile.Read(recordBuffer + done, i32(chunk)) != eSuccess)
-            return eFileIOError;
-        done += chunk;
-    }
     record.bytes = recordBuffer;
     record.size = total;
+    // What SwapRecordBlocks may exchange: this record and nothing else.
+    bufferUsed = total;
     position = start;
     return eSuccess;
 }
@@ -595,6 +710,8 @@ eResult CDVXUndoManager::FetchRedo(CUndoRecord& record)
 eResult CDVXUndoManager::FetchRecord(CUndoRecord& record, u32 undo)
 {
     record = CUndoRecord {};
+    // The record is read into the buffer an open paint record gathers in.
+    AbandonPending();
     if (pageIndex < 0 || !pageFile.IsOpen()) {
         if (pageIndex < 0 || OpenPageFile(pageIndex) != eSuccess)
             return eHandled;
@@ -638,20 +755,20 @@ void CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
 eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo)
 {
     changed.Clear();
-    if (!recordBuffer || bufferUsed < 0)
+    if (!recordBuffer || pendingOpen || bufferUsed < 2 * kHeaderBytes)
         return eBadParameter;
     CUndoRecordHeader header;
     memcpy(&header, recordBuffer, sizeof header);
     if (header.kind != eUndoPaint)
         return eBadParameter;
     i64 total = i64(header.count) * kBlockBytes + 2 * kHeaderBytes;
-    if (total > bufferSize)
+    if (total != bufferUsed || total > bufferSize)
         return eBadParameter;
-    auto swapAll = [&](bool collect) {
-        // Neighbouring blocks of a row are joined before they reach the
-        // region, which merges each rectangle it is given.
-        CIntRect run;
-        for (u32 i = 0; i < header.count; ++i) {
+    // Neighbouring blocks of a row are joined before they reach the region,
+    // which merges each rectangle it is given.
+    CIntRect run;
+    auto swapBlocks = [&](u32 from, u32 to, bool collect) {
+        for (u32 i = from; i < to; ++i) {
             CIntRect rect;
             SwapBlock(recordBuffer + kHeaderBytes + i64(i) * kBlockBytes, rect, cells);
             if (!collect || rect.IsEmpty())
@@ -664,31 +781,39 @@ eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells
                 changed.AddRect(run);
             run = rect;
         }
-        if (!run.IsEmpty())
-            changed.AddRect(run);
     };
-    swapAll(true);
-    eResult result = pageFile.Seek(position);
-    for (i64 done = 0; result == eSuccess && done < total;) {
-        i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
-        result = pageFile.Write(recordBuffer + done, i32(chunk));
-        done += chunk;
+    // A chunk of blocks at a time is read, exchanged and written back,
+    // each step finding the chunk still in the cache. The opening header
+    // is in the buffer already, as the caller may have changed it.
+    i64 step = exchangeChunk > 0 ? exchangeChunk / kBlockBytes + 1 : i64(header.count);
+    u32 swapped = 0;
+    i64 read = kHeaderBytes, written = 0;
+    eResult result = eSuccess;
+    while (result == eSuccess && written < total) {
+        u32 to = u32(std::min<i64>(i64(header.count), swapped + step));
+        i64 end = to == header.count ? total : kHeaderBytes + i64(to) * kBlockBytes;
+        result = ReadAt(position + read, recordBuffer + read, end - read);
+        if (result != eSuccess)
+            break;
+        read = end;
+        swapBlocks(swapped, to, true);
+        swapped = to;
+        result = WriteAt(position + written, recordBuffer + written, end - written);
+        if (result == eSuccess)
+            written = end;
     }
     if (result != eSuccess) {
-        // The record on disk may be half old, half new: the cells go back
-        // to what the record held, and the record to what it was.
-        swapAll(false);
-        pageFile.Seek(position);
-        for (i64 done = 0; done < total;) {
-            i64 chunk = total - done > 0x40000000 ? 0x40000000 : total - done;
-            if (pageFile.Write(recordBuffer + done, i32(chunk)) != eSuccess)
-                break;
-            done += chunk;
-        }
+        // The record on the page may be half old, half new: the cells go
+        // back to what the record held, and the record to what it was.
+        swapBlocks(0, swapped, false);
+        WriteAt(position, recordBuffer, read);
         changed.Clear();
         bufferUsed = 0;
         return eFileIOError;
     }
+    if (!run.IsEmpty())
+        changed.AddRect(run);
+    pageFile.Seek(position + total);
     if (!undo)
         position = pageFile.GetPosition();
     bufferUsed = 0;

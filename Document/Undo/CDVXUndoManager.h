@@ -15,8 +15,10 @@ class CRegion;
 class vCFolderRef;
 class vCStream;
 
-// What FetchRecord found: its header, and either the whole paint record in
-// the store's buffer (kind 0) or the page stream standing at the payload.
+// What FetchRecord found: its header, and either a paint record's opening
+// header in the store's buffer with the record's size (kind 0: the blocks
+// are read as SwapRecordBlocks exchanges them) or the page stream standing
+// at the payload.
 struct CUndoRecord {
     CUndoRecordHeader header {};
     u8* bytes { nullptr };
@@ -27,9 +29,10 @@ struct CUndoRecord {
 // The painting's undo and redo history, kept on disk in a chain of page
 // files so that long work never runs out of memory. Records are {kind,
 // param, payload}; paint changes are gathered as 16 × 16-cell blocks, each
-// at most once per record, and written when the record is committed; other
-// records are streamed straight into the page. A new page starts once the
-// current one passes 50 MiB.
+// at most once per record, and go to the page a chunk at a time while the
+// record is still open (the opening header's count is settled on commit);
+// other records are streamed straight into the page. A new page starts once
+// the current one passes 50 MiB.
 //
 // Page files live in the program's private temporary folder, made
 // exclusively under unpredictable names. Without that folder the store
@@ -41,6 +44,13 @@ public:
     static constexpr i64 kPageLimit = 52428800;
     static constexpr i64 kHeaderBytes = i64(sizeof(CUndoRecordHeader));
     static constexpr i64 kBlockBytes = i64(sizeof(CUndoBlock));
+    // A paint record's blocks are written once this many bytes are
+    // gathered: small enough to stay in the processor's cache between the
+    // copy out of the cells and the copy into the page.
+    static constexpr i64 kStreamChunk = 1 << 20;
+    // Undo and redo read, exchange and write back a record this many bytes
+    // at a time: three passes over each chunk, so it is kept smaller.
+    static constexpr i64 kExchangeChunk = 1 << 18;
 
     CDVXUndoManager();
     ~CDVXUndoManager() override;
@@ -61,12 +71,15 @@ public:
     // (cells: the layer being changed), then Commit.
     virtual void SetPendingHeader(u32 kind, u32 param);
     // 5 when a block cannot be kept in memory: the record is dropped and
-    // the whole history with it (reported).
+    // the whole history with it (reported). A chunk the disk refuses drops
+    // only the record and answers 0, so the painting goes on; Commit then
+    // reports it.
     virtual eResult SaveRect(const CIntRect& rect, CPaintCellNav* cells);
     virtual eResult RecordLayerAdded(u32 param);
     // An empty paint record writes nothing. A record the disk refuses is
-    // dropped, the page cut back to where it stood, and the failure
-    // reported (16).
+    // dropped, the store put back on the page and position where the record
+    // began, redo forgotten (the edit happened), and the failure reported
+    // (16).
     virtual eResult Commit();
 
     // A streamed record: the page stream at the payload, or null; the
@@ -80,12 +93,14 @@ public:
     void ForgetRedo();
 
     // The record to undo (the one ending at the position) or redo (the
-    // one starting there): 0 when found, 2 when there is none or the page
+    // one starting there); an open paint record is dropped. 0 when found, 2 when there is none or the page
     // is damaged (undo then stops there).
     virtual eResult FetchRecord(CUndoRecord& record, u32 undo);
-    // Exchanges a fetched paint record's blocks with the layer's cells and
-    // writes the record back, so it holds what the exchange replaced.
-    // When the write-back fails the cells are exchanged back: 16.
+    // Exchanges the paint record just fetched with the layer's cells and
+    // writes the record back, so it holds what the exchange replaced; 6
+    // when the last fetch found no paint record (a stale one in the buffer
+    // must never be written over the page). When the write-back fails the
+    // cells are exchanged back: 16.
     virtual eResult SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo);
 
     virtual eResult SaveBlock(i32 bx, i32 by, CPaintCellNav* cells);
@@ -115,15 +130,37 @@ public:
     CUndoPageFile pageFile;
     vCArray<vCString> pageNames;
     vCArray<i64> pageEnds;
+    // The gathered bytes that send an open paint record's blocks to the
+    // page; 0 keeps the whole record in memory until Commit.
+    i64 streamChunk { kStreamChunk };
+    // The bytes of a paint record exchanged at a time on undo and redo; 0
+    // takes the whole record at once.
+    i64 exchangeChunk { kExchangeChunk };
 
 private:
     bool ReserveBuffer(i64 bytes);
-    CUndoRecordHeader& Pending() { return *reinterpret_cast<CUndoRecordHeader*>(recordBuffer); }
     void ClearGrid();
     void NotifyHistoryChanged();
     void DeletePagesAfter(i32 index);
-    // Drops the record being written and cuts the page back to position.
+    // Notes where the record about to be written begins, then readies the
+    // page (a new one past the limit); on failure the store is back there.
+    eResult BeginWriting();
+    // Drops the record being written: back to the page and position where
+    // it began, the page cut there and nothing after it offered for redo.
     void CutBack();
+    void ReturnToPage(i32 index, i64 at);
+    // An open paint record's bytes can go to the page before Commit only
+    // where nothing follows them that a dropped record would have cost:
+    // the last page, at its end.
+    bool CanStream() const;
+    // Writes the gathered bytes of the open paint record after those
+    // already on the page; a refusal drops the record (Commit reports it).
+    void StreamPending();
+    // An open paint record that will not be committed: its bytes on the
+    // page go and its blocks may be saved again.
+    void AbandonPending();
+    eResult ReadAt(i64 at, u8* bytes, i64 size);
+    eResult WriteAt(i64 at, const u8* bytes, i64 size);
     // A block that cannot be kept: the record and the history go.
     eResult DropEverything(eResult code, const char* detail);
     eResult ReadHeaderAt(i64 where, CUndoRecordHeader& header);
@@ -135,6 +172,16 @@ private:
     i64 bufferSize { 0 };
     i32 blocksAcross { 0 };
     i32 blocksDown { 0 };
+    CUndoRecordHeader pendingHeader {};
+    // Bytes of the open paint record already on the page.
+    i64 streamed { 0 };
+    // The page and position where the record being written begins.
+    i32 recordPage { -1 };
+    i64 recordPosition { 0 };
     bool pendingOpen { false };
+    // The open paint record was refused by the disk and dropped.
+    bool pendingFailed { false };
+    // The open paint record waits for Commit whole (redo follows it).
+    bool gatherWhole { false };
     bool streamOpen { false };
 };

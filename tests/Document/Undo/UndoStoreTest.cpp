@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CellTransfer.h"
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
@@ -121,8 +124,10 @@ TEST_F(UndoStoreTest, GridAndBufferFollowTheCanvas)
     EXPECT_EQ(store.BufferLimit(), 4879224);
     EXPECT_EQ(store.CanUndo(), 0u);
     EXPECT_EQ(store.CanRedo(), 0u);
-    // Every block saved: the buffer holds them all, and no more than that.
+    // Every block saved, the record kept whole until Commit: the buffer
+    // holds them all, and no more than that.
     CPaintCellMap map(800, 600);
+    store.streamChunk = 0;
     store.SetPendingHeader(eUndoPaint, 0);
     CPaintCellNav nav(&map);
     ASSERT_EQ(store.SaveRect(CIntRect(-5, -5, 900, 700), &nav), eSuccess);
@@ -133,6 +138,17 @@ TEST_F(UndoStoreTest, GridAndBufferFollowTheCanvas)
     std::string dump = PageDump(store, 0);
     EXPECT_EQ(dump.rfind("record 0 0 1900 1\n", 0), 0u);
     EXPECT_NE(dump.find("end " + std::to_string(1900 * 2568 + 24)), std::string::npos);
+
+    // Sent to the page a chunk at a time, the same record needs about a
+    // chunk of buffer in a fresh store, and writes the same page.
+    CDVXUndoManager chunked;
+    ASSERT_EQ(chunked.Init(800, 600), eSuccess);
+    chunked.SetPendingHeader(eUndoPaint, 0);
+    ASSERT_EQ(chunked.SaveRect(CIntRect(-5, -5, 900, 700), &nav), eSuccess);
+    EXPECT_LT(chunked.bufferUsed, CDVXUndoManager::kStreamChunk);
+    EXPECT_LT(chunked.BufferSize(), 2 * CDVXUndoManager::kStreamChunk);
+    ASSERT_EQ(chunked.Commit(), eSuccess);
+    EXPECT_EQ(ReadFileBytes(Utf8Of(chunked.PagePath(0))), ReadFileBytes(Utf8Of(store.PagePath(0))));
 }
 
 TEST_F(UndoStoreTest, BlocksAreSavedOncePerRecordAndPackedAtTheEdge)
@@ -392,30 +408,73 @@ TEST_F(UndoStoreTest, AFullDiskDropsTheRecordAndKeepsTheHistory)
     EXPECT_EQ(DumpCells(map), afterFailure);
 }
 
+// The record goes back to the page a chunk of blocks at a time; wherever the
+// disk refuses it (before the record, part way, at its last byte), the
+// cells and the page are as they were, and the undo can be asked again.
 TEST_F(UndoStoreTest, AFailedWriteBackLeavesCellsAndRecordAsTheyWere)
+{
+    const i64 record = 16 * 2568 + 24;
+    for (i64 chunk : { i64(0), CDVXUndoManager::kExchangeChunk, i64(2568) }) {
+        for (i64 past : { i64(-50000), 3 * i64(2568) + 100, record - 1 }) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << " limit " << past << " past the record");
+            CDVXUndoManager store;
+            ASSERT_EQ(store.Init(200, 200), eSuccess);
+            store.exchangeChunk = chunk;
+            CPaintCellMap map(200, 200);
+            ASSERT_EQ(store.RecordLayerAdded(0), eSuccess);
+            // Push the paint record past what the limit below allows.
+            vCStream* stream = store.BeginRecord(eUndoLayerDeleted, 0);
+            ASSERT_NE(stream, nullptr);
+            std::vector<u8> pad(100000, 2);
+            ASSERT_EQ(stream->Write(pad.data(), i32(pad.size())), eSuccess);
+            ASSERT_EQ(store.EndRecord(), eSuccess);
+            i64 start = store.position;
+            ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 64, 64), Cell(0xFF998877, 3)), eSuccess);
+            ASSERT_EQ(store.position, start + record);
+            Bytes painted = DumpCells(map);
+            Bytes page = ReadFileBytes(Utf8Of(store.PagePath(0)));
+            {
+                FileSizeLimit limit(rlim_t(start + past));
+                ASSERT_TRUE(limit.set);
+                EXPECT_EQ(UndoRedo(store, map, 1), eFileIOError);
+            }
+            EXPECT_EQ(DumpCells(map), painted);
+            EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+            // The caller puts the position back (the record was fetched).
+            store.position = start + record;
+            ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+            EXPECT_EQ(DumpCells(map), DumpCells(CPaintCellMap(200, 200)));
+            ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+            EXPECT_EQ(DumpCells(map), painted);
+            EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+        }
+    }
+}
+
+// The blocks are read as they are exchanged: a page that ends part way
+// (cut after the record was fetched) leaves the cells as they were and the
+// blocks already exchanged written back as they stood.
+TEST_F(UndoStoreTest, APageCutDuringAnExchangeLeavesTheCells)
 {
     CDVXUndoManager store;
     ASSERT_EQ(store.Init(200, 200), eSuccess);
+    store.exchangeChunk = 2 * 2568;
     CPaintCellMap map(200, 200);
-    ASSERT_EQ(store.RecordLayerAdded(0), eSuccess);
-    // Push the paint record past what the limit below allows.
-    vCStream* stream = store.BeginRecord(eUndoLayerDeleted, 0);
-    ASSERT_NE(stream, nullptr);
-    std::vector<u8> pad(100000, 2);
-    ASSERT_EQ(stream->Write(pad.data(), i32(pad.size())), eSuccess);
-    ASSERT_EQ(store.EndRecord(), eSuccess);
-    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 64, 64), Cell(0xFF998877, 3)), eSuccess);
+    PaintPatches(map, 5, 0.9);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF445566)), eSuccess);
     Bytes painted = DumpCells(map);
-    Bytes page = ReadFileBytes(Utf8Of(store.PagePath(0)));
-    {
-        FileSizeLimit limit(rlim_t(50000));
-        ASSERT_TRUE(limit.set);
-        EXPECT_EQ(UndoRedo(store, map, 1), eFileIOError);
-    }
+    std::string path = Utf8Of(store.PagePath(0));
+    Bytes page = ReadFileBytes(path);
+    CUndoRecord record;
+    ASSERT_EQ(store.FetchRecord(record, 1), eSuccess);
+    const i64 cut = 12 + 7 * 2568 + 100;
+    ASSERT_EQ(store.pageFile.Truncate(cut), eSuccess);
+    CRegion changed;
+    CPaintCellNav nav(&map);
+    EXPECT_EQ(store.SwapRecordBlocks(changed, &nav, 1), eFileIOError);
+    EXPECT_EQ(changed.rects.count, 0);
     EXPECT_EQ(DumpCells(map), painted);
-    EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
-    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
-    EXPECT_EQ(DumpCells(map), DumpCells(CPaintCellMap(200, 200)));
+    EXPECT_EQ(ReadFileBytes(path), Bytes(page.begin(), page.begin() + cut));
 }
 
 TEST_F(UndoStoreTest, DamagedPagesEndUndoWithoutReadingPastThem)
@@ -538,4 +597,430 @@ TEST_F(UndoStoreTest, UndoIntoMissingTilesMakesThem)
         }
     }
     EXPECT_EQ(DumpCells(bare), expected);
+}
+
+namespace {
+
+constexpr i64 kBlock = CDVXUndoManager::kBlockBytes;
+
+// A streamed record of `payload` zero bytes, made sparse by cutting the
+// page out to its end: moves a store's position far on cheaply.
+void SkipAhead(CDVXUndoManager& store, i64 payload)
+{
+    vCStream* stream = store.BeginRecord(eUndoLayersFlattened, 0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(store.pageFile.Truncate(store.position + 12 + payload), eSuccess);
+    ASSERT_EQ(stream->SeekToEnd(), eSuccess);
+    ASSERT_EQ(store.EndRecord(), eSuccess);
+}
+
+std::vector<Bytes> Pages(const CDVXUndoManager& store)
+{
+    std::vector<Bytes> pages;
+    for (i32 i = 0; i < store.pageNames.count; ++i)
+        pages.push_back(ReadFileBytes(Utf8Of(store.PagePath(i))));
+    return pages;
+}
+
+i64 FileSize(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? i64(info.st_size) : -1;
+}
+
+// The page files in a folder, whichever store made them.
+i32 PageFilesIn(const std::string& folder)
+{
+    i32 count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename().string().rfind("VLU", 0) == 0 ? 1 : 0;
+    return count;
+}
+
+std::vector<i64> PageEnds(const CDVXUndoManager& store)
+{
+    return std::vector<i64>(store.pageEnds.data, store.pageEnds.data + store.pageEnds.count);
+}
+
+// A stroke: the rectangle saved and painted in bands of 16 rows, each band
+// saved before it is painted, as a tool saves each dab's area.
+eResult PaintInBands(CDVXUndoManager& store, CPaintCellMap& map, const CIntRect& area, const CPaintCell& value)
+{
+    store.SetPendingHeader(eUndoPaint, 3);
+    for (i32 top = area.top; top < area.bottom; top += 16) {
+        CIntRect band(area.left, top, area.right, std::min(area.bottom, top + 16));
+        CPaintCellNav nav(&map);
+        eResult result = store.SaveRect(band, &nav);
+        if (result != eSuccess)
+            return result;
+        CPaintCellNav painter(&map, &band);
+        for (i32 y = 0; y < painter.height; ++y) {
+            painter.MoveTo(0, y);
+            for (i32 x = 0; x < painter.width; ++x)
+                painter.SetCell(&value);
+        }
+    }
+    return store.Commit();
+}
+
+}
+
+// The same edits through a store that keeps each paint record whole until
+// Commit and through stores that send it to the page, and exchange it on
+// undo and redo, in chunks of several sizes (one block, a few blocks and an
+// odd byte count, most of a record):
+// after every edit the positions, pages and cells agree, and at the end the
+// pages agree byte for byte. Undo leaves redo behind, so records are also
+// written where a chunk may not go early; one edit takes the page close to
+// its limit, so later records start pages of their own.
+TEST_F(UndoStoreTest, ChunkedPaintRecordsWriteTheSamePagesAsWholeOnes)
+{
+    const i32 width = 157, height = 133;
+    const i64 chunks[] = { 0, 1, 3 * kBlock + 5, 80 * kBlock };
+    struct Lane {
+        CDVXUndoManager store;
+        CPaintCellMap map { width, height };
+    };
+    std::vector<std::unique_ptr<Lane>> lanes;
+    for (i64 chunk : chunks) {
+        lanes.push_back(std::make_unique<Lane>());
+        ASSERT_EQ(lanes.back()->store.Init(width, height), eSuccess);
+        lanes.back()->store.streamChunk = chunk;
+        lanes.back()->store.exchangeChunk = chunk;
+        PaintPatches(lanes.back()->map, 31, 0.5);
+    }
+    u32 seed = 777;
+    auto next = [&seed](i32 range) {
+        seed = seed * 1103515245u + 12345u;
+        return i32((seed >> 8) % u32(range));
+    };
+    for (i32 step = 0; step < 70; ++step) {
+        i32 op = next(12);
+        i32 left = next(width), top = next(height);
+        CIntRect area(left, top, left + 1 + next(width - left), top + 1 + next(height - top));
+        if (op == 6)
+            area = CIntRect(0, 0, width, height);
+        CPaintCell value { 0xFF000000u | u32(next(0xFFFFFF)), u16(next(60000)), 0, u8(1 + next(250)), 0 };
+        u32 payload = u32(next(3000));
+        for (auto& lane : lanes) {
+            CDVXUndoManager& store = lane->store;
+            SCOPED_TRACE(testing::Message() << "step " << step << " op " << op << " chunk " << store.streamChunk);
+            if (step == 35) {
+                SkipAhead(store, CDVXUndoManager::kPageLimit - 40 * kBlock - store.position);
+            } else if (op <= 5) {
+                ASSERT_EQ(Paint(store, lane->map, area, value), eSuccess);
+            } else if (op == 6) {
+                ASSERT_EQ(PaintInBands(store, lane->map, area, value), eSuccess);
+            } else if (op <= 9) {
+                // Undo, or redo; other records than paint are only passed.
+                u32 undo = op <= 8 ? 1 : 0;
+                bool possible = undo ? store.CanUndo() : store.CanRedo();
+                CUndoRecord record;
+                eResult result = store.FetchRecord(record, undo);
+                ASSERT_EQ(result, possible ? eSuccess : eHandled);
+                if (result == eSuccess && record.header.kind == eUndoPaint) {
+                    CRegion changed;
+                    CPaintCellNav nav(&lane->map);
+                    ASSERT_EQ(store.SwapRecordBlocks(changed, &nav, undo), eSuccess);
+                }
+            } else if (op == 10) {
+                ASSERT_EQ(store.RecordLayerAdded(payload), eSuccess);
+            } else {
+                vCStream* stream = store.BeginRecord(eUndoLayerMoved, payload);
+                ASSERT_NE(stream, nullptr);
+                Bytes bytes(payload, u8(payload));
+                ASSERT_EQ(stream->Write(bytes.data(), i32(bytes.size())), eSuccess);
+                ASSERT_EQ(store.EndRecord(), eSuccess);
+            }
+        }
+        const CDVXUndoManager& whole = lanes[0]->store;
+        Bytes cells = DumpCells(lanes[0]->map);
+        for (size_t i = 1; i < lanes.size(); ++i) {
+            const CDVXUndoManager& store = lanes[i]->store;
+            ASSERT_EQ(store.position, whole.position) << "step " << step << " lane " << i;
+            ASSERT_EQ(store.pageIndex, whole.pageIndex) << "step " << step << " lane " << i;
+            ASSERT_EQ(PageEnds(store), PageEnds(whole)) << "step " << step << " lane " << i;
+            ASSERT_EQ(store.CanRedo(), whole.CanRedo()) << "step " << step << " lane " << i;
+            ASSERT_EQ(DumpCells(lanes[i]->map), cells) << "step " << step << " lane " << i;
+        }
+    }
+    ASSERT_GE(lanes[0]->store.pageNames.count, 2) << "the records went past a page's end";
+    std::vector<Bytes> pages = Pages(lanes[0]->store);
+    for (size_t i = 1; i < lanes.size(); ++i)
+        EXPECT_TRUE(Pages(lanes[i]->store) == pages) << "lane " << i;
+}
+
+// A full disk met at any chunk of a long stroke, or at its closing write:
+// the stroke is painted all the same, the record is dropped and reported,
+// and the store stands where it stood before the record (position, page
+// bytes, nothing to redo). The record before it still undoes exactly.
+TEST_F(UndoStoreTest, AFullDiskAtAnyChunkDropsOnlyThatRecord)
+{
+    const i32 width = 200, height = 200; // 13 × 13 blocks
+    const i64 chunk = 20 * kBlock;
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(width, height), eSuccess);
+    store.streamChunk = chunk;
+    CPaintCellMap map(width, height);
+    PaintPatches(map, 7, 0.6);
+    Bytes original = DumpCells(map);
+    ASSERT_EQ(Paint(store, map, CIntRect(10, 10, 60, 60), Cell(0xFF112233)), eSuccess);
+    const i64 kept = store.position;
+    const Bytes page = ReadFileBytes(Utf8Of(store.PagePath(0)));
+    // The record goes out in eight chunks of 20 blocks (the first with the
+    // opening header) and a closing write of nine blocks and the header.
+    const i64 record = 169 * kBlock + 24;
+    std::vector<i64> limits;
+    for (i64 write = 0; write < 9; ++write) {
+        i64 start = write == 0 ? kept : kept + 12 + write * chunk;
+        limits.push_back(start);        // refused at its first byte
+        limits.push_back(start + 1000); // refused part way
+    }
+    limits.push_back(kept + record - 1);
+    u32 colour = 0xFF400000;
+    for (i64 limitBytes : limits) {
+        SCOPED_TRACE(testing::Message() << "limit " << limitBytes - kept << " past the record's start");
+        size_t alertsBefore = alerts->alerts.size();
+        CPaintCell value = Cell(++colour, 5);
+        eResult result;
+        {
+            FileSizeLimit limit { rlim_t(limitBytes) };
+            ASSERT_TRUE(limit.set);
+            result = PaintInBands(store, map, CIntRect(0, 0, width, height), value);
+        }
+        EXPECT_EQ(result, eFileIOError);
+        EXPECT_EQ(alerts->alerts.size(), alertsBefore + 1) << "reported once";
+        EXPECT_EQ(store.position, kept);
+        EXPECT_EQ(store.pageIndex, 0);
+        EXPECT_EQ(store.pageNames.count, 1);
+        EXPECT_EQ(PageEnds(store), std::vector<i64> { kept });
+        EXPECT_EQ(store.CanRedo(), 0u);
+        EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+        CPaintCellMap painted(width, height);
+        {
+            CPaintCellNav nav(&painted);
+            FillCells(nav, value);
+        }
+        ASSERT_EQ(DumpCells(map), DumpCells(painted)) << "the stroke was painted whole";
+    }
+    // Nothing of the dropped records stays behind: the next record is
+    // whole, and both records undo exactly.
+    Bytes before = DumpCells(map);
+    ASSERT_EQ(PaintInBands(store, map, CIntRect(0, 0, width, height), Cell(0xFF0000FF)), eSuccess);
+    EXPECT_EQ(store.position, kept + record);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    EXPECT_EQ(DumpCells(map), before);
+    Bytes undone = before;
+    for (i32 y = 0; y < 64; ++y)
+        memcpy(&undone[size_t(y) * width * 10], &original[size_t(y) * width * 10], 64 * 10);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    EXPECT_EQ(DumpCells(map), undone);
+    EXPECT_EQ(store.CanUndo(), 0u);
+}
+
+// A record whose start lies past a page's limit opens the next page with
+// its first chunk. When the disk refuses any of its chunks, that page goes
+// again and the store is back at the end of the page before; a record that
+// starts just below the limit stays on its page, running past the limit.
+TEST_F(UndoStoreTest, ChunkedRecordsAtThePageLimit)
+{
+    const i32 width = 200, height = 200;
+    const i64 chunk = 20 * kBlock;
+    const i64 record = 169 * kBlock + 24;
+    CPaintCellMap map(width, height);
+    PaintPatches(map, 11, 0.7);
+    Bytes original = DumpCells(map);
+
+    // Starting 52,428,801 bytes in: the record belongs on a new page.
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(width, height), eSuccess);
+    store.streamChunk = chunk;
+    SkipAhead(store, CDVXUndoManager::kPageLimit + 1 - 24);
+    ASSERT_EQ(store.position, CDVXUndoManager::kPageLimit + 1);
+    std::string first = Utf8Of(store.PagePath(0));
+    // The first rectangle (91 blocks) sends four chunks; the limits refuse
+    // the first chunk at once or part way, or a later one.
+    for (i64 limitBytes : { i64(0), i64(1000), 12 + 5 * chunk + 1000, 12 + 8 * chunk + 1000 }) {
+        SCOPED_TRACE(testing::Message() << "limit " << limitBytes);
+        eResult result;
+        std::string opened;
+        {
+            FileSizeLimit limit { rlim_t(limitBytes) };
+            ASSERT_TRUE(limit.set);
+            store.SetPendingHeader(eUndoPaint, 0);
+            CPaintCellNav nav(&map);
+            ASSERT_EQ(store.SaveRect(CIntRect(0, 0, width, 100), &nav), eSuccess);
+            if (limitBytes > 12 + 4 * chunk) {
+                EXPECT_EQ(store.pageIndex, 1) << "the first chunk opened the next page";
+                opened = Utf8Of(store.PagePath(1));
+                EXPECT_TRUE(PathExists(opened));
+            } else {
+                EXPECT_EQ(store.pageIndex, 0) << "the refused page went at once";
+            }
+            ASSERT_EQ(store.SaveRect(CIntRect(0, 0, width, height), &nav), eSuccess);
+            result = store.Commit();
+        }
+        EXPECT_EQ(result, eFileIOError);
+        EXPECT_EQ(store.pageIndex, 0);
+        EXPECT_EQ(store.pageNames.count, 1);
+        EXPECT_EQ(store.position, CDVXUndoManager::kPageLimit + 1);
+        EXPECT_EQ(PageEnds(store), std::vector<i64> { CDVXUndoManager::kPageLimit + 1 });
+        EXPECT_EQ(FileSize(first), CDVXUndoManager::kPageLimit + 1);
+        EXPECT_EQ(PageFilesIn(first.substr(0, first.rfind('/'))), 1) << "the record's page is gone";
+        EXPECT_TRUE(opened.empty() || !PathExists(opened));
+        EXPECT_EQ(store.CanRedo(), 0u);
+    }
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, width, height), Cell(0xFF00FF00)), eSuccess);
+    EXPECT_EQ(store.pageIndex, 1);
+    EXPECT_EQ(store.position, record);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    EXPECT_EQ(DumpCells(map), original);
+    CUndoRecord skipped;
+    ASSERT_EQ(store.FetchRecord(skipped, 1), eSuccess);
+    EXPECT_EQ(store.pageIndex, 0);
+    EXPECT_EQ(skipped.header.kind, u32(eUndoLayersFlattened));
+
+    // Starting three blocks below the limit: the record runs past it on the
+    // same page, written as the whole record would be, and the next record
+    // starts page 1.
+    CDVXUndoManager below, whole;
+    for (CDVXUndoManager* s : { &below, &whole }) {
+        ASSERT_EQ(s->Init(width, height), eSuccess);
+        SkipAhead(*s, CDVXUndoManager::kPageLimit - 3 * kBlock - 24);
+    }
+    below.streamChunk = chunk;
+    whole.streamChunk = 0;
+    CPaintCellMap other(width, height);
+    PaintPatches(other, 11, 0.7);
+    ASSERT_EQ(Paint(below, map, CIntRect(0, 0, width, height), Cell(0xFF0000FF)), eSuccess);
+    ASSERT_EQ(Paint(whole, other, CIntRect(0, 0, width, height), Cell(0xFF0000FF)), eSuccess);
+    EXPECT_EQ(below.pageIndex, 0);
+    EXPECT_EQ(below.position, CDVXUndoManager::kPageLimit - 3 * kBlock + record);
+    EXPECT_TRUE(Pages(below) == Pages(whole));
+    ASSERT_EQ(Paint(below, map, CIntRect(5, 5, 30, 30), Cell(0xFF0F0F0F)), eSuccess);
+    EXPECT_EQ(below.pageIndex, 1);
+    ASSERT_EQ(UndoRedo(below, map, 1), eSuccess);
+    ASSERT_EQ(UndoRedo(below, map, 1), eSuccess);
+    EXPECT_EQ(below.pageIndex, 0);
+    EXPECT_EQ(DumpCells(map), original);
+    ASSERT_EQ(UndoRedo(below, map, 0), eSuccess);
+    ASSERT_EQ(UndoRedo(below, map, 0), eSuccess);
+    EXPECT_EQ(below.pageIndex, 1);
+}
+
+// A record refused while redo waits after the position: the edit happened,
+// so redo is forgotten whole, and a redo asked for later neither finds the
+// cut-off records nor harms the history before them.
+TEST_F(UndoStoreTest, ARefusedRecordForgetsRedoCleanly)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(200, 200), eSuccess);
+    store.streamChunk = kBlock;
+    CPaintCellMap map(200, 200);
+    Bytes original = DumpCells(map);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF111111)), eSuccess);
+    i64 kept = store.position;
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF222222)), eSuccess);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    ASSERT_EQ(store.CanRedo(), 1u);
+    {
+        FileSizeLimit limit { rlim_t(kept + 5000) };
+        ASSERT_TRUE(limit.set);
+        EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF333333)), eFileIOError);
+    }
+    Bytes painted = DumpCells(map);
+    EXPECT_EQ(store.position, kept);
+    EXPECT_EQ(store.CanRedo(), 0u);
+    EXPECT_EQ(UndoRedo(store, map, 0), eHandled);
+    EXPECT_EQ(store.position, kept);
+    ASSERT_EQ(Paint(store, map, CIntRect(100, 100, 150, 150), Cell(0xFF444444)), eSuccess);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    EXPECT_EQ(DumpCells(map), painted);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    Bytes undone = painted;
+    for (i32 y = 0; y < 48; ++y)
+        memcpy(&undone[size_t(y) * 200 * 10], &original[size_t(y) * 200 * 10], 48 * 10);
+    EXPECT_EQ(DumpCells(map), undone);
+    EXPECT_EQ(store.CanUndo(), 0u);
+}
+
+// A paint record given up before Commit (a new record begun, or an undo
+// asked for) takes its chunks off the page, and its blocks are saved again
+// by the next record.
+TEST_F(UndoStoreTest, AnAbandonedChunkedRecordLeavesNothing)
+{
+    const i32 width = 200, height = 200;
+    CPaintCellMap map(width, height), other(width, height);
+    PaintPatches(map, 3, 0.8);
+    PaintPatches(other, 3, 0.8);
+    CDVXUndoManager store, whole;
+    ASSERT_EQ(store.Init(width, height), eSuccess);
+    ASSERT_EQ(whole.Init(width, height), eSuccess);
+    store.streamChunk = 2 * kBlock;
+    whole.streamChunk = 0;
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 30, 30), Cell(0xFF123456)), eSuccess);
+    ASSERT_EQ(Paint(whole, other, CIntRect(0, 0, 30, 30), Cell(0xFF123456)), eSuccess);
+    i64 kept = store.position;
+    store.SetPendingHeader(eUndoPaint, 9);
+    {
+        CPaintCellNav nav(&map);
+        ASSERT_EQ(store.SaveRect(CIntRect(0, 0, width, height), &nav), eSuccess);
+    }
+    EXPECT_GT(FileSize(Utf8Of(store.PagePath(0))), kept) << "chunks went out";
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, width, 50), Cell(0xFF654321)), eSuccess);
+    ASSERT_EQ(Paint(whole, other, CIntRect(0, 0, width, 50), Cell(0xFF654321)), eSuccess);
+    EXPECT_TRUE(Pages(store) == Pages(whole));
+
+    store.SetPendingHeader(eUndoPaint, 9);
+    {
+        CPaintCellNav nav(&map);
+        ASSERT_EQ(store.SaveRect(CIntRect(0, 0, width, height), &nav), eSuccess);
+    }
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    ASSERT_EQ(UndoRedo(whole, other, 1), eSuccess);
+    EXPECT_EQ(store.Commit(), eSuccess) << "nothing is left to commit";
+    EXPECT_TRUE(Pages(store) == Pages(whole));
+    EXPECT_EQ(DumpCells(map), DumpCells(other));
+    ASSERT_EQ(store.CanRedo(), 1u);
+
+    // With redo waiting, a record stays in memory until Commit, so one
+    // given up for a redo costs the redo nothing.
+    store.SetPendingHeader(eUndoPaint, 9);
+    {
+        CPaintCellNav nav(&map);
+        ASSERT_EQ(store.SaveRect(CIntRect(0, 0, width, height), &nav), eSuccess);
+    }
+    ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+    ASSERT_EQ(UndoRedo(whole, other, 0), eSuccess);
+    EXPECT_TRUE(Pages(store) == Pages(whole));
+    EXPECT_EQ(DumpCells(map), DumpCells(other));
+}
+
+// The buffer still holds the last paint record fetched; an exchange asked
+// for after any other fetch must not write that record over the page.
+TEST_F(UndoStoreTest, OnlyTheRecordJustFetchedIsExchanged)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(64, 64), eSuccess);
+    CPaintCellMap map(64, 64);
+    ASSERT_EQ(store.RecordLayerAdded(1), eSuccess);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF00AA00)), eSuccess);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    Bytes page = ReadFileBytes(Utf8Of(store.PagePath(0)));
+    Bytes cells = DumpCells(map);
+    CUndoRecord record;
+    ASSERT_EQ(store.FetchRecord(record, 1), eSuccess);
+    ASSERT_EQ(record.header.kind, u32(eUndoLayerAdded));
+    CRegion changed;
+    CPaintCellNav nav(&map);
+    EXPECT_EQ(store.SwapRecordBlocks(changed, &nav, 1), eBadParameter);
+    EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+    EXPECT_EQ(DumpCells(map), cells);
+    // Nor twice the same paint record.
+    ASSERT_EQ(store.FetchRecord(record, 0), eSuccess);
+    ASSERT_EQ(store.FetchRecord(record, 0), eSuccess);
+    ASSERT_EQ(record.header.kind, u32(eUndoPaint));
+    ASSERT_EQ(store.SwapRecordBlocks(changed, &nav, 0), eSuccess);
+    EXPECT_EQ(store.SwapRecordBlocks(changed, &nav, 0), eBadParameter);
+    EXPECT_EQ(store.position, 24 + 9 * 2568 + 24);
 }
