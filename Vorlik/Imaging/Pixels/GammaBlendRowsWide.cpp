@@ -1,5 +1,7 @@
 #include "Vorlik/Imaging/Pixels/GammaBlendRowsWide.h"
 
+#include "Vorlik/Imaging/Pixels/GammaBlendLevel.h"
+
 // GCC 12 warns inside its own AVX-512 headers, whose "undefined" register
 // helpers initialise a variable from itself on purpose.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -25,18 +27,14 @@ bool Available()
     return available;
 }
 
-namespace {
-bool gInUse = true;
-}
-
 bool InUse()
 {
-    return gInUse && Available();
+    return gamma_blend_level::InUse() != GammaBlendLevel::Scalar;
 }
 
 void SetInUse(bool inUse)
 {
-    gInUse = inUse;
+    gamma_blend_level::Force(inUse ? GammaBlendLevel::Avx512 : GammaBlendLevel::Scalar);
 }
 
 namespace {
