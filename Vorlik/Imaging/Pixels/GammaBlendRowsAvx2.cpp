@@ -1,5 +1,6 @@
 #include "Vorlik/Imaging/Pixels/GammaBlendRowsAvx2.h"
 
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 
@@ -172,6 +173,14 @@ NARROW_TARGET inline __m256i MixEight(__m256i d, __m256i s, __m256i a, __m256i b
     return _mm256_or_si256(result, _mm256_slli_epi32(FromLinear(l[2], t), 16));
 }
 
+// A hint to fetch the line `ahead` bytes past p, which may lie past the
+// end of the row (a prefetch never faults), so the address is formed as an
+// integer.
+inline void PrefetchAhead(const void* p, size_t ahead)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead), _MM_HINT_T0);
+}
+
 // The queues of one chunk: destination, source (and for paint cells the
 // dword at byte 6 of the cell, wetness then gloss and level) and position
 // of each lane that needs arithmetic, with room for a block past the end.
@@ -244,6 +253,15 @@ NARROW_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i
     for (i32 start = 0; start < blocks; start += kChunk) {
         const i32 end = blocks - start < kChunk ? blocks : start + kChunk;
         for (i32 i = start; i < end; i += 8) {
+            // The next chunk is fetched while this one is blended, which
+            // the memory would otherwise sit out; in place, only the
+            // destinations of source blocks that are not clear (their
+            // sources, fetched half a chunk ago, say which).
+            PrefetchAhead(src + i, kChunk * sizeof(CPixel));
+            if (!inPlace)
+                PrefetchAhead(dst + i, kChunk * sizeof(CPixel));
+            else if (i + kChunk / 2 + 8 <= blocks && !_mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + kChunk / 2)), alphaMask))
+                PrefetchAhead(dst + i, kChunk / 2 * sizeof(CPixel));
             __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
             if (inPlace && _mm256_testz_si256(s, alphaMask))
                 continue;
@@ -346,10 +364,19 @@ NARROW_TARGET i32 IntoCellsRowOf(CPaintCell* cells, const CPixel* src, i32 n, u8
     for (i32 start = 0; start < blocks; start += kChunk) {
         const i32 end = blocks - start < kChunk ? blocks : start + kChunk;
         for (i32 i = start; i < end; i += 8) {
+            u8* block = bytes + 10 * size_t(i);
+            // As for pixels in place: only cells under source blocks that
+            // are not clear are fetched ahead.
+            PrefetchAhead(src + i, kChunk * sizeof(CPixel));
+            if (i + kChunk / 2 + 8 <= blocks
+                && !_mm256_testz_si256(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + kChunk / 2)), alphaMask)) {
+                PrefetchAhead(block, kChunk / 2 * sizeof(CPaintCell));
+                PrefetchAhead(block + 64, kChunk / 2 * sizeof(CPaintCell));
+            }
             __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
             if (_mm256_testz_si256(s, alphaMask))
                 continue;
-            u8* block = bytes + 10 * size_t(i);
             __m256i d = _mm256_i32gather_epi32(reinterpret_cast<const int*>(block), offsets, 1);
             __m256i e = _mm256_i32gather_epi32(reinterpret_cast<const int*>(block + kLevelsAt), offsets, 1);
             __m256i a = _mm256_srli_epi32(s, 24);
