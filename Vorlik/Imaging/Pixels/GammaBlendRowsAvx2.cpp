@@ -51,10 +51,45 @@ struct PackTable {
 
 constexpr PackTable kPack;
 
+// For each mask of eight lanes, the rank of each lane among the set lanes
+// below it, a nibble each: the permutation that spreads the front of a
+// register back into the set lanes.
+struct SpreadTable {
+    u32 rank[256];
+    constexpr SpreadTable() : rank()
+    {
+        for (u32 mask = 0; mask < 256; ++mask) {
+            u32 packed = 0;
+            u32 k = 0;
+            for (u32 lane = 0; lane < 8; ++lane) {
+                packed |= k << (4 * lane);
+                if (mask & (1u << lane))
+                    ++k;
+            }
+            rank[mask] = packed & 0x77777777u;
+        }
+    }
+};
+
+constexpr SpreadTable kSpread;
+
 NARROW_TARGET inline __m256i PackOrder(u32 mask)
 {
     const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
     return _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(i32(kPack.order[mask])), shifts), _mm256_set1_epi32(7));
+}
+
+NARROW_TARGET inline __m256i SpreadOrder(u32 mask)
+{
+    const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    return _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(i32(kSpread.rank[mask])), shifts), _mm256_set1_epi32(7));
+}
+
+// All ones in the lanes set in mask.
+NARROW_TARGET inline __m256i LanesOf(u32 mask)
+{
+    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(i32(mask)), bits), bits);
 }
 
 NARROW_TARGET inline __m256i Pack(__m256i v, __m256i order)
@@ -137,7 +172,7 @@ struct Weights {
 // β × (65536 - α) >> 16 for pixels and β × (65535 - α) >> 16 for paint
 // cells.
 template<bool CellWeight>
-NARROW_TARGET inline __m256i MixEight(__m256i d, __m256i s, __m256i a, __m256i b, __m256i partialDst,
+NARROW_TARGET __attribute__((always_inline)) inline __m256i MixEight(__m256i d, __m256i s, __m256i a, __m256i b, __m256i partialDst,
     const GammaTables* t, Weights* k)
 {
     const __m256i full = _mm256_set1_epi32(65535);
@@ -201,6 +236,14 @@ struct Queue {
         count += __builtin_popcount(mask);
     }
 
+    NARROW_TARGET void Push(__m256i d, __m256i s, u32 mask)
+    {
+        __m256i order = PackOrder(mask);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + count), Pack(d, order));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(src + count), Pack(s, order));
+        count += __builtin_popcount(mask);
+    }
+
     // Lanes past the end of the queue get a destination and source that
     // need the arithmetic, so the last block computes nothing undefined.
     void Pad()
@@ -213,13 +256,21 @@ struct Queue {
     }
 };
 
-// The second pass over pixels: the queued lanes blended and written back.
+// The blocks of a chunk that have queued lanes, and which lanes, so that
+// the blends can be spread back into them in order.
+struct QueuedBlocks {
+    i32 at[kChunk / 8];
+    u8 lanes[kChunk / 8];
+    i32 count;
+};
+
+// The second pass over pixels: the queued lanes blended (the results
+// written over the queue's sources) and spread back into their blocks.
 template<bool OpaqueDst>
-NARROW_TARGET void BlendQueue(CPixel* out, Queue* q, const GammaTables* t)
+NARROW_TARGET void BlendQueue(CPixel* out, Queue* q, QueuedBlocks* blocks, const GammaTables* t)
 {
     q->Pad();
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    alignas(32) u32 results[8];
     for (i32 j = 0; j < q->count; j += 8) {
         __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(q->dst + j));
         __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(q->src + j));
@@ -228,12 +279,17 @@ NARROW_TARGET void BlendQueue(CPixel* out, Queue* q, const GammaTables* t)
         __m256i partialDst = OpaqueDst ? _mm256_setzero_si256()
                                        : _mm256_xor_si256(_mm256_cmpeq_epi32(b, byteMask), _mm256_set1_epi32(-1));
         Weights k;
-        _mm256_store_si256(reinterpret_cast<__m256i*>(results), MixEight<false>(d, s, a, b, partialDst, t, &k));
-        i32 lanes = q->count - j < 8 ? q->count - j : 8;
-        for (i32 m = 0; m < lanes; ++m)
-            out[q->at[j + m]] = results[m];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q->src + j), MixEight<false>(d, s, a, b, partialDst, t, &k));
+    }
+    const u32* results = q->src;
+    for (i32 k = 0; k < blocks->count; ++k) {
+        u32 lanes = blocks->lanes[k];
+        __m256i spread = Pack(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(results)), SpreadOrder(lanes));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + blocks->at[k]), LanesOf(lanes), spread);
+        results += __builtin_popcount(lanes);
     }
     q->count = 0;
+    blocks->count = 0;
 }
 
 template<bool OpaqueDst>
@@ -246,9 +302,10 @@ NARROW_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i
     const __m256i alphaMask = _mm256_set1_epi32(i32(kPixelAlphaMask));
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     Queue q;
     q.count = 0;
+    QueuedBlocks queued;
+    queued.count = 0;
     const i32 blocks = n / 8 * 8;
     for (i32 start = 0; start < blocks; start += kChunk) {
         const i32 end = blocks - start < kChunk ? blocks : start + kChunk;
@@ -275,10 +332,13 @@ NARROW_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i
             // their blends over it.
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Select(s, d, clear));
             u32 mixed = ~LaneMask(settled) & 0xFF;
-            if (mixed)
-                q.Push(d, s, zero, _mm256_add_epi32(_mm256_set1_epi32(i), lanes), mixed);
+            if (mixed) {
+                q.Push(d, s, mixed);
+                queued.at[queued.count] = i;
+                queued.lanes[queued.count++] = u8(mixed);
+            }
         }
-        BlendQueue<OpaqueDst>(out, &q, t);
+        BlendQueue<OpaqueDst>(out, &q, &queued, t);
     }
     return blocks;
 }

@@ -130,7 +130,7 @@ struct Weights {
 // in it. The destination weight is β × (65536 - α) >> 16 for pixels and
 // β × (65535 - α) >> 16 for paint cells.
 template<bool CellWeight>
-WIDE_TARGET inline __m512i MixSixteen(__m512i d, __m512i s, __m512i a, __m512i b, __mmask16 mixed,
+WIDE_TARGET __attribute__((always_inline)) inline __m512i MixSixteen(__m512i d, __m512i s, __m512i a, __m512i b, __mmask16 mixed,
     __mmask16 partialDst, const WideTables& w, Weights* k)
 {
     const __m512i full = _mm512_set1_epi32(65535);
