@@ -224,9 +224,8 @@ struct Queue {
     alignas(32) u32 src[kChunk + 8];
     alignas(32) u32 extra[kChunk + 8];
     alignas(32) i32 at[kChunk + 8];
-    i32 count;
 
-    NARROW_TARGET void Push(__m256i d, __m256i s, __m256i e, __m256i positions, u32 mask)
+    NARROW_TARGET void Push(__m256i d, __m256i s, __m256i e, __m256i positions, u32 mask, i32& count)
     {
         __m256i order = PackOrder(mask);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + count), Pack(d, order));
@@ -236,7 +235,7 @@ struct Queue {
         count += __builtin_popcount(mask);
     }
 
-    NARROW_TARGET void Push(__m256i d, __m256i s, u32 mask)
+    NARROW_TARGET void Push(__m256i d, __m256i s, u32 mask, i32& count)
     {
         __m256i order = PackOrder(mask);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + count), Pack(d, order));
@@ -246,12 +245,12 @@ struct Queue {
 
     // Lanes past the end of the queue get a destination and source that
     // need the arithmetic, so the last block computes nothing undefined.
-    void Pad()
+    static void Pad(Queue* q, i32 count)
     {
         for (i32 k = 0; k < 8; ++k) {
-            dst[count + k] = 0x80808080u;
-            src[count + k] = 0x80808080u;
-            extra[count + k] = 0;
+            q->dst[count + k] = 0x80808080u;
+            q->src[count + k] = 0x80808080u;
+            q->extra[count + k] = 0;
         }
     }
 };
@@ -261,17 +260,16 @@ struct Queue {
 struct QueuedBlocks {
     i32 at[kChunk / 8];
     u8 lanes[kChunk / 8];
-    i32 count;
 };
 
 // The second pass over pixels: the queued lanes blended (the results
 // written over the queue's sources) and spread back into their blocks.
 template<bool OpaqueDst>
-NARROW_TARGET void BlendQueue(CPixel* out, Queue* q, QueuedBlocks* blocks, const GammaTables* t)
+NARROW_TARGET void BlendQueue(CPixel* out, Queue* q, i32 count, const QueuedBlocks* blocks, i32 blockCount, const GammaTables* t)
 {
-    q->Pad();
+    Queue::Pad(q, count);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    for (i32 j = 0; j < q->count; j += 8) {
+    for (i32 j = 0; j < count; j += 8) {
         __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(q->dst + j));
         __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(q->src + j));
         __m256i a = _mm256_srli_epi32(s, 24);
@@ -282,14 +280,12 @@ NARROW_TARGET void BlendQueue(CPixel* out, Queue* q, QueuedBlocks* blocks, const
         _mm256_store_si256(reinterpret_cast<__m256i*>(q->src + j), MixEight<false>(d, s, a, b, partialDst, t, &k));
     }
     const u32* results = q->src;
-    for (i32 k = 0; k < blocks->count; ++k) {
+    for (i32 k = 0; k < blockCount; ++k) {
         u32 lanes = blocks->lanes[k];
         __m256i spread = Pack(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(results)), SpreadOrder(lanes));
         _mm256_maskstore_epi32(reinterpret_cast<int*>(out + blocks->at[k]), LanesOf(lanes), spread);
         results += __builtin_popcount(lanes);
     }
-    q->count = 0;
-    blocks->count = 0;
 }
 
 template<bool OpaqueDst>
@@ -303,12 +299,12 @@ NARROW_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i zero = _mm256_setzero_si256();
     Queue q;
-    q.count = 0;
     QueuedBlocks queued;
-    queued.count = 0;
     const i32 blocks = n / 8 * 8;
     for (i32 start = 0; start < blocks; start += kChunk) {
         const i32 end = blocks - start < kChunk ? blocks : start + kChunk;
+        i32 count = 0;
+        i32 blockCount = 0;
         for (i32 i = start; i < end; i += 8) {
             // The next chunk is fetched while this one is blended, which
             // the memory would otherwise sit out; in place, only the
@@ -333,12 +329,12 @@ NARROW_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Select(s, d, clear));
             u32 mixed = ~LaneMask(settled) & 0xFF;
             if (mixed) {
-                q.Push(d, s, mixed);
-                queued.at[queued.count] = i;
-                queued.lanes[queued.count++] = u8(mixed);
+                q.Push(d, s, mixed, count);
+                queued.at[blockCount] = i;
+                queued.lanes[blockCount++] = u8(mixed);
             }
         }
-        BlendQueue<OpaqueDst>(out, &q, &queued, t);
+        BlendQueue<OpaqueDst>(out, &q, count, &queued, blockCount, t);
     }
     return blocks;
 }
@@ -370,14 +366,14 @@ NARROW_TARGET inline void WriteCell(u8* cell, u32 colour, u32 wetLevels)
 }
 
 // The second pass over cells: the queued lanes deposited and written back.
-NARROW_TARGET void DepositQueue(u8* bytes, Queue* q, __m256i sourceLevels, const GammaTables* t)
+NARROW_TARGET void DepositQueue(u8* bytes, Queue* q, i32 count, __m256i sourceLevels, const GammaTables* t)
 {
-    q->Pad();
+    Queue::Pad(q, count);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i wordMask = _mm256_set1_epi32(0xFFFF);
     alignas(32) u32 colours[8];
     alignas(32) u32 wetLevels[8];
-    for (i32 j = 0; j < q->count; j += 8) {
+    for (i32 j = 0; j < count; j += 8) {
         __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(q->dst + j));
         __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(q->src + j));
         __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i*>(q->extra + j));
@@ -397,11 +393,10 @@ NARROW_TARGET void DepositQueue(u8* bytes, Queue* q, __m256i sourceLevels, const
         _mm256_store_si256(reinterpret_cast<__m256i*>(colours), colour);
         _mm256_store_si256(reinterpret_cast<__m256i*>(wetLevels),
             _mm256_or_si256(_mm256_and_si256(e, wordMask), _mm256_slli_epi32(levels, 16)));
-        i32 lanes = q->count - j < 8 ? q->count - j : 8;
+        i32 lanes = count - j < 8 ? count - j : 8;
         for (i32 m = 0; m < lanes; ++m)
             WriteCell(bytes + 10 * size_t(q->at[j + m]), colours[m], wetLevels[m]);
     }
-    q->count = 0;
 }
 
 NARROW_TARGET i32 IntoCellsRowOf(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level,
@@ -417,12 +412,12 @@ NARROW_TARGET i32 IntoCellsRowOf(CPaintCell* cells, const CPixel* src, i32 n, u8
     const __m256i sourceLevels = _mm256_set1_epi32(i32(u32(gloss) | (u32(level) << 8)));
     const __m256i sourceWetLevels = _mm256_slli_epi32(sourceLevels, 16);
     Queue q;
-    q.count = 0;
     alignas(32) u32 colours[8];
     alignas(32) u32 wetLevels[8];
     const i32 blocks = n / 8 * 8;
     for (i32 start = 0; start < blocks; start += kChunk) {
         const i32 end = blocks - start < kChunk ? blocks : start + kChunk;
+        i32 count = 0;
         for (i32 i = start; i < end; i += 8) {
             u8* block = bytes + 10 * size_t(i);
             // As for pixels in place: only cells under source blocks that
@@ -453,9 +448,9 @@ NARROW_TARGET i32 IntoCellsRowOf(CPaintCell* cells, const CPixel* src, i32 n, u8
                 WriteCell(block + 10 * m, colours[m], wetLevels[m]);
             u32 mixed = ~LaneMask(settled) & 0xFF;
             if (mixed)
-                q.Push(d, s, e, _mm256_add_epi32(_mm256_set1_epi32(i), lanes), mixed);
+                q.Push(d, s, e, _mm256_add_epi32(_mm256_set1_epi32(i), lanes), mixed, count);
         }
-        DepositQueue(bytes, &q, sourceLevels, t);
+        DepositQueue(bytes, &q, count, sourceLevels, t);
     }
     return blocks;
 }

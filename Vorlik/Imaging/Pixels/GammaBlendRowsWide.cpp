@@ -192,9 +192,8 @@ struct Queue {
     alignas(64) u32 src[kChunk + 16];
     alignas(64) u32 extra[kChunk + 16];
     alignas(64) i32 at[kChunk + 16];
-    i32 count;
 
-    WIDE_TARGET void Push(__m512i d, __m512i s, __m512i e, __m512i positions, __mmask16 mask)
+    WIDE_TARGET void Push(__m512i d, __m512i s, __m512i e, __m512i positions, __mmask16 mask, i32& count)
     {
         _mm512_storeu_si512(dst + count, _mm512_maskz_compress_epi32(mask, d));
         _mm512_storeu_si512(src + count, _mm512_maskz_compress_epi32(mask, s));
@@ -203,7 +202,7 @@ struct Queue {
         count += __builtin_popcount(mask);
     }
 
-    WIDE_TARGET void Push(__m512i d, __m512i s, __mmask16 mask)
+    WIDE_TARGET void Push(__m512i d, __m512i s, __mmask16 mask, i32& count)
     {
         _mm512_storeu_si512(dst + count, _mm512_maskz_compress_epi32(mask, d));
         _mm512_storeu_si512(src + count, _mm512_maskz_compress_epi32(mask, s));
@@ -212,16 +211,16 @@ struct Queue {
 
     // Lanes past the end of the queue get a destination and source that
     // need the arithmetic, so the last block computes nothing undefined.
-    void Pad()
+    static void Pad(Queue* q, i32 count)
     {
         for (i32 k = 0; k < 16; ++k) {
-            dst[count + k] = 0x80808080u;
-            src[count + k] = 0x80808080u;
-            extra[count + k] = 0;
+            q->dst[count + k] = 0x80808080u;
+            q->src[count + k] = 0x80808080u;
+            q->extra[count + k] = 0;
         }
     }
 
-    WIDE_TARGET __mmask16 LanesFrom(i32 j) const
+    static WIDE_TARGET __mmask16 LanesFrom(i32 j, i32 count)
     {
         return count - j >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - j)) - 1);
     }
@@ -232,17 +231,16 @@ struct Queue {
 struct QueuedBlocks {
     i32 at[kChunk / 16];
     __mmask16 lanes[kChunk / 16];
-    i32 count;
 };
 
 // The second pass over pixels: the queued lanes blended (the results
 // written over the queue's sources) and spread back into their blocks.
 template<bool OpaqueDst>
-WIDE_TARGET void BlendQueue(CPixel* out, Queue* q, QueuedBlocks* blocks, const WideTables& w)
+WIDE_TARGET void BlendQueue(CPixel* out, Queue* q, i32 count, const QueuedBlocks* blocks, i32 blockCount, const WideTables& w)
 {
-    q->Pad();
+    Queue::Pad(q, count);
     const __m512i byteMask = _mm512_set1_epi32(0xFF);
-    for (i32 j = 0; j < q->count; j += 16) {
+    for (i32 j = 0; j < count; j += 16) {
         __m512i d = _mm512_load_si512(q->dst + j);
         __m512i s = _mm512_load_si512(q->src + j);
         __m512i a = _mm512_srli_epi32(s, 24);
@@ -252,14 +250,12 @@ WIDE_TARGET void BlendQueue(CPixel* out, Queue* q, QueuedBlocks* blocks, const W
         _mm512_store_si512(q->src + j, MixSixteen<false>(d, s, a, b, 0xFFFF, partialDst, w, &k));
     }
     const u32* results = q->src;
-    for (i32 k = 0; k < blocks->count; ++k) {
+    for (i32 k = 0; k < blockCount; ++k) {
         __mmask16 lanes = blocks->lanes[k];
         _mm512_mask_storeu_epi32(
             out + blocks->at[k], lanes, _mm512_maskz_expand_epi32(lanes, _mm512_loadu_si512(results)));
         results += __builtin_popcount(lanes);
     }
-    q->count = 0;
-    blocks->count = 0;
 }
 
 template<bool OpaqueDst>
@@ -275,12 +271,12 @@ WIDE_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i32
     const __m512i byteMask = _mm512_set1_epi32(0xFF);
     const __m512i zero = _mm512_setzero_si512();
     Queue q;
-    q.count = 0;
     QueuedBlocks queued;
-    queued.count = 0;
     const i32 blocks = n / 16 * 16;
     for (i32 start = 0; start < blocks; start += kChunk) {
         const i32 end = blocks - start < kChunk ? blocks : start + kChunk;
+        i32 count = 0;
+        i32 blockCount = 0;
         for (i32 i = start; i < end; i += 16) {
             // The next chunk is fetched while this one is blended, which
             // the memory would otherwise sit out; in place, only the
@@ -305,12 +301,12 @@ WIDE_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i32
             _mm512_storeu_si512(out + i, _mm512_mask_blend_epi32(clear, s, d));
             __mmask16 mixed = __mmask16(~settled);
             if (mixed) {
-                q.Push(d, s, mixed);
-                queued.at[queued.count] = i;
-                queued.lanes[queued.count++] = mixed;
+                q.Push(d, s, mixed, count);
+                queued.at[blockCount] = i;
+                queued.lanes[blockCount++] = mixed;
             }
         }
-        BlendQueue<OpaqueDst>(out, &q, &queued, w);
+        BlendQueue<OpaqueDst>(out, &q, count, &queued, blockCount, w);
     }
     return blocks;
 }
@@ -388,7 +384,7 @@ WIDE_TARGET inline __m512i MixLevel(__m512i level, __m512i target, const Weights
 // clear source leaves a cell as it was, any other gives it the source's
 // colour, gloss and level; the cells that need a blend are queued.
 WIDE_TARGET inline void SettleSixteenCells(u8* bytes, i32 at, __m512i s, __m512i sourceLevels, const CellBytes& c,
-    Queue* q)
+    Queue* q, i32& count)
 {
     const __m512i byteMask = _mm512_set1_epi32(0xFF);
     const __m512i wordMask = _mm512_set1_epi32(0xFFFF);
@@ -421,20 +417,20 @@ WIDE_TARGET inline void SettleSixteenCells(u8* bytes, i32 at, __m512i s, __m512i
     __mmask16 mixed = __mmask16(~settled);
     if (mixed) {
         const __m512i offsets = _mm512_set_epi32(150, 140, 130, 120, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 0);
-        q->Push(d, s, e, _mm512_add_epi32(_mm512_set1_epi32(at), offsets), mixed);
+        q->Push(d, s, e, _mm512_add_epi32(_mm512_set1_epi32(at), offsets), mixed, count);
     }
 }
 
 // The second pass over cells: the queued deposits, scattered back as the
 // colour at the cell's byte 0 and the dword at its byte 6.
-WIDE_TARGET void DepositQueue(u8* bytes, Queue* q, __m512i sourceLevels, const WideTables& w)
+WIDE_TARGET void DepositQueue(u8* bytes, Queue* q, i32 count, __m512i sourceLevels, const WideTables& w)
 {
-    q->Pad();
+    Queue::Pad(q, count);
     const __m512i byteMask = _mm512_set1_epi32(0xFF);
     const __m512i wordMask = _mm512_set1_epi32(0xFFFF);
     const __m512i targetGloss = _mm512_and_si512(sourceLevels, byteMask);
     const __m512i targetLevel = _mm512_srli_epi32(sourceLevels, 8);
-    for (i32 j = 0; j < q->count; j += 16) {
+    for (i32 j = 0; j < count; j += 16) {
         __m512i d = _mm512_load_si512(q->dst + j);
         __m512i s = _mm512_load_si512(q->src + j);
         __m512i e = _mm512_load_si512(q->extra + j);
@@ -449,12 +445,11 @@ WIDE_TARGET void DepositQueue(u8* bytes, Queue* q, __m512i sourceLevels, const W
         __m512i newE = _mm512_or_si512(_mm512_and_si512(e, wordMask),
             _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(mixedGloss, byteMask), 16),
                 _mm512_slli_epi32(mixedLevel, 24)));
-        __mmask16 lanes = q->LanesFrom(j);
+        __mmask16 lanes = Queue::LanesFrom(j, count);
         __m512i at = _mm512_load_si512(q->at + j);
         _mm512_mask_i32scatter_epi32(bytes, lanes, at, colour, 1);
         _mm512_mask_i32scatter_epi32(bytes + kLevelsAt, lanes, at, newE, 1);
     }
-    q->count = 0;
 }
 
 WIDE_TARGET i32 IntoCellsRowOf(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level, const GammaTables* t)
@@ -468,10 +463,10 @@ WIDE_TARGET i32 IntoCellsRowOf(CPaintCell* cells, const CPixel* src, i32 n, u8 g
     const __m512i alphaMask = _mm512_set1_epi32(i32(kPixelAlphaMask));
     u8* bytes = reinterpret_cast<u8*>(cells);
     Queue q;
-    q.count = 0;
     const i32 blocks = n / 16 * 16;
     for (i32 start = 0; start < blocks; start += kChunk) {
         const i32 end = blocks - start < kChunk ? blocks : start + kChunk;
+        i32 count = 0;
         for (i32 i = start; i < end; i += 16) {
             // As for pixels in place: only cells under source blocks that
             // are not clear are fetched ahead.
@@ -481,9 +476,9 @@ WIDE_TARGET i32 IntoCellsRowOf(CPaintCell* cells, const CPixel* src, i32 n, u8 g
                 for (size_t line = 0; line < 160; line += 64)
                     PrefetchAhead(bytes + 10 * size_t(i) + line, kChunk / 2 * sizeof(CPaintCell));
             }
-            SettleSixteenCells(bytes, 10 * i, _mm512_loadu_si512(src + i), sourceHigh, c, &q);
+            SettleSixteenCells(bytes, 10 * i, _mm512_loadu_si512(src + i), sourceHigh, c, &q, count);
         }
-        DepositQueue(bytes, &q, sourceLevels, w);
+        DepositQueue(bytes, &q, count, sourceLevels, w);
     }
     return blocks;
 }
