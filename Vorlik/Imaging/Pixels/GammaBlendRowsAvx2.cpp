@@ -76,13 +76,15 @@ constexpr SpreadTable kSpread;
 NARROW_TARGET inline __m256i PackOrder(u32 mask)
 {
     const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    return _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(i32(kPack.order[mask])), shifts), _mm256_set1_epi32(7));
+    __m256i packed = _mm256_set1_epi32(i32(kPack.order[mask]));
+    return _mm256_and_si256(_mm256_srlv_epi32(packed, shifts), _mm256_set1_epi32(7));
 }
 
 NARROW_TARGET inline __m256i SpreadOrder(u32 mask)
 {
     const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    return _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(i32(kSpread.rank[mask])), shifts), _mm256_set1_epi32(7));
+    __m256i packed = _mm256_set1_epi32(i32(kSpread.rank[mask]));
+    return _mm256_and_si256(_mm256_srlv_epi32(packed, shifts), _mm256_set1_epi32(7));
 }
 
 // All ones in the lanes set in mask.
@@ -172,8 +174,8 @@ struct Weights {
 // β × (65536 - α) >> 16 for pixels and β × (65535 - α) >> 16 for paint
 // cells.
 template<bool CellWeight>
-NARROW_TARGET __attribute__((always_inline)) inline __m256i MixEight(__m256i d, __m256i s, __m256i a, __m256i b, __m256i partialDst,
-    const GammaTables* t, Weights* k)
+NARROW_TARGET __attribute__((always_inline)) inline __m256i MixEight(__m256i d, __m256i s, __m256i a, __m256i b,
+    __m256i partialDst, const GammaTables* t, Weights* k)
 {
     const __m256i full = _mm256_set1_epi32(65535);
     const __m256i whole = _mm256_set1_epi32(65536);
@@ -265,7 +267,8 @@ struct QueuedBlocks {
 // The second pass over pixels: the queued lanes blended (the results
 // written over the queue's sources) and spread back into their blocks.
 template<bool OpaqueDst>
-NARROW_TARGET void BlendQueue(CPixel* out, Queue* q, i32 count, const QueuedBlocks* blocks, i32 blockCount, const GammaTables* t)
+NARROW_TARGET void BlendQueue(
+    CPixel* out, Queue* q, i32 count, const QueuedBlocks* blocks, i32 blockCount, const GammaTables* t)
 {
     Queue::Pad(q, count);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
@@ -313,7 +316,9 @@ NARROW_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i
             PrefetchAhead(src + i, kChunk * sizeof(CPixel));
             if (!inPlace)
                 PrefetchAhead(dst + i, kChunk * sizeof(CPixel));
-            else if (i + kChunk / 2 + 8 <= blocks && !_mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + kChunk / 2)), alphaMask))
+            else if (i + kChunk / 2 + 8 <= blocks
+                && !_mm256_testz_si256(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + kChunk / 2)), alphaMask))
                 PrefetchAhead(dst + i, kChunk / 2 * sizeof(CPixel));
             __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
             if (inPlace && _mm256_testz_si256(s, alphaMask))

@@ -130,8 +130,8 @@ struct Weights {
 // in it. The destination weight is β × (65536 - α) >> 16 for pixels and
 // β × (65535 - α) >> 16 for paint cells.
 template<bool CellWeight>
-WIDE_TARGET __attribute__((always_inline)) inline __m512i MixSixteen(__m512i d, __m512i s, __m512i a, __m512i b, __mmask16 mixed,
-    __mmask16 partialDst, const WideTables& w, Weights* k)
+WIDE_TARGET __attribute__((always_inline)) inline __m512i MixSixteen(__m512i d, __m512i s, __m512i a, __m512i b,
+    __mmask16 mixed, __mmask16 partialDst, const WideTables& w, Weights* k)
 {
     const __m512i full = _mm512_set1_epi32(65535);
     const __m512i whole = _mm512_set1_epi32(65536);
@@ -173,7 +173,7 @@ WIDE_TARGET __attribute__((always_inline)) inline __m512i MixSixteen(__m512i d, 
 // are done in two passes over chunks of kChunk pixels: the first writes
 // every pixel that needs no arithmetic and packs the others, with their
 // positions, into short queues; the second blends the queues sixteen at a
-// time, every lane busy, and scatters the results back.
+// time, every lane busy, and puts the results back in their places.
 constexpr i32 kChunk = 512;
 
 // A hint to fetch the line `ahead` bytes past p, which may lie past the
@@ -236,7 +236,8 @@ struct QueuedBlocks {
 // The second pass over pixels: the queued lanes blended (the results
 // written over the queue's sources) and spread back into their blocks.
 template<bool OpaqueDst>
-WIDE_TARGET void BlendQueue(CPixel* out, Queue* q, i32 count, const QueuedBlocks* blocks, i32 blockCount, const WideTables& w)
+WIDE_TARGET void BlendQueue(
+    CPixel* out, Queue* q, i32 count, const QueuedBlocks* blocks, i32 blockCount, const WideTables& w)
 {
     Queue::Pad(q, count);
     const __m512i byteMask = _mm512_set1_epi32(0xFF);
@@ -285,7 +286,8 @@ WIDE_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i32
             PrefetchAhead(src + i, kChunk * sizeof(CPixel));
             if (!inPlace)
                 PrefetchAhead(dst + i, kChunk * sizeof(CPixel));
-            else if (i + kChunk / 2 + 16 <= blocks && _mm512_test_epi32_mask(_mm512_loadu_si512(src + i + kChunk / 2), alphaMask) != 0)
+            else if (i + kChunk / 2 + 16 <= blocks
+                && _mm512_test_epi32_mask(_mm512_loadu_si512(src + i + kChunk / 2), alphaMask) != 0)
                 PrefetchAhead(dst + i, kChunk / 2 * sizeof(CPixel));
             __m512i s = _mm512_loadu_si512(src + i);
             if (inPlace && _mm512_test_epi32_mask(s, alphaMask) == 0)

@@ -263,7 +263,8 @@ TEST(GammaBlendLevels, Avx2FormsDoWholeBlocksOnly)
         }
         for (i32 i = 200; i < n; ++i)
             ASSERT_EQ(out[size_t(i)], 0xDEADBEEFu);
-        EXPECT_EQ(gamma_blend_avx2::OverRow(out.data(), rows.dst.data(), rows.src.data(), 7, &gGammaTables, opaqueDst), 0);
+        EXPECT_EQ(
+            gamma_blend_avx2::OverRow(out.data(), rows.dst.data(), rows.src.data(), 7, &gGammaTables, opaqueDst), 0);
     }
     std::vector<CPaintCell> cells = CellsUnder(rows.dst, 5);
     std::vector<CPaintCell> expected(cells);
