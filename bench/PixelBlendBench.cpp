@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Vorlik/Imaging/Pixels/GammaBlendLevel.h"
 #include "Vorlik/Imaging/Pixels/GammaBlendRows.h"
-#include "Vorlik/Imaging/Pixels/GammaBlendRowsWide.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 namespace {
@@ -229,18 +229,22 @@ void RunBigPixels(benchmark::State& state, u32 srcSeed, u32 dstSeed, bool opaque
     probe.Report(state, 12);
 }
 
-// The row forms run with their wide (AVX-512) blocks when the argument is
-// 1 and the processor has them, through the per-pixel arithmetic when 0.
+// The row forms run at the level of the argument: 0 the per-pixel
+// arithmetic alone, 1 AVX2 blocks of eight, 2 AVX-512 blocks of sixteen;
+// a level the processor lacks is skipped.
 class WideRows {
 public:
-    explicit WideRows(const benchmark::State& state) : m_saved(gamma_blend_wide::InUse())
+    explicit WideRows(benchmark::State& state) : m_saved(gamma_blend_level::InUse())
     {
-        gamma_blend_wide::SetInUse(state.range(0) != 0);
+        auto level = GammaBlendLevel(state.range(0));
+        if (u8(level) > u8(gamma_blend_level::Best()))
+            state.SkipWithError("this processor lacks the level");
+        gamma_blend_level::Force(level);
     }
-    ~WideRows() { gamma_blend_wide::SetInUse(m_saved); }
+    ~WideRows() { gamma_blend_level::Force(m_saved); }
 
 private:
-    bool m_saved;
+    GammaBlendLevel m_saved;
 };
 
 // The same, one call of the row form `Blend` a row of kRow pixels.
@@ -273,7 +277,7 @@ void BM_BigRowOverGamma(benchmark::State& state)
 {
     RunBigRows<BlendRowOverGammaTo>(state, 1, 2, false);
 }
-BENCHMARK(BM_BigRowOverGamma)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowOverGamma)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_BigPixelOverOpaqueGammaTo(benchmark::State& state)
 {
@@ -285,7 +289,7 @@ void BM_BigRowOverOpaqueGammaTo(benchmark::State& state)
 {
     RunBigRows<BlendRowOverOpaqueGammaTo>(state, 3, 4, true);
 }
-BENCHMARK(BM_BigRowOverOpaqueGammaTo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowOverOpaqueGammaTo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A layer that is mostly empty, as most are: each row of the source clear
 // but for a band of 256 pixels of every alpha class, blended in place over
@@ -315,7 +319,7 @@ void BM_BigRowOverGammaSparseInPlace(benchmark::State& state)
     state.counters["ns_per_pixel"] = benchmark::Counter(double(kBigPixels) * 1e-9,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BigRowOverGammaSparseInPlace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowOverGammaSparseInPlace)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Paint cells with a blend into them in place, by the form `blend` runs.
 template<typename Blend>
@@ -354,7 +358,7 @@ void BM_BigRowIntoPaintCells(benchmark::State& state)
             BlendRowIntoPaintCellsGamma(&cells[y], &src[y], kRow, 200, 100, &gGammaTables);
     });
 }
-BENCHMARK(BM_BigRowIntoPaintCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowIntoPaintCells)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_BigPixelThroughHook(benchmark::State& state)
 {
@@ -368,6 +372,6 @@ void BM_BigRowThroughHook(benchmark::State& state)
     CompositeHook hook;
     RunBigRows<BlendRowThroughHook>(state, 7, 8, true);
 }
-BENCHMARK(BM_BigRowThroughHook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRowThroughHook)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }

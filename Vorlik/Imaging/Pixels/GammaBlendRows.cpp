@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Vorlik/Imaging/Pixels/GammaBlendLevel.h"
 #include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
+#include "Vorlik/Imaging/Pixels/GammaBlendRowsAvx2.h"
 #include "Vorlik/Imaging/Pixels/GammaBlendRowsWide.h"
 
 using namespace gamma_blend;
@@ -13,11 +15,32 @@ using namespace gamma_blend;
 // worked out every class and picked one by selection was measured slower,
 // as the divisions of the partial class then run for every pixel.
 
-// Sixteen-pixel blocks go to the wide forms where the processor has them;
-// the per-pixel arithmetic finishes the row.
+// Blocks of sixteen or eight pixels go to the vector forms of the widest
+// level the processor has; the per-pixel arithmetic finishes the row.
 static i32 WideOver(CPixel* out, const CPixel* dst, const CPixel* src, i32 n, const GammaTables* t, bool opaqueDst)
 {
-    return gamma_blend_wide::InUse() ? gamma_blend_wide::OverRow(out, dst, src, n, t, opaqueDst) : 0;
+    switch (gamma_blend_level::InUse()) {
+    case GammaBlendLevel::Avx512:
+        return gamma_blend_wide::OverRow(out, dst, src, n, t, opaqueDst);
+    case GammaBlendLevel::Avx2:
+        return gamma_blend_avx2::OverRow(out, dst, src, n, t, opaqueDst);
+    case GammaBlendLevel::Scalar:
+        break;
+    }
+    return 0;
+}
+
+static i32 WideIntoCells(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level, const GammaTables* t)
+{
+    switch (gamma_blend_level::InUse()) {
+    case GammaBlendLevel::Avx512:
+        return gamma_blend_wide::IntoCellsRow(cells, src, n, gloss, level, t);
+    case GammaBlendLevel::Avx2:
+        return gamma_blend_avx2::IntoCellsRow(cells, src, n, gloss, level, t);
+    case GammaBlendLevel::Scalar:
+        break;
+    }
+    return 0;
 }
 
 void BlendRowOverGamma(CPixel* dst, const CPixel* src, i32 n, const GammaTables* t)
@@ -47,8 +70,7 @@ void BlendRowOverOpaqueGammaTo(CPixel* out, const CPixel* dst, const CPixel* src
 void BlendRowIntoPaintCellsGamma(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level,
     const GammaTables* t)
 {
-    i32 done = gamma_blend_wide::InUse() ? gamma_blend_wide::IntoCellsRow(cells, src, n, gloss, level, t) : 0;
-    for (i32 i = done; i < n; ++i)
+    for (i32 i = WideIntoCells(cells, src, n, gloss, level, t); i < n; ++i)
         IntoCell<true>(&cells[i], src[i], gloss, level, t);
 }
 

@@ -1,11 +1,14 @@
 #include "Vorlik/Imaging/Pixels/GammaBlendRowsWide.h"
 
+#include "Vorlik/Imaging/Pixels/GammaBlendLevel.h"
+
 // GCC 12 warns inside its own AVX-512 headers, whose "undefined" register
 // helpers initialise a variable from itself on purpose.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include <cstdint>
 #include <immintrin.h>
 
 // Only the functions marked here use AVX-512; the rest of the program is
@@ -25,18 +28,14 @@ bool Available()
     return available;
 }
 
-namespace {
-bool gInUse = true;
-}
-
 bool InUse()
 {
-    return gInUse && Available();
+    return gamma_blend_level::InUse() != GammaBlendLevel::Scalar;
 }
 
 void SetInUse(bool inUse)
 {
-    gInUse = inUse;
+    gamma_blend_level::Force(inUse ? GammaBlendLevel::Avx512 : GammaBlendLevel::Scalar);
 }
 
 namespace {
@@ -131,8 +130,8 @@ struct Weights {
 // in it. The destination weight is β × (65536 - α) >> 16 for pixels and
 // β × (65535 - α) >> 16 for paint cells.
 template<bool CellWeight>
-WIDE_TARGET inline __m512i MixSixteen(__m512i d, __m512i s, __m512i a, __m512i b, __mmask16 mixed,
-    __mmask16 partialDst, const WideTables& w, Weights* k)
+WIDE_TARGET __attribute__((always_inline)) inline __m512i MixSixteen(__m512i d, __m512i s, __m512i a, __m512i b,
+    __mmask16 mixed, __mmask16 partialDst, const WideTables& w, Weights* k)
 {
     const __m512i full = _mm512_set1_epi32(65535);
     const __m512i whole = _mm512_set1_epi32(65536);
@@ -169,29 +168,95 @@ WIDE_TARGET inline __m512i MixSixteen(__m512i d, __m512i s, __m512i a, __m512i b
     return _mm512_or_si512(result, _mm512_slli_epi32(FromLinear(l[2], w), 16));
 }
 
-// Sixteen pixels of src over dst, as gamma_blend::OverGamma (or
-// OverOpaqueGamma when OpaqueDst) gives them one by one.
-template<bool OpaqueDst>
-WIDE_TARGET inline __m512i OverSixteen(__m512i d, __m512i s, const WideTables& w)
+// Lanes that need the blend arithmetic are few in a block (clear and
+// opaque source pixels, and clear destinations, need none), so the rows
+// are done in two passes over chunks of kChunk pixels: the first writes
+// every pixel that needs no arithmetic and packs the others, with their
+// positions, into short queues; the second blends the queues sixteen at a
+// time, every lane busy, and puts the results back in their places.
+constexpr i32 kChunk = 512;
+
+// A hint to fetch the line `ahead` bytes past p, which may lie past the
+// end of the row (a prefetch never faults), so the address is formed as an
+// integer.
+inline void PrefetchAhead(const void* p, size_t ahead)
 {
-    const __m512i byteMask = _mm512_set1_epi32(0xFF);
-    __m512i a = _mm512_srli_epi32(s, 24);
-    __m512i b = _mm512_srli_epi32(d, 24);
-    __mmask16 clear = _mm512_cmpeq_epi32_mask(a, _mm512_setzero_si512());
-    __mmask16 takeSource = _mm512_cmpeq_epi32_mask(a, byteMask);
-    __mmask16 partialDst = 0;
-    if constexpr (!OpaqueDst) {
-        takeSource |= _mm512_cmpeq_epi32_mask(b, _mm512_setzero_si512());
-        partialDst = _mm512_cmpneq_epi32_mask(b, byteMask);
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead), _MM_HINT_T0);
+}
+
+// The queues of one chunk: destination, source (and for paint cells the
+// dword at byte 6 of the cell: wetness, gloss, level) and position of each
+// lane that needs arithmetic, with room for a block past the end.
+struct Queue {
+    alignas(64) u32 dst[kChunk + 16];
+    alignas(64) u32 src[kChunk + 16];
+    alignas(64) u32 extra[kChunk + 16];
+    alignas(64) i32 at[kChunk + 16];
+
+    WIDE_TARGET void Push(__m512i d, __m512i s, __m512i e, __m512i positions, __mmask16 mask, i32& count)
+    {
+        _mm512_storeu_si512(dst + count, _mm512_maskz_compress_epi32(mask, d));
+        _mm512_storeu_si512(src + count, _mm512_maskz_compress_epi32(mask, s));
+        _mm512_storeu_si512(extra + count, _mm512_maskz_compress_epi32(mask, e));
+        _mm512_storeu_si512(at + count, _mm512_maskz_compress_epi32(mask, positions));
+        count += __builtin_popcount(mask);
     }
-    // Lanes that keep a pixel as it is need no arithmetic.
-    __mmask16 mixed = __mmask16(~(clear | takeSource));
-    if (mixed == 0)
-        return _mm512_mask_blend_epi32(clear, s, d);
-    Weights k;
-    __m512i result = MixSixteen<false>(d, s, a, b, mixed, partialDst, w, &k);
-    result = _mm512_mask_blend_epi32(takeSource, result, s);
-    return _mm512_mask_blend_epi32(clear, result, d);
+
+    WIDE_TARGET void Push(__m512i d, __m512i s, __mmask16 mask, i32& count)
+    {
+        _mm512_storeu_si512(dst + count, _mm512_maskz_compress_epi32(mask, d));
+        _mm512_storeu_si512(src + count, _mm512_maskz_compress_epi32(mask, s));
+        count += __builtin_popcount(mask);
+    }
+
+    // Lanes past the end of the queue get a destination and source that
+    // need the arithmetic, so the last block computes nothing undefined.
+    static void Pad(Queue* q, i32 count)
+    {
+        for (i32 k = 0; k < 16; ++k) {
+            q->dst[count + k] = 0x80808080u;
+            q->src[count + k] = 0x80808080u;
+            q->extra[count + k] = 0;
+        }
+    }
+
+    static WIDE_TARGET __mmask16 LanesFrom(i32 j, i32 count)
+    {
+        return count - j >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - j)) - 1);
+    }
+};
+
+// The blocks of a chunk that have queued lanes, and which lanes, so that
+// the blends can be spread back into them in order.
+struct QueuedBlocks {
+    i32 at[kChunk / 16];
+    __mmask16 lanes[kChunk / 16];
+};
+
+// The second pass over pixels: the queued lanes blended (the results
+// written over the queue's sources) and spread back into their blocks.
+template<bool OpaqueDst>
+WIDE_TARGET void BlendQueue(
+    CPixel* out, Queue* q, i32 count, const QueuedBlocks* blocks, i32 blockCount, const WideTables& w)
+{
+    Queue::Pad(q, count);
+    const __m512i byteMask = _mm512_set1_epi32(0xFF);
+    for (i32 j = 0; j < count; j += 16) {
+        __m512i d = _mm512_load_si512(q->dst + j);
+        __m512i s = _mm512_load_si512(q->src + j);
+        __m512i a = _mm512_srli_epi32(s, 24);
+        __m512i b = _mm512_srli_epi32(d, 24);
+        __mmask16 partialDst = OpaqueDst ? __mmask16(0) : _mm512_cmpneq_epi32_mask(b, byteMask);
+        Weights k;
+        _mm512_store_si512(q->src + j, MixSixteen<false>(d, s, a, b, 0xFFFF, partialDst, w, &k));
+    }
+    const u32* results = q->src;
+    for (i32 k = 0; k < blockCount; ++k) {
+        __mmask16 lanes = blocks->lanes[k];
+        _mm512_mask_storeu_epi32(
+            out + blocks->at[k], lanes, _mm512_maskz_expand_epi32(lanes, _mm512_loadu_si512(results)));
+        results += __builtin_popcount(lanes);
+    }
 }
 
 template<bool OpaqueDst>
@@ -204,31 +269,68 @@ WIDE_TARGET i32 OverRowOf(CPixel* out, const CPixel* dst, const CPixel* src, i32
     // mostly empty costs little more than reading it.
     const bool inPlace = out == dst;
     const __m512i alphaMask = _mm512_set1_epi32(i32(kPixelAlphaMask));
-    i32 i = 0;
-    for (; i + 16 <= n; i += 16) {
-        __m512i s = _mm512_loadu_si512(src + i);
-        if (inPlace && _mm512_test_epi32_mask(s, alphaMask) == 0)
-            continue;
-        __m512i d = _mm512_loadu_si512(dst + i);
-        _mm512_storeu_si512(out + i, OverSixteen<OpaqueDst>(d, s, w));
+    const __m512i byteMask = _mm512_set1_epi32(0xFF);
+    const __m512i zero = _mm512_setzero_si512();
+    Queue q;
+    QueuedBlocks queued;
+    const i32 blocks = n / 16 * 16;
+    for (i32 start = 0; start < blocks; start += kChunk) {
+        const i32 end = blocks - start < kChunk ? blocks : start + kChunk;
+        i32 count = 0;
+        i32 blockCount = 0;
+        for (i32 i = start; i < end; i += 16) {
+            // The next chunk is fetched while this one is blended, which
+            // the memory would otherwise sit out; in place, only the
+            // destinations of source blocks that are not clear (their
+            // sources, fetched half a chunk ago, say which).
+            PrefetchAhead(src + i, kChunk * sizeof(CPixel));
+            if (!inPlace)
+                PrefetchAhead(dst + i, kChunk * sizeof(CPixel));
+            else if (i + kChunk / 2 + 16 <= blocks
+                && _mm512_test_epi32_mask(_mm512_loadu_si512(src + i + kChunk / 2), alphaMask) != 0)
+                PrefetchAhead(dst + i, kChunk / 2 * sizeof(CPixel));
+            __m512i s = _mm512_loadu_si512(src + i);
+            if (inPlace && _mm512_test_epi32_mask(s, alphaMask) == 0)
+                continue;
+            __m512i d = _mm512_loadu_si512(dst + i);
+            __m512i a = _mm512_srli_epi32(s, 24);
+            __mmask16 clear = _mm512_cmpeq_epi32_mask(a, zero);
+            __mmask16 settled = clear | _mm512_cmpeq_epi32_mask(a, byteMask);
+            if constexpr (!OpaqueDst)
+                settled |= _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(d, 24), zero);
+            // Queued lanes get the source for now; the second pass puts
+            // their blends over it.
+            _mm512_storeu_si512(out + i, _mm512_mask_blend_epi32(clear, s, d));
+            __mmask16 mixed = __mmask16(~settled);
+            if (mixed) {
+                q.Push(d, s, mixed, count);
+                queued.at[blockCount] = i;
+                queued.lanes[blockCount++] = mixed;
+            }
+        }
+        BlendQueue<OpaqueDst>(out, &q, count, &queued, blockCount, w);
     }
-    return i;
+    return blocks;
 }
 
 // Sixteen paint cells are 160 bytes, read as three registers (the last
-// half full). Byte permutes take the colours and the gloss-level pairs out
-// into one 32-bit lane a cell and put the new ones back, leaving thickness
-// and wetness as they lie.
+// half full). Byte permutes take the colours and the dwords at byte 6
+// (wetness, gloss and level) out into one 32-bit lane a cell and put the
+// new ones back, leaving thickness as it lies.
 struct CellBytes {
     __m512i colourLow;  // colour bytes of cells 0..12, from the first 128 bytes
     __m512i colourHigh; // of cells 13..15, from bytes 64..191
-    __m512i levelsLow;  // gloss and level of cells 0..11
+    __m512i levelsLow;  // wetness, gloss and level of cells 0..11
     __m512i levelsHigh; // of cells 12..15
     __m512i putColour[3];
     __m512i putLevels[3];
     __mmask64 colourBytes[3];
     __mmask64 levelBytes[3];
 };
+
+// A cell's colour lies at byte 0 and its gloss and level at bytes 8 and 9;
+// the dword at byte 6 holds the wetness below them.
+constexpr u32 kLevelsAt = 6;
 
 WIDE_TARGET void LoadCellBytes(CellBytes* c)
 {
@@ -237,8 +339,8 @@ WIDE_TARGET void LoadCellBytes(CellBytes* c)
         for (u32 k = 0; k < 4; ++k) {
             colourLow[4 * i + k] = u8((10 * i + k) & 127);
             colourHigh[4 * i + k] = u8((10 * i + k - 64) & 127);
-            levelsLow[4 * i + k] = u8((10 * i + 8 + (k & 1)) & 127);
-            levelsHigh[4 * i + k] = u8((10 * i + 8 + (k & 1) - 64) & 127);
+            levelsLow[4 * i + k] = u8((10 * i + kLevelsAt + k) & 127);
+            levelsHigh[4 * i + k] = u8((10 * i + kLevelsAt + k - 64) & 127);
         }
     }
     c->colourLow = _mm512_load_si512(colourLow);
@@ -255,7 +357,7 @@ WIDE_TARGET void LoadCellBytes(CellBytes* c)
                 putColour[p] = u8(4 * cell + k);
                 colourBytes |= u64(1) << p;
             } else if (k >= 8) {
-                putLevels[p] = u8(4 * cell + k - 8);
+                putLevels[p] = u8(4 * cell + k - kLevelsAt);
                 levelBytes |= u64(1) << p;
             }
         }
@@ -280,53 +382,76 @@ WIDE_TARGET inline __m512i MixLevel(__m512i level, __m512i target, const Weights
     return _mm512_and_si512(Divide(n, k.r), _mm512_set1_epi32(0xFF));
 }
 
-// Sixteen source pixels deposited into sixteen cells, as
-// gamma_blend::IntoCell does cell by cell.
-WIDE_TARGET inline void IntoSixteenCells(u8* bytes, __m512i s, __m512i sourceLevels, const WideTables& w,
-    const CellBytes& c)
+// The first pass over sixteen cells at byte offset `at` of the row: a
+// clear source leaves a cell as it was, any other gives it the source's
+// colour, gloss and level; the cells that need a blend are queued.
+WIDE_TARGET inline void SettleSixteenCells(u8* bytes, i32 at, __m512i s, __m512i sourceLevels, const CellBytes& c,
+    Queue* q, i32& count)
 {
     const __m512i byteMask = _mm512_set1_epi32(0xFF);
+    const __m512i wordMask = _mm512_set1_epi32(0xFFFF);
+    const __m512i zero = _mm512_setzero_si512();
     __m512i a = _mm512_srli_epi32(s, 24);
-    __mmask16 clear = _mm512_cmpeq_epi32_mask(a, _mm512_setzero_si512());
+    __mmask16 clear = _mm512_cmpeq_epi32_mask(a, zero);
     if (clear == 0xFFFF)
         return;
-    __m512i z0 = _mm512_loadu_si512(bytes);
-    __m512i z1 = _mm512_loadu_si512(bytes + 64);
-    __m512i z2 = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, bytes + 128);
+    u8* block = bytes + at;
+    __m512i z0 = _mm512_loadu_si512(block);
+    __m512i z1 = _mm512_loadu_si512(block + 64);
+    __m512i z2 = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, block + 128);
     __m512i d = _mm512_mask_blend_epi32(0xE000, _mm512_permutex2var_epi8(z0, c.colourLow, z1),
         _mm512_permutex2var_epi8(z1, c.colourHigh, z2));
-    const __mmask64 lowWords = 0x3333333333333333ull;
-    __m512i levels = _mm512_mask_blend_epi32(0xF000, _mm512_maskz_permutex2var_epi8(lowWords, z0, c.levelsLow, z1),
-        _mm512_maskz_permutex2var_epi8(lowWords, z1, c.levelsHigh, z2));
-    __m512i b = _mm512_srli_epi32(d, 24);
-    __mmask16 takeSource = _mm512_cmpeq_epi32_mask(a, byteMask) | _mm512_cmpeq_epi32_mask(b, _mm512_setzero_si512());
-    __mmask16 partialDst = _mm512_cmpneq_epi32_mask(b, byteMask);
-    __mmask16 mixed = __mmask16(~(clear | takeSource));
-    __m512i colour = s;
-    __m512i newLevels = sourceLevels;
+    __m512i e = _mm512_mask_blend_epi32(0xF000, _mm512_permutex2var_epi8(z0, c.levelsLow, z1),
+        _mm512_permutex2var_epi8(z1, c.levelsHigh, z2));
+    __mmask16 settled = clear | _mm512_cmpeq_epi32_mask(a, byteMask)
+        | _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(d, 24), zero);
+    __m512i colour = _mm512_mask_blend_epi32(clear, s, d);
+    __m512i newE = _mm512_mask_blend_epi32(clear, _mm512_ternarylogic_epi32(e, wordMask, sourceLevels, 0xEA), e);
+    z0 = _mm512_mask_permutexvar_epi8(z0, c.colourBytes[0], c.putColour[0], colour);
+    z0 = _mm512_mask_permutexvar_epi8(z0, c.levelBytes[0], c.putLevels[0], newE);
+    z1 = _mm512_mask_permutexvar_epi8(z1, c.colourBytes[1], c.putColour[1], colour);
+    z1 = _mm512_mask_permutexvar_epi8(z1, c.levelBytes[1], c.putLevels[1], newE);
+    z2 = _mm512_mask_permutexvar_epi8(z2, c.colourBytes[2], c.putColour[2], colour);
+    z2 = _mm512_mask_permutexvar_epi8(z2, c.levelBytes[2], c.putLevels[2], newE);
+    _mm512_storeu_si512(block, z0);
+    _mm512_storeu_si512(block + 64, z1);
+    _mm512_mask_storeu_epi8(block + 128, 0xFFFFFFFFull, z2);
+    __mmask16 mixed = __mmask16(~settled);
     if (mixed) {
+        const __m512i offsets = _mm512_set_epi32(150, 140, 130, 120, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 0);
+        q->Push(d, s, e, _mm512_add_epi32(_mm512_set1_epi32(at), offsets), mixed, count);
+    }
+}
+
+// The second pass over cells: the queued deposits, scattered back as the
+// colour at the cell's byte 0 and the dword at its byte 6.
+WIDE_TARGET void DepositQueue(u8* bytes, Queue* q, i32 count, __m512i sourceLevels, const WideTables& w)
+{
+    Queue::Pad(q, count);
+    const __m512i byteMask = _mm512_set1_epi32(0xFF);
+    const __m512i wordMask = _mm512_set1_epi32(0xFFFF);
+    const __m512i targetGloss = _mm512_and_si512(sourceLevels, byteMask);
+    const __m512i targetLevel = _mm512_srli_epi32(sourceLevels, 8);
+    for (i32 j = 0; j < count; j += 16) {
+        __m512i d = _mm512_load_si512(q->dst + j);
+        __m512i s = _mm512_load_si512(q->src + j);
+        __m512i e = _mm512_load_si512(q->extra + j);
+        __m512i a = _mm512_srli_epi32(s, 24);
+        __m512i b = _mm512_srli_epi32(d, 24);
         Weights k;
-        colour = _mm512_mask_blend_epi32(mixed, s, MixSixteen<true>(d, s, a, b, mixed, partialDst, w, &k));
-        __m512i gloss = _mm512_and_si512(levels, byteMask);
-        __m512i level = _mm512_srli_epi32(levels, 8);
-        __m512i targetGloss = _mm512_and_si512(sourceLevels, byteMask);
-        __m512i targetLevel = _mm512_srli_epi32(sourceLevels, 8);
+        __m512i colour = MixSixteen<true>(d, s, a, b, 0xFFFF, _mm512_cmpneq_epi32_mask(b, byteMask), w, &k);
+        __m512i gloss = _mm512_and_si512(_mm512_srli_epi32(e, 16), byteMask);
+        __m512i level = _mm512_srli_epi32(e, 24);
         __m512i mixedGloss = k.divided ? MixLevel(gloss, targetGloss, k) : MoveToward(gloss, targetGloss, k.alpha);
         __m512i mixedLevel = k.divided ? MixLevel(level, targetLevel, k) : MoveToward(level, targetLevel, k.alpha);
-        newLevels = _mm512_mask_blend_epi32(
-            mixed, sourceLevels, _mm512_or_si512(mixedGloss, _mm512_slli_epi32(mixedLevel, 8)));
+        __m512i newE = _mm512_or_si512(_mm512_and_si512(e, wordMask),
+            _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(mixedGloss, byteMask), 16),
+                _mm512_slli_epi32(mixedLevel, 24)));
+        __mmask16 lanes = Queue::LanesFrom(j, count);
+        __m512i at = _mm512_load_si512(q->at + j);
+        _mm512_mask_i32scatter_epi32(bytes, lanes, at, colour, 1);
+        _mm512_mask_i32scatter_epi32(bytes + kLevelsAt, lanes, at, newE, 1);
     }
-    colour = _mm512_mask_blend_epi32(clear, colour, d);
-    newLevels = _mm512_mask_blend_epi32(clear, newLevels, levels);
-    z0 = _mm512_mask_permutexvar_epi8(z0, c.colourBytes[0], c.putColour[0], colour);
-    z0 = _mm512_mask_permutexvar_epi8(z0, c.levelBytes[0], c.putLevels[0], newLevels);
-    z1 = _mm512_mask_permutexvar_epi8(z1, c.colourBytes[1], c.putColour[1], colour);
-    z1 = _mm512_mask_permutexvar_epi8(z1, c.levelBytes[1], c.putLevels[1], newLevels);
-    z2 = _mm512_mask_permutexvar_epi8(z2, c.colourBytes[2], c.putColour[2], colour);
-    z2 = _mm512_mask_permutexvar_epi8(z2, c.levelBytes[2], c.putLevels[2], newLevels);
-    _mm512_storeu_si512(bytes, z0);
-    _mm512_storeu_si512(bytes + 64, z1);
-    _mm512_mask_storeu_epi8(bytes + 128, 0xFFFFFFFFull, z2);
 }
 
 WIDE_TARGET i32 IntoCellsRowOf(CPaintCell* cells, const CPixel* src, i32 n, u8 gloss, u8 level, const GammaTables* t)
@@ -336,11 +461,28 @@ WIDE_TARGET i32 IntoCellsRowOf(CPaintCell* cells, const CPixel* src, i32 n, u8 g
     CellBytes c;
     LoadCellBytes(&c);
     __m512i sourceLevels = _mm512_set1_epi32(i32(u32(gloss) | (u32(level) << 8)));
+    __m512i sourceHigh = _mm512_slli_epi32(sourceLevels, 16);
+    const __m512i alphaMask = _mm512_set1_epi32(i32(kPixelAlphaMask));
     u8* bytes = reinterpret_cast<u8*>(cells);
-    i32 i = 0;
-    for (; i + 16 <= n; i += 16)
-        IntoSixteenCells(bytes + 10 * size_t(i), _mm512_loadu_si512(src + i), sourceLevels, w, c);
-    return i;
+    Queue q;
+    const i32 blocks = n / 16 * 16;
+    for (i32 start = 0; start < blocks; start += kChunk) {
+        const i32 end = blocks - start < kChunk ? blocks : start + kChunk;
+        i32 count = 0;
+        for (i32 i = start; i < end; i += 16) {
+            // As for pixels in place: only cells under source blocks that
+            // are not clear are fetched ahead.
+            PrefetchAhead(src + i, kChunk * sizeof(CPixel));
+            if (i + kChunk / 2 + 16 <= blocks
+                && _mm512_test_epi32_mask(_mm512_loadu_si512(src + i + kChunk / 2), alphaMask) != 0) {
+                for (size_t line = 0; line < 160; line += 64)
+                    PrefetchAhead(bytes + 10 * size_t(i) + line, kChunk / 2 * sizeof(CPaintCell));
+            }
+            SettleSixteenCells(bytes, 10 * i, _mm512_loadu_si512(src + i), sourceHigh, c, &q, count);
+        }
+        DepositQueue(bytes, &q, count, sourceLevels, w);
+    }
+    return blocks;
 }
 
 } // namespace

@@ -14,9 +14,10 @@ namespace gamma_blend_wide {
 // Whether this processor and its system run the wide forms.
 bool Available();
 
-// Whether the row forms use them (by default when available); turned off
-// by the tests and benchmarks to run the rows through the per-pixel
-// arithmetic alone on the same processor.
+// Whether the row forms use vector forms (by default when the processor
+// has them; see GammaBlendLevel.h); turned off by the tests and benchmarks
+// to run the rows through the per-pixel arithmetic alone on the same
+// processor, and on again to the widest level it has.
 bool InUse();
 void SetInUse(bool inUse);
 
