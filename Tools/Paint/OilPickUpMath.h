@@ -1,0 +1,115 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Imaging/Pixels/CPaintCell.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
+
+// Arithmetic of the oil brush's pick-up.
+namespace oil_pickup {
+
+// An entry's second word: the reserve over 20 in the high half, the paint
+// laid down at this dab in the low half. A reserve grown past 16 bits by
+// wet paint taken up stays full.
+inline u32 ReserveWord(i64 reserve, i32 laid)
+{
+    i64 high = std::min<i64>(reserve / 20, 0xFFFF);
+    return (u32(high) << 16) | (u32(laid) & 0xFFFF);
+}
+
+// Four single-precision lanes. GCC's vector operations act lane by lane
+// with the scalar instructions' rounding, and the build contracts no
+// multiply-add, so a lane gives the bits the scalar expression gives.
+using f32x4 = f32 __attribute__((vector_size(16)));
+using i32x4 = i32 __attribute__((vector_size(16)));
+
+inline f32x4 Broadcast(f32 v) { return f32x4 { v, v, v, v }; }
+
+inline f32x4 Load4(const f32* p) { return f32x4 { p[0], p[1], p[2], p[3] }; }
+
+inline void Store4(i32* p, i32x4 v)
+{
+    for (i32 i = 0; i < 4; ++i)
+        p[i] = v[i];
+}
+
+inline i32x4 Splat(i32 v) { return i32x4 { v, v, v, v }; }
+
+// RoundFloatToInt in each lane: halves away from zero, saturating, NaN 0.
+inline i32x4 RoundFloatToInt4(f32x4 value)
+{
+    f32x4 shifted = value > Broadcast(0.0f) ? value + Broadcast(0.5f) : value - Broadcast(0.5f);
+    f32x4 limit = Broadcast(2147483648.0f);
+    i32x4 inside = (shifted > -limit) & (shifted < limit);
+    // Only lanes inside the range are converted; NaN is inside no range.
+    i32x4 whole = __builtin_convertvector(inside ? shifted : Broadcast(0.0f), i32x4);
+    i32x4 outside = shifted >= limit ? Splat(INT32_MAX) : (shifted <= -limit ? Splat(INT32_MIN) : Splat(0));
+    return inside ? whole : outside;
+}
+
+// BilerpPaintCells over a quad read top-left, top-right, bottom-left,
+// bottom-right: colour by BilinearPixelAlpha, each other field by two
+// flooring 8-bit lerps across and one down.
+inline i32 Lerp8(i32 a, i32 b, u32 f) { return a + (((b - a) * i32(f)) >> 8); }
+
+inline i32 Bilerp8(i32 tl, i32 tr, i32 bl, i32 br, u32 fx, u32 fy)
+{
+    return Lerp8(Lerp8(tl, tr, fx) & 0xFFFF, Lerp8(bl, br, fx) & 0xFFFF, fy);
+}
+
+inline void BilerpCells(CPaintCell* out, const CPaintCell* q, u32 fx, u32 fy)
+{
+    CPaintCell r;
+    bool clear = PixelAlpha(q[0].colour) == 0 && PixelAlpha(q[1].colour) == 0 && PixelAlpha(q[2].colour) == 0
+        && PixelAlpha(q[3].colour) == 0;
+    r.colour = clear ? 0 : BilinearPixelAlpha(q[0].colour, q[1].colour, q[2].colour, q[3].colour, fx, fy);
+    r.thickness = u16(Bilerp8(q[0].thickness, q[1].thickness, q[2].thickness, q[3].thickness, fx, fy));
+    r.wetness = u16(Bilerp8(q[0].wetness, q[1].wetness, q[2].wetness, q[3].wetness, fx, fy));
+    r.gloss = u8(Bilerp8(q[0].gloss, q[1].gloss, q[2].gloss, q[3].gloss, fx, fy));
+    r.valueLevel = u8(Bilerp8(q[0].valueLevel, q[1].valueLevel, q[2].valueLevel, q[3].valueLevel, fx, fy));
+    *out = r;
+}
+
+// SmoothNoise16 (seed, x, y) for one x and many y, as the pick-up asks for
+// it across the head: the two lattice columns' hashes and the smoothstep
+// of x's fraction are worked out once, and a lattice value is then the
+// column hash times a row hash, folded.
+class CNoiseColumns {
+public:
+    CNoiseColumns(u32 seed, i32 x)
+        : left(ColumnHash(seed, u32(x >> 16)))
+        , right(ColumnHash(seed, u32(x >> 16) + 1))
+        , across(SmoothStep(u32(x) & 0xFFFF))
+    {
+    }
+
+    u32 At(i32 y) const
+    {
+        u32 row = u32(y >> 16);
+        u32 top = RowHash(row);
+        u32 bottom = RowHash(row + 1);
+        u32 down = SmoothStep(u32(y) & 0xFFFF);
+        u32 l = Lerp(Fold(left * top ^ left), Fold(left * bottom ^ left), down);
+        u32 r = Lerp(Fold(right * top ^ right), Fold(right * bottom ^ right), down);
+        return Lerp(l, r, across);
+    }
+
+private:
+    static constexpr u32 kGolden = 0x9E3779B9u;
+    static u32 ColumnHash(u32 seed, u32 column)
+    {
+        return ((column * 214013u + seed) * 0xD5B132B9u + 0x41C618B1u) * (column + kGolden);
+    }
+    static u32 RowHash(u32 row) { return (row * 214013u + kGolden) * (row + kGolden); }
+    static u32 Fold(u32 h) { return (h ^ (h >> 16)) & 0xFFFF; }
+    static u32 SmoothStep(u32 t) { return (((t * t) >> 16) * (0x30000u - 2 * t)) >> 16; }
+    static u32 Lerp(u32 a, u32 b, u32 s) { return (a + ((s * (b - a)) >> 16)) & 0xFFFF; }
+
+    u32 left;
+    u32 right;
+    u32 across;
+};
+
+}
