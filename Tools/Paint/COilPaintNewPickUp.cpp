@@ -127,59 +127,6 @@ private:
     i32 count { 0 };
 };
 
-// A colour as three 16-bit channels and a 16-bit weight in two words: red
-// << 16 | green, then alpha << 16 | blue, each channel byte × 257.
-struct CWideColour {
-    u32 w[2];
-};
-
-inline CWideColour Widen(CPixel colour)
-{
-    return { { (PixelRed(colour) * 257) << 16 | PixelGreen(colour) * 257,
-        (PixelAlpha(colour) * 257) << 16 | PixelBlue(colour) * 257 } };
-}
-
-inline CPixel Narrow(const CWideColour& c)
-{
-    u32 red = (c.w[0] >> 24) & 255;
-    u32 green = (c.w[0] >> 8) & 255;
-    u32 blue = (c.w[1] >> 8) & 255;
-    u32 alpha = (c.w[1] >> 24) & 255;
-    return alpha << 24 | red << 16 | green << 8 | blue;
-}
-
-// AverageWideColours, inline: the weighted mean of two wide colours at half
-// their summed weight; one weightless side gives the other at half weight.
-inline CWideColour Average(const CWideColour& a, const CWideColour& b)
-{
-    u32 wa = a.w[1] >> 16;
-    u32 wb = b.w[1] >> 16;
-    if (wa == 0 && wb == 0)
-        return { { 0, 0 } };
-    if (wa == 0 || wb == 0) {
-        const CWideColour& side = wa != 0 ? a : b;
-        u32 weight = ((side.w[1] >> 16) & 0xFFFE) >> 1;
-        return { { side.w[0], weight << 16 | (side.w[1] & 0xFFFF) } };
-    }
-    if (a.w[0] == b.w[0] && a.w[1] == b.w[1])
-        return a;
-    u64 total = u64(wa) + wb;
-    f64 reciprocal = 1.0 / f64(total);
-    auto mean = [&](u32 ca, u32 cb) {
-        u64 sum = u64(wa) * ca + u64(wb) * cb;
-        u64 q = u64(f64(sum) * reciprocal);
-        if (q * total > sum)
-            --q;
-        else if ((q + 1) * total <= sum)
-            ++q;
-        return u32(q);
-    };
-    u32 c1 = mean(a.w[0] >> 16, b.w[0] >> 16);
-    u32 c2 = mean(a.w[0] & 0xFFFF, b.w[0] & 0xFFFF);
-    u32 c3 = mean(a.w[1] & 0xFFFF, b.w[1] & 0xFFFF);
-    return { { c1 << 16 | c2, u32(total >> 1) << 16 | c3 } };
-}
-
 }
 
 u32 COilPaintNew::PickUpPaint(CCanvas* canvas, CDabTarget* target)
@@ -309,26 +256,23 @@ void COilPaintNew::MixLeadingEdge(const CPaintCell* cells, const u8* onLayer)
 
 void COilPaintNew::SmoothLoad()
 {
+    static_assert(kHeadEntries == oil_pickup::CColourSmoother::kEntries);
     CLoadCell before[kHeadEntries];
-    CWideColour wide[kHeadEntries];
+    CPixel colours[kHeadEntries];
     bool holds[kHeadEntries];
     for (i32 i = 0; i < kHeadEntries; ++i) {
         before[i] = currentHead.load[i];
-        wide[i] = Widen(before[i].colour);
+        colours[i] = before[i].colour;
         // Entry 0 never counts as holding paint.
         holds[i] = i != 0 && PixelAlpha(before[i].colour) != 0;
     }
+    CPixel smoothed[kHeadEntries];
+    oil_pickup::CColourSmoother(colours).Smooth(smoothed);
     for (i32 i = 0; i < kHeadEntries; ++i) {
         i32 ip = i > 0 ? i - 1 : i;
         i32 in = i < kHeadEntries - 1 ? i + 1 : i;
         CLoadCell* out = &currentHead.load[i];
-        CPixel c = before[i].colour;
-        if (c == before[ip].colour && c == before[in].colour) {
-            // Three of one colour average to it; without weight to nothing.
-            out->colour = PixelAlpha(c) != 0 ? c : 0;
-        } else {
-            out->colour = Narrow(Average(Average(wide[ip], wide[in]), wide[i]));
-        }
+        out->colour = smoothed[i];
         // At the ends the entry stands in for its missing neighbour.
         bool hasP = i > 0 && holds[ip];
         bool hasC = holds[i];

@@ -72,6 +72,108 @@ inline void BilerpCells(CPaintCell* out, const CPaintCell* q, u32 fx, u32 fy)
     *out = r;
 }
 
+using f64x2 = f64 __attribute__((vector_size(16)));
+using i64x2 = i64 __attribute__((vector_size(16)));
+
+// floor(x) for 0 <= x < 2^51: adding and taking away 2^52 rounds to an
+// integer, which is one too high where it rounded up.
+inline f64x2 Floor2(f64x2 x)
+{
+    const f64x2 shift { 4503599627370496.0, 4503599627370496.0 };
+    const f64x2 one { 1.0, 1.0 };
+    f64x2 y = (x + shift) - shift;
+    return y - f64x2(i64x2(one) & (y > x));
+}
+
+// The colour part of the load's smoothing across the head, two entries in
+// each pair of lanes: every colour, widened to three 16-bit channels
+// (byte × 257) weighed by its 16-bit alpha, becomes the weighted mean of
+// itself and the weighted mean of its two neighbours (an end entry stands
+// in for its missing one); a mean has half the two weights' sum as its
+// weight and its channels' top bytes are the new colour.
+//
+// AverageWideColours truncates each mean's quotient S / T. Here S and T
+// are exact in double precision (S < 2^33, T < 2^17) and the quotient is
+// rounded once, off by less than 2^-36: a quotient that is not whole lies
+// at least 1 / T from the next whole number, so its floor is the truncated
+// quotient, and a whole one comes out exact. Its shortcuts, one weightless
+// side or two equal colours, are what the formula gives, and two
+// weightless sides give S = 0 over T taken as 1.
+class CColourSmoother {
+public:
+    static constexpr i32 kEntries = 120;
+
+    explicit CColourSmoother(const CPixel* colours)
+    {
+        for (i32 i = 0; i < kEntries; ++i)
+            Set(i + 1, colours[i]);
+        Set(0, colours[0]);
+        Set(kEntries + 1, colours[kEntries - 1]);
+    }
+
+    void Smooth(CPixel* out) const
+    {
+        static_assert(kEntries % 2 == 0);
+        for (i32 i = 0; i < kEntries; i += 2) {
+            // Lanes i and i + 1; entry k sits at k + 1, its neighbours at k
+            // and k + 2. Where both entries and their neighbours are of one
+            // colour, the means are that colour, or nothing without alpha.
+            CPixel c = colour[i];
+            if (c == colour[i + 1] && c == colour[i + 2] && c == colour[i + 3]) {
+                out[i] = out[i + 1] = PixelAlpha(c) != 0 ? c : 0;
+                continue;
+            }
+            f64x2 sideWeight;
+            f64x2 side[3];
+            Mean(Load(weight, i), Load(channel[0], i), Load(channel[1], i), Load(channel[2], i),
+                Load(weight, i + 2), Load(channel[0], i + 2), Load(channel[1], i + 2), Load(channel[2], i + 2),
+                &sideWeight, side);
+            f64x2 mixedWeight;
+            f64x2 mixed[3];
+            Mean(sideWeight, side[0], side[1], side[2], Load(weight, i + 1), Load(channel[0], i + 1),
+                Load(channel[1], i + 1), Load(channel[2], i + 1), &mixedWeight, mixed);
+            for (i32 l = 0; l < 2; ++l) {
+                u32 alpha = (u32(mixedWeight[l]) >> 8) & 255;
+                u32 red = (u32(mixed[0][l]) >> 8) & 255;
+                u32 green = (u32(mixed[1][l]) >> 8) & 255;
+                u32 blue = (u32(mixed[2][l]) >> 8) & 255;
+                out[i + l] = alpha << 24 | red << 16 | green << 8 | blue;
+            }
+        }
+    }
+
+private:
+    void Set(i32 at, CPixel c)
+    {
+        colour[at] = c;
+        weight[at] = f64(PixelAlpha(c) * 257);
+        channel[0][at] = f64(PixelRed(c) * 257);
+        channel[1][at] = f64(PixelGreen(c) * 257);
+        channel[2][at] = f64(PixelBlue(c) * 257);
+    }
+
+    static f64x2 Load(const f64* values, i32 at) { return f64x2 { values[at], values[at + 1] }; }
+
+    static void Mean(f64x2 wa, f64x2 a0, f64x2 a1, f64x2 a2, f64x2 wb, f64x2 b0, f64x2 b1, f64x2 b2,
+        f64x2* weightOut, f64x2* out)
+    {
+        const f64x2 zero { 0.0, 0.0 };
+        const f64x2 one { 1.0, 1.0 };
+        const f64x2 half { 0.5, 0.5 };
+        f64x2 total = wa + wb;
+        f64x2 divisor = total == zero ? one : total;
+        out[0] = Floor2((wa * a0 + wb * b0) / divisor);
+        out[1] = Floor2((wa * a1 + wb * b1) / divisor);
+        out[2] = Floor2((wa * a2 + wb * b2) / divisor);
+        // total >> 1, exactly: halving is exact and the floor drops the half.
+        *weightOut = Floor2(total * half);
+    }
+
+    CPixel colour[kEntries + 2];
+    f64 weight[kEntries + 2];
+    f64 channel[3][kEntries + 2];
+};
+
 // SmoothNoise16 (seed, x, y) for one x and many y, as the pick-up asks for
 // it across the head: the two lattice columns' hashes and the smoothstep
 // of x's fraction are worked out once, and a lattice value is then the

@@ -228,3 +228,18 @@ TEST(OilPickUp, InlineBilerpGivesBilerpPaintCells)
         ASSERT_EQ(std::memcmp(&inline_, &reference, sizeof reference), 0) << n;
     }
 }
+
+TEST(OilPickUp, LaneFloorIsFloor)
+{
+    std::vector<f64> values { 0.0, 0.5, 1.0, 1.5, 2.5, 65535.0, 65535.99999999999, 65536.0, 2251799813685247.5 };
+    std::mt19937_64 random(2304);
+    std::uniform_real_distribution<f64> spread(0.0, 131072.0);
+    for (i32 k = 0; k < 70000; ++k)
+        for (f64 v : { f64(k), std::nextafter(f64(k), 0.0), std::nextafter(f64(k), 1e9), spread(random) })
+            values.push_back(v);
+    for (size_t i = 0; i + 1 < values.size(); i += 2) {
+        oil_pickup::f64x2 floors = oil_pickup::Floor2(oil_pickup::f64x2 { values[i], values[i + 1] });
+        ASSERT_EQ(floors[0], std::floor(values[i])) << std::hexfloat << values[i];
+        ASSERT_EQ(floors[1], std::floor(values[i + 1])) << std::hexfloat << values[i + 1];
+    }
+}
