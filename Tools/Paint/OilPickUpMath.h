@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Imaging/Pixels/CPaintCell.h"
@@ -45,8 +46,8 @@ inline i32x4 RoundFloatToInt4(f32x4 value)
     i32x4 inside = (shifted > -limit) & (shifted < limit);
     // Only lanes inside the range are converted; NaN is inside no range.
     i32x4 whole = __builtin_convertvector(inside ? shifted : Broadcast(0.0f), i32x4);
-    i32x4 outside = shifted >= limit ? Splat(INT32_MAX) : (shifted <= -limit ? Splat(INT32_MIN) : Splat(0));
-    return inside ? whole : outside;
+    // Lanes outside the range (whole is 0 there) saturate; NaN stays 0.
+    return whole | ((shifted >= limit) & INT32_MAX) | ((shifted <= -limit) & INT32_MIN);
 }
 
 // BilerpPaintCells over a quad read top-left, top-right, bottom-left,
@@ -61,6 +62,16 @@ inline i32 Bilerp8(i32 tl, i32 tr, i32 bl, i32 br, u32 fx, u32 fy)
 
 inline void BilerpCells(CPaintCell* out, const CPaintCell* q, u32 fx, u32 fy)
 {
+    // Four equal cells, as under unpainted paper or in an even patch, mix
+    // to themselves, but clear colours lose their channels.
+    if (std::memcmp(&q[0], &q[1], sizeof *q) == 0 && std::memcmp(&q[0], &q[2], sizeof *q) == 0
+        && std::memcmp(&q[0], &q[3], sizeof *q) == 0) {
+        CPaintCell r = q[0];
+        if (PixelAlpha(r.colour) == 0)
+            r.colour = 0;
+        *out = r;
+        return;
+    }
     CPaintCell r;
     bool clear = PixelAlpha(q[0].colour) == 0 && PixelAlpha(q[1].colour) == 0 && PixelAlpha(q[2].colour) == 0
         && PixelAlpha(q[3].colour) == 0;

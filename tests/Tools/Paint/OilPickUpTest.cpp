@@ -219,6 +219,12 @@ TEST(OilPickUp, InlineBilerpGivesBilerpPaintCells)
             c.gloss = u8(pick == 3 ? 255 : random());
             c.valueLevel = u8(random());
         }
+        // Even quads, clear and not, and quads with one cell off.
+        if (n % 7 == 0) {
+            quad[1] = quad[2] = quad[3] = quad[0];
+            if (n % 3 == 0)
+                quad[random() % 4].gloss ^= u8(1u << (random() % 8));
+        }
         u32 fx = n < 256 ? u32(n) : random() % 256;
         u32 fy = n < 256 ? 255 - u32(n) : random() % 256;
         CPaintCell inline_ {};
