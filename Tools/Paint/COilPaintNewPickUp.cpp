@@ -197,12 +197,15 @@ void COilPaintNew::MixLeadingEdge(const CPaintCell* cells, const u8* onLayer)
     f32 coverage[kHeadEntries];
     f32 pickUp[kHeadEntries];
     f32 noiseValue[kHeadEntries];
+    i32 across[kHeadEntries];
     for (i32 k = 0; k < kHeadEntries; k += 4) {
         f32x4 index { f32(k), f32(k + 1), f32(k + 2), f32(k + 3) };
-        oil_pickup::i32x4 y = RoundFloatToInt4(index * Broadcast(streakScale));
-        for (i32 i = 0; i < 4; ++i)
-            noiseValue[k + i] = f32(noise.At(y[i]));
+        oil_pickup::Store4(across + k, RoundFloatToInt4(index * Broadcast(streakScale)));
     }
+    u32 streaks[kHeadEntries];
+    noise.Across(across, kHeadEntries, streaks);
+    for (i32 k = 0; k < kHeadEntries; ++k)
+        noiseValue[k] = f32(streaks[k]);
     for (i32 k = 0; k < kHeadEntries; ++k) {
         const CLoadCell& entry = currentHead.load[k];
         reserve[k] = 20 * i64(entry.thickness >> 16);

@@ -209,6 +209,41 @@ public:
         return Lerp(l, r, across);
     }
 
+    // At (y[k]) for count positions into out. Positions close together
+    // share lattice rows: when all lie within kRows rows, each row's two
+    // lattice values are worked out once.
+    void Across(const i32* y, i32 count, u32* out) const
+    {
+        i32 low = INT32_MAX;
+        i32 high = INT32_MIN;
+        for (i32 k = 0; k < count; ++k) {
+            low = std::min(low, y[k] >> 16);
+            high = std::max(high, y[k] >> 16);
+        }
+        if (count <= 0 || i64(high) - i64(low) >= kRows) {
+            for (i32 k = 0; k < count; ++k)
+                out[k] = At(y[k]);
+            return;
+        }
+        u32 leftRow[kRows + 1];
+        u32 rightRow[kRows + 1];
+        u32 rows = u32(i64(high) - i64(low)) + 2;
+        for (u32 t = 0; t < rows; ++t) {
+            u32 h = RowHash(u32(low) + t);
+            leftRow[t] = Fold(left * h ^ left);
+            rightRow[t] = Fold(right * h ^ right);
+        }
+        for (i32 k = 0; k < count; ++k) {
+            u32 t = u32(y[k] >> 16) - u32(low);
+            u32 down = SmoothStep(u32(y[k]) & 0xFFFF);
+            u32 l = Lerp(leftRow[t], leftRow[t + 1], down);
+            u32 r = Lerp(rightRow[t], rightRow[t + 1], down);
+            out[k] = Lerp(l, r, across);
+        }
+    }
+
+    static constexpr i32 kRows = 160;
+
 private:
     static constexpr u32 kGolden = 0x9E3779B9u;
     static u32 ColumnHash(u32 seed, u32 column)

@@ -249,3 +249,28 @@ TEST(OilPickUp, LaneFloorIsFloor)
         ASSERT_EQ(floors[1], std::floor(values[i + 1])) << std::hexfloat << values[i + 1];
     }
 }
+
+TEST(OilPickUp, NoiseRowsSharedAcrossPositionsGiveSmoothNoise)
+{
+    // Positions along the head as the pick-up spaces them, packed into few
+    // rows or spread past the shared rows, wrapping at the ends of the
+    // 32-bit range.
+    std::mt19937 random(2305);
+    std::uniform_real_distribution<f32> unit(0.0f, 1.0f);
+    const f32 steps[] = { 0.0f, 1.0f, 10650.0f, 42600.0f, 65536.0f, 90000.0f, 2e6f, -30000.0f };
+    const i32 starts[] = { 0, -65536 * 3, INT32_MAX - 65536 * 40, INT32_MIN, 0x7FFF0000 };
+    for (i32 n = 0; n < 3000; ++n) {
+        u32 seed[2] = { u32(random()), 0 };
+        i32 x = i32(random());
+        oil_pickup::CNoiseColumns columns(seed[0], x);
+        f32 step = n < 40 ? steps[n % 8] : 100000.0f * (unit(random) - 0.2f);
+        i32 start = n % 3 == 0 ? starts[random() % 5] : i32(random());
+        i32 y[120];
+        for (i32 k = 0; k < 120; ++k)
+            y[k] = i32(u32(start) + u32(i64(f32(k) * step)));
+        u32 values[120];
+        columns.Across(y, 120, values);
+        for (i32 k = 0; k < 120; ++k)
+            ASSERT_EQ(values[k], SmoothNoise16(seed, x, y[k])) << n << " " << k;
+    }
+}
