@@ -36,8 +36,6 @@ inline void Store4(i32* p, i32x4 v)
         p[i] = v[i];
 }
 
-inline i32x4 Splat(i32 v) { return i32x4 { v, v, v, v }; }
-
 // RoundFloatToInt in each lane: halves away from zero, saturating, NaN 0.
 inline i32x4 RoundFloatToInt4(f32x4 value)
 {
