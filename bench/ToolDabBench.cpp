@@ -313,6 +313,60 @@ void BM_PlainReads480(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReads480)->Unit(benchmark::kMicrosecond);
 
+// The same pick-up over a field of wet paint in stripes of two colours, so
+// every entry takes up and mixes paint, beside the plain reads of the same
+// 480 cells. The field is laid once: the pick-up only reads it.
+WetScene& PickUpField()
+{
+    static WetScene scene;
+    static bool laid = false;
+    if (!laid) {
+        scene.Lay(kWetSide / 2 - 80, kWetSide / 2 - 80, 160);
+        laid = true;
+    }
+    return scene;
+}
+
+void BM_OilPickUpWet(benchmark::State& state)
+{
+    RegisterTools();
+    WetScene& scene = PickUpField();
+    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(kToolOil)));
+    tool->SetSize(1.0f);
+    tool->dirty = 1;
+    tool->LoadBrush();
+    // Across the stripes.
+    f32 c = kWetSide / 2.0f + 0.3f;
+    tool->currentHead.sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
+    tool->currentHead.end0 = { c - 60.0f, c };
+    tool->currentHead.end1 = { c + 60.0f, c };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tool->PickUpPaint(nullptr, &scene.context));
+        tool->SmoothLoad();
+    }
+}
+BENCHMARK(BM_OilPickUpWet)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainReads480Wet(benchmark::State& state)
+{
+    WetScene& scene = PickUpField();
+    i32 left = kWetSide / 2 - 60;
+    i32 y = kWetSide / 2;
+    for (auto _ : state) {
+        u32 sum = 0;
+        for (i32 i = 0; i < 120; ++i)
+            for (i32 row = 0; row < 2; ++row) {
+                scene.wetCells.MoveTo(left + i, y + row);
+                for (i32 col = 0; col < 2; ++col) {
+                    const CPaintCell* cell = scene.wetCells.NextCell(true);
+                    sum += cell ? cell->thickness : 0;
+                }
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainReads480Wet)->Unit(benchmark::kMicrosecond);
+
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Tools/Paint/OilPickUpMath.h"
 #include "Tools/Paint/PaintCellMath.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCStream.h"
@@ -22,13 +23,6 @@ u8 MoveToward(u8 x, u8 target, i32 d)
 {
     i32 step = (i32(target) - i32(x) + 1) * d;
     return u8(i32(x) + (step >= 0 ? step / 256 : -((-step + 255) / 256)));
-}
-
-u32 ReserveWord(i64 reserve, i32 laid)
-{
-    // A reserve grown past 16 bits by wet paint taken up stays full.
-    i64 high = std::min<i64>(reserve / 20, 0xFFFF);
-    return (u32(high) << 16) | (u32(laid) & 0xFFFF);
 }
 }
 
@@ -147,34 +141,32 @@ void COilPaintNew::RebuildTip()
     streakScale = 7100.0f * size + 28400.0f;
 }
 
-u32 COilPaintNew::PickUpPaint(CCanvas* canvas, CDabTarget* target)
-{
-    streakScale = (1.0f + size) * 10650.0f + 21300.0f * currentHead.sample.point.pressure;
-    return CToolBase::PickUpPaint(canvas, target);
-}
-
 i32 COilPaintNew::Deposit(f32 x, f32 cap, f32 b, f32 f) const
 {
     f32 p = currentHead.sample.point.pressure;
     return RoundFloatToInt(std::min(cap, std::min(cap, x * b) * f * (p * f + 0.5f)));
 }
 
-u32 COilPaintNew::MixPickedCell(const CPaintCell* picked, CLoadCell* entry, i32 index)
+f32 COilPaintNew::DepositCap() const
 {
     f32 p = currentHead.sample.point.pressure;
+    return p * 2000.0f * (2.0f * dilution >= 1.0f ? 0.29999995f : 1.3f - 2.0f * dilution);
+}
+
+u32 COilPaintNew::MixPickedCell(const CPaintCell* picked, CLoadCell* entry, i32 index)
+{
     i64 reserve = 20 * i64(entry->thickness >> 16);
     f32 a = tip[index].coverage;
     f32 b = tip[index].pickUp;
-    i32 ae = i32(PixelAlpha(entry->colour));
     i32 y = RoundFloatToInt(f32(index) * streakScale);
     f32 n = paint_math::NoiseFraction(SmoothNoise16(randomState, i32(paintedLength * 256u), y));
     f32 f0 = n + (1.0f - n) * dilution * 0.8f;
     f32 f = f0 + 0.5f * paint_math::LevelFraction(entry->valueLevel) * (1.0f - f0);
-    f32 cap = p * 2000.0f * (2.0f * dilution >= 1.0f ? 0.29999995f : 1.3f - 2.0f * dilution);
+    f32 cap = DepositCap();
     if (!picked) {
         // Off the layer the reserve still drains.
         i32 m = Deposit(f32(reserve), cap, b, f);
-        entry->thickness = ReserveWord(std::max<i64>(0, reserve - m), m);
+        entry->thickness = oil_pickup::ReserveWord(std::max<i64>(0, reserve - m), m);
         return 0;
     }
     CPaintCell cell = *picked;
@@ -183,16 +175,18 @@ u32 COilPaintNew::MixPickedCell(const CPaintCell* picked, CLoadCell* entry, i32 
     u32 sampledAlpha = PixelAlpha(cell.colour);
     i32 pickB = RoundFloatToInt(b * f32(sampledAlpha) * m);
     i32 pickA = RoundFloatToInt(a * f32(sampledAlpha) * m);
-    i32 laid;
-    i64 left;
-    if (reserve > wetPaint) {
-        laid = Deposit(f32(reserve - wetPaint), cap, b, f);
-        left = std::max<i64>(0, reserve - laid);
-    } else {
-        laid = Deposit(f32(reserve + wetPaint), cap, b, f);
-        left = reserve + std::max<i64>(0, wetPaint - laid);
-    }
-    entry->thickness = ReserveWord(left, laid);
+    i32 laid = Deposit(f32(reserve > wetPaint ? reserve - wetPaint : reserve + wetPaint), cap, b, f);
+    FinishMix(entry, cell, reserve, wetPaint, laid, pickA, pickB, a, m);
+    return 0;
+}
+
+void COilPaintNew::FinishMix(CLoadCell* entry, const CPaintCell& cell, i64 reserve, i64 wetPaint, i32 laid,
+    i32 pickA, i32 pickB, f32 a, f32 m)
+{
+    i32 ae = i32(PixelAlpha(entry->colour));
+    u32 sampledAlpha = PixelAlpha(cell.colour);
+    i64 left = reserve > wetPaint ? std::max<i64>(0, reserve - laid) : reserve + std::max<i64>(0, wetPaint - laid);
+    entry->thickness = oil_pickup::ReserveWord(left, laid);
 
     CPixel source = cell.colour;
     bool dryBrush = loadAmount == 0.0f && wetPaint == 0;
@@ -240,7 +234,6 @@ u32 COilPaintNew::MixPickedCell(const CPaintCell* picked, CLoadCell* entry, i32 
         i32 alpha = ea + RoundFloatToInt(f32(pickA - ea) * dilution);
         entry->colour = PixelWithAlpha(colour, u32(std::clamp(alpha, 0, 255)));
     }
-    return 0;
 }
 
 f32 COilPaintNew::ShapeEnds(f32 pa, f32 u, f32 v, f32 wd, f32 h4, f32 t2, CPaintCell* load)
