@@ -124,7 +124,10 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile()
         if (!s->IsFull())
             slab = s;
     if (!slab) {
-        slab = CPaintCellSlab::Make(kTileBytes, SlabTilesAfter(CountSlabs()));
+        // The room of a painting being replaced first, then a new slab.
+        slab = CPaintCellSlab::TakeSpare();
+        if (!slab)
+            slab = CPaintCellSlab::Make(kTileBytes, SlabTilesAfter(CountSlabs()));
         // Short of memory, one more tile may still be had on its own.
         if (!slab)
             slab = CPaintCellSlab::Make(kTileBytes, 1);
@@ -166,7 +169,7 @@ void CPaintCellMap::DropEmptySlabs()
         *link = slab->next;
         if (roomy == slab)
             roomy = nullptr;
-        delete slab;
+        CPaintCellSlab::Recycle(slab);
     }
 }
 
@@ -175,7 +178,7 @@ void CPaintCellMap::DeleteAllSlabs()
     while (slabs) {
         CPaintCellSlab* slab = slabs;
         slabs = slab->next;
-        delete slab;
+        CPaintCellSlab::Recycle(slab);
     }
     roomy = nullptr;
 }

@@ -27,7 +27,8 @@ class CPaintCellSlab;
 // stroke or two costs what it did with a block per tile, while a layer being
 // filled makes its tiles with a few large allocations. A dropped tile's
 // cells are reused by the next tile the map makes; a slab whose tiles are
-// all gone goes back to the hooks at once.
+// all gone goes back to the hooks at once (during an open, to the spares
+// the new painting's tiles take first: CPaintCellSlab::Reserve).
 class CPaintCellMap : public vCBaseObject {
 public:
     static constexpr i32 kTileShift = 7;

@@ -26,6 +26,11 @@ constexpr i64 kGapBytes = 64;
 constexpr i64 kGapBytes = 0;
 #endif
 
+// The spares and how many Reserves are open. Maps live on the main thread
+// only, so no lock is needed.
+CPaintCellSlab* gSpares = nullptr;
+i32 gReserves = 0;
+
 void AdviseHugePages(u8* start, u64 bytes)
 {
 #ifdef MADV_HUGEPAGE
@@ -112,4 +117,50 @@ void CPaintCellSlab::Give(u8* slot)
         return;
     used &= ~(u64(1) << index);
     SLAB_POISON(slot, slotBytes);
+}
+
+CPaintCellSlab::Reserve::Reserve()
+{
+    ++gReserves;
+}
+
+CPaintCellSlab::Reserve::~Reserve()
+{
+    if (--gReserves > 0)
+        return;
+    while (gSpares) {
+        CPaintCellSlab* slab = gSpares;
+        gSpares = slab->next;
+        delete slab;
+    }
+}
+
+void CPaintCellSlab::Recycle(CPaintCellSlab* slab)
+{
+    if (!slab)
+        return;
+    if (gReserves <= 0 || !slab->IsEmpty()) {
+        delete slab;
+        return;
+    }
+    slab->next = gSpares;
+    gSpares = slab;
+}
+
+CPaintCellSlab* CPaintCellSlab::TakeSpare()
+{
+    CPaintCellSlab* slab = gSpares;
+    if (slab) {
+        gSpares = slab->next;
+        slab->next = nullptr;
+    }
+    return slab;
+}
+
+i32 CPaintCellSlab::CountSpares()
+{
+    i32 n = 0;
+    for (const CPaintCellSlab* s = gSpares; s; s = s->next)
+        ++n;
+    return n;
 }

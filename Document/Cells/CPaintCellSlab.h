@@ -12,9 +12,23 @@
 //
 // Slots are handed out uncleared. A slot given back may be handed out again;
 // the block goes back to the hooks when its owner deletes the slab.
+//
+// While a Reserve lives (an open replacing one painting with another),
+// emptied slabs are kept as spares instead of being freed, and new tiles
+// take their room first: the new painting reuses the old one's memory
+// instead of giving it back to the kernel and having the kernel clear it
+// again page by page. The spares are freed when the last Reserve ends.
 class CPaintCellSlab {
 public:
     VORLIK_HOOKED_ALLOCATION
+
+    class Reserve {
+    public:
+        Reserve();
+        ~Reserve();
+        Reserve(const Reserve&) = delete;
+        Reserve& operator=(const Reserve&) = delete;
+    };
 
     static constexpr i32 kMaxSlots = 64;
 
@@ -30,6 +44,13 @@ public:
     // Gives back a slot this slab handed out; anything else is ignored.
     void Give(u8* slot);
     bool Owns(const u8* slot) const;
+
+    // Deletes an empty slab, or keeps it as a spare while a Reserve lives.
+    static void Recycle(CPaintCellSlab* slab);
+    // A spare slab (empty), or null.
+    static CPaintCellSlab* TakeSpare();
+    // How many spares are kept (for tests).
+    static i32 CountSpares();
 
     i32 Slots() const { return slots; }
     i32 SlotsInUse() const { return __builtin_popcountll(used); }

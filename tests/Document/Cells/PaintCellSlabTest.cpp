@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -405,4 +406,59 @@ TEST(PaintCellSlab, ShortOfMemoryTilesComeOneByOneOrNotAtAll)
     nav.SetCell(&c);
     nav.Unlock();
     EXPECT_EQ(map.CountTiles(), 1);
+}
+
+// While a reserve lives, a map's emptied slabs wait for the next maps
+// instead of going back; their tiles start empty all the same, and the
+// last reserve to end gives back what nobody took.
+TEST(PaintCellSlab, AReserveHandsOnePaintingsRoomToTheNext)
+{
+    SlabHooks hooks;
+    {
+        CPaintCellSlab::Reserve outer;
+        auto old = std::make_unique<CPaintCellMap>(2000, 1500);
+        TouchEveryTile(*old, 0xFF000001);
+        for (i32 t = 0; t < old->TileCount(); ++t)
+            memset(old->PeekTile(t)->pixels, 0x5A, size_t(kTileBytes));
+        ASSERT_EQ(SlabHooks::largeMade, 6);
+        old.reset();
+        EXPECT_EQ(CPaintCellSlab::CountSpares(), 6);
+        EXPECT_EQ(SlabHooks::LargeOut(), 6u);
+
+        CPaintCellMap smaller(900, 700);
+        {
+            CPaintCellSlab::Reserve inner;
+            TouchEveryTile(smaller, 0xFF0000FF);
+        }
+        // The 8 × 6 tiles took spares, no new block, and the inner reserve
+        // left the other spares alone.
+        EXPECT_EQ(SlabHooks::largeMade, 6);
+        EXPECT_GT(CPaintCellSlab::CountSpares(), 0);
+        EXPECT_EQ(CPaintCellSlab::CountSpares() + smaller.CountSlabs(), 6);
+        std::vector<u8> cells = DumpCells(smaller);
+        for (i32 y = 0; y < 700; ++y)
+            for (i32 x = 0; x < 900; ++x) {
+                bool touched = x % 128 == 0 && y % 128 == 0;
+                CPaintCell got;
+                memcpy(&got, &cells[(size_t(y) * 900 + x) * 10], 10);
+                ASSERT_EQ(got.colour, touched ? 0xFF0000FFu : 0u) << x << ", " << y;
+                ASSERT_EQ(got.thickness, touched ? 1 : 0) << x << ", " << y;
+                ASSERT_TRUE(touched || Empty(got)) << x << ", " << y;
+            }
+        EXPECT_TRUE(MarginsAreZero(smaller));
+        // Emptying the new map hands its slab back to the spares too.
+        smaller.DeleteAllTiles();
+        EXPECT_EQ(CPaintCellSlab::CountSpares(), 6);
+        TouchEveryTile(smaller, 0xFF00FF00);
+        EXPECT_TRUE(MarginsAreZero(smaller));
+    }
+    EXPECT_EQ(CPaintCellSlab::CountSpares(), 0);
+    EXPECT_EQ(SlabHooks::LargeOut(), 0u);
+
+    // Without a reserve an emptied slab goes back at once.
+    CPaintCellMap alone(300, 300);
+    TouchEveryTile(alone, 0xFF000001);
+    alone.DeleteAllTiles();
+    EXPECT_EQ(CPaintCellSlab::CountSpares(), 0);
+    EXPECT_EQ(SlabHooks::LargeOut(), 0u);
 }
