@@ -3,8 +3,22 @@
 #include <cstring>
 
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Cells/CellArithmetic.h"
 #include "Document/Cells/CellTransfer.h"
+
+namespace {
+
+// The tiles of a map's next slab, from how many slabs it has: one for the
+// first tile, then 4, 16, and from then on 64 (10 MB, five whole huge
+// pages).
+i32 SlabTilesAfter(i32 slabCount)
+{
+    constexpr i32 sizes[] = { 1, 4, 16 };
+    return slabCount < 3 ? sizes[slabCount] : CPaintCellSlab::kMaxSlots;
+}
+
+}
 
 CPaintCellMap::CPaintCellTile::CPaintCellTile()
 {
@@ -12,7 +26,35 @@ CPaintCellMap::CPaintCellTile::CPaintCellTile()
     Create(kTileSide, kTileSide);
 }
 
-CPaintCellMap::CPaintCellTile::~CPaintCellTile() = default;
+CPaintCellMap::CPaintCellTile::CPaintCellTile(CPaintCellSlab* slab_, u8* cells)
+    : slab(slab_)
+{
+    bitsPerPixel = 80;
+    bytesPerPixel = kCellBytes;
+    rowAligned = 0;
+    width = kTileSide;
+    height = kTileSide;
+    pixels = cells;
+    hasPixels = cells ? 1 : 0;
+    Clear();
+}
+
+CPaintCellMap::CPaintCellTile::~CPaintCellTile()
+{
+    Free();
+}
+
+void CPaintCellMap::CPaintCellTile::Free()
+{
+    if (!slab) {
+        CImageBase::Free();
+        return;
+    }
+    slab->Give(pixels);
+    slab = nullptr;
+    pixels = nullptr;
+    hasPixels = 0;
+}
 
 CPaintCellMap::CPaintCellTileNav::CPaintCellTileNav(CPaintCellTile* tile, const CIntRect* rect)
     : CImNavBase(tile, rect)
@@ -31,6 +73,7 @@ CPaintCellMap::CPaintCellMap(i32 width, i32 height)
 CPaintCellMap::~CPaintCellMap()
 {
     DeleteAllTiles();
+    DeleteAllSlabs();
 }
 
 eResult CPaintCellMap::Resize(i32 width, i32 height)
@@ -68,23 +111,94 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::GetTile(i32 index, bool readOnly)
     CPaintCellTile* tile = tiles.data[index];
     if (tile || readOnly)
         return tile;
-    tile = new CPaintCellTile;
-    if (!tile)
-        return nullptr;
-    if (!tile->hasPixels) {
-        delete tile;
-        return nullptr;
-    }
-    tiles.data[index] = tile;
+    tile = MakeTile();
+    if (tile)
+        tiles.data[index] = tile;
     return tile;
+}
+
+CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile()
+{
+    CPaintCellSlab* slab = roomy && !roomy->IsFull() ? roomy : nullptr;
+    for (CPaintCellSlab* s = slabs; !slab && s; s = s->next)
+        if (!s->IsFull())
+            slab = s;
+    if (!slab) {
+        // The room of a painting being replaced first, then a new slab.
+        slab = CPaintCellSlab::TakeSpare();
+        if (!slab)
+            slab = CPaintCellSlab::Make(kTileBytes, SlabTilesAfter(CountSlabs()));
+        // Short of memory, one more tile may still be had on its own.
+        if (!slab)
+            slab = CPaintCellSlab::Make(kTileBytes, 1);
+        if (!slab)
+            return nullptr;
+        slab->next = slabs;
+        slabs = slab;
+    }
+    roomy = slab;
+    u8* cells = slab->Take();
+    CPaintCellTile* tile = cells ? new CPaintCellTile(slab, cells) : nullptr;
+    if (!tile) {
+        slab->Give(cells);
+        DropEmptySlabs();
+    }
+    return tile;
+}
+
+void CPaintCellMap::DropTile(i32 index)
+{
+    CPaintCellTile* tile = tiles.data[index];
+    tiles.data[index] = nullptr;
+    if (!tile)
+        return;
+    CPaintCellSlab* slab = tile->Slab();
+    delete tile;
+    if (slab && slab->IsEmpty())
+        DropEmptySlabs();
+}
+
+void CPaintCellMap::DropEmptySlabs()
+{
+    for (CPaintCellSlab** link = &slabs; *link;) {
+        CPaintCellSlab* slab = *link;
+        if (!slab->IsEmpty()) {
+            link = &slab->next;
+            continue;
+        }
+        *link = slab->next;
+        if (roomy == slab)
+            roomy = nullptr;
+        CPaintCellSlab::Recycle(slab);
+    }
+}
+
+void CPaintCellMap::DeleteAllSlabs()
+{
+    while (slabs) {
+        CPaintCellSlab* slab = slabs;
+        slabs = slab->next;
+        CPaintCellSlab::Recycle(slab);
+    }
+    roomy = nullptr;
 }
 
 void CPaintCellMap::DeleteAllTiles()
 {
     for (i32 i = 0; i < tiles.count; ++i) {
-        delete tiles.data[i];
+        CPaintCellTile* tile = tiles.data[i];
         tiles.data[i] = nullptr;
+        delete tile;
     }
+    DropEmptySlabs();
+}
+
+i32 CPaintCellMap::CountSlabs() const
+{
+    i32 n = 0;
+    for (const CPaintCellSlab* s = slabs; s; s = s->next)
+        ++n;
+    return n;
 }
 
 i32 CPaintCellMap::CountTiles() const
@@ -113,10 +227,8 @@ void CPaintCellMap::Compact()
 {
     for (i32 i = 0; i < tiles.count; ++i) {
         CPaintCellTile* tile = tiles.data[i];
-        if (tile && !TileHoldsPaint(tile)) {
-            delete tile;
-            tiles.data[i] = nullptr;
-        }
+        if (tile && !TileHoldsPaint(tile))
+            DropTile(i);
     }
 }
 
@@ -150,6 +262,12 @@ void CPaintCellMap::AdoptTiles(CPaintCellMap& other)
     tiles.count = other.tiles.count;
     other.tiles.data = grid;
     other.tiles.count = count;
+    // The tiles' cells live in the other map's slabs: those come along.
+    DeleteAllSlabs();
+    slabs = other.slabs;
+    roomy = other.roomy;
+    other.slabs = nullptr;
+    other.roomy = nullptr;
     rect = other.rect;
     tilesPerRow = other.tilesPerRow;
     valid = other.valid;

@@ -13,6 +13,7 @@
 class vCStream;
 class vCMemFile;
 class CPaintCellNav;
+class CPaintCellSlab;
 
 // The cells of one layer, sparse: a grid of 128 × 128 tiles, each made only
 // when something non-empty is written into it, so unpainted areas cost one
@@ -20,6 +21,14 @@ class CPaintCellNav;
 //
 // The grid has (width >> 7) + 1 columns and (height >> 7) + 1 rows; cell
 // (x, y) lives in tile (y >> 7) × columns + (x >> 7).
+//
+// Tiles take their cells from slabs (CPaintCellSlab) the map owns: the first
+// holds one tile, the next ones 4, 16 and then 64, so a painting with a
+// stroke or two costs what it did with a block per tile, while a layer being
+// filled makes its tiles with a few large allocations. A dropped tile's
+// cells are reused by the next tile the map makes; a slab whose tiles are
+// all gone goes back to the hooks at once (during an open, to the spares
+// the new painting's tiles take first: CPaintCellSlab::Reserve).
 class CPaintCellMap : public vCBaseObject {
 public:
     static constexpr i32 kTileShift = 7;
@@ -27,13 +36,22 @@ public:
     static constexpr i32 kTileMask = kTileSide - 1;
     static constexpr i32 kCellBytes = i32(sizeof(CPaintCell));
     static constexpr i32 kTileRowBytes = kTileSide * kCellBytes;
+    static constexpr i64 kTileBytes = i64(kTileSide) * kTileRowBytes;
 
     // One tile: an image of 128 × 128 ten-byte cells, zero-filled (every cell
-    // empty) when made.
+    // empty) when made. Its cells are a block of its own, or a slot of a
+    // slab; freeing or re-creating a slab tile gives the slot back.
     class CPaintCellTile : public CImageBase {
     public:
         CPaintCellTile();
+        // A tile over the given slot of the slab (cleared here).
+        CPaintCellTile(CPaintCellSlab* slab, u8* cells);
         ~CPaintCellTile() override;
+        void Free() override;
+        CPaintCellSlab* Slab() const { return slab; }
+
+    private:
+        CPaintCellSlab* slab { nullptr };
     };
 
     // The plain image navigator over one tile.
@@ -85,6 +103,8 @@ public:
     i32 TileCount() const { return tiles.count; }
     // How many tiles exist (for tests and statistics).
     i32 CountTiles() const;
+    // How many slabs hold the tiles (for tests and statistics).
+    i32 CountSlabs() const;
 
     CMemBlockT<CPaintCellTile*> tiles;
     u32 valid { 0 };
@@ -92,7 +112,19 @@ public:
 
 private:
     static bool TileHoldsPaint(const CPaintCellTile* tile);
+    // A new zero-filled tile from a slab with room (a new slab when none
+    // has), or null when memory runs out.
+    CPaintCellTile* MakeTile();
+    // Deletes the tile at that index and nulls its entry; its slab goes
+    // when it was the slab's last tile.
+    void DropTile(i32 index);
+    // Deletes every slab that holds no tile.
+    void DropEmptySlabs();
+    void DeleteAllSlabs();
     // Takes over the other map's grid and size; the other is left empty.
     void AdoptTiles(CPaintCellMap& other);
     i32 tilesPerRow { 0 };
+    CPaintCellSlab* slabs { nullptr };
+    // A slab that had room when last looked at, tried first.
+    CPaintCellSlab* roomy { nullptr };
 };

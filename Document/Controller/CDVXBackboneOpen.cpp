@@ -5,6 +5,7 @@
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/vCToolServices.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Files/ProjectFormat.h"
 #include "Document/Swatches/SwatchFile.h"
@@ -255,6 +256,9 @@ eResult CDVXBackbone::ReadCurrentProject(const CProjectInfo* info)
         result = CheckDocument(file);
     if (result != eSuccess)
         return result;
+    // The layers of the painting being replaced leave their memory to the
+    // layers read; what is left over is freed when the reading ends.
+    CPaintCellSlab::Reserve reuse;
     BeginReading(*info);
     vCProgress progress(kProgressSteps, ProjectText(kOpeningProgressText), 0);
     i64 size = file.GetLength();
@@ -425,6 +429,7 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
 
 eResult CDVXBackbone::ReadOlderProject(vCFile& file, const CProjectInfo& info)
 {
+    CPaintCellSlab::Reserve reuse;
     BeginReading(info);
     vCProgress progress(kProgressSteps, ProjectText(kOpeningProgressText), 0);
     i64 size = file.GetLength();

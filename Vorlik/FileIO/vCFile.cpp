@@ -17,6 +17,12 @@
 namespace {
 
 constexpr i32 kBufferBytes = 64 * 1024;
+// A read at least this long, of bytes the buffer does not hold, goes
+// straight into the caller's memory: passing it through the buffer would
+// copy every byte twice for the same one system call. Shorter reads (typed
+// values, the text readers' chunks) still fill the buffer for the reads
+// after them.
+constexpr i64 kDirectReadBytes = 8 * 1024;
 constexpr i32 kString8Chunk = 1024;
 constexpr i32 kStringChunk = 2048;
 constexpr i32 kLineChunk = 4096;
@@ -288,7 +294,7 @@ bool vCFile::RawRead(void* destination, i64 bytes, i64* got)
             *got += take;
             continue;
         }
-        if (bytes >= bufferCapacity) {
+        if (bytes >= kDirectReadBytes || bytes >= bufferCapacity) {
             ssize_t read = pread(forkRefNum, out, size_t(bytes), position);
             if (read < 0 && errno == EINTR)
                 continue;

@@ -10,6 +10,8 @@
 
 #include "Controller/ControllerSupport.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CPaintCellSlab.h"
+#include "Document/Cells/CellTransfer.h"
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -397,6 +399,53 @@ TEST_F(ProjectFileTest, SavedPaintingOpensWithEveryCellAndSetting)
         return kept;
     };
     EXPECT_EQ(withoutPreview(one), withoutPreview(two));
+}
+
+// The painting an open replaces leaves its memory to the layers read: none
+// of its cells may show through, in the painting or in the tiles' cells
+// past its edge, and what is left over is freed when the open ends. The
+// same file opened over a blank painting is the reference.
+TEST_F(ProjectFileTest, OpeningOverAPaintedCanvasKeepsNothingOfIt)
+{
+    auto first = MakeBackbone(700, 300);
+    ASSERT_EQ(first->canvas->InsertLayer(1), eSuccess);
+    // Patches with cells that hold only thickness or gloss: their tiles are
+    // made by a later channel than the colour's, whose cells stay unwritten.
+    cell_fixtures::PaintPatches(*first->canvas->GetLayer(0)->GetCellMap(), 3, 0.4);
+    cell_fixtures::PaintPatches(*first->canvas->GetLayer(1)->GetCellMap(), 4, 0.2);
+    const std::string saved = env.temp.Path("patches.vlm");
+    ASSERT_EQ(Send(*first, kSave, saved), 0u);
+
+    auto blank = MakeBackbone(60, 60);
+    ASSERT_EQ(Send(*blank, kOpen, saved), 0u);
+    auto painted = MakeBackbone(1500, 1000);
+    for (i32 i = 1; i < 3; ++i)
+        ASSERT_EQ(painted->canvas->InsertLayer(i), eSuccess);
+    const CPaintCell stale { 0xFF5A5A5A, 0x5A5A, 0x5A5A, 0x5A, 0x5A };
+    for (i32 i = 0; i < 3; ++i) {
+        CPaintCellNav all(painted->canvas->GetLayer(i)->GetCellMap());
+        FillCells(all, stale);
+    }
+    ASSERT_EQ(Send(*painted, kOpen, saved), 0u);
+    EXPECT_EQ(CPaintCellSlab::CountSpares(), 0);
+    ASSERT_EQ(painted->canvas->LayerCount(), 2);
+    for (i32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(CellBytes(painted->canvas->GetLayer(i)), CellBytes(blank->canvas->GetLayer(i))) << "layer " << i;
+        // Tile by tile, margins included, as compacting and copying see them.
+        CPaintCellMap* want = blank->canvas->GetLayer(i)->GetCellMap();
+        CPaintCellMap* got = painted->canvas->GetLayer(i)->GetCellMap();
+        ASSERT_EQ(got->TileCount(), want->TileCount());
+        EXPECT_GT(got->CountTiles(), 0);
+        for (i32 t = 0; t < got->TileCount(); ++t) {
+            const CPaintCellMap::CPaintCellTile* a = want->PeekTile(t);
+            const CPaintCellMap::CPaintCellTile* b = got->PeekTile(t);
+            ASSERT_EQ(a != nullptr, b != nullptr) << "layer " << i << " tile " << t;
+            if (a) {
+                ASSERT_EQ(memcmp(a->pixels, b->pixels, size_t(CPaintCellMap::kTileBytes)), 0)
+                    << "layer " << i << " tile " << t;
+            }
+        }
+    }
 }
 
 TEST_F(ProjectFileTest, FileHoldsTheFieldsInTheirOrder)

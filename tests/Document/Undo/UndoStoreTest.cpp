@@ -1024,3 +1024,50 @@ TEST_F(UndoStoreTest, OnlyTheRecordJustFetchedIsExchanged)
     EXPECT_EQ(store.SwapRecordBlocks(changed, &nav, 0), eBadParameter);
     EXPECT_EQ(store.position, 24 + 9 * 2568 + 24);
 }
+
+// The tiles a record's blocks lie in were compacted away after the record
+// was made, and their room in the map's slabs taken by other tiles: undo
+// makes them again, and redo gives back exactly the cells undo replaced.
+TEST_F(UndoStoreTest, UndoIntoCompactedTilesMakesThemAgain)
+{
+    const i32 width = 700, height = 400;
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(width, height), eSuccess);
+    CPaintCellMap map(width, height);
+    PaintPatches(map, 17, 0.95);
+    Bytes original = DumpCells(map);
+    const CIntRect area(100, 20, 420, 230);
+    ASSERT_EQ(Paint(store, map, area, CPaintCell { 0xFF405060, 9, 8, 7, 6 }), eSuccess);
+
+    // Everything loses its paint but stray colour; compacting drops every
+    // tile, then paint far from the area takes room again.
+    CPaintCellNav eraser(&map);
+    CPaintCell stray { 0x00123456, 0, 0, 0, 0 };
+    for (i32 y = 0; y < height; ++y) {
+        eraser.MoveTo(0, y);
+        for (i32 x = 0; x < width; ++x)
+            eraser.SetCell(&stray);
+    }
+    eraser.Unlock();
+    map.Compact();
+    ASSERT_EQ(map.CountTiles(), 0);
+    CPaintCell far { 0xFF0000FF, 1, 0, 0, 0 };
+    CPaintCellNav painter(&map);
+    painter.MoveTo(650, 380);
+    painter.SetCell(&far);
+    painter.Unlock();
+    Bytes bare = DumpCells(map);
+
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    Bytes expected = bare;
+    for (i32 y = area.top & ~15; y < std::min(height, (area.bottom + 15) & ~15); ++y) {
+        for (i32 x = area.left & ~15; x < std::min(width, (area.right + 15) & ~15); ++x) {
+            size_t at = (size_t(y) * width + size_t(x)) * 10;
+            memcpy(&expected[at], &original[at], 10);
+        }
+    }
+    EXPECT_EQ(DumpCells(map), expected);
+    // Redo swaps back what undo took out: the map before the undo.
+    ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+    EXPECT_EQ(DumpCells(map), bare);
+}

@@ -462,7 +462,8 @@ TEST_F(FileStream, BufferIsTransparent)
             ASSERT_EQ(file.Seek(target), expected);
             position = std::min<i64>(target, i64(model.size()));
         } else {
-            std::vector<u8> out(random() % 5000);
+            // Short reads go through the buffer, long ones (from 8 KB) past it.
+            std::vector<u8> out(random() % 3 == 0 ? random() % 70000 : random() % 5000);
             i32 got = -1;
             eResult expected = position >= i64(model.size()) ? eFileIOError : eSuccess;
             ASSERT_EQ(file.Read(out.data(), i32(out.size()), &got), expected);
