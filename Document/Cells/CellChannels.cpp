@@ -561,6 +561,8 @@ eResult ReadChannelPlain(CPaintCellMap& map, vCStream* stream, i32 expectedChann
     return ReadRawBody(map, stream, buffer, nav, expectedChannel, width, height, chunkRows);
 }
 
+namespace {
+
 // The run rule again, walked over a bit per neighbouring pair (bit i: values
 // i and i + 1 are equal) rather than value by value. The rule is an
 // equivalence, so a repeat run lasts while its pairs are equal and a
@@ -573,18 +575,25 @@ struct RunBits {
     CMemBlockT<u64> words;
 };
 
+u32 LoadU32(const u8* p)
+{
+    u32 v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
 #if defined(__SSE2__)
-// The bits of the 64 pairs from values[0], built in a register: four
-// pairs a step. Two transparent colours are equal whatever their RGB.
+// The bits of the 64 pairs from the u32 at values, built in a register:
+// four pairs a step. Two transparent colours are equal whatever their RGB.
 template<bool Colour>
-u64 PairWord(const u32* values)
+u64 PairWord(const u8* values)
 {
     const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
     const __m128i zero = _mm_setzero_si128();
     u64 word = 0;
     for (i32 k = 0; k < 64; k += 4) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k + 1));
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4 * k));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4 * k + 4));
         __m128i eq = _mm_cmpeq_epi32(a, b);
         if constexpr (Colour)
             eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), zero));
@@ -594,7 +603,8 @@ u64 PairWord(const u32* values)
 }
 #endif
 
-void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
+// The pair bits of a row of u32 values at any address.
+void FillPairBits(const u8* values, i32 width, i32 channel, u64* bits)
 {
     memset(bits, 0, size_t((width >> 6) + 1) * sizeof *bits);
     i32 pairs = width - 1;
@@ -604,15 +614,20 @@ void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
     // it, which the row holds while a pair is left).
     if (channel == eCellColour) {
         for (; i + 64 <= pairs; i += 64)
-            bits[i >> 6] = PairWord<true>(values + i);
+            bits[i >> 6] = PairWord<true>(values + i64(i) * 4);
     } else {
         for (; i + 64 <= pairs; i += 64)
-            bits[i >> 6] = PairWord<false>(values + i);
+            bits[i >> 6] = PairWord<false>(values + i64(i) * 4);
     }
 #endif
     for (; i < pairs; ++i)
-        if (ChannelValuesEqual(channel, values[i], values[i + 1]))
+        if (ChannelValuesEqual(channel, LoadU32(values + i64(i) * 4), LoadU32(values + i64(i) * 4 + 4)))
             bits[i >> 6] |= u64(1) << (i & 63);
+}
+
+void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
+{
+    FillPairBits(reinterpret_cast<const u8*>(values), width, channel, bits);
 }
 
 // The first pair from `from` whose bit is `want`, or end when none is.
@@ -649,16 +664,13 @@ void ForEachRunByBits(const u64* bits, i32 width, Repeat repeat, Literal literal
     }
 }
 
-// MeasureRow by the pair bits.
-i64 MeasureRowByBits(const u32* values, i32 width, i32 channel, i64 budget, RunBits& runBits)
+// The run-length bytes of a row from its pair bits, or -1 as soon as they
+// pass budget.
+i64 RunBytesByBits(const u64* bits, i32 width, i64 vw, i64 budget)
 {
-    if (!runBits.words.data)
-        return MeasureRow(values, width, channel, budget);
-    FillRunBits(values, width, channel, runBits.words.data);
-    i64 vw = CellChannelWidth(channel);
     i64 bytes = 0;
     ForEachRunByBits(
-        runBits.words.data, width,
+        bits, width,
         [&](i32, i32) {
             bytes += 4 + vw;
             return bytes <= budget;
@@ -670,34 +682,53 @@ i64 MeasureRowByBits(const u32* values, i32 width, i32 channel, i64 budget, RunB
     return bytes <= budget ? bytes : -1;
 }
 
-// The run-length half of CodeRowOf by the pair bits.
+// Codes a row of u32 values (at any address) from its pair bits into out;
+// answers the bytes.
 template<i32 Channel>
-i64 CodeRowByBitsOf(const u32* values, i32 width, u8* out, RunBits& runBits)
+i64 CodeRunsByBits(const u8* values, const u64* bits, i32 width, u8* out)
 {
     constexpr i32 vw = CellChannelWidth(Channel);
-    if (!runBits.words.data)
-        return CodeRowOf<Channel>(values, width, false, out);
-    FillRunBits(values, width, Channel, runBits.words.data);
     u8* p = out;
     ForEachRunByBits(
-        runBits.words.data, width,
+        bits, width,
         [&](i32 x, i32 r) {
             p = PutCount(p, u32(r));
-            p = PutValueOf<vw>(p, values[x]);
+            p = PutValueOf<vw>(p, LoadU32(values + i64(x) * 4));
             return true;
         },
         [&](i32 x, i32 n) {
             p = PutCount(p, 0x80000000u | u32(n));
             if constexpr (vw == 4) {
-                memcpy(p, values + x, size_t(n) * 4);
+                memcpy(p, values + i64(x) * 4, size_t(n) * 4);
                 p += i64(n) * 4;
             } else {
                 for (i32 i = 0; i < n; ++i)
-                    p = PutValueOf<vw>(p, values[x + i]);
+                    p = PutValueOf<vw>(p, LoadU32(values + i64(x + i) * 4));
             }
             return true;
         });
     return p - out;
+}
+
+// MeasureRow by the pair bits.
+i64 MeasureRowByBits(const u32* values, i32 width, i32 channel, i64 budget, RunBits& runBits)
+{
+    if (!runBits.words.data)
+        return MeasureRow(values, width, channel, budget);
+    FillRunBits(values, width, channel, runBits.words.data);
+    return RunBytesByBits(runBits.words.data, width, CellChannelWidth(channel), budget);
+}
+
+// The run-length half of CodeRowOf by the pair bits.
+template<i32 Channel>
+i64 CodeRowByBitsOf(const u32* values, i32 width, u8* out, RunBits& runBits)
+{
+    if (!runBits.words.data)
+        return CodeRowOf<Channel>(values, width, false, out);
+    FillRunBits(values, width, Channel, runBits.words.data);
+    return CodeRunsByBits<Channel>(reinterpret_cast<const u8*>(values), runBits.words.data, width, out);
+}
+
 }
 
 // The fast forms work a band of rows at a time inside one row of tiles,
@@ -865,6 +896,44 @@ void TakeByEight(const u8* c, i32 n, Put put)
         put(i, LoadChannel<Channel>(c));
 }
 
+#if defined(__SSE2__)
+// The channel values of four cells from c, zero-extended, in one register.
+template<i32 Channel>
+inline __m128i FourValues(const u8* c)
+{
+    constexpr i32 cb = CPaintCellMap::kCellBytes;
+    __m128i a = _mm_cvtsi32_si128(i32(LoadChannel<Channel>(c)));
+    __m128i b = _mm_cvtsi32_si128(i32(LoadChannel<Channel>(c + cb)));
+    __m128i d = _mm_cvtsi32_si128(i32(LoadChannel<Channel>(c + 2 * cb)));
+    __m128i e = _mm_cvtsi32_si128(i32(LoadChannel<Channel>(c + 3 * cb)));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
+}
+#endif
+
+// The channel values of n cells from c as u32s at out (any address), four
+// cells put together in a register and stored at once: values stored one
+// by one and read back as a vector (as the compiler makes of TakeByEight's
+// array here) stall on every such read.
+template<i32 Channel>
+void TakeValues(const u8* c, i32 n, void* out)
+{
+    u8* o = static_cast<u8*>(out);
+    i32 i = 0;
+#if defined(__SSE2__)
+    constexpr i32 cb = CPaintCellMap::kCellBytes;
+    for (; i + 8 <= n; i += 8, c += 8 * cb, o += 32) {
+        __m128i lo = FourValues<Channel>(c);
+        __m128i hi = FourValues<Channel>(c + 4 * cb);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), hi);
+    }
+#endif
+    for (; i < n; ++i, c += CPaintCellMap::kCellBytes, o += 4) {
+        u32 v = LoadChannel<Channel>(c);
+        memcpy(o, &v, 4);
+    }
+}
+
 // The band's values, rows × width, into values; answers whether every tile
 // of the band is missing (all values 0).
 template<i32 Channel>
@@ -878,7 +947,7 @@ bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* va
             return;
         }
         allMissing = false;
-        TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { out[i] = v; });
+        TakeValues<Channel>(c, n, out);
     });
     return allMissing;
 }
@@ -897,7 +966,10 @@ bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* 
             return;
         }
         allMissing = false;
-        TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { PutValueOf<vw>(o + i64(i) * vw, v); });
+        if constexpr (vw == 4)
+            TakeValues<Channel>(c, n, o);
+        else
+            TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { PutValueOf<vw>(o + i64(i) * vw, v); });
     });
     return allMissing;
 }
@@ -1392,133 +1464,235 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
 
 namespace {
 
-// Whether any, and whether every, neighbouring pair of the row's values
-// is equal by the run rule; values are little-endian u32s at any address.
-void NeighbourEquality(const u8* values, i32 width, i32 channel, bool* any, bool* all)
-{
-    bool colour = channel == eCellColour;
-    i32 i = 0;
-    u32 anyBits = 0, allBits = 0xFFFFu;
-#if defined(__SSE2__)
-    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 5 <= width; i += 4) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i64(i) * 4));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i64(i) * 4 + 4));
-        __m128i eq = _mm_cmpeq_epi32(a, b);
-        if (colour) {
-            __m128i clearA = _mm_cmpeq_epi32(_mm_and_si128(a, alpha), zero);
-            __m128i clearB = _mm_cmpeq_epi32(_mm_and_si128(b, alpha), zero);
-            eq = _mm_or_si128(eq, _mm_and_si128(clearA, clearB));
-        }
-        u32 bits = u32(_mm_movemask_epi8(eq));
-        anyBits |= bits;
-        allBits &= bits;
-    }
-#endif
-    bool anyEqual = anyBits != 0;
-    bool allEqual = allBits == 0xFFFFu;
-    for (; i + 1 < width; ++i) {
-        u32 a, b;
-        memcpy(&a, values + i64(i) * 4, 4);
-        memcpy(&b, values + i64(i) * 4 + 4, 4);
-        bool eq = ChannelValuesEqual(channel, a, b);
-        anyEqual = anyEqual || eq;
-        allEqual = allEqual && eq;
-    }
-    *any = anyEqual;
-    *all = allEqual;
-}
+// What the one-walk coder holds of one band: its raw bytes in their place
+// in the body, its run-length rows in the side buffer, or both.
+struct CodedBand {
+    Band band;
+    u8 empty;
+    u8 rawDone;
+    u8 rleDone;
+    i64 rleAt;
+    i64 rleBytes;
+};
 
-// The run-length bytes of a row at most budget, else -1: a row without
-// equal neighbours is one literal run, one of equal neighbours only a
-// single repeat run; the others are walked run by run. values are the
-// row's u32s (at any address); the walk's copy goes through scratch.
-i64 QuickMeasureRow(const u8* values, i32 width, i32 channel, i64 budget, u32* scratch, RunBits& runBits)
-{
-    i64 vw = CellChannelWidth(channel);
-    bool any = false, all = false;
-    NeighbourEquality(values, width, channel, &any, &all);
-    i64 bytes = -1;
-    if (!any)
-        bytes = 4 + width * vw;
-    else if (all)
-        bytes = 4 + vw;
-    else {
-        memcpy(scratch, values, size_t(width) * 4);
-        return MeasureRowByBits(scratch, width, channel, budget, runBits);
+// The one-walk coder's state over one channel. Each band is gathered once
+// and measured by the plain measurer's budgets (so the same form wins),
+// then kept in the form it favours: raw in the body, or run-length rows in
+// a side buffer, coded from the pair bits the measuring found. Only the
+// bands kept in the form that loses overall are redone at the end:
+// run-length rows coded from their raw bytes, or raw bytes gathered again
+// from the cells. A map that favours one form all over is walked once.
+struct OneWalk {
+    OneWalk(const CPaintCellMap& map_, i32 width_, i32 height_, i32 vw, u8* body_)
+        : map(map_)
+        , width(width_)
+        , height(height_)
+        , raw(i64(width_) * height_ * vw)
+        , body(body_)
+        , bandRows(BandRows(i64(width_) * 4))
+        , wordsPerRow((width_ >> 6) + 1)
+        , values(i32(i64(width_) * bandRows))
+        , bits(i32(wordsPerRow * bandRows))
+        , bands(height_)
+    {
     }
-    return bytes <= budget ? bytes : -1;
-}
+    bool Usable() const { return bandRows > 0 && values.data && bits.data && bands.data; }
+    u8* RawAt(const Band& band, i32 vw) const { return body + i64(band.firstRow) * width * vw; }
+    u64* BitsOf(i32 r) const { return bits.data + i64(r) * wordsPerRow; }
+    // Room for bytes more in the side buffer.
+    bool ReserveRle(i64 bytes)
+    {
+        i64 want = rleUsed + bytes;
+        if (want <= rle.count)
+            return true;
+        i64 grown = std::max(want, std::min<i64>(i64(rle.count) * 2, INT32_MAX));
+        return grown <= INT32_MAX && rle.SetSize(i32(grown), false);
+    }
 
-// Gathers the bands into rawOut (the raw body's place in the block) and
-// measures their run-length rows with the plain measurer's budgets, so the
-// same form wins; answers the run-length bytes, or -1 once the raw form has
-// won. emptyBands marks the bands of missing tiles only. Colours go
-// straight into the body, the narrower values by way of the band buffer.
+    const CPaintCellMap& map;
+    i32 width, height;
+    i64 raw;
+    u8* body;
+    i32 bandRows;
+    i64 wordsPerRow;
+    CMemBlockT<u32> values;
+    // The pair bits of the band's rows.
+    CMemBlockT<u64> bits;
+    CMemBlockT<CodedBand> bands;
+    i32 bandCount { 0 };
+    CMemBlockT<u8> rle;
+    i64 rleUsed { 0 };
+    // Run-length bytes so far, -1 once the raw form has won.
+    i64 total { 0 };
+};
+
+// Adds the run-length bytes of a gathered band's rows (u32s at rows) to
+// w.total, leaving each row's pair bits in w.bits; answers the band's
+// share, or -1 once the raw form has won.
 template<i32 Channel>
-i64 GatherAndMeasureOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, BandBuffers& buffers, u8* rawOut,
-    CMemBlockT<u8>& emptyBands, CMemBlockT<u32>& scratch)
+i64 MeasureCodedBand(OneWalk& w, const CodedBand& b, const u8* rows)
 {
-    constexpr i32 vw = CellChannelWidth(Channel);
-    i64 total = 0;
-    i32 bandIndex = 0;
-    RunBits runBits(width);
-    ForEachBand(height, buffers.rows, [&](const Band& band) {
-        u8* out = rawOut + i64(band.firstRow) * width * vw;
-        bool empty = false;
-        const u8* values = nullptr;
-        if constexpr (vw == 4) {
-            empty = GatherRawBandOf<Channel>(map, band, width, out);
-            values = out;
-        } else {
-            empty = GatherBandOf<Channel>(map, band, width, buffers.values.data);
-            values = reinterpret_cast<const u8*>(buffers.values.data);
-            i64 cells = i64(band.rows) * width;
-            for (i64 i = 0; i < cells; ++i)
-                out = PutValueOf<vw>(out, buffers.values.data[i]);
-        }
-        emptyBands.data[bandIndex++] = empty;
-        for (i32 r = 0; r < band.rows && total >= 0; ++r) {
-            if (kChannelHeaderBytes + total >= raw - vw) {
-                total = -1;
-                break;
-            }
-            i64 budget = raw - 10 - kChannelHeaderBytes - total;
+    constexpr i64 vw = CellChannelWidth(Channel);
+    i64 bytes = 0;
+    for (i32 r = 0; r < b.band.rows; ++r) {
+        i64 sofar = w.total + bytes;
+        i64 budget = w.raw - 10 - kChannelHeaderBytes - sofar;
+        // Every row costs at least one run: past raw - vw the raw form has
+        // already won.
+        bool rawWon = kChannelHeaderBytes + sofar >= w.raw - vw;
+        i64 rowBytes = -1;
+        if (!rawWon && b.empty) {
             // A row of zeros is one repeat run (the map is wider than 8).
-            i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
-                                 : QuickMeasureRow(values + i64(r) * width * 4, width, Channel, budget, scratch.data,
-                                     runBits);
-            total = rowBytes >= 0 ? total + rowBytes : -1;
+            rowBytes = 4 + vw <= budget ? 4 + vw : -1;
+        } else if (!rawWon) {
+            FillPairBits(rows + i64(r) * w.width * 4, w.width, Channel, w.BitsOf(r));
+            rowBytes = RunBytesByBits(w.BitsOf(r), w.width, vw, budget);
         }
-        return eSuccess;
-    });
-    return total;
+        if (rowBytes < 0) {
+            w.total = -1;
+            return -1;
+        }
+        bytes += rowBytes;
+    }
+    w.total += bytes;
+    return bytes;
 }
 
-// Codes the run-length rows from the raw body into rle.
+// One row of zeros: a single repeat run.
 template<i32 Channel>
-void CodeFromRawOf(const u8* rawBody, i32 width, i32 height, i32 bandRows, const CMemBlockT<u8>& emptyBands,
-    u32* values, u8* rle)
+u8* PutZeroRow(u8* out, i32 width)
+{
+    return PutValueOf<CellChannelWidth(Channel)>(PutCount(out, u32(width)), 0);
+}
+
+// The band's run-length rows into the side buffer, from the pair bits the
+// measuring left.
+template<i32 Channel>
+bool KeepCodedBand(OneWalk& w, CodedBand& b, const u8* rows)
+{
+    if (!w.ReserveRle(b.rleBytes))
+        return false;
+    u8* p = w.rle.data + w.rleUsed;
+    for (i32 r = 0; r < b.band.rows; ++r) {
+        if (b.empty)
+            p = PutZeroRow<Channel>(p, w.width);
+        else
+            p += CodeRunsByBits<Channel>(rows + i64(r) * w.width * 4, w.BitsOf(r), w.width, p);
+    }
+    b.rleAt = w.rleUsed;
+    w.rleUsed += b.rleBytes;
+    b.rleDone = 1;
+    return true;
+}
+
+// Gathers, measures and keeps one band. Colours go straight into the body
+// while the bands before favoured raw: a map painted all over never passes
+// through the band buffer.
+template<i32 Channel>
+eResult WalkBand(OneWalk& w, const Band& band, bool* rawFavoured)
 {
     constexpr i32 vw = CellChannelWidth(Channel);
-    u8* p = rle;
-    size_t bandIndex = 0;
-    RunBits runBits(width);
-    ForEachBand(height, bandRows, [&](const Band& band) {
-        bool empty = emptyBands.data[bandIndex++] != 0;
-        for (i32 row = band.firstRow; row < band.firstRow + band.rows; ++row) {
-            if (empty) {
-                p = PutValueOf<vw>(PutCount(p, u32(width)), 0);
+    CodedBand& b = w.bands.data[w.bandCount++];
+    b = CodedBand { band, 0, 0, 0, 0, 0 };
+    u8* rawAt = w.RawAt(band, vw);
+    const u8* rows = reinterpret_cast<const u8*>(w.values.data);
+    if (vw == 4 && *rawFavoured) {
+        b.empty = GatherRawBandOf<Channel>(w.map, band, w.width, rawAt);
+        b.rawDone = 1;
+        rows = rawAt;
+    } else {
+        b.empty = GatherBandOf<Channel>(w.map, band, w.width, w.values.data);
+    }
+    b.rleBytes = w.total >= 0 ? MeasureCodedBand<Channel>(w, b, rows) : -1;
+    *rawFavoured = b.rleBytes < 0 || b.rleBytes >= i64(band.rows) * w.width * vw;
+    if (!*rawFavoured)
+        return KeepCodedBand<Channel>(w, b, rows) ? eSuccess : eOutOfMemory;
+    if (!b.rawDone) {
+        u8* out = rawAt;
+        i64 cells = i64(band.rows) * w.width;
+        for (i64 i = 0; i < cells; ++i)
+            out = PutValueOf<vw>(out, w.values.data[i]);
+        b.rawDone = 1;
+    }
+    return eSuccess;
+}
+
+// The run-length body from the kept bands, coding those kept raw from
+// their raw bytes; into out, total bytes.
+template<i32 Channel>
+void AssembleCoded(OneWalk& w, u8* out)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    u8* p = out;
+    for (i32 i = 0; i < w.bandCount; ++i) {
+        const CodedBand& b = w.bands.data[i];
+        if (b.rleDone) {
+            memcpy(p, w.rle.data + b.rleAt, size_t(b.rleBytes));
+            p += b.rleBytes;
+            continue;
+        }
+        const u8* in = w.RawAt(b.band, vw);
+        for (i32 r = 0; r < b.band.rows; ++r) {
+            if (b.empty) {
+                p = PutZeroRow<Channel>(p, w.width);
                 continue;
             }
-            const u8* in = rawBody + i64(row) * width * vw;
-            for (i32 x = 0; x < width; ++x, in += vw)
+            u32* values = w.values.data;
+            for (i32 x = 0; x < w.width; ++x, in += vw)
                 values[x] = TakeValue(in, vw);
-            p += CodeRowByBitsOf<Channel>(values, width, p, runBits);
+            const u8* row = reinterpret_cast<const u8*>(values);
+            FillPairBits(row, w.width, Channel, w.BitsOf(0));
+            p += CodeRunsByBits<Channel>(row, w.BitsOf(0), w.width, p);
         }
-        return eSuccess;
+    }
+}
+
+// The raw body: the bands kept only run-length coded are gathered again.
+template<i32 Channel>
+void AssembleRaw(OneWalk& w)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    for (i32 i = 0; i < w.bandCount; ++i) {
+        const CodedBand& b = w.bands.data[i];
+        if (b.rawDone)
+            continue;
+        u8* at = w.RawAt(b.band, vw);
+        if (b.empty)
+            memset(at, 0, size_t(i64(b.band.rows) * w.width * vw));
+        else
+            GatherRawBandOf<Channel>(w.map, b.band, w.width, at);
+    }
+}
+
+// Walks the map and leaves the chosen form's body in place; answers the
+// body's bytes in *bodyBytes and whether it is run-length coded.
+template<i32 Channel>
+eResult CodeOneWalkOf(OneWalk& w, i64* bodyBytes, u32* useRLE)
+{
+    bool rawFavoured = true;
+    eResult result = ForEachBand(w.height, w.bandRows, [&](const Band& band) {
+        return WalkBand<Channel>(w, band, &rawFavoured);
     });
+    if (result != eSuccess)
+        return result;
+    *useRLE = w.total >= 0 && kChannelHeaderBytes + w.total < w.raw - 10;
+    if (!*useRLE) {
+        AssembleRaw<Channel>(w);
+        *bodyBytes = w.raw;
+        return eSuccess;
+    }
+    *bodyBytes = w.total;
+    if (w.rleUsed == w.total) {
+        // Every band was kept coded: the side buffer is the body.
+        memcpy(w.body, w.rle.data, size_t(w.total));
+        return eSuccess;
+    }
+    CMemBlockT<u8> coded;
+    if (!coded.SetSize(i32(w.total), false))
+        return eOutOfMemory;
+    AssembleCoded<Channel>(w, coded.data);
+    memcpy(w.body, coded.data, size_t(w.total));
+    return eSuccess;
 }
 
 }
@@ -1535,8 +1709,9 @@ eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32
     i64 blockBytes = kChannelHeaderBytes + raw;
     bool oneWalk = width > 8 && height > 8 && raw > 16 && blockBytes < INT32_MAX - 4096 &&
         block.position == block.length && block.block;
-    BandBuffers buffers(oneWalk ? i32(width) : 0, vw, false);
-    if (!oneWalk || buffers.rows == 0) {
+    if (oneWalk && BandRows(width * 4) == 0)
+        oneWalk = false;
+    if (!oneWalk) {
         MeasureChannel(map, channel, useRLE);
         return WriteChannel(map, &block, channel, !*useRLE);
     }
@@ -1544,32 +1719,18 @@ eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32
     eResult result = block.ExtendSize(i32(blockBytes));
     if (result != eSuccess)
         return result;
-    u8* body = block.block->data + start + kChannelHeaderBytes;
-    CMemBlockT<u8> emptyBands { i32(height) };
-    CMemBlockT<u32> scratch { i32(width) };
-    if (!emptyBands.data || !scratch.data) {
+    OneWalk walk(map, i32(width), i32(height), vw, block.block->data + start + kChannelHeaderBytes);
+    i64 bodyBytes = 0;
+    result = walk.Usable() ? eSuccess : eOutOfMemory;
+    if (result == eSuccess)
+        result = WithChannel(channel,
+            [&](auto c) { return CodeOneWalkOf<decltype(c)::value>(walk, &bodyBytes, useRLE); });
+    if (result != eSuccess) {
+        *useRLE = 0;
         block.length = start;
-        return eOutOfMemory;
+        return result;
     }
-    i64 total = WithChannel(channel, [&](auto c) {
-        return GatherAndMeasureOf<decltype(c)::value>(map, i32(width), i32(height), raw, buffers, body, emptyBands,
-            scratch);
-    });
-    if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
-        // The run-length form is the smaller: code it from the raw body.
-        CMemBlockT<u8> rle;
-        if (!rle.SetSize(i32(total), false)) {
-            block.length = start;
-            return eOutOfMemory;
-        }
-        WithChannel(channel, [&](auto c) {
-            CodeFromRawOf<decltype(c)::value>(body, i32(width), i32(height), buffers.rows, emptyBands,
-                buffers.values.data, rle.data);
-        });
-        *useRLE = 1;
-        memcpy(body, rle.data, size_t(total));
-        block.length = start + kChannelHeaderBytes + total;
-    }
+    block.length = start + kChannelHeaderBytes + bodyBytes;
     vCMemFile header;
     result = WriteChannelHeader(&header, i32(width), i32(height), channel, !*useRLE);
     if (result != eSuccess)
