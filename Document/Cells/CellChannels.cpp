@@ -710,15 +710,6 @@ i64 CodeRunsByBits(const u8* values, const u64* bits, i32 width, u8* out)
     return p - out;
 }
 
-// MeasureRow by the pair bits.
-i64 MeasureRowByBits(const u32* values, i32 width, i32 channel, i64 budget, RunBits& runBits)
-{
-    if (!runBits.words.data)
-        return MeasureRow(values, width, channel, budget);
-    FillRunBits(values, width, channel, runBits.words.data);
-    return RunBytesByBits(runBits.words.data, width, CellChannelWidth(channel), budget);
-}
-
 // The run-length half of CodeRowOf by the pair bits.
 template<i32 Channel>
 i64 CodeRowByBitsOf(const u32* values, i32 width, u8* out, RunBits& runBits)
@@ -934,43 +925,171 @@ void TakeValues(const u8* c, i32 n, void* out)
     }
 }
 
-// The band's values, rows × width, into values; answers whether every tile
-// of the band is missing (all values 0).
+// Where a gather leaves the pair bits of its band's rows (as FillPairBits
+// would make them): row r's words from words + r * wordsPerRow.
+struct BandBits {
+    u64* words;
+    i64 wordsPerRow;
+};
+
+#if defined(__SSE2__)
+// Lanes whose two values are equal by the run rule.
 template<i32 Channel>
-bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* values)
+inline __m128i EqualLanes(__m128i a, __m128i b)
+{
+    __m128i eq = _mm_cmpeq_epi32(a, b);
+    if constexpr (Channel == eCellColour) {
+        const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
+        eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), _mm_setzero_si128()));
+    }
+    return eq;
+}
+#endif
+
+// Stores a stretch's pair bits from `ends` (bit j: values j - 1 and j of
+// the stretch are equal, j ≥ 1) into the row's words from x0, a tile's
+// first column. The pair that crosses into the next tile is left to
+// MarkTileSeams.
+inline void PutStretchPairs(u64* rowWords, i64 wordsPerRow, i32 x0, const u64 ends[2])
+{
+    i64 k = x0 >> 6;
+    rowWords[k] = (ends[0] >> 1) | (ends[1] << 63);
+    if (k + 1 < wordsPerRow)
+        rowWords[k + 1] = ends[1] >> 1;
+}
+
+// The values of n ≤ kTileSide cells from c as u32s at out, like
+// TakeValues, and their pair bits, compared while the values are still in
+// registers instead of read back from out. With Stream the values are
+// stored past the caches where out allows it: out is then a raw body not
+// read again, and a store through the caches first reads the line it lands
+// in.
+template<i32 Channel, bool Stream>
+void TakeValuesAndPairs(const u8* c, i32 n, u8* out, u64* rowWords, i64 wordsPerRow, i32 x0)
+{
+    u64 ends[2] = { 0, 0 };
+    i32 i = 0;
+#if defined(__SSE2__)
+    constexpr i32 cb = CPaintCellMap::kCellBytes;
+    __m128i last = _mm_setzero_si128();
+    bool streamed = Stream && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+    for (; i + 8 <= n; i += 8, c += 8 * cb) {
+        __m128i lo = FourValues<Channel>(c);
+        __m128i hi = FourValues<Channel>(c + 4 * cb);
+        __m128i* o = reinterpret_cast<__m128i*>(out + i64(i) * 4);
+        if (streamed) {
+            _mm_stream_si128(o, lo);
+            _mm_stream_si128(o + 1, hi);
+        } else {
+            _mm_storeu_si128(o, lo);
+            _mm_storeu_si128(o + 1, hi);
+        }
+        // Each lane against the value before it.
+        __m128i beforeLo = _mm_or_si128(_mm_srli_si128(last, 12), _mm_slli_si128(lo, 4));
+        __m128i beforeHi = _mm_or_si128(_mm_srli_si128(lo, 12), _mm_slli_si128(hi, 4));
+        u32 bits = u32(_mm_movemask_ps(_mm_castsi128_ps(EqualLanes<Channel>(beforeLo, lo)))) |
+            u32(_mm_movemask_ps(_mm_castsi128_ps(EqualLanes<Channel>(beforeHi, hi)))) << 4;
+        ends[i >> 6] |= u64(bits) << (i & 63);
+        last = hi;
+    }
+    ends[0] &= ~u64(1);
+#endif
+    for (; i < n; ++i, c += CPaintCellMap::kCellBytes) {
+        u32 v = LoadChannel<Channel>(c);
+        memcpy(out + i64(i) * 4, &v, 4);
+        if (i > 0 && ChannelValuesEqual(Channel, LoadU32(out + i64(i) * 4 - 4), v))
+            ends[i >> 6] |= u64(1) << (i & 63);
+    }
+    PutStretchPairs(rowWords, wordsPerRow, x0, ends);
+}
+
+// The pair bits of a missing tile's stretch of n zeros: its pairs 0 …
+// n - 2 are all equal.
+inline void MissingStretchPairs(u64* rowWords, i64 wordsPerRow, i32 x0, i32 n)
+{
+    auto lowBits = [](i32 count) { return count >= 64 ? ~u64(0) : count <= 0 ? 0 : (u64(1) << count) - 1; };
+    i64 k = x0 >> 6;
+    rowWords[k] = lowBits(n - 1);
+    if (k + 1 < wordsPerRow)
+        rowWords[k + 1] = lowBits(n - 1 - 64);
+}
+
+// The pairs across the band's tile seams, once both sides are gathered;
+// rows are u32 values (at any address) of the band, width apart.
+template<i32 Channel>
+void MarkTileSeams(const u8* rows, const Band& band, i32 width, const BandBits& bits)
+{
+    for (i32 r = 0; r < band.rows; ++r) {
+        const u8* row = rows + i64(r) * width * 4;
+        u64* words = bits.words + i64(r) * bits.wordsPerRow;
+        for (i32 x = CPaintCellMap::kTileSide; x < width; x += CPaintCellMap::kTileSide)
+            if (ChannelValuesEqual(Channel, LoadU32(row + i64(x) * 4 - 4), LoadU32(row + i64(x) * 4)))
+                words[(x - 1) >> 6] |= u64(1) << ((x - 1) & 63);
+        // Words past the last pair no stretch wrote.
+        for (i64 k = ((width - 2) >> 6) + 1; k < bits.wordsPerRow; ++k)
+            words[k] = 0;
+    }
+}
+
+// The band's values, rows × width, into values, with their pair bits into
+// bits when given; answers whether every tile of the band is missing (all
+// values 0).
+template<i32 Channel>
+bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* values,
+    const BandBits* bits = nullptr)
 {
     bool allMissing = true;
     ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
         u32* out = values + i64(r) * width + x0;
+        u64* rowWords = bits ? bits->words + i64(r) * bits->wordsPerRow : nullptr;
         if (!c) {
             memset(out, 0, size_t(n) * sizeof *out);
+            if (rowWords)
+                MissingStretchPairs(rowWords, bits->wordsPerRow, x0, n);
             return;
         }
         allMissing = false;
-        TakeValues<Channel>(c, n, out);
+        if (rowWords)
+            TakeValuesAndPairs<Channel, false>(c, n, reinterpret_cast<u8*>(out), rowWords, bits->wordsPerRow, x0);
+        else
+            TakeValues<Channel>(c, n, out);
     });
+    if (bits)
+        MarkTileSeams<Channel>(reinterpret_cast<const u8*>(values), band, width, *bits);
     return allMissing;
 }
 
-// The band's raw channel bytes, rows × width × value width, into out;
-// answers whether every tile of the band is missing.
+// The band's raw channel bytes, rows × width × value width, into out, with
+// (for four-byte values) their pair bits into bits when given, and then
+// stored past the caches (see TakeValuesAndPairs); answers whether every
+// tile of the band is missing.
 template<i32 Channel>
-bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* out)
+bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* out,
+    const BandBits* bits = nullptr)
 {
     bool allMissing = true;
     constexpr i32 vw = CellChannelWidth(Channel);
     ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
         u8* o = out + (i64(r) * width + x0) * vw;
+        u64* rowWords = vw == 4 && bits ? bits->words + i64(r) * bits->wordsPerRow : nullptr;
         if (!c) {
             memset(o, 0, size_t(n) * vw);
+            if (rowWords)
+                MissingStretchPairs(rowWords, bits->wordsPerRow, x0, n);
             return;
         }
         allMissing = false;
-        if constexpr (vw == 4)
-            TakeValues<Channel>(c, n, o);
-        else
+        if constexpr (vw == 4) {
+            if (rowWords)
+                TakeValuesAndPairs<Channel, true>(c, n, o, rowWords, bits->wordsPerRow, x0);
+            else
+                TakeValues<Channel>(c, n, o);
+        } else {
             TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { PutValueOf<vw>(o + i64(i) * vw, v); });
+        }
     });
+    if (vw == 4 && bits)
+        MarkTileSeams<Channel>(out, band, width, *bits);
     return allMissing;
 }
 
@@ -1055,8 +1174,7 @@ struct BandBuffers {
 // plain measurer's budgets; false, with *total -1, once the raw form has
 // won.
 template<i32 Channel>
-bool MeasureBandRowsOf(const Band& band, bool empty, const u32* values, i32 width, i64 raw, RunBits& runBits,
-    i64* total)
+bool MeasureBandRowsOf(const Band& band, bool empty, const BandBits& bits, i32 width, i64 raw, i64* total)
 {
     constexpr i64 vw = CellChannelWidth(Channel);
     for (i32 r = 0; r < band.rows; ++r) {
@@ -1067,7 +1185,7 @@ bool MeasureBandRowsOf(const Band& band, bool empty, const u32* values, i32 widt
         i64 budget = raw - 10 - kChannelHeaderBytes - *total;
         // A row of zeros is one repeat run (the map is wider than 8).
         i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
-                             : MeasureRowByBits(values + i64(r) * width, width, Channel, budget, runBits);
+                             : RunBytesByBits(bits.words + i64(r) * bits.wordsPerRow, width, vw, budget);
         if (rowBytes < 0) {
             *total = -1;
             return false;
@@ -1077,16 +1195,26 @@ bool MeasureBandRowsOf(const Band& band, bool empty, const u32* values, i32 widt
     return true;
 }
 
+// The pair-bit words of a band of rows rows, width wide.
+struct BandBitsBlock {
+    BandBitsBlock(i32 width, i32 rows)
+        : wordsPerRow((width >> 6) + 1)
+        , words(i32(wordsPerRow * rows))
+    {
+    }
+    BandBits Bits() const { return BandBits { words.data, wordsPerRow }; }
+    i64 wordsPerRow;
+    CMemBlockT<u64> words;
+};
+
 template<i32 Channel>
-i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, u32* values)
+i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, u32* values,
+    const BandBits& bits)
 {
     i64 total = 0;
-    RunBits runBits(width);
     ForEachBand(height, bandRows, [&](const Band& band) {
-        bool empty = GatherBandOf<Channel>(map, band, width, values);
-        return MeasureBandRowsOf<Channel>(band, empty, values, width, raw, runBits, &total)
-            ? eSuccess
-            : eFileIOError;
+        bool empty = GatherBandOf<Channel>(map, band, width, values, &bits);
+        return MeasureBandRowsOf<Channel>(band, empty, bits, width, raw, &total) ? eSuccess : eFileIOError;
     });
     return total;
 }
@@ -1181,10 +1309,12 @@ i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
     // Only the values: the measurer codes nothing.
     i32 bandRows = BandRows(width * 4);
     CMemBlockT<u32> values { i32(width * bandRows) };
-    if (bandRows == 0 || !values.data)
+    BandBitsBlock bits { i32(width), bandRows };
+    if (bandRows == 0 || !values.data || !bits.words.data)
         return MeasureChannelPlain(map, channel, useRLE);
     i64 total = WithChannel(channel, [&](auto c) {
-        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, bandRows, values.data);
+        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, bandRows, values.data,
+            bits.Bits());
     });
     if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
         *useRLE = 1;
@@ -1212,8 +1342,8 @@ void MeasureChannels(const CPaintCellMap& map, i64 sizes[kCellChannelCount], u32
     // from them: only the first channel's gather waits for memory.
     i32 bandRows = BandRows(width * 8);
     CMemBlockT<u32> values { i32(width * bandRows) };
-    RunBits runBits { i32(width) };
-    if (bandRows == 0 || !values.data) {
+    BandBitsBlock bits { i32(width), bandRows };
+    if (bandRows == 0 || !values.data || !bits.words.data) {
         for (i32 ch = 0; ch < kCellChannelCount; ++ch)
             sizes[ch] = MeasureChannel(map, ch, &useRLE[ch]);
         return;
@@ -1227,8 +1357,9 @@ void MeasureChannels(const CPaintCellMap& map, i64 sizes[kCellChannelCount], u32
                 continue;
             WithChannel(ch, [&](auto c) {
                 constexpr i32 channel = decltype(c)::value;
-                bool empty = GatherBandOf<channel>(map, band, i32(width), values.data);
-                MeasureBandRowsOf<channel>(band, empty, values.data, i32(width), raw[ch], runBits, &totals[ch]);
+                BandBits rows = bits.Bits();
+                bool empty = GatherBandOf<channel>(map, band, i32(width), values.data, &rows);
+                MeasureBandRowsOf<channel>(band, empty, rows, i32(width), raw[ch], &totals[ch]);
             });
             measuring = measuring || totals[ch] >= 0;
         }
@@ -1526,11 +1657,11 @@ struct OneWalk {
     i64 total { 0 };
 };
 
-// Adds the run-length bytes of a gathered band's rows (u32s at rows) to
-// w.total, leaving each row's pair bits in w.bits; answers the band's
-// share, or -1 once the raw form has won.
+// Adds the run-length bytes of a gathered band's rows to w.total from the
+// pair bits the gather left in w.bits; answers the band's share, or -1
+// once the raw form has won.
 template<i32 Channel>
-i64 MeasureCodedBand(OneWalk& w, const CodedBand& b, const u8* rows)
+i64 MeasureCodedBand(OneWalk& w, const CodedBand& b)
 {
     constexpr i64 vw = CellChannelWidth(Channel);
     i64 bytes = 0;
@@ -1545,7 +1676,6 @@ i64 MeasureCodedBand(OneWalk& w, const CodedBand& b, const u8* rows)
             // A row of zeros is one repeat run (the map is wider than 8).
             rowBytes = 4 + vw <= budget ? 4 + vw : -1;
         } else if (!rawWon) {
-            FillPairBits(rows + i64(r) * w.width * 4, w.width, Channel, w.BitsOf(r));
             rowBytes = RunBytesByBits(w.BitsOf(r), w.width, vw, budget);
         }
         if (rowBytes < 0) {
@@ -1596,14 +1726,17 @@ eResult WalkBand(OneWalk& w, const Band& band, bool* rawFavoured)
     b = CodedBand { band, 0, 0, 0, 0, 0 };
     u8* rawAt = w.RawAt(band, vw);
     const u8* rows = reinterpret_cast<const u8*>(w.values.data);
+    // The pair bits only while the run-length form can still win.
+    BandBits bits { w.bits.data, w.wordsPerRow };
+    const BandBits* measuring = w.total >= 0 ? &bits : nullptr;
     if (vw == 4 && *rawFavoured) {
-        b.empty = GatherRawBandOf<Channel>(w.map, band, w.width, rawAt);
+        b.empty = GatherRawBandOf<Channel>(w.map, band, w.width, rawAt, measuring);
         b.rawDone = 1;
         rows = rawAt;
     } else {
-        b.empty = GatherBandOf<Channel>(w.map, band, w.width, w.values.data);
+        b.empty = GatherBandOf<Channel>(w.map, band, w.width, w.values.data, measuring);
     }
-    b.rleBytes = w.total >= 0 ? MeasureCodedBand<Channel>(w, b, rows) : -1;
+    b.rleBytes = w.total >= 0 ? MeasureCodedBand<Channel>(w, b) : -1;
     *rawFavoured = b.rleBytes < 0 || b.rleBytes >= i64(band.rows) * w.width * vw;
     if (!*rawFavoured)
         return KeepCodedBand<Channel>(w, b, rows) ? eSuccess : eOutOfMemory;
@@ -1673,6 +1806,10 @@ eResult CodeOneWalkOf(OneWalk& w, i64* bodyBytes, u32* useRLE)
     eResult result = ForEachBand(w.height, w.bandRows, [&](const Band& band) {
         return WalkBand<Channel>(w, band, &rawFavoured);
     });
+#if defined(__SSE2__)
+    // The streamed stores are ordered before whatever reads the block next.
+    _mm_sfence();
+#endif
     if (result != eSuccess)
         return result;
     *useRLE = w.total >= 0 && kChannelHeaderBytes + w.total < w.raw - 10;
