@@ -926,10 +926,34 @@ void TakeValues(const u8* c, i32 n, void* out)
 }
 
 // Where a gather leaves the pair bits of its band's rows (as FillPairBits
-// would make them): row r's words from words + r * wordsPerRow.
+// would make them): row r's words from words + r * wordsPerRow. The pairs
+// across tile seams are found from the first and last value of every
+// tile's stretch, seams[2 * (r * tilesAcross + t)] and the one after.
 struct BandBits {
     u64* words;
     i64 wordsPerRow;
+    u32* seams;
+    i64 tilesAcross;
+
+    u64* RowWords(i32 r) const { return words + i64(r) * wordsPerRow; }
+    u32* Seam(i32 r, i32 x0) const { return seams + 2 * (i64(r) * tilesAcross + (x0 >> CPaintCellMap::kTileShift)); }
+};
+
+// The pair bits and seam values of a band of at most rows rows.
+struct BandBitsBlock {
+    BandBitsBlock(i32 width, i32 rows)
+        : wordsPerRow((width >> 6) + 1)
+        , tilesAcross((i64(width) + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift)
+        , words(i32(wordsPerRow * rows))
+        , seams(i32(2 * tilesAcross * rows))
+    {
+    }
+    bool Usable() const { return words.data && seams.data; }
+    BandBits Bits() const { return BandBits { words.data, wordsPerRow, seams.data, tilesAcross }; }
+    i64 wordsPerRow;
+    i64 tilesAcross;
+    CMemBlockT<u64> words;
+    CMemBlockT<u32> seams;
 };
 
 #if defined(__SSE2__)
@@ -958,31 +982,39 @@ inline void PutStretchPairs(u64* rowWords, i64 wordsPerRow, i32 x0, const u64 en
         rowWords[k + 1] = ends[1] >> 1;
 }
 
-// The values of n ≤ kTileSide cells from c as u32s at out, like
-// TakeValues, and their pair bits, compared while the values are still in
-// registers instead of read back from out. With Stream the values are
-// stored past the caches where out allows it: out is then a raw body not
-// read again, and a store through the caches first reads the line it lands
-// in.
-template<i32 Channel, bool Stream>
-void TakeValuesAndPairs(const u8* c, i32 n, u8* out, u64* rowWords, i64 wordsPerRow, i32 x0)
+// What a gather does with the values it takes besides finding their pair
+// bits: stores them, streams them past the caches (a raw body not read
+// again, where a store through the caches would first read the line it
+// lands in), or drops them (a measurer needs only the bits).
+enum class eKeepValues { Store, Stream, Drop };
+
+// The values of n ≤ kTileSide cells from c as u32s at out, as TakeValues
+// takes them, with their pair bits compared while the values are still in
+// registers instead of read back; the stretch's first and last value go to
+// seam.
+template<i32 Channel, eKeepValues Keep>
+void TakeValuesAndPairs(const u8* c, i32 n, u8* out, u64* rowWords, i64 wordsPerRow, i32 x0, u32* seam)
 {
     u64 ends[2] = { 0, 0 };
     i32 i = 0;
+    u32 previous = 0;
+    seam[0] = LoadChannel<Channel>(c);
 #if defined(__SSE2__)
     constexpr i32 cb = CPaintCellMap::kCellBytes;
     __m128i last = _mm_setzero_si128();
-    bool streamed = Stream && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+    bool streamed = Keep == eKeepValues::Stream && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
     for (; i + 8 <= n; i += 8, c += 8 * cb) {
         __m128i lo = FourValues<Channel>(c);
         __m128i hi = FourValues<Channel>(c + 4 * cb);
-        __m128i* o = reinterpret_cast<__m128i*>(out + i64(i) * 4);
-        if (streamed) {
-            _mm_stream_si128(o, lo);
-            _mm_stream_si128(o + 1, hi);
-        } else {
-            _mm_storeu_si128(o, lo);
-            _mm_storeu_si128(o + 1, hi);
+        if constexpr (Keep != eKeepValues::Drop) {
+            __m128i* o = reinterpret_cast<__m128i*>(out + i64(i) * 4);
+            if (streamed) {
+                _mm_stream_si128(o, lo);
+                _mm_stream_si128(o + 1, hi);
+            } else {
+                _mm_storeu_si128(o, lo);
+                _mm_storeu_si128(o + 1, hi);
+            }
         }
         // Each lane against the value before it.
         __m128i beforeLo = _mm_or_si128(_mm_srli_si128(last, 12), _mm_slli_si128(lo, 4));
@@ -993,42 +1025,74 @@ void TakeValuesAndPairs(const u8* c, i32 n, u8* out, u64* rowWords, i64 wordsPer
         last = hi;
     }
     ends[0] &= ~u64(1);
+    previous = u32(_mm_cvtsi128_si32(_mm_srli_si128(last, 12)));
 #endif
     for (; i < n; ++i, c += CPaintCellMap::kCellBytes) {
         u32 v = LoadChannel<Channel>(c);
-        memcpy(out + i64(i) * 4, &v, 4);
-        if (i > 0 && ChannelValuesEqual(Channel, LoadU32(out + i64(i) * 4 - 4), v))
+        if constexpr (Keep != eKeepValues::Drop)
+            memcpy(out + i64(i) * 4, &v, 4);
+        if (i > 0 && ChannelValuesEqual(Channel, previous, v))
             ends[i >> 6] |= u64(1) << (i & 63);
+        previous = v;
     }
+    seam[1] = previous;
     PutStretchPairs(rowWords, wordsPerRow, x0, ends);
 }
 
-// The pair bits of a missing tile's stretch of n zeros: its pairs 0 …
-// n - 2 are all equal.
-inline void MissingStretchPairs(u64* rowWords, i64 wordsPerRow, i32 x0, i32 n)
+// The pair bits and seam values of a missing tile's stretch of n zeros:
+// its pairs 0 … n - 2 are all equal.
+inline void MissingStretchPairs(u64* rowWords, i64 wordsPerRow, i32 x0, i32 n, u32* seam)
 {
     auto lowBits = [](i32 count) { return count >= 64 ? ~u64(0) : count <= 0 ? 0 : (u64(1) << count) - 1; };
     i64 k = x0 >> 6;
     rowWords[k] = lowBits(n - 1);
     if (k + 1 < wordsPerRow)
         rowWords[k + 1] = lowBits(n - 1 - 64);
+    seam[0] = seam[1] = 0;
 }
 
-// The pairs across the band's tile seams, once both sides are gathered;
-// rows are u32 values (at any address) of the band, width apart.
+// The pairs across the band's tile seams, once both sides are gathered.
 template<i32 Channel>
-void MarkTileSeams(const u8* rows, const Band& band, i32 width, const BandBits& bits)
+void MarkTileSeams(const Band& band, i32 width, const BandBits& bits)
 {
     for (i32 r = 0; r < band.rows; ++r) {
-        const u8* row = rows + i64(r) * width * 4;
-        u64* words = bits.words + i64(r) * bits.wordsPerRow;
+        u64* words = bits.RowWords(r);
         for (i32 x = CPaintCellMap::kTileSide; x < width; x += CPaintCellMap::kTileSide)
-            if (ChannelValuesEqual(Channel, LoadU32(row + i64(x) * 4 - 4), LoadU32(row + i64(x) * 4)))
+            if (ChannelValuesEqual(Channel, bits.Seam(r, x - 1)[1], bits.Seam(r, x)[0]))
                 words[(x - 1) >> 6] |= u64(1) << ((x - 1) & 63);
         // Words past the last pair no stretch wrote.
         for (i64 k = ((width - 2) >> 6) + 1; k < bits.wordsPerRow; ++k)
             words[k] = 0;
     }
+}
+
+// Walks a band's tile stretches for a gather: the stretch's values (u32s)
+// into values + (r × width + x0) × 4 as Keep says, with their pair bits
+// into bits when given (else the plain TakeValues); answers whether every
+// tile of the band is missing.
+template<i32 Channel, eKeepValues Keep>
+bool GatherWithPairs(const CPaintCellMap& map, const Band& band, i32 width, u8* values, const BandBits* bits)
+{
+    bool allMissing = true;
+    ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
+        u8* out = values ? values + (i64(r) * width + x0) * 4 : nullptr;
+        if (!c) {
+            if constexpr (Keep != eKeepValues::Drop)
+                memset(out, 0, size_t(n) * 4);
+            if (bits)
+                MissingStretchPairs(bits->RowWords(r), bits->wordsPerRow, x0, n, bits->Seam(r, x0));
+            return;
+        }
+        allMissing = false;
+        if (bits)
+            TakeValuesAndPairs<Channel, Keep>(c, n, out, bits->RowWords(r), bits->wordsPerRow, x0,
+                bits->Seam(r, x0));
+        else if constexpr (Keep != eKeepValues::Drop)
+            TakeValues<Channel>(c, n, out);
+    });
+    if (bits)
+        MarkTileSeams<Channel>(band, width, *bits);
+    return allMissing;
 }
 
 // The band's values, rows × width, into values, with their pair bits into
@@ -1038,58 +1102,40 @@ template<i32 Channel>
 bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* values,
     const BandBits* bits = nullptr)
 {
-    bool allMissing = true;
-    ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
-        u32* out = values + i64(r) * width + x0;
-        u64* rowWords = bits ? bits->words + i64(r) * bits->wordsPerRow : nullptr;
-        if (!c) {
-            memset(out, 0, size_t(n) * sizeof *out);
-            if (rowWords)
-                MissingStretchPairs(rowWords, bits->wordsPerRow, x0, n);
-            return;
-        }
-        allMissing = false;
-        if (rowWords)
-            TakeValuesAndPairs<Channel, false>(c, n, reinterpret_cast<u8*>(out), rowWords, bits->wordsPerRow, x0);
-        else
-            TakeValues<Channel>(c, n, out);
-    });
-    if (bits)
-        MarkTileSeams<Channel>(reinterpret_cast<const u8*>(values), band, width, *bits);
-    return allMissing;
+    return GatherWithPairs<Channel, eKeepValues::Store>(map, band, width, reinterpret_cast<u8*>(values), bits);
 }
 
-// The band's raw channel bytes, rows × width × value width, into out, with
-// (for four-byte values) their pair bits into bits when given, and then
-// stored past the caches (see TakeValuesAndPairs); answers whether every
-// tile of the band is missing.
+// Only the band's pair bits, for a measurer.
+template<i32 Channel>
+bool GatherBandPairsOf(const CPaintCellMap& map, const Band& band, i32 width, const BandBits& bits)
+{
+    return GatherWithPairs<Channel, eKeepValues::Drop>(map, band, width, nullptr, &bits);
+}
+
+// The band's raw channel bytes, rows × width × value width, into out;
+// four-byte values with their pair bits into bits when given, and then
+// streamed past the caches (see eKeepValues); answers whether every tile
+// of the band is missing.
 template<i32 Channel>
 bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* out,
     const BandBits* bits = nullptr)
 {
-    bool allMissing = true;
     constexpr i32 vw = CellChannelWidth(Channel);
+    if constexpr (vw == 4) {
+        if (bits)
+            return GatherWithPairs<Channel, eKeepValues::Stream>(map, band, width, out, bits);
+        return GatherWithPairs<Channel, eKeepValues::Store>(map, band, width, out, nullptr);
+    }
+    bool allMissing = true;
     ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
         u8* o = out + (i64(r) * width + x0) * vw;
-        u64* rowWords = vw == 4 && bits ? bits->words + i64(r) * bits->wordsPerRow : nullptr;
         if (!c) {
             memset(o, 0, size_t(n) * vw);
-            if (rowWords)
-                MissingStretchPairs(rowWords, bits->wordsPerRow, x0, n);
             return;
         }
         allMissing = false;
-        if constexpr (vw == 4) {
-            if (rowWords)
-                TakeValuesAndPairs<Channel, true>(c, n, o, rowWords, bits->wordsPerRow, x0);
-            else
-                TakeValues<Channel>(c, n, o);
-        } else {
-            TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { PutValueOf<vw>(o + i64(i) * vw, v); });
-        }
+        TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { PutValueOf<vw>(o + i64(i) * vw, v); });
     });
-    if (vw == 4 && bits)
-        MarkTileSeams<Channel>(out, band, width, *bits);
     return allMissing;
 }
 
@@ -1185,7 +1231,7 @@ bool MeasureBandRowsOf(const Band& band, bool empty, const BandBits& bits, i32 w
         i64 budget = raw - 10 - kChannelHeaderBytes - *total;
         // A row of zeros is one repeat run (the map is wider than 8).
         i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
-                             : RunBytesByBits(bits.words + i64(r) * bits.wordsPerRow, width, vw, budget);
+                             : RunBytesByBits(bits.RowWords(r), width, vw, budget);
         if (rowBytes < 0) {
             *total = -1;
             return false;
@@ -1195,25 +1241,12 @@ bool MeasureBandRowsOf(const Band& band, bool empty, const BandBits& bits, i32 w
     return true;
 }
 
-// The pair-bit words of a band of rows rows, width wide.
-struct BandBitsBlock {
-    BandBitsBlock(i32 width, i32 rows)
-        : wordsPerRow((width >> 6) + 1)
-        , words(i32(wordsPerRow * rows))
-    {
-    }
-    BandBits Bits() const { return BandBits { words.data, wordsPerRow }; }
-    i64 wordsPerRow;
-    CMemBlockT<u64> words;
-};
-
 template<i32 Channel>
-i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, u32* values,
-    const BandBits& bits)
+i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, const BandBits& bits)
 {
     i64 total = 0;
     ForEachBand(height, bandRows, [&](const Band& band) {
-        bool empty = GatherBandOf<Channel>(map, band, width, values, &bits);
+        bool empty = GatherBandPairsOf<Channel>(map, band, width, bits);
         return MeasureBandRowsOf<Channel>(band, empty, bits, width, raw, &total) ? eSuccess : eFileIOError;
     });
     return total;
@@ -1306,15 +1339,13 @@ i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
     *useRLE = 0;
     if (width <= 8 || height <= 8 || raw <= 16 || vw == 0)
         return raw + kChannelHeaderBytes;
-    // Only the values: the measurer codes nothing.
+    // Only the pair bits: the measurer keeps no values.
     i32 bandRows = BandRows(width * 4);
-    CMemBlockT<u32> values { i32(width * bandRows) };
     BandBitsBlock bits { i32(width), bandRows };
-    if (bandRows == 0 || !values.data || !bits.words.data)
+    if (bandRows == 0 || !bits.Usable())
         return MeasureChannelPlain(map, channel, useRLE);
     i64 total = WithChannel(channel, [&](auto c) {
-        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, bandRows, values.data,
-            bits.Bits());
+        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, bandRows, bits.Bits());
     });
     if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
         *useRLE = 1;
@@ -1341,9 +1372,8 @@ void MeasureChannels(const CPaintCellMap& map, i64 sizes[kCellChannelCount], u32
     // Bands whose cells stay in the cache while every channel is taken
     // from them: only the first channel's gather waits for memory.
     i32 bandRows = BandRows(width * 8);
-    CMemBlockT<u32> values { i32(width * bandRows) };
     BandBitsBlock bits { i32(width), bandRows };
-    if (bandRows == 0 || !values.data || !bits.words.data) {
+    if (bandRows == 0 || !bits.Usable()) {
         for (i32 ch = 0; ch < kCellChannelCount; ++ch)
             sizes[ch] = MeasureChannel(map, ch, &useRLE[ch]);
         return;
@@ -1357,9 +1387,8 @@ void MeasureChannels(const CPaintCellMap& map, i64 sizes[kCellChannelCount], u32
                 continue;
             WithChannel(ch, [&](auto c) {
                 constexpr i32 channel = decltype(c)::value;
-                BandBits rows = bits.Bits();
-                bool empty = GatherBandOf<channel>(map, band, i32(width), values.data, &rows);
-                MeasureBandRowsOf<channel>(band, empty, rows, i32(width), raw[ch], &totals[ch]);
+                bool empty = GatherBandPairsOf<channel>(map, band, i32(width), bits.Bits());
+                MeasureBandRowsOf<channel>(band, empty, bits.Bits(), i32(width), raw[ch], &totals[ch]);
             });
             measuring = measuring || totals[ch] >= 0;
         }
@@ -1621,15 +1650,14 @@ struct OneWalk {
         , raw(i64(width_) * height_ * vw)
         , body(body_)
         , bandRows(BandRows(i64(width_) * 4))
-        , wordsPerRow((width_ >> 6) + 1)
         , values(i32(i64(width_) * bandRows))
-        , bits(i32(wordsPerRow * bandRows))
+        , bits(width_, bandRows)
         , bands(height_)
     {
     }
-    bool Usable() const { return bandRows > 0 && values.data && bits.data && bands.data; }
+    bool Usable() const { return bandRows > 0 && values.data && bits.Usable() && bands.data; }
     u8* RawAt(const Band& band, i32 vw) const { return body + i64(band.firstRow) * width * vw; }
-    u64* BitsOf(i32 r) const { return bits.data + i64(r) * wordsPerRow; }
+    u64* BitsOf(i32 r) const { return bits.Bits().RowWords(r); }
     // Room for bytes more in the side buffer.
     bool ReserveRle(i64 bytes)
     {
@@ -1645,10 +1673,9 @@ struct OneWalk {
     i64 raw;
     u8* body;
     i32 bandRows;
-    i64 wordsPerRow;
     CMemBlockT<u32> values;
     // The pair bits of the band's rows.
-    CMemBlockT<u64> bits;
+    BandBitsBlock bits;
     CMemBlockT<CodedBand> bands;
     i32 bandCount { 0 };
     CMemBlockT<u8> rle;
@@ -1727,7 +1754,7 @@ eResult WalkBand(OneWalk& w, const Band& band, bool* rawFavoured)
     u8* rawAt = w.RawAt(band, vw);
     const u8* rows = reinterpret_cast<const u8*>(w.values.data);
     // The pair bits only while the run-length form can still win.
-    BandBits bits { w.bits.data, w.wordsPerRow };
+    BandBits bits = w.bits.Bits();
     const BandBits* measuring = w.total >= 0 ? &bits : nullptr;
     if (vw == 4 && *rawFavoured) {
         b.empty = GatherRawBandOf<Channel>(w.map, band, w.width, rawAt, measuring);
