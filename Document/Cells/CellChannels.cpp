@@ -1258,20 +1258,28 @@ eResult WriteBandsOf(const CPaintCellMap& map, vCStream* stream, i32 width, i32 
 {
     constexpr i32 vw = CellChannelWidth(Channel);
     RunBits runBits(width);
+    // The run-length rows are coded from the pair bits the gather finds.
+    BandBitsBlock bits { width, raw ? 0 : buffers.rows };
+    BandBits pairs = bits.Bits();
+    const BandBits* withPairs = !raw && bits.Usable() ? &pairs : nullptr;
     return ForEachBand(height, buffers.rows, [&](const Band& band) {
         u8* out = buffers.coded.data;
         i64 bytes = 0;
         if (raw) {
             GatherRawBandOf<Channel>(map, band, width, out);
             bytes = i64(band.rows) * width * vw;
-        } else if (GatherBandOf<Channel>(map, band, width, buffers.values.data) && width >= 2) {
+        } else if (GatherBandOf<Channel>(map, band, width, buffers.values.data, withPairs) && width >= 2) {
             for (i32 r = 0; r < band.rows; ++r) {
                 u8* p = PutCount(out + bytes, u32(width));
                 bytes = PutValueOf<vw>(p, 0) - out;
             }
         } else {
-            for (i32 r = 0; r < band.rows; ++r)
-                bytes += CodeRowByBitsOf<Channel>(buffers.values.data + i64(r) * width, width, out + bytes, runBits);
+            for (i32 r = 0; r < band.rows; ++r) {
+                const u32* row = buffers.values.data + i64(r) * width;
+                bytes += withPairs
+                    ? CodeRunsByBits<Channel>(reinterpret_cast<const u8*>(row), pairs.RowWords(r), width, out + bytes)
+                    : CodeRowByBitsOf<Channel>(row, width, out + bytes, runBits);
+            }
         }
         return stream->Write(out, i32(bytes));
     });
