@@ -141,14 +141,18 @@ const MapCase kCases[] = {
     { 641, 140, -2, 20 },
     { 511, 30, 0.6, 21 },
     // Rows of tiles of every kind in turn, from each of the three starts;
-    // a first random row of tiles over an empty rest; and one too wide for
-    // a band to hold a row of tiles.
+    // a first random row of tiles over an empty rest; a first of a few
+    // values over a random rest; and one too wide for a band to hold a row
+    // of tiles.
     { 300, 520, -4, 22 },
     { 300, 520, -4, 23 },
     { 300, 520, -4, 24 },
     { 200, 700, -5, 25 },
     { 200, 700, -6, 27 },
     { 1500, 300, -4, 26 },
+    // Rows whose last tile's stretch ends a word of pair bits, or two.
+    { 192, 140, -2, 28 },
+    { 384, 150, -4, 29 },
 };
 
 std::string Name(const MapCase& c, i32 channel)
