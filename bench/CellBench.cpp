@@ -217,14 +217,18 @@ void BM_CodeColourChannel(benchmark::State& state)
     CPaintCellMap& map = Map(int(state.range(0)));
     vCMemFile out;
     u32 rle = 0;
+    MemcpyBeside reference(kCells * 4);
     for (auto _ : state) {
+        reference.Before(state);
         out.SeekToStart();
         out.length = 0;
         CodeChannel(map, eCellColour, out, &rle);
         benchmark::DoNotOptimize(out.block->data);
+        reference.After();
     }
     state.counters["bytes"] = double(out.GetLength());
     state.counters["rle"] = rle;
+    reference.Report(state);
 }
 BENCHMARK(BM_CodeColourChannel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 

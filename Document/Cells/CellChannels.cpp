@@ -561,6 +561,8 @@ eResult ReadChannelPlain(CPaintCellMap& map, vCStream* stream, i32 expectedChann
     return ReadRawBody(map, stream, buffer, nav, expectedChannel, width, height, chunkRows);
 }
 
+namespace {
+
 // The run rule again, walked over a bit per neighbouring pair (bit i: values
 // i and i + 1 are equal) rather than value by value. The rule is an
 // equivalence, so a repeat run lasts while its pairs are equal and a
@@ -573,18 +575,25 @@ struct RunBits {
     CMemBlockT<u64> words;
 };
 
+u32 LoadU32(const u8* p)
+{
+    u32 v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
 #if defined(__SSE2__)
-// The bits of the 64 pairs from values[0], built in a register: four
-// pairs a step. Two transparent colours are equal whatever their RGB.
+// The bits of the 64 pairs from the u32 at values, built in a register:
+// four pairs a step. Two transparent colours are equal whatever their RGB.
 template<bool Colour>
-u64 PairWord(const u32* values)
+u64 PairWord(const u8* values)
 {
     const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
     const __m128i zero = _mm_setzero_si128();
     u64 word = 0;
     for (i32 k = 0; k < 64; k += 4) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k + 1));
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4 * k));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4 * k + 4));
         __m128i eq = _mm_cmpeq_epi32(a, b);
         if constexpr (Colour)
             eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), zero));
@@ -594,7 +603,8 @@ u64 PairWord(const u32* values)
 }
 #endif
 
-void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
+// The pair bits of a row of u32 values at any address.
+void FillPairBits(const u8* values, i32 width, i32 channel, u64* bits)
 {
     memset(bits, 0, size_t((width >> 6) + 1) * sizeof *bits);
     i32 pairs = width - 1;
@@ -604,15 +614,20 @@ void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
     // it, which the row holds while a pair is left).
     if (channel == eCellColour) {
         for (; i + 64 <= pairs; i += 64)
-            bits[i >> 6] = PairWord<true>(values + i);
+            bits[i >> 6] = PairWord<true>(values + i64(i) * 4);
     } else {
         for (; i + 64 <= pairs; i += 64)
-            bits[i >> 6] = PairWord<false>(values + i);
+            bits[i >> 6] = PairWord<false>(values + i64(i) * 4);
     }
 #endif
     for (; i < pairs; ++i)
-        if (ChannelValuesEqual(channel, values[i], values[i + 1]))
+        if (ChannelValuesEqual(channel, LoadU32(values + i64(i) * 4), LoadU32(values + i64(i) * 4 + 4)))
             bits[i >> 6] |= u64(1) << (i & 63);
+}
+
+void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
+{
+    FillPairBits(reinterpret_cast<const u8*>(values), width, channel, bits);
 }
 
 // The first pair from `from` whose bit is `want`, or end when none is.
@@ -649,16 +664,13 @@ void ForEachRunByBits(const u64* bits, i32 width, Repeat repeat, Literal literal
     }
 }
 
-// MeasureRow by the pair bits.
-i64 MeasureRowByBits(const u32* values, i32 width, i32 channel, i64 budget, RunBits& runBits)
+// The run-length bytes of a row from its pair bits, or -1 as soon as they
+// pass budget.
+i64 RunBytesByBits(const u64* bits, i32 width, i64 vw, i64 budget)
 {
-    if (!runBits.words.data)
-        return MeasureRow(values, width, channel, budget);
-    FillRunBits(values, width, channel, runBits.words.data);
-    i64 vw = CellChannelWidth(channel);
     i64 bytes = 0;
     ForEachRunByBits(
-        runBits.words.data, width,
+        bits, width,
         [&](i32, i32) {
             bytes += 4 + vw;
             return bytes <= budget;
@@ -670,34 +682,44 @@ i64 MeasureRowByBits(const u32* values, i32 width, i32 channel, i64 budget, RunB
     return bytes <= budget ? bytes : -1;
 }
 
-// The run-length half of CodeRowOf by the pair bits.
+// Codes a row of u32 values (at any address) from its pair bits into out;
+// answers the bytes.
 template<i32 Channel>
-i64 CodeRowByBitsOf(const u32* values, i32 width, u8* out, RunBits& runBits)
+i64 CodeRunsByBits(const u8* values, const u64* bits, i32 width, u8* out)
 {
     constexpr i32 vw = CellChannelWidth(Channel);
-    if (!runBits.words.data)
-        return CodeRowOf<Channel>(values, width, false, out);
-    FillRunBits(values, width, Channel, runBits.words.data);
     u8* p = out;
     ForEachRunByBits(
-        runBits.words.data, width,
+        bits, width,
         [&](i32 x, i32 r) {
             p = PutCount(p, u32(r));
-            p = PutValueOf<vw>(p, values[x]);
+            p = PutValueOf<vw>(p, LoadU32(values + i64(x) * 4));
             return true;
         },
         [&](i32 x, i32 n) {
             p = PutCount(p, 0x80000000u | u32(n));
             if constexpr (vw == 4) {
-                memcpy(p, values + x, size_t(n) * 4);
+                memcpy(p, values + i64(x) * 4, size_t(n) * 4);
                 p += i64(n) * 4;
             } else {
                 for (i32 i = 0; i < n; ++i)
-                    p = PutValueOf<vw>(p, values[x + i]);
+                    p = PutValueOf<vw>(p, LoadU32(values + i64(x + i) * 4));
             }
             return true;
         });
     return p - out;
+}
+
+// The run-length half of CodeRowOf by the pair bits.
+template<i32 Channel>
+i64 CodeRowByBitsOf(const u32* values, i32 width, u8* out, RunBits& runBits)
+{
+    if (!runBits.words.data)
+        return CodeRowOf<Channel>(values, width, false, out);
+    FillRunBits(values, width, Channel, runBits.words.data);
+    return CodeRunsByBits<Channel>(reinterpret_cast<const u8*>(values), runBits.words.data, width, out);
+}
+
 }
 
 // The fast forms work a band of rows at a time inside one row of tiles,
@@ -865,31 +887,246 @@ void TakeByEight(const u8* c, i32 n, Put put)
         put(i, LoadChannel<Channel>(c));
 }
 
-// The band's values, rows × width, into values; answers whether every tile
-// of the band is missing (all values 0).
+#if defined(__SSE2__)
+// The channel values of four cells from c, zero-extended, in one register.
 template<i32 Channel>
-bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* values)
+inline __m128i FourValues(const u8* c)
+{
+    constexpr i32 cb = CPaintCellMap::kCellBytes;
+    __m128i a = _mm_cvtsi32_si128(i32(LoadChannel<Channel>(c)));
+    __m128i b = _mm_cvtsi32_si128(i32(LoadChannel<Channel>(c + cb)));
+    __m128i d = _mm_cvtsi32_si128(i32(LoadChannel<Channel>(c + 2 * cb)));
+    __m128i e = _mm_cvtsi32_si128(i32(LoadChannel<Channel>(c + 3 * cb)));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
+}
+#endif
+
+// The channel values of n cells from c as u32s at out (any address), four
+// cells put together in a register and stored at once: values stored one
+// by one and read back as a vector (as the compiler makes of TakeByEight's
+// array here) stall on every such read.
+template<i32 Channel>
+void TakeValues(const u8* c, i32 n, void* out)
+{
+    u8* o = static_cast<u8*>(out);
+    i32 i = 0;
+#if defined(__SSE2__)
+    constexpr i32 cb = CPaintCellMap::kCellBytes;
+    for (; i + 8 <= n; i += 8, c += 8 * cb, o += 32) {
+        __m128i lo = FourValues<Channel>(c);
+        __m128i hi = FourValues<Channel>(c + 4 * cb);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), hi);
+    }
+#endif
+    for (; i < n; ++i, c += CPaintCellMap::kCellBytes, o += 4) {
+        u32 v = LoadChannel<Channel>(c);
+        memcpy(o, &v, 4);
+    }
+}
+
+// Where a gather leaves the pair bits of its band's rows (as FillPairBits
+// would make them): row r's words from words + r * wordsPerRow. The pairs
+// across tile seams are found from the first and last value of every
+// tile's stretch, seams[2 * (r * tilesAcross + t)] and the one after.
+struct BandBits {
+    u64* words;
+    i64 wordsPerRow;
+    u32* seams;
+    i64 tilesAcross;
+
+    u64* RowWords(i32 r) const { return words + i64(r) * wordsPerRow; }
+    u32* Seam(i32 r, i32 x0) const { return seams + 2 * (i64(r) * tilesAcross + (x0 >> CPaintCellMap::kTileShift)); }
+};
+
+// The pair bits and seam values of a band of at most rows rows.
+struct BandBitsBlock {
+    BandBitsBlock(i32 width, i32 rows)
+        : wordsPerRow((width >> 6) + 1)
+        , tilesAcross((i64(width) + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift)
+        , words(i32(wordsPerRow * rows))
+        , seams(i32(2 * tilesAcross * rows))
+    {
+    }
+    bool Usable() const { return words.data && seams.data; }
+    BandBits Bits() const { return BandBits { words.data, wordsPerRow, seams.data, tilesAcross }; }
+    i64 wordsPerRow;
+    i64 tilesAcross;
+    CMemBlockT<u64> words;
+    CMemBlockT<u32> seams;
+};
+
+#if defined(__SSE2__)
+// Lanes whose two values are equal by the run rule.
+template<i32 Channel>
+inline __m128i EqualLanes(__m128i a, __m128i b)
+{
+    __m128i eq = _mm_cmpeq_epi32(a, b);
+    if constexpr (Channel == eCellColour) {
+        const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
+        eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), _mm_setzero_si128()));
+    }
+    return eq;
+}
+#endif
+
+// Stores a stretch's pair bits from `ends` (bit j: values j - 1 and j of
+// the stretch are equal, j ≥ 1) into the row's words from x0, a tile's
+// first column. The pair that crosses into the next tile is left to
+// MarkTileSeams.
+inline void PutStretchPairs(u64* rowWords, i64 wordsPerRow, i32 x0, const u64 ends[2])
+{
+    i64 k = x0 >> 6;
+    rowWords[k] = (ends[0] >> 1) | (ends[1] << 63);
+    if (k + 1 < wordsPerRow)
+        rowWords[k + 1] = ends[1] >> 1;
+}
+
+// What a gather does with the values it takes besides finding their pair
+// bits: stores them, streams them past the caches (a raw body not read
+// again, where a store through the caches would first read the line it
+// lands in), or drops them (a measurer needs only the bits).
+enum class eKeepValues { Store, Stream, Drop };
+
+// The values of n ≤ kTileSide cells from c as u32s at out, as TakeValues
+// takes them, with their pair bits compared while the values are still in
+// registers instead of read back; the stretch's first and last value go to
+// seam.
+template<i32 Channel, eKeepValues Keep>
+void TakeValuesAndPairs(const u8* c, i32 n, u8* out, u64* rowWords, i64 wordsPerRow, i32 x0, u32* seam)
+{
+    u64 ends[2] = { 0, 0 };
+    i32 i = 0;
+    u32 previous = 0;
+    seam[0] = LoadChannel<Channel>(c);
+#if defined(__SSE2__)
+    constexpr i32 cb = CPaintCellMap::kCellBytes;
+    __m128i last = _mm_setzero_si128();
+    bool streamed = Keep == eKeepValues::Stream && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+    for (; i + 8 <= n; i += 8, c += 8 * cb) {
+        __m128i lo = FourValues<Channel>(c);
+        __m128i hi = FourValues<Channel>(c + 4 * cb);
+        if constexpr (Keep != eKeepValues::Drop) {
+            __m128i* o = reinterpret_cast<__m128i*>(out + i64(i) * 4);
+            if (streamed) {
+                _mm_stream_si128(o, lo);
+                _mm_stream_si128(o + 1, hi);
+            } else {
+                _mm_storeu_si128(o, lo);
+                _mm_storeu_si128(o + 1, hi);
+            }
+        }
+        // Each lane against the value before it.
+        __m128i beforeLo = _mm_or_si128(_mm_srli_si128(last, 12), _mm_slli_si128(lo, 4));
+        __m128i beforeHi = _mm_or_si128(_mm_srli_si128(lo, 12), _mm_slli_si128(hi, 4));
+        u32 bits = u32(_mm_movemask_ps(_mm_castsi128_ps(EqualLanes<Channel>(beforeLo, lo)))) |
+            u32(_mm_movemask_ps(_mm_castsi128_ps(EqualLanes<Channel>(beforeHi, hi)))) << 4;
+        ends[i >> 6] |= u64(bits) << (i & 63);
+        last = hi;
+    }
+    ends[0] &= ~u64(1);
+    previous = u32(_mm_cvtsi128_si32(_mm_srli_si128(last, 12)));
+#endif
+    for (; i < n; ++i, c += CPaintCellMap::kCellBytes) {
+        u32 v = LoadChannel<Channel>(c);
+        if constexpr (Keep != eKeepValues::Drop)
+            memcpy(out + i64(i) * 4, &v, 4);
+        if (i > 0 && ChannelValuesEqual(Channel, previous, v))
+            ends[i >> 6] |= u64(1) << (i & 63);
+        previous = v;
+    }
+    seam[1] = previous;
+    PutStretchPairs(rowWords, wordsPerRow, x0, ends);
+}
+
+// The pair bits and seam values of a missing tile's stretch of n zeros:
+// its pairs 0 … n - 2 are all equal.
+inline void MissingStretchPairs(u64* rowWords, i64 wordsPerRow, i32 x0, i32 n, u32* seam)
+{
+    auto lowBits = [](i32 count) { return count >= 64 ? ~u64(0) : count <= 0 ? 0 : (u64(1) << count) - 1; };
+    i64 k = x0 >> 6;
+    rowWords[k] = lowBits(n - 1);
+    if (k + 1 < wordsPerRow)
+        rowWords[k + 1] = lowBits(n - 1 - 64);
+    seam[0] = seam[1] = 0;
+}
+
+// The pairs across the band's tile seams, once both sides are gathered.
+template<i32 Channel>
+void MarkTileSeams(const Band& band, i32 width, const BandBits& bits)
+{
+    for (i32 r = 0; r < band.rows; ++r) {
+        u64* words = bits.RowWords(r);
+        for (i32 x = CPaintCellMap::kTileSide; x < width; x += CPaintCellMap::kTileSide)
+            if (ChannelValuesEqual(Channel, bits.Seam(r, x - 1)[1], bits.Seam(r, x)[0]))
+                words[(x - 1) >> 6] |= u64(1) << ((x - 1) & 63);
+        // Words past the last pair no stretch wrote.
+        for (i64 k = ((width - 2) >> 6) + 1; k < bits.wordsPerRow; ++k)
+            words[k] = 0;
+    }
+}
+
+// Walks a band's tile stretches for a gather: the stretch's values (u32s)
+// into values + (r × width + x0) × 4 as Keep says, with their pair bits
+// into bits when given (else the plain TakeValues); answers whether every
+// tile of the band is missing.
+template<i32 Channel, eKeepValues Keep>
+bool GatherWithPairs(const CPaintCellMap& map, const Band& band, i32 width, u8* values, const BandBits* bits)
 {
     bool allMissing = true;
     ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
-        u32* out = values + i64(r) * width + x0;
+        u8* out = values ? values + (i64(r) * width + x0) * 4 : nullptr;
         if (!c) {
-            memset(out, 0, size_t(n) * sizeof *out);
+            if constexpr (Keep != eKeepValues::Drop)
+                memset(out, 0, size_t(n) * 4);
+            if (bits)
+                MissingStretchPairs(bits->RowWords(r), bits->wordsPerRow, x0, n, bits->Seam(r, x0));
             return;
         }
         allMissing = false;
-        TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { out[i] = v; });
+        if (bits)
+            TakeValuesAndPairs<Channel, Keep>(c, n, out, bits->RowWords(r), bits->wordsPerRow, x0,
+                bits->Seam(r, x0));
+        else if constexpr (Keep != eKeepValues::Drop)
+            TakeValues<Channel>(c, n, out);
     });
+    if (bits)
+        MarkTileSeams<Channel>(band, width, *bits);
     return allMissing;
 }
 
-// The band's raw channel bytes, rows × width × value width, into out;
-// answers whether every tile of the band is missing.
+// The band's values, rows × width, into values, with their pair bits into
+// bits when given; answers whether every tile of the band is missing (all
+// values 0).
 template<i32 Channel>
-bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* out)
+bool GatherBandOf(const CPaintCellMap& map, const Band& band, i32 width, u32* values,
+    const BandBits* bits = nullptr)
 {
-    bool allMissing = true;
+    return GatherWithPairs<Channel, eKeepValues::Store>(map, band, width, reinterpret_cast<u8*>(values), bits);
+}
+
+// Only the band's pair bits, for a measurer.
+template<i32 Channel>
+bool GatherBandPairsOf(const CPaintCellMap& map, const Band& band, i32 width, const BandBits& bits)
+{
+    return GatherWithPairs<Channel, eKeepValues::Drop>(map, band, width, nullptr, &bits);
+}
+
+// The band's raw channel bytes, rows × width × value width, into out;
+// four-byte values with their pair bits into bits when given, and then
+// streamed past the caches (see eKeepValues); answers whether every tile
+// of the band is missing.
+template<i32 Channel>
+bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* out,
+    const BandBits* bits = nullptr)
+{
     constexpr i32 vw = CellChannelWidth(Channel);
+    if constexpr (vw == 4) {
+        if (bits)
+            return GatherWithPairs<Channel, eKeepValues::Stream>(map, band, width, out, bits);
+        return GatherWithPairs<Channel, eKeepValues::Store>(map, band, width, out, nullptr);
+    }
+    bool allMissing = true;
     ForEachTileRowInGroups(map, band, width, [&](const u8* c, i32 x0, i32 n, i32 r) {
         u8* o = out + (i64(r) * width + x0) * vw;
         if (!c) {
@@ -983,8 +1220,7 @@ struct BandBuffers {
 // plain measurer's budgets; false, with *total -1, once the raw form has
 // won.
 template<i32 Channel>
-bool MeasureBandRowsOf(const Band& band, bool empty, const u32* values, i32 width, i64 raw, RunBits& runBits,
-    i64* total)
+bool MeasureBandRowsOf(const Band& band, bool empty, const BandBits& bits, i32 width, i64 raw, i64* total)
 {
     constexpr i64 vw = CellChannelWidth(Channel);
     for (i32 r = 0; r < band.rows; ++r) {
@@ -995,7 +1231,7 @@ bool MeasureBandRowsOf(const Band& band, bool empty, const u32* values, i32 widt
         i64 budget = raw - 10 - kChannelHeaderBytes - *total;
         // A row of zeros is one repeat run (the map is wider than 8).
         i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
-                             : MeasureRowByBits(values + i64(r) * width, width, Channel, budget, runBits);
+                             : RunBytesByBits(bits.RowWords(r), width, vw, budget);
         if (rowBytes < 0) {
             *total = -1;
             return false;
@@ -1006,15 +1242,12 @@ bool MeasureBandRowsOf(const Band& band, bool empty, const u32* values, i32 widt
 }
 
 template<i32 Channel>
-i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, u32* values)
+i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, const BandBits& bits)
 {
     i64 total = 0;
-    RunBits runBits(width);
     ForEachBand(height, bandRows, [&](const Band& band) {
-        bool empty = GatherBandOf<Channel>(map, band, width, values);
-        return MeasureBandRowsOf<Channel>(band, empty, values, width, raw, runBits, &total)
-            ? eSuccess
-            : eFileIOError;
+        bool empty = GatherBandPairsOf<Channel>(map, band, width, bits);
+        return MeasureBandRowsOf<Channel>(band, empty, bits, width, raw, &total) ? eSuccess : eFileIOError;
     });
     return total;
 }
@@ -1025,20 +1258,28 @@ eResult WriteBandsOf(const CPaintCellMap& map, vCStream* stream, i32 width, i32 
 {
     constexpr i32 vw = CellChannelWidth(Channel);
     RunBits runBits(width);
+    // The run-length rows are coded from the pair bits the gather finds.
+    BandBitsBlock bits { width, raw ? 0 : buffers.rows };
+    BandBits pairs = bits.Bits();
+    const BandBits* withPairs = !raw && bits.Usable() ? &pairs : nullptr;
     return ForEachBand(height, buffers.rows, [&](const Band& band) {
         u8* out = buffers.coded.data;
         i64 bytes = 0;
         if (raw) {
             GatherRawBandOf<Channel>(map, band, width, out);
             bytes = i64(band.rows) * width * vw;
-        } else if (GatherBandOf<Channel>(map, band, width, buffers.values.data) && width >= 2) {
+        } else if (GatherBandOf<Channel>(map, band, width, buffers.values.data, withPairs) && width >= 2) {
             for (i32 r = 0; r < band.rows; ++r) {
                 u8* p = PutCount(out + bytes, u32(width));
                 bytes = PutValueOf<vw>(p, 0) - out;
             }
         } else {
-            for (i32 r = 0; r < band.rows; ++r)
-                bytes += CodeRowByBitsOf<Channel>(buffers.values.data + i64(r) * width, width, out + bytes, runBits);
+            for (i32 r = 0; r < band.rows; ++r) {
+                const u32* row = buffers.values.data + i64(r) * width;
+                bytes += withPairs
+                    ? CodeRunsByBits<Channel>(reinterpret_cast<const u8*>(row), pairs.RowWords(r), width, out + bytes)
+                    : CodeRowByBitsOf<Channel>(row, width, out + bytes, runBits);
+            }
         }
         return stream->Write(out, i32(bytes));
     });
@@ -1106,13 +1347,13 @@ i64 MeasureChannel(const CPaintCellMap& map, i32 channel, u32* useRLE)
     *useRLE = 0;
     if (width <= 8 || height <= 8 || raw <= 16 || vw == 0)
         return raw + kChannelHeaderBytes;
-    // Only the values: the measurer codes nothing.
+    // Only the pair bits: the measurer keeps no values.
     i32 bandRows = BandRows(width * 4);
-    CMemBlockT<u32> values { i32(width * bandRows) };
-    if (bandRows == 0 || !values.data)
+    BandBitsBlock bits { i32(width), bandRows };
+    if (bandRows == 0 || !bits.Usable())
         return MeasureChannelPlain(map, channel, useRLE);
     i64 total = WithChannel(channel, [&](auto c) {
-        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, bandRows, values.data);
+        return MeasureBandsOf<decltype(c)::value>(map, i32(width), i32(height), raw, bandRows, bits.Bits());
     });
     if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
         *useRLE = 1;
@@ -1139,9 +1380,8 @@ void MeasureChannels(const CPaintCellMap& map, i64 sizes[kCellChannelCount], u32
     // Bands whose cells stay in the cache while every channel is taken
     // from them: only the first channel's gather waits for memory.
     i32 bandRows = BandRows(width * 8);
-    CMemBlockT<u32> values { i32(width * bandRows) };
-    RunBits runBits { i32(width) };
-    if (bandRows == 0 || !values.data) {
+    BandBitsBlock bits { i32(width), bandRows };
+    if (bandRows == 0 || !bits.Usable()) {
         for (i32 ch = 0; ch < kCellChannelCount; ++ch)
             sizes[ch] = MeasureChannel(map, ch, &useRLE[ch]);
         return;
@@ -1155,8 +1395,8 @@ void MeasureChannels(const CPaintCellMap& map, i64 sizes[kCellChannelCount], u32
                 continue;
             WithChannel(ch, [&](auto c) {
                 constexpr i32 channel = decltype(c)::value;
-                bool empty = GatherBandOf<channel>(map, band, i32(width), values.data);
-                MeasureBandRowsOf<channel>(band, empty, values.data, i32(width), raw[ch], runBits, &totals[ch]);
+                bool empty = GatherBandPairsOf<channel>(map, band, i32(width), bits.Bits());
+                MeasureBandRowsOf<channel>(band, empty, bits.Bits(), i32(width), raw[ch], &totals[ch]);
             });
             measuring = measuring || totals[ch] >= 0;
         }
@@ -1392,133 +1632,239 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
 
 namespace {
 
-// Whether any, and whether every, neighbouring pair of the row's values
-// is equal by the run rule; values are little-endian u32s at any address.
-void NeighbourEquality(const u8* values, i32 width, i32 channel, bool* any, bool* all)
-{
-    bool colour = channel == eCellColour;
-    i32 i = 0;
-    u32 anyBits = 0, allBits = 0xFFFFu;
-#if defined(__SSE2__)
-    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 5 <= width; i += 4) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i64(i) * 4));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i64(i) * 4 + 4));
-        __m128i eq = _mm_cmpeq_epi32(a, b);
-        if (colour) {
-            __m128i clearA = _mm_cmpeq_epi32(_mm_and_si128(a, alpha), zero);
-            __m128i clearB = _mm_cmpeq_epi32(_mm_and_si128(b, alpha), zero);
-            eq = _mm_or_si128(eq, _mm_and_si128(clearA, clearB));
-        }
-        u32 bits = u32(_mm_movemask_epi8(eq));
-        anyBits |= bits;
-        allBits &= bits;
-    }
-#endif
-    bool anyEqual = anyBits != 0;
-    bool allEqual = allBits == 0xFFFFu;
-    for (; i + 1 < width; ++i) {
-        u32 a, b;
-        memcpy(&a, values + i64(i) * 4, 4);
-        memcpy(&b, values + i64(i) * 4 + 4, 4);
-        bool eq = ChannelValuesEqual(channel, a, b);
-        anyEqual = anyEqual || eq;
-        allEqual = allEqual && eq;
-    }
-    *any = anyEqual;
-    *all = allEqual;
-}
+// What the one-walk coder holds of one band: its raw bytes in their place
+// in the body, its run-length rows in the side buffer, or both.
+struct CodedBand {
+    Band band;
+    u8 empty;
+    u8 rawDone;
+    u8 rleDone;
+    i64 rleAt;
+    i64 rleBytes;
+};
 
-// The run-length bytes of a row at most budget, else -1: a row without
-// equal neighbours is one literal run, one of equal neighbours only a
-// single repeat run; the others are walked run by run. values are the
-// row's u32s (at any address); the walk's copy goes through scratch.
-i64 QuickMeasureRow(const u8* values, i32 width, i32 channel, i64 budget, u32* scratch, RunBits& runBits)
-{
-    i64 vw = CellChannelWidth(channel);
-    bool any = false, all = false;
-    NeighbourEquality(values, width, channel, &any, &all);
-    i64 bytes = -1;
-    if (!any)
-        bytes = 4 + width * vw;
-    else if (all)
-        bytes = 4 + vw;
-    else {
-        memcpy(scratch, values, size_t(width) * 4);
-        return MeasureRowByBits(scratch, width, channel, budget, runBits);
+// The one-walk coder's state over one channel. Each band is gathered once
+// and measured by the plain measurer's budgets (so the same form wins),
+// then kept in the form it favours: raw in the body, or run-length rows in
+// a side buffer, coded from the pair bits the measuring found. Only the
+// bands kept in the form that loses overall are redone at the end:
+// run-length rows coded from their raw bytes, or raw bytes gathered again
+// from the cells. A map that favours one form all over is walked once.
+struct OneWalk {
+    OneWalk(const CPaintCellMap& map_, i32 width_, i32 height_, i32 vw, u8* body_)
+        : map(map_)
+        , width(width_)
+        , height(height_)
+        , raw(i64(width_) * height_ * vw)
+        , body(body_)
+        , bandRows(BandRows(i64(width_) * 4))
+        , values(i32(i64(width_) * bandRows))
+        , bits(width_, bandRows)
+        , bands(height_)
+    {
     }
-    return bytes <= budget ? bytes : -1;
-}
+    bool Usable() const { return bandRows > 0 && values.data && bits.Usable() && bands.data; }
+    u8* RawAt(const Band& band, i32 vw) const { return body + i64(band.firstRow) * width * vw; }
+    u64* BitsOf(i32 r) const { return bits.Bits().RowWords(r); }
+    // Room for bytes more in the side buffer.
+    bool ReserveRle(i64 bytes)
+    {
+        i64 want = rleUsed + bytes;
+        if (want <= rle.count)
+            return true;
+        i64 grown = std::max(want, std::min<i64>(i64(rle.count) * 2, INT32_MAX));
+        return grown <= INT32_MAX && rle.SetSize(i32(grown), false);
+    }
 
-// Gathers the bands into rawOut (the raw body's place in the block) and
-// measures their run-length rows with the plain measurer's budgets, so the
-// same form wins; answers the run-length bytes, or -1 once the raw form has
-// won. emptyBands marks the bands of missing tiles only. Colours go
-// straight into the body, the narrower values by way of the band buffer.
+    const CPaintCellMap& map;
+    i32 width, height;
+    i64 raw;
+    u8* body;
+    i32 bandRows;
+    CMemBlockT<u32> values;
+    // The pair bits of the band's rows.
+    BandBitsBlock bits;
+    CMemBlockT<CodedBand> bands;
+    i32 bandCount { 0 };
+    CMemBlockT<u8> rle;
+    i64 rleUsed { 0 };
+    // Run-length bytes so far, -1 once the raw form has won.
+    i64 total { 0 };
+};
+
+// Adds the run-length bytes of a gathered band's rows to w.total from the
+// pair bits the gather left in w.bits; answers the band's share, or -1
+// once the raw form has won.
 template<i32 Channel>
-i64 GatherAndMeasureOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, BandBuffers& buffers, u8* rawOut,
-    CMemBlockT<u8>& emptyBands, CMemBlockT<u32>& scratch)
+i64 MeasureCodedBand(OneWalk& w, const CodedBand& b)
 {
-    constexpr i32 vw = CellChannelWidth(Channel);
-    i64 total = 0;
-    i32 bandIndex = 0;
-    RunBits runBits(width);
-    ForEachBand(height, buffers.rows, [&](const Band& band) {
-        u8* out = rawOut + i64(band.firstRow) * width * vw;
-        bool empty = false;
-        const u8* values = nullptr;
-        if constexpr (vw == 4) {
-            empty = GatherRawBandOf<Channel>(map, band, width, out);
-            values = out;
-        } else {
-            empty = GatherBandOf<Channel>(map, band, width, buffers.values.data);
-            values = reinterpret_cast<const u8*>(buffers.values.data);
-            i64 cells = i64(band.rows) * width;
-            for (i64 i = 0; i < cells; ++i)
-                out = PutValueOf<vw>(out, buffers.values.data[i]);
-        }
-        emptyBands.data[bandIndex++] = empty;
-        for (i32 r = 0; r < band.rows && total >= 0; ++r) {
-            if (kChannelHeaderBytes + total >= raw - vw) {
-                total = -1;
-                break;
-            }
-            i64 budget = raw - 10 - kChannelHeaderBytes - total;
+    constexpr i64 vw = CellChannelWidth(Channel);
+    i64 bytes = 0;
+    for (i32 r = 0; r < b.band.rows; ++r) {
+        i64 sofar = w.total + bytes;
+        i64 budget = w.raw - 10 - kChannelHeaderBytes - sofar;
+        // Every row costs at least one run: past raw - vw the raw form has
+        // already won.
+        bool rawWon = kChannelHeaderBytes + sofar >= w.raw - vw;
+        i64 rowBytes = -1;
+        if (!rawWon && b.empty) {
             // A row of zeros is one repeat run (the map is wider than 8).
-            i64 rowBytes = empty ? (4 + vw <= budget ? 4 + vw : -1)
-                                 : QuickMeasureRow(values + i64(r) * width * 4, width, Channel, budget, scratch.data,
-                                     runBits);
-            total = rowBytes >= 0 ? total + rowBytes : -1;
+            rowBytes = 4 + vw <= budget ? 4 + vw : -1;
+        } else if (!rawWon) {
+            rowBytes = RunBytesByBits(w.BitsOf(r), w.width, vw, budget);
         }
-        return eSuccess;
-    });
-    return total;
+        if (rowBytes < 0) {
+            w.total = -1;
+            return -1;
+        }
+        bytes += rowBytes;
+    }
+    w.total += bytes;
+    return bytes;
 }
 
-// Codes the run-length rows from the raw body into rle.
+// One row of zeros: a single repeat run.
 template<i32 Channel>
-void CodeFromRawOf(const u8* rawBody, i32 width, i32 height, i32 bandRows, const CMemBlockT<u8>& emptyBands,
-    u32* values, u8* rle)
+u8* PutZeroRow(u8* out, i32 width)
+{
+    return PutValueOf<CellChannelWidth(Channel)>(PutCount(out, u32(width)), 0);
+}
+
+// The band's run-length rows into the side buffer, from the pair bits the
+// measuring left.
+template<i32 Channel>
+bool KeepCodedBand(OneWalk& w, CodedBand& b, const u8* rows)
+{
+    if (!w.ReserveRle(b.rleBytes))
+        return false;
+    u8* p = w.rle.data + w.rleUsed;
+    for (i32 r = 0; r < b.band.rows; ++r) {
+        if (b.empty)
+            p = PutZeroRow<Channel>(p, w.width);
+        else
+            p += CodeRunsByBits<Channel>(rows + i64(r) * w.width * 4, w.BitsOf(r), w.width, p);
+    }
+    b.rleAt = w.rleUsed;
+    w.rleUsed += b.rleBytes;
+    b.rleDone = 1;
+    return true;
+}
+
+// Gathers, measures and keeps one band. Colours go straight into the body
+// while the bands before favoured raw: a map painted all over never passes
+// through the band buffer.
+template<i32 Channel>
+eResult WalkBand(OneWalk& w, const Band& band, bool* rawFavoured)
 {
     constexpr i32 vw = CellChannelWidth(Channel);
-    u8* p = rle;
-    size_t bandIndex = 0;
-    RunBits runBits(width);
-    ForEachBand(height, bandRows, [&](const Band& band) {
-        bool empty = emptyBands.data[bandIndex++] != 0;
-        for (i32 row = band.firstRow; row < band.firstRow + band.rows; ++row) {
-            if (empty) {
-                p = PutValueOf<vw>(PutCount(p, u32(width)), 0);
+    CodedBand& b = w.bands.data[w.bandCount++];
+    b = CodedBand { band, 0, 0, 0, 0, 0 };
+    u8* rawAt = w.RawAt(band, vw);
+    const u8* rows = reinterpret_cast<const u8*>(w.values.data);
+    // The pair bits only while the run-length form can still win.
+    BandBits bits = w.bits.Bits();
+    const BandBits* measuring = w.total >= 0 ? &bits : nullptr;
+    if (vw == 4 && *rawFavoured) {
+        b.empty = GatherRawBandOf<Channel>(w.map, band, w.width, rawAt, measuring);
+        b.rawDone = 1;
+        rows = rawAt;
+    } else {
+        b.empty = GatherBandOf<Channel>(w.map, band, w.width, w.values.data, measuring);
+    }
+    b.rleBytes = w.total >= 0 ? MeasureCodedBand<Channel>(w, b) : -1;
+    *rawFavoured = b.rleBytes < 0 || b.rleBytes >= i64(band.rows) * w.width * vw;
+    if (!*rawFavoured)
+        return KeepCodedBand<Channel>(w, b, rows) ? eSuccess : eOutOfMemory;
+    if (!b.rawDone) {
+        u8* out = rawAt;
+        i64 cells = i64(band.rows) * w.width;
+        for (i64 i = 0; i < cells; ++i)
+            out = PutValueOf<vw>(out, w.values.data[i]);
+        b.rawDone = 1;
+    }
+    return eSuccess;
+}
+
+// The run-length body from the kept bands, coding those kept raw from
+// their raw bytes; into out, total bytes.
+template<i32 Channel>
+void AssembleCoded(OneWalk& w, u8* out)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    u8* p = out;
+    for (i32 i = 0; i < w.bandCount; ++i) {
+        const CodedBand& b = w.bands.data[i];
+        if (b.rleDone) {
+            memcpy(p, w.rle.data + b.rleAt, size_t(b.rleBytes));
+            p += b.rleBytes;
+            continue;
+        }
+        const u8* in = w.RawAt(b.band, vw);
+        for (i32 r = 0; r < b.band.rows; ++r) {
+            if (b.empty) {
+                p = PutZeroRow<Channel>(p, w.width);
                 continue;
             }
-            const u8* in = rawBody + i64(row) * width * vw;
-            for (i32 x = 0; x < width; ++x, in += vw)
+            u32* values = w.values.data;
+            for (i32 x = 0; x < w.width; ++x, in += vw)
                 values[x] = TakeValue(in, vw);
-            p += CodeRowByBitsOf<Channel>(values, width, p, runBits);
+            const u8* row = reinterpret_cast<const u8*>(values);
+            FillPairBits(row, w.width, Channel, w.BitsOf(0));
+            p += CodeRunsByBits<Channel>(row, w.BitsOf(0), w.width, p);
         }
-        return eSuccess;
+    }
+}
+
+// The raw body: the bands kept only run-length coded are gathered again.
+template<i32 Channel>
+void AssembleRaw(OneWalk& w)
+{
+    constexpr i32 vw = CellChannelWidth(Channel);
+    for (i32 i = 0; i < w.bandCount; ++i) {
+        const CodedBand& b = w.bands.data[i];
+        if (b.rawDone)
+            continue;
+        u8* at = w.RawAt(b.band, vw);
+        if (b.empty)
+            memset(at, 0, size_t(i64(b.band.rows) * w.width * vw));
+        else
+            GatherRawBandOf<Channel>(w.map, b.band, w.width, at);
+    }
+}
+
+// Walks the map and leaves the chosen form's body in place; answers the
+// body's bytes in *bodyBytes and whether it is run-length coded.
+template<i32 Channel>
+eResult CodeOneWalkOf(OneWalk& w, i64* bodyBytes, u32* useRLE)
+{
+    bool rawFavoured = true;
+    eResult result = ForEachBand(w.height, w.bandRows, [&](const Band& band) {
+        return WalkBand<Channel>(w, band, &rawFavoured);
     });
+#if defined(__SSE2__)
+    // The streamed stores are ordered before whatever reads the block next.
+    _mm_sfence();
+#endif
+    if (result != eSuccess)
+        return result;
+    *useRLE = w.total >= 0 && kChannelHeaderBytes + w.total < w.raw - 10;
+    if (!*useRLE) {
+        AssembleRaw<Channel>(w);
+        *bodyBytes = w.raw;
+        return eSuccess;
+    }
+    *bodyBytes = w.total;
+    if (w.rleUsed == w.total) {
+        // Every band was kept coded: the side buffer is the body.
+        memcpy(w.body, w.rle.data, size_t(w.total));
+        return eSuccess;
+    }
+    CMemBlockT<u8> coded;
+    if (!coded.SetSize(i32(w.total), false))
+        return eOutOfMemory;
+    AssembleCoded<Channel>(w, coded.data);
+    memcpy(w.body, coded.data, size_t(w.total));
+    return eSuccess;
 }
 
 }
@@ -1535,8 +1881,9 @@ eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32
     i64 blockBytes = kChannelHeaderBytes + raw;
     bool oneWalk = width > 8 && height > 8 && raw > 16 && blockBytes < INT32_MAX - 4096 &&
         block.position == block.length && block.block;
-    BandBuffers buffers(oneWalk ? i32(width) : 0, vw, false);
-    if (!oneWalk || buffers.rows == 0) {
+    if (oneWalk && BandRows(width * 4) == 0)
+        oneWalk = false;
+    if (!oneWalk) {
         MeasureChannel(map, channel, useRLE);
         return WriteChannel(map, &block, channel, !*useRLE);
     }
@@ -1544,32 +1891,18 @@ eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32
     eResult result = block.ExtendSize(i32(blockBytes));
     if (result != eSuccess)
         return result;
-    u8* body = block.block->data + start + kChannelHeaderBytes;
-    CMemBlockT<u8> emptyBands { i32(height) };
-    CMemBlockT<u32> scratch { i32(width) };
-    if (!emptyBands.data || !scratch.data) {
+    OneWalk walk(map, i32(width), i32(height), vw, block.block->data + start + kChannelHeaderBytes);
+    i64 bodyBytes = 0;
+    result = walk.Usable() ? eSuccess : eOutOfMemory;
+    if (result == eSuccess)
+        result = WithChannel(channel,
+            [&](auto c) { return CodeOneWalkOf<decltype(c)::value>(walk, &bodyBytes, useRLE); });
+    if (result != eSuccess) {
+        *useRLE = 0;
         block.length = start;
-        return eOutOfMemory;
+        return result;
     }
-    i64 total = WithChannel(channel, [&](auto c) {
-        return GatherAndMeasureOf<decltype(c)::value>(map, i32(width), i32(height), raw, buffers, body, emptyBands,
-            scratch);
-    });
-    if (total >= 0 && kChannelHeaderBytes + total < raw - 10) {
-        // The run-length form is the smaller: code it from the raw body.
-        CMemBlockT<u8> rle;
-        if (!rle.SetSize(i32(total), false)) {
-            block.length = start;
-            return eOutOfMemory;
-        }
-        WithChannel(channel, [&](auto c) {
-            CodeFromRawOf<decltype(c)::value>(body, i32(width), i32(height), buffers.rows, emptyBands,
-                buffers.values.data, rle.data);
-        });
-        *useRLE = 1;
-        memcpy(body, rle.data, size_t(total));
-        block.length = start + kChannelHeaderBytes + total;
-    }
+    block.length = start + kChannelHeaderBytes + bodyBytes;
     vCMemFile header;
     result = WriteChannelHeader(&header, i32(width), i32(height), channel, !*useRLE);
     if (result != eSuccess)

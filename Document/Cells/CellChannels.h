@@ -43,9 +43,11 @@ eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, b
 eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count);
 
 // Appends to the end of block exactly what MeasureChannel and then
-// WriteChannel in the form it picks would write, in one walk over the
-// cells: the run-length rows are coded beside the raw ones while they can
-// still win. useRLE as MeasureChannel's.
+// WriteChannel in the form it picks would write, in one walk over the cells
+// when the map favours one form all over: each band of rows is measured and
+// kept in the form it favours (raw in place, or coded aside), and only the
+// bands kept in the form that loses are redone at the end. useRLE as
+// MeasureChannel's.
 eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32* useRLE);
 
 // The same three, row by row through a navigator: the straightforward form

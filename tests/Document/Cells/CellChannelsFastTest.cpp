@@ -25,7 +25,8 @@ struct MapCase {
     // of patches; -1 for a random value in every cell, -2 for every cell
     // one of a few values, so runs of every length start and end anywhere,
     // -3 for random colours over flat other channels (the colour goes raw
-    // early while the others stay run-length coded)
+    // early while the others stay run-length coded), -4 to -6 for rows of
+    // tiles painted unlike each other (FillByTileRows)
     double coverage;
     u32 seed;
 };
@@ -68,8 +69,42 @@ void PaintTransparentTop(CPaintCellMap& map, u32 seed)
     }
 }
 
+// Rows of tiles painted unlike each other, so the one-walk coder keeps some
+// bands raw and others run-length coded before one form wins: for -4 each
+// row of tiles is in turn empty, random or of a few values (by seed), for
+// -5 only the first row of tiles is random and the rest empty, for -6 the
+// first is of a few values and the rest random.
+void FillByTileRows(CPaintCellMap& map, u32 seed, double coverage)
+{
+    const u32 few[] = { 0xFF102030, 0x00405060, 0x00000000, 0x80102030 };
+    std::mt19937 random(seed);
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < nav.height; ++y) {
+        i32 tileRow = y >> CPaintCellMap::kTileShift;
+        i32 kind = i32((u32(tileRow) + seed) % 3);
+        if (coverage < -5.5)
+            kind = tileRow == 0 ? 2 : 1;
+        else if (coverage < -4.5)
+            kind = tileRow == 0 ? 1 : 0;
+        if (kind == 0)
+            continue;
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            CPaintCell c { u32(random()) | 0x01000000u, u16(random() % 4), u16(random()), u8(random() % 3),
+                u8(random() % 2) };
+            if (kind == 2)
+                c = { few[random() % 4], u16(random() % 2), u16(random() % 2), u8(random() % 2), 1 };
+            nav.SetCell(&c);
+        }
+    }
+}
+
 void Paint(CPaintCellMap& map, const MapCase& c)
 {
+    if (c.coverage < -3.5) {
+        FillByTileRows(map, c.seed, c.coverage);
+        return;
+    }
     if (c.coverage < 0) {
         FillRandom(map, c.seed, c.coverage < -1.5 && c.coverage > -2.5, c.coverage < -2.5);
         return;
@@ -105,6 +140,19 @@ const MapCase kCases[] = {
     { 640, 20, -1, 19 },
     { 641, 140, -2, 20 },
     { 511, 30, 0.6, 21 },
+    // Rows of tiles of every kind in turn, from each of the three starts;
+    // a first random row of tiles over an empty rest; a first of a few
+    // values over a random rest; and one too wide for a band to hold a row
+    // of tiles.
+    { 300, 520, -4, 22 },
+    { 300, 520, -4, 23 },
+    { 300, 520, -4, 24 },
+    { 200, 700, -5, 25 },
+    { 200, 700, -6, 27 },
+    { 1500, 300, -4, 26 },
+    // Rows whose last tile's stretch ends a word of pair bits, or two.
+    { 192, 140, -2, 28 },
+    { 384, 150, -4, 29 },
 };
 
 std::string Name(const MapCase& c, i32 channel)
