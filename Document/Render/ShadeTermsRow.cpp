@@ -155,7 +155,11 @@ __attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lig
 i32 BestShadePath()
 {
 #ifdef VELMORA_SHADE_X86
-    static const i32 best = __builtin_cpu_supports("avx2") ? kShadePathAVX2
+    static const i32 best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+            && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx2")
+        ? kShadePathAVX512
+        : __builtin_cpu_supports("avx2")                   ? kShadePathAVX2
         : __builtin_cpu_supports("avx")                    ? kShadePathAVX
                                                            : kShadePathSSE2;
     return best;

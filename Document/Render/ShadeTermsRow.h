@@ -11,6 +11,9 @@ constexpr i32 kShadePathScalar = 0;
 constexpr i32 kShadePathSSE2 = 1;
 constexpr i32 kShadePathAVX = 2;
 constexpr i32 kShadePathAVX2 = 3;
+// AVX-512 with byte permutes (F, BW, DQ, VL and VBMI): sixteen lanes, and
+// 256-entry byte tables read from registers instead of memory.
+constexpr i32 kShadePathAVX512 = 4;
 
 // The widest path this processor runs.
 i32 BestShadePath();
