@@ -10,6 +10,7 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/CellBlendModes.h"
 #include "Document/Render/CellGlossRow.h"
+#include "Document/Render/HeightRow.h"
 #include "Document/Render/OverOpaqueRow.h"
 #include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -356,7 +357,6 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
             i32 a2 = (a * 257 + (a >> 1)) >> 8;
             s.glossWeight[alpha] = a2;
             s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
-            s.heightFactor[alpha] = s.pa + i32((alpha * u32(s.op) * u32(s.keep)) >> 16);
         }
         CCellGlossLayer gloss { s.glossWeight, s.glossParts, s.paperGL, u32(s.op), false };
         s.glossLanes = CellGlossLanesFit(gloss);
@@ -392,35 +392,17 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
     i32* gr = pass.grain + slot;
     i32 x0 = pass.heightX0, x1 = pass.heightX1;
     if (s.pa > 0 && s.paperPixels) {
-        i64 spanX = i64(s.paperWidth) << 16;
         i64 vpos = (i64(row) * s.grainStep) % (i64(s.paperHeight) << 16);
         i32 r0 = i32(vpos >> 16);
         i32 r1 = r0 + 1 == s.paperHeight ? 0 : r0 + 1;
-        i32 fy = i32(vpos >> 8) & 255;
-        const u8* top = s.paperPixels + i64(r0) * s.paperRowBytes;
-        const u8* bottom = s.paperPixels + i64(r1) * s.paperRowBytes;
-        i64 hpos = (i64(x0) * s.grainStep) % spanX;
-        for (i32 x = x0; x <= x1; ++x) {
-            i32 c0 = i32(hpos >> 16);
-            i32 c1 = c0 + 1 == s.paperWidth ? 0 : c0 + 1;
-            i32 fx = i32(hpos >> 8) & 255;
-            i32 upper = top[c0] + (((top[c1] - top[c0]) * fx) >> 8);
-            i32 lower = bottom[c0] + (((bottom[c1] - bottom[c0]) * fx) >> 8);
-            i32 t = (upper + (((lower - upper) * fy) >> 8)) & 255;
-            if (s.depth < 0)
-                t -= 255;
-            i64 e = gr[x];
-            gr[x] = i32(e + (((i64(s.depth) * t - e + 1) * s.heightWeight) >> 8));
-            hpos += s.grainStep;
-            while (hpos >= spanX)
-                hpos -= spanX;
-        }
+        CGrainRow grain { s.paperPixels + i64(r0) * s.paperRowBytes, s.paperPixels + i64(r1) * s.paperRowBytes,
+            s.paperWidth, i32(vpos >> 8) & 255, s.grainStep, s.depth, s.heightWeight };
+        GrainRow(grain, gr, x0, x1, shadePath);
     }
     // The height below is kept in keep/256 parts, in 64 bits: a thick cell's
     // height times 256 passes 2^31. keep = 256 (no paper) leaves it as it is.
     CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
     nav.MoveTo(x0, row);
-    i64 keep = s.keep;
     i32 x = x0;
     while (x <= x1) {
         i32 n = 0;
@@ -428,9 +410,7 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
         i32* run = h + x;
         x += n;
         if (!cell) {
-            if (keep != 256)
-                for (i32 i = 0; i < n; ++i)
-                    run[i] = i32((keep * run[i]) >> 8);
+            KeepHeightRow(run, n, s.keep, shadePath);
             continue;
         }
         // The cells of the next row, in the same tile, are read by the next
@@ -440,12 +420,7 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
         uintptr_t below = reinterpret_cast<uintptr_t>(cell) + CPaintCellMap::kTileRowBytes;
         for (i32 i = 0; i < n * CPaintCellMap::kCellBytes; i += 64)
             __builtin_prefetch(reinterpret_cast<const void*>(below + uintptr_t(i)));
-        for (i32 i = 0; i < n; ++i) {
-            const CPaintCell& c = cell[i];
-            i32 raised = i32(c.thickness) * s.heightFactor[PixelAlpha(c.colour)];
-            i32 below = keep == 256 ? run[i] : i32((keep * run[i]) >> 8);
-            run[i] = std::max(raised, below);
-        }
+        CellHeightRow(cell, n, run, s.pa, u32(s.op), s.keep, shadePath);
     }
 }
 

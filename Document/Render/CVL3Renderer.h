@@ -82,8 +82,6 @@ public:
         // 256 its gloss/level pair moves by, as the row loop works them out.
         i32 glossWeight[256] {};
         i32 glossParts[256] {};
-        // Per cell alpha byte: what the cell's thickness is raised by.
-        i32 heightFactor[256] {};
         // Whether CellGlossRow may take the gloss in lanes.
         bool glossLanes { false };
     };
