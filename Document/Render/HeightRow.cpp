@@ -56,6 +56,7 @@ void CellHeightScalar(const CPaintCell* cells, i32 count, i32* heights, i32 pa, 
 // about; every lane of their results is written.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
 
