@@ -148,6 +148,87 @@ __attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lig
     ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
 }
 
+// GCC 12's AVX-512 conversions start from an undefined register it then
+// warns about; every lane of their results is written.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+
+// CLightLanes on eight float lanes, the same operations in the same order.
+struct CLightLanes8 {
+    __m256 dirX, dirY, dirZ, halfX, halfY, halfZ, intensity, shininess, scale;
+    bool specular;
+
+    VELMORA_AVX512 explicit CLightLanes8(const CRenderLight& light)
+        : dirX(_mm256_set1_ps(light.direction.x))
+        , dirY(_mm256_set1_ps(light.direction.y))
+        , dirZ(_mm256_set1_ps(light.direction.z))
+        , halfX(_mm256_set1_ps(light.halfVector.x))
+        , halfY(_mm256_set1_ps(light.halfVector.y))
+        , halfZ(_mm256_set1_ps(light.halfVector.z))
+        , intensity(_mm256_set1_ps(f32(light.colour >> 24)))
+        , shininess(_mm256_set1_ps(light.shininessF))
+        , scale(_mm256_set1_ps(light.specularScale))
+        , specular(light.specularLevel != 0)
+    {
+    }
+
+    VELMORA_AVX512 __m256 Diffuse(__m256 nx, __m256 ny, __m256 nz) const
+    {
+        __m256 d = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(dirX, nx), _mm256_mul_ps(dirY, ny)), _mm256_mul_ps(dirZ, nz));
+        __m256 facing = _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OQ), d);
+        return _mm256_mul_ps(intensity, facing);
+    }
+
+    VELMORA_AVX512 __m256 Specular(__m256 nx, __m256 ny, __m256 nz) const
+    {
+        __m256 d
+            = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(halfX, nx), _mm256_mul_ps(halfY, ny)), _mm256_mul_ps(halfZ, nz));
+        __m256 below = _mm256_add_ps(_mm256_sub_ps(shininess, _mm256_mul_ps(d, shininess)), d);
+        __m256 term = _mm256_mul_ps(_mm256_div_ps(d, below), scale);
+        return _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OQ), term);
+    }
+};
+
+// AVXTerms eight pixels at a time.
+VELMORA_AVX512 void AVX512Terms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy,
+    const i32* glossLevel, i32 count, i32* weight, i32* specular)
+{
+    CLightLanes8 lanes[4] = { CLightLanes8(lights[0]), CLightLanes8(lights[lightCount > 1 ? 1 : 0]),
+        CLightLanes8(lights[lightCount > 2 ? 2 : 0]), CLightLanes8(lights[lightCount > 3 ? 3 : 0]) };
+    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared), depth = _mm512_set1_pd(-kDepth);
+    const __m512d full = _mm512_set1_pd(256.0), half = _mm512_set1_pd(0.5);
+    const __m256i one = _mm256_set1_epi32(1);
+    i32 x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m512d gx = _mm512_loadu_pd(dx + x), gy = _mm512_loadu_pd(dy + x);
+        __m512d length = _mm512_sqrt_pd(
+            _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared));
+        __m256 nx = _mm512_cvtpd_ps(_mm512_div_pd(gx, length));
+        __m256 ny = _mm512_cvtpd_ps(_mm512_div_pd(gy, length));
+        __m256 nz = _mm512_cvtpd_ps(_mm512_div_pd(depth, length));
+        __m256i gloss = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(glossLevel + x)), 16);
+        __m256i glossless = _mm256_cmpeq_epi32(gloss, _mm256_setzero_si256());
+        __m512d glossWeight = _mm512_cvtepi32_pd(_mm256_add_epi32(gloss, one));
+        __m256i sumS = _mm256_setzero_si256(), sumD = _mm256_setzero_si256();
+        for (i32 i = 0; i < lightCount; ++i) {
+            __m512d d = _mm512_mul_pd(_mm512_cvtps_pd(lanes[i].Diffuse(nx, ny, nz)), full);
+            sumD = _mm256_add_epi32(sumD, _mm512_cvttpd_epi32(_mm512_add_pd(d, half)));
+            if (!lanes[i].specular)
+                continue;
+            __m512d sp = _mm512_mul_pd(_mm512_cvtps_pd(lanes[i].Specular(nx, ny, nz)), glossWeight);
+            sumS = _mm256_add_epi32(sumS, _mm256_andnot_si256(glossless, _mm512_cvttpd_epi32(_mm512_add_pd(sp, half))));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(specular + x), sumS);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + x), _mm256_add_epi32(sumS, sumD));
+    }
+    ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
+}
+
+#pragma GCC diagnostic pop
+
 #endif
 
 }
@@ -175,6 +256,10 @@ void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, co
         return;
 #ifdef VELMORA_SHADE_X86
     // The lanes hold at most four lights; more take the scalar path.
+    if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512) {
+        AVX512Terms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
+        return;
+    }
     if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathAVX && BestShadePath() >= kShadePathAVX) {
         AVXTerms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
         return;
