@@ -187,6 +187,76 @@ __attribute__((target("avx2"))) i32 GradientLanes(const CHeightRows& r, i32 x, i
     }
     return i;
 }
+
+// GCC 12's AVX-512 conversions start from an undefined register it then
+// warns about; every lane of their results is written.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+
+// LitLanes sixteen pixels at a time, the same 32-bit lane arithmetic.
+VELMORA_AVX512 i32 LitLanes512(CPixel* out, const i32* weight, const i32* specular, i32 count)
+{
+    const __m512i full = _mm512_set1_epi32(kFull), byteMask = _mm512_set1_epi32(0xFF);
+    const __m512i weightLimit = _mm512_set1_epi32((1 << 22) - 1), specularLimit = _mm512_set1_epi32((1 << 20) - 1);
+    i32 x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m512i c = _mm512_loadu_si512(out + x);
+        __m512i w = _mm512_loadu_si512(weight + x);
+        __m512i sp = _mm512_loadu_si512(specular + x);
+        if ((_mm512_cmpgt_epi32_mask(w, weightLimit) | _mm512_cmpgt_epi32_mask(sp, specularLimit)) != 0) {
+            for (i32 i = x; i < x + 16; ++i)
+                out[i] = LitPixel(out[i], weight[i], specular[i]);
+            continue;
+        }
+        __m512i lift = _mm512_mullo_epi32(sp, _mm512_set1_epi32(768));
+        __m512i red = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(c, 16), byteMask), w), lift);
+        __m512i green = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(c, 8), byteMask), w), lift);
+        __m512i blue = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(c, byteMask), w), lift);
+        __m512i alpha = _mm512_srli_epi32(c, 24);
+        __mmask16 shown = _mm512_test_epi32_mask(alpha, alpha);
+        __mmask16 spilled = _mm512_mask_cmpgt_epi32_mask(shown, red, full) | _mm512_mask_cmpgt_epi32_mask(shown, green, full)
+            | _mm512_mask_cmpgt_epi32_mask(shown, blue, full);
+        __m512i lit = _mm512_or_si512(_mm512_slli_epi32(alpha, 24),
+            _mm512_or_si512(_mm512_slli_epi32(_mm512_srli_epi32(red, 16), 16),
+                _mm512_or_si512(_mm512_slli_epi32(_mm512_srli_epi32(green, 16), 8), _mm512_srli_epi32(blue, 16))));
+        _mm512_storeu_si512(out + x, _mm512_maskz_mov_epi32(shown, lit));
+        if (spilled) {
+            alignas(64) CPixel colours[16];
+            _mm512_store_si512(colours, c);
+            for (u32 bits = spilled; bits; bits &= bits - 1) {
+                i32 i = __builtin_ctz(bits);
+                out[x + i] = LitPixel(colours[i], weight[x + i], specular[x + i]);
+            }
+        }
+    }
+    return x;
+}
+
+VELMORA_AVX512 inline __m512d LoadAsDoubles8(const i32* p)
+{
+    return _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// GradientLanes eight columns at a time.
+VELMORA_AVX512 i32 GradientLanes512(const CHeightRows& r, i32 x, i32 count, f64* gx, f64* gy)
+{
+    i32 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        i32 at = x + i;
+        __m512d dx = _mm512_add_pd(_mm512_sub_pd(LoadAsDoubles8(r.hCur + at - 1), LoadAsDoubles8(r.hCur + at + 1)),
+            _mm512_sub_pd(LoadAsDoubles8(r.gCur + at - 1), LoadAsDoubles8(r.gCur + at + 1)));
+        __m512d dy = _mm512_add_pd(_mm512_sub_pd(LoadAsDoubles8(r.hPrev + at), LoadAsDoubles8(r.hNext + at)),
+            _mm512_sub_pd(LoadAsDoubles8(r.gPrev + at), LoadAsDoubles8(r.gNext + at)));
+        _mm512_storeu_pd(gx + i, dx);
+        _mm512_storeu_pd(gy + i, dy);
+    }
+    return i;
+}
+
+#pragma GCC diagnostic pop
 #endif
 
 }
@@ -682,7 +752,10 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
         i32 to = std::min(x1, w - 2);
         if (to >= x) {
             CHeightRows rows { hPrev, hCur, hNext, gPrev, gCur, gNext };
-            x += GradientLanes(rows, x, to - x + 1, gx + (x - x0), gy + (x - x0));
+            if (shadePath >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
+                x += GradientLanes512(rows, x, to - x + 1, gx + (x - x0), gy + (x - x0));
+            if (to >= x)
+                x += GradientLanes(rows, x, to - x + 1, gx + (x - x0), gy + (x - x0));
         }
     }
 #endif
@@ -703,8 +776,10 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
     CPixel* pixels = out + x0;
     i32 done = 0;
 #if defined(__x86_64__) && defined(__SSE2__)
+    if (shadePath >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
+        done = LitLanes512(pixels, weight, specular, count);
     if (shadePath >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2)
-        done = LitLanes(pixels, weight, specular, count);
+        done += LitLanes(pixels + done, weight + done, specular + done, count - done);
 #endif
     for (i32 i = done; i < count; ++i)
         pixels[i] = LitPixel(pixels[i], weight[i], specular[i]);
