@@ -192,23 +192,60 @@ struct CLightLanes8 {
     }
 };
 
+// Whether a double lies within 256 of its units in the last place of the
+// halfway point between two floats (or on it): only there can a value that
+// close to it round to another float.
+VELMORA_AVX512 inline __mmask8 NearFloatMidpoint(__m512d q)
+{
+    const __m512i low = _mm512_set1_epi64((i64(1) << 29) - 1), mid = _mm512_set1_epi64(i64(1) << 28);
+    __m512i below = _mm512_and_si512(_mm512_castpd_si512(q), low);
+    __m512i distance = _mm512_abs_epi64(_mm512_sub_epi64(below, mid));
+    return _mm512_cmplt_epu64_mask(distance, _mm512_set1_epi64(256));
+}
+
+// The normals of NormalFromGradient for eight gradients whose double sum
+// under the square root is given, as floats. The quotients by the length are
+// taken as products with 1/sqrt(sum) from an estimate and two Newton steps,
+// within 2^-50 of the quotient, so within a dozen units in the last place of
+// the rounded quotient the reference takes; their floats are then those of
+// the reference unless one lies near a float midpoint, where the group takes
+// the square root and the divisions themselves. A zero gradient gives 0
+// either way, and the flat normal's -1 is far from any midpoint.
+VELMORA_AVX512 inline void NormalLanes(__m512d gx, __m512d gy, __m512d sum, __m256* nx, __m256* ny, __m256* nz)
+{
+    const __m512d depth = _mm512_set1_pd(-kDepth), half = _mm512_set1_pd(0.5), threeHalves = _mm512_set1_pd(1.5);
+    __m512d inverse = _mm512_rsqrt14_pd(sum);
+    for (i32 step = 0; step < 2; ++step) {
+        __m512d square = _mm512_mul_pd(_mm512_mul_pd(sum, inverse), inverse);
+        inverse = _mm512_mul_pd(inverse, _mm512_fnmadd_pd(half, square, threeHalves));
+    }
+    __m512d qx = _mm512_mul_pd(gx, inverse), qy = _mm512_mul_pd(gy, inverse), qz = _mm512_mul_pd(depth, inverse);
+    if ((NearFloatMidpoint(qx) | NearFloatMidpoint(qy) | NearFloatMidpoint(qz)) != 0) {
+        __m512d length = _mm512_sqrt_pd(sum);
+        qx = _mm512_div_pd(gx, length);
+        qy = _mm512_div_pd(gy, length);
+        qz = _mm512_div_pd(depth, length);
+    }
+    *nx = _mm512_cvtpd_ps(qx);
+    *ny = _mm512_cvtpd_ps(qy);
+    *nz = _mm512_cvtpd_ps(qz);
+}
+
 // AVXTerms eight pixels at a time.
 VELMORA_AVX512 void AVX512Terms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy,
     const i32* glossLevel, i32 count, i32* weight, i32* specular)
 {
     CLightLanes8 lanes[4] = { CLightLanes8(lights[0]), CLightLanes8(lights[lightCount > 1 ? 1 : 0]),
         CLightLanes8(lights[lightCount > 2 ? 2 : 0]), CLightLanes8(lights[lightCount > 3 ? 3 : 0]) };
-    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared), depth = _mm512_set1_pd(-kDepth);
+    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared);
     const __m512d full = _mm512_set1_pd(256.0), half = _mm512_set1_pd(0.5);
     const __m256i one = _mm256_set1_epi32(1);
     i32 x = 0;
     for (; x + 8 <= count; x += 8) {
         __m512d gx = _mm512_loadu_pd(dx + x), gy = _mm512_loadu_pd(dy + x);
-        __m512d length = _mm512_sqrt_pd(
-            _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared));
-        __m256 nx = _mm512_cvtpd_ps(_mm512_div_pd(gx, length));
-        __m256 ny = _mm512_cvtpd_ps(_mm512_div_pd(gy, length));
-        __m256 nz = _mm512_cvtpd_ps(_mm512_div_pd(depth, length));
+        __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared);
+        __m256 nx, ny, nz;
+        NormalLanes(gx, gy, sum, &nx, &ny, &nz);
         __m256i gloss = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(glossLevel + x)), 16);
         __m256i glossless = _mm256_cmpeq_epi32(gloss, _mm256_setzero_si256());
         __m512d glossWeight = _mm512_cvtepi32_pd(_mm256_add_epi32(gloss, one));
@@ -227,10 +264,44 @@ VELMORA_AVX512 void AVX512Terms(const CRenderLight* lights, i32 lightCount, cons
     ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
 }
 
+VELMORA_AVX512 i32 NormalsLanes(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals)
+{
+    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared);
+    i32 x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m512d gx = _mm512_loadu_pd(dx + x), gy = _mm512_loadu_pd(dy + x);
+        __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared);
+        __m256 nx, ny, nz;
+        NormalLanes(gx, gy, sum, &nx, &ny, &nz);
+        alignas(32) f32 parts[3][8];
+        _mm256_store_ps(parts[0], nx);
+        _mm256_store_ps(parts[1], ny);
+        _mm256_store_ps(parts[2], nz);
+        for (i32 i = 0; i < 8; ++i) {
+            // The lanes' flat normal is the reference's (0, 0, -1) too.
+            normals[x + i].Set(parts[0][i], parts[1][i], parts[2][i]);
+        }
+    }
+    return x;
+}
+
 #pragma GCC diagnostic pop
 
 #endif
 
+}
+
+void NormalsRow(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals, i32 path)
+{
+    i32 x = 0;
+#ifdef VELMORA_SHADE_X86
+    if (path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
+        x = NormalsLanes(dx, dy, count, normals);
+#else
+    (void)path;
+#endif
+    for (; x < count; ++x)
+        normals[x] = NormalFromGradient(dx[x], dy[x]);
 }
 
 i32 BestShadePath()

@@ -27,3 +27,7 @@ i32 BestShadePath();
 // lit to c × weight + 768 × specular in 8.16 fixed point.
 void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,
     i32 count, i32* weight, i32* specular, i32 path);
+
+// The normals NormalFromGradient gives for count gradients, worked out as
+// the path's ShadeTermsRow works them out; the same floats on every path.
+void NormalsRow(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals, i32 path);
