@@ -231,6 +231,90 @@ VELMORA_AVX512 inline void NormalLanes(__m512d gx, __m512d gy, __m512d sum, __m2
     *nz = _mm512_cvtpd_ps(qz);
 }
 
+// CLightLanes on sixteen float lanes, the same operations in the same order.
+struct CLightLanes16 {
+    __m512 dirX, dirY, dirZ, halfX, halfY, halfZ, intensity, shininess, scale;
+    bool specular;
+
+    VELMORA_AVX512 explicit CLightLanes16(const CRenderLight& light)
+        : dirX(_mm512_set1_ps(light.direction.x))
+        , dirY(_mm512_set1_ps(light.direction.y))
+        , dirZ(_mm512_set1_ps(light.direction.z))
+        , halfX(_mm512_set1_ps(light.halfVector.x))
+        , halfY(_mm512_set1_ps(light.halfVector.y))
+        , halfZ(_mm512_set1_ps(light.halfVector.z))
+        , intensity(_mm512_set1_ps(f32(light.colour >> 24)))
+        , shininess(_mm512_set1_ps(light.shininessF))
+        , scale(_mm512_set1_ps(light.specularScale))
+        , specular(light.specularLevel != 0)
+    {
+    }
+
+    VELMORA_AVX512 __m512 Diffuse(__m512 nx, __m512 ny, __m512 nz) const
+    {
+        __m512 d = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(dirX, nx), _mm512_mul_ps(dirY, ny)), _mm512_mul_ps(dirZ, nz));
+        return _mm512_mul_ps(intensity, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ), d));
+    }
+
+    VELMORA_AVX512 __m512 Specular(__m512 nx, __m512 ny, __m512 nz) const
+    {
+        __m512 d
+            = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(halfX, nx), _mm512_mul_ps(halfY, ny)), _mm512_mul_ps(halfZ, nz));
+        __m512 below = _mm512_add_ps(_mm512_sub_ps(shininess, _mm512_mul_ps(d, shininess)), d);
+        __m512 term = _mm512_mul_ps(_mm512_div_ps(d, below), scale);
+        return _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ), term);
+    }
+};
+
+// Sixteen floats' round(v × w + 0.5) truncated, in two groups of eight
+// doubles as the other forms take them.
+VELMORA_AVX512 inline __m512i RoundedProducts(__m512 v, __m512d wLow, __m512d wHigh)
+{
+    const __m512d half = _mm512_set1_pd(0.5);
+    __m256i low = _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(v)), wLow), half));
+    __m256i high = _mm512_cvttpd_epi32(
+        _mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(v, 1)), wHigh), half));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// Sixteen pixels at a time: the normals in two groups of eight doubles, the
+// lights' float terms on sixteen lanes. Answers how many pixels it did.
+VELMORA_AVX512 i32 AVX512Terms16(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy,
+    const i32* glossLevel, i32 count, i32* weight, i32* specular)
+{
+    CLightLanes16 lanes[4] = { CLightLanes16(lights[0]), CLightLanes16(lights[lightCount > 1 ? 1 : 0]),
+        CLightLanes16(lights[lightCount > 2 ? 2 : 0]), CLightLanes16(lights[lightCount > 3 ? 3 : 0]) };
+    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared), full = _mm512_set1_pd(256.0);
+    i32 x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m256 n[2][3];
+        for (i32 h = 0; h < 2; ++h) {
+            __m512d gx = _mm512_loadu_pd(dx + x + 8 * h), gy = _mm512_loadu_pd(dy + x + 8 * h);
+            __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared);
+            NormalLanes(gx, gy, sum, &n[h][0], &n[h][1], &n[h][2]);
+        }
+        __m512 nx = _mm512_insertf32x8(_mm512_castps256_ps512(n[0][0]), n[1][0], 1);
+        __m512 ny = _mm512_insertf32x8(_mm512_castps256_ps512(n[0][1]), n[1][1], 1);
+        __m512 nz = _mm512_insertf32x8(_mm512_castps256_ps512(n[0][2]), n[1][2], 1);
+        __m512i gloss = _mm512_srli_epi32(_mm512_loadu_si512(glossLevel + x), 16);
+        __mmask16 glossy = _mm512_test_epi32_mask(gloss, gloss);
+        __m512i weightPlusOne = _mm512_add_epi32(gloss, _mm512_set1_epi32(1));
+        __m512d glossLow = _mm512_cvtepi32_pd(_mm512_castsi512_si256(weightPlusOne));
+        __m512d glossHigh = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(weightPlusOne, 1));
+        __m512i sumS = _mm512_setzero_si512(), sumD = _mm512_setzero_si512();
+        for (i32 i = 0; i < lightCount; ++i) {
+            sumD = _mm512_add_epi32(sumD, RoundedProducts(lanes[i].Diffuse(nx, ny, nz), full, full));
+            if (!lanes[i].specular)
+                continue;
+            __m512i s = RoundedProducts(lanes[i].Specular(nx, ny, nz), glossLow, glossHigh);
+            sumS = _mm512_add_epi32(sumS, _mm512_maskz_mov_epi32(glossy, s));
+        }
+        _mm512_storeu_si512(specular + x, sumS);
+        _mm512_storeu_si512(weight + x, _mm512_add_epi32(sumS, sumD));
+    }
+    return x;
+}
+
 // AVXTerms eight pixels at a time.
 VELMORA_AVX512 void AVX512Terms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy,
     const i32* glossLevel, i32 count, i32* weight, i32* specular)
@@ -240,7 +324,7 @@ VELMORA_AVX512 void AVX512Terms(const CRenderLight* lights, i32 lightCount, cons
     const __m512d depthSquared = _mm512_set1_pd(kDepthSquared);
     const __m512d full = _mm512_set1_pd(256.0), half = _mm512_set1_pd(0.5);
     const __m256i one = _mm256_set1_epi32(1);
-    i32 x = 0;
+    i32 x = AVX512Terms16(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
     for (; x + 8 <= count; x += 8) {
         __m512d gx = _mm512_loadu_pd(dx + x), gy = _mm512_loadu_pd(dy + x);
         __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared);
