@@ -36,6 +36,14 @@ bool CellGlossLanesFit(const CCellGlossLayer& layer)
     return true;
 }
 
+void CellGlossWords(const CCellGlossLayer& layer, u16* weightWords, u16* partWords)
+{
+    for (i32 alpha = 0; alpha < 256; ++alpha) {
+        weightWords[alpha] = u16(layer.glossWeight[alpha]);
+        partWords[alpha] = u16(layer.glossParts[alpha]);
+    }
+}
+
 namespace {
 
 void CellScalar(const CCellGlossLayer& layer, const CPaintCell& c, i32* gloss, CPixel* colour, i32 colourKind)
@@ -124,6 +132,12 @@ VELMORA_AVX512 inline __m512i MulShift8x16(__m512i a, __m512i b)
 struct CWordTable {
     __m512i part[8];
 
+    VELMORA_AVX512 explicit CWordTable(const u16* words)
+    {
+        for (i32 i = 0; i < 8; ++i)
+            part[i] = _mm512_loadu_si512(words + 32 * i);
+    }
+
     VELMORA_AVX512 explicit CWordTable(const i32* values)
     {
         for (i32 i = 0; i < 8; ++i) {
@@ -153,7 +167,8 @@ struct CWordTable {
 VELMORA_AVX512 void CellLanes512(const CCellGlossLayer& layer, const CPaintCell* cells, i32 count, i32* gloss,
     CPixel* colours, i32 colourKind)
 {
-    const CWordTable weights(layer.glossWeight), parts(layer.glossParts);
+    const CWordTable weights = layer.weightWords ? CWordTable(layer.weightWords) : CWordTable(layer.glossWeight);
+    const CWordTable parts = layer.partWords ? CWordTable(layer.partWords) : CWordTable(layer.glossParts);
     // Lanes 0..7 from the first 128 bytes, lanes 8..15 from the 128 from 64:
     // the colour bytes, and the level and gloss bytes at 0 and 2.
     alignas(64) static const u8 colourFirst[64] = { 0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33, 40,

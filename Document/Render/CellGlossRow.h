@@ -15,7 +15,15 @@ struct CCellGlossLayer {
     u32 op;
     // CellGlossLanesFit of the above, worked out once per layer.
     bool lanesFit;
+    // The two tables as 16-bit words (CellGlossWords), made once per layer
+    // where the lanes fit; without them the AVX-512 lanes make their own
+    // for each run.
+    const u16* weightWords { nullptr };
+    const u16* partWords { nullptr };
 };
+
+// The layer's two tables as words, for a layer whose lanes fit.
+void CellGlossWords(const CCellGlossLayer& layer, u16* weightWords, u16* partWords);
 
 // Whether the layer's weights are in the ranges the lanes are exact for.
 bool CellGlossLanesFit(const CCellGlossLayer& layer);

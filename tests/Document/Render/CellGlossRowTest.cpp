@@ -129,12 +129,20 @@ TEST(CellGlossRowTest, ShortRunsOfEveryPathStopAtTheirLastCell)
                 std::vector<CPixel>(startColours.begin(), startColours.begin() + count), kind);
             want.gloss.resize(60, 0x00330044);
             want.colours.resize(60, 0x11223344);
-            for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
-                std::vector<i32> gloss = startGloss;
-                std::vector<CPixel> colours = startColours;
-                CellGlossRow(layer, cells.data(), count, gloss.data(), colours.data(), kind, path);
-                ASSERT_EQ(gloss, want.gloss) << "count " << count << " kind " << kind << " path " << path;
-                ASSERT_EQ(colours, want.colours) << "count " << count << " kind " << kind << " path " << path;
-            }
+            // The tables as the lanes make them for each run, and as words
+            // made once.
+            u16 weightWords[256], partWords[256];
+            CellGlossWords(layer, weightWords, partWords);
+            CCellGlossLayer withWords = layer;
+            withWords.weightWords = weightWords;
+            withWords.partWords = partWords;
+            for (const CCellGlossLayer* form : { &layer, &withWords })
+                for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
+                    std::vector<i32> gloss = startGloss;
+                    std::vector<CPixel> colours = startColours;
+                    CellGlossRow(*form, cells.data(), count, gloss.data(), colours.data(), kind, path);
+                    ASSERT_EQ(gloss, want.gloss) << "count " << count << " kind " << kind << " path " << path;
+                    ASSERT_EQ(colours, want.colours) << "count " << count << " kind " << kind << " path " << path;
+                }
         }
 }
