@@ -709,6 +709,13 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
         u32 alpha = (255 * u32(s.op)) >> 8;
         if (alpha == 0)
             return;
+        if (alpha == 255) {
+            // Every result is opaque, and an opaque colour replaces the
+            // pixel: the tint and the cells over it go straight into the row.
+            std::fill(out + x0, out + x1 + 1, s.paperTint);
+            OverOpaqueRow(out + x0, colours + x0, n, shadePath);
+            return;
+        }
         CPixel* under = underRow.data + x0;
         std::fill(under, under + n, s.paperTint);
         OverOpaqueRow(under, colours + x0, n, shadePath);
