@@ -93,7 +93,7 @@ VELMORA_AVX512 inline __m512i ByteLookup(const __m512i* table, __m512i v)
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), lower, upper);
 }
 
-// OverOpaqueLanes sixteen pixels at a time, the linear light of both colours
+// OverOpaqueLanes sixteen pixels at a time, all of them, the linear light of both colours
 // taken from the split toLinear tables in registers; only fromLinear, too
 // large for them, is gathered.
 VELMORA_AVX512 i32 OverOpaqueLanes512(CPixel* out, const CPixel* colours, i32 count)
@@ -108,15 +108,18 @@ VELMORA_AVX512 i32 OverOpaqueLanes512(CPixel* out, const CPixel* colours, i32 co
     const __m512i bytesFrom = _mm512_set1_epi32(i32(offsetof(GammaTables, fromLinear)) - 3);
     const __m512i byteMask = _mm512_set1_epi32(0xFF), highMask = _mm512_set1_epi32(0xFF00);
     const __m512i opaque = _mm512_set1_epi32(i32(kPixelAlphaMask));
+    // A short last group is masked: its missing lanes are clear colours
+    // over 0 and are not stored.
     i32 x = 0;
-    for (; x + 16 <= count; x += 16) {
-        __m512i d = _mm512_loadu_si512(out + x);
-        __m512i s = _mm512_loadu_si512(colours + x);
+    for (; x < count; x += 16) {
+        __mmask16 live = count - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - x)) - 1);
+        __m512i d = _mm512_maskz_loadu_epi32(live, out + x);
+        __m512i s = _mm512_maskz_loadu_epi32(live, colours + x);
         __m512i a = _mm512_srli_epi32(s, 24);
         __mmask16 clear = _mm512_cmpeq_epi32_mask(a, _mm512_setzero_si512());
         __mmask16 full = _mm512_cmpeq_epi32_mask(a, byteMask);
         if (u32(clear | full) == 0xFFFF) {
-            _mm512_storeu_si512(out + x, _mm512_mask_blend_epi32(clear, s, d));
+            _mm512_mask_storeu_epi32(out + x, live, _mm512_mask_blend_epi32(clear, s, d));
             continue;
         }
         __m512i dLow = ByteLookup(low, d), dHigh = ByteLookup(high, d);
@@ -137,9 +140,9 @@ VELMORA_AVX512 i32 OverOpaqueLanes512(CPixel* out, const CPixel* colours, i32 co
             mixed = _mm512_or_si512(mixed, _mm512_slli_epi32(v, u32(shift)));
         }
         __m512i result = _mm512_mask_blend_epi32(full, mixed, s);
-        _mm512_storeu_si512(out + x, _mm512_mask_blend_epi32(clear, result, d));
+        _mm512_mask_storeu_epi32(out + x, live, _mm512_mask_blend_epi32(clear, result, d));
     }
-    return x;
+    return count;
 }
 
 #pragma GCC diagnostic pop

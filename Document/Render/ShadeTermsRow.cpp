@@ -325,12 +325,15 @@ VELMORA_AVX512 void AVX512Terms(const CRenderLight* lights, i32 lightCount, cons
     const __m512d full = _mm512_set1_pd(256.0), half = _mm512_set1_pd(0.5);
     const __m256i one = _mm256_set1_epi32(1);
     i32 x = AVX512Terms16(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
-    for (; x + 8 <= count; x += 8) {
-        __m512d gx = _mm512_loadu_pd(dx + x), gy = _mm512_loadu_pd(dy + x);
+    // The last group is masked: its missing lanes are flat and glossless
+    // and are not stored.
+    for (; x < count; x += 8) {
+        __mmask8 live = count - x >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - x)) - 1);
+        __m512d gx = _mm512_maskz_loadu_pd(live, dx + x), gy = _mm512_maskz_loadu_pd(live, dy + x);
         __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared);
         __m256 nx, ny, nz;
         NormalLanes(gx, gy, sum, &nx, &ny, &nz);
-        __m256i gloss = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(glossLevel + x)), 16);
+        __m256i gloss = _mm256_srli_epi32(_mm256_maskz_loadu_epi32(live, glossLevel + x), 16);
         __m256i glossless = _mm256_cmpeq_epi32(gloss, _mm256_setzero_si256());
         __m512d glossWeight = _mm512_cvtepi32_pd(_mm256_add_epi32(gloss, one));
         __m256i sumS = _mm256_setzero_si256(), sumD = _mm256_setzero_si256();
@@ -342,10 +345,9 @@ VELMORA_AVX512 void AVX512Terms(const CRenderLight* lights, i32 lightCount, cons
             __m512d sp = _mm512_mul_pd(_mm512_cvtps_pd(lanes[i].Specular(nx, ny, nz)), glossWeight);
             sumS = _mm256_add_epi32(sumS, _mm256_andnot_si256(glossless, _mm512_cvttpd_epi32(_mm512_add_pd(sp, half))));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(specular + x), sumS);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + x), _mm256_add_epi32(sumS, sumD));
+        _mm256_mask_storeu_epi32(specular + x, live, sumS);
+        _mm256_mask_storeu_epi32(weight + x, live, _mm256_add_epi32(sumS, sumD));
     }
-    ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
 }
 
 VELMORA_AVX512 i32 NormalsLanes(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals)
