@@ -430,8 +430,10 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
         }
         CCellGlossLayer gloss { s.glossWeight, s.glossParts, s.paperGL, u32(s.op), false };
         s.glossLanes = CellGlossLanesFit(gloss);
-        if (s.glossLanes)
+        if (s.glossLanes) {
             CellGlossWords(gloss, s.glossWeightWords, s.glossPartWords);
+            s.glossStandard = CellGlossForm(gloss, &s.glossPa);
+        }
         if (lighting && s.pa > 0) {
             CImage8* image = layer->GetPaperImage() ? layer->GetPaperImage() : &canvas->blankPaperImage;
             void* base = nullptr;
@@ -648,7 +650,7 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
                 : Put == kPutCollect && !tintShows ? kCellColoursScaled
                                                    : kCellColoursNone;
             CCellGlossLayer layer { s.glossWeight, s.glossParts, s.paperGL, op, true, s.glossWeightWords,
-                s.glossPartWords };
+                s.glossPartWords, s.glossStandard, s.glossPa };
             CellGlossRow(layer, cell, n, gloss + x, out + x, kind, path);
             if constexpr (Put != kPutNothing && Put != kPutRaw) {
                 if (kind == kCellColoursNone) {

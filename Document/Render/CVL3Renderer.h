@@ -87,6 +87,8 @@ public:
         bool glossLanes { false };
         u16 glossWeightWords[256] {};
         u16 glossPartWords[256] {};
+        bool glossStandard { false };
+        i32 glossPa { 0 };
     };
 
     // The arithmetic a render uses (kShadePath… in ShadeTermsRow.h): the

@@ -44,6 +44,24 @@ void CellGlossWords(const CCellGlossLayer& layer, u16* weightWords, u16* partWor
     }
 }
 
+bool CellGlossForm(const CCellGlossLayer& layer, i32* pa)
+{
+    if (layer.op > 256)
+        return false;
+    i32 p = layer.glossParts[0];
+    if (p < 0 || p > 255)
+        return false;
+    for (u32 alpha = 0; alpha < 256; ++alpha) {
+        i32 a = i32((alpha * layer.op) >> 8);
+        i32 a2 = (a * 257 + (a >> 1)) >> 8;
+        i32 parts = i32(((i64(256 - p) * a2 * layer.op) >> 16) + p);
+        if (layer.glossWeight[alpha] != a2 || layer.glossParts[alpha] != parts)
+            return false;
+    }
+    *pa = p;
+    return true;
+}
+
 namespace {
 
 void CellScalar(const CCellGlossLayer& layer, const CPaintCell& c, i32* gloss, CPixel* colour, i32 colourKind)
@@ -167,8 +185,12 @@ struct CWordTable {
 VELMORA_AVX512 void CellLanes512(const CCellGlossLayer& layer, const CPaintCell* cells, i32 count, i32* gloss,
     CPixel* colours, i32 colourKind)
 {
-    const CWordTable weights = layer.weightWords ? CWordTable(layer.weightWords) : CWordTable(layer.glossWeight);
-    const CWordTable parts = layer.partWords ? CWordTable(layer.partWords) : CWordTable(layer.glossParts);
+    // The standard form works the weights out and reads no table.
+    static const u16 kNoWords[256] {};
+    const u16* weightWords = layer.standardForm ? kNoWords : layer.weightWords;
+    const u16* partWords = layer.standardForm ? kNoWords : layer.partWords;
+    const CWordTable weights = weightWords ? CWordTable(weightWords) : CWordTable(layer.glossWeight);
+    const CWordTable parts = partWords ? CWordTable(partWords) : CWordTable(layer.glossParts);
     // Lanes 0..7 from the first 128 bytes, lanes 8..15 from the 128 from 64:
     // the colour bytes, and the level and gloss bytes at 0 and 2.
     alignas(64) static const u8 colourFirst[64] = { 0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33, 40,
@@ -186,6 +208,7 @@ VELMORA_AVX512 void CellLanes512(const CCellGlossLayer& layer, const CPaintCell*
     const __m512i pairMask = _mm512_set1_epi32(kPairMask), rgbMask = _mm512_set1_epi32(0x00FFFFFF);
     const __m512i paper = _mm512_set1_epi32(layer.paperGL), op = _mm512_set1_epi32(i32(layer.op));
     const __m512i bit6 = _mm512_set1_epi32(64), bit7 = _mm512_set1_epi32(128);
+    const __m512i keepOp = _mm512_set1_epi32(i32(u32(256 - layer.pa) * layer.op)), paLanes = _mm512_set1_epi32(layer.pa);
     const u8* bytes = reinterpret_cast<const u8*>(cells);
     auto mask = [](i32 n) { return n >= 64 ? ~__mmask64(0) : n <= 0 ? __mmask64(0) : (__mmask64(1) << n) - 1; };
     for (i32 x = 0; x < count; x += 16) {
@@ -203,8 +226,17 @@ VELMORA_AVX512 void CellLanes512(const CCellGlossLayer& layer, const CPaintCell*
             pairMask);
         __m512i alpha = _mm512_srli_epi32(colour, 24);
         __mmask16 high6 = _mm512_test_epi32_mask(alpha, bit6), high7 = _mm512_test_epi32_mask(alpha, bit7);
-        __m512i a2 = weights.Look(alpha, high6, high7);
-        __m512i moves = parts.Look(alpha, high6, high7);
+        __m512i a2, moves;
+        if (layer.standardForm) {
+            // a, a' and the parts as the tables were made: every product
+            // stays below 2^25.
+            __m512i a = _mm512_srli_epi32(_mm512_mullo_epi32(alpha, op), 8);
+            a2 = _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(a, 8), a), _mm512_srli_epi32(a, 1)), 8);
+            moves = _mm512_add_epi32(_mm512_srli_epi32(_mm512_mullo_epi32(a2, keepOp), 16), paLanes);
+        } else {
+            a2 = weights.Look(alpha, high6, high7);
+            moves = parts.Look(alpha, high6, high7);
+        }
         __m512i aim = _mm512_add_epi32(MulShift8x16(a2, _mm512_sub_epi32(cellGL, paper)), paper);
         __m512i entry = _mm512_maskz_loadu_epi32(live, gloss + x);
         __m512i moved = _mm512_add_epi32(entry, MulShift8x16(moves, _mm512_sub_epi32(aim, entry)));

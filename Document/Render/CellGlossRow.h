@@ -20,7 +20,16 @@ struct CCellGlossLayer {
     // for each run.
     const u16* weightWords { nullptr };
     const u16* partWords { nullptr };
+    // Set (CellGlossForm) when the tables are the renderer's own: a' from
+    // a = (alpha × op) >> 8 as (a × 257 + (a >> 1)) >> 8, and the parts
+    // ((keep × a' × op) >> 16) + pa with keep = 256 - pa. The AVX-512 lanes
+    // then work the weights out instead of looking them up.
+    bool standardForm { false };
+    i32 pa { 0 };
 };
+
+// Whether the layer's tables are the standard form for its op, and its pa.
+bool CellGlossForm(const CCellGlossLayer& layer, i32* pa);
 
 // The layer's two tables as words, for a layer whose lanes fit.
 void CellGlossWords(const CCellGlossLayer& layer, u16* weightWords, u16* partWords);

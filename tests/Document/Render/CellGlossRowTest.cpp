@@ -136,7 +136,13 @@ TEST(CellGlossRowTest, ShortRunsOfEveryPathStopAtTheirLastCell)
             CCellGlossLayer withWords = layer;
             withWords.weightWords = weightWords;
             withWords.partWords = partWords;
-            for (const CCellGlossLayer* form : { &layer, &withWords })
+            // And worked out from op and pa, these tables being the
+            // renderer's own form.
+            CCellGlossLayer worked = layer;
+            ASSERT_TRUE(CellGlossForm(layer, &worked.pa));
+            ASSERT_EQ(worked.pa, 166);
+            worked.standardForm = true;
+            for (const CCellGlossLayer* form : { &layer, &withWords, &worked })
                 for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
                     std::vector<i32> gloss = startGloss;
                     std::vector<CPixel> colours = startColours;
@@ -144,5 +150,34 @@ TEST(CellGlossRowTest, ShortRunsOfEveryPathStopAtTheirLastCell)
                     ASSERT_EQ(gloss, want.gloss) << "count " << count << " kind " << kind << " path " << path;
                     ASSERT_EQ(colours, want.colours) << "count " << count << " kind " << kind << " path " << path;
                 }
+        }
+}
+
+// The standard form is recognised for every opacity and paper opacity, and
+// only where every entry of both tables follows it.
+TEST(CellGlossRowTest, TheStandardFormIsRecognisedOnlyWhereEveryEntryFollowsIt)
+{
+    for (u32 op : { 0u, 1u, 100u, 255u, 256u })
+        for (i32 pa : { 0, 1, 128, 255 }) {
+            i32 weights[256], parts[256];
+            for (u32 alpha = 0; alpha < 256; ++alpha) {
+                i32 a = i32((alpha * op) >> 8);
+                weights[alpha] = (a * 257 + (a >> 1)) >> 8;
+                parts[alpha] = i32(((i64(256 - pa) * weights[alpha] * op) >> 16) + pa);
+            }
+            CCellGlossLayer layer { weights, parts, 0, op, true };
+            i32 found = -1;
+            ASSERT_TRUE(CellGlossForm(layer, &found)) << op << " " << pa;
+            EXPECT_EQ(found, pa);
+            // Past the first entry, which names pa itself, any change is
+            // refused.
+            for (i32 at : { 1, 77, 255 }) {
+                parts[at] += 1;
+                EXPECT_FALSE(CellGlossForm(layer, &found)) << op << " " << pa << " part " << at;
+                parts[at] -= 1;
+                weights[at] ^= 1;
+                EXPECT_FALSE(CellGlossForm(layer, &found)) << op << " " << pa << " weight " << at;
+                weights[at] ^= 1;
+            }
         }
 }
