@@ -81,14 +81,33 @@ VELMORA_AVX512 inline __m512i Lerp8(__m512i a, __m512i b, __m512i f)
     return _mm512_add_epi32(a, _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(b, a), f), 8));
 }
 
-// Sixteen columns at a time where their paper columns lie within 64 bytes
-// of one row without wrapping; other groups go through the scalar form.
+// The 64 bytes of a paper row from column first on, going on from the
+// row's start past its end.
+VELMORA_AVX512 inline __m512i WrappedWindow(const u8* row, i32 width, i32 first)
+{
+    i32 left = width - first;
+    auto mask = [](i32 n) { return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1; };
+    __m512i window = _mm512_maskz_loadu_epi8(mask(left), row + first);
+    if (left >= 64)
+        return window;
+    const __m512i bytes = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
+        16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    __m512i start = _mm512_maskz_loadu_epi8(mask(width), row);
+    __m512i from = _mm512_sub_epi8(bytes, _mm512_set1_epi8(char(left)));
+    return _mm512_mask_permutexvar_epi8(window, ~mask(left), from, start);
+}
+
+// Sixteen columns at a time where their paper columns, and the one after
+// the last, lie within 64 bytes of the row read on from the first column,
+// wrapping past the row's end at most once; other groups go through the
+// scalar form.
 VELMORA_AVX512 void GrainLanes(const CGrainRow& g, i32* entries, i32 x0, i32 x1)
 {
     const i32 spanX = g.paperWidth << 16, step = i32(g.grainStep);
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i laneSteps = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step));
-    const __m512i span = _mm512_set1_epi32(spanX), byteMask = _mm512_set1_epi32(0xFF);
+    const __m512i byteMask = _mm512_set1_epi32(0xFF);
     const __m512i fy = _mm512_set1_epi32(g.fy), depth = _mm512_set1_epi32(g.depth);
     const __m512i weight = _mm512_set1_epi32(g.weight), one = _mm512_set1_epi32(1);
     const __m512i near = _mm512_set1_epi32(1 << 21);
@@ -98,21 +117,18 @@ VELMORA_AVX512 void GrainLanes(const CGrainRow& g, i32* entries, i32 x0, i32 x1)
     while (x <= x1) {
         i32 n = std::min(16, x1 - x + 1);
         __mmask16 live = __mmask16((1u << n) - 1);
+        // Positions counted on past the row's end: the window wraps instead.
         __m512i p = _mm512_add_epi32(_mm512_set1_epi32(hpos), laneSteps);
-        for (__mmask16 over = _mm512_cmpge_epi32_mask(p, span); over; over = _mm512_cmpge_epi32_mask(p, span))
-            p = _mm512_mask_sub_epi32(p, over, p, span);
-        __m512i c0 = _mm512_srli_epi32(p, 16);
         i32 first = hpos >> 16;
-        i32 last = i32((i64(hpos) + i64(n - 1) * step) >> 16);
+        i32 reach = i32((i64(hpos) + i64(n - 1) * step) >> 16) + 1 - first;
         __m512i e = _mm512_maskz_loadu_epi32(live, entries + x);
         // Entries far from 0 (left by a layer whose grain took the
         // scalar form) could take the products past 32 bits.
         bool entriesNear = _mm512_mask_cmpge_epu32_mask(live, _mm512_abs_epi32(e), near) == 0;
-        if (last + 1 < g.paperWidth && last + 1 - first < 64 && entriesNear) {
-            __mmask64 inRow = g.paperWidth - first >= 64 ? ~__mmask64(0) : (__mmask64(1) << (g.paperWidth - first)) - 1;
-            __m512i top = _mm512_maskz_loadu_epi8(inRow, g.top + first);
-            __m512i bottom = _mm512_maskz_loadu_epi8(inRow, g.bottom + first);
-            __m512i at = _mm512_sub_epi32(c0, _mm512_set1_epi32(first));
+        if (reach < 64 && reach <= g.paperWidth && entriesNear) {
+            __m512i top = WrappedWindow(g.top, g.paperWidth, first);
+            __m512i bottom = WrappedWindow(g.bottom, g.paperWidth, first);
+            __m512i at = _mm512_sub_epi32(_mm512_srli_epi32(p, 16), _mm512_set1_epi32(first));
             __m512i next = _mm512_add_epi32(at, one);
             __m512i fx = _mm512_and_si512(_mm512_srli_epi32(p, 8), byteMask);
             __m512i upper = Lerp8(RowBytes(top, at), RowBytes(top, next), fx);
