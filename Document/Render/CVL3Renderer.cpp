@@ -430,10 +430,12 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
         }
         CCellGlossLayer gloss { s.glossWeight, s.glossParts, s.paperGL, u32(s.op), false };
         s.glossLanes = CellGlossLanesFit(gloss);
-        if (s.glossLanes) {
+        // The tables above are the standard form by construction, with
+        // keep = 256 - pa, wherever the lanes can take them.
+        s.glossStandard = s.glossLanes && s.pa >= 0 && s.pa <= 255 && s.op >= 0 && s.op <= 256;
+        s.glossPa = s.pa;
+        if (s.glossLanes && !s.glossStandard)
             CellGlossWords(gloss, s.glossWeightWords, s.glossPartWords);
-            s.glossStandard = CellGlossForm(gloss, &s.glossPa);
-        }
         if (lighting && s.pa > 0) {
             CImage8* image = layer->GetPaperImage() ? layer->GetPaperImage() : &canvas->blankPaperImage;
             void* base = nullptr;
