@@ -277,6 +277,34 @@ VELMORA_AVX512 inline __m512i RoundedProducts(__m512 v, __m512d wLow, __m512d wH
     return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
 }
 
+// round(v × w) half away from zero for sixteen floats v ≥ 0 and integers
+// w of 1..256, as the other forms take it in doubles, where v × w is exact:
+// here p = v × w rounded to a float and its error e = v × w − p, exact by a
+// fused multiply-subtract, so v × w = p + e with |e| at most half a unit of
+// p. floor(v × w + 0.5) is then floor(p) plus one where p's fraction is
+// above a half, or a half with e not negative. A group with a product below
+// 0 or from 2^30 (or not a number) takes the doubles.
+VELMORA_AVX512 inline __m512i RoundedTimes(__m512 v, __m512i w)
+{
+    __m512 wide = _mm512_cvtepi32_ps(w);
+    __m512 p = _mm512_mul_ps(v, wide);
+    __mmask16 inRange = _mm512_cmp_ps_mask(p, _mm512_setzero_ps(), _CMP_GE_OQ)
+        & _mm512_cmp_ps_mask(p, _mm512_set1_ps(1073741824.0f), _CMP_LT_OQ);
+    if (inRange != 0xFFFF) {
+        __m512d low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(w));
+        __m512d high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(w, 1));
+        return RoundedProducts(v, low, high);
+    }
+    const __m512 half = _mm512_set1_ps(0.5f);
+    __m512 e = _mm512_fmsub_ps(v, wide, p);
+    __m512 whole = _mm512_roundscale_ps(p, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m512 fraction = _mm512_sub_ps(p, whole);
+    __mmask16 up = _mm512_cmp_ps_mask(fraction, half, _CMP_GT_OQ)
+        | (_mm512_cmp_ps_mask(fraction, half, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(e, _mm512_setzero_ps(), _CMP_GE_OQ));
+    __m512i rounded = _mm512_cvttps_epi32(whole);
+    return _mm512_mask_add_epi32(rounded, up, rounded, _mm512_set1_epi32(1));
+}
+
 // Sixteen pixels at a time: the normals in two groups of eight doubles, the
 // lights' float terms on sixteen lanes. Answers how many pixels it did.
 VELMORA_AVX512 i32 AVX512Terms16(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy,
@@ -284,7 +312,8 @@ VELMORA_AVX512 i32 AVX512Terms16(const CRenderLight* lights, i32 lightCount, con
 {
     CLightLanes16 lanes[4] = { CLightLanes16(lights[0]), CLightLanes16(lights[lightCount > 1 ? 1 : 0]),
         CLightLanes16(lights[lightCount > 2 ? 2 : 0]), CLightLanes16(lights[lightCount > 3 ? 3 : 0]) };
-    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared), full = _mm512_set1_pd(256.0);
+    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared);
+    const __m512i full = _mm512_set1_epi32(256);
     i32 x = 0;
     for (; x + 16 <= count; x += 16) {
         __m256 n[2][3];
@@ -299,14 +328,12 @@ VELMORA_AVX512 i32 AVX512Terms16(const CRenderLight* lights, i32 lightCount, con
         __m512i gloss = _mm512_srli_epi32(_mm512_loadu_si512(glossLevel + x), 16);
         __mmask16 glossy = _mm512_test_epi32_mask(gloss, gloss);
         __m512i weightPlusOne = _mm512_add_epi32(gloss, _mm512_set1_epi32(1));
-        __m512d glossLow = _mm512_cvtepi32_pd(_mm512_castsi512_si256(weightPlusOne));
-        __m512d glossHigh = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(weightPlusOne, 1));
         __m512i sumS = _mm512_setzero_si512(), sumD = _mm512_setzero_si512();
         for (i32 i = 0; i < lightCount; ++i) {
-            sumD = _mm512_add_epi32(sumD, RoundedProducts(lanes[i].Diffuse(nx, ny, nz), full, full));
+            sumD = _mm512_add_epi32(sumD, RoundedTimes(lanes[i].Diffuse(nx, ny, nz), full));
             if (!lanes[i].specular)
                 continue;
-            __m512i s = RoundedProducts(lanes[i].Specular(nx, ny, nz), glossLow, glossHigh);
+            __m512i s = RoundedTimes(lanes[i].Specular(nx, ny, nz), weightPlusOne);
             sumS = _mm512_add_epi32(sumS, _mm512_maskz_mov_epi32(glossy, s));
         }
         _mm512_storeu_si512(specular + x, sumS);
@@ -350,6 +377,14 @@ VELMORA_AVX512 void AVX512Terms(const CRenderLight* lights, i32 lightCount, cons
     }
 }
 
+VELMORA_AVX512 i32 RoundedTimesLanes(const f32* values, const i32* weights, i32 count, i32* out)
+{
+    i32 x = 0;
+    for (; x + 16 <= count; x += 16)
+        _mm512_storeu_si512(out + x, RoundedTimes(_mm512_loadu_ps(values + x), _mm512_loadu_si512(weights + x)));
+    return x;
+}
+
 VELMORA_AVX512 i32 NormalsLanes(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals)
 {
     const __m512d depthSquared = _mm512_set1_pd(kDepthSquared);
@@ -375,6 +410,19 @@ VELMORA_AVX512 i32 NormalsLanes(const f64* dx, const f64* dy, i32 count, CFloatV
 
 #endif
 
+}
+
+void RoundedTimesRow(const f32* values, const i32* weights, i32 count, i32* out, i32 path)
+{
+    i32 x = 0;
+#ifdef VELMORA_SHADE_X86
+    if (path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
+        x = RoundedTimesLanes(values, weights, count, out);
+#else
+    (void)path;
+#endif
+    for (; x < count; ++x)
+        out[x] = RoundHalfAway(f64(values[x]) * f64(weights[x]));
 }
 
 void NormalsRow(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals, i32 path)

@@ -31,3 +31,8 @@ void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, co
 // The normals NormalFromGradient gives for count gradients, worked out as
 // the path's ShadeTermsRow works them out; the same floats on every path.
 void NormalsRow(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals, i32 path);
+
+// round(values[i] × weights[i]) half away from zero, in doubles, for values
+// of at least 0 and weights of 1..256, as the path's lanes round the lights'
+// terms; the same integers on every path.
+void RoundedTimesRow(const f32* values, const i32* weights, i32 count, i32* out, i32 path);

@@ -218,6 +218,45 @@ TEST_F(RenderPathTest, NormalsOfEveryPathAreTheReferenceFloatsNearFloatMidpoints
     }
 }
 
+// The lights' terms times their weights rounded half away: every path gives
+// the doubles' integers at and around exact halves (where a float product
+// alone cannot tell), over random terms, tiny ones, and products past 2^30.
+TEST_F(RenderPathTest, RoundedTermsOfEveryPathEqualTheDoubleRounding)
+{
+    std::mt19937 random(61);
+    std::vector<f32> values;
+    std::vector<i32> weights;
+    auto add = [&](f32 v, i32 w) {
+        values.push_back(v);
+        weights.push_back(w);
+    };
+    for (i32 w = 1; w <= 256; ++w)
+        for (i32 k = 0; k < 300; k += 1 + i32(random() % 7)) {
+            // The float nearest (k + 1/2) / w and the floats around it: their
+            // products lie on, just below and just above the half.
+            f32 v = f32((f64(k) + 0.5) / f64(w));
+            add(v, w);
+            add(std::nextafter(v, 0.0f), w);
+            add(std::nextafter(v, 1e9f), w);
+            add(std::nextafter(std::nextafter(v, 1e9f), 1e9f), w);
+        }
+    for (i32 i = 0; i < 20000; ++i)
+        add(std::uniform_real_distribution<f32>(0.0f, 300.0f)(random), 1 + i32(random() % 256));
+    for (f32 v : { 0.0f, 1e-30f, 1e-40f, 0.5f, 1.0f, 5e6f, 8e6f })
+        for (i32 w : { 1, 2, 255, 256 })
+            add(v, w);
+    i32 count = i32(values.size());
+    std::vector<i32> expected(static_cast<size_t>(count));
+    RoundedTimesRow(values.data(), weights.data(), count, expected.data(), kShadePathScalar);
+    for (i32 path : FastPaths()) {
+        std::vector<i32> got(static_cast<size_t>(count), -1);
+        RoundedTimesRow(values.data(), weights.data(), count, got.data(), path);
+        for (i32 i = 0; i < count; ++i)
+            ASSERT_EQ(got[size_t(i)], expected[size_t(i)])
+                << "value " << values[size_t(i)] << " weight " << weights[size_t(i)] << " path " << path;
+    }
+}
+
 // The row weights light a colour as ShadeCell lights it from the normal.
 TEST_F(RenderPathTest, RowWeightsLightAsShadeCellDoes)
 {
