@@ -11,6 +11,7 @@
 #include "Document/Layers/CellBlendModes.h"
 #include "Document/Render/CellGlossRow.h"
 #include "Document/Render/HeightRow.h"
+#include "Document/Render/LitRow.h"
 #include "Document/Render/OverOpaqueRow.h"
 #include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -47,113 +48,7 @@ CPixel CheckerColour(i32 row, i32 column, i32 halfWidth, i32 halfHeight)
     return (((row + halfHeight) ^ (column + halfWidth)) & 8) == 0 ? DarkCheckerGrey : LightCheckerGrey;
 }
 
-// The three byte values of the shading sums after their overflow has
-// spilled into the other channels.
-CPixel SpillChannels(i64 red, i64 green, i64 blue, u32 alpha)
-{
-    if (red > kFull) {
-        i64 half = (red - kFull) >> 1;
-        green += half;
-        blue += half;
-        red = kFull;
-    }
-    if (green > kFull) {
-        i64 half = (green - kFull) >> 1;
-        red += half;
-        if (red > kFull) {
-            half += red - kFull;
-            red = kFull;
-        }
-        blue += half;
-        green = kFull;
-    }
-    u32 r, g, b;
-    if (blue <= kFull) {
-        r = u32(red >> 16);
-        g = u32(green >> 16);
-        b = u32(blue >> 16);
-    } else {
-        i64 e = (blue - kFull) >> 1;
-        red += e;
-        if (red > kFull) {
-            e += red - kFull;
-            red = kFull;
-        }
-        green += e;
-        if (green <= kFull) {
-            r = u32(red >> 16);
-            g = u32(green >> 16);
-        } else {
-            i64 joined = green + red - kFull;
-            r = joined > 0xFFFFFE ? 0xFF : u32(joined >> 16);
-            g = 0xFF;
-        }
-        b = 0xFF;
-    }
-    return MakePixel(alpha, r, g, b);
-}
-
-// The lit colour of a pixel from its row weights: each channel
-// c × weight + 768 × specular, spilled when one passes full intensity.
-inline CPixel LitPixel(CPixel colour, i64 weight, i64 specular)
-{
-    u32 alpha = PixelAlpha(colour);
-    if (alpha == 0)
-        return 0;
-    i64 lift = 768 * specular;
-    i64 red = PixelRed(colour) * weight + lift, green = PixelGreen(colour) * weight + lift;
-    i64 blue = PixelBlue(colour) * weight + lift;
-    // Nothing to spill: the bytes are the sums' upper parts.
-    if (std::max({ red, green, blue }) <= kFull)
-        return MakePixel(alpha, u32(red >> 16), u32(green >> 16), u32(blue >> 16));
-    return SpillChannels(red, green, blue, alpha);
-}
-
 #if defined(__x86_64__) && defined(__SSE2__)
-// LitPixel eight pixels at a time, in 32 bits while the weights keep every
-// sum below 2^31; a group with a larger weight, and each pixel that
-// spills, is finished by LitPixel. Answers how many pixels it did.
-__attribute__((target("avx2"))) i32 LitLanes(CPixel* out, const i32* weight, const i32* specular, i32 count)
-{
-    const __m256i full = _mm256_set1_epi32(kFull), byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i weightLimit = _mm256_set1_epi32((1 << 22) - 1), specularLimit = _mm256_set1_epi32((1 << 20) - 1);
-    i32 x = 0;
-    for (; x + 8 <= count; x += 8) {
-        __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
-        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
-        __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(specular + x));
-        __m256i large = _mm256_or_si256(_mm256_cmpgt_epi32(w, weightLimit), _mm256_cmpgt_epi32(sp, specularLimit));
-        if (!_mm256_testz_si256(large, large)) {
-            for (i32 i = x; i < x + 8; ++i)
-                out[i] = LitPixel(out[i], weight[i], specular[i]);
-            continue;
-        }
-        __m256i lift = _mm256_mullo_epi32(sp, _mm256_set1_epi32(768));
-        __m256i red = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 16), byteMask), w), lift);
-        __m256i green = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byteMask), w), lift);
-        __m256i blue = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(c, byteMask), w), lift);
-        __m256i alpha = _mm256_srli_epi32(c, 24);
-        __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
-        __m256i spill = _mm256_andnot_si256(clear,
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(red, full), _mm256_cmpgt_epi32(green, full)),
-                _mm256_cmpgt_epi32(blue, full)));
-        __m256i lit = _mm256_or_si256(_mm256_slli_epi32(alpha, 24),
-            _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(red, 16), 16),
-                _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(green, 16), 8), _mm256_srli_epi32(blue, 16))));
-        lit = _mm256_andnot_si256(clear, lit);
-        u32 spilled = u32(_mm256_movemask_ps(_mm256_castsi256_ps(spill)));
-        alignas(32) CPixel colours[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(colours), c);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), lit);
-        while (spilled) {
-            i32 i = __builtin_ctz(spilled);
-            spilled &= spilled - 1;
-            out[x + i] = LitPixel(colours[i], weight[x + i], specular[x + i]);
-        }
-    }
-    return x;
-}
-
 // The three height and grain rows around the row being lit.
 struct CHeightRows {
     const i32* hPrev;
@@ -195,45 +90,6 @@ __attribute__((target("avx2"))) i32 GradientLanes(const CHeightRows& r, i32 x, i
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
 #define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
-
-// LitLanes sixteen pixels at a time, the same 32-bit lane arithmetic.
-VELMORA_AVX512 i32 LitLanes512(CPixel* out, const i32* weight, const i32* specular, i32 count)
-{
-    const __m512i full = _mm512_set1_epi32(kFull), byteMask = _mm512_set1_epi32(0xFF);
-    const __m512i weightLimit = _mm512_set1_epi32((1 << 22) - 1), specularLimit = _mm512_set1_epi32((1 << 20) - 1);
-    i32 x = 0;
-    for (; x + 16 <= count; x += 16) {
-        __m512i c = _mm512_loadu_si512(out + x);
-        __m512i w = _mm512_loadu_si512(weight + x);
-        __m512i sp = _mm512_loadu_si512(specular + x);
-        if ((_mm512_cmpgt_epi32_mask(w, weightLimit) | _mm512_cmpgt_epi32_mask(sp, specularLimit)) != 0) {
-            for (i32 i = x; i < x + 16; ++i)
-                out[i] = LitPixel(out[i], weight[i], specular[i]);
-            continue;
-        }
-        __m512i lift = _mm512_mullo_epi32(sp, _mm512_set1_epi32(768));
-        __m512i red = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(c, 16), byteMask), w), lift);
-        __m512i green = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(c, 8), byteMask), w), lift);
-        __m512i blue = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(c, byteMask), w), lift);
-        __m512i alpha = _mm512_srli_epi32(c, 24);
-        __mmask16 shown = _mm512_test_epi32_mask(alpha, alpha);
-        __mmask16 spilled = _mm512_mask_cmpgt_epi32_mask(shown, red, full) | _mm512_mask_cmpgt_epi32_mask(shown, green, full)
-            | _mm512_mask_cmpgt_epi32_mask(shown, blue, full);
-        __m512i lit = _mm512_or_si512(_mm512_slli_epi32(alpha, 24),
-            _mm512_or_si512(_mm512_slli_epi32(_mm512_srli_epi32(red, 16), 16),
-                _mm512_or_si512(_mm512_slli_epi32(_mm512_srli_epi32(green, 16), 8), _mm512_srli_epi32(blue, 16))));
-        _mm512_storeu_si512(out + x, _mm512_maskz_mov_epi32(shown, lit));
-        if (spilled) {
-            alignas(64) CPixel colours[16];
-            _mm512_store_si512(colours, c);
-            for (u32 bits = spilled; bits; bits &= bits - 1) {
-                i32 i = __builtin_ctz(bits);
-                out[x + i] = LitPixel(colours[i], weight[x + i], specular[x + i]);
-            }
-        }
-    }
-    return x;
-}
 
 VELMORA_AVX512 inline __m512d LoadAsDoubles8(const i32* p)
 {
@@ -782,21 +638,10 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
             out[x0 + i] = ShadeCell(NormalFromGradient(gx[i], gy[i]), out[x0 + i], u32(pass.gloss[x0 + i]) >> 16);
         return;
     }
-    const i32* weight = lightWeights.data;
-    const i32* specular = specularWeights.data;
     ShadeTermsRow(lights.data, lights.count, gx, gy, pass.gloss + x0, count, lightWeights.data, specularWeights.data,
         shadePath);
     // ShadeCell's sums gathered: each light adds (c + 768) × s + c × d.
-    CPixel* pixels = out + x0;
-    i32 done = 0;
-#if defined(__x86_64__) && defined(__SSE2__)
-    if (shadePath >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
-        done = LitLanes512(pixels, weight, specular, count);
-    if (shadePath >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2)
-        done += LitLanes(pixels + done, weight + done, specular + done, count - done);
-#endif
-    for (i32 i = done; i < count; ++i)
-        pixels[i] = LitPixel(pixels[i], weight[i], specular[i]);
+    LitRow(out + x0, lightWeights.data, specularWeights.data, count, shadePath);
 }
 
 eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, i32 layer, CPaintCell* query)
