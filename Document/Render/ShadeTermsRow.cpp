@@ -438,17 +438,18 @@ void NormalsRow(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals,
         normals[x] = NormalFromGradient(dx[x], dy[x]);
 }
 
-i32 BestShadePath()
+i32 DetectShadePath()
 {
 #ifdef VELMORA_SHADE_X86
-    static const i32 best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+    // The first asking may come before the program's constructors have run.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
             && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")
             && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx2")
         ? kShadePathAVX512
         : __builtin_cpu_supports("avx2")                   ? kShadePathAVX2
         : __builtin_cpu_supports("avx")                    ? kShadePathAVX
                                                            : kShadePathSSE2;
-    return best;
 #else
     return kShadePathScalar;
 #endif

@@ -15,8 +15,14 @@ constexpr i32 kShadePathAVX2 = 3;
 // 256-entry byte tables read from registers instead of memory.
 constexpr i32 kShadePathAVX512 = 4;
 
-// The widest path this processor runs.
-i32 BestShadePath();
+// The widest path this processor runs, found once; the rows ask for it
+// often, so the asking is inline.
+i32 DetectShadePath();
+inline i32 BestShadePath()
+{
+    static const i32 best = DetectShadePath();
+    return best;
+}
 
 // For each of count pixels, the weights its colour is lit with: the normal
 // N = NormalFromGradient(dx, dy) and, with g the gloss byte of its packed
