@@ -53,9 +53,10 @@ inline i32 MoveGlossPair(i32 entry, i64 target, i64 n)
 
 // For count cells: gloss[i] (a packed pair, each half a byte) moved towards
 // the cell's gloss/level weighted against the paper's, as the renderer
-// composites a layer, and colours[i] as colourKind asks. A path of kShadePathAVX2 or above takes eight cells at
-// a time in 32-bit lanes, splitting each product whose 64-bit form passes
-// 2^31 at its low byte; the bits are those of the 64-bit scalar form. Without
-// lanesFit every cell goes through the scalar form.
+// composites a layer, and colours[i] as colourKind asks. A path of
+// kShadePathAVX2 takes eight cells at a time and kShadePathAVX512 sixteen, in
+// 32-bit lanes, splitting each product whose 64-bit form passes 2^31 at its
+// low byte; the bits are those of the 64-bit scalar form. Without lanesFit
+// every cell goes through the scalar form.
 void CellGlossRow(const CCellGlossLayer& layer, const CPaintCell* cells, i32 count, i32* gloss, CPixel* colours,
     i32 colourKind, i32 path);

@@ -3,10 +3,13 @@
 #include "Document/Render/CRenderLight.h"
 #include "Vorlik/Core/Types.h"
 
-// The arithmetic ShadeTermsRow may use. Every path performs the same IEEE
-// operations in the same order (no fused multiply-adds), so all of them give
-// the same bits; the scalar one is the reference the others are tested
-// against.
+// The arithmetic the renderer's rows may use; the scalar one is the
+// reference the others are tested against, and all of them give its bits.
+// Up to AVX2 the lanes perform the reference's IEEE operations in the same
+// order (no fused multiply-adds). The AVX-512 lanes take the normal's
+// quotients as products and round the terms in floats, each with an error
+// bound that settles the reference's result, falling back to its operations
+// where the bound cannot (ShadeTermsRow.cpp).
 constexpr i32 kShadePathScalar = 0;
 constexpr i32 kShadePathSSE2 = 1;
 constexpr i32 kShadePathAVX = 2;
