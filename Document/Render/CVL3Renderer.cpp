@@ -721,8 +721,12 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
         }
         CPixel* out = pass.target + i64(std::max(y, 0)) * pass.targetRowPixels;
         if (colours) {
-            for (i32 x = x0; x <= x1; ++x)
-                out[x] = pass.checker ? CheckerColour(y, x, halfWidth, halfHeight) : 0;
+            if (pass.checker) {
+                for (i32 x = x0; x <= x1; ++x)
+                    out[x] = CheckerColour(y, x, halfWidth, halfHeight);
+            } else {
+                std::fill(out + x0, out + x1 + 1, 0);
+            }
             std::fill(pass.gloss + x0, pass.gloss + x1 + 1, 0);
         }
         if (buildNext) {
