@@ -29,8 +29,6 @@ u32 LightCheckerGrey = 0xFFF0F0F0;
 
 namespace {
 
-constexpr i32 kFull = 0xFFFFFF;
-
 // Half away from zero, in double as the shading asks.
 i32 RoundHalfAway(f64 value)
 {
@@ -86,7 +84,9 @@ __attribute__((target("avx2"))) i32 GradientLanes(const CHeightRows& r, i32 x, i
 // GCC 12's AVX-512 conversions start from an undefined register it then
 // warns about; every lane of their results is written.
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
 #define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))

@@ -151,7 +151,9 @@ __attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lig
 // GCC 12's AVX-512 conversions start from an undefined register it then
 // warns about; every lane of their results is written.
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
 #define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
