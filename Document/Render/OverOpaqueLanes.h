@@ -69,7 +69,11 @@ struct COverOpaque16 {
         const __m512i bytesFrom = _mm512_set1_epi32(i32(offsetof(GammaTables, fromLinear)) - 3);
         __m512i dLow = ByteLookup(low, d), dHigh = ByteLookup(high, d);
         __m512i sLow = ByteLookup(low, s), sHigh = ByteLookup(high, s);
-        __m512i alpha = _mm512_mullo_epi32(a, _mm512_set1_epi32(257));
+        // α × 257 as a 16-bit word (both bytes α), and for the words from
+        // 32768 on, which the signed high product takes as α × 257 − 65536,
+        // the difference added back: ((ls − ld) × α × 257) >> 16 exactly.
+        __m512i alpha = _mm512_or_si512(a, _mm512_slli_epi32(a, 8));
+        __mmask16 wide = _mm512_cmpge_epu32_mask(a, _mm512_set1_epi32(128));
         __m512i mixed = _mm512_set1_epi32(i32(kPixelAlphaMask));
         for (u32 shift = 0; shift < 24; shift += 8) {
             // The channel's linear value: its low byte from one table, its
@@ -80,7 +84,9 @@ struct COverOpaque16 {
             __m512i ls = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(sLow, shift), byteMask),
                 _mm512_and_si512(shift == 0 ? _mm512_slli_epi32(sHigh, 8) : _mm512_srli_epi32(sHigh, shift - 8),
                     highMask));
-            __m512i l = _mm512_add_epi32(ld, _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(ls, ld), alpha), 16));
+            __m512i diff = _mm512_sub_epi32(ls, ld);
+            __m512i step = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_mulhi_epi16(diff, alpha), 16), 16);
+            __m512i l = _mm512_add_epi32(ld, _mm512_mask_add_epi32(step, wide, step, diff));
             __m512i v = _mm512_srli_epi32(_mm512_i32gather_epi32(_mm512_add_epi32(l, bytesFrom), tables, 1), 24);
             mixed = _mm512_or_si512(mixed, _mm512_slli_epi32(v, shift));
         }
