@@ -209,6 +209,8 @@ VELMORA_AVX512 void CellLanes512(const CCellGlossLayer& layer, const CPaintCell*
     const __m512i pairA = _mm512_load_si512(pairFirst), pairB = _mm512_load_si512(pairSecond);
     const __m512i pairMask = _mm512_set1_epi32(kPairMask), rgbMask = _mm512_set1_epi32(0x00FFFFFF);
     const __m512i paper = _mm512_set1_epi32(layer.paperGL), op = _mm512_set1_epi32(i32(layer.op));
+    // alpha × op (op at most 256) fits the low word of each lane, and the
+    // high words multiply to 0: a 16-bit multiply gives the 32-bit product.
     const __m512i bit6 = _mm512_set1_epi32(64), bit7 = _mm512_set1_epi32(128);
     const __m512i keepOp = _mm512_set1_epi32(i32(u32(256 - layer.pa) * layer.op)), paLanes = _mm512_set1_epi32(layer.pa);
     const u8* bytes = reinterpret_cast<const u8*>(cells);
@@ -232,7 +234,7 @@ VELMORA_AVX512 void CellLanes512(const CCellGlossLayer& layer, const CPaintCell*
         if (layer.standardForm) {
             // a, a' and the parts as the tables were made: every product
             // stays below 2^25.
-            __m512i a = _mm512_srli_epi32(_mm512_mullo_epi32(alpha, op), 8);
+            __m512i a = _mm512_srli_epi32(_mm512_mullo_epi16(alpha, op), 8);
             a2 = _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(a, 8), a), _mm512_srli_epi32(a, 1)), 8);
             moves = _mm512_add_epi32(_mm512_srli_epi32(_mm512_mullo_epi32(a2, keepOp), 16), paLanes);
         } else {
@@ -246,7 +248,7 @@ VELMORA_AVX512 void CellLanes512(const CCellGlossLayer& layer, const CPaintCell*
         if (colourKind == kCellColoursRaw) {
             _mm512_mask_storeu_epi32(colours + x, live, colour);
         } else if (colourKind == kCellColoursScaled) {
-            __m512i scaled = _mm512_srli_epi32(_mm512_mullo_epi32(alpha, op), 8);
+            __m512i scaled = _mm512_srli_epi32(_mm512_mullo_epi16(alpha, op), 8);
             __m512i put = _mm512_or_si512(_mm512_and_si512(colour, rgbMask), _mm512_slli_epi32(scaled, 24));
             __mmask16 shown = _mm512_mask_test_epi32_mask(live, scaled, scaled);
             _mm512_mask_storeu_epi32(colours + x, shown, put);
