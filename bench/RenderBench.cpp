@@ -101,6 +101,11 @@ BENCHMARK(BM_RenderWhole)
     ->Args({ 4000, 3000, 1 })
     ->Args({ 4000, 3000, 4 })
     ->Args({ 4000, 3000, 16 })
+    // The whole render that ends the opening of a painting.
+    ->Args({ 2000, 1500, 1 })
+    ->Args({ 2000, 1500, 4 })
+    ->Args({ 6000, 4000, 1 })
+    ->Args({ 6000, 4000, 4 })
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ComputeStatistics("min", Fastest);

@@ -1,6 +1,7 @@
 #include "Document/Layers/LayerMerge.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CellArithmetic.h"
@@ -371,6 +372,16 @@ void CombineBody(CPaintCell& r, const CPaintCell& c, i32 op256, i32 w)
     r.valueLevel = u8(i32(r.valueLevel) + (((i32(c.valueLevel) - i32(r.valueLevel)) * w) >> 8));
 }
 
+// The cells of the next row in the same tile, which the next row's fold
+// reads: asking for them now hides their fetch. Below a tile's last row the
+// address is outside it, which a prefetch may name: it never faults.
+void PrefetchRowBelow(const CPaintCell* run, i32 count)
+{
+    uintptr_t below = reinterpret_cast<uintptr_t>(run) + CPaintCellMap::kTileRowBytes;
+    for (i32 i = 0; i < count * CPaintCellMap::kCellBytes; i += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(below + uintptr_t(i)));
+}
+
 void SimpleLayerRow(CFoldLayer& f, i32 k, i32 base, i32 y, CFlattenRows& rows, i32 width)
 {
     CPaintCell* R = rows.result.data;
@@ -404,17 +415,27 @@ void SimpleLayerRow(CFoldLayer& f, i32 k, i32 base, i32 y, CFlattenRows& rows, i
     // result's colour as it was, which the last over does by itself.
     CPixel* L = rows.layer.data;
     CPixel* C = rows.colour.data;
-    for (i32 x = 0; x < width; ++x) {
-        C[x] = R[x].colour;
-        L[x] = 0;
-        const CPaintCell* cell = nav.NextCell(true);
-        if (!cell)
+    i32 x = 0;
+    while (x < width) {
+        i32 n = 0;
+        const CPaintCell* cell = nav.NextRun(width - x, &n, true);
+        i32 end = x + n;
+        if (!cell) {
+            for (; x < end; ++x) {
+                C[x] = R[x].colour;
+                L[x] = 0;
+            }
             continue;
-        CPaintCell c = *cell;
-        i32 ca = 0;
-        i32 w = CoverageWeight(PixelAlpha(c.colour), f.op256, &ca);
-        CombineBody(R[x], c, f.op256, w);
-        L[x] = PixelWithAlpha(c.colour, u32(ca));
+        }
+        PrefetchRowBelow(cell, n);
+        for (; x < end; ++x, ++cell) {
+            C[x] = R[x].colour;
+            CPaintCell c = *cell;
+            i32 ca = 0;
+            i32 w = CoverageWeight(PixelAlpha(c.colour), f.op256, &ca);
+            CombineBody(R[x], c, f.op256, w);
+            L[x] = PixelWithAlpha(c.colour, u32(ca));
+        }
     }
     const CPixel* out = L;
     if (PixelBlendHook != ReplacePixelTo) {

@@ -10,6 +10,8 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/CellBlendModes.h"
 #include "Document/Render/CellGlossRow.h"
+#include "Document/Render/HeightRow.h"
+#include "Document/Render/LitRow.h"
 #include "Document/Render/OverOpaqueRow.h"
 #include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -26,8 +28,6 @@ u32 DarkCheckerGrey = 0xFFE0E0E0;
 u32 LightCheckerGrey = 0xFFF0F0F0;
 
 namespace {
-
-constexpr i32 kFull = 0xFFFFFF;
 
 // Half away from zero, in double as the shading asks.
 i32 RoundHalfAway(f64 value)
@@ -46,113 +46,7 @@ CPixel CheckerColour(i32 row, i32 column, i32 halfWidth, i32 halfHeight)
     return (((row + halfHeight) ^ (column + halfWidth)) & 8) == 0 ? DarkCheckerGrey : LightCheckerGrey;
 }
 
-// The three byte values of the shading sums after their overflow has
-// spilled into the other channels.
-CPixel SpillChannels(i64 red, i64 green, i64 blue, u32 alpha)
-{
-    if (red > kFull) {
-        i64 half = (red - kFull) >> 1;
-        green += half;
-        blue += half;
-        red = kFull;
-    }
-    if (green > kFull) {
-        i64 half = (green - kFull) >> 1;
-        red += half;
-        if (red > kFull) {
-            half += red - kFull;
-            red = kFull;
-        }
-        blue += half;
-        green = kFull;
-    }
-    u32 r, g, b;
-    if (blue <= kFull) {
-        r = u32(red >> 16);
-        g = u32(green >> 16);
-        b = u32(blue >> 16);
-    } else {
-        i64 e = (blue - kFull) >> 1;
-        red += e;
-        if (red > kFull) {
-            e += red - kFull;
-            red = kFull;
-        }
-        green += e;
-        if (green <= kFull) {
-            r = u32(red >> 16);
-            g = u32(green >> 16);
-        } else {
-            i64 joined = green + red - kFull;
-            r = joined > 0xFFFFFE ? 0xFF : u32(joined >> 16);
-            g = 0xFF;
-        }
-        b = 0xFF;
-    }
-    return MakePixel(alpha, r, g, b);
-}
-
-// The lit colour of a pixel from its row weights: each channel
-// c × weight + 768 × specular, spilled when one passes full intensity.
-inline CPixel LitPixel(CPixel colour, i64 weight, i64 specular)
-{
-    u32 alpha = PixelAlpha(colour);
-    if (alpha == 0)
-        return 0;
-    i64 lift = 768 * specular;
-    i64 red = PixelRed(colour) * weight + lift, green = PixelGreen(colour) * weight + lift;
-    i64 blue = PixelBlue(colour) * weight + lift;
-    // Nothing to spill: the bytes are the sums' upper parts.
-    if (std::max({ red, green, blue }) <= kFull)
-        return MakePixel(alpha, u32(red >> 16), u32(green >> 16), u32(blue >> 16));
-    return SpillChannels(red, green, blue, alpha);
-}
-
 #if defined(__x86_64__) && defined(__SSE2__)
-// LitPixel eight pixels at a time, in 32 bits while the weights keep every
-// sum below 2^31; a group with a larger weight, and each pixel that
-// spills, is finished by LitPixel. Answers how many pixels it did.
-__attribute__((target("avx2"))) i32 LitLanes(CPixel* out, const i32* weight, const i32* specular, i32 count)
-{
-    const __m256i full = _mm256_set1_epi32(kFull), byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i weightLimit = _mm256_set1_epi32((1 << 22) - 1), specularLimit = _mm256_set1_epi32((1 << 20) - 1);
-    i32 x = 0;
-    for (; x + 8 <= count; x += 8) {
-        __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
-        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
-        __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(specular + x));
-        __m256i large = _mm256_or_si256(_mm256_cmpgt_epi32(w, weightLimit), _mm256_cmpgt_epi32(sp, specularLimit));
-        if (!_mm256_testz_si256(large, large)) {
-            for (i32 i = x; i < x + 8; ++i)
-                out[i] = LitPixel(out[i], weight[i], specular[i]);
-            continue;
-        }
-        __m256i lift = _mm256_mullo_epi32(sp, _mm256_set1_epi32(768));
-        __m256i red = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 16), byteMask), w), lift);
-        __m256i green = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byteMask), w), lift);
-        __m256i blue = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(c, byteMask), w), lift);
-        __m256i alpha = _mm256_srli_epi32(c, 24);
-        __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
-        __m256i spill = _mm256_andnot_si256(clear,
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(red, full), _mm256_cmpgt_epi32(green, full)),
-                _mm256_cmpgt_epi32(blue, full)));
-        __m256i lit = _mm256_or_si256(_mm256_slli_epi32(alpha, 24),
-            _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(red, 16), 16),
-                _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(green, 16), 8), _mm256_srli_epi32(blue, 16))));
-        lit = _mm256_andnot_si256(clear, lit);
-        u32 spilled = u32(_mm256_movemask_ps(_mm256_castsi256_ps(spill)));
-        alignas(32) CPixel colours[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(colours), c);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), lit);
-        while (spilled) {
-            i32 i = __builtin_ctz(spilled);
-            spilled &= spilled - 1;
-            out[x + i] = LitPixel(colours[i], weight[x + i], specular[x + i]);
-        }
-    }
-    return x;
-}
-
 // The three height and grain rows around the row being lit.
 struct CHeightRows {
     const i32* hPrev;
@@ -186,6 +80,39 @@ __attribute__((target("avx2"))) i32 GradientLanes(const CHeightRows& r, i32 x, i
     }
     return i;
 }
+
+// GCC 12's AVX-512 conversions start from an undefined register it then
+// warns about; every lane of their results is written.
+#pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+
+VELMORA_AVX512 inline __m512d LoadAsDoubles8(const i32* p)
+{
+    return _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// GradientLanes eight columns at a time.
+VELMORA_AVX512 i32 GradientLanes512(const CHeightRows& r, i32 x, i32 count, f64* gx, f64* gy)
+{
+    i32 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        i32 at = x + i;
+        __m512d dx = _mm512_add_pd(_mm512_sub_pd(LoadAsDoubles8(r.hCur + at - 1), LoadAsDoubles8(r.hCur + at + 1)),
+            _mm512_sub_pd(LoadAsDoubles8(r.gCur + at - 1), LoadAsDoubles8(r.gCur + at + 1)));
+        __m512d dy = _mm512_add_pd(_mm512_sub_pd(LoadAsDoubles8(r.hPrev + at), LoadAsDoubles8(r.hNext + at)),
+            _mm512_sub_pd(LoadAsDoubles8(r.gPrev + at), LoadAsDoubles8(r.gNext + at)));
+        _mm512_storeu_pd(gx + i, dx);
+        _mm512_storeu_pd(gy + i, dy);
+    }
+    return i;
+}
+
+#pragma GCC diagnostic pop
 #endif
 
 }
@@ -356,10 +283,15 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
             i32 a2 = (a * 257 + (a >> 1)) >> 8;
             s.glossWeight[alpha] = a2;
             s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
-            s.heightFactor[alpha] = s.pa + i32((alpha * u32(s.op) * u32(s.keep)) >> 16);
         }
         CCellGlossLayer gloss { s.glossWeight, s.glossParts, s.paperGL, u32(s.op), false };
         s.glossLanes = CellGlossLanesFit(gloss);
+        // The tables above are the standard form by construction, with
+        // keep = 256 - pa, wherever the lanes can take them.
+        s.glossStandard = s.glossLanes && s.pa >= 0 && s.pa <= 255 && s.op >= 0 && s.op <= 256;
+        s.glossPa = s.pa;
+        if (s.glossLanes && !s.glossStandard)
+            CellGlossWords(gloss, s.glossWeightWords, s.glossPartWords);
         if (lighting && s.pa > 0) {
             CImage8* image = layer->GetPaperImage() ? layer->GetPaperImage() : &canvas->blankPaperImage;
             void* base = nullptr;
@@ -392,35 +324,17 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
     i32* gr = pass.grain + slot;
     i32 x0 = pass.heightX0, x1 = pass.heightX1;
     if (s.pa > 0 && s.paperPixels) {
-        i64 spanX = i64(s.paperWidth) << 16;
         i64 vpos = (i64(row) * s.grainStep) % (i64(s.paperHeight) << 16);
         i32 r0 = i32(vpos >> 16);
         i32 r1 = r0 + 1 == s.paperHeight ? 0 : r0 + 1;
-        i32 fy = i32(vpos >> 8) & 255;
-        const u8* top = s.paperPixels + i64(r0) * s.paperRowBytes;
-        const u8* bottom = s.paperPixels + i64(r1) * s.paperRowBytes;
-        i64 hpos = (i64(x0) * s.grainStep) % spanX;
-        for (i32 x = x0; x <= x1; ++x) {
-            i32 c0 = i32(hpos >> 16);
-            i32 c1 = c0 + 1 == s.paperWidth ? 0 : c0 + 1;
-            i32 fx = i32(hpos >> 8) & 255;
-            i32 upper = top[c0] + (((top[c1] - top[c0]) * fx) >> 8);
-            i32 lower = bottom[c0] + (((bottom[c1] - bottom[c0]) * fx) >> 8);
-            i32 t = (upper + (((lower - upper) * fy) >> 8)) & 255;
-            if (s.depth < 0)
-                t -= 255;
-            i64 e = gr[x];
-            gr[x] = i32(e + (((i64(s.depth) * t - e + 1) * s.heightWeight) >> 8));
-            hpos += s.grainStep;
-            while (hpos >= spanX)
-                hpos -= spanX;
-        }
+        CGrainRow grain { s.paperPixels + i64(r0) * s.paperRowBytes, s.paperPixels + i64(r1) * s.paperRowBytes,
+            s.paperWidth, i32(vpos >> 8) & 255, s.grainStep, s.depth, s.heightWeight };
+        GrainRow(grain, gr, x0, x1, shadePath);
     }
     // The height below is kept in keep/256 parts, in 64 bits: a thick cell's
     // height times 256 passes 2^31. keep = 256 (no paper) leaves it as it is.
     CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
     nav.MoveTo(x0, row);
-    i64 keep = s.keep;
     i32 x = x0;
     while (x <= x1) {
         i32 n = 0;
@@ -428,9 +342,7 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
         i32* run = h + x;
         x += n;
         if (!cell) {
-            if (keep != 256)
-                for (i32 i = 0; i < n; ++i)
-                    run[i] = i32((keep * run[i]) >> 8);
+            KeepHeightRow(run, n, s.keep, shadePath);
             continue;
         }
         // The cells of the next row, in the same tile, are read by the next
@@ -440,12 +352,7 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
         uintptr_t below = reinterpret_cast<uintptr_t>(cell) + CPaintCellMap::kTileRowBytes;
         for (i32 i = 0; i < n * CPaintCellMap::kCellBytes; i += 64)
             __builtin_prefetch(reinterpret_cast<const void*>(below + uintptr_t(i)));
-        for (i32 i = 0; i < n; ++i) {
-            const CPaintCell& c = cell[i];
-            i32 raised = i32(c.thickness) * s.heightFactor[PixelAlpha(c.colour)];
-            i32 below = keep == 256 ? run[i] : i32((keep * run[i]) >> 8);
-            run[i] = std::max(raised, below);
-        }
+        CellHeightRow(cell, n, run, s.pa, u32(s.op), s.keep, shadePath);
     }
 }
 
@@ -600,7 +507,8 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
             i32 kind = Put == kPutRaw ? kCellColoursRaw
                 : Put == kPutCollect && !tintShows ? kCellColoursScaled
                                                    : kCellColoursNone;
-            CCellGlossLayer layer { s.glossWeight, s.glossParts, s.paperGL, op, true };
+            CCellGlossLayer layer { s.glossWeight, s.glossParts, s.paperGL, op, true, s.glossWeightWords,
+                s.glossPartWords, s.glossStandard, s.glossPa };
             CellGlossRow(layer, cell, n, gloss + x, out + x, kind, path);
             if constexpr (Put != kPutNothing && Put != kPutRaw) {
                 if (kind == kCellColoursNone) {
@@ -661,6 +569,13 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
         u32 alpha = (255 * u32(s.op)) >> 8;
         if (alpha == 0)
             return;
+        if (alpha == 255) {
+            // Every result is opaque, and an opaque colour replaces the
+            // pixel: the tint and the cells over it go straight into the row.
+            std::fill(out + x0, out + x1 + 1, s.paperTint);
+            OverOpaqueRow(out + x0, colours + x0, n, shadePath);
+            return;
+        }
         CPixel* under = underRow.data + x0;
         std::fill(under, under + n, s.paperTint);
         OverOpaqueRow(under, colours + x0, n, shadePath);
@@ -707,7 +622,10 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
         i32 to = std::min(x1, w - 2);
         if (to >= x) {
             CHeightRows rows { hPrev, hCur, hNext, gPrev, gCur, gNext };
-            x += GradientLanes(rows, x, to - x + 1, gx + (x - x0), gy + (x - x0));
+            if (shadePath >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
+                x += GradientLanes512(rows, x, to - x + 1, gx + (x - x0), gy + (x - x0));
+            if (to >= x)
+                x += GradientLanes(rows, x, to - x + 1, gx + (x - x0), gy + (x - x0));
         }
     }
 #endif
@@ -720,19 +638,10 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
             out[x0 + i] = ShadeCell(NormalFromGradient(gx[i], gy[i]), out[x0 + i], u32(pass.gloss[x0 + i]) >> 16);
         return;
     }
-    const i32* weight = lightWeights.data;
-    const i32* specular = specularWeights.data;
     ShadeTermsRow(lights.data, lights.count, gx, gy, pass.gloss + x0, count, lightWeights.data, specularWeights.data,
         shadePath);
     // ShadeCell's sums gathered: each light adds (c + 768) × s + c × d.
-    CPixel* pixels = out + x0;
-    i32 done = 0;
-#if defined(__x86_64__) && defined(__SSE2__)
-    if (shadePath >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2)
-        done = LitLanes(pixels, weight, specular, count);
-#endif
-    for (i32 i = done; i < count; ++i)
-        pixels[i] = LitPixel(pixels[i], weight[i], specular[i]);
+    LitRow(out + x0, lightWeights.data, specularWeights.data, count, shadePath);
 }
 
 eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, i32 layer, CPaintCell* query)
@@ -812,8 +721,12 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
         }
         CPixel* out = pass.target + i64(std::max(y, 0)) * pass.targetRowPixels;
         if (colours) {
-            for (i32 x = x0; x <= x1; ++x)
-                out[x] = pass.checker ? CheckerColour(y, x, halfWidth, halfHeight) : 0;
+            if (pass.checker) {
+                for (i32 x = x0; x <= x1; ++x)
+                    out[x] = CheckerColour(y, x, halfWidth, halfHeight);
+            } else {
+                std::fill(out + x0, out + x1 + 1, 0);
+            }
             std::fill(pass.gloss + x0, pass.gloss + x1 + 1, 0);
         }
         if (buildNext) {

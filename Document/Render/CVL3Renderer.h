@@ -82,10 +82,13 @@ public:
         // 256 its gloss/level pair moves by, as the row loop works them out.
         i32 glossWeight[256] {};
         i32 glossParts[256] {};
-        // Per cell alpha byte: what the cell's thickness is raised by.
-        i32 heightFactor[256] {};
-        // Whether CellGlossRow may take the gloss in lanes.
+        // Whether CellGlossRow may take the gloss in lanes, and the two
+        // tables above as its lanes read them.
         bool glossLanes { false };
+        u16 glossWeightWords[256] {};
+        u16 glossPartWords[256] {};
+        bool glossStandard { false };
+        i32 glossPa { 0 };
     };
 
     // The arithmetic a render uses (kShadePath… in ShadeTermsRow.h): the

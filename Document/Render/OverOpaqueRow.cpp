@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "Document/Render/OverOpaqueLanes.h"
 #include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
 
@@ -57,6 +58,20 @@ __attribute__((target("avx2"))) i32 OverOpaqueLanes(CPixel* out, const CPixel* c
     return x;
 }
 
+// Sixteen pixels at a time, all of them: a short last group is masked, its
+// missing lanes clear colours over 0 that are not stored.
+VELMORA_OVER_AVX512 i32 OverOpaqueLanes512(CPixel* out, const CPixel* colours, i32 count)
+{
+    const COverOpaque16 over;
+    for (i32 x = 0; x < count; x += 16) {
+        __mmask16 live = count - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - x)) - 1);
+        __m512i d = _mm512_maskz_loadu_epi32(live, out + x);
+        __m512i s = _mm512_maskz_loadu_epi32(live, colours + x);
+        _mm512_mask_storeu_epi32(out + x, live, over.Over(d, s));
+    }
+    return count;
+}
+
 #endif
 
 }
@@ -65,11 +80,28 @@ void OverOpaqueRow(CPixel* out, const CPixel* colours, i32 count, i32 path)
 {
     i32 x = 0;
 #ifdef VELMORA_OVER_X86
+    if (path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
+        x = OverOpaqueLanes512(out, colours, count);
     if (path >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2)
-        x = OverOpaqueLanes(out, colours, count);
+        x += OverOpaqueLanes(out + x, colours + x, count - x);
 #else
     (void)path;
 #endif
     for (; x < count; ++x)
         out[x] = gamma_blend::OverOpaqueGamma(out[x], colours[x], &gGammaTables);
 }
+
+#ifdef VELMORA_OVER_X86
+const CLinearBytes& LinearBytes()
+{
+    static const CLinearBytes bytes = [] {
+        CLinearBytes b {};
+        for (i32 i = 0; i < 256; ++i) {
+            b.low[i] = u8(gGammaTables.toLinear[i] & 0xFF);
+            b.high[i] = u8(gGammaTables.toLinear[i] >> 8);
+        }
+        return b;
+    }();
+    return bytes;
+}
+#endif

@@ -148,17 +148,310 @@ __attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lig
     ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
 }
 
+// GCC 12's AVX-512 conversions start from an undefined register it then
+// warns about; every lane of their results is written.
+#pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+
+// CLightLanes on eight float lanes, the same operations in the same order.
+struct CLightLanes8 {
+    __m256 dirX, dirY, dirZ, halfX, halfY, halfZ, intensity, shininess, scale;
+    bool specular;
+
+    VELMORA_AVX512 explicit CLightLanes8(const CRenderLight& light)
+        : dirX(_mm256_set1_ps(light.direction.x))
+        , dirY(_mm256_set1_ps(light.direction.y))
+        , dirZ(_mm256_set1_ps(light.direction.z))
+        , halfX(_mm256_set1_ps(light.halfVector.x))
+        , halfY(_mm256_set1_ps(light.halfVector.y))
+        , halfZ(_mm256_set1_ps(light.halfVector.z))
+        , intensity(_mm256_set1_ps(f32(light.colour >> 24)))
+        , shininess(_mm256_set1_ps(light.shininessF))
+        , scale(_mm256_set1_ps(light.specularScale))
+        , specular(light.specularLevel != 0)
+    {
+    }
+
+    VELMORA_AVX512 __m256 Diffuse(__m256 nx, __m256 ny, __m256 nz) const
+    {
+        __m256 d = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(dirX, nx), _mm256_mul_ps(dirY, ny)), _mm256_mul_ps(dirZ, nz));
+        __m256 facing = _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OQ), d);
+        return _mm256_mul_ps(intensity, facing);
+    }
+
+    VELMORA_AVX512 __m256 Specular(__m256 nx, __m256 ny, __m256 nz) const
+    {
+        __m256 d
+            = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(halfX, nx), _mm256_mul_ps(halfY, ny)), _mm256_mul_ps(halfZ, nz));
+        __m256 below = _mm256_add_ps(_mm256_sub_ps(shininess, _mm256_mul_ps(d, shininess)), d);
+        __m256 term = _mm256_mul_ps(_mm256_div_ps(d, below), scale);
+        return _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OQ), term);
+    }
+};
+
+// Whether a double lies within 256 of its units in the last place of the
+// halfway point between two floats (or on it): only there can a value that
+// close to it round to another float.
+VELMORA_AVX512 inline __mmask8 NearFloatMidpoint(__m512d q)
+{
+    const __m512i low = _mm512_set1_epi64((i64(1) << 29) - 1), mid = _mm512_set1_epi64(i64(1) << 28);
+    __m512i below = _mm512_and_si512(_mm512_castpd_si512(q), low);
+    __m512i distance = _mm512_abs_epi64(_mm512_sub_epi64(below, mid));
+    return _mm512_cmplt_epu64_mask(distance, _mm512_set1_epi64(256));
+}
+
+// The normals of NormalFromGradient for eight gradients whose double sum
+// under the square root is given, as floats. The quotients by the length are
+// taken as products with 1/sqrt(sum) from an estimate and two Newton steps,
+// within 2^-50 of the quotient, so within a dozen units in the last place of
+// the rounded quotient the reference takes; their floats are then those of
+// the reference unless one lies near a float midpoint, where the group takes
+// the square root and the divisions themselves. A zero gradient gives 0
+// either way, and the flat normal's -1 is far from any midpoint.
+VELMORA_AVX512 inline void NormalLanes(__m512d gx, __m512d gy, __m512d sum, __m256* nx, __m256* ny, __m256* nz)
+{
+    const __m512d depth = _mm512_set1_pd(-kDepth), half = _mm512_set1_pd(0.5), threeHalves = _mm512_set1_pd(1.5);
+    __m512d inverse = _mm512_rsqrt14_pd(sum);
+    for (i32 step = 0; step < 2; ++step) {
+        __m512d square = _mm512_mul_pd(_mm512_mul_pd(sum, inverse), inverse);
+        inverse = _mm512_mul_pd(inverse, _mm512_fnmadd_pd(half, square, threeHalves));
+    }
+    __m512d qx = _mm512_mul_pd(gx, inverse), qy = _mm512_mul_pd(gy, inverse), qz = _mm512_mul_pd(depth, inverse);
+    if ((NearFloatMidpoint(qx) | NearFloatMidpoint(qy) | NearFloatMidpoint(qz)) != 0) {
+        __m512d length = _mm512_sqrt_pd(sum);
+        qx = _mm512_div_pd(gx, length);
+        qy = _mm512_div_pd(gy, length);
+        qz = _mm512_div_pd(depth, length);
+    }
+    *nx = _mm512_cvtpd_ps(qx);
+    *ny = _mm512_cvtpd_ps(qy);
+    *nz = _mm512_cvtpd_ps(qz);
+}
+
+// CLightLanes on sixteen float lanes, the same operations in the same order.
+struct CLightLanes16 {
+    __m512 dirX, dirY, dirZ, halfX, halfY, halfZ, intensity, shininess, scale;
+    bool specular;
+
+    VELMORA_AVX512 explicit CLightLanes16(const CRenderLight& light)
+        : dirX(_mm512_set1_ps(light.direction.x))
+        , dirY(_mm512_set1_ps(light.direction.y))
+        , dirZ(_mm512_set1_ps(light.direction.z))
+        , halfX(_mm512_set1_ps(light.halfVector.x))
+        , halfY(_mm512_set1_ps(light.halfVector.y))
+        , halfZ(_mm512_set1_ps(light.halfVector.z))
+        , intensity(_mm512_set1_ps(f32(light.colour >> 24)))
+        , shininess(_mm512_set1_ps(light.shininessF))
+        , scale(_mm512_set1_ps(light.specularScale))
+        , specular(light.specularLevel != 0)
+    {
+    }
+
+    VELMORA_AVX512 __m512 Diffuse(__m512 nx, __m512 ny, __m512 nz) const
+    {
+        __m512 d = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(dirX, nx), _mm512_mul_ps(dirY, ny)), _mm512_mul_ps(dirZ, nz));
+        return _mm512_mul_ps(intensity, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ), d));
+    }
+
+    VELMORA_AVX512 __m512 Specular(__m512 nx, __m512 ny, __m512 nz) const
+    {
+        __m512 d
+            = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(halfX, nx), _mm512_mul_ps(halfY, ny)), _mm512_mul_ps(halfZ, nz));
+        __m512 below = _mm512_add_ps(_mm512_sub_ps(shininess, _mm512_mul_ps(d, shininess)), d);
+        __m512 term = _mm512_mul_ps(_mm512_div_ps(d, below), scale);
+        return _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ), term);
+    }
+};
+
+// Sixteen floats' round(v × w + 0.5) truncated, in two groups of eight
+// doubles as the other forms take them.
+VELMORA_AVX512 inline __m512i RoundedProducts(__m512 v, __m512d wLow, __m512d wHigh)
+{
+    const __m512d half = _mm512_set1_pd(0.5);
+    __m256i low = _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(v)), wLow), half));
+    __m256i high = _mm512_cvttpd_epi32(
+        _mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(v, 1)), wHigh), half));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// round(v × w) half away from zero for sixteen floats v ≥ 0 and integers
+// w of 1..256, as the other forms take it in doubles, where v × w is exact:
+// here p = v × w rounded to a float and its error e = v × w − p, exact by a
+// fused multiply-subtract, so v × w = p + e with |e| at most half a unit of
+// p. floor(v × w + 0.5) is then floor(p) plus one where p's fraction is
+// above a half, or a half with e not negative. A group with a product below
+// 0 or from 2^30 (or not a number) takes the doubles.
+VELMORA_AVX512 inline __m512i RoundedTimes(__m512 v, __m512i w)
+{
+    __m512 wide = _mm512_cvtepi32_ps(w);
+    __m512 p = _mm512_mul_ps(v, wide);
+    __mmask16 inRange = _mm512_cmp_ps_mask(p, _mm512_setzero_ps(), _CMP_GE_OQ)
+        & _mm512_cmp_ps_mask(p, _mm512_set1_ps(1073741824.0f), _CMP_LT_OQ);
+    if (inRange != 0xFFFF) {
+        __m512d low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(w));
+        __m512d high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(w, 1));
+        return RoundedProducts(v, low, high);
+    }
+    const __m512 half = _mm512_set1_ps(0.5f);
+    __m512 e = _mm512_fmsub_ps(v, wide, p);
+    __m512 whole = _mm512_roundscale_ps(p, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m512 fraction = _mm512_sub_ps(p, whole);
+    __mmask16 up = _mm512_cmp_ps_mask(fraction, half, _CMP_GT_OQ)
+        | (_mm512_cmp_ps_mask(fraction, half, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(e, _mm512_setzero_ps(), _CMP_GE_OQ));
+    __m512i rounded = _mm512_cvttps_epi32(whole);
+    return _mm512_mask_add_epi32(rounded, up, rounded, _mm512_set1_epi32(1));
+}
+
+// Sixteen pixels at a time: the normals in two groups of eight doubles, the
+// lights' float terms on sixteen lanes. Answers how many pixels it did.
+VELMORA_AVX512 i32 AVX512Terms16(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy,
+    const i32* glossLevel, i32 count, i32* weight, i32* specular)
+{
+    CLightLanes16 lanes[4] = { CLightLanes16(lights[0]), CLightLanes16(lights[lightCount > 1 ? 1 : 0]),
+        CLightLanes16(lights[lightCount > 2 ? 2 : 0]), CLightLanes16(lights[lightCount > 3 ? 3 : 0]) };
+    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared);
+    const __m512i full = _mm512_set1_epi32(256);
+    i32 x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m256 n[2][3];
+        for (i32 h = 0; h < 2; ++h) {
+            __m512d gx = _mm512_loadu_pd(dx + x + 8 * h), gy = _mm512_loadu_pd(dy + x + 8 * h);
+            __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared);
+            NormalLanes(gx, gy, sum, &n[h][0], &n[h][1], &n[h][2]);
+        }
+        __m512 nx = _mm512_insertf32x8(_mm512_castps256_ps512(n[0][0]), n[1][0], 1);
+        __m512 ny = _mm512_insertf32x8(_mm512_castps256_ps512(n[0][1]), n[1][1], 1);
+        __m512 nz = _mm512_insertf32x8(_mm512_castps256_ps512(n[0][2]), n[1][2], 1);
+        __m512i gloss = _mm512_srli_epi32(_mm512_loadu_si512(glossLevel + x), 16);
+        __mmask16 glossy = _mm512_test_epi32_mask(gloss, gloss);
+        __m512i weightPlusOne = _mm512_add_epi32(gloss, _mm512_set1_epi32(1));
+        __m512i sumS = _mm512_setzero_si512(), sumD = _mm512_setzero_si512();
+        for (i32 i = 0; i < lightCount; ++i) {
+            sumD = _mm512_add_epi32(sumD, RoundedTimes(lanes[i].Diffuse(nx, ny, nz), full));
+            if (!lanes[i].specular)
+                continue;
+            __m512i s = RoundedTimes(lanes[i].Specular(nx, ny, nz), weightPlusOne);
+            sumS = _mm512_add_epi32(sumS, _mm512_maskz_mov_epi32(glossy, s));
+        }
+        _mm512_storeu_si512(specular + x, sumS);
+        _mm512_storeu_si512(weight + x, _mm512_add_epi32(sumS, sumD));
+    }
+    return x;
+}
+
+// AVXTerms eight pixels at a time.
+VELMORA_AVX512 void AVX512Terms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy,
+    const i32* glossLevel, i32 count, i32* weight, i32* specular)
+{
+    CLightLanes8 lanes[4] = { CLightLanes8(lights[0]), CLightLanes8(lights[lightCount > 1 ? 1 : 0]),
+        CLightLanes8(lights[lightCount > 2 ? 2 : 0]), CLightLanes8(lights[lightCount > 3 ? 3 : 0]) };
+    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared);
+    const __m512d full = _mm512_set1_pd(256.0), half = _mm512_set1_pd(0.5);
+    const __m256i one = _mm256_set1_epi32(1);
+    i32 x = AVX512Terms16(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
+    // The last group is masked: its missing lanes are flat and glossless
+    // and are not stored.
+    for (; x < count; x += 8) {
+        __mmask8 live = count - x >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - x)) - 1);
+        __m512d gx = _mm512_maskz_loadu_pd(live, dx + x), gy = _mm512_maskz_loadu_pd(live, dy + x);
+        __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared);
+        __m256 nx, ny, nz;
+        NormalLanes(gx, gy, sum, &nx, &ny, &nz);
+        __m256i gloss = _mm256_srli_epi32(_mm256_maskz_loadu_epi32(live, glossLevel + x), 16);
+        __m256i glossless = _mm256_cmpeq_epi32(gloss, _mm256_setzero_si256());
+        __m512d glossWeight = _mm512_cvtepi32_pd(_mm256_add_epi32(gloss, one));
+        __m256i sumS = _mm256_setzero_si256(), sumD = _mm256_setzero_si256();
+        for (i32 i = 0; i < lightCount; ++i) {
+            __m512d d = _mm512_mul_pd(_mm512_cvtps_pd(lanes[i].Diffuse(nx, ny, nz)), full);
+            sumD = _mm256_add_epi32(sumD, _mm512_cvttpd_epi32(_mm512_add_pd(d, half)));
+            if (!lanes[i].specular)
+                continue;
+            __m512d sp = _mm512_mul_pd(_mm512_cvtps_pd(lanes[i].Specular(nx, ny, nz)), glossWeight);
+            sumS = _mm256_add_epi32(sumS, _mm256_andnot_si256(glossless, _mm512_cvttpd_epi32(_mm512_add_pd(sp, half))));
+        }
+        _mm256_mask_storeu_epi32(specular + x, live, sumS);
+        _mm256_mask_storeu_epi32(weight + x, live, _mm256_add_epi32(sumS, sumD));
+    }
+}
+
+VELMORA_AVX512 i32 RoundedTimesLanes(const f32* values, const i32* weights, i32 count, i32* out)
+{
+    i32 x = 0;
+    for (; x + 16 <= count; x += 16)
+        _mm512_storeu_si512(out + x, RoundedTimes(_mm512_loadu_ps(values + x), _mm512_loadu_si512(weights + x)));
+    return x;
+}
+
+VELMORA_AVX512 i32 NormalsLanes(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals)
+{
+    const __m512d depthSquared = _mm512_set1_pd(kDepthSquared);
+    i32 x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m512d gx = _mm512_loadu_pd(dx + x), gy = _mm512_loadu_pd(dy + x);
+        __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(gx, gx), _mm512_mul_pd(gy, gy)), depthSquared);
+        __m256 nx, ny, nz;
+        NormalLanes(gx, gy, sum, &nx, &ny, &nz);
+        alignas(32) f32 parts[3][8];
+        _mm256_store_ps(parts[0], nx);
+        _mm256_store_ps(parts[1], ny);
+        _mm256_store_ps(parts[2], nz);
+        for (i32 i = 0; i < 8; ++i) {
+            // The lanes' flat normal is the reference's (0, 0, -1) too.
+            normals[x + i].Set(parts[0][i], parts[1][i], parts[2][i]);
+        }
+    }
+    return x;
+}
+
+#pragma GCC diagnostic pop
+
 #endif
 
 }
 
-i32 BestShadePath()
+void RoundedTimesRow(const f32* values, const i32* weights, i32 count, i32* out, i32 path)
+{
+    i32 x = 0;
+#ifdef VELMORA_SHADE_X86
+    if (path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
+        x = RoundedTimesLanes(values, weights, count, out);
+#else
+    (void)path;
+#endif
+    for (; x < count; ++x)
+        out[x] = RoundHalfAway(f64(values[x]) * f64(weights[x]));
+}
+
+void NormalsRow(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals, i32 path)
+{
+    i32 x = 0;
+#ifdef VELMORA_SHADE_X86
+    if (path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
+        x = NormalsLanes(dx, dy, count, normals);
+#else
+    (void)path;
+#endif
+    for (; x < count; ++x)
+        normals[x] = NormalFromGradient(dx[x], dy[x]);
+}
+
+i32 DetectShadePath()
 {
 #ifdef VELMORA_SHADE_X86
-    static const i32 best = __builtin_cpu_supports("avx2") ? kShadePathAVX2
+    // The first asking may come before the program's constructors have run.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+            && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx2")
+        ? kShadePathAVX512
+        : __builtin_cpu_supports("avx2")                   ? kShadePathAVX2
         : __builtin_cpu_supports("avx")                    ? kShadePathAVX
                                                            : kShadePathSSE2;
-    return best;
 #else
     return kShadePathScalar;
 #endif
@@ -171,6 +464,10 @@ void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, co
         return;
 #ifdef VELMORA_SHADE_X86
     // The lanes hold at most four lights; more take the scalar path.
+    if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512) {
+        AVX512Terms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
+        return;
+    }
     if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathAVX && BestShadePath() >= kShadePathAVX) {
         AVXTerms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
         return;

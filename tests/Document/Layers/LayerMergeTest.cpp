@@ -301,9 +301,10 @@ CPixel FlattenedColour(const std::vector<CLayer*>& layers, const std::vector<con
 // Random stacks over an opaque or faded base, with every blend mode, every
 // alpha class of cell (none, clear, partial, solid), partial opacities and
 // hidden layers: the flattened colours are those of the cell-by-cell blends.
+// The rows cross three tiles, and layer 2 leaves its middle tile out.
 TEST(LayerMergeTest, FlattenRowsMatchTheCellByCellBlends)
 {
-    constexpr i32 kWidth = 37, kHeight = 11, kLayers = 5;
+    constexpr i32 kWidth = 300, kHeight = 11, kLayers = 5;
     std::mt19937 random(19);
     std::vector<u32> modes;
     for (u32 m = 0; m < kBlendModeCount + 2; ++m)
@@ -325,7 +326,7 @@ TEST(LayerMergeTest, FlattenRowsMatchTheCellByCellBlends)
             for (i32 y = 0; y < kHeight; ++y)
                 for (i32 x = 0; x < kWidth; ++x) {
                     u32 kind = random() % 4;
-                    if (kind == 0)
+                    if (kind == 0 || (k == 2 && x >= 128 && x < 256))
                         continue;
                     u32 alpha = kind == 1 ? 0 : kind == 2 ? 1 + random() % 254 : 255;
                     SetCellAt(l, x, y,

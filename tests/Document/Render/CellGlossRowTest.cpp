@@ -97,3 +97,87 @@ TEST(CellGlossRowTest, WeightsOutsideTheLanesRangesStayExact)
     CellGlossRow(layer, cells.data(), 16, gloss.data(), colours.data(), kCellColoursNone, BestShadePath());
     EXPECT_EQ(gloss, want.gloss);
 }
+
+// Runs of every length up to three groups of sixteen, each a new run: the
+// lanes' masked last group leaves the pairs and colours past the run alone.
+TEST(CellGlossRowTest, ShortRunsOfEveryPathStopAtTheirLastCell)
+{
+    i32 weights[256], parts[256];
+    for (i32 alpha = 0; alpha < 256; ++alpha) {
+        i32 a = (alpha * 200) >> 8;
+        weights[alpha] = (a * 257 + (a >> 1)) >> 8;
+        parts[alpha] = ((90 * weights[alpha] * 200) >> 16) + 166;
+    }
+    CCellGlossLayer layer { weights, parts, 0x00640020, 200, false };
+    layer.lanesFit = CellGlossLanesFit(layer);
+    ASSERT_TRUE(layer.lanesFit);
+    std::vector<CPaintCell> cells;
+    u32 state = 7;
+    for (i32 i = 0; i < 60; ++i) {
+        state = state * 1664525u + 1013904223u;
+        u32 alpha = i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : state >> 24;
+        cells.push_back({ (alpha << 24) | (state & 0xFFFFFF), u16(state >> 7), u16(state >> 3), u8(state >> 11),
+            u8(state >> 19) });
+    }
+    for (i32 count = 1; count <= 48; ++count)
+        for (i32 kind : { kCellColoursNone, kCellColoursRaw, kCellColoursScaled }) {
+            std::vector<i32> startGloss(60, 0x00330044);
+            std::vector<CPixel> startColours(60, 0x11223344);
+            std::vector<CPaintCell> run(cells.begin(), cells.begin() + count);
+            Oracle want = Expected(weights, parts, 0x00640020, 200, run,
+                std::vector<i32>(startGloss.begin(), startGloss.begin() + count),
+                std::vector<CPixel>(startColours.begin(), startColours.begin() + count), kind);
+            want.gloss.resize(60, 0x00330044);
+            want.colours.resize(60, 0x11223344);
+            // The tables as the lanes make them for each run, and as words
+            // made once.
+            u16 weightWords[256], partWords[256];
+            CellGlossWords(layer, weightWords, partWords);
+            CCellGlossLayer withWords = layer;
+            withWords.weightWords = weightWords;
+            withWords.partWords = partWords;
+            // And worked out from op and pa, these tables being the
+            // renderer's own form.
+            CCellGlossLayer worked = layer;
+            ASSERT_TRUE(CellGlossForm(layer, &worked.pa));
+            ASSERT_EQ(worked.pa, 166);
+            worked.standardForm = true;
+            for (const CCellGlossLayer* form : { &layer, &withWords, &worked })
+                for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
+                    std::vector<i32> gloss = startGloss;
+                    std::vector<CPixel> colours = startColours;
+                    CellGlossRow(*form, cells.data(), count, gloss.data(), colours.data(), kind, path);
+                    ASSERT_EQ(gloss, want.gloss) << "count " << count << " kind " << kind << " path " << path;
+                    ASSERT_EQ(colours, want.colours) << "count " << count << " kind " << kind << " path " << path;
+                }
+        }
+}
+
+// The standard form is recognised for every opacity and paper opacity, and
+// only where every entry of both tables follows it.
+TEST(CellGlossRowTest, TheStandardFormIsRecognisedOnlyWhereEveryEntryFollowsIt)
+{
+    for (u32 op : { 0u, 1u, 100u, 255u, 256u })
+        for (i32 pa : { 0, 1, 128, 255 }) {
+            i32 weights[256], parts[256];
+            for (u32 alpha = 0; alpha < 256; ++alpha) {
+                i32 a = i32((alpha * op) >> 8);
+                weights[alpha] = (a * 257 + (a >> 1)) >> 8;
+                parts[alpha] = i32(((i64(256 - pa) * weights[alpha] * op) >> 16) + pa);
+            }
+            CCellGlossLayer layer { weights, parts, 0, op, true };
+            i32 found = -1;
+            ASSERT_TRUE(CellGlossForm(layer, &found)) << op << " " << pa;
+            EXPECT_EQ(found, pa);
+            // Past the first entry, which names pa itself, any change is
+            // refused.
+            for (i32 at : { 1, 77, 255 }) {
+                parts[at] += 1;
+                EXPECT_FALSE(CellGlossForm(layer, &found)) << op << " " << pa << " part " << at;
+                parts[at] -= 1;
+                weights[at] ^= 1;
+                EXPECT_FALSE(CellGlossForm(layer, &found)) << op << " " << pa << " weight " << at;
+                weights[at] ^= 1;
+            }
+        }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -117,6 +118,142 @@ TEST_F(RenderPathTest, ShadingTermsOfEveryPathEqualTheScalarOnes)
                 EXPECT_EQ(fastSpecular, specular) << "path " << path << " lights " << set.count << " count " << count;
             }
         }
+    }
+}
+
+// Every gradient of a grid around the flat normal, and the same grid at
+// larger scales: the lanes that take the length's quotients as products must
+// round each normal component to the reference float, near float midpoints
+// too, which among this many quotients some lie.
+TEST_F(RenderPathTest, NormalsOfEveryPathEqualTheScalarOnesOverAGradientGrid)
+{
+    if (FastPaths().empty())
+        GTEST_SKIP() << "this processor has no fast shading path";
+    CVL3Renderer renderer;
+    ASSERT_EQ(renderer.SetupLights(), eSuccess);
+    struct Grid {
+        i64 scale;
+        i32 half;
+    };
+    for (Grid grid : { Grid { 1, 600 }, Grid { 97, 200 }, Grid { 65537, 200 }, Grid { (i64(1) << 24) + 3, 200 } }) {
+        i32 side = 2 * grid.half + 1;
+        size_t count = size_t(side) * size_t(side);
+        std::vector<f64> dx(count), dy(count);
+        std::vector<i32> glossLevel(count);
+        for (size_t i = 0; i < count; ++i) {
+            dx[i] = f64((i64(i % size_t(side)) - grid.half) * grid.scale);
+            dy[i] = f64((i64(i / size_t(side)) - grid.half) * grid.scale);
+            glossLevel[i] = i32((i * 37) & 255) << 16;
+        }
+        std::vector<i32> weight(count), specular(count);
+        ShadeTermsRow(renderer.lights.data, renderer.lights.count, dx.data(), dy.data(), glossLevel.data(), i32(count),
+            weight.data(), specular.data(), kShadePathScalar);
+        for (i32 path : FastPaths()) {
+            std::vector<i32> fastWeight(count, -1), fastSpecular(count, -1);
+            ShadeTermsRow(renderer.lights.data, renderer.lights.count, dx.data(), dy.data(), glossLevel.data(),
+                i32(count), fastWeight.data(), fastSpecular.data(), path);
+            ASSERT_EQ(fastWeight, weight) << "scale " << grid.scale << " path " << path;
+            ASSERT_EQ(fastSpecular, specular) << "scale " << grid.scale << " path " << path;
+        }
+    }
+}
+
+// Gradients whose normal components lie within a few units in the last
+// place of a float midpoint, where a quotient off by a few units would round
+// to the other float: built from chosen midpoints and kept where the
+// reference's own division lands near one. Every path's normals are the
+// reference floats there, and over a plain grid.
+TEST_F(RenderPathTest, NormalsOfEveryPathAreTheReferenceFloatsNearFloatMidpoints)
+{
+    std::mt19937 random(41);
+    const f64 depth = 112680.0;
+    auto nearMidpoint = [](f64 q) {
+        u64 bits = 0;
+        memcpy(&bits, &q, 8);
+        i64 below = i64(bits & ((u64(1) << 29) - 1)) - (i64(1) << 28);
+        return below >= -24 && below <= 24;
+    };
+    std::vector<f64> dx, dy;
+    for (i32 i = 0; i < 200000; ++i) {
+        // A float, and the midpoint above it.
+        f32 f = std::uniform_real_distribution<f32>(0.001f, 0.999f)(random);
+        f64 m = (f64(f) + f64(std::nextafter(f, 2.0f))) / 2.0;
+        f64 sign = random() % 2 ? 1.0 : -1.0;
+        // An x component of m, a y component of m, or a z component of -m.
+        f64 across = sign * depth * m / std::sqrt(1.0 - m * m);
+        f64 flat = depth * std::sqrt(1.0 / (m * m) - 1.0);
+        f64 candidates[3][2] = { { across, 0.0 }, { 0.0, across }, { flat * 0.6, sign * flat * 0.8 } };
+        for (const auto& c : candidates) {
+            f64 length = std::sqrt(c[0] * c[0] + c[1] * c[1] + 12696782400.0);
+            if (nearMidpoint(c[0] / length) || nearMidpoint(c[1] / length) || nearMidpoint(-depth / length)) {
+                dx.push_back(c[0]);
+                dy.push_back(c[1]);
+            }
+        }
+    }
+    std::vector<f64> gridX, gridY;
+    for (i64 gy = -300; gy <= 300; gy += 7)
+        for (i64 gx = -300; gx <= 300; gx += 3) {
+            gridX.push_back(f64(gx * 1009));
+            gridY.push_back(f64(gy));
+        }
+    ASSERT_GE(dx.size(), 1000u) << "too few gradients near a midpoint";
+    dx.insert(dx.end(), gridX.begin(), gridX.end());
+    dy.insert(dy.end(), gridY.begin(), gridY.end());
+    i32 count = i32(dx.size());
+    std::vector<CFloatVector3> expected(size_t(count), CFloatVector3 {}), got(size_t(count), CFloatVector3 {});
+    NormalsRow(dx.data(), dy.data(), count, expected.data(), kShadePathScalar);
+    for (i32 i = 0; i < count; ++i) {
+        CFloatVector3 n = NormalFromGradient(dx[size_t(i)], dy[size_t(i)]);
+        ASSERT_TRUE(n.x == expected[size_t(i)].x && n.y == expected[size_t(i)].y && n.z == expected[size_t(i)].z);
+    }
+    for (i32 path : FastPaths()) {
+        NormalsRow(dx.data(), dy.data(), count, got.data(), path);
+        for (i32 i = 0; i < count; ++i) {
+            const CFloatVector3& a = got[size_t(i)];
+            const CFloatVector3& b = expected[size_t(i)];
+            ASSERT_TRUE(memcmp(&a.x, &b.x, 4) == 0 && memcmp(&a.y, &b.y, 4) == 0 && memcmp(&a.z, &b.z, 4) == 0)
+                << "gradient " << dx[size_t(i)] << ", " << dy[size_t(i)] << " path " << path;
+        }
+    }
+}
+
+// The lights' terms times their weights rounded half away: every path gives
+// the doubles' integers at and around exact halves (where a float product
+// alone cannot tell), over random terms, tiny ones, and products past 2^30.
+TEST_F(RenderPathTest, RoundedTermsOfEveryPathEqualTheDoubleRounding)
+{
+    std::mt19937 random(61);
+    std::vector<f32> values;
+    std::vector<i32> weights;
+    auto add = [&](f32 v, i32 w) {
+        values.push_back(v);
+        weights.push_back(w);
+    };
+    for (i32 w = 1; w <= 256; ++w)
+        for (i32 k = 0; k < 300; k += 1 + i32(random() % 7)) {
+            // The float nearest (k + 1/2) / w and the floats around it: their
+            // products lie on, just below and just above the half.
+            f32 v = f32((f64(k) + 0.5) / f64(w));
+            add(v, w);
+            add(std::nextafter(v, 0.0f), w);
+            add(std::nextafter(v, 1e9f), w);
+            add(std::nextafter(std::nextafter(v, 1e9f), 1e9f), w);
+        }
+    for (i32 i = 0; i < 20000; ++i)
+        add(std::uniform_real_distribution<f32>(0.0f, 300.0f)(random), 1 + i32(random() % 256));
+    for (f32 v : { 0.0f, 1e-30f, 1e-40f, 0.5f, 1.0f, 5e6f, 8e6f })
+        for (i32 w : { 1, 2, 255, 256 })
+            add(v, w);
+    i32 count = i32(values.size());
+    std::vector<i32> expected(static_cast<size_t>(count));
+    RoundedTimesRow(values.data(), weights.data(), count, expected.data(), kShadePathScalar);
+    for (i32 path : FastPaths()) {
+        std::vector<i32> got(static_cast<size_t>(count), -1);
+        RoundedTimesRow(values.data(), weights.data(), count, got.data(), path);
+        for (i32 i = 0; i < count; ++i)
+            ASSERT_EQ(got[size_t(i)], expected[size_t(i)])
+                << "value " << values[size_t(i)] << " weight " << weights[size_t(i)] << " path " << path;
     }
 }
 

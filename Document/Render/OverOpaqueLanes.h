@@ -1,0 +1,100 @@
+#pragma once
+
+// The opaque over of OverOpaqueRow on sixteen AVX-512 lanes, for the rows
+// that put colours over an opaque base as they make them. Only for x86
+// processors with the kShadePathAVX512 features (ShadeTermsRow.h).
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "Vorlik/Imaging/Pixels/GammaBlendMath.h"
+
+// toLinear split into its low and high bytes, each a 256-byte table that
+// four registers hold.
+struct CLinearBytes {
+    alignas(64) u8 low[256];
+    alignas(64) u8 high[256];
+};
+
+const CLinearBytes& LinearBytes();
+
+// GCC 12's AVX-512 shifts start from an undefined register it then warns
+// about; every lane of their results is written.
+#pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#define VELMORA_OVER_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+
+// Every byte of v looked up in a 256-byte table held in four registers.
+VELMORA_OVER_AVX512 inline __m512i ByteLookup(const __m512i* table, __m512i v)
+{
+    __m512i lower = _mm512_permutex2var_epi8(table[0], v, table[1]);
+    __m512i upper = _mm512_permutex2var_epi8(table[2], v, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), lower, upper);
+}
+
+// OverOpaqueGamma(d, s) for sixteen pixels, the linear light of both
+// colours taken from the split toLinear tables in registers; only
+// fromLinear, too large for them, is gathered (reading the four bytes that
+// end at its entry, which never leaves the tables).
+struct COverOpaque16 {
+    __m512i low[4];
+    __m512i high[4];
+
+    VELMORA_OVER_AVX512 COverOpaque16()
+    {
+        const CLinearBytes& bytes = LinearBytes();
+        for (int i = 0; i < 4; ++i) {
+            low[i] = _mm512_load_si512(bytes.low + 64 * i);
+            high[i] = _mm512_load_si512(bytes.high + 64 * i);
+        }
+    }
+
+    VELMORA_OVER_AVX512 __m512i Over(__m512i d, __m512i s) const
+    {
+        static_assert(offsetof(GammaTables, fromLinear) == sizeof(u16) * 256, "fromLinear follows toLinear");
+        const __m512i byteMask = _mm512_set1_epi32(0xFF), highMask = _mm512_set1_epi32(0xFF00);
+        __m512i a = _mm512_srli_epi32(s, 24);
+        __mmask16 clear = _mm512_cmpeq_epi32_mask(a, _mm512_setzero_si512());
+        __mmask16 full = _mm512_cmpeq_epi32_mask(a, byteMask);
+        // Every lane clear or full: nothing to mix.
+        if (u32(clear | full) == 0xFFFF)
+            return _mm512_mask_blend_epi32(clear, s, d);
+        const int* tables = reinterpret_cast<const int*>(&gGammaTables);
+        const __m512i bytesFrom = _mm512_set1_epi32(i32(offsetof(GammaTables, fromLinear)) - 3);
+        __m512i dLow = ByteLookup(low, d), dHigh = ByteLookup(high, d);
+        __m512i sLow = ByteLookup(low, s), sHigh = ByteLookup(high, s);
+        // α × 257 as a 16-bit word (both bytes α), and for the words from
+        // 32768 on, which the signed high product takes as α × 257 − 65536,
+        // the difference added back: ((ls − ld) × α × 257) >> 16 exactly.
+        __m512i alpha = _mm512_or_si512(a, _mm512_slli_epi32(a, 8));
+        __mmask16 wide = _mm512_cmpge_epu32_mask(a, _mm512_set1_epi32(128));
+        __m512i mixed = _mm512_set1_epi32(i32(kPixelAlphaMask));
+        for (u32 shift = 0; shift < 24; shift += 8) {
+            // The channel's linear value: its low byte from one table, its
+            // high byte from the other.
+            __m512i ld = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(dLow, shift), byteMask),
+                _mm512_and_si512(shift == 0 ? _mm512_slli_epi32(dHigh, 8) : _mm512_srli_epi32(dHigh, shift - 8),
+                    highMask));
+            __m512i ls = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(sLow, shift), byteMask),
+                _mm512_and_si512(shift == 0 ? _mm512_slli_epi32(sHigh, 8) : _mm512_srli_epi32(sHigh, shift - 8),
+                    highMask));
+            __m512i diff = _mm512_sub_epi32(ls, ld);
+            __m512i step = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_mulhi_epi16(diff, alpha), 16), 16);
+            __m512i l = _mm512_add_epi32(ld, _mm512_mask_add_epi32(step, wide, step, diff));
+            __m512i v = _mm512_srli_epi32(_mm512_i32gather_epi32(_mm512_add_epi32(l, bytesFrom), tables, 1), 24);
+            mixed = _mm512_or_si512(mixed, _mm512_slli_epi32(v, shift));
+        }
+        __m512i result = _mm512_mask_blend_epi32(full, mixed, s);
+        return _mm512_mask_blend_epi32(clear, result, d);
+    }
+};
+
+#pragma GCC diagnostic pop
+
+#endif
