@@ -5,6 +5,8 @@
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Tools/Base/CDabRowPainter.h"
+#include "Tools/Base/CGrainRow.h"
 #include "Tools/Base/CToolBase.h"
 #include "Vorlik/Core/CFloatRect.h"
 #include "Vorlik/Core/MathUtils.h"
@@ -35,38 +37,6 @@ i64 StepFixed(i64 value, i64 step, i64 size)
 }
 
 f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-// The paper under one row of cells: its two rows and the vertical fraction
-// are the same for every cell of the row, so only the column part of the
-// bilinear sample is left per cell. Gives exactly GrainSample's answers.
-struct CGrainRow {
-    const u8* row { nullptr };
-    const u8* next { nullptr };
-    i32 fy { 0 };
-    i32 width { 0 };
-    i32 strength { 0 };
-
-    CGrainRow() = default;
-    CGrainRow(const CImNav8* paper, i32 grainDepth, i64 gy)
-    {
-        i32 r = i32(gy >> 16);
-        row = paper->Row8(r);
-        next = paper->Row8(r + 1 < paper->height ? r + 1 : 0);
-        fy = i32((gy >> 8) & 255);
-        width = paper->width;
-        strength = grainDepth;
-    }
-    i32 At(i64 gx) const
-    {
-        i32 k = i32(gx >> 16);
-        i32 k1 = k + 1 < width ? k + 1 : 0;
-        i32 fx = i32((gx >> 8) & 255);
-        i32 top = row[k] + (((row[k1] - row[k]) * fx) >> 8);
-        i32 bottom = next[k] + (((next[k1] - next[k]) * fx) >> 8);
-        i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
-        return strength < 0 ? ((q - 255) * strength) >> 8 : (q * strength) >> 8;
-    }
-};
 
 bool HasGrain(const CImNav8* paper) { return paper && paper->pixels && paper->width > 0 && paper->height > 0; }
 }
@@ -321,8 +291,6 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         return 0;
     const CFloatPoint back = P1 - P0, front = C1 - C0, side0 = C0 - P0, side1 = C1 - P1;
     const CFloatPoint spread = side1 - side0;
-    const bool evenHeads = spread.x == 0.0f && spread.y == 0.0f && !useReferencePaths;
-    const f32 backLength = Length(back);
     const f32 k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
     const f32 k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
     const f32 e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
@@ -352,6 +320,7 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const i64 grainH = hasGrain ? i64(paper->height) << 16 : 1;
     const i64 step = target->grainStep;
     i64 gy = WrapFixed(step * firstRow, grainH);
+    CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
     for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
         const f32 fy = f32(y);
         CSpan s;
@@ -445,10 +414,28 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         f32 u = s.leftUV.x + du * (f32(L) - 1.0f - spanMin);
         f32 v = s.leftUV.y + dv * (f32(L) - 1.0f - spanMin);
         i64 gx = WrapFixed(step * L, grainW);
-        // The reference looks every sample up on its own; the row form
-        // takes the paper rows once.
-        const bool rowGrain = hasGrain && !useReferencePaths;
-        const CGrainRow grainRow = rowGrain ? CGrainRow(paper, target->grainDepth, gy) : CGrainRow {};
+        if (!useReferencePaths) {
+            CDabRow row;
+            row.y = y;
+            row.left = L;
+            row.right = R;
+            row.innerLeft = innerL;
+            row.innerRight = innerR;
+            row.minX = s.minX;
+            row.maxX = s.maxX;
+            row.leftScale = s.leftScale;
+            row.rightScale = s.rightScale;
+            row.u = u;
+            row.v = v;
+            row.du = du;
+            row.dv = dv;
+            row.gx = gx;
+            if (hasGrain)
+                row.grain = CGrainRow(paper, target->grainDepth, gy);
+            painter.Add(row);
+            continue;
+        }
+        // The plain per-cell way the row fill is held to.
         cells->MoveTo(L, y);
         for (i32 x = L; x < R; ++x) {
             CPaintCell* cell = cells->NextCell(false);
@@ -457,21 +444,19 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             u += du;
             v += dv;
             CFloatPoint uv { Clamp01(u), Clamp01(v) };
-            // Heads of one width and direction: the width is the back's
-            // wherever the cell lies (a number times zero adds nothing;
-            // only a NaN would).
-            f32 headWidth = evenHeads && uv.x == uv.x ? backLength : Length(back + Scaled(spread, uv.x));
+            f32 headWidth = Length(back + Scaled(spread, uv.x));
             i32 edge = 256;
             if (x < innerL)
                 edge = RoundFloatToInt((f32(x) - s.minX) * 256.0f * s.leftScale);
             else if (x >= innerR)
                 edge = RoundFloatToInt((s.maxX - f32(x)) * 256.0f * s.rightScale);
             edge = edge < 0 ? 0 : (edge > 256 ? 256 : edge);
-            i32 grain = rowGrain ? grainRow.At(gx) : (hasGrain ? GrainSample(target, gx, gy) : 0);
+            i32 grain = hasGrain ? GrainSample(target, gx, gy) : 0;
             PaintCell(cell, grain, &uv, headWidth, edge);
             gx = StepFixed(gx, step, grainW);
         }
     }
+    painter.Finish();
     if (toolID == kToolTube) {
         headTravel += Length(currentCentre - previousCentre);
         previousCentre = currentCentre;

@@ -1,0 +1,216 @@
+#include "Tools/Base/CDabRowPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Document/Cells/CPaintCellNav.h"
+#include "Tools/Base/CToolBase.h"
+#include "Vorlik/Core/RoundFloat.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// The head's width at along position u: |back + u × spread|.
+f32 WidthAt(const CFloatPoint& back, const CFloatPoint& spread, f32 u)
+{
+    CFloatPoint p { back.x + spread.x * u, back.y + spread.y * u };
+    return std::sqrt(p.x * p.x + p.y * p.y);
+}
+
+i64 WrapFixed(i64 value, i64 size) { return size > 0 ? ((value % size) + size) % size : 0; }
+
+i64 StepFixed(i64 value, i64 step, i64 size)
+{
+    value += step;
+    return value >= 0 && value < size ? value : WrapFixed(value, size);
+}
+
+#if defined(__SSE2__)
+// Clamp01 on four lanes: below 0 gives 0, above 1 gives 1, anything else
+// (a NaN, −0) stays as it is.
+__m128 Clamp01x4(__m128 v)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 below = _mm_cmplt_ps(v, _mm_setzero_ps());
+    __m128 above = _mm_cmpgt_ps(v, one);
+    return _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), v), _mm_and_ps(above, one));
+}
+#endif
+
+}
+
+i32 CDabRow::EdgeAt(i32 x) const
+{
+    i32 edge = 256;
+    if (x < innerLeft)
+        edge = RoundFloatToInt((f32(x) - minX) * 256.0f * leftScale);
+    else if (x >= innerRight)
+        edge = RoundFloatToInt((maxX - f32(x)) * 256.0f * rightScale);
+    return edge < 0 ? 0 : (edge > 256 ? 256 : edge);
+}
+
+CDabRowPainter::CDabRowPainter(CToolBase* tool, CPaintCellNav* cells, const CFloatPoint& back,
+    const CFloatPoint& spread, bool hasGrain, i64 grainStep, i64 grainWidth)
+    : m_tool(tool)
+    , m_cells(cells)
+    , m_back(back)
+    , m_spread(spread)
+    , m_hasGrain(hasGrain)
+    , m_step(grainStep)
+    , m_grainWidth(grainWidth)
+{
+}
+
+void CDabRowPainter::Add(const CDabRow& row)
+{
+    if (row.right - row.left > kLaneCells) {
+        Finish();
+        PaintLong(row);
+        return;
+    }
+    m_rows[m_waiting++] = row;
+    if (m_waiting == kLanes)
+        Finish();
+}
+
+void CDabRowPainter::Finish()
+{
+    if (m_waiting == 0)
+        return;
+    i32 longest = 0;
+    for (i32 lane = 0; lane < m_waiting; ++lane)
+        longest = std::max(longest, m_rows[lane].right - m_rows[lane].left);
+    LayLanes(longest);
+    for (i32 lane = 0; lane < m_waiting; ++lane)
+        PaintLane(lane);
+    m_waiting = 0;
+}
+
+// Entry j of lane l (at j × kLanes + l) holds what the row's j-th fetched
+// cell receives. Lanes without a row step zeros.
+void CDabRowPainter::LayLanes(i32 cells)
+{
+#if defined(__SSE2__)
+    alignas(16) f32 u0[kLanes] = {}, v0[kLanes] = {}, du[kLanes] = {}, dv[kLanes] = {};
+    for (i32 lane = 0; lane < m_waiting; ++lane) {
+        u0[lane] = m_rows[lane].u;
+        v0[lane] = m_rows[lane].v;
+        du[lane] = m_rows[lane].du;
+        dv[lane] = m_rows[lane].dv;
+    }
+    __m128 u = _mm_load_ps(u0), v = _mm_load_ps(v0);
+    const __m128 stepU = _mm_load_ps(du), stepV = _mm_load_ps(dv);
+    const __m128 backX = _mm_set1_ps(m_back.x), backY = _mm_set1_ps(m_back.y);
+    const __m128 spreadX = _mm_set1_ps(m_spread.x), spreadY = _mm_set1_ps(m_spread.y);
+    f32* uv = &m_uv[0].x;
+    for (i32 j = 0; j < cells; ++j) {
+        u = _mm_add_ps(u, stepU);
+        v = _mm_add_ps(v, stepV);
+        __m128 cu = Clamp01x4(u), cv = Clamp01x4(v);
+        _mm_storeu_ps(uv + 8 * j, _mm_unpacklo_ps(cu, cv));
+        _mm_storeu_ps(uv + 8 * j + 4, _mm_unpackhi_ps(cu, cv));
+        __m128 x = _mm_add_ps(backX, _mm_mul_ps(spreadX, cu));
+        __m128 y = _mm_add_ps(backY, _mm_mul_ps(spreadY, cu));
+        _mm_storeu_ps(m_width + kLanes * j, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y))));
+    }
+#else
+    for (i32 lane = 0; lane < m_waiting; ++lane) {
+        f32 u = m_rows[lane].u, v = m_rows[lane].v;
+        for (i32 j = 0; j < cells; ++j) {
+            u += m_rows[lane].du;
+            v += m_rows[lane].dv;
+            CFloatPoint c { Clamp01(u), Clamp01(v) };
+            m_uv[kLanes * j + lane] = c;
+            m_width[kLanes * j + lane] = WidthAt(m_back, m_spread, c.x);
+        }
+    }
+#endif
+}
+
+void CDabRowPainter::LayGrain(const CDabRow& row, i32 count)
+{
+    if (!m_hasGrain) {
+        std::fill(m_grains, m_grains + count, 0);
+        return;
+    }
+    i64 g = row.gx;
+    for (i32 j = 0; j < count; ++j, g = StepFixed(g, m_step, m_grainWidth))
+        m_gx[j] = g;
+    row.grain.Fill(m_gx, m_grains, count);
+}
+
+void CDabRowPainter::PaintLane(i32 lane)
+{
+    const CDabRow& row = m_rows[lane];
+    LayGrain(row, row.right - row.left);
+    m_cells->MoveTo(row.left, row.y);
+    i32 x = row.left;
+    PaintCells(row, &x, row.right - row.left, m_uv + lane, kLanes, m_width + lane, kLanes);
+}
+
+// A row longer than a lane: laid and painted a chunk at a time, the running
+// (u, v) and paper position carried from the last entry a chunk used.
+void CDabRowPainter::PaintLong(CDabRow row)
+{
+    m_cells->MoveTo(row.left, row.y);
+    i32 x = row.left;
+    while (x < row.right) {
+        const i32 laid = std::min(row.right - x, kChunk);
+        f32 u = row.u, v = row.v;
+        for (i32 j = 0; j < laid; ++j) {
+            u += row.du;
+            v += row.dv;
+            m_rawU[j] = u;
+            m_rawV[j] = v;
+        }
+        for (i32 j = 0; j < laid; ++j) {
+            m_uv[j] = { Clamp01(m_rawU[j]), Clamp01(m_rawV[j]) };
+            m_width[j] = WidthAt(m_back, m_spread, m_uv[j].x);
+        }
+        LayGrain(row, laid);
+        i32 used = PaintCells(row, &x, laid, m_uv, 1, m_width, 1);
+        if (used > 0) {
+            row.u = m_rawU[used - 1];
+            row.v = m_rawV[used - 1];
+            if (m_hasGrain)
+                row.gx = StepFixed(m_gx[used - 1], m_step, m_grainWidth);
+        }
+    }
+}
+
+// A cell whose tile cannot be made is skipped without taking an entry, and
+// the next cell tries again, as a walk of single cells does.
+i32 CDabRowPainter::PaintCells(const CDabRow& row, i32* x, i32 limit, const CFloatPoint* uv, i32 uvStride,
+    const f32* width, i32 widthStride)
+{
+    i32 used = 0;
+    while (used < limit && *x < row.right) {
+        i32 count = 0;
+        u8* cell = reinterpret_cast<u8*>(m_cells->NextRun(std::min(row.right - *x, limit - used), &count, false));
+        if (!cell) {
+            if (++*x < row.right)
+                m_cells->MoveTo(*x, row.y);
+            continue;
+        }
+        // The stretch in three parts: the left ramp, the full middle and
+        // the right ramp (inner left never lies past inner right).
+        const i32 end = *x + count;
+        const i32 rampEnd = std::clamp(row.innerLeft, *x, end);
+        const i32 middleEnd = std::clamp(row.innerRight, rampEnd, end);
+        for (; *x < rampEnd; ++*x, ++used, cell += CPaintCellMap::kCellBytes)
+            m_tool->PaintCell(reinterpret_cast<CPaintCell*>(cell), m_grains[used], uv + used * uvStride,
+                width[used * widthStride], row.EdgeAt(*x));
+        for (; *x < middleEnd; ++*x, ++used, cell += CPaintCellMap::kCellBytes)
+            m_tool->PaintCell(reinterpret_cast<CPaintCell*>(cell), m_grains[used], uv + used * uvStride,
+                width[used * widthStride], 256);
+        for (; *x < end; ++*x, ++used, cell += CPaintCellMap::kCellBytes)
+            m_tool->PaintCell(reinterpret_cast<CPaintCell*>(cell), m_grains[used], uv + used * uvStride,
+                width[used * widthStride], row.EdgeAt(*x));
+    }
+    return used;
+}

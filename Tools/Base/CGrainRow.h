@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Vorlik/Core/Types.h"
+
+class CImNav8;
+
+// The paper grain under one row of cells, as a cell call receives it: the
+// paper's two rows and the vertical fraction are the same for every cell of
+// the row, so only the column part of the bilinear sample is left per cell.
+// Gives exactly the per-cell sample's answers.
+class CGrainRow {
+public:
+    CGrainRow() = default;
+    // gy: the row's paper position, 16.16, already within the paper.
+    CGrainRow(const CImNav8* paper, i32 grainDepth, i64 gy);
+
+    // The grain at paper column position gx (16.16, within the paper).
+    i32 At(i64 gx) const
+    {
+        i32 k = i32(gx >> 16);
+        i32 k1 = k + 1 < width ? k + 1 : 0;
+        i32 fx = i32((gx >> 8) & 255);
+        i32 top = row[k] + (((row[k1] - row[k]) * fx) >> 8);
+        i32 bottom = next[k] + (((next[k1] - next[k]) * fx) >> 8);
+        i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
+        return strength < 0 ? ((q - 255) * strength) >> 8 : (q * strength) >> 8;
+    }
+
+    // The grains at the `count` positions gx[0..count), eight at a time
+    // where the processor can and the positions allow.
+    void Fill(const i64* gx, i32* grains, i32 count) const;
+
+    // Whether Fill may take eight cells at a time on this processor; tests
+    // turn it off to hold the wide form to the one-at-a-time one.
+    static bool WideAvailable();
+    static bool allowWide;
+
+private:
+    const u8* row { nullptr };
+    const u8* next { nullptr };
+    i32 fy { 0 };
+    i32 width { 0 };
+    i32 strength { 0 };
+};
