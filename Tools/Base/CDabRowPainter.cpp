@@ -24,12 +24,6 @@ f32 WidthAt(const CFloatPoint& back, const CFloatPoint& spread, f32 u)
 
 i64 WrapFixed(i64 value, i64 size) { return size > 0 ? ((value % size) + size) % size : 0; }
 
-i64 StepFixed(i64 value, i64 step, i64 size)
-{
-    value += step;
-    return value >= 0 && value < size ? value : WrapFixed(value, size);
-}
-
 #if defined(__SSE2__)
 // Clamp01 on four lanes: below 0 gives 0, above 1 gives 1, anything else
 // (a NaN, −0) stays as it is.
@@ -134,14 +128,10 @@ void CDabRowPainter::LayLanes(i32 cells)
 
 void CDabRowPainter::LayGrain(const CDabRow& row, i32 count)
 {
-    if (!m_hasGrain) {
+    if (!m_hasGrain)
         std::fill(m_grains, m_grains + count, 0);
-        return;
-    }
-    i64 g = row.gx;
-    for (i32 j = 0; j < count; ++j, g = StepFixed(g, m_step, m_grainWidth))
-        m_gx[j] = g;
-    row.grain.Fill(m_gx, m_grains, count);
+    else
+        row.grain.Fill(row.gx, m_step, m_grainWidth, m_grains, count);
 }
 
 void CDabRowPainter::PaintLane(i32 lane)
@@ -178,7 +168,7 @@ void CDabRowPainter::PaintLong(CDabRow row)
             row.u = m_rawU[used - 1];
             row.v = m_rawV[used - 1];
             if (m_hasGrain)
-                row.gx = StepFixed(m_gx[used - 1], m_step, m_grainWidth);
+                row.gx = WrapFixed(row.gx + i64(used) * m_step, m_grainWidth);
         }
     }
 }

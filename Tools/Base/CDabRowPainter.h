@@ -85,6 +85,5 @@ private:
     f32 m_width[kLaneCells * kLanes];
     f32 m_rawU[kChunk];
     f32 m_rawV[kChunk];
-    i64 m_gx[kLaneCells];
     i32 m_grains[kLaneCells];
 };

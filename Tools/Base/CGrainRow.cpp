@@ -31,82 +31,108 @@ bool CGrainRow::WideAvailable()
 
 namespace {
 
-// Eight grains from eight column positions. Each paper row is read as the
-// four bytes from column k, of which the first two are k and k + 1; the
-// caller makes sure every k lies at least four bytes inside the row, so no
-// read leaves it and k + 1 needs no wrap. The arithmetic is the one-at-a-
-// time form's, lane by lane, in 32 bits with arithmetic shifts.
-[[gnu::target("avx2")]] void FillEight(const u8* row, const u8* next, __m256i fy, __m256i offset, __m256i strength,
-    __m256i k, __m256i fx, i32* out)
+i64 WrapFixed(i64 value, i64 size) { return ((value % size) + size) % size; }
+
+// value + step within 0..size, the division only when it is needed.
+i64 StepFixed(i64 value, i64 step, i64 size)
+{
+    value += step;
+    return value >= 0 && value < size ? value : WrapFixed(value, size);
+}
+
+// Columns k and k + 1 of a paper row for eight lanes, in the low two bytes
+// of each. Each lane reads the four bytes from k − o, with o = max(0, k −
+// (width − 4)), so no read leaves the row; column k is byte o, column k + 1
+// byte o + 1, but for the last column (o = 3), whose next is column 0.
+[[gnu::target("avx2")]] __m256i ColumnPairs(const u8* row, __m256i k, __m256i o, __m256i last)
 {
     const __m256i low = _mm256_set1_epi32(255);
-    __m256i r = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), k, 1);
-    __m256i n = _mm256_i32gather_epi32(reinterpret_cast<const int*>(next), k, 1);
+    __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), _mm256_sub_epi32(k, o), 1);
+    __m256i shifted = _mm256_srlv_epi32(word, _mm256_slli_epi32(o, 3));
+    __m256i a = _mm256_and_si256(shifted, low);
+    __m256i b = _mm256_and_si256(_mm256_srli_epi32(shifted, 8), low);
+    b = _mm256_blendv_epi8(b, _mm256_set1_epi32(row[0]), last);
+    return _mm256_or_si256(a, _mm256_slli_epi32(b, 8));
+}
+
+// Eight grains at eight paper positions (16.16 in 32-bit lanes), the
+// arithmetic the one-at-a-time form's, lane by lane, in 32 bits with
+// arithmetic shifts.
+[[gnu::target("avx2")]] __m256i GrainEight(const u8* row, const u8* next, i32 width, __m256i positions, __m256i fy,
+    __m256i offset, __m256i strength)
+{
+    const __m256i low = _mm256_set1_epi32(255);
+    __m256i k = _mm256_srli_epi32(positions, 16);
+    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(positions, 8), low);
+    __m256i o = _mm256_max_epi32(_mm256_setzero_si256(), _mm256_sub_epi32(k, _mm256_set1_epi32(width - 4)));
+    __m256i last = _mm256_cmpeq_epi32(k, _mm256_set1_epi32(width - 1));
+    __m256i r = ColumnPairs(row, k, o, last);
+    __m256i n = ColumnPairs(next, k, o, last);
     __m256i a = _mm256_and_si256(r, low);
-    __m256i b = _mm256_and_si256(_mm256_srli_epi32(r, 8), low);
+    __m256i b = _mm256_srli_epi32(r, 8);
     __m256i c = _mm256_and_si256(n, low);
-    __m256i d = _mm256_and_si256(_mm256_srli_epi32(n, 8), low);
+    __m256i d = _mm256_srli_epi32(n, 8);
     __m256i top = _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), fx), 8));
     __m256i bottom = _mm256_add_epi32(c, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(d, c), fx), 8));
     __m256i q = _mm256_add_epi32(top, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy), 8));
     q = _mm256_and_si256(q, low);
-    __m256i g = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(q, offset), strength), 8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), g);
+    return _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(q, offset), strength), 8);
 }
 
-// How many leading positions of gx the wide form took.
-[[gnu::target("avx2")]] i32 FillWide(
-    const u8* row, const u8* next, i32 width, i32 fy, i32 strength, const i64* gx, i32* grains, i32 count)
+// The cells of whole groups of eight; answers how many it took and leaves
+// *gx at the position after them. Eight positions step on together by
+// eight steps, brought back within the paper (below 2^30) by one
+// subtraction: (g + 8 × step) mod W is (g + (8 × step mod W)) mod W, and
+// both terms lie below W.
+[[gnu::target("avx2")]] i32 FillWide(const u8* row, const u8* next, i32 width, i32 fy, i32 strength, i64* gx, i64 step,
+    i64 paperWidth, i32* grains, i32 count)
 {
+    const i32 whole = count & ~7;
+    if (whole == 0)
+        return 0;
     const __m256i vfy = _mm256_set1_epi32(fy);
     const __m256i offset = _mm256_set1_epi32(strength < 0 ? 255 : 0);
     const __m256i vstrength = _mm256_set1_epi32(strength);
-    const __m256i low = _mm256_set1_epi32(255);
-    // The last column whose four bytes lie within the row.
-    const __m256i lastK = _mm256_set1_epi32(width - 4);
-    i32 j = 0;
-    for (; j + 8 <= count; j += 8) {
-        // The positions are below the paper's width × 65536, which the
-        // caller keeps within 31 bits: narrow them to 32-bit lanes.
-        __m256i g0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gx + j));
-        __m256i g1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gx + j + 4));
-        __m256i packed = _mm256_permutevar8x32_epi32(
-            _mm256_blend_epi32(g0, _mm256_slli_epi64(g1, 32), 0xAA), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-        __m256i k = _mm256_srli_epi32(packed, 16);
-        if (!_mm256_testz_si256(_mm256_cmpgt_epi32(k, lastK), _mm256_cmpgt_epi32(k, lastK)))
-            break;
-        __m256i fx = _mm256_and_si256(_mm256_srli_epi32(packed, 8), low);
-        FillEight(row, next, vfy, offset, vstrength, k, fx, grains + j);
+    const __m256i wrap = _mm256_set1_epi32(i32(paperWidth));
+    const __m256i wrapLess = _mm256_set1_epi32(i32(paperWidth) - 1);
+    const __m256i eight = _mm256_set1_epi32(i32(StepFixed(0, 8 * step, paperWidth)));
+    i32 start[8];
+    i64 s = *gx;
+    for (i32 lane = 0; lane < 8; ++lane, s = StepFixed(s, step, paperWidth))
+        start[lane] = i32(s);
+    __m256i g = _mm256_setr_epi32(start[0], start[1], start[2], start[3], start[4], start[5], start[6], start[7]);
+    for (i32 j = 0; j < whole; j += 8) {
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(grains + j), GrainEight(row, next, width, g, vfy, offset, vstrength));
+        g = _mm256_add_epi32(g, eight);
+        g = _mm256_sub_epi32(g, _mm256_and_si256(_mm256_cmpgt_epi32(g, wrapLess), wrap));
     }
-    return j;
+    *gx = StepFixed(*gx, i64(whole) * step, paperWidth);
+    return whole;
 }
 
 }
 
-void CGrainRow::Fill(const i64* gx, i32* grains, i32 count) const
+void CGrainRow::Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count) const
 {
     i32 j = 0;
-    // A paper narrower than four columns, or wide enough that positions
-    // need more than 31 bits, goes one cell at a time.
-    if (allowWide && width >= 4 && width < 32768 && WideAvailable()) {
-        while (j < count) {
-            j += FillWide(row, next, width, fy, strength, gx + j, grains + j, count - j);
-            if (j + 8 > count)
-                break;
-            // Eight cells near the row's end: one at a time, then wide again.
-            for (i32 stop = j + 8; j < stop; ++j)
-                grains[j] = At(gx[j]);
-        }
+    // Positions must fit 30 bits for the wide form's lanes.
+    if (allowWide && width >= 4 && width < 16384 && WideAvailable())
+        j = FillWide(row, next, width, fy, strength, &gx, step, paperWidth, grains, count);
+    for (; j < count; ++j) {
+        grains[j] = At(gx);
+        gx = StepFixed(gx, step, paperWidth);
     }
-    for (; j < count; ++j)
-        grains[j] = At(gx[j]);
 }
 #else
 bool CGrainRow::WideAvailable() { return false; }
 
-void CGrainRow::Fill(const i64* gx, i32* grains, i32 count) const
+void CGrainRow::Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count) const
 {
-    for (i32 j = 0; j < count; ++j)
-        grains[j] = At(gx[j]);
+    for (i32 j = 0; j < count; ++j) {
+        grains[j] = At(gx);
+        gx += step;
+        gx = gx >= 0 && gx < paperWidth ? gx : ((gx % paperWidth) + paperWidth) % paperWidth;
+    }
 }
 #endif

@@ -26,9 +26,10 @@ public:
         return strength < 0 ? ((q - 255) * strength) >> 8 : (q * strength) >> 8;
     }
 
-    // The grains at the `count` positions gx[0..count), eight at a time
-    // where the processor can and the positions allow.
-    void Fill(const i64* gx, i32* grains, i32 count) const;
+    // The grains of `count` cells from paper position gx on, stepping by
+    // `step` and wrapping at `paperWidth` (the paper's width × 65536) per
+    // cell, eight at a time where the processor can and the step allows.
+    void Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count) const;
 
     // Whether Fill may take eight cells at a time on this processor; tests
     // turn it off to hold the wide form to the one-at-a-time one.

@@ -182,17 +182,17 @@ TEST(DabFillPaths, WideHeadsAtAnyTurnMatchThePerCellWay)
     RegisterTools();
     const f32 heads[] = { 2.0f, 20.0f, 120.0f, 400.0f };
     const f32 turns[] = { 0.0f, 0.2967f, 0.7854f, 1.5708f, 2.3213f, 3.4f };
-    const i32 papers[][2] = { { 64, 64 }, { 3, 5 }, { 256, 7 }, { 0, 0 } };
-    const i32 steps[] = { 0x8000, 0x10000, 0x1A37F, 0x7FFFF };
+    const i32 papers[][2] = { { 64, 64 }, { 3, 5 }, { 256, 7 }, { 0, 0 }, { 4, 9 }, { 6, 2 } };
+    const i32 steps[] = { 0x8000, 0x10000, 0x1A37F, 0x7FFFF, -0x9001 };
     int n = 0;
     for (f32 head : heads)
         for (f32 turn : turns) {
             ++n;
             bool uneven = n % 2 == 0;
             Quad q = TurnedQuad({ 300.3f, 299.7f }, head, turn, head, uneven ? 0.7f : 1.0f, uneven ? 0.3f : 0.0f);
-            q.paperW = papers[n % 4][0];
-            q.paperH = papers[n % 4][1];
-            q.step = steps[n % 4];
+            q.paperW = papers[n % 6][0];
+            q.paperH = papers[n % 6][1];
+            q.step = steps[n % 5];
             q.depth = n % 3 == 0 ? -512 : 300;
             Outcome slow = Paint(q, Way::kReference, 600, 600);
             ASSERT_FALSE(slow.calls.empty()) << "head " << head << " turn " << turn;
