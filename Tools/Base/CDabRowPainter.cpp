@@ -22,7 +22,6 @@ f32 WidthAt(const CFloatPoint& back, const CFloatPoint& spread, f32 u)
     return std::sqrt(p.x * p.x + p.y * p.y);
 }
 
-i64 WrapFixed(i64 value, i64 size) { return size > 0 ? ((value % size) + size) % size : 0; }
 
 #if defined(__SSE2__)
 // Clamp01 on four lanes: below 0 gives 0, above 1 gives 1, anything else
@@ -140,7 +139,7 @@ void CDabRowPainter::PaintLane(i32 lane)
     LayGrain(row, row.right - row.left);
     m_cells->MoveTo(row.left, row.y);
     i32 x = row.left;
-    PaintCells(row, &x, row.right - row.left, m_uv + lane, kLanes, m_width + lane, kLanes);
+    PaintCells<kLanes>(row, &x, row.right - row.left, m_uv + lane, m_width + lane);
 }
 
 // A row longer than a lane: laid and painted a chunk at a time, the running
@@ -163,44 +162,65 @@ void CDabRowPainter::PaintLong(CDabRow row)
             m_width[j] = WidthAt(m_back, m_spread, m_uv[j].x);
         }
         LayGrain(row, laid);
-        i32 used = PaintCells(row, &x, laid, m_uv, 1, m_width, 1);
+        i32 used = PaintCells<1>(row, &x, laid, m_uv, m_width);
         if (used > 0) {
             row.u = m_rawU[used - 1];
             row.v = m_rawV[used - 1];
             if (m_hasGrain)
-                row.gx = WrapFixed(row.gx + i64(used) * m_step, m_grainWidth);
+                row.gx = CGrainRow::Wrap(row.gx + i64(used) * m_step, m_grainWidth);
         }
+    }
+}
+
+// The cells from `cell` on, `count` of them, with one edge coverage or
+// their own ramp. Everything a call needs is in a register across the
+// calls: the tool, the cell and the three entry pointers.
+template <i32 kStride, bool kRamp>
+void CDabRowPainter::PaintStretch(
+    const CDabRow& row, u8* cell, i32 x, i32 count, const i32* grain, const CFloatPoint* uv, const f32* width)
+{
+    CToolBase* tool = m_tool;
+    for (i32 end = x + count; x < end; ++x, ++grain, uv += kStride, width += kStride) {
+        tool->PaintCell(reinterpret_cast<CPaintCell*>(cell), *grain, uv, *width, kRamp ? row.EdgeAt(x) : 256);
+        cell += CPaintCellMap::kCellBytes;
     }
 }
 
 // A cell whose tile cannot be made is skipped without taking an entry, and
 // the next cell tries again, as a walk of single cells does.
-i32 CDabRowPainter::PaintCells(const CDabRow& row, i32* x, i32 limit, const CFloatPoint* uv, i32 uvStride,
-    const f32* width, i32 widthStride)
+template <i32 kStride>
+i32 CDabRowPainter::PaintCells(const CDabRow& row, i32* at, i32 limit, const CFloatPoint* uv, const f32* width)
 {
     i32 used = 0;
-    while (used < limit && *x < row.right) {
+    i32 x = *at;
+    while (used < limit && x < row.right) {
         i32 count = 0;
-        u8* cell = reinterpret_cast<u8*>(m_cells->NextRun(std::min(row.right - *x, limit - used), &count, false));
+        u8* cell = reinterpret_cast<u8*>(m_cells->NextRun(std::min(row.right - x, limit - used), &count, false));
         if (!cell) {
-            if (++*x < row.right)
-                m_cells->MoveTo(*x, row.y);
+            if (++x < row.right)
+                m_cells->MoveTo(x, row.y);
             continue;
         }
         // The stretch in three parts: the left ramp, the full middle and
         // the right ramp (inner left never lies past inner right).
-        const i32 end = *x + count;
-        const i32 rampEnd = std::clamp(row.innerLeft, *x, end);
-        const i32 middleEnd = std::clamp(row.innerRight, rampEnd, end);
-        for (; *x < rampEnd; ++*x, ++used, cell += CPaintCellMap::kCellBytes)
-            m_tool->PaintCell(reinterpret_cast<CPaintCell*>(cell), m_grains[used], uv + used * uvStride,
-                width[used * widthStride], row.EdgeAt(*x));
-        for (; *x < middleEnd; ++*x, ++used, cell += CPaintCellMap::kCellBytes)
-            m_tool->PaintCell(reinterpret_cast<CPaintCell*>(cell), m_grains[used], uv + used * uvStride,
-                width[used * widthStride], 256);
-        for (; *x < end; ++*x, ++used, cell += CPaintCellMap::kCellBytes)
-            m_tool->PaintCell(reinterpret_cast<CPaintCell*>(cell), m_grains[used], uv + used * uvStride,
-                width[used * widthStride], row.EdgeAt(*x));
+        const i32 end = x + count;
+        const i32 rampEnd = std::clamp(row.innerLeft, x, end);
+        const i32 parts[4] = { x, rampEnd, std::clamp(row.innerRight, rampEnd, end), end };
+        for (i32 part = 0; part < 3; ++part) {
+            const i32 n = parts[part + 1] - parts[part];
+            if (n <= 0)
+                continue;
+            if (part == 1)
+                PaintStretch<kStride, false>(row, cell, parts[part], n, m_grains + used, uv + used * kStride,
+                    width + used * kStride);
+            else
+                PaintStretch<kStride, true>(row, cell, parts[part], n, m_grains + used, uv + used * kStride,
+                    width + used * kStride);
+            cell += i64(n) * CPaintCellMap::kCellBytes;
+            used += n;
+        }
+        x = end;
     }
+    *at = x;
     return used;
 }

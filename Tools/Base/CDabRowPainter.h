@@ -62,11 +62,14 @@ private:
     void PaintLane(i32 lane);
     void PaintLong(CDabRow row);
     void LayGrain(const CDabRow& row, i32 count);
-    // The cells of a row from its navigator: calls entry `used` onward for
-    // fetched cells, at most `limit` entries; answers how many it used and
-    // moves *x past the cells it went over.
-    i32 PaintCells(const CDabRow& row, i32* x, i32 limit, const CFloatPoint* uv, i32 uvStride, const f32* width,
-        i32 widthStride);
+    // The cells of a row from its navigator: calls with entry 0 onward for
+    // fetched cells, at most `limit` entries, the entries kStride apart;
+    // answers how many it used and moves *x past the cells it went over.
+    template <i32 kStride>
+    i32 PaintCells(const CDabRow& row, i32* x, i32 limit, const CFloatPoint* uv, const f32* width);
+    template <i32 kStride, bool kRamp>
+    void PaintStretch(
+        const CDabRow& row, u8* cell, i32 x, i32 count, const i32* grain, const CFloatPoint* uv, const f32* width);
 
     CToolBase* m_tool;
     CPaintCellNav* m_cells;

@@ -31,14 +31,7 @@ bool CGrainRow::WideAvailable()
 
 namespace {
 
-i64 WrapFixed(i64 value, i64 size) { return ((value % size) + size) % size; }
-
-// value + step within 0..size, the division only when it is needed.
-i64 StepFixed(i64 value, i64 step, i64 size)
-{
-    value += step;
-    return value >= 0 && value < size ? value : WrapFixed(value, size);
-}
+i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + step, size); }
 
 // Columns k and k + 1 of a paper row for eight lanes, in the low two bytes
 // of each. Each lane reads the four bytes from k − o, with o = max(0, k −
@@ -131,8 +124,7 @@ void CGrainRow::Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count) c
 {
     for (i32 j = 0; j < count; ++j) {
         grains[j] = At(gx);
-        gx += step;
-        gx = gx >= 0 && gx < paperWidth ? gx : ((gx % paperWidth) + paperWidth) % paperWidth;
+        gx = Wrap(gx + step, paperWidth);
     }
 }
 #endif

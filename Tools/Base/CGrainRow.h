@@ -31,6 +31,24 @@ public:
     // cell, eight at a time where the processor can and the step allows.
     void Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count) const;
 
+    // value brought within 0..size − 1 (0 for a size of 0 or less), the
+    // same as the remainder taken toward minus infinity; without a division
+    // when it lies within one size of that range.
+    static i64 Wrap(i64 value, i64 size)
+    {
+        if (size <= 0)
+            return 0;
+        if (value >= 0) {
+            if (value < size)
+                return value;
+            if (value - size < size)
+                return value - size;
+        } else if (value >= -size)
+            return value + size;
+        i64 r = value % size;
+        return r < 0 ? r + size : r;
+    }
+
     // Whether Fill may take eight cells at a time on this processor; tests
     // turn it off to hold the wide form to the one-at-a-time one.
     static bool WideAvailable();

@@ -26,15 +26,10 @@ CFloatPoint Normalised(CFloatPoint p)
 
 bool IsFinitePoint(const CFloatPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-i64 WrapFixed(i64 value, i64 size) { return size > 0 ? ((value % size) + size) % size : 0; }
+i64 WrapFixed(i64 value, i64 size) { return CGrainRow::Wrap(value, size); }
 
-// One step on through the paper: the division only when the step passes
-// the paper's edge.
-i64 StepFixed(i64 value, i64 step, i64 size)
-{
-    value += step;
-    return value >= 0 && value < size ? value : WrapFixed(value, size);
-}
+// One step on through the paper.
+i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + step, size); }
 
 f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -125,6 +120,7 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         const f32 reach = 100.01f / scale;
         const i32 xLow = std::max(x0, RoundFloatToInt(p.x - reach) - 2);
         const i32 xHigh = std::min(x1, RoundFloatToInt(p.x + reach) + 3);
+        i64 yAt = 0, gyAt = 0, xAt = 0, gxAt = 0;
         for (i32 y = y0; y < y1 && xLow < xHigh; ++y) {
             const f32 dy = (f32(y) - p.y) * scale;
             auto index = [&](i32 x) {
@@ -155,8 +151,14 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
                     GrowGrainRange(0, index(x), &low, &high);
                 continue;
             }
-            const CGrainRow row(paper, target->grainDepth, WrapFixed(step * y, grainH));
-            i64 gx = WrapFixed(step * first, grainW);
+            // The paper positions go on from the last row's, so a division
+            // is needed only when they pass the paper's edge far.
+            gyAt = WrapFixed(gyAt + (y - yAt) * step, grainH);
+            yAt = y;
+            gxAt = WrapFixed(gxAt + (first - xAt) * step, grainW);
+            xAt = first;
+            const CGrainRow row(paper, target->grainDepth, gyAt);
+            i64 gx = gxAt;
             for (i32 x = first; x <= lo; ++x, gx = StepFixed(gx, step, grainW)) {
                 i32 gr = row.At(gx);
                 if (high == 0 || gr > high || gr < low)
@@ -321,6 +323,8 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const i64 step = target->grainStep;
     i64 gy = WrapFixed(step * firstRow, grainH);
     CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
+    i32 rowL = 0;
+    i64 rowGx = 0;
     for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
         const f32 fy = f32(y);
         CSpan s;
@@ -341,7 +345,11 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         }
         if (xb != kNoAnswer) {
             s.minX = s.maxX = s.innerLeft = s.innerRight = xb;
-            s.leftUV = s.rightUV = { 0.0f, (fy - P0.y) * rb };
+            // Both ends from one value, written whole: two halves written
+            // apart and read back as one would stall the read.
+            const CFloatPoint uv { 0.0f, (fy - P0.y) * rb };
+            s.leftUV = uv;
+            s.rightUV = uv;
             s.count = 1;
         }
         if (xf != kNoAnswer) {
@@ -413,8 +421,11 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         }
         f32 u = s.leftUV.x + du * (f32(L) - 1.0f - spanMin);
         f32 v = s.leftUV.y + dv * (f32(L) - 1.0f - spanMin);
-        i64 gx = WrapFixed(step * L, grainW);
         if (!useReferencePaths) {
+            // From the last painted row's first paper position: a division
+            // only when the rows' starts lie far apart on the paper.
+            rowGx = WrapFixed(rowGx + i64(L - rowL) * step, grainW);
+            rowL = L;
             CDabRow row;
             row.y = y;
             row.left = L;
@@ -429,13 +440,14 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             row.v = v;
             row.du = du;
             row.dv = dv;
-            row.gx = gx;
+            row.gx = rowGx;
             if (hasGrain)
                 row.grain = CGrainRow(paper, target->grainDepth, gy);
             painter.Add(row);
             continue;
         }
         // The plain per-cell way the row fill is held to.
+        i64 gx = WrapFixed(step * L, grainW);
         cells->MoveTo(L, y);
         for (i32 x = L; x < R; ++x) {
             CPaintCell* cell = cells->NextCell(false);
