@@ -100,6 +100,10 @@ void CDabRowPainter::LayLanes(i32 cells)
     const __m128 stepU = _mm_load_ps(du), stepV = _mm_load_ps(dv);
     const __m128 backX = _mm_set1_ps(m_back.x), backY = _mm_set1_ps(m_back.y);
     const __m128 spreadX = _mm_set1_ps(m_spread.x), spreadY = _mm_set1_ps(m_spread.y);
+    // Heads of one width and direction: |back + u × 0| is |back| for any
+    // number u, so only a NaN needs the sum worked out.
+    const bool even = m_spread.x == 0.0f && m_spread.y == 0.0f;
+    const __m128 backWidth = _mm_set1_ps(WidthAt(m_back, m_spread, 0.0f));
     f32* uv = &m_uv[0].x;
     for (i32 j = 0; j < cells; ++j) {
         u = _mm_add_ps(u, stepU);
@@ -107,6 +111,10 @@ void CDabRowPainter::LayLanes(i32 cells)
         __m128 cu = Clamp01x4(u), cv = Clamp01x4(v);
         _mm_storeu_ps(uv + 8 * j, _mm_unpacklo_ps(cu, cv));
         _mm_storeu_ps(uv + 8 * j + 4, _mm_unpackhi_ps(cu, cv));
+        if (even && _mm_movemask_ps(_mm_cmpord_ps(cu, cu)) == 15) {
+            _mm_storeu_ps(m_width + kLanes * j, backWidth);
+            continue;
+        }
         __m128 x = _mm_add_ps(backX, _mm_mul_ps(spreadX, cu));
         __m128 y = _mm_add_ps(backY, _mm_mul_ps(spreadY, cu));
         _mm_storeu_ps(m_width + kLanes * j, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y))));

@@ -57,14 +57,33 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
     const __m256i low = _mm256_set1_epi32(255);
     __m256i k = _mm256_srli_epi32(positions, 16);
     __m256i fx = _mm256_and_si256(_mm256_srli_epi32(positions, 8), low);
-    __m256i o = _mm256_max_epi32(_mm256_setzero_si256(), _mm256_sub_epi32(k, _mm256_set1_epi32(width - 4)));
-    __m256i last = _mm256_cmpeq_epi32(k, _mm256_set1_epi32(width - 1));
-    __m256i r = ColumnPairs(row, k, o, last);
-    __m256i n = ColumnPairs(next, k, o, last);
-    __m256i a = _mm256_and_si256(r, low);
-    __m256i b = _mm256_srli_epi32(r, 8);
-    __m256i c = _mm256_and_si256(n, low);
-    __m256i d = _mm256_srli_epi32(n, 8);
+    __m256i a, b, c, d;
+    // Eight columns within sixteen bytes of the first (steps of up to about
+    // two columns, away from the row's end): the pairs come from one read
+    // of each row, picked out byte by byte.
+    const i32 k0 = _mm256_cvtsi256_si32(k);
+    const __m256i from = _mm256_sub_epi32(k, _mm256_set1_epi32(k0));
+    const __m256i outside = _mm256_or_si256(
+        _mm256_cmpgt_epi32(_mm256_setzero_si256(), from), _mm256_cmpgt_epi32(from, _mm256_set1_epi32(14)));
+    if (k0 <= width - 16 && _mm256_testz_si256(outside, outside)) {
+        const __m256i pickK = _mm256_or_si256(from, _mm256_set1_epi32(-256));
+        const __m256i pickK1 = _mm256_add_epi32(pickK, _mm256_set1_epi32(1));
+        const __m256i r = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k0)));
+        const __m256i n = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next + k0)));
+        a = _mm256_shuffle_epi8(r, pickK);
+        b = _mm256_shuffle_epi8(r, pickK1);
+        c = _mm256_shuffle_epi8(n, pickK);
+        d = _mm256_shuffle_epi8(n, pickK1);
+    } else {
+        __m256i o = _mm256_max_epi32(_mm256_setzero_si256(), _mm256_sub_epi32(k, _mm256_set1_epi32(width - 4)));
+        __m256i last = _mm256_cmpeq_epi32(k, _mm256_set1_epi32(width - 1));
+        __m256i r = ColumnPairs(row, k, o, last);
+        __m256i n = ColumnPairs(next, k, o, last);
+        a = _mm256_and_si256(r, low);
+        b = _mm256_srli_epi32(r, 8);
+        c = _mm256_and_si256(n, low);
+        d = _mm256_srli_epi32(n, 8);
+    }
     __m256i top = _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), fx), 8));
     __m256i bottom = _mm256_add_epi32(c, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(d, c), fx), 8));
     __m256i q = _mm256_add_epi32(top, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy), 8));
