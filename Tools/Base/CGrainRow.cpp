@@ -1,5 +1,7 @@
 #include "Tools/Base/CGrainRow.h"
 
+#include <cstring>
+
 #include "Vorlik/Imaging/Images/CImNav8.h"
 
 #if defined(__x86_64__)
@@ -51,25 +53,33 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
 // Eight grains at eight paper positions (16.16 in 32-bit lanes), the
 // arithmetic the one-at-a-time form's, lane by lane, in 32 bits with
 // arithmetic shifts.
-[[gnu::target("avx2")]] __m256i GrainEight(const u8* row, const u8* next, i32 width, __m256i positions, __m256i fy,
-    __m256i offset, __m256i strength)
+// rowEnd and nextEnd: the rows' last sixteen columns followed by their
+// first sixteen, for papers at least sixteen columns wide (else null).
+[[gnu::target("avx2")]] __m256i GrainEight(const u8* row, const u8* next, const u8* rowEnd, const u8* nextEnd,
+    i32 width, __m256i positions, __m256i fy, __m256i offset, __m256i strength)
 {
     const __m256i low = _mm256_set1_epi32(255);
     __m256i k = _mm256_srli_epi32(positions, 16);
     __m256i fx = _mm256_and_si256(_mm256_srli_epi32(positions, 8), low);
     __m256i a, b, c, d;
-    // Eight columns within sixteen bytes of the first (steps of up to about
-    // two columns, away from the row's end): the pairs come from one read
-    // of each row, picked out byte by byte.
+    // Eight columns (and their next) within the sixteen from the first's
+    // (steps of up to about two columns): the pairs come from one read of
+    // each row, picked out byte by byte. A lane past the row's end, wrapped
+    // to its start, counts on from the first column; near the end the read
+    // is of the copied end and start, so it wraps as the columns do.
     const i32 k0 = _mm256_cvtsi256_si32(k);
-    const __m256i from = _mm256_sub_epi32(k, _mm256_set1_epi32(k0));
-    const __m256i outside = _mm256_or_si256(
-        _mm256_cmpgt_epi32(_mm256_setzero_si256(), from), _mm256_cmpgt_epi32(from, _mm256_set1_epi32(14)));
-    if (k0 <= width - 16 && _mm256_testz_si256(outside, outside)) {
+    __m256i from = _mm256_sub_epi32(k, _mm256_set1_epi32(k0));
+    from = _mm256_add_epi32(
+        from, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), from), _mm256_set1_epi32(width)));
+    const __m256i outside = _mm256_cmpgt_epi32(from, _mm256_set1_epi32(14));
+    const bool nearEnd = k0 > width - 16;
+    if ((!nearEnd || rowEnd) && _mm256_testz_si256(outside, outside)) {
+        const u8* rowFrom = nearEnd ? rowEnd + (k0 - (width - 16)) : row + k0;
+        const u8* nextFrom = nearEnd ? nextEnd + (k0 - (width - 16)) : next + k0;
         const __m256i pickK = _mm256_or_si256(from, _mm256_set1_epi32(-256));
         const __m256i pickK1 = _mm256_add_epi32(pickK, _mm256_set1_epi32(1));
-        const __m256i r = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k0)));
-        const __m256i n = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next + k0)));
+        const __m256i r = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowFrom)));
+        const __m256i n = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nextFrom)));
         a = _mm256_shuffle_epi8(r, pickK);
         b = _mm256_shuffle_epi8(r, pickK1);
         c = _mm256_shuffle_epi8(n, pickK);
@@ -113,9 +123,17 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
     for (i32 lane = 0; lane < 8; ++lane, s = StepFixed(s, step, paperWidth))
         start[lane] = i32(s);
     __m256i g = _mm256_setr_epi32(start[0], start[1], start[2], start[3], start[4], start[5], start[6], start[7]);
+    u8 rowEnd[32], nextEnd[32];
+    const bool ends = width >= 16;
+    if (ends) {
+        std::memcpy(rowEnd, row + width - 16, 16);
+        std::memcpy(rowEnd + 16, row, 16);
+        std::memcpy(nextEnd, next + width - 16, 16);
+        std::memcpy(nextEnd + 16, next, 16);
+    }
     for (i32 j = 0; j < whole; j += 8) {
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(grains + j), GrainEight(row, next, width, g, vfy, offset, vstrength));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(grains + j),
+            GrainEight(row, next, ends ? rowEnd : nullptr, ends ? nextEnd : nullptr, width, g, vfy, offset, vstrength));
         g = _mm256_add_epi32(g, eight);
         g = _mm256_sub_epi32(g, _mm256_and_si256(_mm256_cmpgt_epi32(g, wrapLess), wrap));
     }
