@@ -85,19 +85,20 @@ void CDabRowPainter::Finish()
 }
 
 // Entry j of lane l (at j × kLanes + l) holds what the row's j-th fetched
-// cell receives. Lanes without a row step zeros.
+// cell receives.
 void CDabRowPainter::LayLanes(i32 cells)
 {
 #if defined(__SSE2__)
-    alignas(16) f32 u0[kLanes] = {}, v0[kLanes] = {}, du[kLanes] = {}, dv[kLanes] = {};
-    for (i32 lane = 0; lane < m_waiting; ++lane) {
-        u0[lane] = m_rows[lane].u;
-        v0[lane] = m_rows[lane].v;
-        du[lane] = m_rows[lane].du;
-        dv[lane] = m_rows[lane].dv;
-    }
-    __m128 u = _mm_load_ps(u0), v = _mm_load_ps(v0);
-    const __m128 stepU = _mm_load_ps(du), stepV = _mm_load_ps(dv);
+    // Lanes without a row step zeros. The lanes are put together in
+    // registers: written one by one and read back whole, the read would wait.
+    for (i32 lane = m_waiting; lane < kLanes; ++lane)
+        m_rows[lane].u = m_rows[lane].v = m_rows[lane].du = m_rows[lane].dv = 0.0f;
+    static_assert(kLanes == 4, "one SSE register of rows");
+    const CDabRow* r = m_rows;
+    __m128 u = _mm_setr_ps(r[0].u, r[1].u, r[2].u, r[3].u);
+    __m128 v = _mm_setr_ps(r[0].v, r[1].v, r[2].v, r[3].v);
+    const __m128 stepU = _mm_setr_ps(r[0].du, r[1].du, r[2].du, r[3].du);
+    const __m128 stepV = _mm_setr_ps(r[0].dv, r[1].dv, r[2].dv, r[3].dv);
     const __m128 backX = _mm_set1_ps(m_back.x), backY = _mm_set1_ps(m_back.y);
     const __m128 spreadX = _mm_set1_ps(m_spread.x), spreadY = _mm_set1_ps(m_spread.y);
     // Heads of one width and direction: |back + u × 0| is |back| for any

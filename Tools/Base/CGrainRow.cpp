@@ -11,15 +11,6 @@
 
 bool CGrainRow::allowWide = true;
 
-CGrainRow::CGrainRow(const CImNav8* paper, i32 grainDepth, i64 gy)
-{
-    i32 r = i32(gy >> 16);
-    row = paper->Row8(r);
-    next = paper->Row8(r + 1 < paper->height ? r + 1 : 0);
-    fy = i32((gy >> 8) & 255);
-    width = paper->width;
-    strength = grainDepth;
-}
 
 #if VELMORA_GRAIN_WIDE
 bool CGrainRow::WideAvailable()
@@ -118,11 +109,13 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
     const __m256i wrap = _mm256_set1_epi32(i32(paperWidth));
     const __m256i wrapLess = _mm256_set1_epi32(i32(paperWidth) - 1);
     const __m256i eight = _mm256_set1_epi32(i32(StepFixed(0, 8 * step, paperWidth)));
-    i32 start[8];
-    i64 s = *gx;
-    for (i32 lane = 0; lane < 8; ++lane, s = StepFixed(s, step, paperWidth))
-        start[lane] = i32(s);
-    __m256i g = _mm256_setr_epi32(start[0], start[1], start[2], start[3], start[4], start[5], start[6], start[7]);
+    // The first eight positions, put together in registers (written to
+    // memory one by one and read back whole, the read would wait).
+    const i64 s0 = *gx, s1 = StepFixed(s0, step, paperWidth), s2 = StepFixed(s1, step, paperWidth),
+              s3 = StepFixed(s2, step, paperWidth), s4 = StepFixed(s3, step, paperWidth),
+              s5 = StepFixed(s4, step, paperWidth), s6 = StepFixed(s5, step, paperWidth),
+              s7 = StepFixed(s6, step, paperWidth);
+    __m256i g = _mm256_setr_epi32(i32(s0), i32(s1), i32(s2), i32(s3), i32(s4), i32(s5), i32(s6), i32(s7));
     u8 rowEnd[32], nextEnd[32];
     const bool ends = width >= 16;
     if (ends) {

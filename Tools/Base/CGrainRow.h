@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Vorlik/Core/Types.h"
-
-class CImNav8;
+#include "Vorlik/Imaging/Images/CImNav8.h"
 
 // The paper grain under one row of cells, as a cell call receives it: the
 // paper's two rows and the vertical fraction are the same for every cell of
@@ -12,7 +11,16 @@ class CGrainRow {
 public:
     CGrainRow() = default;
     // gy: the row's paper position, 16.16, already within the paper.
-    CGrainRow(const CImNav8* paper, i32 grainDepth, i64 gy);
+    // Inline, so that a row built into a larger record is written there
+    // directly rather than copied from a temporary just written.
+    CGrainRow(const CImNav8* paper, i32 grainDepth, i64 gy)
+        : row(paper->Row8(i32(gy >> 16)))
+        , next(paper->Row8(i32(gy >> 16) + 1 < paper->height ? i32(gy >> 16) + 1 : 0))
+        , fy(i32((gy >> 8) & 255))
+        , width(paper->width)
+        , strength(grainDepth)
+    {
+    }
 
     // The grain at paper column position gx (16.16, within the paper).
     i32 At(i64 gx) const
