@@ -85,9 +85,12 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
         c = _mm256_and_si256(n, low);
         d = _mm256_srli_epi32(n, 8);
     }
-    __m256i top = _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), fx), 8));
-    __m256i bottom = _mm256_add_epi32(c, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(d, c), fx), 8));
-    __m256i q = _mm256_add_epi32(top, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy), 8));
+    // The three blends multiply a difference of two bytes (−255..255) by a
+    // fraction (0..255): a 16-bit multiply-add gives the exact product, the
+    // fraction's upper half being 0.
+    __m256i top = _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_madd_epi16(_mm256_sub_epi32(b, a), fx), 8));
+    __m256i bottom = _mm256_add_epi32(c, _mm256_srai_epi32(_mm256_madd_epi16(_mm256_sub_epi32(d, c), fx), 8));
+    __m256i q = _mm256_add_epi32(top, _mm256_srai_epi32(_mm256_madd_epi16(_mm256_sub_epi32(bottom, top), fy), 8));
     q = _mm256_and_si256(q, low);
     return _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(q, offset), strength), 8);
 }
