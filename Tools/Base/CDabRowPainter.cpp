@@ -139,7 +139,7 @@ void CDabRowPainter::LayGrain(const CDabRow& row, i32 count)
     if (!m_hasGrain)
         std::fill(m_grains, m_grains + count, 0);
     else
-        row.grain.Fill(row.gx, m_step, m_grainWidth, m_grains, count);
+        row.grain.Fill(row.gx, m_step, m_grainWidth, m_grains, count, kGrainRoom);
 }
 
 void CDabRowPainter::PaintLane(i32 lane)

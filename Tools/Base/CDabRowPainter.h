@@ -88,5 +88,7 @@ private:
     f32 m_width[kLaneCells * kLanes];
     f32 m_rawU[kChunk];
     f32 m_rawV[kChunk];
-    i32 m_grains[kLaneCells];
+    // Room for a last group of eight grains past the longest row.
+    static constexpr i32 kGrainRoom = kLaneCells + 8;
+    i32 m_grains[kGrainRoom];
 };

@@ -95,16 +95,15 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
     return _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(q, offset), strength), 8);
 }
 
-// The cells of whole groups of eight; answers how many it took and leaves
-// *gx at the position after them. Eight positions step on together by
+// The cells of `count` (a multiple of eight); leaves *gx at the position
+// after them. Eight positions step on together by
 // eight steps, brought back within the paper (below 2^30) by one
 // subtraction: (g + 8 × step) mod W is (g + (8 × step mod W)) mod W, and
 // both terms lie below W.
 [[gnu::target("avx2")]] i32 FillWide(const u8* row, const u8* next, i32 width, i32 fy, i32 strength, i64* gx, i64 step,
     i64 paperWidth, i32* grains, i32 count)
 {
-    const i32 whole = count & ~7;
-    if (whole == 0)
+    if (count == 0)
         return 0;
     const __m256i vfy = _mm256_set1_epi32(fy);
     const __m256i offset = _mm256_set1_epi32(strength < 0 ? 255 : 0);
@@ -127,24 +126,27 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
         std::memcpy(nextEnd, next + width - 16, 16);
         std::memcpy(nextEnd + 16, next, 16);
     }
-    for (i32 j = 0; j < whole; j += 8) {
+    for (i32 j = 0; j < count; j += 8) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(grains + j),
             GrainEight(row, next, ends ? rowEnd : nullptr, ends ? nextEnd : nullptr, width, g, vfy, offset, vstrength));
         g = _mm256_add_epi32(g, eight);
         g = _mm256_sub_epi32(g, _mm256_and_si256(_mm256_cmpgt_epi32(g, wrapLess), wrap));
     }
-    *gx = StepFixed(*gx, i64(whole) * step, paperWidth);
-    return whole;
+    *gx = StepFixed(*gx, i64(count) * step, paperWidth);
+    return count;
 }
 
 }
 
-void CGrainRow::Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count) const
+void CGrainRow::Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count, i32 room) const
 {
     i32 j = 0;
-    // Positions must fit 30 bits for the wide form's lanes.
-    if (allowWide && width >= 4 && width < 16384 && WideAvailable())
-        j = FillWide(row, next, width, fy, strength, &gx, step, paperWidth, grains, count);
+    // Positions must fit 30 bits for the wide form's lanes. A last group
+    // of fewer than eight goes wide too where there is room for eight.
+    if (allowWide && width >= 4 && width < 16384 && WideAvailable()) {
+        const i32 groups = ((count + 7) & ~7) <= room ? (count + 7) & ~7 : count & ~7;
+        j = FillWide(row, next, width, fy, strength, &gx, step, paperWidth, grains, groups);
+    }
     for (; j < count; ++j) {
         grains[j] = At(gx);
         gx = StepFixed(gx, step, paperWidth);
@@ -153,7 +155,7 @@ void CGrainRow::Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count) c
 #else
 bool CGrainRow::WideAvailable() { return false; }
 
-void CGrainRow::Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count) const
+void CGrainRow::Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count, i32) const
 {
     for (i32 j = 0; j < count; ++j) {
         grains[j] = At(gx);

@@ -36,8 +36,10 @@ public:
 
     // The grains of `count` cells from paper position gx on, stepping by
     // `step` and wrapping at `paperWidth` (the paper's width × 65536) per
-    // cell, eight at a time where the processor can and the step allows.
-    void Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count) const;
+    // cell, eight at a time where the processor can. grains holds `room`
+    // entries (at least count); the wide form may write the grains of the
+    // cells after the count there, up to the next multiple of eight.
+    void Fill(i64 gx, i64 step, i64 paperWidth, i32* grains, i32 count, i32 room) const;
 
     // value brought within 0..size − 1 (0 for a size of 0 or less), the
     // same as the remainder taken toward minus infinity; without a division

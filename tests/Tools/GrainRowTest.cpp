@@ -44,12 +44,20 @@ TEST(GrainRow, EightAtATimeMatchesOneAtATime)
                                            : i64(random() % u64(paperWidth));
                         i32 count = i32(random() % 70);
                         CGrainRow row(&paper, depth, gy);
-                        std::vector<i32> wide(size_t(count) + 1, -12345), narrow(size_t(count) + 1, -12345);
-                        row.Fill(gx, step, paperWidth, wide.data(), count);
+                        // Room for eight more on odd trials: the grains
+                        // past the count may be written, not those before.
+                        const i32 room = trial % 3 ? count : count + 8;
+                        std::vector<i32> wide(size_t(room) + 1, -12345), narrow(size_t(room) + 1, -12345);
+                        row.Fill(gx, step, paperWidth, wide.data(), count, room);
+                        // Without room, the entry after the count must
+                        // keep its mark.
+                        const size_t kept = room == count ? size_t(count) + 1 : size_t(count);
+                        wide.resize(kept);
+                        narrow.resize(kept);
                         i64 g = gx;
                         for (i32 j = 0; j < count; ++j, g = Wrapped(g + step, paperWidth))
                             narrow[size_t(j)] = row.At(g);
-                        ASSERT_EQ(wide, narrow) << "width " << width << " depth " << depth << " step " << step
+                        ASSERT_EQ(wide, narrow) << "room " << room << "width " << width << " depth " << depth << " step " << step
                                                 << " from " << gx << " count " << count;
                         compared += count;
                     }
