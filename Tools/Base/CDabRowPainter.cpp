@@ -66,6 +66,11 @@ void CDabRowPainter::Add(const CDabRow& row)
         PaintLong(row);
         return;
     }
+    // A row of a few cells costs less painted at once than laid out.
+    if (row.right - row.left <= kShortRow && m_waiting == 0) {
+        PaintShort(row);
+        return;
+    }
     m_rows[m_waiting++] = row;
     if (m_waiting == kLanes)
         Finish();
@@ -149,6 +154,27 @@ void CDabRowPainter::PaintLane(i32 lane)
     m_cells->MoveTo(row.left, row.y);
     i32 x = row.left;
     PaintCells<kLanes>(row, &x, row.right - row.left, m_uv + lane, m_width + lane);
+}
+
+// A short row cell by cell, the running (u, v) and the paper position
+// stepped beside the calls.
+void CDabRowPainter::PaintShort(const CDabRow& row)
+{
+    m_cells->MoveTo(row.left, row.y);
+    f32 u = row.u, v = row.v;
+    i64 gx = row.gx;
+    for (i32 x = row.left; x < row.right; ++x) {
+        CPaintCell* cell = m_cells->NextCell(false);
+        if (!cell)
+            continue;
+        u += row.du;
+        v += row.dv;
+        const CFloatPoint uv { Clamp01(u), Clamp01(v) };
+        const i32 grain = m_hasGrain ? row.grain.At(gx) : 0;
+        m_tool->PaintCell(cell, grain, &uv, WidthAt(m_back, m_spread, uv.x), row.EdgeAt(x));
+        if (m_hasGrain)
+            gx = CGrainRow::Wrap(gx + m_step, m_grainWidth);
+    }
 }
 
 // A row longer than a lane: laid and painted a chunk at a time, the running

@@ -45,6 +45,8 @@ public:
     static constexpr i32 kLanes = 4;
     static constexpr i32 kLaneCells = 512;
     static constexpr i32 kChunk = 256;
+    // Rows this short, with no rows waiting, are painted as they come.
+    static constexpr i32 kShortRow = 4;
 
     CDabRowPainter(CToolBase* tool, CPaintCellNav* cells, const CFloatPoint& back, const CFloatPoint& spread,
         bool hasGrain, i64 grainStep, i64 grainWidth);
@@ -61,6 +63,7 @@ private:
     void LayLanes(i32 cells);
     void PaintLane(i32 lane);
     void PaintLong(CDabRow row);
+    void PaintShort(const CDabRow& row);
     void LayGrain(const CDabRow& row, i32 count);
     // The cells of a row from its navigator: calls with entry 0 onward for
     // fetched cells, at most `limit` entries, the entries kStride apart;
@@ -79,9 +82,11 @@ private:
     i64 m_step;
     i64 m_grainWidth;
     i32 m_waiting { 0 };
-    CDabRow m_rows[kLanes];
-    // Laid-out values, written before they are read: left without
-    // initialisation, as they are large.
+    // Rows and laid-out values, written before they are read: left without
+    // initialisation, which would cost a small dab more than its cells.
+    union {
+        CDabRow m_rows[kLanes];
+    };
     union {
         CFloatPoint m_uv[kLaneCells * kLanes];
     };
