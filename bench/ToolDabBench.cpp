@@ -292,6 +292,36 @@ void BM_OilPickUp(benchmark::State& state)
 }
 BENCHMARK(BM_OilPickUp)->Unit(benchmark::kMicrosecond);
 
+// The tool engine's own pick-up (every tool but the oil brush): the same 120
+// bilinear reads at the head's edge with the base tool's mixing hook, which
+// takes nothing, and the load smoothed after; the cells under the head hold
+// paint, so the bilinear mix and the smoothing's painted-neighbour rules run.
+void BM_EnginePickUp(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    BenchTool tool;
+    f32 c = kSide / 2.0f + 0.3f;
+    for (i32 y = i32(c) - 61; y < i32(c) + 62; ++y) {
+        scene.cells.MoveTo(i32(c) - 1, y);
+        for (i32 x = 0; x < 3; ++x) {
+            CPaintCell* cell = scene.cells.NextCell(false);
+            cell->colour = 0xFF000000u | u32(y * 2654435761u >> 8);
+            cell->thickness = u16(100 + y);
+            cell->gloss = u16(y);
+        }
+    }
+    for (i32 i = 0; i < kHeadEntries; ++i)
+        tool.currentHead.load[i] = CLoadCell { i % 3 ? 0xFF8040A0u : 0u, (u32(i) << 16) | 5u, u32(i), u32(i) };
+    tool.currentHead.end0 = { c, c - 60.0f };
+    tool.currentHead.end1 = { c, c + 60.0f };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tool.PickUpPaint(nullptr, &scene.context));
+        tool.SmoothLoad();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_EnginePickUp)->Unit(benchmark::kMicrosecond);
+
 // The reference: the same 480 cells read with a plain navigator.
 void BM_PlainReads480(benchmark::State& state)
 {

@@ -5,6 +5,8 @@
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Tools/Base/CDabRowPainter.h"
+#include "Tools/Base/CGrainRow.h"
 #include "Tools/Base/CToolBase.h"
 #include "Vorlik/Core/CFloatRect.h"
 #include "Vorlik/Core/MathUtils.h"
@@ -24,49 +26,12 @@ CFloatPoint Normalised(CFloatPoint p)
 
 bool IsFinitePoint(const CFloatPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-i64 WrapFixed(i64 value, i64 size) { return size > 0 ? ((value % size) + size) % size : 0; }
+i64 WrapFixed(i64 value, i64 size) { return CGrainRow::Wrap(value, size); }
 
-// One step on through the paper: the division only when the step passes
-// the paper's edge.
-i64 StepFixed(i64 value, i64 step, i64 size)
-{
-    value += step;
-    return value >= 0 && value < size ? value : WrapFixed(value, size);
-}
+// One step on through the paper.
+i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + step, size); }
 
 f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-// The paper under one row of cells: its two rows and the vertical fraction
-// are the same for every cell of the row, so only the column part of the
-// bilinear sample is left per cell. Gives exactly GrainSample's answers.
-struct CGrainRow {
-    const u8* row { nullptr };
-    const u8* next { nullptr };
-    i32 fy { 0 };
-    i32 width { 0 };
-    i32 strength { 0 };
-
-    CGrainRow() = default;
-    CGrainRow(const CImNav8* paper, i32 grainDepth, i64 gy)
-    {
-        i32 r = i32(gy >> 16);
-        row = paper->Row8(r);
-        next = paper->Row8(r + 1 < paper->height ? r + 1 : 0);
-        fy = i32((gy >> 8) & 255);
-        width = paper->width;
-        strength = grainDepth;
-    }
-    i32 At(i64 gx) const
-    {
-        i32 k = i32(gx >> 16);
-        i32 k1 = k + 1 < width ? k + 1 : 0;
-        i32 fx = i32((gx >> 8) & 255);
-        i32 top = row[k] + (((row[k1] - row[k]) * fx) >> 8);
-        i32 bottom = next[k] + (((next[k1] - next[k]) * fx) >> 8);
-        i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
-        return strength < 0 ? ((q - 255) * strength) >> 8 : (q * strength) >> 8;
-    }
-};
 
 bool HasGrain(const CImNav8* paper) { return paper && paper->pixels && paper->width > 0 && paper->height > 0; }
 }
@@ -155,6 +120,7 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         const f32 reach = 100.01f / scale;
         const i32 xLow = std::max(x0, RoundFloatToInt(p.x - reach) - 2);
         const i32 xHigh = std::min(x1, RoundFloatToInt(p.x + reach) + 3);
+        i64 yAt = 0, gyAt = 0, xAt = 0, gxAt = 0;
         for (i32 y = y0; y < y1 && xLow < xHigh; ++y) {
             const f32 dy = (f32(y) - p.y) * scale;
             auto index = [&](i32 x) {
@@ -185,8 +151,14 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
                     GrowGrainRange(0, index(x), &low, &high);
                 continue;
             }
-            const CGrainRow row(paper, target->grainDepth, WrapFixed(step * y, grainH));
-            i64 gx = WrapFixed(step * first, grainW);
+            // The paper positions go on from the last row's, so a division
+            // is needed only when they pass the paper's edge far.
+            gyAt = WrapFixed(gyAt + (y - yAt) * step, grainH);
+            yAt = y;
+            gxAt = WrapFixed(gxAt + (first - xAt) * step, grainW);
+            xAt = first;
+            const CGrainRow row(paper, target->grainDepth, gyAt);
+            i64 gx = gxAt;
             for (i32 x = first; x <= lo; ++x, gx = StepFixed(gx, step, grainW)) {
                 i32 gr = row.At(gx);
                 if (high == 0 || gr > high || gr < low)
@@ -321,8 +293,6 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         return 0;
     const CFloatPoint back = P1 - P0, front = C1 - C0, side0 = C0 - P0, side1 = C1 - P1;
     const CFloatPoint spread = side1 - side0;
-    const bool evenHeads = spread.x == 0.0f && spread.y == 0.0f && !useReferencePaths;
-    const f32 backLength = Length(back);
     const f32 k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
     const f32 k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
     const f32 e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
@@ -352,6 +322,9 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const i64 grainH = hasGrain ? i64(paper->height) << 16 : 1;
     const i64 step = target->grainStep;
     i64 gy = WrapFixed(step * firstRow, grainH);
+    CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
+    i32 rowL = 0;
+    i64 rowGx = 0;
     for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
         const f32 fy = f32(y);
         CSpan s;
@@ -372,7 +345,11 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         }
         if (xb != kNoAnswer) {
             s.minX = s.maxX = s.innerLeft = s.innerRight = xb;
-            s.leftUV = s.rightUV = { 0.0f, (fy - P0.y) * rb };
+            // Both ends from one value, written whole: two halves written
+            // apart and read back as one would stall the read.
+            const CFloatPoint uv { 0.0f, (fy - P0.y) * rb };
+            s.leftUV = uv;
+            s.rightUV = uv;
             s.count = 1;
         }
         if (xf != kNoAnswer) {
@@ -444,11 +421,33 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         }
         f32 u = s.leftUV.x + du * (f32(L) - 1.0f - spanMin);
         f32 v = s.leftUV.y + dv * (f32(L) - 1.0f - spanMin);
+        if (!useReferencePaths) {
+            // From the last painted row's first paper position: a division
+            // only when the rows' starts lie far apart on the paper.
+            rowGx = WrapFixed(rowGx + i64(L - rowL) * step, grainW);
+            rowL = L;
+            CDabRow row;
+            row.y = y;
+            row.left = L;
+            row.right = R;
+            row.innerLeft = innerL;
+            row.innerRight = innerR;
+            row.minX = s.minX;
+            row.maxX = s.maxX;
+            row.leftScale = s.leftScale;
+            row.rightScale = s.rightScale;
+            row.u = u;
+            row.v = v;
+            row.du = du;
+            row.dv = dv;
+            row.gx = rowGx;
+            if (hasGrain)
+                row.grain = CGrainRow(paper, target->grainDepth, gy);
+            painter.Add(row);
+            continue;
+        }
+        // The plain per-cell way the row fill is held to.
         i64 gx = WrapFixed(step * L, grainW);
-        // The reference looks every sample up on its own; the row form
-        // takes the paper rows once.
-        const bool rowGrain = hasGrain && !useReferencePaths;
-        const CGrainRow grainRow = rowGrain ? CGrainRow(paper, target->grainDepth, gy) : CGrainRow {};
         cells->MoveTo(L, y);
         for (i32 x = L; x < R; ++x) {
             CPaintCell* cell = cells->NextCell(false);
@@ -457,21 +456,19 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             u += du;
             v += dv;
             CFloatPoint uv { Clamp01(u), Clamp01(v) };
-            // Heads of one width and direction: the width is the back's
-            // wherever the cell lies (a number times zero adds nothing;
-            // only a NaN would).
-            f32 headWidth = evenHeads && uv.x == uv.x ? backLength : Length(back + Scaled(spread, uv.x));
+            f32 headWidth = Length(back + Scaled(spread, uv.x));
             i32 edge = 256;
             if (x < innerL)
                 edge = RoundFloatToInt((f32(x) - s.minX) * 256.0f * s.leftScale);
             else if (x >= innerR)
                 edge = RoundFloatToInt((s.maxX - f32(x)) * 256.0f * s.rightScale);
             edge = edge < 0 ? 0 : (edge > 256 ? 256 : edge);
-            i32 grain = rowGrain ? grainRow.At(gx) : (hasGrain ? GrainSample(target, gx, gy) : 0);
+            i32 grain = hasGrain ? GrainSample(target, gx, gy) : 0;
             PaintCell(cell, grain, &uv, headWidth, edge);
             gx = StepFixed(gx, step, grainW);
         }
     }
+    painter.Finish();
     if (toolID == kToolTube) {
         headTravel += Length(currentCentre - previousCentre);
         previousCentre = currentCentre;

@@ -1,15 +1,21 @@
-// The dab fill's row forms (paper rows taken once per row, the grain range
-// cut to the falloff's reach, one width for even heads) against the plain
-// per-cell way: the same calls with the same grain, place, width and edge,
-// the same grain range and the same cells, over random quads, papers,
-// grain depths and steps, near and past the map's edges.
+// The dab fill's row forms (paper rows taken once per row, eight grains at
+// a time, the running (u, v) of four rows stepped together ahead of their
+// calls, cells a tile stretch at a time, the grain range cut to the
+// falloff's reach) against the plain per-cell way: the same calls with the
+// same grain, place, width and edge, the same grain range and the same
+// cells, over random quads, papers, grain depths and steps, heads 2 to 400
+// cells at any turn, near and past the map's edges, and with tiles that
+// cannot be made.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "Tools/Base/CGrainRow.h"
 #include "Tools/ToolRegistry.h"
+#include "support/CountingHooks.h"
 #include "support/ProbeTool.h"
 #include "support/document/StrokeRig.h"
 
@@ -31,10 +37,14 @@ struct Quad {
     bool even;
 };
 
-Outcome Paint(const Quad& q, bool reference)
+enum class Way { kReference, kRows, kRowsNarrowGrain };
+
+// failTiles ≥ 0: tiles after that many more allocations cannot be made.
+Outcome Paint(const Quad& q, Way way, i32 mapW = 160, i32 mapH = 120, int failTiles = -1)
 {
-    CToolBase::useReferencePaths = reference;
-    StrokeRig rig(160, 120, q.paperW, q.paperH, q.depth);
+    CToolBase::useReferencePaths = way == Way::kReference;
+    CGrainRow::allowWide = way != Way::kRowsNarrowGrain;
+    StrokeRig rig(mapW, mapH, q.paperW, q.paperH, q.depth);
     rig.context.grainStep = q.step;
     for (i32 y = 0; y < q.paperH; ++y)
         for (i32 x = 0; x < q.paperW; ++x)
@@ -51,16 +61,21 @@ Outcome Paint(const Quad& q, bool reference)
     tool.currentHead.end0 = q.c0;
     tool.currentHead.end1 = q.c1;
     CIntRect dirty;
-    EXPECT_EQ(tool.PaintDabQuad(nullptr, &rig.context, &dirty), 0u);
+    {
+        CountingHooks hooks;
+        hooks.failAfter = failTiles;
+        EXPECT_EQ(tool.PaintDabQuad(nullptr, &rig.context, &dirty), 0u);
+    }
     CToolBase::useReferencePaths = false;
+    CGrainRow::allowWide = true;
     Outcome out;
     out.calls = tool.cellCalls;
     out.low[0] = tool.previousHead.grainLow;
     out.high[0] = tool.previousHead.grainHigh;
     out.low[1] = tool.currentHead.grainLow;
     out.high[1] = tool.currentHead.grainHigh;
-    for (i32 y = 0; y < 120; ++y)
-        for (i32 x = 0; x < 160; ++x) {
+    for (i32 y = 0; y < mapH; ++y)
+        for (i32 x = 0; x < mapW; ++x) {
             CPaintCell c = rig.CellAt(x, y);
             const u8* b = reinterpret_cast<const u8*>(&c);
             out.cells.insert(out.cells.end(), b, b + sizeof c);
@@ -72,6 +87,51 @@ bool SameCall(const ProbeTool::CellCall& a, const ProbeTool::CellCall& b)
 {
     return a.grain == b.grain && a.edge == b.edge && std::memcmp(&a.uv, &b.uv, sizeof a.uv) == 0
         && std::memcmp(&a.headWidth, &b.headWidth, sizeof a.headWidth) == 0;
+}
+
+// The outcomes of two ways, call by call; false (with the place) at the
+// first difference.
+::testing::AssertionResult SameOutcome(const Outcome& fast, const Outcome& slow)
+{
+    if (fast.calls.size() != slow.calls.size())
+        return ::testing::AssertionFailure() << fast.calls.size() << " calls against " << slow.calls.size();
+    for (size_t i = 0; i < slow.calls.size(); ++i)
+        if (!SameCall(fast.calls[i], slow.calls[i]))
+            return ::testing::AssertionFailure()
+                << "call " << i << ": grain " << fast.calls[i].grain << "/" << slow.calls[i].grain << ", edge "
+                << fast.calls[i].edge << "/" << slow.calls[i].edge << ", uv " << fast.calls[i].uv.x << ","
+                << fast.calls[i].uv.y << "/" << slow.calls[i].uv.x << "," << slow.calls[i].uv.y;
+    for (int h = 0; h < 2; ++h)
+        if (fast.low[h] != slow.low[h] || fast.high[h] != slow.high[h])
+            return ::testing::AssertionFailure() << "grain range of head " << h;
+    if (fast.cells != slow.cells)
+        return ::testing::AssertionFailure() << "cells differ";
+    return ::testing::AssertionSuccess();
+}
+
+// A head `head` cells wide turned by `turn` radians, moved `travel` cells
+// along its direction, the front `frontScale` times as wide, centred on
+// `centre`.
+Quad TurnedQuad(CFloatPoint centre, f32 head, f32 turn, f32 travel, f32 frontScale, f32 frontTurn)
+{
+    Quad q;
+    q.centre = centre;
+    CFloatPoint along { std::cos(turn), std::sin(turn) };
+    CFloatPoint back = { centre.x - travel * along.x, centre.y - travel * along.y };
+    CFloatPoint n0 { -along.y * head / 2, along.x * head / 2 };
+    f32 t1 = turn + frontTurn;
+    CFloatPoint n1 { -std::sin(t1) * head * frontScale / 2, std::cos(t1) * head * frontScale / 2 };
+    q.p0 = { back.x - n0.x, back.y - n0.y };
+    q.p1 = { back.x + n0.x, back.y + n0.y };
+    q.c0 = { centre.x - n1.x, centre.y - n1.y };
+    q.c1 = { centre.x + n1.x, centre.y + n1.y };
+    q.size = head;
+    q.paperW = 64;
+    q.paperH = 64;
+    q.depth = 300;
+    q.step = 0x8000;
+    q.even = frontScale == 1.0f && frontTurn == 0.0f;
+    return q;
 }
 
 }
@@ -106,17 +166,69 @@ TEST(DabFillPaths, RowFormsMatchThePerCellWayBitForBit)
         q.paperH = papers[n % 4][1];
         q.depth = i32(unit(random) * 1024.0f) - 512;
         q.step = steps[n % 5];
-        Outcome slow = Paint(q, true);
-        Outcome fast = Paint(q, false);
-        ASSERT_EQ(fast.calls.size(), slow.calls.size()) << "case " << n;
-        for (size_t i = 0; i < slow.calls.size(); ++i)
-            ASSERT_TRUE(SameCall(fast.calls[i], slow.calls[i])) << "case " << n << " call " << i;
-        for (int h = 0; h < 2; ++h) {
-            EXPECT_EQ(fast.low[h], slow.low[h]) << "case " << n;
-            EXPECT_EQ(fast.high[h], slow.high[h]) << "case " << n;
-        }
-        ASSERT_EQ(fast.cells, slow.cells) << "case " << n;
+        Outcome slow = Paint(q, Way::kReference);
+        ASSERT_TRUE(SameOutcome(Paint(q, Way::kRows), slow)) << "case " << n;
+        ASSERT_TRUE(SameOutcome(Paint(q, Way::kRowsNarrowGrain), slow)) << "case " << n;
         compared += !slow.calls.empty();
     }
     EXPECT_GT(compared, 120) << "most quads paint something";
+}
+
+// The benchmark's heads, 2 to 400 cells, square and uneven, at turns that
+// give rows longer than the four-row lanes hold, on papers narrower than
+// the eight-grain reads and at grain steps that wrap within eight cells.
+TEST(DabFillPaths, WideHeadsAtAnyTurnMatchThePerCellWay)
+{
+    RegisterTools();
+    const f32 heads[] = { 2.0f, 20.0f, 120.0f, 400.0f };
+    const f32 turns[] = { 0.0f, 0.2967f, 0.7854f, 1.5708f, 2.3213f, 3.4f };
+    const i32 papers[][2] = { { 64, 64 }, { 3, 5 }, { 256, 7 }, { 0, 0 }, { 4, 9 }, { 6, 2 } };
+    const i32 steps[] = { 0x8000, 0x10000, 0x1A37F, 0x7FFFF, -0x9001 };
+    int n = 0;
+    for (f32 head : heads)
+        for (f32 turn : turns) {
+            ++n;
+            bool uneven = n % 2 == 0;
+            Quad q = TurnedQuad({ 300.3f, 299.7f }, head, turn, head, uneven ? 0.7f : 1.0f, uneven ? 0.3f : 0.0f);
+            q.paperW = papers[n % 6][0];
+            q.paperH = papers[n % 6][1];
+            q.step = steps[n % 5];
+            q.depth = n % 3 == 0 ? -512 : 300;
+            Outcome slow = Paint(q, Way::kReference, 600, 600);
+            ASSERT_FALSE(slow.calls.empty()) << "head " << head << " turn " << turn;
+            ASSERT_TRUE(SameOutcome(Paint(q, Way::kRows, 600, 600), slow)) << "head " << head << " turn " << turn;
+            ASSERT_TRUE(SameOutcome(Paint(q, Way::kRowsNarrowGrain, 600, 600), slow))
+                << "head " << head << " turn " << turn;
+        }
+}
+
+// Quads over the map's corners and sides, partly or mostly off it.
+TEST(DabFillPaths, QuadsAtTheLayerEdgesMatchThePerCellWay)
+{
+    RegisterTools();
+    const CFloatPoint centres[] = { { 0.2f, 0.4f }, { 159.6f, 119.5f }, { -30.0f, 60.0f }, { 80.0f, -25.0f },
+        { 185.0f, 60.0f }, { 80.0f, 140.0f }, { 159.0f, 0.5f }, { 0.0f, 119.0f } };
+    int n = 0;
+    for (CFloatPoint c : centres)
+        for (f32 head : { 2.0f, 20.0f, 120.0f }) {
+            ++n;
+            Quad q = TurnedQuad(c, head, 0.37f * f32(n), head * 0.6f, n % 3 == 0 ? 1.3f : 1.0f, 0.0f);
+            Outcome slow = Paint(q, Way::kReference);
+            ASSERT_TRUE(SameOutcome(Paint(q, Way::kRows), slow)) << "case " << n;
+            ASSERT_TRUE(SameOutcome(Paint(q, Way::kRowsNarrowGrain), slow)) << "case " << n;
+        }
+}
+
+// Tiles that cannot be made: their cells are skipped without taking a
+// place or a grain step, and every later cell tries again, in both ways.
+TEST(DabFillPaths, CellsOfTilesThatCannotBeMadeAreSkippedAlike)
+{
+    RegisterTools();
+    for (int fail : { 0, 1, 2, 3 }) {
+        Quad q = TurnedQuad({ 128.3f, 60.2f }, 110.0f, 0.6f, 90.0f, 1.0f, 0.0f);
+        Outcome slow = Paint(q, Way::kReference, 300, 200, fail);
+        Outcome whole = Paint(q, Way::kReference, 300, 200);
+        ASSERT_LT(slow.calls.size(), whole.calls.size()) << "some tiles were refused, after " << fail;
+        ASSERT_TRUE(SameOutcome(Paint(q, Way::kRows, 300, 200, fail), slow)) << "after " << fail;
+    }
 }
