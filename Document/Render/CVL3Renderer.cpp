@@ -22,6 +22,7 @@
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
+#include "Document/Render/Avx512Section.h"
 #endif
 
 u32 DarkCheckerGrey = 0xFFE0E0E0;
@@ -81,15 +82,7 @@ __attribute__((target("avx2"))) i32 GradientLanes(const CHeightRows& r, i32 x, i
     return i;
 }
 
-// GCC 12's AVX-512 conversions start from an undefined register it then
-// warns about; every lane of their results is written.
-#pragma GCC diagnostic push
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+VELMORA_AVX512_ROWS_BEGIN
 
 VELMORA_AVX512 inline __m512d LoadAsDoubles8(const i32* p)
 {
@@ -112,7 +105,7 @@ VELMORA_AVX512 i32 GradientLanes512(const CHeightRows& r, i32 x, i32 count, f64*
     return i;
 }
 
-#pragma GCC diagnostic pop
+VELMORA_AVX512_ROWS_END
 #endif
 
 }

@@ -8,6 +8,7 @@
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VELMORA_GLOSS_X86 1
 #include <immintrin.h>
+#include "Document/Render/Avx512Section.h"
 #endif
 
 namespace {
@@ -130,15 +131,7 @@ __attribute__((target("avx2"))) i32 CellLanes(const CCellGlossLayer& layer, cons
     return x;
 }
 
-// GCC 12's AVX-512 shifts start from an undefined register it then warns
-// about; every lane of their results is written.
-#pragma GCC diagnostic push
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+VELMORA_AVX512_ROWS_BEGIN
 
 VELMORA_AVX512 inline __m512i MulShift8x16(__m512i a, __m512i b)
 {
@@ -256,7 +249,7 @@ VELMORA_AVX512 void CellLanes512(const CCellGlossLayer& layer, const CPaintCell*
     }
 }
 
-#pragma GCC diagnostic pop
+VELMORA_AVX512_ROWS_END
 
 #endif
 

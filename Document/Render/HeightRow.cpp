@@ -9,6 +9,7 @@
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VELMORA_HEIGHT_X86 1
 #include <immintrin.h>
+#include "Document/Render/Avx512Section.h"
 #endif
 
 namespace {
@@ -52,15 +53,7 @@ void CellHeightScalar(const CPaintCell* cells, i32 count, i32* heights, i32 pa, 
 
 #ifdef VELMORA_HEIGHT_X86
 
-// GCC 12's AVX-512 shifts start from an undefined register it then warns
-// about; every lane of their results is written.
-#pragma GCC diagnostic push
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+VELMORA_AVX512_ROWS_BEGIN
 
 // The ranges in which the grain lanes' 32-bit products equal the 64-bit
 // ones: positions below 2^31 after sixteen steps, |depth × t| below 2^20
@@ -215,7 +208,7 @@ VELMORA_AVX512 void KeepLanesRow(i32* heights, i32 count, i32 keep)
     }
 }
 
-#pragma GCC diagnostic pop
+VELMORA_AVX512_ROWS_END
 
 bool UseLanes(i32 path)
 {

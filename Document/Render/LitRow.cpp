@@ -7,6 +7,7 @@
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VELMORA_LIT_X86 1
 #include <immintrin.h>
+#include "Document/Render/Avx512Section.h"
 #endif
 
 namespace {
@@ -124,15 +125,7 @@ __attribute__((target("avx2"))) i32 LitLanes(CPixel* out, const i32* weight, con
     return x;
 }
 
-// GCC 12's AVX-512 conversions start from an undefined register it then
-// warns about; every lane of their results is written.
-#pragma GCC diagnostic push
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+VELMORA_AVX512_ROWS_BEGIN
 
 // SpillChannels on eight 64-bit lanes of sums: the red, green and blue bytes
 // of each, step for step.
@@ -219,7 +212,7 @@ VELMORA_AVX512 i32 LitLanes512(CPixel* out, const i32* weight, const i32* specul
     return x;
 }
 
-#pragma GCC diagnostic pop
+VELMORA_AVX512_ROWS_END
 
 #endif
 

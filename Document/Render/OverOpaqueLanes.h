@@ -6,6 +6,7 @@
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
+#include "Document/Render/Avx512Section.h"
 
 #include <cstddef>
 
@@ -20,18 +21,10 @@ struct CLinearBytes {
 
 const CLinearBytes& LinearBytes();
 
-// GCC 12's AVX-512 shifts start from an undefined register it then warns
-// about; every lane of their results is written.
-#pragma GCC diagnostic push
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-
-#define VELMORA_OVER_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+VELMORA_AVX512_ROWS_BEGIN
 
 // Every byte of v looked up in a 256-byte table held in four registers.
-VELMORA_OVER_AVX512 inline __m512i ByteLookup(const __m512i* table, __m512i v)
+VELMORA_AVX512 inline __m512i ByteLookup(const __m512i* table, __m512i v)
 {
     __m512i lower = _mm512_permutex2var_epi8(table[0], v, table[1]);
     __m512i upper = _mm512_permutex2var_epi8(table[2], v, table[3]);
@@ -46,7 +39,7 @@ struct COverOpaque16 {
     __m512i low[4];
     __m512i high[4];
 
-    VELMORA_OVER_AVX512 COverOpaque16()
+    VELMORA_AVX512 COverOpaque16()
     {
         const CLinearBytes& bytes = LinearBytes();
         for (int i = 0; i < 4; ++i) {
@@ -55,7 +48,7 @@ struct COverOpaque16 {
         }
     }
 
-    VELMORA_OVER_AVX512 __m512i Over(__m512i d, __m512i s) const
+    VELMORA_AVX512 __m512i Over(__m512i d, __m512i s) const
     {
         static_assert(offsetof(GammaTables, fromLinear) == sizeof(u16) * 256, "fromLinear follows toLinear");
         const __m512i byteMask = _mm512_set1_epi32(0xFF), highMask = _mm512_set1_epi32(0xFF00);
@@ -95,6 +88,6 @@ struct COverOpaque16 {
     }
 };
 
-#pragma GCC diagnostic pop
+VELMORA_AVX512_ROWS_END
 
 #endif

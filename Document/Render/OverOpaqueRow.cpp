@@ -60,7 +60,7 @@ __attribute__((target("avx2"))) i32 OverOpaqueLanes(CPixel* out, const CPixel* c
 
 // Sixteen pixels at a time, all of them: a short last group is masked, its
 // missing lanes clear colours over 0 that are not stored.
-VELMORA_OVER_AVX512 i32 OverOpaqueLanes512(CPixel* out, const CPixel* colours, i32 count)
+VELMORA_AVX512 i32 OverOpaqueLanes512(CPixel* out, const CPixel* colours, i32 count)
 {
     const COverOpaque16 over;
     for (i32 x = 0; x < count; x += 16) {

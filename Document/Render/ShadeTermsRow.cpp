@@ -3,6 +3,7 @@
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VELMORA_SHADE_X86 1
 #include <immintrin.h>
+#include "Document/Render/Avx512Section.h"
 #endif
 
 namespace {
@@ -148,15 +149,7 @@ __attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lig
     ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
 }
 
-// GCC 12's AVX-512 conversions start from an undefined register it then
-// warns about; every lane of their results is written.
-#pragma GCC diagnostic push
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx2")))
+VELMORA_AVX512_ROWS_BEGIN
 
 // CLightLanes on eight float lanes, the same operations in the same order.
 struct CLightLanes8 {
@@ -408,7 +401,7 @@ VELMORA_AVX512 i32 NormalsLanes(const f64* dx, const f64* dy, i32 count, CFloatV
     return x;
 }
 
-#pragma GCC diagnostic pop
+VELMORA_AVX512_ROWS_END
 
 #endif
 
