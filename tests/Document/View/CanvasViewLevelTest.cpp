@@ -12,26 +12,10 @@
 
 namespace {
 
-// The aligned view of a 300 × 200 target, from the kept sums or the plain
-// per-pixel way.
-std::vector<CPixel> Drawn(CCanvas& canvas, const CIntRect& clip, bool reference)
-{
-    CImage out;
-    EXPECT_EQ(out.SetSize(300, 200), eSuccess);
-    for (i32 y = 0; y < 200; ++y)
-        for (i32 x = 0; x < 300; ++x)
-            out.PixelRow(y)[x] = 0x12345678u + u32(x * 7 + y * 1031);
-    EXPECT_EQ(canvas.RenderViewAligned(clip, &out, reference), eSuccess);
-    std::vector<CPixel> pixels;
-    for (i32 y = 0; y < 200; ++y)
-        pixels.insert(pixels.end(), out.PixelRow(y), out.PixelRow(y) + 300);
-    return pixels;
-}
-
 // How many pixels of the two views differ.
 size_t Differences(CCanvas& canvas, const CIntRect& clip)
 {
-    std::vector<CPixel> kept = Drawn(canvas, clip, false), plain = Drawn(canvas, clip, true);
+    std::vector<CPixel> kept = DrawnAligned(canvas, clip, false), plain = DrawnAligned(canvas, clip, true);
     size_t differ = 0;
     for (size_t i = 0; i < kept.size(); ++i)
         differ += kept[i] != plain[i];

@@ -233,18 +233,6 @@ TEST_F(CanvasViewRender, FastRowsEqualThePerPixelForm)
     const Size sizes[] = { { 37, 29 }, { 613, 457 }, { 1, 1 }, { 2, 9 } };
     const Offset offsets[] = { { -13, 7 }, { 5, -21 }, { 61, 43 } };
     const CIntRect clips[] = { CIntRect(0, 0, 300, 200), CIntRect(7, 3, 251, 177), CIntRect(150, 0, 151, 200) };
-    auto drawn = [&](const CIntRect& clip, bool reference) {
-        CImage out;
-        EXPECT_EQ(out.SetSize(300, 200), eSuccess);
-        for (i32 y = 0; y < 200; ++y)
-            for (i32 x = 0; x < 300; ++x)
-                out.PixelRow(y)[x] = 0x12345678u + u32(x * 7 + y * 1031);
-        EXPECT_EQ(canvas.RenderViewAligned(clip, &out, reference), eSuccess);
-        std::vector<CPixel> pixels;
-        for (i32 y = 0; y < 200; ++y)
-            pixels.insert(pixels.end(), out.PixelRow(y), out.PixelRow(y) + 300);
-        return pixels;
-    };
     i32 n = 0;
     for (const Size& size : sizes) {
         Show(size.w, size.h, 0, 0);
@@ -258,7 +246,7 @@ TEST_F(CanvasViewRender, FastRowsEqualThePerPixelForm)
                 canvas.flipVertical = (flips & 2) != 0;
                 i32 vw = std::max(i32(std::lround(size.w * zoom)), 1), vh = std::max(i32(std::lround(size.h * zoom)), 1);
                 canvas.viewRect = CIntRect(at.left, at.top, at.left + vw, at.top + vh);
-                std::vector<CPixel> fast = drawn(clip, false), plain = drawn(clip, true);
+                std::vector<CPixel> fast = DrawnAligned(canvas, clip, false), plain = DrawnAligned(canvas, clip, true);
                 ASSERT_EQ(fast.size(), plain.size());
                 size_t differ = 0, first = 0;
                 for (size_t i = 0; i < fast.size(); ++i)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Document/Canvas/CCanvas.h"
 #include "support/document/RecordingBackbone.h"
@@ -79,3 +80,19 @@ protected:
     RecordingBackbone backbone;
     CCanvas canvas;
 };
+
+// The aligned view of a 300 × 200 target over a patterned background, by
+// the fast way or the plain per-pixel one, as rows of pixels.
+inline std::vector<CPixel> DrawnAligned(CCanvas& canvas, const CIntRect& clip, bool reference)
+{
+    CImage out;
+    EXPECT_EQ(out.SetSize(300, 200), eSuccess);
+    for (i32 y = 0; y < 200; ++y)
+        for (i32 x = 0; x < 300; ++x)
+            out.PixelRow(y)[x] = 0x12345678u + u32(x * 7 + y * 1031);
+    EXPECT_EQ(canvas.RenderViewAligned(clip, &out, reference), eSuccess);
+    std::vector<CPixel> pixels;
+    for (i32 y = 0; y < 200; ++y)
+        pixels.insert(pixels.end(), out.PixelRow(y), out.PixelRow(y) + 300);
+    return pixels;
+}
