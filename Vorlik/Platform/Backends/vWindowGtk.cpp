@@ -15,6 +15,9 @@
 
 namespace {
 
+vWindowGtk::PresentObserver gPresentObserver = nullptr;
+void* gPresentContext = nullptr;
+
 constexpr GdkEventMask kContentEvents = GdkEventMask(GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK
     | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_PROXIMITY_IN_MASK | GDK_PROXIMITY_OUT_MASK
     | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
@@ -163,8 +166,16 @@ void vWindowGtk::Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 i
     for (i32 y = area.top; y < area.bottom; ++y)
         PremultiplyRow(pixels + i64(y) * rowPixels + area.left, SurfaceRow(m_surface, y) + area.left, area.Width());
     cairo_surface_mark_dirty_rectangle(m_surface, area.left, area.top, area.Width(), area.Height());
+    if (gPresentObserver)
+        gPresentObserver(gPresentContext, *this, area);
     if (m_area)
         gtk_widget_queue_draw_area(m_area, area.left, area.top, area.Width(), area.Height());
+}
+
+void vWindowGtk::SetPresentObserver(PresentObserver observer, void* context)
+{
+    gPresentObserver = observer;
+    gPresentContext = context;
 }
 
 void vWindowGtk::CopyWithin(const CIntRect& source, const CIntPoint& to)

@@ -45,6 +45,12 @@ public:
     // The surface shown, premultiplied ARGB; null before Create.
     cairo_surface_t* GetSurface() const { return m_surface; }
 
+    // Told of each rectangle a present puts into any window's surface, just
+    // before GTK is asked to draw it: for timing input to screen. None by
+    // default, when a present pays one test for it.
+    using PresentObserver = void (*)(void* context, const vWindowGtk& window, const CIntRect& rect);
+    static void SetPresentObserver(PresentObserver observer, void* context);
+
 private:
     void ResizeSurface(i32 width, i32 height);
     GdkMonitor* Monitor() const;

@@ -398,3 +398,72 @@ TEST_F(ShownWindow, ClipboardTextGoesBothWaysWithXclip)
     }, 5000));
     writer.Wait(2000);
 }
+
+namespace {
+
+// What the present observer was told, with what the window's surface held
+// and how often it had been drawn at that moment.
+struct PresentSeen {
+    const vWindowGtk* window;
+    CIntRect rect;
+    u32 cornerPixel;
+    u32 drawCount;
+};
+
+void NotePresent(void* context, const vWindowGtk& window, const CIntRect& rect)
+{
+    cairo_surface_t* surface = window.GetSurface();
+    const u8* row = cairo_image_surface_get_data(surface) + i64(rect.top) * cairo_image_surface_get_stride(surface);
+    static_cast<std::vector<PresentSeen>*>(context)->push_back(
+        { &window, rect, reinterpret_cast<const u32*>(row)[rect.left], window.GetDrawCount() });
+}
+
+}
+
+// The present observer hears of each rectangle as the window keeps it
+// (clipped to the window and the image), once its pixels are in the shown
+// surface and before GTK has drawn them; of nothing that lies outside; and
+// of nothing once it is taken out.
+TEST_F(ShownWindow, PresentObserverHearsOfEachRectangleOnceItsPixelsAreIn)
+{
+    const i32 w = 200;
+    const i32 h = 150;
+    Show(CIntRect(120, 120, 120 + w, 120 + h));
+    PumpFor(100);
+    std::vector<u32> image = OpaqueImage(w, h, 9);
+    std::vector<PresentSeen> seen;
+    vWindowGtk::SetPresentObserver(NotePresent, &seen);
+    struct Case {
+        CIntRect asked;
+        i32 imageWidth;
+        CIntRect told;
+    };
+    const Case cases[] = {
+        { CIntRect(10, 20, 60, 70), w, CIntRect(10, 20, 60, 70) },
+        { CIntRect(-30, -5, 40, 30), w, CIntRect(0, 0, 40, 30) },
+        { CIntRect(150, 100, 400, 300), w, CIntRect(150, 100, 200, 150) },
+        { CIntRect(0, 0, w, h), 120, CIntRect(0, 0, 120, h) },
+        { CIntRect(300, 10, 350, 40), w, CIntRect() },
+        { CIntRect(50, 50, 50, 90), w, CIntRect() },
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        u32 draws = window.GetDrawCount();
+        window.Present(image.data(), w, c.imageWidth, h, c.asked);
+        if (c.told.IsEmpty()) {
+            EXPECT_TRUE(seen.empty()) << c.asked.left << "," << c.asked.top;
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 1u) << c.asked.left << "," << c.asked.top;
+        EXPECT_EQ(seen[0].window, &window);
+        EXPECT_EQ(seen[0].rect, c.told);
+        EXPECT_EQ(seen[0].drawCount, draws);
+        // Opaque pixels are stored as they are.
+        EXPECT_EQ(seen[0].cornerPixel, image[size_t(c.told.top) * w + size_t(c.told.left)]);
+        PumpFor(30);
+    }
+    vWindowGtk::SetPresentObserver(nullptr, nullptr);
+    seen.clear();
+    window.Present(image.data(), w, w, h, CIntRect(0, 0, w, h));
+    EXPECT_TRUE(seen.empty());
+}
