@@ -1,0 +1,488 @@
+// Pen sample to pixels on screen through the real GTK window: the same
+// 400-sample stroke as the headless latency benchmark, on a 6000 × 4000
+// painting shown at zoom 1 in a 1024 × 768 window, with a dab 120 cells
+// wide (the test tool, then the oil brush at full size). Each sample is a
+// synthetic GDK pen event with pressure, handed to GTK's dispatch from the
+// main loop, so it reaches the window's input handler the way the X
+// server's input does. (An event put into GDK's own queue never came out
+// while the stroke loop ran nested in the heartbeat, under Xvfb.)
+//
+// Timed per sample, in microseconds:
+// - from the moment the event goes to GTK's dispatch (and so to the
+//   window's input handler) to the window's first present once the stroke
+//   loop has taken the sample from the input queue, which shows what
+//   painting the sample changed (p50_us, p99_us, max_us);
+// - from the same moment to the end of the GTK frame that drew that
+//   rectangle into the X window (shown_p50_us, shown_p99_us, shown_max_us).
+// The next sample is put once the last one is presented, as the headless
+// benchmark feeds its samples; a sample the tool paints nothing for (a
+// brush thins samples that come too close) is given up on after 25 ms and
+// counted in samples_unpainted.
+//
+// It needs an X server:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/bench_StrokeLatencyGtkBench
+// and skips with a message without one.
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Document/Canvas/CCanvas.h"
+#include "Document/Layers/CLayer.h"
+#include "Document/Render/CVL3Renderer.h"
+#include "support/document/RecordingBackbone.h"
+#include "support/document/RoundDabTool.h"
+#include "Tools/Base/CToolBase.h"
+#include "Tools/Base/ToolHooks.h"
+#include "Tools/ToolRegistry.h"
+#include "Vorlik/App/CAppMac.h"
+#include "Vorlik/Platform/Backends/vGdkInput.h"
+#include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Widgets/CBackdrop.h"
+#include "Vorlik/Widgets/CMacWindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr i32 kWidth = 1024;
+constexpr i32 kHeight = 768;
+constexpr i32 kSamples = 400;
+// How long a sample may go without a present before it counts as one the
+// tool painted nothing for.
+constexpr guint kUnpaintedMs = 25;
+
+struct PenSample {
+    GdkEventType type;
+    f64 x;
+    f64 y;
+};
+
+// The headless benchmark's Lissajous path, in window content points.
+std::vector<PenSample> LissajousStroke()
+{
+    std::vector<PenSample> stroke;
+    for (i32 i = 0; i < kSamples; ++i) {
+        GdkEventType type = i == 0 ? GDK_BUTTON_PRESS : (i == kSamples - 1 ? GDK_BUTTON_RELEASE : GDK_MOTION_NOTIFY);
+        stroke.push_back({ type, 512 + 380 * std::sin(i * 0.02), 384 + 300 * std::sin(i * 0.031) });
+    }
+    return stroke;
+}
+
+// The virtual server's pointer has no pressure axis: the events say what
+// a pen's would.
+void PenLayout(GdkDevice*, vDeviceLayout& layout)
+{
+    layout.kind = eDeviceKind::kPen;
+    const GdkAxisUse axes[] = { GDK_AXIS_X, GDK_AXIS_Y, GDK_AXIS_PRESSURE, GDK_AXIS_XTILT, GDK_AXIS_YTILT };
+    layout.axisCount = 5;
+    for (int i = 0; i < 5; ++i)
+        layout.axes[i] = axes[i];
+}
+
+CWidget* PlaceWidget(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
+{
+    CWidget* widget = new CWidget;
+    widget->SetPosition(x, y, 0);
+    widget->SetSize(w, h, 0);
+    widget->SetVisible(1, 0);
+    owner->AddChild(widget, 0);
+    return widget;
+}
+
+// The painting in a main window of its own, with the test tool (a dab 120
+// cells wide) or the oil brush at full size current.
+class LatencyApp final : public CApp {
+public:
+    explicit LatencyApp(bool useOil)
+    {
+        renderer.SetupLights();
+        backbone.renderer = &renderer;
+        dabTool.width = 120;
+        if (useOil) {
+            RegisterTools();
+            SetToolBackbone(&backbone);
+            oil.reset(MakeTool(4900));
+            if (oil)
+                static_cast<CToolBase*>(oil.get())->SetSize(1.0f);
+        }
+        m_tool = useOil ? oil.get() : &dabTool;
+    }
+    ~LatencyApp() override
+    {
+        canvas.currentTool = nullptr;
+        if (oil)
+            SetToolBackbone(nullptr);
+    }
+    LatencyApp(const LatencyApp&) = delete;
+    LatencyApp& operator=(const LatencyApp&) = delete;
+
+    eResult InitInstance(const vCString&) override
+    {
+        if (!m_tool)
+            return eNotImplemented;
+        auto* root = new CBackdrop;
+        root->name.Set("Stroke latency");
+        CWidget* view = PlaceWidget(root, 0, 0, kWidth, kHeight);
+        canvas.SetBackbone(&backbone);
+        eResult result = canvas.Init();
+        if (result == eSuccess)
+            result = canvas.SetSize(6000, 4000);
+        if (result == eSuccess)
+            result = canvas.InsertLayer(0);
+        if (result == eSuccess)
+            result = canvas.AttachView(view);
+        if (result != eSuccess)
+            return result;
+        canvas.viewRect = CIntRect(-2500, -1600, 3500, 2400);
+        canvas.currentTool = m_tool;
+        result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(f32(kWidth), f32(kHeight)),
+            CFloatPoint(-1.0f, -1.0f), nullptr, 1);
+        // The program's start lets the root draw once it is all set up.
+        root->EnableBlit();
+        Enable();
+        return result;
+    }
+
+    CVL3Renderer renderer;
+    RecordingBackbone backbone;
+    RoundDabTool dabTool;
+    std::unique_ptr<vCToolServices> oil;
+    CCanvas canvas;
+
+private:
+    vCToolServices* m_tool { nullptr };
+};
+
+// One stroke's samples through the window, and when each was taken in,
+// presented and shown.
+class StrokeTimeline {
+public:
+    StrokeTimeline(vWindowGtk& window, std::vector<PenSample> stroke)
+        : m_window(window), m_stroke(std::move(stroke)), m_samples(m_stroke.size())
+    {
+        m_area = window.GetContentWidget();
+        m_top = GTK_WIDGET(window.GetGtkWindow());
+        vWindowGtk::SetPresentObserver(OnPresent, this);
+        m_drawHandler = g_signal_connect_after(m_top, "draw", G_CALLBACK(OnDraw), this);
+        m_clock = gtk_widget_get_frame_clock(m_top);
+        m_paintHandler = g_signal_connect(m_clock, "after-paint", G_CALLBACK(OnAfterPaint), this);
+    }
+    ~StrokeTimeline()
+    {
+        CancelGiveUp();
+        g_signal_handler_disconnect(m_clock, m_paintHandler);
+        g_signal_handler_disconnect(m_top, m_drawHandler);
+        vWindowGtk::SetPresentObserver(nullptr, nullptr);
+    }
+    StrokeTimeline(const StrokeTimeline&) = delete;
+    StrokeTimeline& operator=(const StrokeTimeline&) = delete;
+
+    void Start() { Put(0); }
+    // The release has been taken in.
+    bool Released() const { return m_samples.back().entered; }
+
+    // Each painted sample's wait, from its arrival to its present (or, with
+    // `shown`, to the end of the frame that drew it), in microseconds.
+    void Collect(std::vector<f64>& presented, std::vector<f64>& shown, i64& unpainted) const
+    {
+        for (size_t i = 0; i + 1 < m_samples.size(); ++i) {
+            const Times& t = m_samples[i];
+            if (!t.presented) {
+                ++unpainted;
+                continue;
+            }
+            presented.push_back(Micro(t.presentedAt - t.enteredAt));
+            if (t.shown)
+                shown.push_back(Micro(t.shownAt - t.enteredAt));
+        }
+    }
+
+private:
+    struct Times {
+        bool entered { false };
+        bool presented { false };
+        bool shown { false };
+        Clock::time_point enteredAt;
+        Clock::time_point presentedAt;
+        Clock::time_point shownAt;
+        CIntRect rect;
+    };
+
+    static f64 Micro(Clock::duration d) { return std::chrono::duration<f64, std::micro>(d).count(); }
+
+    void Put(size_t index)
+    {
+        m_current = index;
+        const PenSample& s = m_stroke[index];
+        GdkWindow* window = gtk_widget_get_window(m_area);
+        gint originX = 0;
+        gint originY = 0;
+        gdk_window_get_origin(window, &originX, &originY);
+        const f64 axes[] = { s.x, s.y, 1.0, 0.0, 0.0 };
+        auto* values = static_cast<gdouble*>(g_memdup2(axes, sizeof axes));
+        GdkEvent* event = gdk_event_new(s.type);
+        if (s.type == GDK_MOTION_NOTIFY) {
+            event->motion.window = GDK_WINDOW(g_object_ref(window));
+            event->motion.x = s.x;
+            event->motion.y = s.y;
+            event->motion.x_root = originX + s.x;
+            event->motion.y_root = originY + s.y;
+            event->motion.axes = values;
+            event->motion.state = GDK_BUTTON1_MASK;
+        } else {
+            event->button.window = GDK_WINDOW(g_object_ref(window));
+            event->button.x = s.x;
+            event->button.y = s.y;
+            event->button.x_root = originX + s.x;
+            event->button.y_root = originY + s.y;
+            event->button.axes = values;
+            event->button.button = 1;
+            event->button.state = s.type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        }
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+        gdk_event_set_device(event, pointer);
+        gdk_event_set_source_device(event, pointer);
+        m_pending = event;
+        g_idle_add_full(G_PRIORITY_HIGH, OnDeliver, this, nullptr);
+    }
+
+    void PutNext()
+    {
+        CancelGiveUp();
+        if (m_current + 1 < m_stroke.size())
+            Put(m_current + 1);
+    }
+
+    void CancelGiveUp()
+    {
+        if (m_giveUp)
+            g_source_remove(m_giveUp);
+        m_giveUp = 0;
+    }
+
+    // The sample goes to GTK, and through it to the window's input
+    // handler, from the main loop as the X server's events do: its arrival.
+    static gboolean OnDeliver(gpointer self)
+    {
+        auto* line = static_cast<StrokeTimeline*>(self);
+        GdkEvent* event = line->m_pending;
+        line->m_pending = nullptr;
+        Times& t = line->m_samples[line->m_current];
+        t.entered = true;
+        t.enteredAt = Clock::now();
+        if (line->m_current + 1 < line->m_stroke.size())
+            line->m_giveUp = g_timeout_add(kUnpaintedMs, OnGiveUp, line);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+        return G_SOURCE_REMOVE;
+    }
+
+    // The first present once the stroke loop has taken the sample from the
+    // input queue shows what painting it changed: the loop paints a sample
+    // as soon as it takes it, and presents only what it painted. (The
+    // rectangle need not hold the sample's own place: a brush may paint a
+    // sample behind the pointer.)
+    static void OnPresent(void* self, const vWindowGtk& window, const CIntRect& rect)
+    {
+        auto* line = static_cast<StrokeTimeline*>(self);
+        Times& t = line->m_samples[line->m_current];
+        if (&window != &line->m_window || !t.entered || t.presented || line->m_current + 1 == line->m_stroke.size()
+            || vInputRouter::Get().HasQueuedPointer())
+            return;
+        t.presented = true;
+        t.presentedAt = Clock::now();
+        t.rect = rect;
+        line->PutNext();
+    }
+
+    static gboolean OnGiveUp(gpointer self)
+    {
+        auto* line = static_cast<StrokeTimeline*>(self);
+        line->m_giveUp = 0;
+        line->PutNext();
+        return G_SOURCE_REMOVE;
+    }
+
+    // What the window drew, in content points, gathered through a frame.
+    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+    {
+        auto* line = static_cast<StrokeTimeline*>(self);
+        GtkAllocation at;
+        gtk_widget_get_allocation(line->m_area, &at);
+        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+        if (list->status == CAIRO_STATUS_SUCCESS) {
+            for (int i = 0; i < list->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = list->rectangles[i];
+                line->m_drawn.push_back(CIntRect(i32(std::floor(r.x)) - at.x, i32(std::floor(r.y)) - at.y,
+                    i32(std::ceil(r.x + r.width)) - at.x, i32(std::ceil(r.y + r.height)) - at.y));
+            }
+        } else {
+            line->m_drawn.push_back(CIntRect(0, 0, kWidth, kHeight));
+        }
+        cairo_rectangle_list_destroy(list);
+        return FALSE;
+    }
+
+    // The frame is in the X window: every presented sample it drew is shown.
+    static void OnAfterPaint(GdkFrameClock*, gpointer self)
+    {
+        auto* line = static_cast<StrokeTimeline*>(self);
+        Clock::time_point now = Clock::now();
+        for (Times& t : line->m_samples) {
+            if (!t.presented || t.shown)
+                continue;
+            for (const CIntRect& r : line->m_drawn) {
+                if (!(r & t.rect).IsEmpty()) {
+                    t.shown = true;
+                    t.shownAt = now;
+                    break;
+                }
+            }
+        }
+        line->m_drawn.clear();
+    }
+
+    vWindowGtk& m_window;
+    GtkWidget* m_area { nullptr };
+    GtkWidget* m_top { nullptr };
+    GdkFrameClock* m_clock { nullptr };
+    gulong m_drawHandler { 0 };
+    gulong m_paintHandler { 0 };
+    guint m_giveUp { 0 };
+    std::vector<PenSample> m_stroke;
+    std::vector<Times> m_samples;
+    size_t m_current { 0 };
+    GdkEvent* m_pending { nullptr };
+    std::vector<CIntRect> m_drawn;
+};
+
+// Runs the main loop for `ms` milliseconds, or until `done` says so.
+template <class Done>
+bool Pump(i32 ms, Done done)
+{
+    Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        if (done())
+            return true;
+        gtk_main_iteration_do(FALSE);
+        if (!gtk_events_pending())
+            g_usleep(500);
+    }
+    return done();
+}
+
+f64 Percentile(const std::vector<f64>& sorted, size_t perCent)
+{
+    return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, sorted.size() * perCent / 100)];
+}
+
+void Report(benchmark::State& state, const char* prefix, std::vector<f64> values)
+{
+    std::sort(values.begin(), values.end());
+    std::string p(prefix);
+    state.counters[p + "p50_us"] = Percentile(values, 50);
+    state.counters[p + "p99_us"] = Percentile(values, 99);
+    state.counters[p + "max_us"] = values.empty() ? 0.0 : values.back();
+}
+
+// The stroke through the window, once per iteration.
+void RunStrokes(benchmark::State& state, bool useOil)
+{
+    vPlatformGtk platform;
+    vPlatform::Install(&platform);
+    vInputRouter::Get().Reset();
+    SetDeviceLayoutReader(PenLayout);
+    std::vector<f64> presented;
+    std::vector<f64> shown;
+    i64 unpainted = 0;
+    i64 tiles = 0;
+    const char* failure = nullptr;
+    {
+        auto app = std::make_unique<LatencyApp>(useOil);
+        if (useOil && !app->oil) {
+            failure = "no oil brush";
+        } else if (app->CreateTabletState() != eSuccess || app->InitInstance(vCString("")) != eSuccess) {
+            failure = "no window";
+        } else {
+            platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app.get());
+            auto* host = static_cast<vWindowGtk*>(static_cast<CMacWindow*>(CAppBase::GetMainWindow())->GetHost());
+            if (!Pump(5000, [&] { return gtk_widget_get_mapped(host->GetContentWidget()) != 0; }))
+                failure = "the window never came";
+            Pump(300, [] { return false; });
+            for (auto _ : state) {
+                if (failure)
+                    break;
+                StrokeTimeline line(*host, LissajousStroke());
+                line.Start();
+                if (!Pump(60000, [&] { return line.Released() && app->canvas.strokeRunning == 0; }))
+                    failure = "the stroke never ended";
+                // The last frames reach the screen.
+                Pump(100, [] { return false; });
+                line.Collect(presented, shown, unpainted);
+            }
+            CLayer* layer = app->canvas.GetLayer(0);
+            tiles = layer ? layer->cells.CountTiles() : 0;
+            platform.StopHeartbeat();
+        }
+    }
+    Pump(50, [] { return false; });
+    SetDeviceLayoutReader(nullptr);
+    vInputRouter::Get().Reset();
+    vPlatform::Install(nullptr);
+    state.counters["tiles_painted"] = f64(tiles);
+    state.counters["samples_timed"] = f64(presented.size());
+    state.counters["samples_unpainted"] = f64(unpainted);
+    Report(state, "", presented);
+    Report(state, "shown_", shown);
+    if (failure)
+        state.SkipWithError(failure);
+    else if (tiles == 0)
+        state.SkipWithError("the stroke painted nothing");
+    else if (presented.empty())
+        state.SkipWithError("no sample reached the screen");
+}
+
+bool HaveDisplay(benchmark::State& state)
+{
+    if (vPlatformGtk::InitToolkit())
+        return true;
+    state.SkipWithError("no display: run under xvfb-run -a -s \"-screen 0 1280x1024x24\"");
+    return false;
+}
+
+void BM_PenSampleToPresentGtk(benchmark::State& state)
+{
+    if (!HaveDisplay(state))
+        return;
+    RunStrokes(state, false);
+}
+
+void BM_PenSampleToPresentGtkOil(benchmark::State& state)
+{
+    if (!HaveDisplay(state))
+        return;
+    RunStrokes(state, true);
+}
+
+// The reference in the same run: a memcpy of the window's image.
+void BM_WindowMemcpy(benchmark::State& state)
+{
+    std::vector<u32> from(size_t(kWidth) * kHeight, 7), to(from.size());
+    for (auto _ : state) {
+        std::copy(from.begin(), from.end(), to.begin());
+        benchmark::DoNotOptimize(to.data());
+    }
+}
+
+}
+
+BENCHMARK(BM_PenSampleToPresentGtk)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenSampleToPresentGtkOil)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowMemcpy)->Unit(benchmark::kMicrosecond);
