@@ -34,6 +34,38 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
 f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 bool HasGrain(const CImNav8* paper) { return paper && paper->pixels && paper->width > 0 && paper->height > 0; }
+
+// GetLineXAtY and GetSegmentXAtY, the same arithmetic, here where the row
+// loop can inline them: a small dab is mostly its rows' set-up.
+inline f32 LineXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y)
+{
+    f32 dy = b.y - a.y;
+    if (dy == 0.0f)
+        return kNoAnswer;
+    return a.x + (y - a.y) / dy * (b.x - a.x);
+}
+
+inline f32 SegmentXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y)
+{
+    if ((y < a.y && y < b.y) || (y > a.y && y > b.y))
+        return kNoAnswer;
+    return LineXAtY(a, b, y);
+}
+
+// Four finite values in rising order by a network of minima and maxima.
+void SortFour(f32* v)
+{
+    auto order = [](f32& a, f32& b) {
+        f32 low = std::min(a, b), high = std::max(a, b);
+        a = low;
+        b = high;
+    };
+    order(v[0], v[1]);
+    order(v[2], v[3]);
+    order(v[0], v[2]);
+    order(v[1], v[3]);
+    order(v[1], v[2]);
+}
 }
 
 bool CToolBase::useReferencePaths = false;
@@ -253,7 +285,7 @@ struct CToolBase::CSpan {
 
 void CToolBase::AddSideCrossing(CSpan* s, i32 side, f32 y, const CFloatPoint& uv, f32 slope, f32 edgeScale)
 {
-    f32 x = side == 0 ? GetSegmentXAtY(s->p0, s->c0, y) : GetSegmentXAtY(s->p1, s->c1, y);
+    f32 x = side == 0 ? SegmentXAtY(s->p0, s->c0, y) : SegmentXAtY(s->p1, s->c1, y);
     if (x == kNoAnswer)
         return;
     if (s->count == 0) {
@@ -302,7 +334,7 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const bool skipFirst = (side0.y == 0.0f && C0.y < C1.y) || (side1.y == 0.0f && C1.y < C0.y);
     const bool skipLast = (side0.y == 0.0f && C0.y > C1.y) || (side1.y == 0.0f && C1.y > C0.y);
     f32 ys[4] = { P0.y, P1.y, C0.y, C1.y };
-    std::sort(ys, ys + 4);
+    SortFour(ys);
     const i32 cornerRow1 = RoundFloatToInt(ys[1]);
     const i32 cornerRow2 = RoundFloatToInt(ys[2]);
     const f32 firstY = ys[0] + (skipFirst ? 0.0f : 0.5f);
@@ -334,14 +366,14 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         s.c1 = C1;
         f32 xf, xb;
         if (crossing == 5) {
-            xf = GetSegmentXAtY(X, C1, fy);
-            xb = GetSegmentXAtY(X, P1, fy);
+            xf = SegmentXAtY(X, C1, fy);
+            xb = SegmentXAtY(X, P1, fy);
         } else if (crossing == 6) {
-            xf = GetSegmentXAtY(C0, X, fy);
-            xb = GetSegmentXAtY(P0, X, fy);
+            xf = SegmentXAtY(C0, X, fy);
+            xb = SegmentXAtY(P0, X, fy);
         } else {
-            xf = GetSegmentXAtY(C0, C1, fy);
-            xb = GetSegmentXAtY(P0, P1, fy);
+            xf = SegmentXAtY(C0, C1, fy);
+            xb = SegmentXAtY(P0, P1, fy);
         }
         if (xb != kNoAnswer) {
             s.minX = s.maxX = s.innerLeft = s.innerRight = xb;
@@ -370,14 +402,19 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             AddSideCrossing(&s, 1, fy, { (fy - P1.y) * r1, 1.0f }, k1, e1);
         const f32 spanMin = s.minX, spanMax = s.maxX;
         const bool nearCorner = std::abs(y - cornerRow1) <= 1 || std::abs(y - cornerRow2) <= 1;
+        // The side lines at this row, for both ends near a corner.
+        f32 sideX0 = 0.0f, sideX1 = 0.0f;
+        if (nearCorner && (!s.leftSide || !s.rightSide)) {
+            sideX0 = LineXAtY(P0, C0, fy);
+            sideX1 = LineXAtY(P1, C1, fy);
+        }
         i32 L = RoundFloatToInt(s.minX);
         i32 innerL = RoundFloatToInt(s.innerLeft);
         if (s.leftSide) {
             L = RoundFloatToInt(s.minX - 0.5f);
             innerL = RoundFloatToInt(s.innerLeft + 1.5f);
         } else if (nearCorner) {
-            f32 x0 = GetLineXAtY(P0, C0, fy);
-            f32 x1 = GetLineXAtY(P1, C1, fy);
+            const f32 x0 = sideX0, x1 = sideX1;
             if (x0 + k0 + 0.5f >= s.minX && s.minX > x0) {
                 innerL = RoundFloatToInt(x0 + k0 + 1.5f);
                 s.leftScale = e0;
@@ -394,8 +431,7 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             R = RoundFloatToInt(s.maxX + 0.5f);
             innerR = RoundFloatToInt(s.innerRight - 1.0f);
         } else if (nearCorner) {
-            f32 x0 = GetLineXAtY(P0, C0, fy);
-            f32 x1 = GetLineXAtY(P1, C1, fy);
+            const f32 x0 = sideX0, x1 = sideX1;
             if (s.maxX >= x0 - k0 - 0.5f && x0 > s.maxX) {
                 innerR = RoundFloatToInt(x0 - k0 - 1.0f);
                 s.rightScale = e0;
