@@ -13,6 +13,10 @@
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 CFloatPoint Scaled(const CFloatPoint& p, f32 k) { return { p.x * k, p.y * k }; }
 
@@ -51,6 +55,44 @@ inline f32 SegmentXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y)
         return kNoAnswer;
     return LineXAtY(a, b, y);
 }
+
+// The front and back segments and the two side lines of a quad, crossed
+// with one row at a time: LineXAtY and SegmentXAtY in four lanes, lane by
+// lane the same arithmetic, so the row's divisions go as one.
+struct CQuadLines {
+    f32 ax[4], ay[4], bx[4], by[4];
+
+    CQuadLines(const CFloatPoint& f0, const CFloatPoint& f1, const CFloatPoint& b0, const CFloatPoint& b1,
+        const CFloatPoint& s0, const CFloatPoint& s1, const CFloatPoint& t0, const CFloatPoint& t1)
+        : ax { f0.x, b0.x, s0.x, t0.x }
+        , ay { f0.y, b0.y, s0.y, t0.y }
+        , bx { f1.x, b1.x, s1.x, t1.x }
+        , by { f1.y, b1.y, s1.y, t1.y }
+    {
+    }
+
+    // x[0], x[1]: the front and back segments at y; x[2], x[3]: the side
+    // lines; kNoAnswer where there is none.
+    void At(f32 y, f32* x) const
+    {
+#if defined(__SSE2__)
+        const __m128 a = _mm_loadu_ps(ay), b = _mm_loadu_ps(by), yy = _mm_set1_ps(y);
+        const __m128 dy = _mm_sub_ps(b, a);
+        const __m128 q = _mm_div_ps(_mm_sub_ps(yy, a), dy);
+        const __m128 across = _mm_add_ps(_mm_loadu_ps(ax), _mm_mul_ps(q, _mm_sub_ps(_mm_loadu_ps(bx), _mm_loadu_ps(ax))));
+        const __m128 outside = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(yy, a), _mm_cmplt_ps(yy, b)),
+            _mm_and_ps(_mm_cmpgt_ps(yy, a), _mm_cmpgt_ps(yy, b)));
+        const __m128 segments = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+        const __m128 none = _mm_or_ps(_mm_cmpeq_ps(dy, _mm_setzero_ps()), _mm_and_ps(outside, segments));
+        _mm_storeu_ps(x, _mm_or_ps(_mm_andnot_ps(none, across), _mm_and_ps(none, _mm_set1_ps(kNoAnswer))));
+#else
+        for (i32 i = 0; i < 4; ++i) {
+            const CFloatPoint a { ax[i], ay[i] }, b { bx[i], by[i] };
+            x[i] = i < 2 ? SegmentXAtY(a, b, y) : LineXAtY(a, b, y);
+        }
+#endif
+    }
+};
 
 // Four finite values in rising order by a network of minima and maxima.
 void SortFour(f32* v)
@@ -355,6 +397,8 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const i64 step = target->grainStep;
     i64 gy = WrapFixed(step * firstRow, grainH);
     CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
+    const CQuadLines lines(crossing == 5 ? X : C0, crossing == 6 ? X : C1, crossing == 5 ? X : P0,
+        crossing == 6 ? X : P1, P0, C0, P1, C1);
     i32 rowL = 0;
     i64 rowGx = 0;
     for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
@@ -365,16 +409,10 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         s.c0 = C0;
         s.c1 = C1;
         f32 xf, xb;
-        if (crossing == 5) {
-            xf = SegmentXAtY(X, C1, fy);
-            xb = SegmentXAtY(X, P1, fy);
-        } else if (crossing == 6) {
-            xf = SegmentXAtY(C0, X, fy);
-            xb = SegmentXAtY(P0, X, fy);
-        } else {
-            xf = SegmentXAtY(C0, C1, fy);
-            xb = SegmentXAtY(P0, P1, fy);
-        }
+        f32 crossed[4];
+        lines.At(fy, crossed);
+        xf = crossed[0];
+        xb = crossed[1];
         if (xb != kNoAnswer) {
             s.minX = s.maxX = s.innerLeft = s.innerRight = xb;
             // Both ends from one value, written whole: two halves written
@@ -402,12 +440,8 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             AddSideCrossing(&s, 1, fy, { (fy - P1.y) * r1, 1.0f }, k1, e1);
         const f32 spanMin = s.minX, spanMax = s.maxX;
         const bool nearCorner = std::abs(y - cornerRow1) <= 1 || std::abs(y - cornerRow2) <= 1;
-        // The side lines at this row, for both ends near a corner.
-        f32 sideX0 = 0.0f, sideX1 = 0.0f;
-        if (nearCorner && (!s.leftSide || !s.rightSide)) {
-            sideX0 = LineXAtY(P0, C0, fy);
-            sideX1 = LineXAtY(P1, C1, fy);
-        }
+        // The side lines at this row, for the ends near a corner.
+        const f32 sideX0 = crossed[2], sideX1 = crossed[3];
         i32 L = RoundFloatToInt(s.minX);
         i32 innerL = RoundFloatToInt(s.innerLeft);
         if (s.leftSide) {
@@ -452,8 +486,16 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             continue;
         f32 du = 0.0f, dv = 0.0f;
         if (spanMin != spanMax) {
+#if defined(__SSE2__)
+            // Both steps by one division of two lanes.
+            const __m128 d = _mm_div_ps(_mm_setr_ps(s.rightUV.x - s.leftUV.x, s.rightUV.y - s.leftUV.y, 0.0f, 0.0f),
+                _mm_set1_ps(spanMax - spanMin));
+            du = _mm_cvtss_f32(d);
+            dv = _mm_cvtss_f32(_mm_shuffle_ps(d, d, 1));
+#else
             du = (s.rightUV.x - s.leftUV.x) / (spanMax - spanMin);
             dv = (s.rightUV.y - s.leftUV.y) / (spanMax - spanMin);
+#endif
         }
         f32 u = s.leftUV.x + du * (f32(L) - 1.0f - spanMin);
         f32 v = s.leftUV.y + dv * (f32(L) - 1.0f - spanMin);
