@@ -61,25 +61,18 @@ CDabRowPainter::CDabRowPainter(CToolBase* tool, CPaintCellNav* cells, const CFlo
 
 void CDabRowPainter::Add(const CDabRow& row)
 {
-    NextRow() = row;
-    AddNextRow();
-}
-
-void CDabRowPainter::AddNextRow()
-{
-    const CDabRow& row = m_rows[m_waiting];
     if (row.right - row.left > kLaneCells) {
-        // Finish clears the lanes past the waiting rows: this one first.
-        const CDabRow kept = row;
         Finish();
-        PaintLong(kept);
+        PaintLong(row);
         return;
     }
+    // A row of a few cells costs less painted at once than laid out.
     if (row.right - row.left <= kShortRow && m_waiting == 0) {
         PaintShort(row);
         return;
     }
-    if (++m_waiting == kLanes)
+    m_rows[m_waiting++] = row;
+    if (m_waiting == kLanes)
         Finish();
 }
 

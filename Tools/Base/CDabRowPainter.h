@@ -56,10 +56,6 @@ public:
     // Rows must come in painting order; a row may be painted later, but
     // always before any row added after it.
     void Add(const CDabRow& row);
-    // The same, the row written in place: fill in every field of NextRow's
-    // row, then call AddNextRow.
-    CDabRow& NextRow() { return m_rows[m_waiting]; }
-    void AddNextRow();
     // Paints the rows still waiting.
     void Finish();
 

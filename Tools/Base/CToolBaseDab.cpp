@@ -504,9 +504,7 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             // only when the rows' starts lie far apart on the paper.
             rowGx = WrapFixed(rowGx + i64(L - rowL) * step, grainW);
             rowL = L;
-            // Written where the painter keeps it: a row written here field
-            // by field and copied whole would stall each wide read.
-            CDabRow& row = painter.NextRow();
+            CDabRow row;
             row.y = y;
             row.left = L;
             row.right = R;
@@ -521,8 +519,9 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             row.du = du;
             row.dv = dv;
             row.gx = rowGx;
-            row.grain = hasGrain ? CGrainRow(paper, target->grainDepth, gy) : CGrainRow();
-            painter.AddNextRow();
+            if (hasGrain)
+                row.grain = CGrainRow(paper, target->grainDepth, gy);
+            painter.Add(row);
             continue;
         }
         // The plain per-cell way the row fill is held to.
