@@ -91,7 +91,9 @@ void CDabRowPainter::Finish()
 
 // Entry j of lane l (at j × kLanes + l) holds what the row's j-th fetched
 // cell receives.
-void CDabRowPainter::LayLanes(i32 cells)
+// The hot loops start on a cache line wherever the link puts the file, so
+// their speed does not swing with the size of the code before them.
+[[gnu::aligned(64)]] void CDabRowPainter::LayLanes(i32 cells)
 {
 #if defined(__SSE2__)
     // Lanes without a row step zeros. The lanes are put together in
@@ -147,7 +149,7 @@ void CDabRowPainter::LayGrain(const CDabRow& row, i32 count)
         row.grain.Fill(row.gx, m_step, m_grainWidth, m_grains, count, kGrainRoom);
 }
 
-void CDabRowPainter::PaintLane(i32 lane)
+[[gnu::aligned(64)]] void CDabRowPainter::PaintLane(i32 lane)
 {
     const CDabRow& row = m_rows[lane];
     LayGrain(row, row.right - row.left);

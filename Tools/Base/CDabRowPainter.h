@@ -87,13 +87,15 @@ private:
     union {
         CDabRow m_rows[kLanes];
     };
+    // The laid-out arrays start on cache lines: where the frame happened to
+    // put them, a lane's stores could straddle two lines.
     union {
-        CFloatPoint m_uv[kLaneCells * kLanes];
+        alignas(64) CFloatPoint m_uv[kLaneCells * kLanes];
     };
-    f32 m_width[kLaneCells * kLanes];
-    f32 m_rawU[kChunk];
-    f32 m_rawV[kChunk];
+    alignas(64) f32 m_width[kLaneCells * kLanes];
+    alignas(64) f32 m_rawU[kChunk];
+    alignas(64) f32 m_rawV[kChunk];
     // Room for a last group of eight grains past the longest row.
     static constexpr i32 kGrainRoom = kLaneCells + 8;
-    i32 m_grains[kGrainRoom];
+    alignas(64) i32 m_grains[kGrainRoom];
 };

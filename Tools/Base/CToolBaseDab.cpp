@@ -13,6 +13,10 @@
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 CFloatPoint Scaled(const CFloatPoint& p, f32 k) { return { p.x * k, p.y * k }; }
 
@@ -34,6 +38,76 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
 f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 bool HasGrain(const CImNav8* paper) { return paper && paper->pixels && paper->width > 0 && paper->height > 0; }
+
+// GetLineXAtY and GetSegmentXAtY, the same arithmetic, here where the row
+// loop can inline them: a small dab is mostly its rows' set-up.
+inline f32 LineXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y)
+{
+    f32 dy = b.y - a.y;
+    if (dy == 0.0f)
+        return kNoAnswer;
+    return a.x + (y - a.y) / dy * (b.x - a.x);
+}
+
+inline f32 SegmentXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y)
+{
+    if ((y < a.y && y < b.y) || (y > a.y && y > b.y))
+        return kNoAnswer;
+    return LineXAtY(a, b, y);
+}
+
+// The front and back segments and the two side lines of a quad, crossed
+// with one row at a time: LineXAtY and SegmentXAtY in four lanes, lane by
+// lane the same arithmetic, so the row's divisions go as one.
+struct CQuadLines {
+    f32 ax[4], ay[4], bx[4], by[4];
+
+    CQuadLines(const CFloatPoint& f0, const CFloatPoint& f1, const CFloatPoint& b0, const CFloatPoint& b1,
+        const CFloatPoint& s0, const CFloatPoint& s1, const CFloatPoint& t0, const CFloatPoint& t1)
+        : ax { f0.x, b0.x, s0.x, t0.x }
+        , ay { f0.y, b0.y, s0.y, t0.y }
+        , bx { f1.x, b1.x, s1.x, t1.x }
+        , by { f1.y, b1.y, s1.y, t1.y }
+    {
+    }
+
+    // x[0], x[1]: the front and back segments at y; x[2], x[3]: the side
+    // lines; kNoAnswer where there is none.
+    void At(f32 y, f32* x) const
+    {
+#if defined(__SSE2__)
+        const __m128 a = _mm_loadu_ps(ay), b = _mm_loadu_ps(by), yy = _mm_set1_ps(y);
+        const __m128 dy = _mm_sub_ps(b, a);
+        const __m128 q = _mm_div_ps(_mm_sub_ps(yy, a), dy);
+        const __m128 across = _mm_add_ps(_mm_loadu_ps(ax), _mm_mul_ps(q, _mm_sub_ps(_mm_loadu_ps(bx), _mm_loadu_ps(ax))));
+        const __m128 outside = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(yy, a), _mm_cmplt_ps(yy, b)),
+            _mm_and_ps(_mm_cmpgt_ps(yy, a), _mm_cmpgt_ps(yy, b)));
+        const __m128 segments = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+        const __m128 none = _mm_or_ps(_mm_cmpeq_ps(dy, _mm_setzero_ps()), _mm_and_ps(outside, segments));
+        _mm_storeu_ps(x, _mm_or_ps(_mm_andnot_ps(none, across), _mm_and_ps(none, _mm_set1_ps(kNoAnswer))));
+#else
+        for (i32 i = 0; i < 4; ++i) {
+            const CFloatPoint a { ax[i], ay[i] }, b { bx[i], by[i] };
+            x[i] = i < 2 ? SegmentXAtY(a, b, y) : LineXAtY(a, b, y);
+        }
+#endif
+    }
+};
+
+// Four finite values in rising order by a network of minima and maxima.
+void SortFour(f32* v)
+{
+    auto order = [](f32& a, f32& b) {
+        f32 low = std::min(a, b), high = std::max(a, b);
+        a = low;
+        b = high;
+    };
+    order(v[0], v[1]);
+    order(v[2], v[3]);
+    order(v[0], v[2]);
+    order(v[1], v[3]);
+    order(v[1], v[2]);
+}
 }
 
 bool CToolBase::useReferencePaths = false;
@@ -253,7 +327,7 @@ struct CToolBase::CSpan {
 
 void CToolBase::AddSideCrossing(CSpan* s, i32 side, f32 y, const CFloatPoint& uv, f32 slope, f32 edgeScale)
 {
-    f32 x = side == 0 ? GetSegmentXAtY(s->p0, s->c0, y) : GetSegmentXAtY(s->p1, s->c1, y);
+    f32 x = side == 0 ? SegmentXAtY(s->p0, s->c0, y) : SegmentXAtY(s->p1, s->c1, y);
     if (x == kNoAnswer)
         return;
     if (s->count == 0) {
@@ -302,7 +376,7 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const bool skipFirst = (side0.y == 0.0f && C0.y < C1.y) || (side1.y == 0.0f && C1.y < C0.y);
     const bool skipLast = (side0.y == 0.0f && C0.y > C1.y) || (side1.y == 0.0f && C1.y > C0.y);
     f32 ys[4] = { P0.y, P1.y, C0.y, C1.y };
-    std::sort(ys, ys + 4);
+    SortFour(ys);
     const i32 cornerRow1 = RoundFloatToInt(ys[1]);
     const i32 cornerRow2 = RoundFloatToInt(ys[2]);
     const f32 firstY = ys[0] + (skipFirst ? 0.0f : 0.5f);
@@ -323,6 +397,8 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const i64 step = target->grainStep;
     i64 gy = WrapFixed(step * firstRow, grainH);
     CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
+    const CQuadLines lines(crossing == 5 ? X : C0, crossing == 6 ? X : C1, crossing == 5 ? X : P0,
+        crossing == 6 ? X : P1, P0, C0, P1, C1);
     i32 rowL = 0;
     i64 rowGx = 0;
     for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
@@ -333,16 +409,10 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         s.c0 = C0;
         s.c1 = C1;
         f32 xf, xb;
-        if (crossing == 5) {
-            xf = GetSegmentXAtY(X, C1, fy);
-            xb = GetSegmentXAtY(X, P1, fy);
-        } else if (crossing == 6) {
-            xf = GetSegmentXAtY(C0, X, fy);
-            xb = GetSegmentXAtY(P0, X, fy);
-        } else {
-            xf = GetSegmentXAtY(C0, C1, fy);
-            xb = GetSegmentXAtY(P0, P1, fy);
-        }
+        f32 crossed[4];
+        lines.At(fy, crossed);
+        xf = crossed[0];
+        xb = crossed[1];
         if (xb != kNoAnswer) {
             s.minX = s.maxX = s.innerLeft = s.innerRight = xb;
             // Both ends from one value, written whole: two halves written
@@ -370,14 +440,15 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             AddSideCrossing(&s, 1, fy, { (fy - P1.y) * r1, 1.0f }, k1, e1);
         const f32 spanMin = s.minX, spanMax = s.maxX;
         const bool nearCorner = std::abs(y - cornerRow1) <= 1 || std::abs(y - cornerRow2) <= 1;
+        // The side lines at this row, for the ends near a corner.
+        const f32 sideX0 = crossed[2], sideX1 = crossed[3];
         i32 L = RoundFloatToInt(s.minX);
         i32 innerL = RoundFloatToInt(s.innerLeft);
         if (s.leftSide) {
             L = RoundFloatToInt(s.minX - 0.5f);
             innerL = RoundFloatToInt(s.innerLeft + 1.5f);
         } else if (nearCorner) {
-            f32 x0 = GetLineXAtY(P0, C0, fy);
-            f32 x1 = GetLineXAtY(P1, C1, fy);
+            const f32 x0 = sideX0, x1 = sideX1;
             if (x0 + k0 + 0.5f >= s.minX && s.minX > x0) {
                 innerL = RoundFloatToInt(x0 + k0 + 1.5f);
                 s.leftScale = e0;
@@ -394,8 +465,7 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             R = RoundFloatToInt(s.maxX + 0.5f);
             innerR = RoundFloatToInt(s.innerRight - 1.0f);
         } else if (nearCorner) {
-            f32 x0 = GetLineXAtY(P0, C0, fy);
-            f32 x1 = GetLineXAtY(P1, C1, fy);
+            const f32 x0 = sideX0, x1 = sideX1;
             if (s.maxX >= x0 - k0 - 0.5f && x0 > s.maxX) {
                 innerR = RoundFloatToInt(x0 - k0 - 1.0f);
                 s.rightScale = e0;
@@ -416,8 +486,16 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
             continue;
         f32 du = 0.0f, dv = 0.0f;
         if (spanMin != spanMax) {
+#if defined(__SSE2__)
+            // Both steps by one division of two lanes.
+            const __m128 d = _mm_div_ps(_mm_setr_ps(s.rightUV.x - s.leftUV.x, s.rightUV.y - s.leftUV.y, 0.0f, 0.0f),
+                _mm_set1_ps(spanMax - spanMin));
+            du = _mm_cvtss_f32(d);
+            dv = _mm_cvtss_f32(_mm_shuffle_ps(d, d, 1));
+#else
             du = (s.rightUV.x - s.leftUV.x) / (spanMax - spanMin);
             dv = (s.rightUV.y - s.leftUV.y) / (spanMax - spanMin);
+#endif
         }
         f32 u = s.leftUV.x + du * (f32(L) - 1.0f - spanMin);
         f32 v = s.leftUV.y + dv * (f32(L) - 1.0f - spanMin);
