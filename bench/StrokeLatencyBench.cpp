@@ -44,78 +44,81 @@ StrokePlayer LissajousStroke()
     return player;
 }
 
+// A 1024 × 768 test root showing a 6000 × 4000 painting of one layer,
+// lit by the real renderer.
+struct LatencyRig {
+    TestRootWidget root { 1024, 768 };
+    CWidget* view { new CWidget };
+    CVL3Renderer renderer;
+    RecordingBackbone backbone;
+    CCanvas canvas;
+
+    LatencyRig()
+    {
+        view->visible = 1;
+        view->axisX.size = 1024;
+        view->axisY.size = 768;
+        root.AddChild(view, 0);
+        renderer.SetupLights();
+        backbone.renderer = &renderer;
+        canvas.SetBackbone(&backbone);
+        canvas.Init();
+        canvas.SetSize(6000, 4000);
+        canvas.InsertLayer(0);
+        canvas.AttachView(view);
+        canvas.viewRect = CIntRect(-2500, -1600, 3500, 2400);
+    }
+
+    void Stroke(ScriptedPointer& pointer)
+    {
+        pointer.Script(LissajousStroke());
+        uintptr_t handled = 0;
+        CIntPoint local(512, 384);
+        canvas.TrackStroke(view, &handled, &local);
+    }
+};
+
+void ReportLatencies(benchmark::State& state, std::vector<f64>& latencies)
+{
+    std::sort(latencies.begin(), latencies.end());
+    if (latencies.empty())
+        return;
+    state.counters["p50_us"] = latencies[latencies.size() / 2];
+    state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+    state.counters["max_us"] = latencies.back();
+}
+
 void BM_PenSampleToPresent(benchmark::State& state)
 {
-    TestRootWidget root(1024, 768);
-    CWidget* view = new CWidget;
-    view->visible = 1;
-    view->axisX.size = 1024;
-    view->axisY.size = 768;
-    root.AddChild(view, 0);
-    CVL3Renderer renderer;
-    renderer.SetupLights();
-    RecordingBackbone backbone;
-    backbone.renderer = &renderer;
-    CCanvas canvas;
-    canvas.SetBackbone(&backbone);
-    canvas.Init();
-    canvas.SetSize(6000, 4000);
-    canvas.InsertLayer(0);
-    canvas.AttachView(view);
-    canvas.viewRect = CIntRect(-2500, -1600, 3500, 2400);
+    LatencyRig rig;
     RoundDabTool tool;
     tool.width = 120;
-    canvas.currentTool = &tool;
+    rig.canvas.currentTool = &tool;
     std::vector<f64> latencies;
     for (auto _ : state) {
         ScriptedPointer pointer;
-        StrokePlayer player = LissajousStroke();
         Clock::time_point entered = Clock::now();
         pointer.onYield = [&] { entered = Clock::now(); };
         tool.afterContinue = [&] {
             latencies.push_back(std::chrono::duration<f64, std::micro>(Clock::now() - entered).count());
         };
-        pointer.Script(player);
-        uintptr_t handled = 0;
-        CIntPoint local(512, 384);
-        canvas.TrackStroke(view, &handled, &local);
+        rig.Stroke(pointer);
     }
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        state.counters["p50_us"] = latencies[latencies.size() / 2];
-        state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
-        state.counters["max_us"] = latencies.back();
-    }
+    ReportLatencies(state, latencies);
 }
 
 void BM_PenSampleToPresentOil(benchmark::State& state)
 {
-    TestRootWidget root(1024, 768);
-    CWidget* view = new CWidget;
-    view->visible = 1;
-    view->axisX.size = 1024;
-    view->axisY.size = 768;
-    root.AddChild(view, 0);
-    CVL3Renderer renderer;
-    renderer.SetupLights();
-    RecordingBackbone backbone;
-    backbone.renderer = &renderer;
+    LatencyRig rig;
     RegisterTools();
-    SetToolBackbone(&backbone);
+    SetToolBackbone(&rig.backbone);
     vCToolServices* oil = MakeTool(4900);
     if (!oil) {
         state.SkipWithError("no oil brush");
         return;
     }
     static_cast<CToolBase*>(oil)->SetSize(1.0f);
-    CCanvas canvas;
-    canvas.SetBackbone(&backbone);
-    canvas.Init();
-    canvas.SetSize(6000, 4000);
-    canvas.InsertLayer(0);
-    canvas.AttachView(view);
-    canvas.viewRect = CIntRect(-2500, -1600, 3500, 2400);
-    canvas.currentTool = oil;
+    rig.canvas.currentTool = oil;
     std::vector<f64> latencies;
     for (auto _ : state) {
         ScriptedPointer pointer;
@@ -128,25 +131,17 @@ void BM_PenSampleToPresentOil(benchmark::State& state)
             entered = now;
             started = true;
         };
-        pointer.Script(LissajousStroke());
-        uintptr_t handled = 0;
-        CIntPoint local(512, 384);
-        canvas.TrackStroke(view, &handled, &local);
+        rig.Stroke(pointer);
     }
     // A stroke that left no paint would time nothing worth knowing.
-    i64 tiles = canvas.GetLayer(0) ? canvas.GetLayer(0)->cells.CountTiles() : 0;
+    i64 tiles = rig.canvas.GetLayer(0) ? rig.canvas.GetLayer(0)->cells.CountTiles() : 0;
     state.counters["tiles_painted"] = f64(tiles);
     if (tiles == 0)
         state.SkipWithError("the oil painted nothing");
-    canvas.currentTool = nullptr;
+    rig.canvas.currentTool = nullptr;
     delete oil;
     SetToolBackbone(nullptr);
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        state.counters["p50_us"] = latencies[latencies.size() / 2];
-        state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
-        state.counters["max_us"] = latencies.back();
-    }
+    ReportLatencies(state, latencies);
 }
 
 void BM_WindowMemcpy(benchmark::State& state)
