@@ -273,22 +273,52 @@ namespace {
 
 // The oil brush's pick-up for one dab: 120 bilinear reads of the layer at
 // the head's leading edge, mixed into the load and smoothed across it.
-void BM_OilPickUp(benchmark::State& state)
+// A loaded oil brush at full size whose head is centred on (c, c) and runs
+// from end0 to end1.
+std::unique_ptr<CToolBase> OilAtHead(f32 c, CFloatPoint end0, CFloatPoint end1)
 {
     RegisterTools();
-    Scene& scene = TheScene();
     std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(kToolOil)));
     tool->SetSize(1.0f);
     tool->dirty = 1;
     tool->LoadBrush();
-    f32 c = kSide / 2.0f + 0.3f;
     tool->currentHead.sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
-    tool->currentHead.end0 = { c, c - 60.0f };
-    tool->currentHead.end1 = { c, c + 60.0f };
+    tool->currentHead.end0 = end0;
+    tool->currentHead.end1 = end1;
+    return tool;
+}
+
+void TimePickUp(benchmark::State& state, CToolBase& tool, CStrokeContext& context)
+{
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tool->PickUpPaint(nullptr, &scene.context));
-        tool->SmoothLoad();
+        benchmark::DoNotOptimize(tool.PickUpPaint(nullptr, &context));
+        tool.SmoothLoad();
     }
+}
+
+// The 2 × 2 cells under each of the 120 entries of a head whose first entry
+// is at (x, y) and which steps by (dx, dy), read with a plain navigator.
+void TimePlainReads(benchmark::State& state, CPaintCellNav& cells, i32 x, i32 y, i32 dx, i32 dy)
+{
+    for (auto _ : state) {
+        u32 sum = 0;
+        for (i32 i = 0; i < 120; ++i)
+            for (i32 row = 0; row < 2; ++row) {
+                cells.MoveTo(x + i * dx, y + i * dy + row);
+                for (i32 col = 0; col < 2; ++col) {
+                    const CPaintCell* cell = cells.NextCell(true);
+                    sum += cell ? cell->thickness : 0;
+                }
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_OilPickUp(benchmark::State& state)
+{
+    f32 c = kSide / 2.0f + 0.3f;
+    std::unique_ptr<CToolBase> tool = OilAtHead(c, { c, c - 60.0f }, { c, c + 60.0f });
+    TimePickUp(state, *tool, TheScene().context);
 }
 BENCHMARK(BM_OilPickUp)->Unit(benchmark::kMicrosecond);
 
@@ -325,21 +355,7 @@ BENCHMARK(BM_EnginePickUp)->Unit(benchmark::kMicrosecond);
 // The reference: the same 480 cells read with a plain navigator.
 void BM_PlainReads480(benchmark::State& state)
 {
-    Scene& scene = TheScene();
-    i32 x = kSide / 2;
-    i32 top = kSide / 2 - 60;
-    for (auto _ : state) {
-        u32 sum = 0;
-        for (i32 i = 0; i < 120; ++i)
-            for (i32 row = 0; row < 2; ++row) {
-                scene.cells.MoveTo(x, top + i + row);
-                for (i32 col = 0; col < 2; ++col) {
-                    const CPaintCell* cell = scene.cells.NextCell(true);
-                    sum += cell ? cell->thickness : 0;
-                }
-            }
-        benchmark::DoNotOptimize(sum);
-    }
+    TimePlainReads(state, TheScene().cells, kSide / 2, kSide / 2 - 60, 0, 1);
 }
 BENCHMARK(BM_PlainReads480)->Unit(benchmark::kMicrosecond);
 
@@ -359,41 +375,17 @@ WetScene& PickUpField()
 
 void BM_OilPickUpWet(benchmark::State& state)
 {
-    RegisterTools();
     WetScene& scene = PickUpField();
-    std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(kToolOil)));
-    tool->SetSize(1.0f);
-    tool->dirty = 1;
-    tool->LoadBrush();
     // Across the stripes.
     f32 c = kWetSide / 2.0f + 0.3f;
-    tool->currentHead.sample = CStrokeSample(c, c, 1.0f, 1.0f, 0.0f, 1);
-    tool->currentHead.end0 = { c - 60.0f, c };
-    tool->currentHead.end1 = { c + 60.0f, c };
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(tool->PickUpPaint(nullptr, &scene.context));
-        tool->SmoothLoad();
-    }
+    std::unique_ptr<CToolBase> tool = OilAtHead(c, { c - 60.0f, c }, { c + 60.0f, c });
+    TimePickUp(state, *tool, scene.context);
 }
 BENCHMARK(BM_OilPickUpWet)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainReads480Wet(benchmark::State& state)
 {
-    WetScene& scene = PickUpField();
-    i32 left = kWetSide / 2 - 60;
-    i32 y = kWetSide / 2;
-    for (auto _ : state) {
-        u32 sum = 0;
-        for (i32 i = 0; i < 120; ++i)
-            for (i32 row = 0; row < 2; ++row) {
-                scene.wetCells.MoveTo(left + i, y + row);
-                for (i32 col = 0; col < 2; ++col) {
-                    const CPaintCell* cell = scene.wetCells.NextCell(true);
-                    sum += cell ? cell->thickness : 0;
-                }
-            }
-        benchmark::DoNotOptimize(sum);
-    }
+    TimePlainReads(state, PickUpField().wetCells, kWetSide / 2 - 60, kWetSide / 2, 1, 0);
 }
 BENCHMARK(BM_PlainReads480Wet)->Unit(benchmark::kMicrosecond);
 
