@@ -42,6 +42,17 @@ public:
     int notices = 0;
 };
 
+// Every cell of `area` takes `value`, as a tool paints after saving.
+void FillRect(CPaintCellMap& map, const CIntRect& area, const CPaintCell& value)
+{
+    CPaintCellNav painter(&map, &area);
+    for (i32 y = 0; y < painter.height; ++y) {
+        painter.MoveTo(0, y);
+        for (i32 x = 0; x < painter.width; ++x)
+            painter.SetCell(&value);
+    }
+}
+
 class UndoStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,12 +87,7 @@ protected:
         eResult result = store.SaveRect(area, &nav);
         if (result != eSuccess)
             return result;
-        CPaintCellNav painter(&map, &area);
-        for (i32 y = 0; y < painter.height; ++y) {
-            painter.MoveTo(0, y);
-            for (i32 x = 0; x < painter.width; ++x)
-                painter.SetCell(&value);
-        }
+        FillRect(map, area, value);
         return store.Commit();
     }
     eResult UndoRedo(CDVXUndoManager& store, CPaintCellMap& map, u32 undo)
@@ -653,12 +659,7 @@ eResult PaintInBands(CDVXUndoManager& store, CPaintCellMap& map, const CIntRect&
         eResult result = store.SaveRect(band, &nav);
         if (result != eSuccess)
             return result;
-        CPaintCellNav painter(&map, &band);
-        for (i32 y = 0; y < painter.height; ++y) {
-            painter.MoveTo(0, y);
-            for (i32 x = 0; x < painter.width; ++x)
-                painter.SetCell(&value);
-        }
+        FillRect(map, band, value);
     }
     return store.Commit();
 }
