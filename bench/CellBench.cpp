@@ -232,6 +232,28 @@ void BM_CodeColourChannel(benchmark::State& state)
 }
 BENCHMARK(BM_CodeColourChannel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
+// Measure and write as the layer writer does them: StreamChannel, each
+// band measured as it is written, into the same memory stream as
+// BM_WriteColourChannel, args {coverage}.
+void BM_StreamColourChannel(benchmark::State& state)
+{
+    CPaintCellMap& map = Map(int(state.range(0)));
+    vCMemFile out;
+    i64 size = 0;
+    u32 rle = 0;
+    MemcpyBeside reference(kCells * 4);
+    for (auto _ : state) {
+        reference.Before(state);
+        out.SeekToStart();
+        StreamChannel(map, &out, eCellColour, &size, &rle);
+        reference.After();
+    }
+    state.counters["bytes"] = double(size);
+    state.counters["rle"] = rle;
+    reference.Report(state);
+}
+BENCHMARK(BM_StreamColourChannel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
 // A whole layer record, its five channels and properties, args {coverage};
 // beside it the memcpy of the same cells above.
 void BM_SaveLayer(benchmark::State& state)

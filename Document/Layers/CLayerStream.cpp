@@ -57,45 +57,81 @@ void ShowPosition(vCProgress* progress, vCStream* stream, i64 total)
 
 }
 
-eResult CLayer::Save(vCStream* stream, vCProgress* progress)
-{
-    if (!stream)
-        return eBadParameter;
+namespace {
+
+// What a layer record holds besides its channels, written before them.
+struct LayerHead {
     vCMemFile properties;
-    eResult result = WriteProperties(*this, properties);
-    if (result != eSuccess)
-        return result;
     vCMemFile image;
-    if (paperImage) {
-        result = SaveImage8ToStream(&image, paperImage, kPngFileType);
-        if (result != eSuccess)
-            return result;
+    bool hasImage { false };
+    bool negativeDepth { false };
+
+    // The record's length less its five channel blocks.
+    i64 LengthWithoutChannels() const
+    {
+        i64 length = properties.length + kTaggedFieldHeaderBytes + kLongFieldBytes + kLongFieldBytes +
+            kCellChannelCount * kTaggedFieldHeaderBytes;
+        if (hasImage)
+            length += image.length + kTaggedFieldHeaderBytes;
+        if (negativeDepth)
+            length += kLongFieldBytes;
+        return length;
     }
+};
+
+eResult MakeHead(const CLayer& layer, CImage8* paperImage, LayerHead& head)
+{
+    eResult result = WriteProperties(layer, head.properties);
+    if (result == eSuccess && paperImage) {
+        head.hasImage = true;
+        result = SaveImage8ToStream(&head.image, paperImage, kPngFileType);
+    }
+    head.negativeDepth = layer.grainDepth < 0;
+    return result;
+}
+
+// The fields before the channels, from the properties to the channel count.
+eResult WriteHeadFields(vCStream* stream, LayerHead& head)
+{
+    eResult result = WriteTaggedBytes(stream, kLayerPropertiesTag, head.properties.block->data,
+        i32(head.properties.GetLength()));
+    if (result == eSuccess && head.hasImage)
+        result = WriteTaggedBytes(stream, kLayerPaperImageTag, head.image.block->data, i32(head.image.GetLength()));
+    if (result == eSuccess)
+        result = WriteTaggedLong(stream, kLayerChannelCountTag, kCellChannelCount);
+    return result;
+}
+
+eResult WriteTailFields(vCStream* stream, const LayerHead& head, u32 blendMode)
+{
+    eResult result = eSuccess;
+    if (head.negativeDepth)
+        result = WriteTaggedLong(stream, kLayerNegativeDepthTag, 1);
+    if (result == eSuccess)
+        result = WriteTaggedLong(stream, kLayerBlendModeTag, i32(blendMode));
+    return result;
+}
+
+// Every length first, then the fields: the channels are measured before
+// any is written, a walk over the cells for the measuring and one for each
+// channel. For streams that cannot seek back.
+eResult SaveMeasured(CPaintCellMap& cells, u32 blendMode, LayerHead& head, vCStream* stream, vCProgress* progress)
+{
     i64 sizes[kCellChannelCount];
     u32 coded[kCellChannelCount];
-    i64 recordLength = properties.GetLength() + kTaggedFieldHeaderBytes + kLongFieldBytes + kLongFieldBytes;
+    i64 recordLength = head.LengthWithoutChannels();
     MeasureChannels(cells, sizes, coded);
     for (i32 ch = 0; ch < kCellChannelCount; ++ch)
-        recordLength += sizes[ch] + kTaggedFieldHeaderBytes;
+        recordLength += sizes[ch];
     // One unit for measuring, then each channel's value width as it is
     // written: eleven a layer, as callers size their progress.
     Advance(progress, 1);
-    if (paperImage)
-        recordLength += image.GetLength() + kTaggedFieldHeaderBytes;
-    bool negativeDepth = grainDepth < 0;
-    if (negativeDepth)
-        recordLength += kLongFieldBytes;
-
-    result = stream->WriteLong(i32(kLayerRecordTag));
+    eResult result = stream->WriteLong(i32(kLayerRecordTag));
     if (result == eSuccess)
         result = stream->WriteLongLong(recordLength);
     i64 start = stream->GetPosition();
     if (result == eSuccess)
-        result = WriteTaggedBytes(stream, kLayerPropertiesTag, properties.block->data, i32(properties.GetLength()));
-    if (result == eSuccess && paperImage)
-        result = WriteTaggedBytes(stream, kLayerPaperImageTag, image.block->data, i32(image.GetLength()));
-    if (result == eSuccess)
-        result = WriteTaggedLong(stream, kLayerChannelCountTag, kCellChannelCount);
+        result = WriteHeadFields(stream, head);
     for (i32 ch = 0; ch < kCellChannelCount && result == eSuccess; ++ch) {
         result = stream->WriteLong(i32(kLayerChannelTag));
         if (result == eSuccess)
@@ -104,13 +140,83 @@ eResult CLayer::Save(vCStream* stream, vCProgress* progress)
             result = WriteChannel(cells, stream, ch, !coded[ch]);
         Advance(progress, CellChannelWidth(ch));
     }
-    if (result == eSuccess && negativeDepth)
-        result = WriteTaggedLong(stream, kLayerNegativeDepthTag, 1);
     if (result == eSuccess)
-        result = WriteTaggedLong(stream, kLayerBlendModeTag, i32(blendMode));
+        result = WriteTailFields(stream, head, blendMode);
     if (result != eSuccess)
         return result;
     return stream->GetPosition() - start == recordLength ? eSuccess : eFileIOError;
+}
+
+// Writes value over the 8-byte length at `at`, then returns to where the
+// stream was.
+eResult FillInLength(vCStream* stream, i64 at, i64 value)
+{
+    i64 end = stream->GetPosition();
+    eResult result = stream->Seek(at);
+    if (result == eSuccess)
+        result = stream->WriteLongLong(value);
+    if (result == eSuccess)
+        result = stream->Seek(end);
+    return result;
+}
+
+// The same bytes as SaveMeasured, each channel measured while it is
+// written (StreamChannel) and its length, and the record's, filled in
+// afterwards: a band of cells is walked once, while it is in the cache,
+// instead of once to measure and once to write.
+eResult SaveStreamed(CPaintCellMap& cells, u32 blendMode, LayerHead& head, vCStream* stream, vCProgress* progress)
+{
+    i64 recordLength = head.LengthWithoutChannels();
+    Advance(progress, 1);
+    eResult result = stream->WriteLong(i32(kLayerRecordTag));
+    i64 recordAt = stream->GetPosition();
+    if (result == eSuccess)
+        result = stream->WriteLongLong(0);
+    i64 start = stream->GetPosition();
+    if (result == eSuccess)
+        result = WriteHeadFields(stream, head);
+    for (i32 ch = 0; ch < kCellChannelCount && result == eSuccess; ++ch) {
+        result = stream->WriteLong(i32(kLayerChannelTag));
+        i64 lengthAt = stream->GetPosition();
+        if (result == eSuccess)
+            result = stream->WriteLongLong(0);
+        i64 size = 0;
+        u32 coded = 0;
+        if (result == eSuccess)
+            result = StreamChannel(cells, stream, ch, &size, &coded);
+        if (result == eSuccess)
+            result = FillInLength(stream, lengthAt, size);
+        recordLength += size;
+        Advance(progress, CellChannelWidth(ch));
+    }
+    if (result == eSuccess)
+        result = WriteTailFields(stream, head, blendMode);
+    if (result == eSuccess)
+        result = FillInLength(stream, recordAt, recordLength);
+    if (result != eSuccess)
+        return result;
+    return stream->GetPosition() - start == recordLength ? eSuccess : eFileIOError;
+}
+
+bool CanSeekBack(vCStream* stream)
+{
+    i64 at = stream->GetPosition();
+    return at >= 0 && stream->Seek(at) == eSuccess;
+}
+
+}
+
+eResult CLayer::Save(vCStream* stream, vCProgress* progress)
+{
+    if (!stream)
+        return eBadParameter;
+    LayerHead head;
+    eResult result = MakeHead(*this, paperImage, head);
+    if (result != eSuccess)
+        return result;
+    if (CanSeekBack(stream))
+        return SaveStreamed(cells, blendMode, head, stream, progress);
+    return SaveMeasured(cells, blendMode, head, stream, progress);
 }
 
 eResult CLayer::LoadProperties(vCStream* stream, i64 length)
