@@ -868,25 +868,6 @@ void ForEachTileRowInGroups(const CPaintCellMap& map, const Band& band, i32 widt
     }
 }
 
-// Calls put(i, value) with the channel values of n cells from c, eight
-// cells a step, their eight loads taken from one base before any is put:
-// a loop stepping its pointer cell by cell leaves the core too few loads in
-// flight to keep up with the memory streams.
-template<i32 Channel, typename Put>
-void TakeByEight(const u8* c, i32 n, Put put)
-{
-    i32 i = 0;
-    for (; i + 8 <= n; i += 8, c += 8 * CPaintCellMap::kCellBytes) {
-        u32 v[8];
-        for (i32 j = 0; j < 8; ++j)
-            v[j] = LoadChannel<Channel>(c + j * CPaintCellMap::kCellBytes);
-        for (i32 j = 0; j < 8; ++j)
-            put(i + j, v[j]);
-    }
-    for (; i < n; ++i, c += CPaintCellMap::kCellBytes)
-        put(i, LoadChannel<Channel>(c));
-}
-
 #if defined(__SSE2__)
 // The channel values of four cells from c, zero-extended, in one register.
 template<i32 Channel>
@@ -903,8 +884,8 @@ inline __m128i FourValues(const u8* c)
 
 // The channel values of n cells from c as u32s at out (any address), four
 // cells put together in a register and stored at once: values stored one
-// by one and read back as a vector (as the compiler makes of TakeByEight's
-// array here) stall on every such read.
+// by one and read back as a vector (as a compiler makes of an array filled
+// value by value) stall on every such read.
 template<i32 Channel>
 void TakeValues(const u8* c, i32 n, void* out)
 {
@@ -923,6 +904,40 @@ void TakeValues(const u8* c, i32 n, void* out)
         u32 v = LoadChannel<Channel>(c);
         memcpy(o, &v, 4);
     }
+}
+
+// The low vw bytes of each of n values, one after another at out, as
+// PutValueOf puts them: eight or sixteen values packed a step. Values wider
+// than the channel never come here (the gathers zero-extend them).
+template<i32 vw>
+void NarrowValues(const u32* in, i64 n, u8* out)
+{
+    i64 i = 0;
+#if defined(__SSE2__)
+    auto load = [&](i64 at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)); };
+    if constexpr (vw == 2) {
+        // The pack saturates signed: shift the values into its range and
+        // back by flipping each result's top bit.
+        const __m128i bias = _mm_set1_epi32(0x8000);
+        const __m128i flip = _mm_set1_epi16(i16(0x8000));
+        for (; i + 8 <= n; i += 8) {
+            __m128i packed = _mm_packs_epi32(_mm_sub_epi32(load(i), bias), _mm_sub_epi32(load(i + 4), bias));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 2), _mm_xor_si128(packed, flip));
+        }
+    } else if constexpr (vw == 1) {
+        for (; i + 16 <= n; i += 16) {
+            __m128i low = _mm_packs_epi32(load(i), load(i + 4));
+            __m128i high = _mm_packs_epi32(load(i + 8), load(i + 12));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+        }
+    }
+#endif
+    if constexpr (vw == 4) {
+        memcpy(out, in, size_t(n) * 4);
+        return;
+    }
+    for (; i < n; ++i)
+        PutValueOf<vw>(out + i * vw, in[i]);
 }
 
 // Where a gather leaves the pair bits of its band's rows (as FillPairBits
@@ -1134,7 +1149,9 @@ bool GatherRawBandOf(const CPaintCellMap& map, const Band& band, i32 width, u8* 
             return;
         }
         allMissing = false;
-        TakeByEight<Channel>(c, n, [&](i32 i, u32 v) { PutValueOf<vw>(o + i64(i) * vw, v); });
+        u32 values[CPaintCellMap::kTileSide];
+        TakeValues<Channel>(c, n, values);
+        NarrowValues<vw>(values, n, o);
     });
     return allMissing;
 }
@@ -2022,14 +2039,10 @@ eResult StreamBand(StreamWalk& w, const Band& band)
         }
         bytes = p - w.coded.data;
     } else if (measuring) {
-        if constexpr (vw == 4) {
+        if constexpr (vw == 4)
             out = reinterpret_cast<const u8*>(w.values.data);
-        } else {
-            u8* p = w.coded.data;
-            i64 cells = i64(band.rows) * w.width;
-            for (i64 i = 0; i < cells; ++i)
-                p = PutValueOf<vw>(p, w.values.data[i]);
-        }
+        else
+            NarrowValues<vw>(w.values.data, i64(band.rows) * w.width, w.coded.data);
         bytes = rawBytes;
     } else {
         bytes = rawBytes;
