@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CellTransfer.h"
+#include "Document/Layers/CLayer.h"
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
@@ -111,6 +113,66 @@ void BM_MemcpyAndWrite(benchmark::State& state)
     state.SetBytesProcessed(i64(state.iterations()) * bytes);
 }
 BENCHMARK(BM_MemcpyAndWrite)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+
+// A whole layer kept in an undo record, as deleting a layer keeps it, 4000
+// × 3000 cells painted with a different cell in every place (its channels
+// stored raw) or with one flat colour (run-length coded), args {random};
+// beside it, timed in the same iteration, write() of as many bytes to a new
+// file in the same folder: x_write is the ratio of the two.
+void BM_RecordLayer(benchmark::State& state)
+{
+    Desktop& desktop = TheDesktop();
+    constexpr i32 w = 4000, h = 3000;
+    CLayer layer;
+    if (layer.ResizeCells(w, h) != eSuccess) {
+        state.SkipWithError("no memory for the layer");
+        return;
+    }
+    CPaintCellNav nav(&layer.cells);
+    u32 seed = 7;
+    for (i32 y = 0; y < h; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            CPaintCell cell { 0xFF336699, 10, 0, 3, 0 };
+            if (state.range(0))
+                cell = { 0xFF000000u | (seed >> 8), u16(seed & 7), u16(seed & 3), u8(seed >> 3 & 1), 0 };
+            nav.SetCell(&cell);
+        }
+    }
+    CDVXUndoManager store;
+    if (store.Init(w, h) != eSuccess) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::string path = desktop.temp.Path("reference.bin");
+    std::vector<u8> same;
+    f64 recording = 0, writing = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        vCStream* stream = store.BeginRecord(eUndoLayerDeleted, 0);
+        i64 from = stream ? stream->GetPosition() : 0;
+        if (!stream || layer.Save(stream, nullptr) != eSuccess || store.EndRecord() != eSuccess)
+            state.SkipWithError("the record failed");
+        recording += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        i64 bytes = stream ? stream->GetPosition() - from : 0;
+        same.assign(size_t(std::max<i64>(bytes, 0)), 7);
+        start = std::chrono::steady_clock::now();
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || write(fd, same.data(), same.size()) != ssize_t(same.size()))
+            state.SkipWithError("cannot write");
+        close(fd);
+        writing += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+        unlink(path.c_str());
+        store.Clear();
+        store.SetCanvasSize(w, h);
+        state.ResumeTiming();
+    }
+    state.counters["record_MB"] = f64(same.size()) / 1e6;
+    state.counters["x_write"] = writing > 0 ? recording / writing : 0.0;
+}
+BENCHMARK(BM_RecordLayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 void BM_UndoRedo(benchmark::State& state)
 {
