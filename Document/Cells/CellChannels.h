@@ -55,11 +55,11 @@ eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32
 // as it is written, so the cells are walked once when the map favours one
 // form all over. The block's size (MeasureChannel's answer) comes out in
 // *size and its form in *useRLE, for a caller that writes a length before
-// the block and fills it in afterwards. The stream must be able to seek
-// back to where the block starts: the first band's form is the guess, and
-// when the whole map settles on the other form the block is written again
-// from its start (the guess never reaches past the final block's end).
-// A stream that cannot seek back is measured first and then written.
+// the block and fills it in afterwards. The bands go out in the form the
+// first band favours; when the whole map settles on the other form, the
+// block is written again from its start (the guess never reaches past the
+// final block's end). A stream that cannot seek back is measured first,
+// then written.
 eResult StreamChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, i64* size, u32* useRLE);
 
 // The same three, row by row through a navigator: the straightforward form
