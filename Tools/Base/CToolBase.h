@@ -237,11 +237,19 @@ public:
     // range's box visited) that the faster row forms must match bit for
     // bit; for tests and benchmarks.
     static bool useReferencePaths;
+    // Whether quads of a few cells take their own short way
+    // (CSmallQuadPainter); tests turn it off to hold it to the row painter.
+    static bool allowSmallQuads;
 
 private:
     struct CSpan;
     void AddSideCrossing(CSpan* span, i32 side, f32 y, const CFloatPoint& uv, f32 slope, f32 edgeScale);
     void MeasureGrainRange(CCanvas* canvas, CDabTarget* target, f32 w);
+    void FinishTubeDab();
+    // Boxes up to this many cells each way take the small grain range.
+    static constexpr i32 kSmallReach = 12;
+    void MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 xLow, i32 xHigh,
+        i32 y0, i32 y1, i32* low, i32* high);
     static void GrowGrainRange(i32 grain, i32 falloffIndex, i32* low, i32* high);
     void TrackAirbrush(CCanvas* canvas, const CStrokeSample& sample);
     void RenewDirections();

@@ -7,6 +7,8 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Tools/Base/CDabRowPainter.h"
 #include "Tools/Base/CGrainRow.h"
+#include "Tools/Base/CQuadLines.h"
+#include "Tools/Base/CSmallQuadPainter.h"
 #include "Tools/Base/CToolBase.h"
 #include "Vorlik/Core/CFloatRect.h"
 #include "Vorlik/Core/MathUtils.h"
@@ -39,60 +41,7 @@ f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 bool HasGrain(const CImNav8* paper) { return paper && paper->pixels && paper->width > 0 && paper->height > 0; }
 
-// GetLineXAtY and GetSegmentXAtY, the same arithmetic, here where the row
-// loop can inline them: a small dab is mostly its rows' set-up.
-inline f32 LineXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y)
-{
-    f32 dy = b.y - a.y;
-    if (dy == 0.0f)
-        return kNoAnswer;
-    return a.x + (y - a.y) / dy * (b.x - a.x);
-}
-
-inline f32 SegmentXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y)
-{
-    if ((y < a.y && y < b.y) || (y > a.y && y > b.y))
-        return kNoAnswer;
-    return LineXAtY(a, b, y);
-}
-
-// The front and back segments and the two side lines of a quad, crossed
-// with one row at a time: LineXAtY and SegmentXAtY in four lanes, lane by
-// lane the same arithmetic, so the row's divisions go as one.
-struct CQuadLines {
-    f32 ax[4], ay[4], bx[4], by[4];
-
-    CQuadLines(const CFloatPoint& f0, const CFloatPoint& f1, const CFloatPoint& b0, const CFloatPoint& b1,
-        const CFloatPoint& s0, const CFloatPoint& s1, const CFloatPoint& t0, const CFloatPoint& t1)
-        : ax { f0.x, b0.x, s0.x, t0.x }
-        , ay { f0.y, b0.y, s0.y, t0.y }
-        , bx { f1.x, b1.x, s1.x, t1.x }
-        , by { f1.y, b1.y, s1.y, t1.y }
-    {
-    }
-
-    // x[0], x[1]: the front and back segments at y; x[2], x[3]: the side
-    // lines; kNoAnswer where there is none.
-    void At(f32 y, f32* x) const
-    {
-#if defined(__SSE2__)
-        const __m128 a = _mm_loadu_ps(ay), b = _mm_loadu_ps(by), yy = _mm_set1_ps(y);
-        const __m128 dy = _mm_sub_ps(b, a);
-        const __m128 q = _mm_div_ps(_mm_sub_ps(yy, a), dy);
-        const __m128 across = _mm_add_ps(_mm_loadu_ps(ax), _mm_mul_ps(q, _mm_sub_ps(_mm_loadu_ps(bx), _mm_loadu_ps(ax))));
-        const __m128 outside = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(yy, a), _mm_cmplt_ps(yy, b)),
-            _mm_and_ps(_mm_cmpgt_ps(yy, a), _mm_cmpgt_ps(yy, b)));
-        const __m128 segments = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-        const __m128 none = _mm_or_ps(_mm_cmpeq_ps(dy, _mm_setzero_ps()), _mm_and_ps(outside, segments));
-        _mm_storeu_ps(x, _mm_or_ps(_mm_andnot_ps(none, across), _mm_and_ps(none, _mm_set1_ps(kNoAnswer))));
-#else
-        for (i32 i = 0; i < 4; ++i) {
-            const CFloatPoint a { ax[i], ay[i] }, b { bx[i], by[i] };
-            x[i] = i < 2 ? SegmentXAtY(a, b, y) : LineXAtY(a, b, y);
-        }
-#endif
-    }
-};
+f32 SegmentXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y) { return CQuadLines::SegmentXAtY(a, b, y); }
 
 // Four finite values in rising order by a network of minima and maxima.
 void SortFour(f32* v)
@@ -111,6 +60,7 @@ void SortFour(f32* v)
 }
 
 bool CToolBase::useReferencePaths = false;
+bool CToolBase::allowSmallQuads = true;
 
 f32 CToolBase::HalfWidth(f32 pressure)
 {
@@ -193,7 +143,11 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         const i64 step = target->grainStep;
         const f32 reach = 100.01f / scale;
         const i32 xLow = std::max(x0, RoundFloatToInt(p.x - reach) - 2);
-        const i32 xHigh = std::min(x1, RoundFloatToInt(p.x + reach) + 3);
+        i32 xHigh = std::min(x1, RoundFloatToInt(p.x + reach) + 3);
+        if (xHigh - xLow <= kSmallReach && y1 - y0 <= kSmallReach) {
+            MeasureSmallGrainRange(target, p, scale, xLow, xHigh, y0, y1, &low, &high);
+            xHigh = xLow;
+        }
         i64 yAt = 0, gyAt = 0, xAt = 0, gxAt = 0;
         for (i32 y = y0; y < y1 && xLow < xHigh; ++y) {
             const f32 dy = (f32(y) - p.y) * scale;
@@ -247,6 +201,43 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     if (previousUnset) {
         previousHead.grainLow = low;
         previousHead.grainHigh = high;
+    }
+}
+
+// The grain range of a dab a few cells across: every cell of the box is
+// looked at, which costs less than finding each row's run by halving. The
+// cells' distances across and their paper columns are the same for every
+// row, so they are worked out once.
+void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 xLow,
+    i32 xHigh, i32 y0, i32 y1, i32* low, i32* high)
+{
+    const CImNav8* paper = target->paper;
+    const bool grain = HasGrain(paper);
+    const i64 grainW = grain ? i64(paper->width) << 16 : 1;
+    const i64 grainH = grain ? i64(paper->height) << 16 : 1;
+    const i64 step = target->grainStep;
+    const i32 n = xHigh - xLow;
+    f32 across[kSmallReach];
+    i64 columns[kSmallReach];
+    i64 gx = WrapFixed(step * xLow, grainW);
+    for (i32 i = 0; i < n; ++i, gx = StepFixed(gx, step, grainW)) {
+        const f32 dx = (f32(xLow + i) - p.x) * scale;
+        across[i] = dx * dx;
+        columns[i] = gx;
+    }
+    i64 gy = WrapFixed(step * y0, grainH);
+    for (i32 y = y0; y < y1; ++y, gy = StepFixed(gy, step, grainH)) {
+        const f32 dy = (f32(y) - p.y) * scale;
+        const f32 down = dy * dy;
+        const CGrainRow row = grain ? CGrainRow(paper, target->grainDepth, gy) : CGrainRow();
+        for (i32 i = 0; i < n; ++i) {
+            const i32 k = RoundFloatToInt(across[i] + down);
+            if (k > 9999)
+                continue;
+            const i32 gr = grain ? row.At(columns[i]) : 0;
+            if (*high == 0 || gr > *high || gr < *low)
+                GrowGrainRange(gr, k, low, high);
+        }
     }
 }
 
@@ -396,9 +387,19 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
     const i64 grainH = hasGrain ? i64(paper->height) << 16 : 1;
     const i64 step = target->grainStep;
     i64 gy = WrapFixed(step * firstRow, grainH);
-    CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
     const CQuadLines lines(crossing == 5 ? X : C0, crossing == 6 ? X : C1, crossing == 5 ? X : P0,
         crossing == 6 ? X : P1, P0, C0, P1, C1);
+    if (!useReferencePaths && allowSmallQuads) {
+        const CQuadFrame frame { P0, P1, C0, C1, crossing, back, spread, k0, k1, e0, e1, rb, rf, r0, r1, skipFirst,
+            skipLast, cornerRow1, cornerRow2, firstRow, endRow, W, paper, target->grainDepth, hasGrain, step, grainW,
+            grainH, gy };
+        if (CSmallQuadPainter::Takes(frame, cells)) {
+            CSmallQuadPainter(this, cells, frame, lines).Paint();
+            FinishTubeDab();
+            return 0;
+        }
+    }
+    CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
     i32 rowL = 0;
     i64 rowGx = 0;
     for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
@@ -547,11 +548,17 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         }
     }
     painter.Finish();
+    FinishTubeDab();
+    return 0;
+}
+
+// The tube's head travels from centre to centre once its dab is down.
+void CToolBase::FinishTubeDab()
+{
     if (toolID == kToolTube) {
         headTravel += Length(currentCentre - previousCentre);
         previousCentre = currentCentre;
     }
-    return 0;
 }
 
 u32 CToolBase::QuadInto(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
