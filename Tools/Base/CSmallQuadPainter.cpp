@@ -77,12 +77,6 @@ CSmallQuadPainter::CSmallQuadPainter(
 {
 }
 
-CSmallQuadPainter::~CSmallQuadPainter()
-{
-    if (m_tileCells)
-        m_tile->Unlock();
-}
-
 bool CSmallQuadPainter::Takes(const CQuadFrame& f, const CPaintCellNav* cells)
 {
     if (f.endRow - f.firstRow > kSide || !cells->map || cells->IsReadOnlyMap())
@@ -95,10 +89,11 @@ bool CSmallQuadPainter::Takes(const CQuadFrame& f, const CPaintCellNav* cells)
 void CSmallQuadPainter::Paint()
 {
     const CQuadFrame& f = m_frame;
-    i64 gy = f.gy;
-    for (i32 y = f.firstRow; y < f.endRow; ++y, gy = CGrainRow::Wrap(gy + f.step, f.grainH)) {
-        if ((f.skipFirst && y == f.firstRow) || (f.skipLast && y == f.endRow - 1))
-            continue;
+    // A row left out is passed over before any of its crossings.
+    const i32 first = f.firstRow + (f.skipFirst ? 1 : 0);
+    const i32 end = f.endRow - (f.skipLast ? 1 : 0);
+    i64 gy = f.skipFirst ? CGrainRow::Wrap(f.gy + f.step, f.grainH) : f.gy;
+    for (i32 y = first; y < end; ++y, gy = CGrainRow::Wrap(gy + f.step, f.grainH)) {
         CDabRow row;
         if (!SetRow(y, &row))
             continue;
@@ -237,14 +232,12 @@ u8* CSmallQuadPainter::CellAt(i32 x, i32 y)
     const i32 X = m_left + x, Y = m_top + y;
     const i32 index = (Y >> CPaintCellMap::kTileShift) * m_map->TilesPerRow() + (X >> CPaintCellMap::kTileShift);
     if (index != m_tileIndex || !m_tileCells) {
-        if (m_tileCells)
-            m_tile->Unlock();
         m_tileIndex = index;
-        m_tileCells = nullptr;
         m_tile = m_map->GetTile(index, false);
-        void* base = nullptr;
-        if (m_tile && m_tile->Lock(&base) == eSuccess && base)
-            m_tileCells = static_cast<u8*>(base);
+        // A tile's cells lie in its pixels, row after row without padding,
+        // as the navigator's lock answers them; read here directly, since
+        // the lock would cost a small dab as much as its cells.
+        m_tileCells = m_tile && m_tile->hasPixels ? m_tile->pixels : nullptr;
     }
     if (!m_tileCells)
         return nullptr;

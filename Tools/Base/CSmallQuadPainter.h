@@ -15,7 +15,7 @@ class CToolBase;
 // is passed over before any of its crossings are worked out; the side
 // crossings come from the four-lane row crossing instead of a division of
 // their own; the rows are painted as they come, cell by cell; and the cells
-// are addressed in their tile, which is looked up and locked once for all
+// are addressed in their tile, which is looked up once for all
 // the rows it holds rather than once per row.
 class CSmallQuadPainter {
 public:
@@ -23,7 +23,6 @@ public:
     static constexpr i32 kSide = 12;
 
     CSmallQuadPainter(CToolBase* tool, CPaintCellNav* cells, const CQuadFrame& frame, const CQuadLines& lines);
-    ~CSmallQuadPainter();
     CSmallQuadPainter(const CSmallQuadPainter&) = delete;
     CSmallQuadPainter& operator=(const CSmallQuadPainter&) = delete;
 

@@ -12,6 +12,7 @@
 class CCanvas;
 class vCStream;
 struct CPaintCell;
+struct CQuadFrame;
 
 // What a dab paints into: the document's stroke context for the active layer.
 using CDabTarget = CStrokeContext;
@@ -246,10 +247,12 @@ private:
     void AddSideCrossing(CSpan* span, i32 side, f32 y, const CFloatPoint& uv, f32 slope, f32 edgeScale);
     void MeasureGrainRange(CCanvas* canvas, CDabTarget* target, f32 w);
     void FinishTubeDab();
+    bool FrameQuad(const CDabTarget* target, i32 crossing, CQuadFrame* frame) const;
     // Boxes up to this many cells each way take the small grain range.
     static constexpr i32 kSmallReach = 12;
-    void MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 xLow, i32 xHigh,
-        i32 y0, i32 y1, i32* low, i32* high);
+    void MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 x0, i32 x1, i32 y0,
+        i32 y1, i32* low, i32* high);
+    static u32 CellsWithinReach(const f32* across, i32 n, f32 down, i32* index);
     static void GrowGrainRange(i32 grain, i32 falloffIndex, i32* low, i32* high);
     void TrackAirbrush(CCanvas* canvas, const CStrokeSample& sample);
     void RenewDirections();

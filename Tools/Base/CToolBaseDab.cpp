@@ -128,7 +128,9 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
                 GrowGrainRange(GrainAt(target, x, y), k, &low, &high);
             }
         }
-    } else {
+    } else if (x1 - x0 <= kSmallReach && y1 - y0 <= kSmallReach)
+        MeasureSmallGrainRange(target, p, scale, x0, x1, y0, y1, &low, &high);
+    else {
         // Only the cells within the falloff's reach (index 9999, about 100
         // on the scaled distance) count. Along a row the index falls and
         // then rises (each step of its sum rounds monotonically), so those
@@ -143,11 +145,7 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         const i64 step = target->grainStep;
         const f32 reach = 100.01f / scale;
         const i32 xLow = std::max(x0, RoundFloatToInt(p.x - reach) - 2);
-        i32 xHigh = std::min(x1, RoundFloatToInt(p.x + reach) + 3);
-        if (xHigh - xLow <= kSmallReach && y1 - y0 <= kSmallReach) {
-            MeasureSmallGrainRange(target, p, scale, xLow, xHigh, y0, y1, &low, &high);
-            xHigh = xLow;
-        }
+        const i32 xHigh = std::min(x1, RoundFloatToInt(p.x + reach) + 3);
         i64 yAt = 0, gyAt = 0, xAt = 0, gxAt = 0;
         for (i32 y = y0; y < y1 && xLow < xHigh; ++y) {
             const f32 dy = (f32(y) - p.y) * scale;
@@ -204,41 +202,72 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     }
 }
 
-// The grain range of a dab a few cells across: every cell of the box is
-// looked at, which costs less than finding each row's run by halving. The
-// cells' distances across and their paper columns are the same for every
-// row, so they are worked out once.
-void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 xLow,
-    i32 xHigh, i32 y0, i32 y1, i32* low, i32* high)
+// The grain range of a dab a few cells across: every cell of its box is
+// looked at in the per-cell way's order, which costs less than finding each
+// row's run by halving. The cells' distances across and their paper columns
+// are the same for every row, so they are worked out once; a row's indices
+// are worked out four at a time and only its cells within reach visited.
+void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 x0, i32 x1,
+    i32 y0, i32 y1, i32* low, i32* high)
 {
     const CImNav8* paper = target->paper;
     const bool grain = HasGrain(paper);
     const i64 grainW = grain ? i64(paper->width) << 16 : 1;
     const i64 grainH = grain ? i64(paper->height) << 16 : 1;
     const i64 step = target->grainStep;
-    const i32 n = xHigh - xLow;
-    f32 across[kSmallReach];
+    const i32 n = x1 - x0;
+    if (n <= 0)
+        return;
+    // Zeros past the box's cells: the last group of four reads them.
+    alignas(16) f32 across[kSmallReach] {};
     i64 columns[kSmallReach];
-    i64 gx = WrapFixed(step * xLow, grainW);
+    i64 gx = WrapFixed(step * x0, grainW);
     for (i32 i = 0; i < n; ++i, gx = StepFixed(gx, step, grainW)) {
-        const f32 dx = (f32(xLow + i) - p.x) * scale;
+        const f32 dx = (f32(x0 + i) - p.x) * scale;
         across[i] = dx * dx;
         columns[i] = gx;
     }
     i64 gy = WrapFixed(step * y0, grainH);
     for (i32 y = y0; y < y1; ++y, gy = StepFixed(gy, step, grainH)) {
         const f32 dy = (f32(y) - p.y) * scale;
-        const f32 down = dy * dy;
+        alignas(16) i32 index[kSmallReach];
+        u32 within = CellsWithinReach(across, n, dy * dy, index);
+        if (within == 0)
+            continue;
         const CGrainRow row = grain ? CGrainRow(paper, target->grainDepth, gy) : CGrainRow();
-        for (i32 i = 0; i < n; ++i) {
-            const i32 k = RoundFloatToInt(across[i] + down);
-            if (k > 9999)
-                continue;
+        for (; within != 0; within &= within - 1) {
+            const i32 i = __builtin_ctz(within);
             const i32 gr = grain ? row.At(columns[i]) : 0;
             if (*high == 0 || gr > *high || gr < *low)
-                GrowGrainRange(gr, k, low, high);
+                GrowGrainRange(gr, index[i], low, high);
         }
     }
+}
+
+// The falloff indices of a row's cells, RoundFloatToInt(across[i] + down),
+// and a mask of those within reach (at most 9999). The sums are never
+// negative, so rounding is adding a half and cutting the fraction; an index
+// within reach is one whose sum plus a half lies below 10000.
+u32 CToolBase::CellsWithinReach(const f32* across, i32 n, f32 down, i32* index)
+{
+    u32 within = 0;
+#if defined(__SSE2__)
+    static_assert(kSmallReach % 4 == 0, "whole groups of four");
+    const __m128 half = _mm_set1_ps(0.5f), reach = _mm_set1_ps(10000.0f), d = _mm_set1_ps(down);
+    for (i32 i = 0; i < n; i += 4) {
+        const __m128 shifted = _mm_add_ps(_mm_add_ps(_mm_load_ps(across + i), d), half);
+        within |= u32(_mm_movemask_ps(_mm_cmplt_ps(shifted, reach))) << i;
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + i), _mm_cvttps_epi32(shifted));
+    }
+    within &= (1u << n) - 1;
+#else
+    for (i32 i = 0; i < n; ++i) {
+        index[i] = RoundFloatToInt(across[i] + down);
+        if (index[i] <= 9999)
+            within |= 1u << i;
+    }
+#endif
+    return within;
 }
 
 // One cell's grain widens the range toward it by the falloff at its
@@ -344,61 +373,83 @@ void CToolBase::AddSideCrossing(CSpan* s, i32 side, f32 y, const CFloatPoint& uv
     ++s->count;
 }
 
+// The quad's set-up, worked out once for its rows; false when it paints
+// no row.
+bool CToolBase::FrameQuad(const CDabTarget* target, i32 crossing, CQuadFrame* f) const
+{
+    const CPaintCellNav* cells = target->cells;
+    const i32 H = cells->height;
+    f->width = cells->width;
+    f->crossing = crossing;
+    const CFloatPoint P0 = f->p0 = previousHead.end0, P1 = f->p1 = previousHead.end1;
+    const CFloatPoint C0 = f->c0 = currentHead.end0, C1 = f->c1 = currentHead.end1;
+    if (!IsFinitePoint(P0) || !IsFinitePoint(P1) || !IsFinitePoint(C0) || !IsFinitePoint(C1))
+        return false;
+    const CFloatPoint back = P1 - P0, front = C1 - C0, side0 = C0 - P0, side1 = C1 - P1;
+    f->back = back;
+    f->spread = side1 - side0;
+    const f32 k0 = f->k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
+    const f32 k1 = f->k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
+    f->e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
+    f->e1 = k1 > 1.0f ? 1.0f / k1 : 1.0f;
+    auto reciprocal = [](f32 v) { return v != 0.0f ? 1.0f / v : 1.0f; };
+    f->rb = reciprocal(back.y);
+    f->rf = reciprocal(front.y);
+    f->r0 = reciprocal(side0.y);
+    f->r1 = reciprocal(side1.y);
+    const bool skipFirst = f->skipFirst = (side0.y == 0.0f && C0.y < C1.y) || (side1.y == 0.0f && C1.y < C0.y);
+    const bool skipLast = f->skipLast = (side0.y == 0.0f && C0.y > C1.y) || (side1.y == 0.0f && C1.y > C0.y);
+    f32 ys[4] = { P0.y, P1.y, C0.y, C1.y };
+    SortFour(ys);
+    f->cornerRow1 = RoundFloatToInt(ys[1]);
+    f->cornerRow2 = RoundFloatToInt(ys[2]);
+    const f32 firstY = ys[0] + (skipFirst ? 0.0f : 0.5f);
+    f->firstRow = firstY <= 0.0f ? 0 : RoundFloatToInt(firstY);
+    f->endRow = std::min(H, RoundFloatToInt(ys[3] + (skipLast ? 1.0f : 0.5f)));
+    if (f->firstRow >= f->endRow)
+        return false;
+    const CImNav8* paper = f->paper = target->paper;
+    f->grainDepth = target->grainDepth;
+    f->hasGrain = paper->pixels && paper->width > 0 && paper->height > 0;
+    f->grainW = f->hasGrain ? i64(paper->width) << 16 : 1;
+    f->grainH = f->hasGrain ? i64(paper->height) << 16 : 1;
+    f->step = target->grainStep;
+    f->gy = WrapFixed(f->step * f->firstRow, f->grainH);
+    return true;
+}
+
 u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* crossPoint)
 {
     if (!target || !target->cells || !target->paper)
         return eOutOfMemory;
+    CQuadFrame f;
+    if (!FrameQuad(target, crossing, &f))
+        return 0;
     CPaintCellNav* cells = target->cells;
-    const i32 W = cells->width;
-    const i32 H = cells->height;
-    const CFloatPoint P0 = previousHead.end0, P1 = previousHead.end1;
-    const CFloatPoint C0 = currentHead.end0, C1 = currentHead.end1;
-    const CFloatPoint X = crossPoint ? *crossPoint : CFloatPoint {};
-    if (!IsFinitePoint(P0) || !IsFinitePoint(P1) || !IsFinitePoint(C0) || !IsFinitePoint(C1))
-        return 0;
-    const CFloatPoint back = P1 - P0, front = C1 - C0, side0 = C0 - P0, side1 = C1 - P1;
-    const CFloatPoint spread = side1 - side0;
-    const f32 k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
-    const f32 k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
-    const f32 e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
-    const f32 e1 = k1 > 1.0f ? 1.0f / k1 : 1.0f;
-    auto reciprocal = [](f32 v) { return v != 0.0f ? 1.0f / v : 1.0f; };
-    const f32 rb = reciprocal(back.y), rf = reciprocal(front.y), r0 = reciprocal(side0.y), r1 = reciprocal(side1.y);
-    const bool skipFirst = (side0.y == 0.0f && C0.y < C1.y) || (side1.y == 0.0f && C1.y < C0.y);
-    const bool skipLast = (side0.y == 0.0f && C0.y > C1.y) || (side1.y == 0.0f && C1.y > C0.y);
-    f32 ys[4] = { P0.y, P1.y, C0.y, C1.y };
-    SortFour(ys);
-    const i32 cornerRow1 = RoundFloatToInt(ys[1]);
-    const i32 cornerRow2 = RoundFloatToInt(ys[2]);
-    const f32 firstY = ys[0] + (skipFirst ? 0.0f : 0.5f);
-    const i32 firstRow = firstY <= 0.0f ? 0 : RoundFloatToInt(firstY);
-    const i32 endRow = std::min(H, RoundFloatToInt(ys[3] + (skipLast ? 1.0f : 0.5f)));
-    if (firstRow >= endRow)
-        return 0;
+    const CFloatPoint &P0 = f.p0, &P1 = f.p1, &C0 = f.c0, &C1 = f.c1;
     if (toolID == kToolTube) {
         currentCentre = { (C0.x + C1.x) * 0.5f, (C0.y + C1.y) * 0.5f };
         if (previousCentre.x == -2e9f)
             previousCentre = currentCentre;
         headStep = Length(currentCentre - previousCentre);
     }
-    const CImNav8* paper = target->paper;
-    const bool hasGrain = paper->pixels && paper->width > 0 && paper->height > 0;
-    const i64 grainW = hasGrain ? i64(paper->width) << 16 : 1;
-    const i64 grainH = hasGrain ? i64(paper->height) << 16 : 1;
-    const i64 step = target->grainStep;
-    i64 gy = WrapFixed(step * firstRow, grainH);
+    const CFloatPoint X = crossPoint ? *crossPoint : CFloatPoint {};
     const CQuadLines lines(crossing == 5 ? X : C0, crossing == 6 ? X : C1, crossing == 5 ? X : P0,
         crossing == 6 ? X : P1, P0, C0, P1, C1);
-    if (!useReferencePaths && allowSmallQuads) {
-        const CQuadFrame frame { P0, P1, C0, C1, crossing, back, spread, k0, k1, e0, e1, rb, rf, r0, r1, skipFirst,
-            skipLast, cornerRow1, cornerRow2, firstRow, endRow, W, paper, target->grainDepth, hasGrain, step, grainW,
-            grainH, gy };
-        if (CSmallQuadPainter::Takes(frame, cells)) {
-            CSmallQuadPainter(this, cells, frame, lines).Paint();
-            FinishTubeDab();
-            return 0;
-        }
+    if (!useReferencePaths && allowSmallQuads && CSmallQuadPainter::Takes(f, cells)) {
+        CSmallQuadPainter(this, cells, f, lines).Paint();
+        FinishTubeDab();
+        return 0;
     }
+    // The row painter's way and the per-cell way.
+    const i32 W = f.width;
+    const CFloatPoint &back = f.back, &spread = f.spread;
+    const f32 k0 = f.k0, k1 = f.k1, e0 = f.e0, e1 = f.e1, rb = f.rb, rf = f.rf, r0 = f.r0, r1 = f.r1;
+    const bool skipFirst = f.skipFirst, skipLast = f.skipLast, hasGrain = f.hasGrain;
+    const i32 cornerRow1 = f.cornerRow1, cornerRow2 = f.cornerRow2, firstRow = f.firstRow, endRow = f.endRow;
+    const CImNav8* paper = f.paper;
+    const i64 grainW = f.grainW, grainH = f.grainH, step = f.step;
+    i64 gy = f.gy;
     CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
     i32 rowL = 0;
     i64 rowGx = 0;
