@@ -62,6 +62,19 @@ void SortFour(f32* v)
 bool CToolBase::useReferencePaths = false;
 bool CToolBase::allowSmallQuads = true;
 
+// One cell's grain widens the range toward it by the falloff at its
+// distance; the first cell sets it.
+inline void CToolBase::GrowGrainRange(i32 gr, i32 k, i32* low, i32* high)
+{
+    // The weight only for a grain outside the range: most are inside.
+    if (*high == 0)
+        *low = *high = gr;
+    else if (gr > *high)
+        *high += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *high)) >> 8;
+    else if (gr < *low)
+        *low += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *low)) >> 8;
+}
+
 f32 CToolBase::HalfWidth(f32 pressure)
 {
     f32 w = GetDabSize(pressure < 1.0f ? pressure : 1.0f) * 0.5f;
@@ -227,6 +240,9 @@ void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoi
         across[i] = dx * dx;
         columns[i] = gx;
     }
+    // The range is kept here, where the stores of the cell loop cannot
+    // alias it.
+    i32 range[2] = { *low, *high };
     i64 gy = WrapFixed(step * y0, grainH);
     for (i32 y = y0; y < y1; ++y, gy = StepFixed(gy, step, grainH)) {
         const f32 dy = (f32(y) - p.y) * scale;
@@ -238,10 +254,12 @@ void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoi
         for (; within != 0; within &= within - 1) {
             const i32 i = __builtin_ctz(within);
             const i32 gr = grain ? row.At(columns[i]) : 0;
-            if (*high == 0 || gr > *high || gr < *low)
-                GrowGrainRange(gr, index[i], low, high);
+            if (range[1] == 0 || gr > range[1] || gr < range[0])
+                GrowGrainRange(gr, index[i], &range[0], &range[1]);
         }
     }
+    *low = range[0];
+    *high = range[1];
 }
 
 // The falloff indices of a row's cells, RoundFloatToInt(across[i] + down),
@@ -268,19 +286,6 @@ u32 CToolBase::CellsWithinReach(const f32* across, i32 n, f32 down, i32* index)
     }
 #endif
     return within;
-}
-
-// One cell's grain widens the range toward it by the falloff at its
-// distance; the first cell sets it.
-void CToolBase::GrowGrainRange(i32 gr, i32 k, i32* low, i32* high)
-{
-    // The weight only for a grain outside the range: most are inside.
-    if (*high == 0)
-        *low = *high = gr;
-    else if (gr > *high)
-        *high += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *high)) >> 8;
-    else if (gr < *low)
-        *low += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *low)) >> 8;
 }
 
 u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
