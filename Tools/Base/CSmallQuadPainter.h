@@ -15,8 +15,9 @@ class CToolBase;
 // is passed over before any of its crossings are worked out; the side
 // crossings come from the four-lane row crossing instead of a division of
 // their own; the rows are painted as they come, cell by cell; and the cells
-// are addressed in their tile, which is looked up once for all
-// the rows it holds rather than once per row.
+// are addressed in their tile, which is looked up again only when the walk
+// passes into another one (not at every row's start, as the navigator's
+// MoveTo does).
 class CSmallQuadPainter {
 public:
     // Quads whose rows and columns span at most this many cells.

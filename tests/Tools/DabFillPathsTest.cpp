@@ -1,11 +1,12 @@
 // The dab fill's row forms (paper rows taken once per row, eight grains at
 // a time, the running (u, v) of four rows stepped together ahead of their
 // calls, cells a tile stretch at a time, the grain range cut to the
-// falloff's reach) against the plain per-cell way: the same calls with the
-// same grain, place, width and edge, the same grain range and the same
-// cells, over random quads, papers, grain depths and steps, heads 2 to 400
-// cells at any turn, near and past the map's edges, and with tiles that
-// cannot be made.
+// falloff's reach) and the short way of quads and grain ranges a few cells
+// across, against the plain per-cell way: the same calls with the same
+// grain, place, width and edge, the same grain range, the same cells and
+// the same dirty rectangle, over random quads, papers, grain depths and
+// steps, heads 1 to 400 cells at any turn, near and past the map's edges
+// and its tiles' seams, and with tiles that cannot be made.
 #include <gtest/gtest.h>
 
 #include <cmath>
