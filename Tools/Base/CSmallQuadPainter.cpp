@@ -108,7 +108,7 @@ void CSmallQuadPainter::Paint()
     }
 }
 
-bool CSmallQuadPainter::SetRow(i32 y, CDabRow* row) const
+[[gnu::always_inline]] inline bool CSmallQuadPainter::SetRow(i32 y, CDabRow* row) const
 {
     const CQuadFrame& f = m_frame;
     const f32 fy = f32(y);
@@ -207,7 +207,7 @@ bool CSmallQuadPainter::SetRow(i32 y, CDabRow* row) const
 
 // Cell by cell, the running (u, v) and the paper position stepped beside
 // the calls, only for the cells that could be had.
-void CSmallQuadPainter::PaintRow(const CDabRow& row)
+[[gnu::always_inline]] inline void CSmallQuadPainter::PaintRow(const CDabRow& row)
 {
     const CQuadFrame& f = m_frame;
     f32 u = row.u, v = row.v;
@@ -227,7 +227,7 @@ void CSmallQuadPainter::PaintRow(const CDabRow& row)
     }
 }
 
-u8* CSmallQuadPainter::CellAt(i32 x, i32 y)
+[[gnu::always_inline]] inline u8* CSmallQuadPainter::CellAt(i32 x, i32 y)
 {
     const i32 X = m_left + x, Y = m_top + y;
     const i32 index = (Y >> CPaintCellMap::kTileShift) * m_map->TilesPerRow() + (X >> CPaintCellMap::kTileShift);

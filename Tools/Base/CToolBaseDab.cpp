@@ -220,8 +220,8 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
 // row's run by halving. The cells' distances across and their paper columns
 // are the same for every row, so they are worked out once; a row's indices
 // are worked out four at a time and only its cells within reach visited.
-void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 x0, i32 x1,
-    i32 y0, i32 y1, i32* low, i32* high)
+[[gnu::always_inline]] inline void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p,
+    f32 scale, i32 x0, i32 x1, i32 y0, i32 y1, i32* low, i32* high)
 {
     const CImNav8* paper = target->paper;
     const bool grain = HasGrain(paper);
@@ -266,7 +266,7 @@ void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoi
 // and a mask of those within reach (at most 9999). The sums are never
 // negative, so rounding is adding a half and cutting the fraction; an index
 // within reach is one whose sum plus a half lies below 10000.
-u32 CToolBase::CellsWithinReach(const f32* across, i32 n, f32 down, i32* index)
+[[gnu::always_inline]] inline u32 CToolBase::CellsWithinReach(const f32* across, i32 n, f32 down, i32* index)
 {
     u32 within = 0;
 #if defined(__SSE2__)

@@ -35,7 +35,8 @@ bool SameBits(f32 a, f32 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
             return ::testing::AssertionFailure()
                 << "lane " << lane << " at y " << y << ": " << wide[lane] << " / " << single[lane] << " against "
                 << expected[lane];
-        const bool within = !((y < ends[lane][0].y && y < ends[lane][1].y) || (y > ends[lane][0].y && y > ends[lane][1].y));
+        const f32 a = ends[lane][0].y, b = ends[lane][1].y;
+        const bool within = !((y < a && y < b) || (y > a && y > b));
         if (lines.Spans(lane, y) != within)
             return ::testing::AssertionFailure() << "lane " << lane << " spans y " << y << " wrongly";
     }
