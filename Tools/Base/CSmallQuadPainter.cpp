@@ -93,8 +93,16 @@ void CSmallQuadPainter::Paint()
     const i32 first = f.firstRow + (f.skipFirst ? 1 : 0);
     const i32 end = f.endRow - (f.skipLast ? 1 : 0);
     i64 gy = f.skipFirst ? CGrainRow::Wrap(f.gy + f.step, f.grainH) : f.gy;
-    for (i32 y = first; y < end; ++y, gy = CGrainRow::Wrap(gy + f.step, f.grainH)) {
+    // The row is written whole by SetRow before it is read (its grain only
+    // where there is grain, the only case that reads it), so it is left
+    // without the zeroing its initialisers would cost: a block store whose
+    // start-up was a small dab's most costly single step.
+    union Unset {
+        Unset() { }
         CDabRow row;
+    } slot;
+    CDabRow& row = slot.row;
+    for (i32 y = first; y < end; ++y, gy = CGrainRow::Wrap(gy + f.step, f.grainH)) {
         if (!SetRow(y, &row))
             continue;
         // From the last painted row's first paper position: a division
