@@ -93,10 +93,9 @@ void CSmallQuadPainter::Paint()
     const i32 first = f.firstRow + (f.skipFirst ? 1 : 0);
     const i32 end = f.endRow - (f.skipLast ? 1 : 0);
     i64 gy = f.skipFirst ? CGrainRow::Wrap(f.gy + f.step, f.grainH) : f.gy;
-    // The row is written whole by SetRow before it is read (its grain only
-    // where there is grain, the only case that reads it), so it is left
-    // without the zeroing its initialisers would cost: a block store whose
-    // start-up was a small dab's most costly single step.
+    // The row is written whole before it is read, so it is left without
+    // the zeroing its initialisers would cost: a block store whose start-up
+    // was a small dab's most costly single step.
     union Unset {
         Unset() { }
         CDabRow row;
@@ -110,8 +109,7 @@ void CSmallQuadPainter::Paint()
         m_rowGx = CGrainRow::Wrap(m_rowGx + i64(row.left - m_rowL) * f.step, f.grainW);
         m_rowL = row.left;
         row.gx = m_rowGx;
-        if (f.hasGrain)
-            row.grain = CGrainRow(f.paper, f.grainDepth, gy);
+        row.grain = f.hasGrain ? CGrainRow(f.paper, f.grainDepth, gy) : CGrainRow();
         PaintRow(row);
     }
 }

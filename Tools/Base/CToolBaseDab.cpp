@@ -231,15 +231,12 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     const i32 n = x1 - x0;
     if (n <= 0)
         return;
-    // Zeros past the box's cells: the last group of four reads them.
-    alignas(16) f32 across[kSmallReach] {};
+    alignas(16) f32 across[kSmallReach];
+    SquaredAcross(x0, p.x, scale, across);
     i64 columns[kSmallReach];
     i64 gx = WrapFixed(step * x0, grainW);
-    for (i32 i = 0; i < n; ++i, gx = StepFixed(gx, step, grainW)) {
-        const f32 dx = (f32(x0 + i) - p.x) * scale;
-        across[i] = dx * dx;
+    for (i32 i = 0; i < n; ++i, gx = StepFixed(gx, step, grainW))
         columns[i] = gx;
-    }
     // The range is kept here, where the stores of the cell loop cannot
     // alias it.
     i32 range[2] = { *low, *high };
@@ -260,6 +257,27 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     }
     *low = range[0];
     *high = range[1];
+}
+
+// The squared scaled distances across, ((x0 + i) − px) × scale squared,
+// of the box's kSmallReach columns (those past the box are never used).
+// Stored whole, four at a time, as they are read: four single stores read
+// back as one would wait for the stores.
+[[gnu::always_inline]] inline void CToolBase::SquaredAcross(i32 x0, f32 px, f32 scale, f32* across)
+{
+#if defined(__SSE2__)
+    const __m128i first = _mm_add_epi32(_mm_set1_epi32(x0), _mm_setr_epi32(0, 1, 2, 3));
+    for (i32 i = 0; i < kSmallReach; i += 4) {
+        const __m128 x = _mm_cvtepi32_ps(_mm_add_epi32(first, _mm_set1_epi32(i)));
+        const __m128 dx = _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(px)), _mm_set1_ps(scale));
+        _mm_store_ps(across + i, _mm_mul_ps(dx, dx));
+    }
+#else
+    for (i32 i = 0; i < kSmallReach; ++i) {
+        const f32 dx = (f32(x0 + i) - px) * scale;
+        across[i] = dx * dx;
+    }
+#endif
 }
 
 // The falloff indices of a row's cells, RoundFloatToInt(across[i] + down),
@@ -295,12 +313,14 @@ u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty
         return 0;
     MeasureGrainRange(canvas, target, w);
     if (toolID != kToolTube) {
-        currentCentre = currentHead.Centre();
-        if (dabCount == 0)
-            previousCentre = currentCentre;
-        headStep = Length(currentCentre - previousCentre);
+        // From a value in registers: the centre's halves stored apart and
+        // read back whole would wait for the stores.
+        const CFloatPoint centre = currentHead.Centre();
+        const CFloatPoint previous = dabCount == 0 ? centre : previousCentre;
+        currentCentre = centre;
+        headStep = Length(centre - previous);
         headTravel += headStep;
-        previousCentre = currentCentre;
+        previousCentre = centre;
     }
     const CFloatPoint corners[4] = { previousHead.end0, previousHead.end1, currentHead.end0, currentHead.end1 };
     CFloatRect box(corners[0], corners[0]);
