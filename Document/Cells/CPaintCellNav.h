@@ -94,6 +94,9 @@ public:
         Step();
     }
 
+    // Whether the navigator was made over a map it may not change.
+    bool IsReadOnlyMap() const { return readOnlyMap; }
+
     static void StoreChannel(u8* cellBytes, u32 value, eCellChannel channel);
     static u32 ReadChannel(const CPaintCell* cell, i32 channel);
 

@@ -12,6 +12,7 @@
 class CCanvas;
 class vCStream;
 struct CPaintCell;
+struct CQuadFrame;
 
 // What a dab paints into: the document's stroke context for the active layer.
 using CDabTarget = CStrokeContext;
@@ -237,11 +238,22 @@ public:
     // range's box visited) that the faster row forms must match bit for
     // bit; for tests and benchmarks.
     static bool useReferencePaths;
+    // Whether quads of a few cells take their own short way
+    // (CSmallQuadPainter); tests turn it off to hold it to the row painter.
+    static bool allowSmallQuads;
 
 private:
     struct CSpan;
     void AddSideCrossing(CSpan* span, i32 side, f32 y, const CFloatPoint& uv, f32 slope, f32 edgeScale);
     void MeasureGrainRange(CCanvas* canvas, CDabTarget* target, f32 w);
+    void FinishTubeDab();
+    bool FrameQuad(const CDabTarget* target, i32 crossing, CQuadFrame* frame) const;
+    // Boxes up to this many cells each way take the small grain range.
+    static constexpr i32 kSmallReach = 12;
+    void MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 x0, i32 x1, i32 y0,
+        i32 y1, i32* low, i32* high);
+    static void SquaredAcross(i32 x0, f32 px, f32 scale, f32* across);
+    static u32 CellsWithinReach(const f32* across, i32 n, f32 down, i32* index);
     static void GrowGrainRange(i32 grain, i32 falloffIndex, i32* low, i32* high);
     void TrackAirbrush(CCanvas* canvas, const CStrokeSample& sample);
     void RenewDirections();

@@ -7,6 +7,8 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Tools/Base/CDabRowPainter.h"
 #include "Tools/Base/CGrainRow.h"
+#include "Tools/Base/CQuadLines.h"
+#include "Tools/Base/CSmallQuadPainter.h"
 #include "Tools/Base/CToolBase.h"
 #include "Vorlik/Core/CFloatRect.h"
 #include "Vorlik/Core/MathUtils.h"
@@ -39,60 +41,7 @@ f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 bool HasGrain(const CImNav8* paper) { return paper && paper->pixels && paper->width > 0 && paper->height > 0; }
 
-// GetLineXAtY and GetSegmentXAtY, the same arithmetic, here where the row
-// loop can inline them: a small dab is mostly its rows' set-up.
-inline f32 LineXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y)
-{
-    f32 dy = b.y - a.y;
-    if (dy == 0.0f)
-        return kNoAnswer;
-    return a.x + (y - a.y) / dy * (b.x - a.x);
-}
-
-inline f32 SegmentXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y)
-{
-    if ((y < a.y && y < b.y) || (y > a.y && y > b.y))
-        return kNoAnswer;
-    return LineXAtY(a, b, y);
-}
-
-// The front and back segments and the two side lines of a quad, crossed
-// with one row at a time: LineXAtY and SegmentXAtY in four lanes, lane by
-// lane the same arithmetic, so the row's divisions go as one.
-struct CQuadLines {
-    f32 ax[4], ay[4], bx[4], by[4];
-
-    CQuadLines(const CFloatPoint& f0, const CFloatPoint& f1, const CFloatPoint& b0, const CFloatPoint& b1,
-        const CFloatPoint& s0, const CFloatPoint& s1, const CFloatPoint& t0, const CFloatPoint& t1)
-        : ax { f0.x, b0.x, s0.x, t0.x }
-        , ay { f0.y, b0.y, s0.y, t0.y }
-        , bx { f1.x, b1.x, s1.x, t1.x }
-        , by { f1.y, b1.y, s1.y, t1.y }
-    {
-    }
-
-    // x[0], x[1]: the front and back segments at y; x[2], x[3]: the side
-    // lines; kNoAnswer where there is none.
-    void At(f32 y, f32* x) const
-    {
-#if defined(__SSE2__)
-        const __m128 a = _mm_loadu_ps(ay), b = _mm_loadu_ps(by), yy = _mm_set1_ps(y);
-        const __m128 dy = _mm_sub_ps(b, a);
-        const __m128 q = _mm_div_ps(_mm_sub_ps(yy, a), dy);
-        const __m128 across = _mm_add_ps(_mm_loadu_ps(ax), _mm_mul_ps(q, _mm_sub_ps(_mm_loadu_ps(bx), _mm_loadu_ps(ax))));
-        const __m128 outside = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(yy, a), _mm_cmplt_ps(yy, b)),
-            _mm_and_ps(_mm_cmpgt_ps(yy, a), _mm_cmpgt_ps(yy, b)));
-        const __m128 segments = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-        const __m128 none = _mm_or_ps(_mm_cmpeq_ps(dy, _mm_setzero_ps()), _mm_and_ps(outside, segments));
-        _mm_storeu_ps(x, _mm_or_ps(_mm_andnot_ps(none, across), _mm_and_ps(none, _mm_set1_ps(kNoAnswer))));
-#else
-        for (i32 i = 0; i < 4; ++i) {
-            const CFloatPoint a { ax[i], ay[i] }, b { bx[i], by[i] };
-            x[i] = i < 2 ? SegmentXAtY(a, b, y) : LineXAtY(a, b, y);
-        }
-#endif
-    }
-};
+f32 SegmentXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y) { return CQuadLines::SegmentXAtY(a, b, y); }
 
 // Four finite values in rising order by a network of minima and maxima.
 void SortFour(f32* v)
@@ -111,6 +60,20 @@ void SortFour(f32* v)
 }
 
 bool CToolBase::useReferencePaths = false;
+bool CToolBase::allowSmallQuads = true;
+
+// One cell's grain widens the range toward it by the falloff at its
+// distance; the first cell sets it.
+inline void CToolBase::GrowGrainRange(i32 gr, i32 k, i32* low, i32* high)
+{
+    // The weight only for a grain outside the range: most are inside.
+    if (*high == 0)
+        *low = *high = gr;
+    else if (gr > *high)
+        *high += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *high)) >> 8;
+    else if (gr < *low)
+        *low += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *low)) >> 8;
+}
 
 f32 CToolBase::HalfWidth(f32 pressure)
 {
@@ -178,7 +141,9 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
                 GrowGrainRange(GrainAt(target, x, y), k, &low, &high);
             }
         }
-    } else {
+    } else if (x1 - x0 <= kSmallReach && y1 - y0 <= kSmallReach)
+        MeasureSmallGrainRange(target, p, scale, x0, x1, y0, y1, &low, &high);
+    else {
         // Only the cells within the falloff's reach (index 9999, about 100
         // on the scaled distance) count. Along a row the index falls and
         // then rises (each step of its sum rounds monotonically), so those
@@ -250,17 +215,95 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     }
 }
 
-// One cell's grain widens the range toward it by the falloff at its
-// distance; the first cell sets it.
-void CToolBase::GrowGrainRange(i32 gr, i32 k, i32* low, i32* high)
+// The grain range of a dab a few cells across: every cell of its box is
+// looked at in the per-cell way's order, which costs less than finding each
+// row's run by halving. The cells' distances across and their paper columns
+// are the same for every row, so they are worked out once; a row's indices
+// are worked out four at a time and only its cells within reach visited.
+[[gnu::always_inline]] inline void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p,
+    f32 scale, i32 x0, i32 x1, i32 y0, i32 y1, i32* low, i32* high)
 {
-    // The weight only for a grain outside the range: most are inside.
-    if (*high == 0)
-        *low = *high = gr;
-    else if (gr > *high)
-        *high += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *high)) >> 8;
-    else if (gr < *low)
-        *low += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *low)) >> 8;
+    const CImNav8* paper = target->paper;
+    const bool grain = HasGrain(paper);
+    const i64 grainW = grain ? i64(paper->width) << 16 : 1;
+    const i64 grainH = grain ? i64(paper->height) << 16 : 1;
+    const i64 step = target->grainStep;
+    const i32 n = x1 - x0;
+    if (n <= 0)
+        return;
+    alignas(16) f32 across[kSmallReach];
+    SquaredAcross(x0, p.x, scale, across);
+    i64 columns[kSmallReach];
+    i64 gx = WrapFixed(step * x0, grainW);
+    for (i32 i = 0; i < n; ++i, gx = StepFixed(gx, step, grainW))
+        columns[i] = gx;
+    // The range is kept here, where the stores of the cell loop cannot
+    // alias it.
+    i32 range[2] = { *low, *high };
+    i64 gy = WrapFixed(step * y0, grainH);
+    for (i32 y = y0; y < y1; ++y, gy = StepFixed(gy, step, grainH)) {
+        const f32 dy = (f32(y) - p.y) * scale;
+        alignas(16) i32 index[kSmallReach];
+        u32 within = CellsWithinReach(across, n, dy * dy, index);
+        if (within == 0)
+            continue;
+        const CGrainRow row = grain ? CGrainRow(paper, target->grainDepth, gy) : CGrainRow();
+        for (; within != 0; within &= within - 1) {
+            const i32 i = __builtin_ctz(within);
+            const i32 gr = grain ? row.At(columns[i]) : 0;
+            if (range[1] == 0 || gr > range[1] || gr < range[0])
+                GrowGrainRange(gr, index[i], &range[0], &range[1]);
+        }
+    }
+    *low = range[0];
+    *high = range[1];
+}
+
+// The squared scaled distances across, ((x0 + i) − px) × scale squared,
+// of the box's kSmallReach columns (those past the box are never used).
+// Stored whole, four at a time, as they are read: four single stores read
+// back as one would wait for the stores.
+[[gnu::always_inline]] inline void CToolBase::SquaredAcross(i32 x0, f32 px, f32 scale, f32* across)
+{
+#if defined(__SSE2__)
+    const __m128i first = _mm_add_epi32(_mm_set1_epi32(x0), _mm_setr_epi32(0, 1, 2, 3));
+    for (i32 i = 0; i < kSmallReach; i += 4) {
+        const __m128 x = _mm_cvtepi32_ps(_mm_add_epi32(first, _mm_set1_epi32(i)));
+        const __m128 dx = _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(px)), _mm_set1_ps(scale));
+        _mm_store_ps(across + i, _mm_mul_ps(dx, dx));
+    }
+#else
+    for (i32 i = 0; i < kSmallReach; ++i) {
+        const f32 dx = (f32(x0 + i) - px) * scale;
+        across[i] = dx * dx;
+    }
+#endif
+}
+
+// The falloff indices of a row's cells, RoundFloatToInt(across[i] + down),
+// and a mask of those within reach (at most 9999). The sums are never
+// negative, so rounding is adding a half and cutting the fraction; an index
+// within reach is one whose sum plus a half lies below 10000.
+[[gnu::always_inline]] inline u32 CToolBase::CellsWithinReach(const f32* across, i32 n, f32 down, i32* index)
+{
+    u32 within = 0;
+#if defined(__SSE2__)
+    static_assert(kSmallReach % 4 == 0, "whole groups of four");
+    const __m128 half = _mm_set1_ps(0.5f), reach = _mm_set1_ps(10000.0f), d = _mm_set1_ps(down);
+    for (i32 i = 0; i < n; i += 4) {
+        const __m128 shifted = _mm_add_ps(_mm_add_ps(_mm_load_ps(across + i), d), half);
+        within |= u32(_mm_movemask_ps(_mm_cmplt_ps(shifted, reach))) << i;
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + i), _mm_cvttps_epi32(shifted));
+    }
+    within &= (1u << n) - 1;
+#else
+    for (i32 i = 0; i < n; ++i) {
+        index[i] = RoundFloatToInt(across[i] + down);
+        if (index[i] <= 9999)
+            within |= 1u << i;
+    }
+#endif
+    return within;
 }
 
 u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
@@ -270,12 +313,14 @@ u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty
         return 0;
     MeasureGrainRange(canvas, target, w);
     if (toolID != kToolTube) {
-        currentCentre = currentHead.Centre();
-        if (dabCount == 0)
-            previousCentre = currentCentre;
-        headStep = Length(currentCentre - previousCentre);
+        // From a value in registers: the centre's halves stored apart and
+        // read back whole would wait for the stores.
+        const CFloatPoint centre = currentHead.Centre();
+        const CFloatPoint previous = dabCount == 0 ? centre : previousCentre;
+        currentCentre = centre;
+        headStep = Length(centre - previous);
         headTravel += headStep;
-        previousCentre = currentCentre;
+        previousCentre = centre;
     }
     const CFloatPoint corners[4] = { previousHead.end0, previousHead.end1, currentHead.end0, currentHead.end1 };
     CFloatRect box(corners[0], corners[0]);
@@ -353,52 +398,84 @@ void CToolBase::AddSideCrossing(CSpan* s, i32 side, f32 y, const CFloatPoint& uv
     ++s->count;
 }
 
+// The quad's set-up, worked out once for its rows; false when it paints
+// no row.
+bool CToolBase::FrameQuad(const CDabTarget* target, i32 crossing, CQuadFrame* f) const
+{
+    const CPaintCellNav* cells = target->cells;
+    const i32 H = cells->height;
+    f->width = cells->width;
+    f->crossing = crossing;
+    const CFloatPoint P0 = f->p0 = previousHead.end0, P1 = f->p1 = previousHead.end1;
+    const CFloatPoint C0 = f->c0 = currentHead.end0, C1 = f->c1 = currentHead.end1;
+    if (!IsFinitePoint(P0) || !IsFinitePoint(P1) || !IsFinitePoint(C0) || !IsFinitePoint(C1))
+        return false;
+    const CFloatPoint back = P1 - P0, front = C1 - C0, side0 = C0 - P0, side1 = C1 - P1;
+    f->back = back;
+    f->spread = side1 - side0;
+    const f32 k0 = f->k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
+    const f32 k1 = f->k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
+    f->e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
+    f->e1 = k1 > 1.0f ? 1.0f / k1 : 1.0f;
+    auto reciprocal = [](f32 v) { return v != 0.0f ? 1.0f / v : 1.0f; };
+    f->rb = reciprocal(back.y);
+    f->rf = reciprocal(front.y);
+    f->r0 = reciprocal(side0.y);
+    f->r1 = reciprocal(side1.y);
+    const bool skipFirst = f->skipFirst = (side0.y == 0.0f && C0.y < C1.y) || (side1.y == 0.0f && C1.y < C0.y);
+    const bool skipLast = f->skipLast = (side0.y == 0.0f && C0.y > C1.y) || (side1.y == 0.0f && C1.y > C0.y);
+    f32 ys[4] = { P0.y, P1.y, C0.y, C1.y };
+    SortFour(ys);
+    f->cornerRow1 = RoundFloatToInt(ys[1]);
+    f->cornerRow2 = RoundFloatToInt(ys[2]);
+    const f32 firstY = ys[0] + (skipFirst ? 0.0f : 0.5f);
+    f->firstRow = firstY <= 0.0f ? 0 : RoundFloatToInt(firstY);
+    f->endRow = std::min(H, RoundFloatToInt(ys[3] + (skipLast ? 1.0f : 0.5f)));
+    if (f->firstRow >= f->endRow)
+        return false;
+    const CImNav8* paper = f->paper = target->paper;
+    f->grainDepth = target->grainDepth;
+    f->hasGrain = paper->pixels && paper->width > 0 && paper->height > 0;
+    f->grainW = f->hasGrain ? i64(paper->width) << 16 : 1;
+    f->grainH = f->hasGrain ? i64(paper->height) << 16 : 1;
+    f->step = target->grainStep;
+    f->gy = WrapFixed(f->step * f->firstRow, f->grainH);
+    return true;
+}
+
 u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* crossPoint)
 {
     if (!target || !target->cells || !target->paper)
         return eOutOfMemory;
+    CQuadFrame f;
+    if (!FrameQuad(target, crossing, &f))
+        return 0;
     CPaintCellNav* cells = target->cells;
-    const i32 W = cells->width;
-    const i32 H = cells->height;
-    const CFloatPoint P0 = previousHead.end0, P1 = previousHead.end1;
-    const CFloatPoint C0 = currentHead.end0, C1 = currentHead.end1;
-    const CFloatPoint X = crossPoint ? *crossPoint : CFloatPoint {};
-    if (!IsFinitePoint(P0) || !IsFinitePoint(P1) || !IsFinitePoint(C0) || !IsFinitePoint(C1))
-        return 0;
-    const CFloatPoint back = P1 - P0, front = C1 - C0, side0 = C0 - P0, side1 = C1 - P1;
-    const CFloatPoint spread = side1 - side0;
-    const f32 k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
-    const f32 k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
-    const f32 e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
-    const f32 e1 = k1 > 1.0f ? 1.0f / k1 : 1.0f;
-    auto reciprocal = [](f32 v) { return v != 0.0f ? 1.0f / v : 1.0f; };
-    const f32 rb = reciprocal(back.y), rf = reciprocal(front.y), r0 = reciprocal(side0.y), r1 = reciprocal(side1.y);
-    const bool skipFirst = (side0.y == 0.0f && C0.y < C1.y) || (side1.y == 0.0f && C1.y < C0.y);
-    const bool skipLast = (side0.y == 0.0f && C0.y > C1.y) || (side1.y == 0.0f && C1.y > C0.y);
-    f32 ys[4] = { P0.y, P1.y, C0.y, C1.y };
-    SortFour(ys);
-    const i32 cornerRow1 = RoundFloatToInt(ys[1]);
-    const i32 cornerRow2 = RoundFloatToInt(ys[2]);
-    const f32 firstY = ys[0] + (skipFirst ? 0.0f : 0.5f);
-    const i32 firstRow = firstY <= 0.0f ? 0 : RoundFloatToInt(firstY);
-    const i32 endRow = std::min(H, RoundFloatToInt(ys[3] + (skipLast ? 1.0f : 0.5f)));
-    if (firstRow >= endRow)
-        return 0;
+    const CFloatPoint &P0 = f.p0, &P1 = f.p1, &C0 = f.c0, &C1 = f.c1;
     if (toolID == kToolTube) {
         currentCentre = { (C0.x + C1.x) * 0.5f, (C0.y + C1.y) * 0.5f };
         if (previousCentre.x == -2e9f)
             previousCentre = currentCentre;
         headStep = Length(currentCentre - previousCentre);
     }
-    const CImNav8* paper = target->paper;
-    const bool hasGrain = paper->pixels && paper->width > 0 && paper->height > 0;
-    const i64 grainW = hasGrain ? i64(paper->width) << 16 : 1;
-    const i64 grainH = hasGrain ? i64(paper->height) << 16 : 1;
-    const i64 step = target->grainStep;
-    i64 gy = WrapFixed(step * firstRow, grainH);
-    CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
+    const CFloatPoint X = crossPoint ? *crossPoint : CFloatPoint {};
     const CQuadLines lines(crossing == 5 ? X : C0, crossing == 6 ? X : C1, crossing == 5 ? X : P0,
         crossing == 6 ? X : P1, P0, C0, P1, C1);
+    if (!useReferencePaths && allowSmallQuads && CSmallQuadPainter::Takes(f, cells)) {
+        CSmallQuadPainter(this, cells, f, lines).Paint();
+        FinishTubeDab();
+        return 0;
+    }
+    // The row painter's way and the per-cell way.
+    const i32 W = f.width;
+    const CFloatPoint &back = f.back, &spread = f.spread;
+    const f32 k0 = f.k0, k1 = f.k1, e0 = f.e0, e1 = f.e1, rb = f.rb, rf = f.rf, r0 = f.r0, r1 = f.r1;
+    const bool skipFirst = f.skipFirst, skipLast = f.skipLast, hasGrain = f.hasGrain;
+    const i32 cornerRow1 = f.cornerRow1, cornerRow2 = f.cornerRow2, firstRow = f.firstRow, endRow = f.endRow;
+    const CImNav8* paper = f.paper;
+    const i64 grainW = f.grainW, grainH = f.grainH, step = f.step;
+    i64 gy = f.gy;
+    CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
     i32 rowL = 0;
     i64 rowGx = 0;
     for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
@@ -547,11 +624,17 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         }
     }
     painter.Finish();
+    FinishTubeDab();
+    return 0;
+}
+
+// The tube's head travels from centre to centre once its dab is down.
+void CToolBase::FinishTubeDab()
+{
     if (toolID == kToolTube) {
         headTravel += Length(currentCentre - previousCentre);
         previousCentre = currentCentre;
     }
-    return 0;
 }
 
 u32 CToolBase::QuadInto(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)

@@ -1,11 +1,12 @@
 // The dab fill's row forms (paper rows taken once per row, eight grains at
 // a time, the running (u, v) of four rows stepped together ahead of their
 // calls, cells a tile stretch at a time, the grain range cut to the
-// falloff's reach) against the plain per-cell way: the same calls with the
-// same grain, place, width and edge, the same grain range and the same
-// cells, over random quads, papers, grain depths and steps, heads 2 to 400
-// cells at any turn, near and past the map's edges, and with tiles that
-// cannot be made.
+// falloff's reach) and the short way of quads and grain ranges a few cells
+// across, against the plain per-cell way: the same calls with the same
+// grain, place, width and edge, the same grain range, the same cells and
+// the same dirty rectangle, over random quads, papers, grain depths and
+// steps, heads 1 to 400 cells at any turn, near and past the map's edges
+// and its tiles' seams, and with tiles that cannot be made.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +27,7 @@ struct Outcome {
     i32 low[2] { 0, 0 };
     i32 high[2] { 0, 0 };
     std::vector<u8> cells;
+    CIntRect dirty;
 };
 
 struct Quad {
@@ -37,13 +39,18 @@ struct Quad {
     bool even;
 };
 
-enum class Way { kReference, kRows, kRowsNarrowGrain };
+// kRows: the row painter for every quad; kSmall: quads of a few cells
+// their own short way, the others the row painter's.
+enum class Way { kReference, kRows, kRowsNarrowGrain, kSmall, kSmallNarrowGrain };
 
 // failTiles ≥ 0: tiles after that many more allocations cannot be made.
-Outcome Paint(const Quad& q, Way way, i32 mapW = 160, i32 mapH = 120, int failTiles = -1)
+// Only the cells within `reach` of the quad's centre are read back when a
+// reach is given.
+Outcome Paint(const Quad& q, Way way, i32 mapW = 160, i32 mapH = 120, int failTiles = -1, i32 reach = -1)
 {
     CToolBase::useReferencePaths = way == Way::kReference;
-    CGrainRow::allowWide = way != Way::kRowsNarrowGrain;
+    CGrainRow::allowWide = way != Way::kRowsNarrowGrain && way != Way::kSmallNarrowGrain;
+    CToolBase::allowSmallQuads = way == Way::kSmall || way == Way::kSmallNarrowGrain;
     StrokeRig rig(mapW, mapH, q.paperW, q.paperH, q.depth);
     rig.context.grainStep = q.step;
     for (i32 y = 0; y < q.paperH; ++y)
@@ -68,14 +75,20 @@ Outcome Paint(const Quad& q, Way way, i32 mapW = 160, i32 mapH = 120, int failTi
     }
     CToolBase::useReferencePaths = false;
     CGrainRow::allowWide = true;
+    CToolBase::allowSmallQuads = true;
     Outcome out;
+    out.dirty = dirty;
     out.calls = tool.cellCalls;
     out.low[0] = tool.previousHead.grainLow;
     out.high[0] = tool.previousHead.grainHigh;
     out.low[1] = tool.currentHead.grainLow;
     out.high[1] = tool.currentHead.grainHigh;
-    for (i32 y = 0; y < mapH; ++y)
-        for (i32 x = 0; x < mapW; ++x) {
+    CIntRect look(0, 0, mapW, mapH);
+    if (reach >= 0)
+        look.Intersect(CIntRect(i32(q.centre.x) - reach, i32(q.centre.y) - reach, i32(q.centre.x) + reach,
+            i32(q.centre.y) + reach));
+    for (i32 y = look.top; y < look.bottom; ++y)
+        for (i32 x = look.left; x < look.right; ++x) {
             CPaintCell c = rig.CellAt(x, y);
             const u8* b = reinterpret_cast<const u8*>(&c);
             out.cells.insert(out.cells.end(), b, b + sizeof c);
@@ -106,6 +119,8 @@ bool SameCall(const ProbeTool::CellCall& a, const ProbeTool::CellCall& b)
             return ::testing::AssertionFailure() << "grain range of head " << h;
     if (fast.cells != slow.cells)
         return ::testing::AssertionFailure() << "cells differ";
+    if (fast.dirty != slow.dirty)
+        return ::testing::AssertionFailure() << "dirty rectangles differ";
     return ::testing::AssertionSuccess();
 }
 
@@ -169,6 +184,7 @@ TEST(DabFillPaths, RowFormsMatchThePerCellWayBitForBit)
         Outcome slow = Paint(q, Way::kReference);
         ASSERT_TRUE(SameOutcome(Paint(q, Way::kRows), slow)) << "case " << n;
         ASSERT_TRUE(SameOutcome(Paint(q, Way::kRowsNarrowGrain), slow)) << "case " << n;
+        ASSERT_TRUE(SameOutcome(Paint(q, Way::kSmall), slow)) << "case " << n;
         compared += !slow.calls.empty();
     }
     EXPECT_GT(compared, 120) << "most quads paint something";
@@ -216,6 +232,7 @@ TEST(DabFillPaths, QuadsAtTheLayerEdgesMatchThePerCellWay)
             Outcome slow = Paint(q, Way::kReference);
             ASSERT_TRUE(SameOutcome(Paint(q, Way::kRows), slow)) << "case " << n;
             ASSERT_TRUE(SameOutcome(Paint(q, Way::kRowsNarrowGrain), slow)) << "case " << n;
+            ASSERT_TRUE(SameOutcome(Paint(q, Way::kSmall), slow)) << "case " << n;
         }
 }
 
@@ -230,5 +247,64 @@ TEST(DabFillPaths, CellsOfTilesThatCannotBeMadeAreSkippedAlike)
         Outcome whole = Paint(q, Way::kReference, 300, 200);
         ASSERT_LT(slow.calls.size(), whole.calls.size()) << "some tiles were refused, after " << fail;
         ASSERT_TRUE(SameOutcome(Paint(q, Way::kRows, 300, 200, fail), slow)) << "after " << fail;
+    }
+}
+
+// Heads of one to eight cells, the quads the short way takes: at many turns
+// and sub-cell offsets, widening, narrowing and crossing over themselves,
+// over the layer's corners and its tiles' seams, on papers a few columns
+// wide, against the row painter and the per-cell way, with the eight-grain
+// reads and without.
+TEST(DabFillPaths, SmallQuadsMatchTheRowPainterAndThePerCellWay)
+{
+    RegisterTools();
+    std::mt19937 random(1412);
+    std::uniform_real_distribution<f32> unit(0.0f, 1.0f);
+    // Map 300 × 260: tile seams at 128 and 256 across, 128 and 256 down.
+    const CFloatPoint places[] = { { 150.0f, 90.0f }, { 128.0f, 128.0f }, { 256.0f, 60.0f }, { 40.0f, 256.0f },
+        { 0.0f, 0.0f }, { 300.0f, 0.0f }, { 0.0f, 260.0f }, { 300.0f, 260.0f }, { 127.5f, 255.5f } };
+    const i32 papers[][2] = { { 1, 1 }, { 2, 3 }, { 3, 7 }, { 5, 2 }, { 64, 64 }, { 0, 0 }, { 17, 9 } };
+    const i32 steps[] = { 0x10000, 0x8000, 0x1A37F, -0x2345, 0x40000 };
+    int n = 0, painted = 0;
+    for (CFloatPoint place : places)
+        for (int k = 0; k < 40; ++k, ++n) {
+            const f32 head = 1.0f + 7.0f * unit(random);
+            const f32 turn = 6.2831853f * unit(random);
+            // Straight, turned at the rows' own angles, and now and then
+            // level or upright exactly.
+            const f32 heading = k % 10 == 0 ? 0.0f : (k % 10 == 1 ? 1.5707964f : turn);
+            const CFloatPoint centre { place.x + 6.0f * unit(random) - 3.0f, place.y + 6.0f * unit(random) - 3.0f };
+            const f32 travel = k % 7 == 0 ? 0.02f : 0.1f + 4.0f * unit(random);
+            const bool uneven = k % 3 != 0;
+            Quad q = TurnedQuad(centre, head, heading, travel, uneven ? 0.3f + 1.4f * unit(random) : 1.0f,
+                uneven ? 3.0f * unit(random) - 1.5f : 0.0f);
+            q.size = 1.0f + 7.0f * unit(random);
+            q.paperW = papers[n % 7][0];
+            q.paperH = papers[n % 7][1];
+            q.step = steps[n % 5];
+            q.depth = i32(unit(random) * 1024.0f) - 512;
+            // The quad stays well within 24 cells of its centre.
+            const Outcome slow = Paint(q, Way::kReference, 300, 260, -1, 24);
+            const Outcome rows = Paint(q, Way::kRows, 300, 260, -1, 24);
+            ASSERT_TRUE(SameOutcome(rows, slow)) << "case " << n;
+            ASSERT_TRUE(SameOutcome(Paint(q, Way::kSmall, 300, 260, -1, 24), rows)) << "case " << n;
+            ASSERT_TRUE(SameOutcome(Paint(q, Way::kSmallNarrowGrain, 300, 260, -1, 24), rows)) << "case " << n;
+            painted += !slow.calls.empty();
+        }
+    EXPECT_GT(painted, n / 2) << "most small quads paint something";
+}
+
+// A small quad across a tile seam whose tiles cannot be made: its cells
+// are skipped without a place or a grain step, and each later cell asks
+// again, as the navigator's walk does.
+TEST(DabFillPaths, SmallQuadsSkipCellsOfTilesThatCannotBeMade)
+{
+    RegisterTools();
+    for (int fail : { 0, 1, 2, 3 }) {
+        Quad q = TurnedQuad({ 128.2f, 127.7f }, 6.0f, 0.5f, 3.0f, 1.0f, 0.0f);
+        Outcome slow = Paint(q, Way::kReference, 300, 200, fail);
+        Outcome whole = Paint(q, Way::kReference, 300, 200);
+        ASSERT_LT(slow.calls.size(), whole.calls.size()) << "some tiles were refused, after " << fail;
+        ASSERT_TRUE(SameOutcome(Paint(q, Way::kSmall, 300, 200, fail), slow)) << "after " << fail;
     }
 }
