@@ -3,15 +3,28 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <thread>
 
 #include "Vorlik/Core/MemHooks.h"
 
+namespace {
+
+// Tells the processor the thread is waiting on memory another writes.
+inline void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}
+
 struct vCWorkerPool::CWorker {
     vCWorkerPool* pool;
     i32 slot;
-    u64 seen;
+    u32 seen;
     pthread_t thread;
 };
 
@@ -33,8 +46,11 @@ i32 vCWorkerPool::DefaultWorkerCount()
 
 void vCWorkerPool::SetWorkerCount(i32 count)
 {
+    count = std::clamp(count, 0, kMaxWorkers);
+    if (count == workerCount)
+        return;
     StopWorkers();
-    workerCount = std::clamp(count, 0, kMaxWorkers);
+    workerCount = count;
 }
 
 void vCWorkerPool::RunJob(i32 count, JobFunc fn, void* context)
@@ -48,31 +64,45 @@ void vCWorkerPool::RunJob(i32 count, JobFunc fn, void* context)
             fn(context, i, 0);
         return;
     }
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        jobFn = fn;
-        jobContext = context;
-        jobCount = count;
-        nextIndex.store(0, std::memory_order_relaxed);
-        jobOpen = true;
-        ++generation;
-    }
-    workToDo.notify_all();
-    Drain(fn, context, count, 0);
-    // Workers that wake from here on find the job closed; the caller waits
-    // only for those already in it.
-    std::unique_lock<std::mutex> hold(lock);
-    jobOpen = false;
-    jobDone.wait(hold, [this] { return busy == 0; });
+    for (i32 first = 0; first < count; first += kMaxJobPart)
+        RunPart(first, std::min(count - first, kMaxJobPart), fn, context);
 }
 
-void vCWorkerPool::Drain(JobFunc fn, void* context, i32 count, i32 slot)
+void vCWorkerPool::RunPart(i32 first, i32 count, JobFunc fn, void* context)
 {
+    u32 job = generation.load(std::memory_order_relaxed) + 1;
+    jobFn.store(fn, std::memory_order_relaxed);
+    jobContext.store(context, std::memory_order_relaxed);
+    jobFirst.store(first, std::memory_order_relaxed);
+    done.store(0, std::memory_order_relaxed);
+    claim.store(u64(job) << 32 | u64(count) << 16, std::memory_order_release);
+    generation.store(job, std::memory_order_release);
+    generation.notify_all();
+    Drain(job, fn, context, first, 0);
+    for (i32 spins = 0;; ++spins) {
+        i32 finished = done.load(std::memory_order_acquire);
+        if (finished == count)
+            break;
+        if (spins < 4096)
+            Relax();
+        else
+            done.wait(finished, std::memory_order_acquire);
+    }
+}
+
+void vCWorkerPool::Drain(u32 job, JobFunc fn, void* context, i32 first, i32 slot)
+{
+    u64 seen = claim.load(std::memory_order_acquire);
     for (;;) {
-        i32 index = nextIndex.fetch_add(1, std::memory_order_relaxed);
-        if (index >= count)
+        u32 count = u32(seen >> 16) & 0xFFFF, index = u32(seen) & 0xFFFF;
+        if (u32(seen >> 32) != job || index >= count)
             return;
-        fn(context, index, slot);
+        if (!claim.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        fn(context, first + i32(index), slot);
+        if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == i32(count))
+            done.notify_one();
+        seen = claim.load(std::memory_order_acquire);
     }
 }
 
@@ -86,11 +116,7 @@ i32 vCWorkerPool::StartWorkers()
         if (!workers)
             return 0;
     }
-    u64 now = 0;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        now = generation;
-    }
+    u32 now = generation.load();
     while (running < wanted) {
         CWorker* worker = new (&workers[running]) CWorker { this, running + 1, now, pthread_t {} };
         if (pthread_create(&worker->thread, nullptr, WorkerMain, worker) != 0)
@@ -103,16 +129,13 @@ i32 vCWorkerPool::StartWorkers()
 void vCWorkerPool::StopWorkers()
 {
     if (running > 0) {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            stopping = true;
-        }
-        workToDo.notify_all();
+        stopping.store(true);
+        generation.fetch_add(1);
+        generation.notify_all();
         for (i32 i = 0; i < running; ++i)
             pthread_join(workers[i].thread, nullptr);
         running = 0;
-        std::lock_guard<std::mutex> hold(lock);
-        stopping = false;
+        stopping.store(false);
     }
     if (workers)
         MemHookFree(workers);
@@ -126,24 +149,28 @@ void* vCWorkerPool::WorkerMain(void* worker)
     return nullptr;
 }
 
-void vCWorkerPool::WorkerLoop(i32 slot, u64 seen)
+u32 vCWorkerPool::AwaitGeneration(u32 seen)
 {
-    std::unique_lock<std::mutex> hold(lock);
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    for (i32 spins = 0;; ++spins) {
+        u32 now = generation.load(std::memory_order_acquire);
+        if (now != seen)
+            return now;
+        if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= until)
+            break;
+        Relax();
+    }
+    generation.wait(seen, std::memory_order_acquire);
+    return generation.load(std::memory_order_acquire);
+}
+
+void vCWorkerPool::WorkerLoop(i32 slot, u32 seen)
+{
     for (;;) {
-        workToDo.wait(hold, [&] { return stopping || generation != seen; });
-        if (stopping)
+        seen = AwaitGeneration(seen);
+        if (stopping.load())
             return;
-        seen = generation;
-        if (!jobOpen)
-            continue;
-        ++busy;
-        JobFunc fn = jobFn;
-        void* context = jobContext;
-        i32 count = jobCount;
-        hold.unlock();
-        Drain(fn, context, count, slot);
-        hold.lock();
-        if (--busy == 0)
-            jobDone.notify_one();
+        Drain(seen, jobFn.load(std::memory_order_relaxed), jobContext.load(std::memory_order_relaxed),
+            jobFirst.load(std::memory_order_relaxed), slot);
     }
 }

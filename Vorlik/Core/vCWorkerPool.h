@@ -1,8 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <type_traits>
 
 #include "Vorlik/Core/Types.h"
@@ -21,6 +19,11 @@ class vCWorkerPool : public vCBaseObject {
 public:
     // The most threads a job may take, the caller included.
     static constexpr i32 kMaxWorkers = 64;
+    // How long a worker that finished a job looks for the next before it
+    // sleeps.
+    static constexpr i32 kSpinMicroseconds = 50;
+    // Indices one job hands out; a longer Run is several jobs in a row.
+    static constexpr i32 kMaxJobPart = 0xFFFF;
 
     // A job's calls, with the context Run was given.
     using JobFunc = void (*)(void* context, i32 index, i32 slot);
@@ -34,9 +37,9 @@ public:
     static i32 DefaultWorkerCount();
 
     // How many threads take part in a job, the caller included (capped at
-    // kMaxWorkers); 0 and 1 run every job on the caller. Running workers
-    // are stopped and the new count starts on the next job. Never called
-    // from inside a job.
+    // kMaxWorkers); 0 and 1 run every job on the caller. A new count stops
+    // the running workers, and the next job that needs them starts the new
+    // ones. Never called from inside a job.
     void SetWorkerCount(i32 count);
     i32 WorkerCount() const { return workerCount; }
     // Worker threads running now (the caller not counted).
@@ -61,25 +64,35 @@ private:
     i32 StartWorkers();
     void StopWorkers();
     static void* WorkerMain(void* worker);
-    void WorkerLoop(i32 slot, u64 seen);
-    // Takes indices of the current job until none is left.
-    void Drain(JobFunc fn, void* context, i32 count, i32 slot);
+    void WorkerLoop(i32 slot, u32 seen);
+    // Runs one job of at most kMaxJobPart indices from `first` on.
+    void RunPart(i32 first, i32 count, JobFunc fn, void* context);
+    // Takes indices of job `job` until none is left (or a later job has
+    // taken the pool), counting each call done when it returns.
+    void Drain(u32 job, JobFunc fn, void* context, i32 first, i32 slot);
+    // Waits for the generation to leave `seen`, spinning a while first:
+    // jobs often come back to back, and a sleeping worker takes tens of
+    // microseconds to wake.
+    u32 AwaitGeneration(u32 seen);
 
     i32 workerCount { 1 };
     i32 running { 0 };
     CWorker* workers { nullptr };
 
-    std::mutex lock;
-    std::condition_variable workToDo;
-    std::condition_variable jobDone;
-    // Under the lock: the job, whether it still takes helpers, how many
-    // workers are in it, and a count that grows with every job.
-    JobFunc jobFn { nullptr };
-    void* jobContext { nullptr };
-    i32 jobCount { 0 };
-    bool jobOpen { false };
-    i32 busy { 0 };
-    u64 generation { 0 };
-    bool stopping { false };
-    std::atomic<i32> nextIndex { 0 };
+    // The job, stored by the caller before it raises the generation. A
+    // worker that wakes late may read a later job's fields; it runs
+    // nothing unless its claim names the job it woke for, and a job's
+    // fields stay until every index of it is done, so a claim that
+    // succeeds was made with the right ones.
+    std::atomic<JobFunc> jobFn { nullptr };
+    std::atomic<void*> jobContext { nullptr };
+    std::atomic<i32> jobFirst { 0 };
+    // The job's generation in the high half, then its count and its next
+    // index in 16 bits each: a claim checks all three at once.
+    std::atomic<u64> claim { 0 };
+    // Calls of the job that have returned: the caller waits for all of
+    // them, never for a worker that took no index.
+    std::atomic<i32> done { 0 };
+    std::atomic<u32> generation { 0 };
+    std::atomic<bool> stopping { false };
 };

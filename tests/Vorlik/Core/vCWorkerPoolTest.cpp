@@ -41,7 +41,7 @@ TEST(WorkerPool, EveryIndexRunsExactlyOnceWhateverTheCounts)
     for (i32 workers : { 0, 1, 2, 3, 8, 13 }) {
         vCWorkerPool pool;
         pool.SetWorkerCount(workers);
-        for (i32 count : { 0, 1, 2, 3, 7, 8, 9, 64, 1000, 4097 }) {
+        for (i32 count : { 0, 1, 2, 3, 7, 8, 9, 64, 1000, 4097, 65535, 65536, 140001 }) {
             std::vector<i32> runs = RunCounting(pool, count);
             EXPECT_EQ(runs, std::vector<i32>(size_t(count), 1)) << "workers " << workers << " count " << count;
         }
