@@ -6,12 +6,15 @@
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCCmdTarget.h"
+#include "Vorlik/Core/vCWorkerPool.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Pixels/CPaintCell.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 class CCanvas;
 class CImage8;
 class CLayer;
+class CPaintCellMap;
 
 // The two squares of the checkerboard under transparent paint.
 extern u32 DarkCheckerGrey;
@@ -27,6 +30,10 @@ constexpr u32 kRendererPaperImageID = 10;
 // specular strength following the paint's gloss. Heights live in a ring of
 // three rows so that each row is built once; only the dirty rows and, per
 // row, the dirty span are relit.
+//
+// A render big enough is cut into bands of rows lit at once by the worker
+// pool's threads, each band with work rows of its own and its height ring
+// started at the row above its first: the pixels are those of one thread.
 class CVL3Renderer : public vCCmdTarget {
 public:
     CVL3Renderer();
@@ -53,15 +60,24 @@ public:
     u32 ownsPaper { 1 };
     u32 paperColour { 0 };
     CImage8* paper { nullptr };
-    CImage heightRows;
-    CImage grainRows;
-    CImage glossRow;
     // Pixels lit since construction; tests compare it with the dirty area.
     u64 litPixels { 0 };
+    // The threads a render is shared among; a count of 1 renders on the
+    // calling thread alone, which is the reference the bands match.
+    vCWorkerPool workers;
+    // The least work (cells composited, layers × pixels) worth waking the
+    // workers for; smaller renders stay on the calling thread.
+    u64 splitWork { kSplitWork };
+    static constexpr u64 kSplitWork = 40000;
+    // Bands a render is cut into for each thread taking part.
+    static constexpr i32 kBandsPerWorker = 2;
 
     // What one layer brings to a render, worked out once per render.
     struct CLayerSetup {
         CLayer* layer { nullptr };
+        const CPaintCellMap* cells { nullptr };
+        // The layer's blend, as CellBlendModes installs it for the render.
+        PixelCompositeFunc blend { nullptr };
         u32 skip { 0 };
         i32 op { 0 };
         i32 pa { 0 };
@@ -98,26 +114,51 @@ public:
     i32 shadePath;
 
 private:
+    // The rows one band works in: the height and grain rings, the gloss
+    // row, and one row's gradients, light weights and layer colours; what
+    // it lit, and what a query asked of its last row.
+    struct CWorkRows : public vCBaseObject {
+        CImage heightRows;
+        CImage grainRows;
+        CImage glossRow;
+        vCArray<f64> gradientX;
+        vCArray<f64> gradientY;
+        vCArray<i32> lightWeights;
+        vCArray<i32> specularWeights;
+        vCArray<CPixel> colourRow;
+        vCArray<CPixel> underRow;
+        u64 litPixels { 0 };
+        // The last row whose first colour pixel a query took (-1: none).
+        i32 queryRow { -1 };
+        CPaintCell query {};
+    };
+
     struct CRenderPass;
-    eResult SizeWorkRows(i32 width);
-    eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers);
+    eResult SizeWorkRows(i32 sets, i32 width);
+    static eResult SizeRows(CWorkRows* rows, i32 width);
+    eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers, u32 compositeKind);
     void ReleaseLayers();
-    void BuildHeights(const CRenderPass& pass, const CLayerSetup& setup, i32 row);
-    void CompositeRow(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1);
+    // How many bands the render takes (1: the caller alone), their first
+    // rows in bandStarts.
+    i32 PlanBands(const CRenderPass& pass);
+    // The band's rows, in its own work rows. It and the row functions below
+    // run on several threads at once: they change nothing but the band's
+    // rows of the target and its work rows.
+    void RenderBand(const CRenderPass& shared, CWorkRows* rows, i32 bandFirst, i32 bandLast) const;
+    void BuildHeights(const CRenderPass& pass, const CLayerSetup& setup, i32 row) const;
+    void CompositeRow(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1) const;
     // CompositeRow with the put of the colour chosen once per row and the
     // paper tint's linear light worked out once; the same bits.
-    void CompositeRowFast(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1);
-    void LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1);
+    void CompositeRowFast(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0,
+        i32 x1) const;
+    void LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1) const;
 
     vCArray<CLayerSetup> setups;
-    // One row's gradients and the light weights of its pixels.
-    vCArray<f64> gradientX;
-    vCArray<f64> gradientY;
-    vCArray<i32> lightWeights;
-    vCArray<i32> specularWeights;
-    // One layer's colours of a row, before they go over it.
-    vCArray<CPixel> colourRow;
-    vCArray<CPixel> underRow;
+    // One set for each thread that may take part, the caller's first; kept
+    // from render to render.
+    vCArray<CWorkRows*> workRows;
+    // The bands' first rows, and the end after the last.
+    vCArray<i32> bandStarts;
 };
 
 // The grain step of a layer's grain scale: 16.16 paper pixels per cell.
