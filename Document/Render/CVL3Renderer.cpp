@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Cells/CPaintCellNav.h"
@@ -159,6 +160,8 @@ CVL3Renderer::~CVL3Renderer()
     paper = nullptr;
     for (CWorkRows* rows : workRows)
         delete rows;
+    if (ranges)
+        MemHookFree(ranges);
 }
 
 eResult CVL3Renderer::SetupLights()
@@ -746,13 +749,18 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
         sets = bands = 1;
     for (i32 i = 0; i < sets; ++i) {
         workRows.data[i]->litPixels = 0;
+        workRows.data[i]->stolenRows = 0;
         workRows.data[i]->queryRow = -1;
     }
     if (bands == 1) {
-        RenderBand(pass, workRows.data[0], pass.firstRow, pass.lastRow);
+        RenderBand(pass, workRows.data[0], pass.firstRow, pass.lastRow, nullptr);
     } else {
+        bool steal = PrepareRanges(bands);
         workers.Run(bands, [&](i32 band, i32 slot) {
-            RenderBand(pass, workRows.data[slot], bandStarts.data[band], bandStarts.data[band + 1] - 1);
+            CWorkRows* rows = workRows.data[slot];
+            RenderBand(pass, rows, bandStarts.data[band], bandStarts.data[band + 1] - 1, steal ? &ranges[band] : nullptr);
+            if (steal)
+                StealRows(pass, rows);
         });
     }
     // The query takes the last row that answered it, as one thread would.
@@ -760,6 +768,7 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
     for (i32 i = 0; i < sets; ++i) {
         const CWorkRows* rows = workRows.data[i];
         litPixels += rows->litPixels;
+        stolenRows += rows->stolenRows;
         if (query && rows->queryRow > queryRow) {
             queryRow = rows->queryRow;
             query->colour = rows->query.colour;
@@ -821,7 +830,98 @@ i32 CVL3Renderer::PlanBands(const CRenderPass& pass)
     return bands;
 }
 
-void CVL3Renderer::RenderBand(const CRenderPass& shared, CWorkRows* rows, i32 bandFirst, i32 bandLast) const
+namespace {
+
+u64 PackRange(i32 next, i32 end)
+{
+    return u64(u32(next)) << 32 | u32(end);
+}
+
+i32 RangeNext(u64 range)
+{
+    return i32(u32(range >> 32));
+}
+
+i32 RangeEnd(u64 range)
+{
+    return i32(u32(range));
+}
+
+// The band's claim of row y: false once the range ends at or before it.
+bool ClaimRow(std::atomic<u64>* range, i32 y)
+{
+    u64 seen = range->load(std::memory_order_acquire);
+    for (;;) {
+        if (y >= RangeEnd(seen))
+            return false;
+        if (range->compare_exchange_weak(seen, PackRange(y + 1, RangeEnd(seen)), std::memory_order_acq_rel))
+            return true;
+    }
+}
+
+// Fewer rows than this left to a band are not worth a second height ring.
+constexpr i32 kLeastStolenRows = 4;
+
+}
+
+bool CVL3Renderer::PrepareRanges(i32 bands)
+{
+    // Each theft adds a range and halves another's rows: a few dozen per
+    // band are more than a render ever takes; past them, a thief renders
+    // what it took without offering it on.
+    i32 capacity = bands * 32;
+    if (capacity > rangeCapacity) {
+        void* block = MemHookAllocArray(u64(capacity), sizeof(std::atomic<u64>));
+        if (!block)
+            return false;
+        if (ranges)
+            MemHookFree(ranges);
+        ranges = static_cast<std::atomic<u64>*>(block);
+        rangeCapacity = capacity;
+        for (i32 i = 0; i < capacity; ++i)
+            new (&ranges[i]) std::atomic<u64>(0);
+    }
+    for (i32 i = 0; i < rangeCapacity; ++i)
+        ranges[i].store(i < bands ? PackRange(bandStarts.data[i], bandStarts.data[i + 1]) : 0,
+            std::memory_order_relaxed);
+    rangeCount.store(bands, std::memory_order_release);
+    return true;
+}
+
+void CVL3Renderer::StealRows(const CRenderPass& pass, CWorkRows* rows)
+{
+    for (;;) {
+        i32 count = std::min(rangeCount.load(std::memory_order_acquire), rangeCapacity);
+        i32 best = -1, most = 0;
+        u64 bestRange = 0;
+        for (i32 i = 0; i < count; ++i) {
+            u64 range = ranges[i].load(std::memory_order_acquire);
+            i32 left = RangeEnd(range) - RangeNext(range);
+            if (left > most) {
+                best = i;
+                most = left;
+                bestRange = range;
+            }
+        }
+        if (most < kLeastStolenRows)
+            return;
+        i32 next = RangeNext(bestRange), end = RangeEnd(bestRange);
+        i32 cut = next + (end - next + 1) / 2;
+        if (!ranges[best].compare_exchange_strong(bestRange, PackRange(next, cut), std::memory_order_acq_rel))
+            continue;
+        i32 slot = rangeCount.fetch_add(1, std::memory_order_acq_rel);
+        std::atomic<u64>* mine = nullptr;
+        if (slot < rangeCapacity) {
+            mine = &ranges[slot];
+            mine->store(PackRange(cut, end), std::memory_order_release);
+        }
+        rows->stolenRows += u64(end - cut);
+        RenderBand(pass, rows, cut, end - 1, mine);
+    }
+}
+
+void CVL3Renderer::RenderBand(const CRenderPass& shared, CWorkRows* rows, i32 bandFirst, i32 bandLast,
+    std::atomic<u64>* range) const
 {
     CRenderPass pass = shared;
     pass.rows = rows;
@@ -834,6 +934,8 @@ void CVL3Renderer::RenderBand(const CRenderPass& shared, CWorkRows* rows, i32 ba
     // The rows above the band's first only build its heights: the ring
     // then holds, at the first row lit, the rows one thread would have.
     for (i32 y = std::max(bandFirst - 2, -1); y <= bandLast; ++y) {
+        if (range && y >= bandFirst && !ClaimRow(range, y))
+            return;
         i32 x0 = pass.colMin, x1 = pass.colMax;
         if (!pass.whole && y >= bandFirst) {
             x0 = std::max(x0, canvas->rowMinX.data[y]);
@@ -893,7 +995,8 @@ void CVL3Renderer::RenderBand(const CRenderPass& shared, CWorkRows* rows, i32 ba
         }
         if (lighting) {
             LightRow(pass, y, x0, x1);
-        } else if (pass.query) {
+        } else if (pass.query && y > rows->queryRow) {
+            // A thread may take earlier rows after later ones.
             rows->queryRow = y;
             rows->query.colour = out[x0];
             rows->query.valueLevel = u8(pass.gloss[x0] & 255);

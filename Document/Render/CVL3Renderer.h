@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Document/Render/CRenderLight.h"
+#include <atomic>
+
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
@@ -62,6 +64,8 @@ public:
     CImage8* paper { nullptr };
     // Pixels lit since construction; tests compare it with the dirty area.
     u64 litPixels { 0 };
+    // Rows one thread took over from another's band since construction.
+    u64 stolenRows { 0 };
     // The threads a render is shared among; a count of 1 renders on the
     // calling thread alone, which is the reference the bands match.
     vCWorkerPool workers;
@@ -128,6 +132,7 @@ private:
         vCArray<CPixel> colourRow;
         vCArray<CPixel> underRow;
         u64 litPixels { 0 };
+        u64 stolenRows { 0 };
         // The last row whose first colour pixel a query took (-1: none).
         i32 queryRow { -1 };
         CPaintCell query {};
@@ -144,7 +149,17 @@ private:
     // The band's rows, in its own work rows. It and the row functions below
     // run on several threads at once: they change nothing but the band's
     // rows of the target and its work rows.
-    void RenderBand(const CRenderPass& shared, CWorkRows* rows, i32 bandFirst, i32 bandLast) const;
+    // With a range, the band takes each row from it first and stops at its
+    // end, which another thread may have pulled in (StealRows).
+    void RenderBand(const CRenderPass& shared, CWorkRows* rows, i32 bandFirst, i32 bandLast,
+        std::atomic<u64>* range) const;
+    // Sets up the bands' ranges; false when there is no room for them.
+    bool PrepareRanges(i32 bands);
+    // Once a thread's band is done: takes the later half of the rows some
+    // band has not yet reached, and renders them as a band of its own,
+    // until no band has enough left. A thread held up in its band then
+    // holds up the render by a row or two, not by the band.
+    void StealRows(const CRenderPass& pass, CWorkRows* rows);
     void BuildHeights(const CRenderPass& pass, const CLayerSetup& setup, i32 row) const;
     void CompositeRow(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1) const;
     // CompositeRow with the put of the colour chosen once per row and the
@@ -159,6 +174,13 @@ private:
     vCArray<CWorkRows*> workRows;
     // The bands' first rows, and the end after the last.
     vCArray<i32> bandStarts;
+    // Each band's rows still to come: the next row in the high half, the
+    // end in the low, so that the band's claim of a row and a thief's cut
+    // of the end are one exchange. The bands come first, then the ranges
+    // thieves took.
+    std::atomic<u64>* ranges { nullptr };
+    i32 rangeCapacity { 0 };
+    std::atomic<i32> rangeCount { 0 };
 };
 
 // The grain step of a layer's grain scale: 16.16 paper pixels per cell.

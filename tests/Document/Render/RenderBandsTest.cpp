@@ -215,6 +215,30 @@ TEST_F(RenderBandsTest, DabsRelitOnThreadsEndAtTheWholeRender)
     EXPECT_TRUE(Pixels(*whole) == Pixels(*target));
 }
 
+// Threads that finish their bands take over the later rows of bands not
+// yet done, each such range started with a height ring of its own: over
+// many renders some rows change hands, and the bits stay those of one
+// thread.
+TEST_F(RenderBandsTest, RowsTakenOverFromOtherBandsGiveTheSameBits)
+{
+    std::mt19937 random(41);
+    PaintedCanvas p(97, 400, 4);
+    Paint(p, random, 150);
+    p.renderer.splitWork = 0;
+    std::unique_ptr<CImage> start(MakeTarget(p.canvas));
+    u64 before = p.renderer.stolenRows;
+    for (i32 round = 0; round < 40; ++round) {
+        bool whole = round % 2 == 0;
+        if (!whole)
+            MarkRandomSpans(p.canvas, random);
+        p.renderer.lighting = round % 5 != 4;
+        Rendered one = Render(p, *start, 1, whole, -1, true);
+        Rendered shared = Render(p, *start, 2 + round % 7, whole, -1, true);
+        ExpectSame(one, shared, ("round " + std::to_string(round)).c_str());
+    }
+    EXPECT_GT(p.renderer.stolenRows, before);
+}
+
 // After the first shared render nothing more is taken from the hooks, and
 // a render whose extra work rows cannot be had still draws, on the caller.
 TEST_F(RenderBandsTest, SharedRendersAllocateOnlyOnceAndSurviveShortMemory)
