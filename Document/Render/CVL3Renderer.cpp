@@ -758,7 +758,8 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
         bool steal = PrepareRanges(bands);
         workers.Run(bands, [&](i32 band, i32 slot) {
             CWorkRows* rows = workRows.data[slot];
-            RenderBand(pass, rows, bandStarts.data[band], bandStarts.data[band + 1] - 1, steal ? &ranges[band] : nullptr);
+            std::atomic<u64>* range = steal ? &ranges[band] : nullptr;
+            RenderBand(pass, rows, bandStarts.data[band], bandStarts.data[band + 1] - 1, range);
             if (steal)
                 StealRows(pass, rows);
         });

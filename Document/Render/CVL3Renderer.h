@@ -36,6 +36,12 @@ constexpr u32 kRendererPaperImageID = 10;
 // A render big enough is cut into bands of rows lit at once by the worker
 // pool's threads, each band with work rows of its own and its height ring
 // started at the row above its first: the pixels are those of one thread.
+// A thread done with its bands takes over the later rows of a band not yet
+// done, the same way. The row code reads the cells, the paper and the
+// canvas's spans and writes only its band's target rows and work rows;
+// whatever the layers share (their blends, their paper locks) is set up
+// before the threads start. Dissolve takes its seed from one global, so a
+// render through it stays on the calling thread.
 class CVL3Renderer : public vCCmdTarget {
 public:
     CVL3Renderer();
@@ -69,8 +75,9 @@ public:
     // The threads a render is shared among; a count of 1 renders on the
     // calling thread alone, which is the reference the bands match.
     vCWorkerPool workers;
-    // The least work (cells composited, layers × pixels) worth waking the
-    // workers for; smaller renders stay on the calling thread.
+    // The least work (cells composited, layers × pixels, and a little for
+    // each row) worth waking the workers for; smaller renders, such as a
+    // 64-pixel dab's, stay on the calling thread.
     u64 splitWork { kSplitWork };
     static constexpr u64 kSplitWork = 40000;
     // Bands a render is cut into for each thread taking part.
