@@ -2,14 +2,17 @@
 // reference measured in the same run: single-core memcpy bandwidth for the
 // renderer (its figure is cell bytes, layers × pixels × 10, per second), a
 // whole render of the same stack for the folds, Pillow's BOX resize for the
-// thumbnail.
+// thumbnail. The renders run on one thread, and again (the …Threaded twins)
+// shared among the renderer's default worker count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "Document/Canvas/CCanvas.h"
@@ -30,14 +33,17 @@ double Fastest(const std::vector<double>& v)
 }
 
 // A canvas whose layers hold paint over `coverage` of their rows (bands
-// moved from layer to layer), with paper grain on the bottom layer.
+// moved from layer to layer), with paper grain on the bottom layer; its
+// renderer works on `threads` threads (0: the renderer's default).
 struct Stack {
     CVL3Renderer renderer;
     CCanvas canvas;
     std::unique_ptr<CImage> target;
 
-    Stack(i32 width, i32 height, i32 layers, f64 coverage)
+    Stack(i32 width, i32 height, i32 layers, f64 coverage, i32 threads = 1)
     {
+        if (threads > 0)
+            renderer.workers.SetWorkerCount(threads);
         renderer.SetupLights();
         canvas.Init();
         canvas.SetSize(width, height);
@@ -85,43 +91,62 @@ void BM_MemcpyBandwidth(benchmark::State& state)
 BENCHMARK(BM_MemcpyBandwidth)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 // Whole renders: args width, height, layers.
-void BM_RenderWhole(benchmark::State& state)
+void RenderWhole(benchmark::State& state, i32 threads)
 {
     i32 w = i32(state.range(0)), h = i32(state.range(1)), layers = i32(state.range(2));
     // Sixteen fully painted 4000 × 3000 layers would take 1.9 GB of cells.
     f64 coverage = i64(w) * h * layers > 60000000 ? 0.25 : 1.0;
-    Stack stack(w, h, layers, coverage);
+    Stack stack(w, h, layers, coverage, threads);
     for (auto _ : state)
         benchmark::DoNotOptimize(stack.RenderWhole());
     state.SetBytesProcessed(i64(state.iterations()) * layers * w * h * 10);
     state.counters["coverage"] = coverage;
+    state.counters["threads"] = stack.renderer.workers.WorkerCount();
 }
-BENCHMARK(BM_RenderWhole)
-    ->ArgsProduct({ { 1024 }, { 768 }, { 1, 4, 16 } })
-    ->Args({ 4000, 3000, 1 })
-    ->Args({ 4000, 3000, 4 })
-    ->Args({ 4000, 3000, 16 })
-    // The whole render that ends the opening of a painting.
-    ->Args({ 2000, 1500, 1 })
-    ->Args({ 2000, 1500, 4 })
-    ->Args({ 6000, 4000, 1 })
-    ->Args({ 6000, 4000, 4 })
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Fastest);
+
+void BM_RenderWhole(benchmark::State& state)
+{
+    RenderWhole(state, 1);
+}
+
+void BM_RenderWholeThreaded(benchmark::State& state)
+{
+    RenderWhole(state, 0);
+}
+
+void WholeRenderSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({ { 1024 }, { 768 }, { 1, 4, 16 } })
+        ->Args({ 4000, 3000, 1 })
+        ->Args({ 4000, 3000, 4 })
+        ->Args({ 4000, 3000, 16 })
+        // The whole render that ends the opening of a painting.
+        ->Args({ 2000, 1500, 1 })
+        ->Args({ 2000, 1500, 4 })
+        ->Args({ 6000, 4000, 1 })
+        ->Args({ 6000, 4000, 4 })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ComputeStatistics("min", Fastest);
+}
+BENCHMARK(BM_RenderWhole)->Apply(WholeRenderSizes);
+BENCHMARK(BM_RenderWholeThreaded)->Apply(WholeRenderSizes)->UseRealTime();
 
 // The dirty spans of one round dab of the given side, relit on a
-// 1024 × 768 canvas of four layers.
-void BM_RenderDab(benchmark::State& state)
+// 1024 × 768 canvas of four layers; `pause` microseconds pass between dabs
+// (outside the timing), as between a pen's samples.
+void RenderDab(benchmark::State& state, i32 threads, i32 pause = 0)
 {
     i32 side = i32(state.range(0));
     const i32 layers = 4;
-    Stack stack(1024, 768, layers, 1.0);
+    Stack stack(1024, 768, layers, 1.0, threads);
     stack.RenderWhole();
     i32 cx = 512, cy = 384, r = side / 2;
     i64 area = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (pause > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(pause));
         stack.canvas.ResetDirtySpans();
         stack.canvas.dirtyRowMin = cy - r - 1;
         stack.canvas.dirtyRowMax = cy + r + 1;
@@ -137,8 +162,40 @@ void BM_RenderDab(benchmark::State& state)
         benchmark::DoNotOptimize(stack.renderer.RenderRegion(stack.target.get(), &stack.canvas, false, -1, nullptr));
     }
     state.SetBytesProcessed(i64(state.iterations()) * layers * area * 10);
+    state.counters["threads"] = stack.renderer.workers.WorkerCount();
+}
+
+void BM_RenderDab(benchmark::State& state)
+{
+    RenderDab(state, 1);
+}
+
+void BM_RenderDabThreaded(benchmark::State& state)
+{
+    RenderDab(state, 0);
 }
 BENCHMARK(BM_RenderDab)->Arg(64)->Arg(300)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_RenderDabThreaded)
+    ->Arg(64)
+    ->Arg(300)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
+
+// Dabs 4 ms apart, as a 250 Hz pen gives them: the workers have gone to
+// sleep before each render and must be woken. Args: side, threads (0: the
+// renderer's default).
+void BM_RenderDabPaced(benchmark::State& state)
+{
+    RenderDab(state, i32(state.range(1)), 4000);
+}
+BENCHMARK(BM_RenderDabPaced)
+    ->ArgsProduct({ { 64, 300 }, { 1, 0 } })
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
 
 // Folds of 2 and 8 layers at 2000 × 1500 beside a whole render of the same
 // stack (BM_RenderWhole of 2000 × 1500 below).

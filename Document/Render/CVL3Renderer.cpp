@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/CellBlendModes.h"
+#include "Document/Render/CCellRunReader.h"
 #include "Document/Render/CellGlossRow.h"
 #include "Document/Render/HeightRow.h"
 #include "Document/Render/LitRow.h"
@@ -117,11 +119,13 @@ i64 GrainStepForScale(f32 grainScale)
     return RoundFloatToInt(65536.0f / zoom);
 }
 
-// The rows and columns of one render and the work rows it uses.
+// The rows and columns of one render, and the work rows of the band that
+// works through it.
 struct CVL3Renderer::CRenderPass {
     CCanvas* canvas;
     CPixel* target;
     i32 targetRowPixels;
+    CWorkRows* rows;
     i32* heights;
     i32* grain;
     i32* gloss;
@@ -132,6 +136,16 @@ struct CVL3Renderer::CRenderPass {
     i32 top;
     bool allLayers;
     bool checker;
+    bool whole;
+    bool query;
+    // The rows the render colours, the columns around every span, and the
+    // checkerboard's centre.
+    i32 firstRow;
+    i32 lastRow;
+    i32 colMin;
+    i32 colMax;
+    i32 halfWidth;
+    i32 halfHeight;
 };
 
 CVL3Renderer::CVL3Renderer()
@@ -144,6 +158,10 @@ CVL3Renderer::~CVL3Renderer()
     if (paper && ownsPaper)
         delete paper;
     paper = nullptr;
+    for (CWorkRows* rows : workRows)
+        delete rows;
+    if (ranges)
+        MemHookFree(ranges);
 }
 
 eResult CVL3Renderer::SetupLights()
@@ -217,35 +235,54 @@ static eResult SizeWorkImage(CImage* image, i32 width, i32 height)
     return result;
 }
 
-eResult CVL3Renderer::SizeWorkRows(i32 width)
+eResult CVL3Renderer::SizeRows(CWorkRows* rows, i32 width)
 {
     // Every row is checked: a failed sizing may stop at any of them.
-    if (heightRows.width == width && heightRows.pixels && grainRows.width == width && grainRows.pixels
-        && glossRow.width == width && glossRow.pixels && gradientX.count == width && gradientY.count == width
-        && lightWeights.count == width && specularWeights.count == width && colourRow.count == width
-        && underRow.count == width)
+    if (rows->heightRows.width == width && rows->heightRows.pixels && rows->grainRows.width == width
+        && rows->grainRows.pixels && rows->glossRow.width == width && rows->glossRow.pixels
+        && rows->gradientX.count == width && rows->gradientY.count == width && rows->lightWeights.count == width
+        && rows->specularWeights.count == width && rows->colourRow.count == width && rows->underRow.count == width)
         return eSuccess;
-    eResult result = SizeWorkImage(&heightRows, width, 3);
+    eResult result = SizeWorkImage(&rows->heightRows, width, 3);
     if (result == eSuccess)
-        result = SizeWorkImage(&grainRows, width, 3);
+        result = SizeWorkImage(&rows->grainRows, width, 3);
     if (result == eSuccess)
-        result = SizeWorkImage(&glossRow, width, 1);
+        result = SizeWorkImage(&rows->glossRow, width, 1);
     if (result == eSuccess)
-        result = gradientX.SetSize(width);
+        result = rows->gradientX.SetSize(width);
     if (result == eSuccess)
-        result = gradientY.SetSize(width);
+        result = rows->gradientY.SetSize(width);
     if (result == eSuccess)
-        result = lightWeights.SetSize(width);
+        result = rows->lightWeights.SetSize(width);
     if (result == eSuccess)
-        result = specularWeights.SetSize(width);
+        result = rows->specularWeights.SetSize(width);
     if (result == eSuccess)
-        result = colourRow.SetSize(width);
+        result = rows->colourRow.SetSize(width);
     if (result == eSuccess)
-        result = underRow.SetSize(width);
+        result = rows->underRow.SetSize(width);
     return result;
 }
 
-eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
+eResult CVL3Renderer::SizeWorkRows(i32 sets, i32 width)
+{
+    while (workRows.count < sets) {
+        CWorkRows* rows = new CWorkRows;
+        if (!rows)
+            return eOutOfMemory;
+        if (workRows.Add(rows) != eSuccess) {
+            delete rows;
+            return eOutOfMemory;
+        }
+    }
+    for (i32 i = 0; i < sets; ++i) {
+        eResult result = SizeRows(workRows.data[i], width);
+        if (result != eSuccess)
+            return result;
+    }
+    return eSuccess;
+}
+
+eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers, u32 compositeKind)
 {
     eResult result = setups.SetSize(top + 1);
     if (result != eSuccess)
@@ -258,6 +295,14 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers)
         s.skip = allLayers && (!layer->visible || layer->opacity == 0.0f);
         if (s.skip)
             continue;
+        s.cells = layer->GetCellMap();
+        // The blend is installed here, before any band runs, and each
+        // layer's taken from the hook: the bands call it without the hook,
+        // so no band changes what another is blending with. The composite
+        // hook the modes lay their colour through is the same for every
+        // layer of a render.
+        CellBlendModes(layer->blendMode, compositeKind);
+        s.blend = PixelBlendHook;
         s.op = RoundFloatToInt(layer->opacity * 256.0f);
         s.pa = RoundFloatToInt(layer->paperOpacity * 255.0f);
         s.keep = 256 - s.pa;
@@ -310,7 +355,7 @@ void CVL3Renderer::ReleaseLayers()
     }
 }
 
-void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i32 row)
+void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i32 row) const
 {
     i32 slot = (row % 3) * pass.width;
     i32* h = pass.heights + slot;
@@ -326,12 +371,12 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
     }
     // The height below is kept in keep/256 parts, in 64 bits: a thick cell's
     // height times 256 passes 2^31. keep = 256 (no paper) leaves it as it is.
-    CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
-    nav.MoveTo(x0, row);
+    CCellRunReader cells(s.cells);
+    cells.MoveTo(x0, row);
     i32 x = x0;
     while (x <= x1) {
         i32 n = 0;
-        const CPaintCell* cell = nav.NextRun(x1 - x + 1, &n, true);
+        const CPaintCell* cell = cells.NextRun(x1 - x + 1, &n);
         i32* run = h + x;
         x += n;
         if (!cell) {
@@ -349,21 +394,22 @@ void CVL3Renderer::BuildHeights(const CRenderPass& pass, const CLayerSetup& s, i
     }
 }
 
-void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i32 index, i32 row, i32 x0, i32 x1)
+void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i32 index, i32 row, i32 x0,
+    i32 x1) const
 {
     CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
     i32* gloss = pass.gloss;
     bool writes = pass.allLayers || index == pass.top;
     bool tintShows = PixelAlpha(s.paperTint) != 0;
-    u32 seedBase = u32(s.layer->GetCellMap()->Width()) * u32(row) + s.seed;
-    // The two plain composites are the hooks' own arithmetic, inlined.
-    i32 plain = PixelBlendHook == BlendPixelOverGammaTo ? 1 : PixelBlendHook == BlendPixelOverOpaqueGammaTo ? 2 : 0;
-    CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
-    nav.MoveTo(x0, row);
+    u32 seedBase = u32(s.cells->Width()) * u32(row) + s.seed;
+    // The two plain composites are the blends' own arithmetic, inlined.
+    i32 plain = s.blend == BlendPixelOverGammaTo ? 1 : s.blend == BlendPixelOverOpaqueGammaTo ? 2 : 0;
+    CCellRunReader cells(s.cells);
+    cells.MoveTo(x0, row);
     i32 x = x0;
     while (x <= x1) {
         i32 n = 0;
-        const CPaintCell* cell = nav.NextRun(x1 - x + 1, &n, true);
+        const CPaintCell* cell = cells.NextRun(x1 - x + 1, &n);
         for (i32 i = 0; i < n; ++i, ++x) {
             CPixel col = s.paperTint;
             if (cell) {
@@ -396,7 +442,8 @@ void CVL3Renderer::CompositeRow(const CRenderPass& pass, const CLayerSetup& s, i
             }
             if (s.mode == 9)
                 dissolveSeed = seedBase + u32(x);
-            BlendThroughHook(&out[x], &out[x], &col, &gGammaTables);
+            CPixel base = out[x];
+            s.blend(&out[x], &base, &col, &gGammaTables);
         }
     }
 }
@@ -452,7 +499,7 @@ struct CTintUnder {
 };
 
 template<i32 Put>
-inline void PutColour(CPixel* pixel, CPixel col, u32 seed, bool dissolve)
+inline void PutColour(CPixel* pixel, CPixel col, u32 seed, bool dissolve, PixelCompositeFunc blend)
 {
     if constexpr (Put == kPutReplace) {
         *pixel = col;
@@ -465,13 +512,14 @@ inline void PutColour(CPixel* pixel, CPixel col, u32 seed, bool dissolve)
     } else if constexpr (Put == kPutHook) {
         if (dissolve)
             dissolveSeed = seed;
-        BlendThroughHook(pixel, pixel, &col, &gGammaTables);
+        CPixel base = *pixel;
+        blend(pixel, &base, &col, &gGammaTables);
     }
 }
 
 template<i32 Put>
-void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPixel* out, i32* gloss, i32 x0, i32 x1,
-    u32 seedBase, i32 path)
+void CompositeCells(const CVL3Renderer::CLayerSetup& s, CCellRunReader& cells, CPixel* out, i32* gloss, i32 x0,
+    i32 x1, u32 seedBase, i32 path)
 {
     CTintUnder under(s.paperTint);
     bool tintShows = under.tintAlpha != 0;
@@ -482,7 +530,7 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
     i32 x = x0;
     while (x <= x1) {
         i32 n = 0;
-        const CPaintCell* cell = nav.NextRun(x1 - x + 1, &n, true);
+        const CPaintCell* cell = cells.NextRun(x1 - x + 1, &n);
         i32 end = x + n;
         if (!cell) {
             if (tintShows)
@@ -490,7 +538,7 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
                     gloss[i] = MoveGlossPair(gloss[i], s.paperGL, s.pa);
             if (tintAlpha != 0 && Put != kPutNothing && Put != kPutRaw)
                 for (i32 i = x; i < end; ++i)
-                    PutColour<Put>(out + i, tintCol, seedBase + u32(i), dissolve);
+                    PutColour<Put>(out + i, tintCol, seedBase + u32(i), dissolve, s.blend);
             x = end;
             continue;
         }
@@ -509,7 +557,7 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
                         CPixel col = under.Under(cell->colour);
                         u32 alpha = (PixelAlpha(col) * op) >> 8;
                         if (alpha != 0)
-                            PutColour<Put>(out + i, PixelWithAlpha(col, alpha), seedBase + u32(i), dissolve);
+                            PutColour<Put>(out + i, PixelWithAlpha(col, alpha), seedBase + u32(i), dissolve, s.blend);
                     }
                 }
             }
@@ -529,7 +577,7 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
                 CPixel col = under.Under(c.colour);
                 u32 alpha = (PixelAlpha(col) * op) >> 8;
                 if (alpha != 0)
-                    PutColour<Put>(out + x, PixelWithAlpha(col, alpha), seedBase + u32(x), dissolve);
+                    PutColour<Put>(out + x, PixelWithAlpha(col, alpha), seedBase + u32(x), dissolve, s.blend);
             }
         }
     }
@@ -538,25 +586,25 @@ void CompositeCells(const CVL3Renderer::CLayerSetup& s, CPaintCellNav& nav, CPix
 }
 
 void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& s, i32 index, i32 row, i32 x0,
-    i32 x1)
+    i32 x1) const
 {
     CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
-    u32 seedBase = u32(s.layer->GetCellMap()->Width()) * u32(row) + s.seed;
-    CPaintCellNav nav(static_cast<const CPaintCellMap*>(s.layer->GetCellMap()));
+    u32 seedBase = u32(s.cells->Width()) * u32(row) + s.seed;
+    CCellRunReader nav(s.cells);
     nav.MoveTo(x0, row);
     if (!pass.allLayers) {
         if (index == pass.top)
             CompositeCells<kPutReplace>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
         else
             CompositeCells<kPutNothing>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
-    } else if (PixelBlendHook == BlendPixelOverGammaTo) {
+    } else if (s.blend == BlendPixelOverGammaTo) {
         CompositeCells<kPutOver>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
-    } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2
+    } else if (s.blend == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2
         && PixelAlpha(s.paperTint) == 255) {
         // An opaque tint under every cell (a missing or clear one shows the
         // tint), and the opaque result over the row, both in lanes.
         i32 n = x1 - x0 + 1;
-        CPixel* colours = colourRow.data;
+        CPixel* colours = pass.rows->colourRow.data;
         std::fill(colours + x0, colours + x1 + 1, 0);
         CompositeCells<kPutRaw>(s, nav, colours, pass.gloss, x0, x1, seedBase, shadePath);
         u32 alpha = (255 * u32(s.op)) >> 8;
@@ -569,25 +617,25 @@ void CVL3Renderer::CompositeRowFast(const CRenderPass& pass, const CLayerSetup& 
             OverOpaqueRow(out + x0, colours + x0, n, shadePath);
             return;
         }
-        CPixel* under = underRow.data + x0;
+        CPixel* under = pass.rows->underRow.data + x0;
         std::fill(under, under + n, s.paperTint);
         OverOpaqueRow(under, colours + x0, n, shadePath);
         for (i32 i = 0; i < n; ++i)
             under[i] = PixelWithAlpha(under[i], alpha);
         OverOpaqueRow(out + x0, under, n, shadePath);
-    } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2) {
-        CPixel* colours = colourRow.data;
+    } else if (s.blend == BlendPixelOverOpaqueGammaTo && shadePath >= kShadePathAVX2) {
+        CPixel* colours = pass.rows->colourRow.data;
         std::fill(colours + x0, colours + x1 + 1, 0);
         CompositeCells<kPutCollect>(s, nav, colours, pass.gloss, x0, x1, seedBase, shadePath);
         OverOpaqueRow(out + x0, colours + x0, x1 - x0 + 1, shadePath);
-    } else if (PixelBlendHook == BlendPixelOverOpaqueGammaTo) {
+    } else if (s.blend == BlendPixelOverOpaqueGammaTo) {
         CompositeCells<kPutOverOpaque>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     } else {
         CompositeCells<kPutHook>(s, nav, out, pass.gloss, x0, x1, seedBase, shadePath);
     }
 }
 
-void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
+void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1) const
 {
     i32 w = pass.width;
     const i32* hPrev = pass.heights + (std::max(row - 1, 0) % 3) * w;
@@ -598,8 +646,9 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
     const i32* gNext = pass.grain + ((row + 1 < pass.height ? row + 1 : row) % 3) * w;
     CPixel* out = pass.target + i64(row) * pass.targetRowPixels;
     i32 count = x1 - x0 + 1;
-    f64* gx = gradientX.data;
-    f64* gy = gradientY.data;
+    CWorkRows& rows = *pass.rows;
+    f64* gx = rows.gradientX.data;
+    f64* gy = rows.gradientY.data;
     auto column = [&](i32 x) {
         i32 left = x > 0 ? x - 1 : x;
         i32 right = x + 1 < w ? x + 1 : x;
@@ -624,17 +673,17 @@ void CVL3Renderer::LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1)
 #endif
     for (; x <= x1; ++x)
         column(x);
-    litPixels += u64(count);
+    rows.litPixels += u64(count);
     if (shadePath == kShadePathScalar) {
         // The reference: each pixel through ShadeCell.
         for (i32 i = 0; i < count; ++i)
             out[x0 + i] = ShadeCell(NormalFromGradient(gx[i], gy[i]), out[x0 + i], u32(pass.gloss[x0 + i]) >> 16);
         return;
     }
-    ShadeTermsRow(lights.data, lights.count, gx, gy, pass.gloss + x0, count, lightWeights.data, specularWeights.data,
-        shadePath);
+    ShadeTermsRow(lights.data, lights.count, gx, gy, pass.gloss + x0, count, rows.lightWeights.data,
+        rows.specularWeights.data, shadePath);
     // ShadeCell's sums gathered: each light adds (c + 768) × s + c × d.
-    LitRow(out + x0, lightWeights.data, specularWeights.data, count, shadePath);
+    LitRow(out + x0, rows.lightWeights.data, rows.specularWeights.data, count, shadePath);
 }
 
 eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, i32 layer, CPaintCell* query)
@@ -647,66 +696,263 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
     i32 height = std::min(target->height, canvas->height);
     if (width < 1 || height < 1)
         return eSuccess;
-    eResult result = SizeWorkRows(canvas->width);
+    eResult result = SizeWorkRows(1, canvas->width);
     if (result != eSuccess)
         return result;
     bool allLayers = layer < 0;
     i32 top = allLayers ? canvas->layers.count - 1 : std::min(layer, canvas->layers.count - 1);
     bool opaqueBase = IsOpaqueNormalBase(canvas->layers.data[0]);
     CImNav targetNav(target);
-    CImNav heightNav(&heightRows), grainNav(&grainRows), glossNav(&glossRow);
-    if (!targetNav.pixels || !heightNav.pixels || !grainNav.pixels || !glossNav.pixels)
+    if (!targetNav.pixels)
         return eOutOfMemory;
 
     CRenderPass pass {};
     pass.canvas = canvas;
     pass.target = targetNav.Row32(0);
     pass.targetRowPixels = targetNav.rowBytes / 4;
-    pass.heights = reinterpret_cast<i32*>(heightNav.pixels);
-    pass.grain = reinterpret_cast<i32*>(grainNav.pixels);
-    pass.gloss = reinterpret_cast<i32*>(glossNav.pixels);
     pass.width = width;
     pass.height = height;
     pass.top = top;
     pass.allLayers = allLayers;
     pass.checker = layer == -1 && !opaqueBase;
+    pass.whole = whole;
+    pass.query = query != nullptr;
+    pass.halfWidth = canvas->width / 2;
+    pass.halfHeight = canvas->height / 2;
     u32 compositeKind = layer == -1 && opaqueBase ? 1 : 2;
 
-    i32 firstRow = 0, lastRow = height - 1, colMin = 0, colMax = width - 1;
+    pass.firstRow = 0;
+    pass.lastRow = height - 1;
+    pass.colMin = 0;
+    pass.colMax = width - 1;
     if (!whole) {
-        firstRow = std::max(canvas->dirtyRowMin, 0);
-        lastRow = std::min(canvas->dirtyRowMax, height - 1);
-        colMin = std::max(canvas->dirtyColMin, 0);
-        colMax = std::min(canvas->dirtyColMax, width - 1);
-        if (firstRow > lastRow || colMin > colMax)
+        pass.firstRow = std::max(canvas->dirtyRowMin, 0);
+        pass.lastRow = std::min(canvas->dirtyRowMax, height - 1);
+        pass.colMin = std::max(canvas->dirtyColMin, 0);
+        pass.colMax = std::min(canvas->dirtyColMax, width - 1);
+        if (pass.firstRow > pass.lastRow || pass.colMin > pass.colMax)
             return eSuccess;
     }
-    pass.heightX0 = std::max(colMin - 1, 0);
-    pass.heightX1 = std::min(width - 1, colMax + 1);
+    pass.heightX0 = std::max(pass.colMin - 1, 0);
+    pass.heightX1 = std::min(width - 1, pass.colMax + 1);
 
-    result = PrepareLayers(canvas, top, allLayers);
+    result = PrepareLayers(canvas, top, allLayers, compositeKind);
     if (result != eSuccess) {
         ReleaseLayers();
         return result;
     }
-    i32 halfWidth = canvas->width / 2, halfHeight = canvas->height / 2;
-    for (i32 y = std::max(firstRow - 2, -1); y <= lastRow; ++y) {
-        i32 x0 = colMin, x1 = colMax;
-        if (!whole && y >= firstRow) {
+    // Every thread that may take part needs its own rows; short of them,
+    // the caller renders alone.
+    i32 bands = PlanBands(pass);
+    i32 sets = bands > 1 ? std::max(workers.WorkerCount(), 1) : 1;
+    if (sets > 1 && SizeWorkRows(sets, canvas->width) != eSuccess)
+        sets = bands = 1;
+    for (i32 i = 0; i < sets; ++i) {
+        workRows.data[i]->litPixels = 0;
+        workRows.data[i]->stolenRows = 0;
+        workRows.data[i]->queryRow = -1;
+    }
+    if (bands == 1) {
+        RenderBand(pass, workRows.data[0], pass.firstRow, pass.lastRow, nullptr);
+    } else {
+        bool steal = PrepareRanges(bands);
+        workers.Run(bands, [&](i32 band, i32 slot) {
+            CWorkRows* rows = workRows.data[slot];
+            std::atomic<u64>* range = steal ? &ranges[band] : nullptr;
+            RenderBand(pass, rows, bandStarts.data[band], bandStarts.data[band + 1] - 1, range);
+            if (steal)
+                StealRows(pass, rows);
+        });
+    }
+    // The query takes the last row that answered it, as one thread would.
+    i32 queryRow = -1;
+    for (i32 i = 0; i < sets; ++i) {
+        const CWorkRows* rows = workRows.data[i];
+        litPixels += rows->litPixels;
+        stolenRows += rows->stolenRows;
+        if (query && rows->queryRow > queryRow) {
+            queryRow = rows->queryRow;
+            query->colour = rows->query.colour;
+            query->valueLevel = rows->query.valueLevel;
+        }
+    }
+    ReleaseLayers();
+    return eSuccess;
+}
+
+i32 CVL3Renderer::PlanBands(const CRenderPass& pass)
+{
+    i32 threads = workers.WorkerCount();
+    i32 rowCount = pass.lastRow - pass.firstRow + 1;
+    if (threads <= 1 || rowCount <= 1)
+        return 1;
+    u64 layers = 0;
+    for (i32 i = 0; i <= pass.top; ++i) {
+        const CLayerSetup& s = setups.data[i];
+        if (s.skip)
+            continue;
+        // The dissolve blend reads its seed from one global the row code
+        // sets before each pixel: such a render stays on one thread.
+        if (pass.allLayers && s.blend == BlendDissolve)
+            return 1;
+        ++layers;
+    }
+    // Each row's span, and a share for the row's own costs (its heights'
+    // grain, the lighting's set-up) so that rows with little or nothing
+    // to colour still count.
+    const u64 kRowCost = 16;
+    auto rowWork = [&](i32 y) -> u64 {
+        if (pass.whole)
+            return u64(pass.colMax - pass.colMin + 1) + kRowCost;
+        i32 x0 = std::max(pass.colMin, pass.canvas->rowMinX.data[y]);
+        i32 x1 = std::min(pass.colMax, pass.canvas->rowMaxX.data[y]);
+        return (x0 <= x1 ? u64(x1 - x0 + 1) : 0) + kRowCost;
+    };
+    u64 total = 0;
+    for (i32 y = pass.firstRow; y <= pass.lastRow; ++y)
+        total += rowWork(y);
+    if (total * std::max<u64>(layers, 1) < splitWork)
+        return 1;
+    // A few bands a thread, so that a thread held up by others on the
+    // machine leaves its share to the rest; cut where the work before
+    // reaches each band's part of the whole.
+    i32 wanted = std::min(rowCount, threads * kBandsPerWorker);
+    if (bandStarts.SetSize(wanted + 1) != eSuccess)
+        return 1;
+    bandStarts.data[0] = pass.firstRow;
+    i32 bands = 1;
+    u64 done = 0;
+    for (i32 y = pass.firstRow; y <= pass.lastRow && bands < wanted; ++y) {
+        if (y > bandStarts.data[bands - 1] && done * u64(wanted) >= total * u64(bands))
+            bandStarts.data[bands++] = y;
+        done += rowWork(y);
+    }
+    bandStarts.data[bands] = pass.lastRow + 1;
+    return bands;
+}
+
+namespace {
+
+u64 PackRange(i32 next, i32 end)
+{
+    return u64(u32(next)) << 32 | u32(end);
+}
+
+i32 RangeNext(u64 range)
+{
+    return i32(u32(range >> 32));
+}
+
+i32 RangeEnd(u64 range)
+{
+    return i32(u32(range));
+}
+
+// The band's claim of row y: false once the range ends at or before it.
+bool ClaimRow(std::atomic<u64>* range, i32 y)
+{
+    u64 seen = range->load(std::memory_order_acquire);
+    for (;;) {
+        if (y >= RangeEnd(seen))
+            return false;
+        if (range->compare_exchange_weak(seen, PackRange(y + 1, RangeEnd(seen)), std::memory_order_acq_rel))
+            return true;
+    }
+}
+
+// Fewer rows than this left to a band are not worth a second height ring.
+constexpr i32 kLeastStolenRows = 4;
+
+}
+
+bool CVL3Renderer::PrepareRanges(i32 bands)
+{
+    // Each theft adds a range and halves another's rows: a few dozen per
+    // band are more than a render ever takes; past them, a thief renders
+    // what it took without offering it on.
+    i32 capacity = bands * 32;
+    if (capacity > rangeCapacity) {
+        void* block = MemHookAllocArray(u64(capacity), sizeof(std::atomic<u64>));
+        if (!block)
+            return false;
+        if (ranges)
+            MemHookFree(ranges);
+        ranges = static_cast<std::atomic<u64>*>(block);
+        rangeCapacity = capacity;
+        for (i32 i = 0; i < capacity; ++i)
+            new (&ranges[i]) std::atomic<u64>(0);
+    }
+    for (i32 i = 0; i < rangeCapacity; ++i)
+        ranges[i].store(i < bands ? PackRange(bandStarts.data[i], bandStarts.data[i + 1]) : 0,
+            std::memory_order_relaxed);
+    rangeCount.store(bands, std::memory_order_release);
+    return true;
+}
+
+void CVL3Renderer::StealRows(const CRenderPass& pass, CWorkRows* rows)
+{
+    for (;;) {
+        i32 count = std::min(rangeCount.load(std::memory_order_acquire), rangeCapacity);
+        i32 best = -1, most = 0;
+        u64 bestRange = 0;
+        for (i32 i = 0; i < count; ++i) {
+            u64 range = ranges[i].load(std::memory_order_acquire);
+            i32 left = RangeEnd(range) - RangeNext(range);
+            if (left > most) {
+                best = i;
+                most = left;
+                bestRange = range;
+            }
+        }
+        if (most < kLeastStolenRows)
+            return;
+        i32 next = RangeNext(bestRange), end = RangeEnd(bestRange);
+        i32 cut = next + (end - next + 1) / 2;
+        if (!ranges[best].compare_exchange_strong(bestRange, PackRange(next, cut), std::memory_order_acq_rel))
+            continue;
+        i32 slot = rangeCount.fetch_add(1, std::memory_order_acq_rel);
+        std::atomic<u64>* mine = nullptr;
+        if (slot < rangeCapacity) {
+            mine = &ranges[slot];
+            mine->store(PackRange(cut, end), std::memory_order_release);
+        }
+        rows->stolenRows += u64(end - cut);
+        RenderBand(pass, rows, cut, end - 1, mine);
+    }
+}
+
+void CVL3Renderer::RenderBand(const CRenderPass& shared, CWorkRows* rows, i32 bandFirst, i32 bandLast,
+    std::atomic<u64>* range) const
+{
+    CRenderPass pass = shared;
+    pass.rows = rows;
+    pass.heights = reinterpret_cast<i32*>(rows->heightRows.pixels);
+    pass.grain = reinterpret_cast<i32*>(rows->grainRows.pixels);
+    pass.gloss = reinterpret_cast<i32*>(rows->glossRow.pixels);
+    const CCanvas* canvas = pass.canvas;
+    i32 width = pass.width;
+    i32 height = pass.height;
+    // The rows above the band's first only build its heights: the ring
+    // then holds, at the first row lit, the rows one thread would have.
+    for (i32 y = std::max(bandFirst - 2, -1); y <= bandLast; ++y) {
+        if (range && y >= bandFirst && !ClaimRow(range, y))
+            return;
+        i32 x0 = pass.colMin, x1 = pass.colMax;
+        if (!pass.whole && y >= bandFirst) {
             x0 = std::max(x0, canvas->rowMinX.data[y]);
             x1 = std::min(x1, canvas->rowMaxX.data[y]);
         }
-        bool colours = y >= firstRow && x0 <= x1;
+        bool colours = y >= bandFirst && x0 <= x1;
         bool buildNext = lighting && y + 1 < height;
-        if (buildNext && !whole) {
+        if (buildNext && !pass.whole) {
             // Only the columns the lit rows around it read: their spans
             // widened by the one column each side the gradients reach.
             i32 from = width, to = -1;
             for (i32 r = y; r <= y + 2; ++r) {
-                if (r < firstRow || r > lastRow)
+                if (r < pass.firstRow || r > pass.lastRow)
                     continue;
-                from = std::min(from, std::max(colMin, canvas->rowMinX.data[r]));
-                to = std::max(to, std::min(colMax, canvas->rowMaxX.data[r]));
+                from = std::min(from, std::max(pass.colMin, canvas->rowMinX.data[r]));
+                to = std::max(to, std::min(pass.colMax, canvas->rowMaxX.data[r]));
             }
             pass.heightX0 = std::max(from - 1, 0);
             pass.heightX1 = std::min(to + 1, width - 1);
@@ -716,7 +962,7 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
         if (colours) {
             if (pass.checker) {
                 for (i32 x = x0; x <= x1; ++x)
-                    out[x] = CheckerColour(y, x, halfWidth, halfHeight);
+                    out[x] = CheckerColour(y, x, pass.halfWidth, pass.halfHeight);
             } else {
                 std::fill(out + x0, out + x1 + 1, 0);
             }
@@ -727,14 +973,13 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
             std::fill(pass.heights + slot + pass.heightX0, pass.heights + slot + pass.heightX1 + 1, 0);
             std::fill(pass.grain + slot + pass.heightX0, pass.grain + slot + pass.heightX1 + 1, 0);
         }
-        for (i32 i = 0; i <= top; ++i) {
+        for (i32 i = 0; i <= pass.top; ++i) {
             const CLayerSetup& s = setups.data[i];
             if (s.skip)
                 continue;
             if (buildNext)
                 BuildHeights(pass, s, y + 1);
             if (colours) {
-                CellBlendModes(s.mode, compositeKind);
                 if (shadePath == kShadePathScalar)
                     CompositeRow(pass, s, i, y, x0, x1);
                 else
@@ -745,19 +990,19 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
             continue;
         if (pass.checker) {
             for (i32 x = x0; x <= x1; ++x) {
-                CPixel square = CheckerColour(y, x, halfWidth, halfHeight);
+                CPixel square = CheckerColour(y, x, pass.halfWidth, pass.halfHeight);
                 BlendPixelOverTo(&out[x], &square, &out[x]);
             }
         }
         if (lighting) {
             LightRow(pass, y, x0, x1);
-        } else if (query) {
-            query->colour = out[x0];
-            query->valueLevel = u8(pass.gloss[x0] & 255);
+        } else if (pass.query && y > rows->queryRow) {
+            // A thread may take earlier rows after later ones.
+            rows->queryRow = y;
+            rows->query.colour = out[x0];
+            rows->query.valueLevel = u8(pass.gloss[x0] & 255);
         }
     }
-    ReleaseLayers();
-    return eSuccess;
 }
 
 CPaintCell CVL3Renderer::SampleCell(CImage* target, CCanvas* canvas, const CFloatPoint& point, bool activeLayerOnly,

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "Document/Render/CRenderLight.h"
+#include <atomic>
+
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCCmdTarget.h"
+#include "Vorlik/Core/vCWorkerPool.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Pixels/CPaintCell.h"
+#include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 class CCanvas;
 class CImage8;
 class CLayer;
+class CPaintCellMap;
 
 // The two squares of the checkerboard under transparent paint.
 extern u32 DarkCheckerGrey;
@@ -27,6 +32,16 @@ constexpr u32 kRendererPaperImageID = 10;
 // specular strength following the paint's gloss. Heights live in a ring of
 // three rows so that each row is built once; only the dirty rows and, per
 // row, the dirty span are relit.
+//
+// A render big enough is cut into bands of rows lit at once by the worker
+// pool's threads, each band with work rows of its own and its height ring
+// started at the row above its first: the pixels are those of one thread.
+// A thread done with its bands takes over the later rows of a band not yet
+// done, the same way. The row code reads the cells, the paper and the
+// canvas's spans and writes only its band's target rows and work rows;
+// whatever the layers share (their blends, their paper locks) is set up
+// before the threads start. Dissolve takes its seed from one global, so a
+// render through it stays on the calling thread.
 class CVL3Renderer : public vCCmdTarget {
 public:
     CVL3Renderer();
@@ -53,15 +68,27 @@ public:
     u32 ownsPaper { 1 };
     u32 paperColour { 0 };
     CImage8* paper { nullptr };
-    CImage heightRows;
-    CImage grainRows;
-    CImage glossRow;
     // Pixels lit since construction; tests compare it with the dirty area.
     u64 litPixels { 0 };
+    // Rows one thread took over from another's band since construction.
+    u64 stolenRows { 0 };
+    // The threads a render is shared among; a count of 1 renders on the
+    // calling thread alone, which is the reference the bands match.
+    vCWorkerPool workers;
+    // The least work (cells composited, layers × pixels, and a little for
+    // each row) worth waking the workers for; smaller renders, such as a
+    // 64-pixel dab's, stay on the calling thread.
+    u64 splitWork { kSplitWork };
+    static constexpr u64 kSplitWork = 40000;
+    // Bands a render is cut into for each thread taking part.
+    static constexpr i32 kBandsPerWorker = 2;
 
     // What one layer brings to a render, worked out once per render.
     struct CLayerSetup {
         CLayer* layer { nullptr };
+        const CPaintCellMap* cells { nullptr };
+        // The layer's blend, as CellBlendModes installs it for the render.
+        PixelCompositeFunc blend { nullptr };
         u32 skip { 0 };
         i32 op { 0 };
         i32 pa { 0 };
@@ -98,26 +125,69 @@ public:
     i32 shadePath;
 
 private:
+    // The rows one band works in: the height and grain rings, the gloss
+    // row, and one row's gradients, light weights and layer colours; what
+    // it lit, and what a query asked of its last row.
+    struct CWorkRows : public vCBaseObject {
+        CImage heightRows;
+        CImage grainRows;
+        CImage glossRow;
+        vCArray<f64> gradientX;
+        vCArray<f64> gradientY;
+        vCArray<i32> lightWeights;
+        vCArray<i32> specularWeights;
+        vCArray<CPixel> colourRow;
+        vCArray<CPixel> underRow;
+        u64 litPixels { 0 };
+        u64 stolenRows { 0 };
+        // The last row whose first colour pixel a query took (-1: none).
+        i32 queryRow { -1 };
+        CPaintCell query {};
+    };
+
     struct CRenderPass;
-    eResult SizeWorkRows(i32 width);
-    eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers);
+    eResult SizeWorkRows(i32 sets, i32 width);
+    static eResult SizeRows(CWorkRows* rows, i32 width);
+    eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers, u32 compositeKind);
     void ReleaseLayers();
-    void BuildHeights(const CRenderPass& pass, const CLayerSetup& setup, i32 row);
-    void CompositeRow(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1);
+    // How many bands the render takes (1: the caller alone), their first
+    // rows in bandStarts.
+    i32 PlanBands(const CRenderPass& pass);
+    // The band's rows, in its own work rows. It and the row functions below
+    // run on several threads at once: they change nothing but the band's
+    // rows of the target and its work rows.
+    // With a range, the band takes each row from it first and stops at its
+    // end, which another thread may have pulled in (StealRows).
+    void RenderBand(const CRenderPass& shared, CWorkRows* rows, i32 bandFirst, i32 bandLast,
+        std::atomic<u64>* range) const;
+    // Sets up the bands' ranges; false when there is no room for them.
+    bool PrepareRanges(i32 bands);
+    // Once a thread's band is done: takes the later half of the rows some
+    // band has not yet reached, and renders them as a band of its own,
+    // until no band has enough left. A thread held up in its band then
+    // holds up the render by a row or two, not by the band.
+    void StealRows(const CRenderPass& pass, CWorkRows* rows);
+    void BuildHeights(const CRenderPass& pass, const CLayerSetup& setup, i32 row) const;
+    void CompositeRow(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1) const;
     // CompositeRow with the put of the colour chosen once per row and the
     // paper tint's linear light worked out once; the same bits.
-    void CompositeRowFast(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0, i32 x1);
-    void LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1);
+    void CompositeRowFast(const CRenderPass& pass, const CLayerSetup& setup, i32 index, i32 row, i32 x0,
+        i32 x1) const;
+    void LightRow(const CRenderPass& pass, i32 row, i32 x0, i32 x1) const;
 
     vCArray<CLayerSetup> setups;
-    // One row's gradients and the light weights of its pixels.
-    vCArray<f64> gradientX;
-    vCArray<f64> gradientY;
-    vCArray<i32> lightWeights;
-    vCArray<i32> specularWeights;
-    // One layer's colours of a row, before they go over it.
-    vCArray<CPixel> colourRow;
-    vCArray<CPixel> underRow;
+    // One set for each thread that may take part, the caller's first; kept
+    // from render to render.
+    vCArray<CWorkRows*> workRows;
+    // The bands' first rows, and the end after the last.
+    vCArray<i32> bandStarts;
+    // Each band's rows still to come: the next row in the high half, the
+    // end in the low, so that the band's claim of a row and a thief's cut
+    // of the end are one exchange. The bands come first, then the ranges
+    // thieves took.
+    std::atomic<u64>* ranges { nullptr };
+    i32 rangeCapacity { 0 };
+    std::atomic<i32> rangeCount { 0 };
 };
 
 // The grain step of a layer's grain scale: 16.16 paper pixels per cell.

@@ -1,0 +1,179 @@
+// The fork-join pool: every index of a job runs once, on the caller and the
+// workers, the job returns only when all are done, and the workers start
+// late and stop cleanly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Vorlik/Core/vCWorkerPool.h"
+
+namespace {
+
+// Runs a job of `count` indices and answers how often each ran; every call
+// checks its slot against the pool's count.
+std::vector<i32> RunCounting(vCWorkerPool& pool, i32 count)
+{
+    std::unique_ptr<std::atomic<i32>[]> runs(new std::atomic<i32>[size_t(std::max(count, 1))]());
+    std::atomic<i32> badSlots { 0 };
+    pool.Run(count, [&](i32 index, i32 slot) {
+        runs[size_t(index)].fetch_add(1);
+        if (slot < 0 || slot >= std::max(pool.WorkerCount(), 1))
+            badSlots.fetch_add(1);
+    });
+    EXPECT_EQ(badSlots.load(), 0);
+    std::vector<i32> out;
+    for (i32 i = 0; i < count; ++i)
+        out.push_back(runs[size_t(i)].load());
+    return out;
+}
+
+} // namespace
+
+TEST(WorkerPool, EveryIndexRunsExactlyOnceWhateverTheCounts)
+{
+    for (i32 workers : { 0, 1, 2, 3, 8, 13 }) {
+        vCWorkerPool pool;
+        pool.SetWorkerCount(workers);
+        for (i32 count : { 0, 1, 2, 3, 7, 8, 9, 64, 1000, 4097, 65535, 65536, 140001 }) {
+            std::vector<i32> runs = RunCounting(pool, count);
+            EXPECT_EQ(runs, std::vector<i32>(size_t(count), 1)) << "workers " << workers << " count " << count;
+        }
+    }
+}
+
+// Jobs back to back, each part of a job reading every value the job before
+// wrote: a job returns only once all its calls are done, and the next job's
+// calls see what they wrote. The caller alone gives the same values.
+TEST(WorkerPool, JobsBackToBackSeeTheWholeOfTheJobBefore)
+{
+    const i32 count = 37;
+    auto step = [count](const std::vector<u64>& from, i32 index) {
+        u64 sum = 0;
+        for (i32 i = 0; i < count; ++i)
+            sum = sum * 31 + from[size_t(i)];
+        return sum + u64(index);
+    };
+    std::vector<u64> expected(count, 1), scratch(count, 0);
+    for (i32 job = 0; job < 3000; ++job) {
+        for (i32 index = 0; index < count; ++index)
+            scratch[size_t(index)] = step(expected, index);
+        expected.swap(scratch);
+    }
+    for (i32 workers : { 2, 5, 8 }) {
+        vCWorkerPool pool;
+        pool.SetWorkerCount(workers);
+        std::vector<u64> values(count, 1), next(count, 0);
+        for (i32 job = 0; job < 3000; ++job) {
+            pool.Run(count, [&](i32 index, i32) { next[size_t(index)] = step(values, index); });
+            values.swap(next);
+        }
+        EXPECT_EQ(values, expected) << "workers " << workers;
+    }
+}
+
+// A job of one index runs on the calling thread, as does every job of a
+// pool of one or no workers; neither starts a worker.
+TEST(WorkerPool, SingleCallsAndSingleWorkerPoolsRunOnTheCaller)
+{
+    for (i32 workers : { 0, 1, 8 }) {
+        vCWorkerPool pool;
+        pool.SetWorkerCount(workers);
+        std::thread::id caller = std::this_thread::get_id();
+        i32 elsewhere = 0, calls = 0;
+        pool.Run(1, [&](i32, i32 slot) {
+            ++calls;
+            elsewhere += std::this_thread::get_id() != caller || slot != 0;
+        });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(elsewhere, 0);
+        EXPECT_EQ(pool.RunningWorkers(), 0) << workers;
+        if (workers <= 1) {
+            pool.Run(50, [&](i32, i32 slot) { elsewhere += std::this_thread::get_id() != caller || slot != 0; });
+            EXPECT_EQ(elsewhere, 0);
+            EXPECT_EQ(pool.RunningWorkers(), 0);
+        }
+    }
+}
+
+// The workers start on the first shared job and really take part: the first
+// index waits until another thread has run one, which on the caller alone
+// would never come.
+TEST(WorkerPool, WorkersStartLazilyAndTakePart)
+{
+    vCWorkerPool pool;
+    pool.SetWorkerCount(4);
+    EXPECT_EQ(pool.WorkerCount(), 4);
+    EXPECT_EQ(pool.RunningWorkers(), 0);
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<i32> others { 0 };
+    bool waited = false;
+    std::set<i32> slots;
+    std::mutex slotLock;
+    pool.Run(64, [&](i32, i32 slot) {
+        {
+            std::lock_guard<std::mutex> hold(slotLock);
+            slots.insert(slot);
+        }
+        if (std::this_thread::get_id() != caller) {
+            others.fetch_add(1);
+            return;
+        }
+        if (!waited) {
+            // The caller holds on to its first part until a worker has run one.
+            waited = true;
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (others.load() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
+    });
+    EXPECT_EQ(pool.RunningWorkers(), 3);
+    EXPECT_GT(others.load(), 0);
+    EXPECT_TRUE(slots.count(0));
+    for (i32 slot : slots) {
+        EXPECT_GE(slot, 0);
+        EXPECT_LT(slot, 4);
+    }
+    // A new count stops the running workers; the next job starts the new ones.
+    pool.SetWorkerCount(2);
+    EXPECT_EQ(pool.RunningWorkers(), 0);
+    EXPECT_EQ(RunCounting(pool, 100), std::vector<i32>(100, 1));
+    EXPECT_EQ(pool.RunningWorkers(), 1);
+}
+
+// Pools destroyed idle: never started, right after a job, and after their
+// workers have long gone to sleep; many of them, so a worker that missed
+// its stop would hang the test or leak a thread.
+TEST(WorkerPool, PoolsDestroyedWhileIdleJoinTheirWorkers)
+{
+    for (i32 round = 0; round < 50; ++round) {
+        vCWorkerPool never;
+        std::unique_ptr<vCWorkerPool> pool(new vCWorkerPool);
+        pool->SetWorkerCount(3 + round % 6);
+        std::atomic<i32> total { 0 };
+        pool->Run(20, [&](i32, i32) { total.fetch_add(1); });
+        EXPECT_EQ(total.load(), 20);
+        if (round % 10 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pool.reset();
+    }
+}
+
+TEST(WorkerPool, DefaultCountIsTheHardwareThreadsUpToEight)
+{
+    vCWorkerPool pool;
+    u32 hardware = std::thread::hardware_concurrency();
+    i32 expected = hardware == 0 ? 1 : i32(std::min<u32>(hardware, 8));
+    EXPECT_EQ(pool.WorkerCount(), expected);
+    EXPECT_EQ(vCWorkerPool::DefaultWorkerCount(), expected);
+    pool.SetWorkerCount(1000);
+    EXPECT_EQ(pool.WorkerCount(), vCWorkerPool::kMaxWorkers);
+    pool.SetWorkerCount(-3);
+    EXPECT_EQ(pool.WorkerCount(), 0);
+}
