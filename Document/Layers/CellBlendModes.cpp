@@ -7,7 +7,7 @@
 #include "Vorlik/Imaging/Pixels/PixelColourSpace.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
-u32 dissolveSeed = 0;
+thread_local u32 dissolveSeed = 0;
 
 const BlendModeName kBlendModeNames[kBlendModeCount] = {
     { 0, kBlendModeNameBase + 0 }, { 1, kBlendModeNameBase + 1 }, { 2, kBlendModeNameBase + 2 },

@@ -24,8 +24,9 @@ struct BlendModeName {
 extern const BlendModeName kBlendModeNames[kBlendModeCount];
 
 // Per-cell seed of the dissolve mode: callers set it before each cell to the
-// cell's index in the canvas plus the layer index × 0x9E3779B9.
-extern u32 dissolveSeed;
+// cell's index in the canvas plus the layer index × 0x9E3779B9. One per
+// thread, so that the bands of a shared render each set their own.
+extern thread_local u32 dissolveSeed;
 
 // compositeKind 0 replaces, 1 composites onto an opaque base, 2 is a
 // straight-alpha over, all in linear light; other kinds keep the current

@@ -791,10 +791,6 @@ i32 CVL3Renderer::PlanBands(const CRenderPass& pass)
         const CLayerSetup& s = setups.data[i];
         if (s.skip)
             continue;
-        // The dissolve blend reads its seed from one global the row code
-        // sets before each pixel: such a render stays on one thread.
-        if (pass.allLayers && s.blend == BlendDissolve)
-            return 1;
         ++layers;
     }
     // Each row's span, and a share for the row's own costs (its heights'

@@ -162,7 +162,8 @@ TEST_F(RenderBandsTest, SharedRendersGiveTheSingleThreadBits)
 
 // Every blend mode on its own over a painted base, on a canvas big enough
 // that the default least work cuts it: the shared render really runs on the
-// workers (dissolve alone stays on the caller) and gives the same bits.
+// workers, dissolve too, whose seed each thread sets for itself, and gives
+// the same bits.
 TEST_F(RenderBandsTest, EveryBlendModeGivesTheSameBitsWhenShared)
 {
     std::mt19937 random(99);
@@ -177,8 +178,7 @@ TEST_F(RenderBandsTest, EveryBlendModeGivesTheSameBitsWhenShared)
         Rendered one = Render(p, *start, 1, true, -1, false);
         EXPECT_EQ(p.renderer.workers.RunningWorkers(), 0);
         Rendered shared = Render(p, *start, 4, true, -1, false);
-        bool dissolve = mode == 9 || (mode * 7 + 3) % kBlendModeCount == 9;
-        EXPECT_EQ(p.renderer.workers.RunningWorkers(), dissolve ? 0 : 3) << "mode " << mode;
+        EXPECT_EQ(p.renderer.workers.RunningWorkers(), 3) << "mode " << mode;
         ExpectSame(one, shared, ("mode " + std::to_string(mode)).c_str());
     }
 }
