@@ -40,7 +40,12 @@ eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, b
 // it. The answer and the cells of the blocks up to the first that fails are
 // those of ReadChannel on each block in order; the rows of tiles read
 // before that failure also hold the later blocks' cells.
+// The rows of tiles are put together whole, each new tile's cells written
+// once (ReadChannelsInTurn's cells, tiles and answers, every one).
 eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count);
+// ReadChannels storing each block's rows of a row of tiles in turn: the
+// straightforward form it must match.
+eResult ReadChannelsInTurn(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count);
 
 // Appends to the end of block exactly what MeasureChannel and then
 // WriteChannel in the form it picks would write, in one walk over the cells
