@@ -9,6 +9,7 @@
 #endif
 
 #include "Document/Cells/CPaintCellMap.h"
+#include "Document/Cells/CellAssembly.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/ChannelRuns.h"
 #include "Vorlik/Core/CMemBlockT.h"
@@ -1821,21 +1822,20 @@ void StoreIntoTile(u8* tile, const Planes& planes, i32 x0, i32 n)
     }
 }
 
-// n ten-byte cells at out from the five channels' values.
-void AssembleCells(u8* out, const u8* colour, const u8* thickness, const u8* wetness, const u8* gloss,
-    const u8* level, i32 n)
+// A whole tile row of cells from line into row. Streamed past the caches
+// where the row allows it: a new tile's row is written whole, so a store
+// through the caches would only read from memory the line it replaces.
+void PutTileRow(u8* row, const u8* line)
 {
-    for (i32 i = 0; i < n; ++i, out += CPaintCellMap::kCellBytes) {
-        u32 c;
-        u16 t, w;
-        memcpy(&c, colour + i64(i) * 4, 4);
-        memcpy(&t, thickness + i64(i) * 2, 2);
-        memcpy(&w, wetness + i64(i) * 2, 2);
-        u64 low = u64(c) | u64(t) << 32 | u64(w) << 48;
-        u16 high = u16(gloss[i] | level[i] << 8);
-        memcpy(out, &low, 8);
-        memcpy(out + 8, &high, 2);
+#if defined(__SSE2__)
+    if ((reinterpret_cast<uintptr_t>(row) & 15) == 0) {
+        for (i32 b = 0; b < CPaintCellMap::kTileRowBytes; b += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(row + b),
+                _mm_load_si128(reinterpret_cast<const __m128i*>(line + b)));
+        return;
     }
+#endif
+    memcpy(row, line, size_t(CPaintCellMap::kTileRowBytes));
 }
 
 // Every byte of a new tile: the blocks' rows of the stretch where they
@@ -1846,20 +1846,22 @@ void AssembleCells(u8* out, const u8* colour, const u8* thickness, const u8* wet
 void FillTile(u8* tile, const Planes& planes, i32 x0, i32 n, i32 firstColour)
 {
     static const u8 zeros[CPaintCellMap::kTileSide * 4] = {};
+    alignas(64) u8 line[CPaintCellMap::kTileRowBytes];
+    memset(line, 0, sizeof line);
+    eCellAssemblyPath path = BestCellAssemblyPath();
     for (i32 r = 0; r < CPaintCellMap::kTileSide; ++r) {
-        u8* row = tile + i64(r) * CPaintCellMap::kTileRowBytes;
-        if (r >= planes.tileRows) {
-            memset(row, 0, size_t(CPaintCellMap::kTileRowBytes));
-            continue;
+        if (r < planes.tileRows) {
+            const u8* from[kCellChannelCount];
+            for (i32 ch = 0; ch < kCellChannelCount; ++ch)
+                from[ch] = r < planes.reach[ch] ? planes.At(ch, r, x0) : zeros;
+            if (r < firstColour)
+                from[eCellColour] = zeros;
+            // The columns past the map stay zero from the start.
+            AssembleCells(line, from[0], from[1], from[2], from[3], from[4], n, path);
+        } else if (r == planes.tileRows) {
+            memset(line, 0, sizeof line);
         }
-        const u8* from[kCellChannelCount];
-        for (i32 ch = 0; ch < kCellChannelCount; ++ch)
-            from[ch] = r < planes.reach[ch] ? planes.At(ch, r, x0) : zeros;
-        if (r < firstColour)
-            from[eCellColour] = zeros;
-        AssembleCells(row, from[0], from[1], from[2], from[3], from[4], n);
-        memset(row + i64(n) * CPaintCellMap::kCellBytes, 0,
-            size_t(CPaintCellMap::kTileSide - n) * CPaintCellMap::kCellBytes);
+        PutTileRow(tile + i64(r) * CPaintCellMap::kTileRowBytes, line);
     }
 }
 
@@ -1937,6 +1939,10 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
         }
         StoreTileRowOfPlanes(map, rows, y >> CPaintCellMap::kTileShift);
     }
+#if defined(__SSE2__)
+    // The streamed stores are ordered before whatever reads the cells next.
+    _mm_sfence();
+#endif
     for (i32 ch = 0; ch < count; ++ch)
         if (failed[ch] != eSuccess)
             return failed[ch];
