@@ -1838,30 +1838,49 @@ void PutTileRow(u8* row, const u8* line)
     memcpy(row, line, size_t(CPaintCellMap::kTileRowBytes));
 }
 
-// Every byte of a new tile: the blocks' rows of the stretch where they
-// were decoded, zeros elsewhere (columns and rows past the map, rows a
-// block did not reach) and for the colours of rows before firstColour,
-// which are all transparent: storing the blocks in turn makes the tile at
-// the first value that needs one, so such colours never reach it.
-void FillTile(u8* tile, const Planes& planes, i32 x0, i32 n, i32 firstColour)
+// A new tile of the row being put together: its locked cells, its first
+// map column and width there, and the first row whose colours reach it.
+struct NewTile {
+    CPaintCellMap::CPaintCellTile* tile;
+    u8* bytes;
+    i32 x0;
+    i32 n;
+    i32 firstColour;
+};
+
+// Tile row r of a new tile into line: the blocks' values where they were
+// decoded, zeros elsewhere (columns past the map, rows a block did not
+// reach) and for the colours of rows before firstColour, which are all
+// transparent: storing the blocks in turn makes the tile at the first
+// value that needs one, so such colours never reach it.
+void AssembleTileRow(u8* line, const Planes& planes, const NewTile& t, i32 r, eCellAssemblyPath path)
 {
     static const u8 zeros[CPaintCellMap::kTileSide * 4] = {};
+    const u8* from[kCellChannelCount];
+    for (i32 ch = 0; ch < kCellChannelCount; ++ch)
+        from[ch] = r < planes.reach[ch] ? planes.At(ch, r, t.x0) : zeros;
+    if (r < t.firstColour)
+        from[eCellColour] = zeros;
+    AssembleCells(line, from[0], from[1], from[2], from[3], from[4], t.n, path);
+    if (t.n < CPaintCellMap::kTileSide)
+        memset(line + i64(t.n) * CPaintCellMap::kCellBytes, 0,
+            size_t(CPaintCellMap::kTileSide - t.n) * CPaintCellMap::kCellBytes);
+}
+
+// Every byte of the new tiles, a row of every tile in turn, so each
+// block's plane is read front to back.
+void FillNewTiles(const Planes& planes, const NewTile* tiles, i32 count)
+{
     alignas(64) u8 line[CPaintCellMap::kTileRowBytes];
-    memset(line, 0, sizeof line);
     eCellAssemblyPath path = BestCellAssemblyPath();
     for (i32 r = 0; r < CPaintCellMap::kTileSide; ++r) {
-        if (r < planes.tileRows) {
-            const u8* from[kCellChannelCount];
-            for (i32 ch = 0; ch < kCellChannelCount; ++ch)
-                from[ch] = r < planes.reach[ch] ? planes.At(ch, r, x0) : zeros;
-            if (r < firstColour)
-                from[eCellColour] = zeros;
-            // The columns past the map stay zero from the start.
-            AssembleCells(line, from[0], from[1], from[2], from[3], from[4], n, path);
-        } else if (r == planes.tileRows) {
+        if (r >= planes.tileRows)
             memset(line, 0, sizeof line);
+        for (i32 k = 0; k < count; ++k) {
+            if (r < planes.tileRows)
+                AssembleTileRow(line, planes, tiles[k], r, path);
+            PutTileRow(tiles[k].bytes + i64(r) * CPaintCellMap::kTileRowBytes, line);
         }
-        PutTileRow(tile + i64(r) * CPaintCellMap::kTileRowBytes, line);
     }
 }
 
@@ -1871,10 +1890,11 @@ void FillTile(u8* tile, const Planes& planes, i32 x0, i32 n, i32 firstColour)
 // it (a colour that is not transparent, another channel's non-zero), and
 // then holds every decoded value but the colours above the first that
 // needs it (those stay zero); other cells of a new tile are zero.
-void StoreTileRowOfPlanes(CPaintCellMap& map, const Planes& planes, i32 tileRow)
+void StoreTileRowOfPlanes(CPaintCellMap& map, const Planes& planes, i32 tileRow, NewTile* made)
 {
     constexpr i32 side = CPaintCellMap::kTileSide;
     i32 index = tileRow * map.TilesPerRow();
+    i32 count = 0;
     for (i32 x0 = 0; x0 < planes.width; x0 += side, ++index) {
         i32 n = std::min(side, planes.width - x0);
         if (CPaintCellMap::CPaintCellTile* tile = map.PeekTile(index)) {
@@ -1891,10 +1911,14 @@ void StoreTileRowOfPlanes(CPaintCellMap& map, const Planes& planes, i32 tileRow)
             FirstRowNeeding<eCellValueLevel>(planes, x0, n) < planes.reach[eCellValueLevel];
         if (!needed)
             continue;
-        TileCells cells(map.MakeTileToFill(index));
-        if (cells.bytes)
-            FillTile(cells.bytes, planes, x0, n, firstColour);
+        CPaintCellMap::CPaintCellTile* tile = map.MakeTileToFill(index);
+        void* base = nullptr;
+        if (tile && tile->Lock(&base) == eSuccess && base)
+            made[count++] = NewTile { tile, static_cast<u8*>(base), x0, n, firstColour };
     }
+    FillNewTiles(planes, made, count);
+    for (i32 k = 0; k < count; ++k)
+        made[k].tile->Unlock();
 }
 
 }
@@ -1920,6 +1944,9 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
         if (!usable || planeBytes > INT32_MAX || !planes[open].SetSize(i32(planeBytes), false))
             return ReadChannelsInTurn(map, stream, starts, count);
     }
+    CMemBlockT<NewTile> made;
+    if (!made.SetSize(std::max(map.TilesPerRow(), 1), false))
+        return ReadChannelsInTurn(map, stream, starts, count);
     eResult failed[kCellChannelCount] = {};
     for (i32 y = 0; y < height && open > 0; y += CPaintCellMap::kTileSide) {
         i32 rowEnd = std::min(height, y + CPaintCellMap::kTileSide);
@@ -1937,7 +1964,7 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
                 stopped = eSuccess;
             }
         }
-        StoreTileRowOfPlanes(map, rows, y >> CPaintCellMap::kTileShift);
+        StoreTileRowOfPlanes(map, rows, y >> CPaintCellMap::kTileShift, made.data);
     }
 #if defined(__SSE2__)
     // The streamed stores are ordered before whatever reads the cells next.

@@ -58,11 +58,13 @@ std::vector<u8> Expected(const Channels& c, i32 n, i32 skew)
 TEST(CellAssembly, EveryPathLaysCellsOutAsThePaintCell)
 {
     static_assert(sizeof(CPaintCell) == 10);
-    std::vector<eCellAssemblyPath> paths = { kCellAssemblyPlain };
-    if (BestCellAssemblyPath() == kCellAssemblySSSE3)
-        paths.push_back(kCellAssemblySSSE3);
-    else
-        GTEST_LOG_(INFO) << "no SSSE3 here: only the plain path is checked";
+    std::vector<eCellAssemblyPath> paths;
+    for (eCellAssemblyPath path : { kCellAssemblyPlain, kCellAssemblySSSE3, kCellAssemblyAVX2, kCellAssemblyAVX512 }) {
+        if (CellAssemblyPathRuns(path))
+            paths.push_back(path);
+        else
+            GTEST_LOG_(INFO) << "path " << path << " does not run here: not checked";
+    }
     u32 seed = 1;
     for (i32 n = 0; n <= 300; n += n < 140 ? 1 : 37) {
         for (i32 skew : { 0, 1, 3 }) {
