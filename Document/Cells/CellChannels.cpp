@@ -11,6 +11,7 @@
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CellAssembly.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Cells/ChannelRuns.h"
 #include "Vorlik/Core/CMemBlockT.h"
 #include "Vorlik/Core/vCMemFile.h"
@@ -1921,16 +1922,51 @@ void StoreTileRowOfPlanes(CPaintCellMap& map, const Planes& planes, i32 tileRow,
         made[k].tile->Unlock();
 }
 
+// The planes of every block and the list of a row's new tiles in one
+// block of the slabs' scratch, kept for the next layer of an open.
+class PlaneMemory {
+public:
+    PlaneMemory(i32 width, i32 height, i32 tilesPerRow)
+    {
+        i64 rows = std::min(height, CPaintCellMap::kTileSide);
+        i64 at = 0;
+        for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
+            offsets[ch] = at;
+            at += Aligned(rows * width * CellChannelWidth(ch));
+        }
+        madeAt = at;
+        at += Aligned(i64(std::max(tilesPerRow, 1)) * i64(sizeof(NewTile)));
+        if (width > 0 && height > 0)
+            block = CPaintCellSlab::TakeScratch(at, &bytes);
+    }
+    ~PlaneMemory() { CPaintCellSlab::GiveScratch(block, bytes); }
+    PlaneMemory(const PlaneMemory&) = delete;
+    PlaneMemory& operator=(const PlaneMemory&) = delete;
+
+    bool Usable() const { return block != nullptr; }
+    u8* Plane(i32 ch) const { return block + offsets[ch]; }
+    NewTile* Made() const { return reinterpret_cast<NewTile*>(block + madeAt); }
+
+private:
+    static i64 Aligned(i64 bytes) { return (bytes + 63) & ~i64(63); }
+    i64 offsets[kCellChannelCount] {};
+    i64 madeAt { 0 };
+    u8* block { nullptr };
+    i64 bytes { 0 };
+};
+
 }
 
 eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count)
 {
     if (!stream || !starts || count < 0 || count > kCellChannelCount)
         return eBadParameter;
-    BlockCursor blocks[kCellChannelCount];
-    CMemBlockT<u8> planes[kCellChannelCount];
     i32 width = map.Width(), height = map.Height();
-    i64 planeRows = std::min(height, CPaintCellMap::kTileSide);
+    // Sizes whose planes do not fit 32 bits are read as before.
+    if (i64(std::min(height, CPaintCellMap::kTileSide)) * width * 4 > INT32_MAX)
+        return ReadChannelsInTurn(map, stream, starts, count);
+    PlaneMemory planes(width, height, map.TilesPerRow());
+    BlockCursor blocks[kCellChannelCount];
     // A header that fails ends the blocks read, as in ReadChannelsInTurn.
     eResult stopped = eSuccess;
     i32 open = 0;
@@ -1940,13 +1976,9 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
         stopped = OpenBlock(map, stream, starts[open], blocks[open], &usable);
         if (stopped != eSuccess)
             break;
-        i64 planeBytes = planeRows * width * CellChannelWidth(open);
-        if (!usable || planeBytes > INT32_MAX || !planes[open].SetSize(i32(planeBytes), false))
+        if (!usable || !planes.Usable())
             return ReadChannelsInTurn(map, stream, starts, count);
     }
-    CMemBlockT<NewTile> made;
-    if (!made.SetSize(std::max(map.TilesPerRow(), 1), false))
-        return ReadChannelsInTurn(map, stream, starts, count);
     eResult failed[kCellChannelCount] = {};
     for (i32 y = 0; y < height && open > 0; y += CPaintCellMap::kTileSide) {
         i32 rowEnd = std::min(height, y + CPaintCellMap::kTileSide);
@@ -1954,17 +1986,17 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
         rows.width = width;
         rows.tileRows = rowEnd - y;
         for (i32 ch = 0; ch < open; ++ch) {
-            rows.rows[ch] = planes[ch].data;
+            rows.rows[ch] = planes.Plane(ch);
             if (blocks[ch].done)
                 continue;
-            failed[ch] = ReadPlaneRows(map, stream, blocks[ch], planes[ch].data, y, rowEnd, &rows.reach[ch]);
+            failed[ch] = ReadPlaneRows(map, stream, blocks[ch], planes.Plane(ch), y, rowEnd, &rows.reach[ch]);
             if (failed[ch] != eSuccess) {
                 // The later blocks no longer decide the answer.
                 open = ch;
                 stopped = eSuccess;
             }
         }
-        StoreTileRowOfPlanes(map, rows, y >> CPaintCellMap::kTileShift, made.data);
+        StoreTileRowOfPlanes(map, rows, y >> CPaintCellMap::kTileShift, planes.Made());
     }
 #if defined(__SSE2__)
     // The streamed stores are ordered before whatever reads the cells next.
