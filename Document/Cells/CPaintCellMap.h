@@ -39,7 +39,8 @@ public:
     static constexpr i64 kTileBytes = i64(kTileSide) * kTileRowBytes;
 
     // One tile: an image of 128 × 128 ten-byte cells, zero-filled (every cell
-    // empty) when made. Its cells are a block of its own, or a slot of a
+    // empty) when made, unless made for a reader that fills it whole
+    // (MakeTileToFill). Its cells are a block of its own, or a slot of a
     // slab; freeing or re-creating a slab tile gives the slot back.
     class CPaintCellTile : public CImageBase {
     public:

@@ -9,9 +9,9 @@
 #endif
 
 #include "Document/Cells/CPaintCellMap.h"
-#include "Document/Cells/CellAssembly.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
+#include "Document/Cells/CellAssembly.h"
 #include "Document/Cells/ChannelRuns.h"
 #include "Vorlik/Core/CMemBlockT.h"
 #include "Vorlik/Core/vCMemFile.h"
