@@ -4,7 +4,9 @@
 // benchmark also times, in the same run, the plain reference for the same
 // number of bytes: write + fsync of a new file in the same folder for the
 // save, read of the saved file for the open; the counter "x_reference" is
-// the ratio of the two.
+// the ratio of the two. BM_OpenProjectCells times the same open without
+// the lit render that ends it (the controller has no renderer during it):
+// what reading the file into the layers' cells costs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -191,7 +193,40 @@ void BM_OpenProject(benchmark::State& state)
     state.counters["x_reference"] = reading > 0 ? opening / reading : 0.0;
 }
 
+// The open with the controller's renderer set aside, so nothing is lit at
+// its end: the file read into the layers and their cells, beside the same
+// plain read.
+void BM_OpenProjectCells(benchmark::State& state)
+{
+    Desktop& desktop = TheDesktop();
+    auto painting = std::make_unique<Painting>(i32(state.range(0)), i32(state.range(1)), i32(state.range(2)));
+    const std::string path = desktop.temp.Path("opened.vlm");
+    if (painting->Send(0xFF000003, path) != 0) {
+        state.SkipWithError("the save failed");
+        return;
+    }
+    std::vector<char> bytes(size_t(FileSize(path)));
+    f64 opening = 0.0, reading = 0.0;
+    CVL3Renderer* renderer = painting->backbone.renderer;
+    for (auto _ : state) {
+        painting->backbone.renderer = nullptr;
+        Clock::time_point start = Clock::now();
+        u32 result = painting->Send(0xFF000004, path);
+        f64 taken = Seconds(start);
+        painting->backbone.renderer = renderer;
+        if (result != 0)
+            state.SkipWithError("the open failed");
+        state.SetIterationTime(taken);
+        opening += taken;
+        reading += ReadWhole(path, bytes);
+    }
+    state.SetBytesProcessed(i64(state.iterations()) * i64(bytes.size()));
+    state.counters["file_MB"] = f64(bytes.size()) / 1e6;
+    state.counters["x_reference"] = reading > 0 ? opening / reading : 0.0;
+}
+
 BENCHMARK(BM_SaveProject)->Args({ 4, 2000, 1500 })->Args({ 1, 6000, 4000 })->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenProject)->Args({ 4, 2000, 1500 })->Args({ 1, 6000, 4000 })->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProjectCells)->Args({ 4, 2000, 1500 })->Args({ 1, 6000, 4000 })->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }

@@ -26,7 +26,7 @@ CPaintCellMap::CPaintCellTile::CPaintCellTile()
     Create(kTileSide, kTileSide);
 }
 
-CPaintCellMap::CPaintCellTile::CPaintCellTile(CPaintCellSlab* slab_, u8* cells)
+CPaintCellMap::CPaintCellTile::CPaintCellTile(CPaintCellSlab* slab_, u8* cells, bool clear)
     : slab(slab_)
 {
     bitsPerPixel = 80;
@@ -36,7 +36,8 @@ CPaintCellMap::CPaintCellTile::CPaintCellTile(CPaintCellSlab* slab_, u8* cells)
     height = kTileSide;
     pixels = cells;
     hasPixels = cells ? 1 : 0;
-    Clear();
+    if (clear)
+        Clear();
 }
 
 CPaintCellMap::CPaintCellTile::~CPaintCellTile()
@@ -117,7 +118,17 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::GetTile(i32 index, bool readOnly)
     return tile;
 }
 
-CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile()
+CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTileToFill(i32 index)
+{
+    if (index < 0 || index >= tiles.count || tiles.data[index])
+        return nullptr;
+    CPaintCellTile* tile = MakeTile(false);
+    if (tile)
+        tiles.data[index] = tile;
+    return tile;
+}
+
+CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(bool clear)
 {
     CPaintCellSlab* slab = roomy && !roomy->IsFull() ? roomy : nullptr;
     for (CPaintCellSlab* s = slabs; !slab && s; s = s->next)
@@ -138,7 +149,7 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile()
     }
     roomy = slab;
     u8* cells = slab->Take();
-    CPaintCellTile* tile = cells ? new CPaintCellTile(slab, cells) : nullptr;
+    CPaintCellTile* tile = cells ? new CPaintCellTile(slab, cells, clear) : nullptr;
     if (!tile) {
         slab->Give(cells);
         DropEmptySlabs();

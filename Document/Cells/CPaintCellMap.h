@@ -39,13 +39,15 @@ public:
     static constexpr i64 kTileBytes = i64(kTileSide) * kTileRowBytes;
 
     // One tile: an image of 128 × 128 ten-byte cells, zero-filled (every cell
-    // empty) when made. Its cells are a block of its own, or a slot of a
+    // empty) when made, unless made for a reader that fills it whole
+    // (MakeTileToFill). Its cells are a block of its own, or a slot of a
     // slab; freeing or re-creating a slab tile gives the slot back.
     class CPaintCellTile : public CImageBase {
     public:
         CPaintCellTile();
-        // A tile over the given slot of the slab (cleared here).
-        CPaintCellTile(CPaintCellSlab* slab, u8* cells);
+        // A tile over the given slot of the slab, cleared here unless the
+        // maker writes every byte of it at once.
+        CPaintCellTile(CPaintCellSlab* slab, u8* cells, bool clear = true);
         ~CPaintCellTile() override;
         void Free() override;
         CPaintCellSlab* Slab() const { return slab; }
@@ -89,6 +91,11 @@ public:
     // Null for an index outside the grid or when no tile can be made.
     CPaintCellTile* GetTile(i32 index, bool readOnly);
     CPaintCellTile* PeekTile(i32 index) const;
+    // The missing tile at that index made with its cells as the slab left
+    // them (old cells, or anything), for a reader that writes every byte of
+    // the tile before anything else looks at it. Null for an index outside
+    // the grid, a tile already there, or when no tile can be made.
+    CPaintCellTile* MakeTileToFill(i32 index);
     void DeleteAllTiles();
     // Drops every tile without a non-empty cell.
     void Compact();
@@ -112,9 +119,9 @@ public:
 
 private:
     static bool TileHoldsPaint(const CPaintCellTile* tile);
-    // A new zero-filled tile from a slab with room (a new slab when none
-    // has), or null when memory runs out.
-    CPaintCellTile* MakeTile();
+    // A new tile from a slab with room (a new slab when none has),
+    // zero-filled unless clear is false, or null when memory runs out.
+    CPaintCellTile* MakeTile(bool clear = true);
     // Deletes the tile at that index and nulls its entry; its slab goes
     // when it was the slab's last tile.
     void DropTile(i32 index);

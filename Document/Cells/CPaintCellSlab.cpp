@@ -30,6 +30,8 @@ constexpr i64 kGapBytes = 0;
 // only, so no lock is needed.
 CPaintCellSlab* gSpares = nullptr;
 i32 gReserves = 0;
+u8* gScratch = nullptr;
+i64 gScratchBytes = 0;
 
 void AdviseHugePages(u8* start, u64 bytes)
 {
@@ -133,6 +135,47 @@ CPaintCellSlab::Reserve::~Reserve()
         gSpares = slab->next;
         delete slab;
     }
+    if (gScratch)
+        MemHookFree(gScratch);
+    gScratch = nullptr;
+    gScratchBytes = 0;
+}
+
+u8* CPaintCellSlab::TakeScratch(i64 bytes, i64* got)
+{
+    *got = 0;
+    if (bytes < 1 || u64(bytes) > SIZE_MAX / 2)
+        return nullptr;
+    if (gScratch && gScratchBytes >= bytes) {
+        u8* block = gScratch;
+        *got = gScratchBytes;
+        gScratch = nullptr;
+        gScratchBytes = 0;
+        return block;
+    }
+    u8* block = static_cast<u8*>(MemHookAlloc(size_t(bytes)));
+    if (block)
+        *got = bytes;
+    return block;
+}
+
+void CPaintCellSlab::GiveScratch(u8* block, i64 bytes)
+{
+    if (!block)
+        return;
+    if (gReserves <= 0 || bytes <= gScratchBytes) {
+        MemHookFree(block);
+        return;
+    }
+    if (gScratch)
+        MemHookFree(gScratch);
+    gScratch = block;
+    gScratchBytes = bytes;
+}
+
+i64 CPaintCellSlab::KeptScratch()
+{
+    return gScratchBytes;
 }
 
 void CPaintCellSlab::Recycle(CPaintCellSlab* slab)

@@ -52,6 +52,16 @@ public:
     // How many spares are kept (for tests).
     static i32 CountSpares();
 
+    // Working memory of at least `bytes` for a reader filling tiles (null
+    // when memory runs out), and its return. While a Reserve lives the
+    // largest block given back is kept for the next reader, so the layers
+    // of one open reuse it instead of the kernel clearing fresh pages for
+    // each; it is freed with the spares.
+    static u8* TakeScratch(i64 bytes, i64* got);
+    static void GiveScratch(u8* block, i64 bytes);
+    // How many bytes of scratch are kept (for tests).
+    static i64 KeptScratch();
+
     i32 Slots() const { return slots; }
     i32 SlotsInUse() const { return __builtin_popcountll(used); }
     bool IsFull() const { return SlotsInUse() == slots; }

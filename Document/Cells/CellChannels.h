@@ -35,12 +35,21 @@ eResult WriteChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, bo
 // without touching the map's cells of that row.
 eResult ReadChannel(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize);
 // Reads the blocks of channels 0 … count - 1 into the map (sized already),
-// block ch starting at starts[ch], a row of tiles of every block in turn,
-// so each row of tiles is still in the cache when the next channel lands in
-// it. The answer and the cells of the blocks up to the first that fails are
+// block ch starting at starts[ch], a row of tiles of every block in turn.
+// The answer and the cells of the blocks up to the first that fails are
 // those of ReadChannel on each block in order; the rows of tiles read
-// before that failure also hold the later blocks' cells.
+// before that failure also hold the later blocks' cells. Each block's rows
+// of a row of tiles are decoded aside first, and the row of tiles is then
+// put together at once: a new tile's cells are written once, whole (a
+// failure midway leaves zeros where nothing was decoded, never old bytes).
+// While a CPaintCellSlab::Reserve lives the decoding memory is kept for the
+// next layer.
 eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count);
+// ReadChannels storing each block's rows of a row of tiles into the map in
+// turn (each row of tiles still in the cache when the next block lands in
+// it): the straightforward form whose answers, tiles and every tile byte
+// ReadChannels must match.
+eResult ReadChannelsInTurn(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count);
 
 // Appends to the end of block exactly what MeasureChannel and then
 // WriteChannel in the form it picks would write, in one walk over the cells

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 #include <vector>
 
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Cells/CellTransfer.h"
 #include "support/CellFixtures.h"
 
@@ -271,4 +273,33 @@ TEST(PaintCellMap, ResizeRefusesGridsPastMemory)
     EXPECT_EQ(map.TileCount(), 0);
     EXPECT_EQ(map.Resize(6000, 4000), eSuccess);
     EXPECT_EQ(map.CountTiles(), 0);
+}
+
+// A tile made to be filled keeps the bytes its slot held (here a deleted
+// tile's, its slab kept as a spare), takes only a missing place inside the
+// grid, and counts as any other tile.
+TEST(PaintCellMap, ATileMadeToFillKeepsItsSlotsBytes)
+{
+    CPaintCellSlab::Reserve reuse;
+    CPaintCellMap map(300, 200);
+    CPaintCellMap::CPaintCellTile* first = map.GetTile(0, false);
+    ASSERT_NE(first, nullptr);
+    memset(first->pixels, 0x3C, size_t(CPaintCellMap::kTileBytes));
+    map.DeleteAllTiles();
+    ASSERT_EQ(CPaintCellSlab::CountSpares(), 1);
+    EXPECT_EQ(map.MakeTileToFill(-1), nullptr);
+    EXPECT_EQ(map.MakeTileToFill(map.TileCount()), nullptr);
+    CPaintCellMap::CPaintCellTile* filled = map.MakeTileToFill(0);
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(map.PeekTile(0), filled);
+    EXPECT_EQ(map.CountTiles(), 1);
+    EXPECT_EQ(map.MakeTileToFill(0), nullptr);
+    for (i64 i = 0; i < CPaintCellMap::kTileBytes; ++i)
+        ASSERT_EQ(filled->pixels[i], 0x3C) << i;
+    // A tile made the usual way over the same room starts cleared.
+    map.DeleteAllTiles();
+    CPaintCellMap::CPaintCellTile* cleared = map.GetTile(0, false);
+    ASSERT_NE(cleared, nullptr);
+    for (i64 i = 0; i < CPaintCellMap::kTileBytes; ++i)
+        ASSERT_EQ(cleared->pixels[i], 0) << i;
 }

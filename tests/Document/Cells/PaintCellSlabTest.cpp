@@ -462,3 +462,48 @@ TEST(PaintCellSlab, AReserveHandsOnePaintingsRoomToTheNext)
     EXPECT_EQ(CPaintCellSlab::CountSpares(), 0);
     EXPECT_EQ(SlabHooks::LargeOut(), 0u);
 }
+
+// A reader's working memory: given back without a reserve it goes at once;
+// while one lives the largest block waits for the next reader, who takes it
+// whole when it is large enough, and the last reserve frees it.
+TEST(PaintCellSlab, ScratchWaitsForTheNextReaderWhileAReserveLives)
+{
+    SlabHooks hooks;
+    i64 got = 0;
+    u8* alone = CPaintCellSlab::TakeScratch(200000, &got);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(got, 200000);
+    CPaintCellSlab::GiveScratch(alone, got);
+    EXPECT_EQ(CPaintCellSlab::KeptScratch(), 0);
+    EXPECT_EQ(SlabHooks::LargeOut(), 0u);
+    {
+        CPaintCellSlab::Reserve reuse;
+        u8* first = CPaintCellSlab::TakeScratch(300000, &got);
+        ASSERT_NE(first, nullptr);
+        CPaintCellSlab::GiveScratch(first, got);
+        EXPECT_EQ(CPaintCellSlab::KeptScratch(), 300000);
+        int made = SlabHooks::largeMade;
+        // A smaller ask takes the kept block whole.
+        u8* again = CPaintCellSlab::TakeScratch(200000, &got);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(got, 300000);
+        EXPECT_EQ(SlabHooks::largeMade, made);
+        EXPECT_EQ(CPaintCellSlab::KeptScratch(), 0);
+        // A larger one gets a block of its own; the larger of the two stays.
+        u8* larger = CPaintCellSlab::TakeScratch(400000, &got);
+        ASSERT_NE(larger, nullptr);
+        EXPECT_NE(larger, first);
+        CPaintCellSlab::GiveScratch(larger, got);
+        CPaintCellSlab::GiveScratch(again, 300000);
+        EXPECT_EQ(CPaintCellSlab::KeptScratch(), 400000);
+        EXPECT_EQ(SlabHooks::LargeOut(), 1u);
+    }
+    EXPECT_EQ(CPaintCellSlab::KeptScratch(), 0);
+    EXPECT_EQ(SlabHooks::LargeOut(), 0u);
+    // Out of memory: nothing, and nothing to give back.
+    SlabHooks::refuseAbove = 100000;
+    EXPECT_EQ(CPaintCellSlab::TakeScratch(200000, &got), nullptr);
+    EXPECT_EQ(got, 0);
+    CPaintCellSlab::GiveScratch(nullptr, 0);
+    SlabHooks::refuseAbove = SIZE_MAX;
+}
