@@ -17,7 +17,8 @@
 // The next sample is put once the last one is presented, as the headless
 // benchmark feeds its samples; a sample the tool paints nothing for (a
 // brush thins samples that come too close) is given up on after 25 ms and
-// counted in samples_unpainted.
+// counted in samples_unpainted. The *Paced cases put the same stroke at a
+// pen's own rate instead (see PacedTimeline).
 //
 // It needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/bench_StrokeLatencyGtkBench
@@ -84,6 +85,41 @@ void PenLayout(GdkDevice*, vDeviceLayout& layout)
     layout.axisCount = 5;
     for (int i = 0; i < 5; ++i)
         layout.axes[i] = axes[i];
+}
+
+// A synthetic GDK pen event for one sample, with pressure, on the
+// window's content area (whose coordinates the presents use too).
+GdkEvent* MakePenEvent(GtkWidget* area, const PenSample& s)
+{
+    GdkWindow* window = gtk_widget_get_window(area);
+    gint originX = 0;
+    gint originY = 0;
+    gdk_window_get_origin(window, &originX, &originY);
+    const f64 axes[] = { s.x, s.y, 1.0, 0.0, 0.0 };
+    auto* values = static_cast<gdouble*>(g_memdup2(axes, sizeof axes));
+    GdkEvent* event = gdk_event_new(s.type);
+    if (s.type == GDK_MOTION_NOTIFY) {
+        event->motion.window = GDK_WINDOW(g_object_ref(window));
+        event->motion.x = s.x;
+        event->motion.y = s.y;
+        event->motion.x_root = originX + s.x;
+        event->motion.y_root = originY + s.y;
+        event->motion.axes = values;
+        event->motion.state = GDK_BUTTON1_MASK;
+    } else {
+        event->button.window = GDK_WINDOW(g_object_ref(window));
+        event->button.x = s.x;
+        event->button.y = s.y;
+        event->button.x_root = originX + s.x;
+        event->button.y_root = originY + s.y;
+        event->button.axes = values;
+        event->button.button = 1;
+        event->button.state = s.type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    }
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_event_set_device(event, pointer);
+    gdk_event_set_source_device(event, pointer);
+    return event;
 }
 
 CWidget* PlaceWidget(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
@@ -220,36 +256,7 @@ private:
     void Put(size_t index)
     {
         m_current = index;
-        const PenSample& s = m_stroke[index];
-        GdkWindow* window = gtk_widget_get_window(m_area);
-        gint originX = 0;
-        gint originY = 0;
-        gdk_window_get_origin(window, &originX, &originY);
-        const f64 axes[] = { s.x, s.y, 1.0, 0.0, 0.0 };
-        auto* values = static_cast<gdouble*>(g_memdup2(axes, sizeof axes));
-        GdkEvent* event = gdk_event_new(s.type);
-        if (s.type == GDK_MOTION_NOTIFY) {
-            event->motion.window = GDK_WINDOW(g_object_ref(window));
-            event->motion.x = s.x;
-            event->motion.y = s.y;
-            event->motion.x_root = originX + s.x;
-            event->motion.y_root = originY + s.y;
-            event->motion.axes = values;
-            event->motion.state = GDK_BUTTON1_MASK;
-        } else {
-            event->button.window = GDK_WINDOW(g_object_ref(window));
-            event->button.x = s.x;
-            event->button.y = s.y;
-            event->button.x_root = originX + s.x;
-            event->button.y_root = originY + s.y;
-            event->button.axes = values;
-            event->button.button = 1;
-            event->button.state = s.type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-        }
-        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-        gdk_event_set_device(event, pointer);
-        gdk_event_set_source_device(event, pointer);
-        m_pending = event;
+        m_pending = MakePenEvent(m_area, m_stroke[index]);
         g_idle_add_full(G_PRIORITY_HIGH, OnDeliver, this, nullptr);
     }
 
@@ -363,6 +370,293 @@ private:
     std::vector<CIntRect> m_drawn;
 };
 
+// The same stroke as a pen gives it: a pen reports at its own rate whatever
+// the screen is doing, so each sample is due 5 ms after the one before (a
+// 200 Hz tablet) and is put when due, never waiting for a present. A
+// sample due while the main loop is busy (in the stroke loop's painting)
+// goes to GTK as soon as the loop comes back to it, as the X server's
+// queued input would; its entry is still the moment it was due, so the
+// busy loop counts against it.
+//
+// A sample is presented by the first window present, after its entry,
+// whose rectangle holds the sample's own place (the dab is 120 cells wide
+// at zoom 1, so whatever paints the sample covers it); one no present
+// covers within 100 ms counts in samples_unpainted. With the oil brush,
+// each stroke step is watched through the tools' cursor hook: a sample the
+// brush thinned out on its first look (its last taken input is not the
+// sample) counts in samples_dropped, and one it never took at all in
+// samples_never_taken. Slow samples (over 8 ms) are split into the wait
+// for GTK to hand them over (slow_dispatch_us), the wait until the brush
+// took them (slow_take_us) and from there to the present (slow_paint_us),
+// as means; slow_behind is how many samples had come after a slow one by
+// its present (the brush paints each sample's place only once later
+// samples have shaped the path through it).
+constexpr auto kPenPeriod = std::chrono::microseconds(5000);
+constexpr auto kPresentLimit = std::chrono::milliseconds(100);
+constexpr auto kSlow = std::chrono::milliseconds(8);
+
+struct PacedFigures {
+    std::vector<f64> presented;
+    std::vector<f64> shown;
+    i64 unpainted { 0 };
+    i64 dropped { 0 };
+    i64 neverTaken { 0 };
+    i64 slow { 0 };
+    i64 slowTaken { 0 };
+    f64 slowDispatch { 0.0 };
+    f64 slowTake { 0.0 };
+    f64 slowPaint { 0.0 };
+    f64 slowBehind { 0.0 };
+    std::vector<f64> dispatch;
+};
+
+class PacedTimeline {
+public:
+    PacedTimeline(vWindowGtk& window, CCanvas& canvas, CToolBase* brush, std::vector<PenSample> stroke)
+        : m_window(window), m_canvas(canvas), m_brush(brush), m_stroke(std::move(stroke)), m_samples(m_stroke.size())
+    {
+        m_area = window.GetContentWidget();
+        m_top = GTK_WIDGET(window.GetGtkWindow());
+        // The events are made beforehand: making one asks the X server for
+        // the window's place, which is no part of the pen's path.
+        for (const PenSample& s : m_stroke)
+            m_events.push_back(MakePenEvent(m_area, s));
+        vWindowGtk::SetPresentObserver(OnPresent, this);
+        m_drawHandler = g_signal_connect_after(m_top, "draw", G_CALLBACK(OnDraw), this);
+        m_clock = gtk_widget_get_frame_clock(m_top);
+        m_paintHandler = g_signal_connect(m_clock, "after-paint", G_CALLBACK(OnAfterPaint), this);
+        m_previousUpdater = GetToolCursorUpdater();
+        s_active = this;
+        SetToolCursorUpdater(OnToolStep);
+    }
+    ~PacedTimeline()
+    {
+        SetToolCursorUpdater(m_previousUpdater);
+        s_active = nullptr;
+        if (m_scheduled)
+            g_source_remove(m_scheduled);
+        for (GdkEvent* event : m_events)
+            if (event)
+                gdk_event_free(event);
+        g_signal_handler_disconnect(m_clock, m_paintHandler);
+        g_signal_handler_disconnect(m_top, m_drawHandler);
+        vWindowGtk::SetPresentObserver(nullptr, nullptr);
+    }
+    PacedTimeline(const PacedTimeline&) = delete;
+    PacedTimeline& operator=(const PacedTimeline&) = delete;
+
+    void Start()
+    {
+        Clock::time_point start = Clock::now() + std::chrono::milliseconds(1);
+        for (size_t i = 0; i < m_samples.size(); ++i)
+            m_samples[i].dueAt = start + kPenPeriod * i64(i);
+        Schedule(0);
+    }
+    bool Released() const { return m_next == m_samples.size(); }
+
+    // The samples before the release, as the closed-loop cases count them.
+    void Collect(PacedFigures& f) const
+    {
+        for (size_t i = 0; i + 1 < m_samples.size(); ++i) {
+            const Times& t = m_samples[i];
+            if (m_brush && t.looked) {
+                f.dropped += t.takenOnArrival ? 0 : 1;
+                f.neverTaken += t.taken ? 0 : 1;
+            }
+            f.dispatch.push_back(Micro(t.deliveredAt - t.dueAt));
+            if (!t.presented || t.presentedAt - t.dueAt > kPresentLimit) {
+                ++f.unpainted;
+                continue;
+            }
+            f.presented.push_back(Micro(t.presentedAt - t.dueAt));
+            if (t.shown)
+                f.shown.push_back(Micro(t.shownAt - t.dueAt));
+            if (t.presentedAt - t.dueAt <= kSlow)
+                continue;
+            ++f.slow;
+            f.slowDispatch += Micro(t.deliveredAt - t.dueAt);
+            f.slowBehind += f64(t.putBefore - i - 1);
+            if (t.taken) {
+                ++f.slowTaken;
+                f.slowTake += Micro(t.takenAt - t.deliveredAt);
+                f.slowPaint += Micro(t.presentedAt - t.takenAt);
+            }
+        }
+    }
+
+private:
+    struct Times {
+        bool entered { false };
+        bool presented { false };
+        bool shown { false };
+        bool looked { false };
+        bool takenOnArrival { false };
+        bool taken { false };
+        Clock::time_point dueAt;
+        Clock::time_point deliveredAt;
+        Clock::time_point takenAt;
+        Clock::time_point presentedAt;
+        Clock::time_point shownAt;
+        CIntRect rect;
+        // How many samples had been put when it was presented.
+        size_t putBefore { 0 };
+    };
+
+    static f64 Micro(Clock::duration d) { return std::chrono::duration<f64, std::micro>(d).count(); }
+
+    // One source at a time, ready when the sample is due: the next is set
+    // up before the sample goes in, since the stroke loop may run inside
+    // its delivery.
+    void Schedule(size_t index)
+    {
+        static GSourceFuncs funcs = [] {
+            GSourceFuncs f {};
+            f.dispatch = [](GSource*, GSourceFunc callback, gpointer data) { return callback(data); };
+            return f;
+        }();
+        GSource* source = g_source_new(&funcs, sizeof(GSource));
+        g_source_set_priority(source, G_PRIORITY_HIGH);
+        auto wait = std::chrono::duration_cast<std::chrono::microseconds>(m_samples[index].dueAt - Clock::now());
+        g_source_set_ready_time(source, g_get_monotonic_time() + std::max<i64>(0, wait.count()));
+        g_source_set_callback(source, OnDue, this, nullptr);
+        m_scheduled = g_source_attach(source, nullptr);
+        g_source_unref(source);
+    }
+
+    static gboolean OnDue(gpointer self)
+    {
+        auto* line = static_cast<PacedTimeline*>(self);
+        line->m_scheduled = 0;
+        size_t index = line->m_next++;
+        if (line->m_next < line->m_samples.size())
+            line->Schedule(line->m_next);
+        GdkEvent* event = line->m_events[index];
+        line->m_events[index] = nullptr;
+        Times& t = line->m_samples[index];
+        t.entered = true;
+        t.deliveredAt = Clock::now();
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+        return G_SOURCE_REMOVE;
+    }
+
+    static bool Holds(const CIntRect& r, const PenSample& s)
+    {
+        i32 x = i32(std::floor(s.x));
+        i32 y = i32(std::floor(s.y));
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    }
+
+    static void OnPresent(void* self, const vWindowGtk& window, const CIntRect& rect)
+    {
+        auto* line = static_cast<PacedTimeline*>(self);
+        if (&window != &line->m_window)
+            return;
+        Clock::time_point now = Clock::now();
+        for (size_t i = line->m_firstOpen; i < line->m_next; ++i) {
+            Times& t = line->m_samples[i];
+            if (t.presented || !t.entered || !Holds(rect, line->m_stroke[i]))
+                continue;
+            t.presented = true;
+            t.presentedAt = now;
+            t.rect = rect;
+            t.putBefore = line->m_next;
+        }
+        while (line->m_firstOpen < line->m_next
+            && (line->m_samples[line->m_firstOpen].presented
+                || now - line->m_samples[line->m_firstOpen].dueAt > kPresentLimit))
+            ++line->m_firstOpen;
+    }
+
+    // Each stroke step of the brush: the sample it looked at, found among
+    // those put by its place in the view, and whether the brush took it.
+    static void OnToolStep(CCanvas* canvas, const CStrokeSample* sample, u32 blit)
+    {
+        PacedTimeline* line = s_active;
+        if (!line)
+            return;
+        if (line->m_previousUpdater)
+            line->m_previousUpdater(canvas, sample, blit);
+        if (!sample || !line->m_brush || canvas != &line->m_canvas)
+            return;
+        CFloatPoint at = sample->point.position;
+        canvas->CanvasToView(at);
+        const CFloatPoint& last = line->m_brush->lastInput.point.position;
+        bool taken = last.x == sample->point.position.x && last.y == sample->point.position.y;
+        for (size_t i = line->m_next; i-- > 0;) {
+            const PenSample& s = line->m_stroke[i];
+            if (std::fabs(s.x - at.x) > 0.75 || std::fabs(s.y - at.y) > 0.75)
+                continue;
+            Times& t = line->m_samples[i];
+            if (!t.looked) {
+                t.looked = true;
+                t.takenOnArrival = taken;
+            }
+            if (taken && !t.taken) {
+                t.taken = true;
+                t.takenAt = Clock::now();
+            }
+            break;
+        }
+    }
+
+    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+    {
+        auto* line = static_cast<PacedTimeline*>(self);
+        GtkAllocation at;
+        gtk_widget_get_allocation(line->m_area, &at);
+        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+        if (list->status == CAIRO_STATUS_SUCCESS) {
+            for (int i = 0; i < list->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = list->rectangles[i];
+                line->m_drawn.push_back(CIntRect(i32(std::floor(r.x)) - at.x, i32(std::floor(r.y)) - at.y,
+                    i32(std::ceil(r.x + r.width)) - at.x, i32(std::ceil(r.y + r.height)) - at.y));
+            }
+        } else {
+            line->m_drawn.push_back(CIntRect(0, 0, kWidth, kHeight));
+        }
+        cairo_rectangle_list_destroy(list);
+        return FALSE;
+    }
+
+    static void OnAfterPaint(GdkFrameClock*, gpointer self)
+    {
+        auto* line = static_cast<PacedTimeline*>(self);
+        Clock::time_point now = Clock::now();
+        for (Times& t : line->m_samples) {
+            if (!t.presented || t.shown)
+                continue;
+            for (const CIntRect& r : line->m_drawn) {
+                if (!(r & t.rect).IsEmpty()) {
+                    t.shown = true;
+                    t.shownAt = now;
+                    break;
+                }
+            }
+        }
+        line->m_drawn.clear();
+    }
+
+    static inline PacedTimeline* s_active { nullptr };
+
+    vWindowGtk& m_window;
+    CCanvas& m_canvas;
+    CToolBase* m_brush { nullptr };
+    ToolCursorUpdater m_previousUpdater { nullptr };
+    GtkWidget* m_area { nullptr };
+    GtkWidget* m_top { nullptr };
+    GdkFrameClock* m_clock { nullptr };
+    gulong m_drawHandler { 0 };
+    gulong m_paintHandler { 0 };
+    guint m_scheduled { 0 };
+    std::vector<PenSample> m_stroke;
+    std::vector<Times> m_samples;
+    std::vector<GdkEvent*> m_events;
+    size_t m_next { 0 };
+    size_t m_firstOpen { 0 };
+    std::vector<CIntRect> m_drawn;
+};
+
 // Runs the main loop for `ms` milliseconds, or until `done` says so.
 template <class Done>
 bool Pump(i32 ms, Done done)
@@ -449,6 +743,75 @@ void RunStrokes(benchmark::State& state, bool useOil)
         state.SkipWithError("no sample reached the screen");
 }
 
+// The stroke through the window at the pen's own pace, once per iteration.
+void RunPacedStrokes(benchmark::State& state, bool useOil)
+{
+    vPlatformGtk platform;
+    vPlatform::Install(&platform);
+    vInputRouter::Get().Reset();
+    SetDeviceLayoutReader(PenLayout);
+    PacedFigures figures;
+    i64 tiles = 0;
+    const char* failure = nullptr;
+    {
+        auto app = std::make_unique<LatencyApp>(useOil);
+        if (useOil && !app->oil) {
+            failure = "no oil brush";
+        } else if (app->CreateTabletState() != eSuccess || app->InitInstance(vCString("")) != eSuccess) {
+            failure = "no window";
+        } else {
+            platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app.get());
+            auto* host = static_cast<vWindowGtk*>(static_cast<CMacWindow*>(CAppBase::GetMainWindow())->GetHost());
+            if (!Pump(5000, [&] { return gtk_widget_get_mapped(host->GetContentWidget()) != 0; }))
+                failure = "the window never came";
+            Pump(300, [] { return false; });
+            auto* brush = useOil ? static_cast<CToolBase*>(app->oil.get()) : nullptr;
+            for (auto _ : state) {
+                if (failure)
+                    break;
+                PacedTimeline line(*host, app->canvas, brush, LissajousStroke());
+                line.Start();
+                if (!Pump(60000, [&] { return line.Released() && app->canvas.strokeRunning == 0; }))
+                    failure = "the stroke never ended";
+                // The last frames reach the screen, and the last samples
+                // have their full time to be presented.
+                Pump(150, [] { return false; });
+                line.Collect(figures);
+            }
+            CLayer* layer = app->canvas.GetLayer(0);
+            tiles = layer ? layer->cells.CountTiles() : 0;
+            platform.StopHeartbeat();
+        }
+    }
+    Pump(50, [] { return false; });
+    SetDeviceLayoutReader(nullptr);
+    vInputRouter::Get().Reset();
+    vPlatform::Install(nullptr);
+    state.counters["tiles_painted"] = f64(tiles);
+    state.counters["samples_timed"] = f64(figures.presented.size());
+    state.counters["samples_unpainted"] = f64(figures.unpainted);
+    if (useOil) {
+        state.counters["samples_dropped"] = f64(figures.dropped);
+        state.counters["samples_never_taken"] = f64(figures.neverTaken);
+    }
+    Report(state, "", figures.presented);
+    Report(state, "shown_", figures.shown);
+    Report(state, "dispatch_", figures.dispatch);
+    state.counters["slow_samples"] = f64(figures.slow);
+    state.counters["slow_dispatch_us"] = figures.slow ? figures.slowDispatch / f64(figures.slow) : 0.0;
+    if (useOil) {
+        state.counters["slow_take_us"] = figures.slowTaken ? figures.slowTake / f64(figures.slowTaken) : 0.0;
+        state.counters["slow_paint_us"] = figures.slowTaken ? figures.slowPaint / f64(figures.slowTaken) : 0.0;
+        state.counters["slow_behind"] = figures.slow ? figures.slowBehind / f64(figures.slow) : 0.0;
+    }
+    if (failure)
+        state.SkipWithError(failure);
+    else if (tiles == 0)
+        state.SkipWithError("the stroke painted nothing");
+    else if (figures.presented.empty())
+        state.SkipWithError("no sample reached the screen");
+}
+
 bool HaveDisplay(benchmark::State& state)
 {
     if (vPlatformGtk::InitToolkit())
@@ -471,6 +834,20 @@ void BM_PenSampleToPresentGtkOil(benchmark::State& state)
     RunStrokes(state, true);
 }
 
+void BM_PenSampleToPresentGtkPaced(benchmark::State& state)
+{
+    if (!HaveDisplay(state))
+        return;
+    RunPacedStrokes(state, false);
+}
+
+void BM_PenSampleToPresentGtkOilPaced(benchmark::State& state)
+{
+    if (!HaveDisplay(state))
+        return;
+    RunPacedStrokes(state, true);
+}
+
 // The reference in the same run: a memcpy of the window's image.
 void BM_WindowMemcpy(benchmark::State& state)
 {
@@ -485,4 +862,6 @@ void BM_WindowMemcpy(benchmark::State& state)
 
 BENCHMARK(BM_PenSampleToPresentGtk)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PenSampleToPresentGtkOil)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenSampleToPresentGtkPaced)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenSampleToPresentGtkOilPaced)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowMemcpy)->Unit(benchmark::kMicrosecond);
