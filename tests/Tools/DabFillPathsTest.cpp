@@ -282,7 +282,8 @@ TEST(DabFillPaths, SmallQuadsMatchTheRowPainterAndThePerCellWay)
             q.paperW = papers[n % 7][0];
             q.paperH = papers[n % 7][1];
             q.step = steps[n % 5];
-            q.depth = i32(unit(random) * 1024.0f) - 512;
+            // Now and then no grain depth, whose range is 0 without a look.
+            q.depth = k % 9 == 4 ? 0 : i32(unit(random) * 1024.0f) - 512;
             // The quad stays well within 24 cells of its centre.
             const Outcome slow = Paint(q, Way::kReference, 300, 260, -1, 24);
             const Outcome rows = Paint(q, Way::kRows, 300, 260, -1, 24);
