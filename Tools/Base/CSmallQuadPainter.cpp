@@ -250,7 +250,12 @@ void CSmallQuadPainter::Paint()
                 m_otherCells = m_tileCells;
             }
             m_tileIndex = index;
-            CPaintCellMap::CPaintCellTile* tile = m_map->GetTile(index, false);
+            // A tile already made is read from the grid here; only a
+            // missing one (or an index off the grid) goes to GetTile.
+            CPaintCellMap::CPaintCellTile* tile
+                = index >= 0 && index < m_map->tiles.count ? m_map->tiles.data[index] : nullptr;
+            if (!tile)
+                tile = m_map->GetTile(index, false);
             // A tile's cells lie in its pixels, row after row without
             // padding, as the navigator's lock answers them; read here
             // directly, since the lock would cost a small dab as much as
