@@ -293,14 +293,14 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     const i64 grainW = grain ? i64(paper->width) << 16 : 1;
     const i64 grainH = grain ? i64(paper->height) << 16 : 1;
     const i64 step = target->grainStep;
-    const i64 gx0 = WrapFixed(step * xa, grainW);
-    const i64 gx1 = StepFixed(gx0, step, grainW);
+    const i64 gx0 = CGrainRow::Wrap(step * xa, grainW);
+    const i64 gx1 = CGrainRow::Wrap(gx0 + step, grainW);
     const f32 dx0 = (f32(xa) - p.x) * 100.0f, dx1 = (f32(xa + 1) - p.x) * 100.0f;
     const f32 across0 = dx0 * dx0, across1 = dx1 * dx1;
     const bool two = xb - xa == 2;
     i32 range[2] = { *low, *high };
-    i64 gy = WrapFixed(step * ya, grainH);
-    for (i32 y = ya; y < yb; ++y, gy = StepFixed(gy, step, grainH)) {
+    i64 gy = CGrainRow::Wrap(step * ya, grainH);
+    for (i32 y = ya; y < yb; ++y, gy = CGrainRow::Wrap(gy + step, grainH)) {
         const f32 dy = (f32(y) - p.y) * 100.0f;
         const f32 down = dy * dy;
         const i32 k0 = RoundFloatToInt(across0 + down);
@@ -483,7 +483,15 @@ bool CToolBase::FrameQuad(const CDabTarget* target, i32 crossing, CQuadFrame* f)
     const CFloatPoint back = P1 - P0, front = C1 - C0, side0 = C0 - P0, side1 = C1 - P1;
     f->back = back;
     f->spread = side1 - side0;
-    f->SetSlopes(back, front, side0, side1);
+    const f32 k0 = f->k0 = side0.y != 0.0f ? std::fabs(side0.x / side0.y) : std::fabs(side0.x);
+    const f32 k1 = f->k1 = side1.y != 0.0f ? std::fabs(side1.x / side1.y) : std::fabs(side1.x);
+    f->e0 = k0 > 1.0f ? 1.0f / k0 : 1.0f;
+    f->e1 = k1 > 1.0f ? 1.0f / k1 : 1.0f;
+    auto reciprocal = [](f32 v) { return v != 0.0f ? 1.0f / v : 1.0f; };
+    f->rb = reciprocal(back.y);
+    f->rf = reciprocal(front.y);
+    f->r0 = reciprocal(side0.y);
+    f->r1 = reciprocal(side1.y);
     const bool skipFirst = f->skipFirst = (side0.y == 0.0f && C0.y < C1.y) || (side1.y == 0.0f && C1.y < C0.y);
     const bool skipLast = f->skipLast = (side0.y == 0.0f && C0.y > C1.y) || (side1.y == 0.0f && C1.y > C0.y);
     f32 ys[4] = { P0.y, P1.y, C0.y, C1.y };
