@@ -236,10 +236,6 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     const i32 n = x1 - x0;
     if (n <= 0)
         return;
-    if (scale == 100.0f && std::fabs(p.x) < 8388608.0f && std::fabs(p.y) < 8388608.0f) {
-        MeasureTinyGrainRange(target, p, x0, x1, y0, y1, low, high);
-        return;
-    }
     alignas(16) f32 across[kSmallReach];
     SquaredAcross(x0, p.x, scale, n, across);
     i64 columns[kSmallReach];
@@ -262,61 +258,6 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
             const i32 gr = grain ? row.At(columns[i]) : 0;
             if (range[1] == 0 || gr > range[1] || gr < range[0])
                 GrowGrainRange(gr, index[i], &range[0], &range[1]);
-        }
-    }
-    *low = range[0];
-    *high = range[1];
-}
-
-// The grain range of a dab at most a cell in half-width (a scale of 100,
-// so the falloff reaches a cell from the centre): only the two columns and
-// two rows about the centre can be within reach, since a cell a whole cell
-// or more away across or down has a scaled distance of 100 or more (whole
-// numbers of cells subtract exactly, and the rounding of the differences
-// keeps them at 1 or more), an index of 10000 or more. Those four cells are
-// looked at in the box's order with the box's arithmetic. Centres within
-// 2^23 of the origin, where a whole float is exact.
-[[gnu::always_inline]] inline void CToolBase::MeasureTinyGrainRange(const CDabTarget* target, const CFloatPoint& p,
-    i32 x0, i32 x1, i32 y0, i32 y1, i32* low, i32* high)
-{
-    auto floorOf = [](f32 v) {
-        const i32 t = i32(v);
-        return f32(t) > v ? t - 1 : t;
-    };
-    const i32 fx = floorOf(p.x), fy = floorOf(p.y);
-    const i32 xa = std::max(x0, fx), xb = std::min(x1, fx + 2);
-    const i32 ya = std::max(y0, fy), yb = std::min(y1, fy + 2);
-    if (xa >= xb || ya >= yb)
-        return;
-    const CImNav8* paper = target->paper;
-    const bool grain = HasGrain(paper);
-    const i64 grainW = grain ? i64(paper->width) << 16 : 1;
-    const i64 grainH = grain ? i64(paper->height) << 16 : 1;
-    const i64 step = target->grainStep;
-    const i64 gx0 = CGrainRow::Wrap(step * xa, grainW);
-    const i64 gx1 = CGrainRow::Wrap(gx0 + step, grainW);
-    const f32 dx0 = (f32(xa) - p.x) * 100.0f, dx1 = (f32(xa + 1) - p.x) * 100.0f;
-    const f32 across0 = dx0 * dx0, across1 = dx1 * dx1;
-    const bool two = xb - xa == 2;
-    i32 range[2] = { *low, *high };
-    i64 gy = CGrainRow::Wrap(step * ya, grainH);
-    for (i32 y = ya; y < yb; ++y, gy = CGrainRow::Wrap(gy + step, grainH)) {
-        const f32 dy = (f32(y) - p.y) * 100.0f;
-        const f32 down = dy * dy;
-        const i32 k0 = RoundFloatToInt(across0 + down);
-        const i32 k1 = two ? RoundFloatToInt(across1 + down) : kFalloffEntries;
-        if (k0 > 9999 && k1 > 9999)
-            continue;
-        const CGrainRow row = grain ? CGrainRow(paper, target->grainDepth, gy) : CGrainRow();
-        if (k0 <= 9999) {
-            const i32 gr = grain ? row.At(gx0) : 0;
-            if (range[1] == 0 || gr > range[1] || gr < range[0])
-                GrowGrainRange(gr, k0, &range[0], &range[1]);
-        }
-        if (k1 <= 9999) {
-            const i32 gr = grain ? row.At(gx1) : 0;
-            if (range[1] == 0 || gr > range[1] || gr < range[0])
-                GrowGrainRange(gr, k1, &range[0], &range[1]);
         }
     }
     *low = range[0];
