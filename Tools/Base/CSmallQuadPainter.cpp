@@ -1,6 +1,7 @@
 #include "Tools/Base/CSmallQuadPainter.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "Document/Cells/CPaintCellNav.h"
@@ -238,12 +239,29 @@ void CSmallQuadPainter::Paint()
     const i32 X = m_left + x, Y = m_top + y;
     const i32 index = (Y >> CPaintCellMap::kTileShift) * m_map->TilesPerRow() + (X >> CPaintCellMap::kTileShift);
     if (index != m_tileIndex || !m_tileCells) {
-        m_tileIndex = index;
-        m_tile = m_map->GetTile(index, false);
-        // A tile's cells lie in its pixels, row after row without padding,
-        // as the navigator's lock answers them; read here directly, since
-        // the lock would cost a small dab as much as its cells.
-        m_tileCells = m_tile && m_tile->hasPixels ? m_tile->pixels : nullptr;
+        if (index == m_otherIndex && m_otherCells) {
+            // The tile the walk was in before: a row across a seam goes
+            // back and forth between two.
+            std::swap(m_tileIndex, m_otherIndex);
+            std::swap(m_tileCells, m_otherCells);
+        } else {
+            if (m_tileCells) {
+                m_otherIndex = m_tileIndex;
+                m_otherCells = m_tileCells;
+            }
+            m_tileIndex = index;
+            // A tile already made is read from the grid here; only a
+            // missing one (or an index off the grid) goes to GetTile.
+            CPaintCellMap::CPaintCellTile* tile
+                = index >= 0 && index < m_map->tiles.count ? m_map->tiles.data[index] : nullptr;
+            if (!tile)
+                tile = m_map->GetTile(index, false);
+            // A tile's cells lie in its pixels, row after row without
+            // padding, as the navigator's lock answers them; read here
+            // directly, since the lock would cost a small dab as much as
+            // its cells.
+            m_tileCells = tile && tile->hasPixels ? tile->pixels : nullptr;
+        }
     }
     if (!m_tileCells)
         return nullptr;

@@ -16,8 +16,8 @@ class CToolBase;
 // crossings come from the four-lane row crossing instead of a division of
 // their own; the rows are painted as they come, cell by cell; and the cells
 // are addressed in their tile, which is looked up again only when the walk
-// passes into another one (not at every row's start, as the navigator's
-// MoveTo does).
+// passes into one it has not just been in (not at every row's start, as
+// the navigator's MoveTo does).
 class CSmallQuadPainter {
 public:
     // Quads whose rows and columns span at most this many cells.
@@ -50,8 +50,11 @@ private:
     i32 m_left;
     i32 m_top;
     i32 m_tileIndex { -1 };
-    CPaintCellMap::CPaintCellTile* m_tile { nullptr };
     u8* m_tileCells { nullptr };
+    // The last other tile the walk had cells of, kept for a row across a
+    // seam.
+    i32 m_otherIndex { -1 };
+    u8* m_otherCells { nullptr };
     i32 m_rowL { 0 };
     i64 m_rowGx { 0 };
 };

@@ -69,6 +69,10 @@ constexpr i32 kFalloffEntries = 10000;
 constexpr i32 kPathHistoryLimit = 40;
 // Falloff by squared distance on a scale where the dab radius is 100.
 extern f32 FalloffTable[kFalloffEntries];
+// Each entry's weight on a scale of 256, RoundFloatToInt(256 × entry), as
+// the grain range takes it: built with the table, so that widening the
+// range is a look-up rather than a conversion.
+extern u16 FalloffWeights[kFalloffEntries];
 f32 GaussianWeight(f32 radius, f32 distance);
 
 // The base of every paint and view tool: the shared settings and their
@@ -252,7 +256,7 @@ private:
     static constexpr i32 kSmallReach = 12;
     void MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 x0, i32 x1, i32 y0,
         i32 y1, i32* low, i32* high);
-    static void SquaredAcross(i32 x0, f32 px, f32 scale, f32* across);
+    static void SquaredAcross(i32 x0, f32 px, f32 scale, i32 n, f32* across);
     static u32 CellsWithinReach(const f32* across, i32 n, f32 down, i32* index);
     static void GrowGrainRange(i32 grain, i32 falloffIndex, i32* low, i32* high);
     void TrackAirbrush(CCanvas* canvas, const CStrokeSample& sample);

@@ -70,9 +70,9 @@ inline void CToolBase::GrowGrainRange(i32 gr, i32 k, i32* low, i32* high)
     if (*high == 0)
         *low = *high = gr;
     else if (gr > *high)
-        *high += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *high)) >> 8;
+        *high += (i32(FalloffWeights[k]) * (gr - *high)) >> 8;
     else if (gr < *low)
-        *low += (RoundFloatToInt(256.0f * FalloffTable[k]) * (gr - *low)) >> 8;
+        *low += (i32(FalloffWeights[k]) * (gr - *low)) >> 8;
 }
 
 f32 CToolBase::HalfWidth(f32 pressure)
@@ -130,7 +130,12 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     i32 y0 = std::max(RoundFloatToInt(p.y - spanY - 1.0f), 0);
     i32 y1 = std::min(RoundFloatToInt(p.y + spanY + 1.0f), height);
     f32 scale = w <= 1.0f ? 100.0f : 100.0f / w;
-    if (useReferencePaths || !IsFinitePoint(p)) {
+    if (!useReferencePaths && (!HasGrain(target->paper) || target->grainDepth == 0)) {
+        // Every cell's grain is 0: the first within reach sets the range
+        // to 0 and the rest leave it there, and none within reach gives 0
+        // as well, so no cell need be looked at.
+        low = high = 0;
+    } else if (useReferencePaths || !IsFinitePoint(p)) {
         for (i32 y = y0; y < y1; ++y) {
             for (i32 x = x0; x < x1; ++x) {
                 f32 dx = (f32(x) - p.x) * scale;
@@ -232,7 +237,7 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     if (n <= 0)
         return;
     alignas(16) f32 across[kSmallReach];
-    SquaredAcross(x0, p.x, scale, across);
+    SquaredAcross(x0, p.x, scale, n, across);
     i64 columns[kSmallReach];
     i64 gx = WrapFixed(step * x0, grainW);
     for (i32 i = 0; i < n; ++i, gx = StepFixed(gx, step, grainW))
@@ -260,20 +265,20 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
 }
 
 // The squared scaled distances across, ((x0 + i) − px) × scale squared,
-// of the box's kSmallReach columns (those past the box are never used).
-// Stored whole, four at a time, as they are read: four single stores read
-// back as one would wait for the stores.
-[[gnu::always_inline]] inline void CToolBase::SquaredAcross(i32 x0, f32 px, f32 scale, f32* across)
+// of the box's n columns, in whole groups of four (those past the box are
+// never used). Stored whole, four at a time, as they are read: four single
+// stores read back as one would wait for the stores.
+[[gnu::always_inline]] inline void CToolBase::SquaredAcross(i32 x0, f32 px, f32 scale, i32 n, f32* across)
 {
 #if defined(__SSE2__)
     const __m128i first = _mm_add_epi32(_mm_set1_epi32(x0), _mm_setr_epi32(0, 1, 2, 3));
-    for (i32 i = 0; i < kSmallReach; i += 4) {
+    for (i32 i = 0; i < n; i += 4) {
         const __m128 x = _mm_cvtepi32_ps(_mm_add_epi32(first, _mm_set1_epi32(i)));
         const __m128 dx = _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(px)), _mm_set1_ps(scale));
         _mm_store_ps(across + i, _mm_mul_ps(dx, dx));
     }
 #else
-    for (i32 i = 0; i < kSmallReach; ++i) {
+    for (i32 i = 0; i < n; ++i) {
         const f32 dx = (f32(x0 + i) - px) * scale;
         across[i] = dx * dx;
     }
@@ -330,10 +335,16 @@ u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty
         box.right = std::max(box.right, c.x);
         box.bottom = std::max(box.bottom, c.y);
     }
-    dirty->RoundFrom(CFloatRect(box.left - 1.0f, box.top - 1.0f, box.right + 1.0f, box.bottom + 1.0f));
+    // Rounded and tested here, as CIntRect's RoundFrom and Intersects
+    // would, without a call into the core library for each.
+    dirty->left = RoundFloatToInt(box.left - 1.0f);
+    dirty->top = RoundFloatToInt(box.top - 1.0f);
+    dirty->right = RoundFloatToInt(box.right + 1.0f);
+    dirty->bottom = RoundFloatToInt(box.bottom + 1.0f);
     i32 width = canvas ? canvas->width : (target->cells ? target->cells->width : 0);
     i32 height = canvas ? canvas->height : (target->cells ? target->cells->height : 0);
-    if (!dirty->Intersects(CIntRect(0, 0, width, height)))
+    if (!(std::max(dirty->left, 0) < std::min(dirty->right, width)
+            && std::max(dirty->top, 0) < std::min(dirty->bottom, height)))
         return 0;
     if (canvas) {
         eResult saved = canvas->SaveUndoRect(target, dirty);

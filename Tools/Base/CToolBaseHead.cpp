@@ -11,6 +11,7 @@
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 f32 FalloffTable[kFalloffEntries];
+u16 FalloffWeights[kFalloffEntries];
 
 f32 GaussianWeight(f32 radius, f32 distance)
 {
@@ -26,8 +27,10 @@ void CToolBase::BuildFalloffTable()
         return std::exp(-0.5 * t * t);
     };
     f64 f0 = weight(99.995);
-    for (i32 k = 0; k < kFalloffEntries; ++k)
+    for (i32 k = 0; k < kFalloffEntries; ++k) {
         FalloffTable[k] = f32((weight(std::sqrt(f64(k))) - f0) / (1.0 - f0));
+        FalloffWeights[k] = u16(RoundFloatToInt(256.0f * FalloffTable[k]));
+    }
 }
 
 namespace {

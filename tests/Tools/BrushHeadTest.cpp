@@ -1,6 +1,6 @@
 // The brush head: the falloff table against Python's math, the tip sampler
 // against a NumPy model of overlapping windows, the load's smoothing and the
-// pick-up's reach.
+// pick-up's reach; the falloff's whole weights against its entries.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Document/Cells/CPaintCellNav.h"
+#include "Vorlik/Core/RoundFloat.h"
 #include "support/Oracles.h"
 #include "support/ProbeTool.h"
 #include "support/ShellCommands.h"
@@ -38,6 +39,17 @@ TEST(BrushHead, FalloffTableFollowsTheGaussianOfPythonsMath)
         ASSERT_NEAR(FalloffTable[k], expected[k], 1e-6) << k;
     EXPECT_EQ(FalloffTable[0], 1.0f);
     EXPECT_GT(FalloffTable[9999], 0.0f);
+}
+
+// The weights the grain range widens by, looked up whole, against the
+// conversion of each entry they stand in for, over the whole table.
+TEST(BrushHead, FalloffWeightsAreTheTablesEntriesRoundedOn256)
+{
+    CToolBase::BuildFalloffTable();
+    for (i32 k = 0; k < kFalloffEntries; ++k)
+        ASSERT_EQ(i32(FalloffWeights[k]), RoundFloatToInt(256.0f * FalloffTable[k])) << k;
+    EXPECT_EQ(FalloffWeights[0], 256);
+    EXPECT_EQ(FalloffWeights[9999], 0);
 }
 
 TEST(BrushHead, TipSamplerMatchesAnOverlapModel)

@@ -282,7 +282,8 @@ TEST(DabFillPaths, SmallQuadsMatchTheRowPainterAndThePerCellWay)
             q.paperW = papers[n % 7][0];
             q.paperH = papers[n % 7][1];
             q.step = steps[n % 5];
-            q.depth = i32(unit(random) * 1024.0f) - 512;
+            // Now and then no grain depth, whose range is 0 without a look.
+            q.depth = k % 9 == 4 ? 0 : i32(unit(random) * 1024.0f) - 512;
             // The quad stays well within 24 cells of its centre.
             const Outcome slow = Paint(q, Way::kReference, 300, 260, -1, 24);
             const Outcome rows = Paint(q, Way::kRows, 300, 260, -1, 24);
@@ -307,4 +308,38 @@ TEST(DabFillPaths, SmallQuadsSkipCellsOfTilesThatCannotBeMade)
         ASSERT_LT(slow.calls.size(), whole.calls.size()) << "some tiles were refused, after " << fail;
         ASSERT_TRUE(SameOutcome(Paint(q, Way::kSmall, 300, 200, fail), slow)) << "after " << fail;
     }
+}
+
+// Dabs at most a cell in half-width, whose grain range looks only at the
+// two columns and rows about the centre: centres anywhere in a cell, on
+// whole and half cells, on tile seams and at and past the map's edges
+// (where the box is cut), over papers, steps and depths of either sign.
+TEST(DabFillPaths, GrainRangesOfDabsACellAcrossMatchThePerCellWay)
+{
+    RegisterTools();
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<f32> unit(0.0f, 1.0f);
+    const CFloatPoint places[] = { { 150.0f, 90.0f }, { 128.0f, 128.0f }, { 0.0f, 0.0f }, { 300.0f, 260.0f },
+        { 299.5f, 0.5f }, { -0.7f, 130.0f }, { 150.0f, 261.2f } };
+    const f32 offsets[] = { 0.0f, 0.5f, 0.25f, 0.999f, 0.0001f };
+    const i32 papers[][2] = { { 1, 1 }, { 3, 7 }, { 64, 64 }, { 17, 9 } };
+    const i32 steps[] = { 0x10000, 0x8000, 0x1A37F, -0x2345, 0x40000 };
+    int n = 0, ranged = 0;
+    for (CFloatPoint place : places)
+        for (int k = 0; k < 30; ++k, ++n) {
+            const CFloatPoint centre { place.x + (k < 5 ? offsets[k] : unit(random) * 2.0f - 1.0f),
+                place.y + (k < 5 ? offsets[(k + 2) % 5] : unit(random) * 2.0f - 1.0f) };
+            Quad q = TurnedQuad(centre, 0.5f + 1.5f * unit(random), 6.2831853f * unit(random),
+                0.02f + 1.5f * unit(random), 1.0f, 0.0f);
+            // A dab size of 2 or less: half-width a cell or less.
+            q.size = k % 4 == 0 ? 2.0f : 0.05f + 1.95f * unit(random);
+            q.paperW = papers[n % 4][0];
+            q.paperH = papers[n % 4][1];
+            q.step = steps[n % 5];
+            q.depth = i32(unit(random) * 1024.0f) - 512;
+            const Outcome slow = Paint(q, Way::kReference, 300, 260, -1, 24);
+            ASSERT_TRUE(SameOutcome(Paint(q, Way::kSmall, 300, 260, -1, 24), slow)) << "case " << n;
+            ranged += slow.high[1] != 0 || slow.low[1] != 0;
+        }
+    EXPECT_GT(ranged, n / 2) << "most dabs find grain within reach";
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Vorlik/Core/Geometry.h"
@@ -19,6 +20,49 @@ TEST(Geometry, RoundingIsHalfAwayFromZero)
         EXPECT_EQ(RoundFloatToInt(c.in), c.out) << c.in;
     CIntPoint p(CFloatPoint(2.5f, -2.5f));
     EXPECT_EQ(p, CIntPoint(3, -3));
+}
+
+namespace {
+// The rounding rule written out with its three tests, as it stood before
+// the truncation took the common case alone.
+i32 RoundByTheRule(f32 value)
+{
+    f32 shifted = value > 0.0f ? value + 0.5f : value - 0.5f;
+    if (!(shifted == shifted))
+        return 0;
+    if (shifted >= 2147483648.0f)
+        return INT32_MAX;
+    if (shifted <= -2147483648.0f)
+        return INT32_MIN;
+    return i32(shifted);
+}
+}
+
+TEST(Geometry, RoundingMatchesTheRuleOverEveryFloatPattern)
+{
+    // Every bit pattern in strides of 61 (which meets every exponent and
+    // both signs many times over), and every pattern near the edges where
+    // the answers change: zero, the halves, the ends of the 32-bit range,
+    // the infinities and the NaNs.
+    auto check = [](u32 bits) {
+        f32 v;
+        std::memcpy(&v, &bits, sizeof v);
+        return RoundFloatToInt(v) == RoundByTheRule(v);
+    };
+    for (u64 bits = 0; bits <= 0xFFFFFFFFull; bits += 61)
+        ASSERT_TRUE(check(u32(bits))) << std::hex << bits;
+    const f32 edges[] = { 0.0f, 0.5f, 1.5f, 2147483648.0f, 2147483520.0f, 4294967296.0f,
+        std::numeric_limits<f32>::infinity(), std::numeric_limits<f32>::quiet_NaN(), 8388608.0f, 16777216.0f };
+    for (f32 edge : edges)
+        for (f32 sign : { 1.0f, -1.0f }) {
+            f32 e = edge * sign;
+            u32 centre;
+            std::memcpy(&centre, &e, sizeof centre);
+            for (u32 d = 0; d < 4096; ++d) {
+                ASSERT_TRUE(check(centre + d)) << std::hex << centre + d;
+                ASSERT_TRUE(check(centre - d)) << std::hex << centre - d;
+            }
+        }
 }
 
 TEST(Geometry, IntersectionIsHalfOpenButContainsIsInclusive)
