@@ -330,7 +330,13 @@ u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty
         box.right = std::max(box.right, c.x);
         box.bottom = std::max(box.bottom, c.y);
     }
-    dirty->RoundFrom(CFloatRect(box.left - 1.0f, box.top - 1.0f, box.right + 1.0f, box.bottom + 1.0f));
+    // A cell the quad only grazes still changes, and a cell's thickness
+    // changes the light of the cells beside it: the rectangle reaches one
+    // whole cell past the first and last cells touched. Rounding the left
+    // and top edges to nearest would drop that cell whenever the box starts
+    // past the middle of its first cell.
+    dirty->RoundFrom(
+        CFloatRect(std::floor(box.left) - 1.0f, std::floor(box.top) - 1.0f, box.right + 1.0f, box.bottom + 1.0f));
     i32 width = canvas ? canvas->width : (target->cells ? target->cells->width : 0);
     i32 height = canvas ? canvas->height : (target->cells ? target->cells->height : 0);
     if (!dirty->Intersects(CIntRect(0, 0, width, height)))
