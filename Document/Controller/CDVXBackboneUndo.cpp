@@ -193,7 +193,9 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
     }
     {
         for (const CIntRect& r : changed.rects) {
-            CIntRect area = r;
+            // A cell's thickness changes the light of the cells beside it,
+            // so the cells one past the swapped blocks are relit too.
+            CIntRect area(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1);
             if (!area.Intersect(nav.rect))
                 continue;
             canvas->ResetDirtySpans();

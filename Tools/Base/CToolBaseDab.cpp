@@ -335,10 +335,15 @@ u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty
         box.right = std::max(box.right, c.x);
         box.bottom = std::max(box.bottom, c.y);
     }
-    // Rounded and tested here, as CIntRect's RoundFrom and Intersects
-    // would, without a call into the core library for each.
-    dirty->left = RoundFloatToInt(box.left - 1.0f);
-    dirty->top = RoundFloatToInt(box.top - 1.0f);
+    // A cell the quad only grazes still changes, and a cell's thickness
+    // changes the light of the cells beside it: the rectangle reaches one
+    // whole cell past the first and last cells touched. Rounding the left
+    // and top edges to nearest would drop that cell whenever the box starts
+    // past the middle of its first cell. Rounded and tested here, as
+    // CIntRect's RoundFrom and Intersects would, without a call into the
+    // core library for each.
+    dirty->left = RoundFloatToInt(std::floor(box.left) - 1.0f);
+    dirty->top = RoundFloatToInt(std::floor(box.top) - 1.0f);
     dirty->right = RoundFloatToInt(box.right + 1.0f);
     dirty->bottom = RoundFloatToInt(box.bottom + 1.0f);
     i32 width = canvas ? canvas->width : (target->cells ? target->cells->width : 0);

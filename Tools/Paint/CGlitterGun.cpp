@@ -95,6 +95,10 @@ u32 CGlitterGun::SprayDab(CCanvas* canvas, CDabTarget* target, CIntRect* dirty)
         i64(std::floor(cx + r + lift)) + side, i64(std::floor(cy + r + lift)) + side);
     if (box.IsEmpty())
         return 0;
+    // A flake's thickness changes the light of the cells beside it: the
+    // dirty box takes in the column left of the flakes and the row above
+    // them (its right and bottom ends already reach one cell past them).
+    box = CIntRect(std::max(box.left - 1, 0), std::max(box.top - 1, 0), box.right, box.bottom);
     u32 saved = spray_math::SaveBox(canvas, target, box);
     if (saved != 0)
         return saved;
