@@ -289,7 +289,7 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers, u3
         return result;
     for (i32 i = 0; i <= top; ++i) {
         CLayerSetup& s = setups.data[i];
-        s = CLayerSetup {};
+        s.Reset();
         CLayer* layer = canvas->layers.data[i];
         s.layer = layer;
         s.skip = allLayers && (!layer->visible || layer->opacity == 0.0f);
@@ -323,10 +323,13 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers, u3
             s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
         }
         CCellGlossLayer gloss { s.glossWeight, s.glossParts, s.paperGL, u32(s.op), false };
-        s.glossLanes = CellGlossLanesFit(gloss);
         // The tables above are the standard form by construction, with
-        // keep = 256 - pa, wherever the lanes can take them.
-        s.glossStandard = s.glossLanes && s.pa >= 0 && s.pa <= 255 && s.op >= 0 && s.op <= 256;
+        // keep = 256 - pa: every weight then lies in 0…256 and every part in
+        // pa…256, so only the paper's pair decides whether the lanes can
+        // take them, without a look at each entry.
+        bool standard = s.pa >= 0 && s.pa <= 255 && s.op >= 0 && s.op <= 256;
+        s.glossLanes = standard ? CellGlossPairFits(s.paperGL) : CellGlossLanesFit(gloss);
+        s.glossStandard = s.glossLanes && standard;
         s.glossPa = s.pa;
         if (s.glossLanes && !s.glossStandard)
             CellGlossWords(gloss, s.glossWeightWords, s.glossPartWords);

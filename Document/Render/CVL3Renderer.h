@@ -116,6 +116,36 @@ public:
         u16 glossPartWords[256] {};
         bool glossStandard { false };
         i32 glossPa { 0 };
+
+        // Every field back to its start but the tables, which a render
+        // writes wholly before reading them (the words only where it
+        // reads them): clearing their 3 KB for every layer of every render
+        // is wasted on a small dab.
+        void Reset()
+        {
+            layer = nullptr;
+            cells = nullptr;
+            blend = nullptr;
+            skip = 0;
+            op = 0;
+            pa = 0;
+            keep = 256;
+            heightWeight = 0;
+            depth = 0;
+            grainStep = 0x10000;
+            paperTint = 0;
+            paperGL = 0;
+            mode = 0;
+            seed = 0;
+            paperPixels = nullptr;
+            paperImage = nullptr;
+            paperWidth = 0;
+            paperHeight = 0;
+            paperRowBytes = 0;
+            glossLanes = false;
+            glossStandard = false;
+            glossPa = 0;
+        }
     };
 
     // The arithmetic a render uses (kShadePath… in ShadeTermsRow.h): the

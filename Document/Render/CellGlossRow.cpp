@@ -37,6 +37,11 @@ bool CellGlossLanesFit(const CCellGlossLayer& layer)
     return true;
 }
 
+bool CellGlossPairFits(i32 paperGL)
+{
+    return PairInRange(paperGL);
+}
+
 void CellGlossWords(const CCellGlossLayer& layer, u16* weightWords, u16* partWords)
 {
     for (i32 alpha = 0; alpha < 256; ++alpha) {

@@ -37,6 +37,11 @@ void CellGlossWords(const CCellGlossLayer& layer, u16* weightWords, u16* partWor
 // Whether the layer's weights are in the ranges the lanes are exact for.
 bool CellGlossLanesFit(const CCellGlossLayer& layer);
 
+// Whether the paper's gloss/level pair is in the range the lanes are exact
+// for: all CellGlossLanesFit asks of a layer whose tables are the standard
+// form with pa in 0..255 and op in 0..256.
+bool CellGlossPairFits(i32 paperGL);
+
 // What CellGlossRow writes into its colour row besides the gloss.
 constexpr i32 kCellColoursNone = 0;
 // The cells' own colours.

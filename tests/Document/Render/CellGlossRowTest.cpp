@@ -181,3 +181,26 @@ TEST(CellGlossRowTest, TheStandardFormIsRecognisedOnlyWhereEveryEntryFollowsIt)
             }
         }
 }
+
+// The renderer asks only the paper's pair of a layer whose tables are the
+// standard form; the whole scan must agree for every op and pa it takes
+// that shortcut for, with the pair in range and just out of it.
+TEST(CellGlossRowTest, StandardTablesFitTheLanesExactlyWhenThePaperPairDoes)
+{
+    const i32 pairs[] = { 0, 0x00FF00FF, 0x00800040, 0x01000000, 0x00000100, -1, 0x7FFF00FF };
+    i32 weights[256], parts[256];
+    for (i32 op = 0; op <= 256; ++op) {
+        for (i32 pa = 0; pa <= 255; ++pa) {
+            for (u32 alpha = 0; alpha < 256; ++alpha) {
+                i32 a = i32((alpha * u32(op)) >> 8);
+                i32 a2 = (a * 257 + (a >> 1)) >> 8;
+                weights[alpha] = a2;
+                parts[alpha] = i32(((i64(256 - pa) * a2 * op) >> 16) + pa);
+            }
+            for (i32 pair : pairs) {
+                CCellGlossLayer layer { weights, parts, pair, u32(op), false };
+                ASSERT_EQ(CellGlossLanesFit(layer), CellGlossPairFits(pair)) << op << " " << pa << " " << pair;
+            }
+        }
+    }
+}
