@@ -660,17 +660,17 @@ void Report(benchmark::State& state, const char* prefix, std::vector<f64> values
     state.counters[p + "max_us"] = values.empty() ? 0.0 : values.back();
 }
 
-// The stroke through the window, once per iteration.
-void RunStrokes(benchmark::State& state, bool useOil)
+// Puts the app's window up and, once per iteration, has strokeOnce(host,
+// app) send a stroke through it (it answers a failure, or nullptr); *tiles
+// is how many tiles the stroke left in the layer. The answer is the first
+// failure.
+template<typename StrokeOnce>
+const char* RunInWindow(benchmark::State& state, bool useOil, i64* tiles, StrokeOnce strokeOnce)
 {
     vPlatformGtk platform;
     vPlatform::Install(&platform);
     vInputRouter::Get().Reset();
     SetDeviceLayoutReader(PenLayout);
-    std::vector<f64> presented;
-    std::vector<f64> shown;
-    i64 unpainted = 0;
-    i64 tiles = 0;
     const char* failure = nullptr;
     {
         auto app = std::make_unique<LatencyApp>(useOil);
@@ -687,16 +687,10 @@ void RunStrokes(benchmark::State& state, bool useOil)
             for (auto _ : state) {
                 if (failure)
                     break;
-                StrokeTimeline line(*host, LissajousStroke());
-                line.Start();
-                if (!Pump(60000, [&] { return line.Released() && app->canvas.strokeRunning == 0; }))
-                    failure = "the stroke never ended";
-                // The last frames reach the screen.
-                Pump(100, [] { return false; });
-                line.Collect(presented, shown, unpainted);
+                failure = strokeOnce(*host, *app);
             }
             CLayer* layer = app->canvas.GetLayer(0);
-            tiles = layer ? layer->cells.CountTiles() : 0;
+            *tiles = layer ? layer->cells.CountTiles() : 0;
             platform.StopHeartbeat();
         }
     }
@@ -704,6 +698,27 @@ void RunStrokes(benchmark::State& state, bool useOil)
     SetDeviceLayoutReader(nullptr);
     vInputRouter::Get().Reset();
     vPlatform::Install(nullptr);
+    return failure;
+}
+
+// The stroke through the window, once per iteration.
+void RunStrokes(benchmark::State& state, bool useOil)
+{
+    std::vector<f64> presented;
+    std::vector<f64> shown;
+    i64 unpainted = 0;
+    i64 tiles = 0;
+    const char* failure = RunInWindow(state, useOil, &tiles, [&](vWindowGtk& host, LatencyApp& app) {
+        const char* failed = nullptr;
+        StrokeTimeline line(host, LissajousStroke());
+        line.Start();
+        if (!Pump(60000, [&] { return line.Released() && app.canvas.strokeRunning == 0; }))
+            failed = "the stroke never ended";
+        // The last frames reach the screen.
+        Pump(100, [] { return false; });
+        line.Collect(presented, shown, unpainted);
+        return failed;
+    });
     state.counters["tiles_painted"] = f64(tiles);
     state.counters["samples_timed"] = f64(presented.size());
     state.counters["samples_unpainted"] = f64(unpainted);
@@ -720,47 +735,21 @@ void RunStrokes(benchmark::State& state, bool useOil)
 // The stroke through the window at the pen's own pace, once per iteration.
 void RunPacedStrokes(benchmark::State& state, bool useOil)
 {
-    vPlatformGtk platform;
-    vPlatform::Install(&platform);
-    vInputRouter::Get().Reset();
-    SetDeviceLayoutReader(PenLayout);
     PacedFigures figures;
     i64 tiles = 0;
-    const char* failure = nullptr;
-    {
-        auto app = std::make_unique<LatencyApp>(useOil);
-        if (useOil && !app->oil) {
-            failure = "no oil brush";
-        } else if (app->CreateTabletState() != eSuccess || app->InitInstance(vCString("")) != eSuccess) {
-            failure = "no window";
-        } else {
-            platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app.get());
-            auto* host = static_cast<vWindowGtk*>(static_cast<CMacWindow*>(CAppBase::GetMainWindow())->GetHost());
-            if (!Pump(5000, [&] { return gtk_widget_get_mapped(host->GetContentWidget()) != 0; }))
-                failure = "the window never came";
-            Pump(300, [] { return false; });
-            auto* brush = useOil ? static_cast<CToolBase*>(app->oil.get()) : nullptr;
-            for (auto _ : state) {
-                if (failure)
-                    break;
-                PacedTimeline line(*host, app->canvas, brush, LissajousStroke());
-                line.Start();
-                if (!Pump(60000, [&] { return line.Released() && app->canvas.strokeRunning == 0; }))
-                    failure = "the stroke never ended";
-                // The last frames reach the screen, and the last samples
-                // have their full time to be presented.
-                Pump(150, [] { return false; });
-                line.Collect(figures);
-            }
-            CLayer* layer = app->canvas.GetLayer(0);
-            tiles = layer ? layer->cells.CountTiles() : 0;
-            platform.StopHeartbeat();
-        }
-    }
-    Pump(50, [] { return false; });
-    SetDeviceLayoutReader(nullptr);
-    vInputRouter::Get().Reset();
-    vPlatform::Install(nullptr);
+    const char* failure = RunInWindow(state, useOil, &tiles, [&](vWindowGtk& host, LatencyApp& app) {
+        const char* failed = nullptr;
+        auto* brush = useOil ? static_cast<CToolBase*>(app.oil.get()) : nullptr;
+        PacedTimeline line(host, app.canvas, brush, LissajousStroke());
+        line.Start();
+        if (!Pump(60000, [&] { return line.Released() && app.canvas.strokeRunning == 0; }))
+            failed = "the stroke never ended";
+        // The last frames reach the screen, and the last samples have
+        // their full time to be presented.
+        Pump(150, [] { return false; });
+        line.Collect(figures);
+        return failed;
+    });
     state.counters["tiles_painted"] = f64(tiles);
     state.counters["samples_timed"] = f64(figures.presented.size());
     state.counters["samples_unpainted"] = f64(figures.unpainted);
