@@ -1619,6 +1619,28 @@ eResult ReadBlocksOneByOne(CPaintCellMap& map, vCStream* stream, const i64* star
     return eSuccess;
 }
 
+// Opens the blocks in turn, from the first, until a header fails (its
+// answer in *stopped: the plain order would have read every block before it
+// whole and then stopped there); *open is how many opened. False, at the
+// first block that opens, when it or the caller's reader (sideBySide false)
+// cannot take the blocks a row of tiles at a time.
+bool OpenBlocks(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count, bool sideBySide,
+    BlockCursor* blocks, i32* open, eResult* stopped)
+{
+    *stopped = eSuccess;
+    for (*open = 0; *open < count; ++*open) {
+        bool usable = false;
+        BlockCursor& block = blocks[*open];
+        block.channel = *open;
+        *stopped = OpenBlock(map, stream, starts[*open], block, &usable);
+        if (*stopped != eSuccess)
+            break;
+        if (!usable || !sideBySide)
+            return false;
+    }
+    return true;
+}
+
 }
 
 eResult ReadChannelsInTurn(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count)
@@ -1626,19 +1648,10 @@ eResult ReadChannelsInTurn(CPaintCellMap& map, vCStream* stream, const i64* star
     if (!stream || !starts || count < 0 || count > kCellChannelCount)
         return eBadParameter;
     BlockCursor blocks[kCellChannelCount];
-    // A header that fails ends the blocks read: the plain order would have
-    // read every block before it whole and then stopped there.
     eResult stopped = eSuccess;
     i32 open = 0;
-    for (; open < count; ++open) {
-        bool usable = false;
-        blocks[open].channel = open;
-        stopped = OpenBlock(map, stream, starts[open], blocks[open], &usable);
-        if (stopped != eSuccess)
-            break;
-        if (!usable)
-            return ReadBlocksOneByOne(map, stream, starts, count);
-    }
+    if (!OpenBlocks(map, stream, starts, count, true, blocks, &open, &stopped))
+        return ReadBlocksOneByOne(map, stream, starts, count);
     eResult failed[kCellChannelCount] = {};
     i32 height = map.Height();
     for (i32 y = 0; y < height && open > 0; y += CPaintCellMap::kTileSide) {
@@ -1954,18 +1967,10 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
         return ReadChannelsInTurn(map, stream, starts, count);
     PlaneMemory planes(width, height, map.TilesPerRow());
     BlockCursor blocks[kCellChannelCount];
-    // A header that fails ends the blocks read, as in ReadChannelsInTurn.
     eResult stopped = eSuccess;
     i32 open = 0;
-    for (; open < count; ++open) {
-        bool usable = false;
-        blocks[open].channel = open;
-        stopped = OpenBlock(map, stream, starts[open], blocks[open], &usable);
-        if (stopped != eSuccess)
-            break;
-        if (!usable || !planes.Usable())
-            return ReadChannelsInTurn(map, stream, starts, count);
-    }
+    if (!OpenBlocks(map, stream, starts, count, planes.Usable(), blocks, &open, &stopped))
+        return ReadChannelsInTurn(map, stream, starts, count);
     eResult failed[kCellChannelCount] = {};
     for (i32 y = 0; y < height && open > 0; y += CPaintCellMap::kTileSide) {
         i32 rowEnd = std::min(height, y + CPaintCellMap::kTileSide);
