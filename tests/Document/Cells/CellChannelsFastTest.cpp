@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CellLayerBlocks.h"
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CellChannels.h"
@@ -272,22 +273,6 @@ TEST(CellChannelsFast, OneWalkCoderWritesWhatMeasureAndWriteWould)
 // tiles at a time against one by one in order: the same answer, and on
 // success the same cells and tiles, for whole, cut and damaged streams.
 namespace {
-
-struct LayerBlocks {
-    Bytes bytes;
-    i64 starts[kCellChannelCount];
-};
-
-LayerBlocks WriteLayerBlocks(const CPaintCellMap& map, u32 rawMask)
-{
-    LayerBlocks out;
-    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
-        out.starts[ch] = i64(out.bytes.size());
-        Bytes block = Block(map, ch, (rawMask >> ch) & 1, true);
-        out.bytes.insert(out.bytes.end(), block.begin(), block.end());
-    }
-    return out;
-}
 
 ReadOutcome ReadLayer(const MapCase& c, const LayerBlocks& blocks, bool prepainted, bool sideBySide)
 {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CellLayerBlocks.h"
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
@@ -81,24 +82,6 @@ void Paint(CPaintCellMap& map, ePaint paint, u32 seed)
         PaintLateTiles(map, seed);
         break;
     }
-}
-
-struct LayerBlocks {
-    Bytes bytes;
-    i64 starts[kCellChannelCount];
-};
-
-LayerBlocks WriteLayerBlocks(const CPaintCellMap& map, u32 rawMask)
-{
-    LayerBlocks out;
-    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
-        out.starts[ch] = i64(out.bytes.size());
-        vCMemFile stream;
-        EXPECT_EQ(WriteChannelPlain(map, &stream, ch, (rawMask >> ch) & 1), eSuccess);
-        Bytes block = StreamBytes(stream);
-        out.bytes.insert(out.bytes.end(), block.begin(), block.end());
-    }
-    return out;
 }
 
 // What a read leaves: its answer, which tiles exist, and every byte of
