@@ -168,35 +168,10 @@ void BM_SaveProject(benchmark::State& state)
     state.counters["x_reference"] = writing > 0 ? saving / writing : 0.0;
 }
 
-void BM_OpenProject(benchmark::State& state)
-{
-    Desktop& desktop = TheDesktop();
-    auto painting = std::make_unique<Painting>(i32(state.range(0)), i32(state.range(1)), i32(state.range(2)));
-    const std::string path = desktop.temp.Path("opened.vlm");
-    if (painting->Send(0xFF000003, path) != 0) {
-        state.SkipWithError("the save failed");
-        return;
-    }
-    std::vector<char> bytes(size_t(FileSize(path)));
-    f64 opening = 0.0, reading = 0.0;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        if (painting->Send(0xFF000004, path) != 0)
-            state.SkipWithError("the open failed");
-        f64 taken = Seconds(start);
-        state.SetIterationTime(taken);
-        opening += taken;
-        reading += ReadWhole(path, bytes);
-    }
-    state.SetBytesProcessed(i64(state.iterations()) * i64(bytes.size()));
-    state.counters["file_MB"] = f64(bytes.size()) / 1e6;
-    state.counters["x_reference"] = reading > 0 ? opening / reading : 0.0;
-}
-
-// The open with the controller's renderer set aside, so nothing is lit at
-// its end: the file read into the layers and their cells, beside the same
-// plain read.
-void BM_OpenProjectCells(benchmark::State& state)
+// Opens the saved painting each iteration beside a plain read of the same
+// file; with unlit the controller's renderer is set aside for the timed
+// open, so nothing is lit at its end.
+void TimeOpens(benchmark::State& state, bool unlit)
 {
     Desktop& desktop = TheDesktop();
     auto painting = std::make_unique<Painting>(i32(state.range(0)), i32(state.range(1)), i32(state.range(2)));
@@ -209,7 +184,8 @@ void BM_OpenProjectCells(benchmark::State& state)
     f64 opening = 0.0, reading = 0.0;
     CVL3Renderer* renderer = painting->backbone.renderer;
     for (auto _ : state) {
-        painting->backbone.renderer = nullptr;
+        if (unlit)
+            painting->backbone.renderer = nullptr;
         Clock::time_point start = Clock::now();
         u32 result = painting->Send(0xFF000004, path);
         f64 taken = Seconds(start);
@@ -223,6 +199,18 @@ void BM_OpenProjectCells(benchmark::State& state)
     state.SetBytesProcessed(i64(state.iterations()) * i64(bytes.size()));
     state.counters["file_MB"] = f64(bytes.size()) / 1e6;
     state.counters["x_reference"] = reading > 0 ? opening / reading : 0.0;
+}
+
+void BM_OpenProject(benchmark::State& state)
+{
+    TimeOpens(state, false);
+}
+
+// The open with the controller's renderer set aside: the file read into the
+// layers and their cells, beside the same plain read.
+void BM_OpenProjectCells(benchmark::State& state)
+{
+    TimeOpens(state, true);
 }
 
 BENCHMARK(BM_SaveProject)->Args({ 4, 2000, 1500 })->Args({ 1, 6000, 4000 })->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -196,25 +196,92 @@ private:
     vCToolServices* m_tool { nullptr };
 };
 
+// Gathers what the window draws through each frame, in content points, and
+// once the frame is in the X window marks shown (then) every presented
+// sample whose rectangle a drawn one meets.
+template<typename Times>
+class FrameWatch {
+public:
+    FrameWatch(vWindowGtk& window, std::vector<Times>& samples)
+        : m_samples(samples), m_area(window.GetContentWidget()), m_top(GTK_WIDGET(window.GetGtkWindow()))
+    {
+        m_drawHandler = g_signal_connect_after(m_top, "draw", G_CALLBACK(OnDraw), this);
+        m_clock = gtk_widget_get_frame_clock(m_top);
+        m_paintHandler = g_signal_connect(m_clock, "after-paint", G_CALLBACK(OnAfterPaint), this);
+    }
+    ~FrameWatch()
+    {
+        g_signal_handler_disconnect(m_clock, m_paintHandler);
+        g_signal_handler_disconnect(m_top, m_drawHandler);
+    }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+private:
+    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+    {
+        auto* watch = static_cast<FrameWatch*>(self);
+        GtkAllocation at;
+        gtk_widget_get_allocation(watch->m_area, &at);
+        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+        if (list->status == CAIRO_STATUS_SUCCESS) {
+            for (int i = 0; i < list->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = list->rectangles[i];
+                watch->m_drawn.push_back(CIntRect(i32(std::floor(r.x)) - at.x, i32(std::floor(r.y)) - at.y,
+                    i32(std::ceil(r.x + r.width)) - at.x, i32(std::ceil(r.y + r.height)) - at.y));
+            }
+        } else {
+            watch->m_drawn.push_back(CIntRect(0, 0, kWidth, kHeight));
+        }
+        cairo_rectangle_list_destroy(list);
+        return FALSE;
+    }
+
+    static void OnAfterPaint(GdkFrameClock*, gpointer self)
+    {
+        auto* watch = static_cast<FrameWatch*>(self);
+        Clock::time_point now = Clock::now();
+        for (Times& t : watch->m_samples) {
+            if (!t.presented || t.shown)
+                continue;
+            for (const CIntRect& r : watch->m_drawn) {
+                if (!(r & t.rect).IsEmpty()) {
+                    t.shown = true;
+                    t.shownAt = now;
+                    break;
+                }
+            }
+        }
+        watch->m_drawn.clear();
+    }
+
+    std::vector<Times>& m_samples;
+    GtkWidget* m_area { nullptr };
+    GtkWidget* m_top { nullptr };
+    GdkFrameClock* m_clock { nullptr };
+    gulong m_drawHandler { 0 };
+    gulong m_paintHandler { 0 };
+    std::vector<CIntRect> m_drawn;
+};
+
+f64 Micro(Clock::duration d)
+{
+    return std::chrono::duration<f64, std::micro>(d).count();
+}
+
 // One stroke's samples through the window, and when each was taken in,
 // presented and shown.
 class StrokeTimeline {
 public:
     StrokeTimeline(vWindowGtk& window, std::vector<PenSample> stroke)
-        : m_window(window), m_stroke(std::move(stroke)), m_samples(m_stroke.size())
+        : m_window(window), m_stroke(std::move(stroke)), m_samples(m_stroke.size()), m_frames(window, m_samples)
     {
         m_area = window.GetContentWidget();
-        m_top = GTK_WIDGET(window.GetGtkWindow());
         vWindowGtk::SetPresentObserver(OnPresent, this);
-        m_drawHandler = g_signal_connect_after(m_top, "draw", G_CALLBACK(OnDraw), this);
-        m_clock = gtk_widget_get_frame_clock(m_top);
-        m_paintHandler = g_signal_connect(m_clock, "after-paint", G_CALLBACK(OnAfterPaint), this);
     }
     ~StrokeTimeline()
     {
         CancelGiveUp();
-        g_signal_handler_disconnect(m_clock, m_paintHandler);
-        g_signal_handler_disconnect(m_top, m_drawHandler);
         vWindowGtk::SetPresentObserver(nullptr, nullptr);
     }
     StrokeTimeline(const StrokeTimeline&) = delete;
@@ -250,8 +317,6 @@ private:
         Clock::time_point shownAt;
         CIntRect rect;
     };
-
-    static f64 Micro(Clock::duration d) { return std::chrono::duration<f64, std::micro>(d).count(); }
 
     void Put(size_t index)
     {
@@ -317,57 +382,14 @@ private:
         return G_SOURCE_REMOVE;
     }
 
-    // What the window drew, in content points, gathered through a frame.
-    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
-    {
-        auto* line = static_cast<StrokeTimeline*>(self);
-        GtkAllocation at;
-        gtk_widget_get_allocation(line->m_area, &at);
-        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-        if (list->status == CAIRO_STATUS_SUCCESS) {
-            for (int i = 0; i < list->num_rectangles; ++i) {
-                const cairo_rectangle_t& r = list->rectangles[i];
-                line->m_drawn.push_back(CIntRect(i32(std::floor(r.x)) - at.x, i32(std::floor(r.y)) - at.y,
-                    i32(std::ceil(r.x + r.width)) - at.x, i32(std::ceil(r.y + r.height)) - at.y));
-            }
-        } else {
-            line->m_drawn.push_back(CIntRect(0, 0, kWidth, kHeight));
-        }
-        cairo_rectangle_list_destroy(list);
-        return FALSE;
-    }
-
-    // The frame is in the X window: every presented sample it drew is shown.
-    static void OnAfterPaint(GdkFrameClock*, gpointer self)
-    {
-        auto* line = static_cast<StrokeTimeline*>(self);
-        Clock::time_point now = Clock::now();
-        for (Times& t : line->m_samples) {
-            if (!t.presented || t.shown)
-                continue;
-            for (const CIntRect& r : line->m_drawn) {
-                if (!(r & t.rect).IsEmpty()) {
-                    t.shown = true;
-                    t.shownAt = now;
-                    break;
-                }
-            }
-        }
-        line->m_drawn.clear();
-    }
-
     vWindowGtk& m_window;
     GtkWidget* m_area { nullptr };
-    GtkWidget* m_top { nullptr };
-    GdkFrameClock* m_clock { nullptr };
-    gulong m_drawHandler { 0 };
-    gulong m_paintHandler { 0 };
     guint m_giveUp { 0 };
     std::vector<PenSample> m_stroke;
     std::vector<Times> m_samples;
     size_t m_current { 0 };
     GdkEvent* m_pending { nullptr };
-    std::vector<CIntRect> m_drawn;
+    FrameWatch<Times> m_frames;
 };
 
 // The same stroke as a pen gives it: a pen reports at its own rate whatever
@@ -413,18 +435,15 @@ struct PacedFigures {
 class PacedTimeline {
 public:
     PacedTimeline(vWindowGtk& window, CCanvas& canvas, CToolBase* brush, std::vector<PenSample> stroke)
-        : m_window(window), m_canvas(canvas), m_brush(brush), m_stroke(std::move(stroke)), m_samples(m_stroke.size())
+        : m_window(window), m_canvas(canvas), m_brush(brush), m_stroke(std::move(stroke)), m_samples(m_stroke.size()),
+          m_frames(window, m_samples)
     {
         m_area = window.GetContentWidget();
-        m_top = GTK_WIDGET(window.GetGtkWindow());
         // The events are made beforehand: making one asks the X server for
         // the window's place, which is no part of the pen's path.
         for (const PenSample& s : m_stroke)
             m_events.push_back(MakePenEvent(m_area, s));
         vWindowGtk::SetPresentObserver(OnPresent, this);
-        m_drawHandler = g_signal_connect_after(m_top, "draw", G_CALLBACK(OnDraw), this);
-        m_clock = gtk_widget_get_frame_clock(m_top);
-        m_paintHandler = g_signal_connect(m_clock, "after-paint", G_CALLBACK(OnAfterPaint), this);
         m_previousUpdater = GetToolCursorUpdater();
         s_active = this;
         SetToolCursorUpdater(OnToolStep);
@@ -438,8 +457,6 @@ public:
         for (GdkEvent* event : m_events)
             if (event)
                 gdk_event_free(event);
-        g_signal_handler_disconnect(m_clock, m_paintHandler);
-        g_signal_handler_disconnect(m_top, m_drawHandler);
         vWindowGtk::SetPresentObserver(nullptr, nullptr);
     }
     PacedTimeline(const PacedTimeline&) = delete;
@@ -501,8 +518,6 @@ private:
         // How many samples had been put when it was presented.
         size_t putBefore { 0 };
     };
-
-    static f64 Micro(Clock::duration d) { return std::chrono::duration<f64, std::micro>(d).count(); }
 
     // One source at a time, ready when the sample is due: the next is set
     // up before the sample goes in, since the stroke loop may run inside
@@ -600,43 +615,6 @@ private:
         }
     }
 
-    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
-    {
-        auto* line = static_cast<PacedTimeline*>(self);
-        GtkAllocation at;
-        gtk_widget_get_allocation(line->m_area, &at);
-        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-        if (list->status == CAIRO_STATUS_SUCCESS) {
-            for (int i = 0; i < list->num_rectangles; ++i) {
-                const cairo_rectangle_t& r = list->rectangles[i];
-                line->m_drawn.push_back(CIntRect(i32(std::floor(r.x)) - at.x, i32(std::floor(r.y)) - at.y,
-                    i32(std::ceil(r.x + r.width)) - at.x, i32(std::ceil(r.y + r.height)) - at.y));
-            }
-        } else {
-            line->m_drawn.push_back(CIntRect(0, 0, kWidth, kHeight));
-        }
-        cairo_rectangle_list_destroy(list);
-        return FALSE;
-    }
-
-    static void OnAfterPaint(GdkFrameClock*, gpointer self)
-    {
-        auto* line = static_cast<PacedTimeline*>(self);
-        Clock::time_point now = Clock::now();
-        for (Times& t : line->m_samples) {
-            if (!t.presented || t.shown)
-                continue;
-            for (const CIntRect& r : line->m_drawn) {
-                if (!(r & t.rect).IsEmpty()) {
-                    t.shown = true;
-                    t.shownAt = now;
-                    break;
-                }
-            }
-        }
-        line->m_drawn.clear();
-    }
-
     static inline PacedTimeline* s_active { nullptr };
 
     vWindowGtk& m_window;
@@ -644,17 +622,13 @@ private:
     CToolBase* m_brush { nullptr };
     ToolCursorUpdater m_previousUpdater { nullptr };
     GtkWidget* m_area { nullptr };
-    GtkWidget* m_top { nullptr };
-    GdkFrameClock* m_clock { nullptr };
-    gulong m_drawHandler { 0 };
-    gulong m_paintHandler { 0 };
     guint m_scheduled { 0 };
     std::vector<PenSample> m_stroke;
     std::vector<Times> m_samples;
     std::vector<GdkEvent*> m_events;
     size_t m_next { 0 };
     size_t m_firstOpen { 0 };
-    std::vector<CIntRect> m_drawn;
+    FrameWatch<Times> m_frames;
 };
 
 // Runs the main loop for `ms` milliseconds, or until `done` says so.
@@ -686,17 +660,17 @@ void Report(benchmark::State& state, const char* prefix, std::vector<f64> values
     state.counters[p + "max_us"] = values.empty() ? 0.0 : values.back();
 }
 
-// The stroke through the window, once per iteration.
-void RunStrokes(benchmark::State& state, bool useOil)
+// Puts the app's window up and, once per iteration, has strokeOnce(host,
+// app) send a stroke through it (it answers a failure, or nullptr); *tiles
+// is how many tiles the stroke left in the layer. The answer is the first
+// failure.
+template<typename StrokeOnce>
+const char* RunInWindow(benchmark::State& state, bool useOil, i64* tiles, StrokeOnce strokeOnce)
 {
     vPlatformGtk platform;
     vPlatform::Install(&platform);
     vInputRouter::Get().Reset();
     SetDeviceLayoutReader(PenLayout);
-    std::vector<f64> presented;
-    std::vector<f64> shown;
-    i64 unpainted = 0;
-    i64 tiles = 0;
     const char* failure = nullptr;
     {
         auto app = std::make_unique<LatencyApp>(useOil);
@@ -713,16 +687,10 @@ void RunStrokes(benchmark::State& state, bool useOil)
             for (auto _ : state) {
                 if (failure)
                     break;
-                StrokeTimeline line(*host, LissajousStroke());
-                line.Start();
-                if (!Pump(60000, [&] { return line.Released() && app->canvas.strokeRunning == 0; }))
-                    failure = "the stroke never ended";
-                // The last frames reach the screen.
-                Pump(100, [] { return false; });
-                line.Collect(presented, shown, unpainted);
+                failure = strokeOnce(*host, *app);
             }
             CLayer* layer = app->canvas.GetLayer(0);
-            tiles = layer ? layer->cells.CountTiles() : 0;
+            *tiles = layer ? layer->cells.CountTiles() : 0;
             platform.StopHeartbeat();
         }
     }
@@ -730,6 +698,27 @@ void RunStrokes(benchmark::State& state, bool useOil)
     SetDeviceLayoutReader(nullptr);
     vInputRouter::Get().Reset();
     vPlatform::Install(nullptr);
+    return failure;
+}
+
+// The stroke through the window, once per iteration.
+void RunStrokes(benchmark::State& state, bool useOil)
+{
+    std::vector<f64> presented;
+    std::vector<f64> shown;
+    i64 unpainted = 0;
+    i64 tiles = 0;
+    const char* failure = RunInWindow(state, useOil, &tiles, [&](vWindowGtk& host, LatencyApp& app) {
+        const char* failed = nullptr;
+        StrokeTimeline line(host, LissajousStroke());
+        line.Start();
+        if (!Pump(60000, [&] { return line.Released() && app.canvas.strokeRunning == 0; }))
+            failed = "the stroke never ended";
+        // The last frames reach the screen.
+        Pump(100, [] { return false; });
+        line.Collect(presented, shown, unpainted);
+        return failed;
+    });
     state.counters["tiles_painted"] = f64(tiles);
     state.counters["samples_timed"] = f64(presented.size());
     state.counters["samples_unpainted"] = f64(unpainted);
@@ -746,47 +735,21 @@ void RunStrokes(benchmark::State& state, bool useOil)
 // The stroke through the window at the pen's own pace, once per iteration.
 void RunPacedStrokes(benchmark::State& state, bool useOil)
 {
-    vPlatformGtk platform;
-    vPlatform::Install(&platform);
-    vInputRouter::Get().Reset();
-    SetDeviceLayoutReader(PenLayout);
     PacedFigures figures;
     i64 tiles = 0;
-    const char* failure = nullptr;
-    {
-        auto app = std::make_unique<LatencyApp>(useOil);
-        if (useOil && !app->oil) {
-            failure = "no oil brush";
-        } else if (app->CreateTabletState() != eSuccess || app->InitInstance(vCString("")) != eSuccess) {
-            failure = "no window";
-        } else {
-            platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app.get());
-            auto* host = static_cast<vWindowGtk*>(static_cast<CMacWindow*>(CAppBase::GetMainWindow())->GetHost());
-            if (!Pump(5000, [&] { return gtk_widget_get_mapped(host->GetContentWidget()) != 0; }))
-                failure = "the window never came";
-            Pump(300, [] { return false; });
-            auto* brush = useOil ? static_cast<CToolBase*>(app->oil.get()) : nullptr;
-            for (auto _ : state) {
-                if (failure)
-                    break;
-                PacedTimeline line(*host, app->canvas, brush, LissajousStroke());
-                line.Start();
-                if (!Pump(60000, [&] { return line.Released() && app->canvas.strokeRunning == 0; }))
-                    failure = "the stroke never ended";
-                // The last frames reach the screen, and the last samples
-                // have their full time to be presented.
-                Pump(150, [] { return false; });
-                line.Collect(figures);
-            }
-            CLayer* layer = app->canvas.GetLayer(0);
-            tiles = layer ? layer->cells.CountTiles() : 0;
-            platform.StopHeartbeat();
-        }
-    }
-    Pump(50, [] { return false; });
-    SetDeviceLayoutReader(nullptr);
-    vInputRouter::Get().Reset();
-    vPlatform::Install(nullptr);
+    const char* failure = RunInWindow(state, useOil, &tiles, [&](vWindowGtk& host, LatencyApp& app) {
+        const char* failed = nullptr;
+        auto* brush = useOil ? static_cast<CToolBase*>(app.oil.get()) : nullptr;
+        PacedTimeline line(host, app.canvas, brush, LissajousStroke());
+        line.Start();
+        if (!Pump(60000, [&] { return line.Released() && app.canvas.strokeRunning == 0; }))
+            failed = "the stroke never ended";
+        // The last frames reach the screen, and the last samples have
+        // their full time to be presented.
+        Pump(150, [] { return false; });
+        line.Collect(figures);
+        return failed;
+    });
     state.counters["tiles_painted"] = f64(tiles);
     state.counters["samples_timed"] = f64(figures.presented.size());
     state.counters["samples_unpainted"] = f64(figures.unpainted);

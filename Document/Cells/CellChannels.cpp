@@ -1520,12 +1520,13 @@ eResult OpenBlock(CPaintCellMap& map, vCStream* stream, i64 start, BlockCursor& 
     return eSuccess;
 }
 
-// The coded rows up to rowEnd, as ReadCodedBody reads them: the buffer is
-// refilled only at a row it does not hold whole, so the reads, a short
+// The coded rows of block up to rowEnd, each handed to take(data, at, row)
+// once ScanCodedRow has checked it, as ReadCodedBody reads them: the buffer
+// is refilled only at a row it does not hold whole, so the reads, a short
 // fill's end and the answers are the same.
-eResult ReadCodedRows(CPaintCellMap& map, vCStream* stream, BlockCursor& block, i32 rowEnd)
+template<typename Take>
+eResult ForEachCodedRow(vCStream* stream, BlockCursor& block, i32 width, i32 rowEnd, Take take)
 {
-    CPaintCellNav nav(&map);
     vCMemFile& buffer = block.buffer;
     i32 vw = CellChannelWidth(block.channel);
     while (block.row < rowEnd) {
@@ -1550,12 +1551,12 @@ eResult ReadCodedRows(CPaintCellMap& map, vCStream* stream, BlockCursor& block, 
         i64 p = buffer.position;
         i64 end = 0;
         for (; block.row < rowEnd; ++block.row) {
-            eResult result = ScanCodedRow(buffer.block->data, p, buffer.length, map.Width(), vw, &end);
+            eResult result = ScanCodedRow(buffer.block->data, p, buffer.length, width, vw, &end);
             if (result != eSuccess)
                 return result;
             if (end < 0)
                 break;
-            StoreCodedRow(buffer.block->data, p, nav, block.channel, block.row, map.Width(), block.values.data);
+            take(buffer.block->data, p, block.row);
             p = end;
         }
         buffer.position = p;
@@ -1572,6 +1573,16 @@ eResult ReadCodedRows(CPaintCellMap& map, vCStream* stream, BlockCursor& block, 
         }
     }
     return eSuccess;
+}
+
+// The coded rows up to rowEnd, stored into the map's cells.
+eResult ReadCodedRows(CPaintCellMap& map, vCStream* stream, BlockCursor& block, i32 rowEnd)
+{
+    CPaintCellNav nav(&map);
+    i32 width = map.Width();
+    return ForEachCodedRow(stream, block, width, rowEnd, [&](const u8* data, i64 at, i32 row) {
+        StoreCodedRow(data, at, nav, block.channel, row, width, block.values.data);
+    });
 }
 
 eResult ReadBlockRows(CPaintCellMap& map, vCStream* stream, BlockCursor& block, i32 rowFrom, i32 rowEnd)
@@ -1608,6 +1619,28 @@ eResult ReadBlocksOneByOne(CPaintCellMap& map, vCStream* stream, const i64* star
     return eSuccess;
 }
 
+// Opens the blocks in turn, from the first, until a header fails (its
+// answer in *stopped: the plain order would have read every block before it
+// whole and then stopped there); *open is how many opened. False, at the
+// first block that opens, when it or the caller's reader (sideBySide false)
+// cannot take the blocks a row of tiles at a time.
+bool OpenBlocks(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count, bool sideBySide,
+    BlockCursor* blocks, i32* open, eResult* stopped)
+{
+    *stopped = eSuccess;
+    for (*open = 0; *open < count; ++*open) {
+        bool usable = false;
+        BlockCursor& block = blocks[*open];
+        block.channel = *open;
+        *stopped = OpenBlock(map, stream, starts[*open], block, &usable);
+        if (*stopped != eSuccess)
+            break;
+        if (!usable || !sideBySide)
+            return false;
+    }
+    return true;
+}
+
 }
 
 eResult ReadChannelsInTurn(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count)
@@ -1615,19 +1648,10 @@ eResult ReadChannelsInTurn(CPaintCellMap& map, vCStream* stream, const i64* star
     if (!stream || !starts || count < 0 || count > kCellChannelCount)
         return eBadParameter;
     BlockCursor blocks[kCellChannelCount];
-    // A header that fails ends the blocks read: the plain order would have
-    // read every block before it whole and then stopped there.
     eResult stopped = eSuccess;
     i32 open = 0;
-    for (; open < count; ++open) {
-        bool usable = false;
-        blocks[open].channel = open;
-        stopped = OpenBlock(map, stream, starts[open], blocks[open], &usable);
-        if (stopped != eSuccess)
-            break;
-        if (!usable)
-            return ReadBlocksOneByOne(map, stream, starts, count);
-    }
+    if (!OpenBlocks(map, stream, starts, count, true, blocks, &open, &stopped))
+        return ReadBlocksOneByOne(map, stream, starts, count);
     eResult failed[kCellChannelCount] = {};
     i32 height = map.Height();
     for (i32 y = 0; y < height && open > 0; y += CPaintCellMap::kTileSide) {
@@ -1741,52 +1765,11 @@ void ExpandCodedRow(const u8* p, u8* out, i32 width, i32 vw)
 // short fill's end and the answers are the same.
 eResult ReadCodedPlaneRows(vCStream* stream, BlockCursor& block, i32 width, u8* plane, i32 rowFrom, i32 rowEnd)
 {
-    vCMemFile& buffer = block.buffer;
     i32 vw = CellChannelWidth(block.channel);
     i64 rowBytes = i64(width) * vw;
-    while (block.row < rowEnd) {
-        if (block.needFill) {
-            eResult result = stream->Seek(block.position);
-            if (result != eSuccess)
-                return result;
-            i32 capacity = buffer.block->count;
-            i64 left = stream->GetLength() - block.position;
-            i32 want = left < capacity ? i32(left > 0 ? left : 0) : capacity;
-            i32 got = 0;
-            if (want > 0) {
-                eResult read = stream->Read(buffer.block->data, want, &got);
-                if (read != eSuccess && got == 0)
-                    return read;
-            }
-            block.shortFill = got < capacity;
-            buffer.length = got;
-            buffer.position = 0;
-            block.needFill = false;
-        }
-        i64 p = buffer.position;
-        i64 end = 0;
-        for (; block.row < rowEnd; ++block.row) {
-            eResult result = ScanCodedRow(buffer.block->data, p, buffer.length, width, vw, &end);
-            if (result != eSuccess)
-                return result;
-            if (end < 0)
-                break;
-            ExpandCodedRow(buffer.block->data + p, plane + (block.row - rowFrom) * rowBytes, width, vw);
-            p = end;
-        }
-        buffer.position = p;
-        if (block.row == rowEnd)
-            return eSuccess;
-        if (p <= 0)
-            return block.shortFill ? eSuccess : eFileIOError;
-        block.position += p;
-        block.needFill = true;
-        if (block.shortFill) {
-            block.done = true;
-            return eSuccess;
-        }
-    }
-    return eSuccess;
+    return ForEachCodedRow(stream, block, width, rowEnd, [&](const u8* data, i64 at, i32 row) {
+        ExpandCodedRow(data + at, plane + (row - rowFrom) * rowBytes, width, vw);
+    });
 }
 
 // One block's rows of the row of tiles from y into its plane, as
@@ -1984,18 +1967,10 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
         return ReadChannelsInTurn(map, stream, starts, count);
     PlaneMemory planes(width, height, map.TilesPerRow());
     BlockCursor blocks[kCellChannelCount];
-    // A header that fails ends the blocks read, as in ReadChannelsInTurn.
     eResult stopped = eSuccess;
     i32 open = 0;
-    for (; open < count; ++open) {
-        bool usable = false;
-        blocks[open].channel = open;
-        stopped = OpenBlock(map, stream, starts[open], blocks[open], &usable);
-        if (stopped != eSuccess)
-            break;
-        if (!usable || !planes.Usable())
-            return ReadChannelsInTurn(map, stream, starts, count);
-    }
+    if (!OpenBlocks(map, stream, starts, count, planes.Usable(), blocks, &open, &stopped))
+        return ReadChannelsInTurn(map, stream, starts, count);
     eResult failed[kCellChannelCount] = {};
     for (i32 y = 0; y < height && open > 0; y += CPaintCellMap::kTileSide) {
         i32 rowEnd = std::min(height, y + CPaintCellMap::kTileSide);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CellLayerBlocks.h"
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CellChannels.h"
@@ -30,28 +31,6 @@ struct MapCase {
     double coverage;
     u32 seed;
 };
-
-// Every cell random, a third of the colours transparent with RGB left in.
-void FillRandom(CPaintCellMap& map, u32 seed, bool fewValues, bool colourOnly = false)
-{
-    const u32 few[] = { 0xFF102030, 0x00405060, 0x00000000, 0x80102030 };
-    std::mt19937 random(seed);
-    CPaintCellNav nav(&map);
-    for (i32 y = 0; y < nav.height; ++y) {
-        nav.MoveTo(0, y);
-        for (i32 x = 0; x < nav.width; ++x) {
-            u32 colour = u32(random());
-            if (random() % 3 == 0)
-                colour &= 0x00FFFFFF;
-            CPaintCell c { colour, u16(random() % 4), u16(random()), u8(random() % 3), u8(random() % 2) };
-            if (fewValues)
-                c = { few[random() % 4], u16(random() % 2), u16(random() % 2), u8(random() % 2), 1 };
-            if (colourOnly)
-                c = { colour | 0x01000000u, u16(y < 40 ? 0 : 3), 0, u8(x < 100 ? 1 : 0), 0 };
-            nav.SetCell(&c);
-        }
-    }
-}
 
 // Transparent colours with RGB (kept alive by thickness) over the top rows
 // of the first tile row, so a reader must leave a new tile's rows above the
@@ -106,7 +85,7 @@ void Paint(CPaintCellMap& map, const MapCase& c)
         return;
     }
     if (c.coverage < 0) {
-        FillRandom(map, c.seed, c.coverage < -1.5 && c.coverage > -2.5, c.coverage < -2.5);
+        PaintRandomCells(map, c.seed, c.coverage < -1.5 && c.coverage > -2.5, c.coverage < -2.5);
         return;
     }
     PaintTransparentTop(map, c.seed);
@@ -294,22 +273,6 @@ TEST(CellChannelsFast, OneWalkCoderWritesWhatMeasureAndWriteWould)
 // tiles at a time against one by one in order: the same answer, and on
 // success the same cells and tiles, for whole, cut and damaged streams.
 namespace {
-
-struct LayerBlocks {
-    Bytes bytes;
-    i64 starts[kCellChannelCount];
-};
-
-LayerBlocks WriteLayerBlocks(const CPaintCellMap& map, u32 rawMask)
-{
-    LayerBlocks out;
-    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
-        out.starts[ch] = i64(out.bytes.size());
-        Bytes block = Block(map, ch, (rawMask >> ch) & 1, true);
-        out.bytes.insert(out.bytes.end(), block.begin(), block.end());
-    }
-    return out;
-}
 
 ReadOutcome ReadLayer(const MapCase& c, const LayerBlocks& blocks, bool prepainted, bool sideBySide)
 {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CellLayerBlocks.h"
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
@@ -34,28 +35,6 @@ struct Shape {
 // Widths and heights on both sides of the tiles' edges.
 const Shape kShapes[] = { { 1, 1 }, { 9, 9 }, { 127, 20 }, { 128, 128 }, { 129, 131 }, { 255, 129 },
     { 256, 40 }, { 257, 257 }, { 300, 260 }, { 20, 385 }, { 640, 130 } };
-
-// Every cell random, a third of the colours transparent with their RGB
-// left in; or every cell one of a few values, so runs of every length
-// start and end anywhere.
-void FillRandom(CPaintCellMap& map, u32 seed, bool few)
-{
-    const u32 colours[] = { 0xFF102030, 0x00405060, 0x00000000, 0x80102030 };
-    std::mt19937 random(seed);
-    CPaintCellNav nav(&map);
-    for (i32 y = 0; y < nav.height; ++y) {
-        nav.MoveTo(0, y);
-        for (i32 x = 0; x < nav.width; ++x) {
-            u32 colour = u32(random());
-            if (random() % 3 == 0)
-                colour &= 0x00FFFFFF;
-            CPaintCell c { colour, u16(random() % 4), u16(random()), u8(random() % 3), u8(random() % 2) };
-            if (few)
-                c = { colours[random() % 4], u16(random() % 2), u16(random() % 2), u8(random() % 2), 1 };
-            nav.SetCell(&c);
-        }
-    }
-}
 
 // Cells whose only paint lies deep in their row of tiles: transparent
 // colours with RGB above, then a tile needed first by the wetness or by
@@ -94,33 +73,15 @@ void Paint(CPaintCellMap& map, ePaint paint, u32 seed)
         PaintPatches(map, seed, 0.7);
         break;
     case ePaint::Random:
-        FillRandom(map, seed, false);
+        PaintRandomCells(map, seed, false);
         break;
     case ePaint::FewValues:
-        FillRandom(map, seed, true);
+        PaintRandomCells(map, seed, true);
         break;
     case ePaint::LateTile:
         PaintLateTiles(map, seed);
         break;
     }
-}
-
-struct LayerBlocks {
-    Bytes bytes;
-    i64 starts[kCellChannelCount];
-};
-
-LayerBlocks WriteLayerBlocks(const CPaintCellMap& map, u32 rawMask)
-{
-    LayerBlocks out;
-    for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
-        out.starts[ch] = i64(out.bytes.size());
-        vCMemFile stream;
-        EXPECT_EQ(WriteChannelPlain(map, &stream, ch, (rawMask >> ch) & 1), eSuccess);
-        Bytes block = StreamBytes(stream);
-        out.bytes.insert(out.bytes.end(), block.begin(), block.end());
-    }
-    return out;
 }
 
 // What a read leaves: its answer, which tiles exist, and every byte of

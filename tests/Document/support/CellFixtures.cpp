@@ -109,6 +109,27 @@ std::vector<u32> OracleDecode(const std::vector<u8>& block)
     return values;
 }
 
+void PaintRandomCells(CPaintCellMap& map, u32 seed, bool fewValues, bool colourOnly)
+{
+    const u32 few[] = { 0xFF102030, 0x00405060, 0x00000000, 0x80102030 };
+    std::mt19937 random(seed);
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            u32 colour = u32(random());
+            if (random() % 3 == 0)
+                colour &= 0x00FFFFFF;
+            CPaintCell c { colour, u16(random() % 4), u16(random()), u8(random() % 3), u8(random() % 2) };
+            if (fewValues)
+                c = { few[random() % 4], u16(random() % 2), u16(random() % 2), u8(random() % 2), 1 };
+            if (colourOnly)
+                c = { colour | 0x01000000u, u16(y < 40 ? 0 : 3), 0, u8(x < 100 ? 1 : 0), 0 };
+            nav.SetCell(&c);
+        }
+    }
+}
+
 bool SameCell(const CPaintCell& a, const CPaintCell& b)
 {
     return memcmp(&a, &b, sizeof a) == 0;

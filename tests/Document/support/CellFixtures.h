@@ -16,6 +16,13 @@ namespace cell_fixtures {
 // cells with stray RGB, and cells that carry only thickness or gloss.
 void PaintPatches(CPaintCellMap& map, u32 seed, double coverage);
 
+// Every cell random, a third of the colours transparent with their RGB
+// left in; with fewValues every cell one of a few values instead, so runs
+// of every length start and end anywhere; with colourOnly random colours
+// over flat other channels (the colour goes raw early while the others
+// stay run-length coded).
+void PaintRandomCells(CPaintCellMap& map, u32 seed, bool fewValues, bool colourOnly = false);
+
 // Every cell of the map, row by row, read through a read-only walk
 // (missing cells as zero), as the ten-byte records a channel block takes.
 std::vector<u8> DumpCells(const CPaintCellMap& map);
