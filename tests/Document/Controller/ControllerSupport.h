@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "Document/Canvas/CCanvas.h"
@@ -13,6 +12,7 @@
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeSystemHost.h"
+#include "support/RuntimeFolderVariable.h"
 #include "support/TempFolder.h"
 
 // Who received a message, in the order they did.
@@ -162,11 +162,7 @@ public:
     ControllerEnvironment()
     {
         runtime = temp.MakeFolder("runtime");
-        chmod(runtime.c_str(), 0700);
-        const char* saved = getenv("XDG_RUNTIME_DIR");
-        hadRuntime = saved != nullptr;
-        savedRuntime = saved ? saved : "";
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        runtimeVariable.Set(runtime);
         vPlatform::Install(&platform);
         alerts = new FakeSystemHost;
         vCCmdTarget::SetViewTarget(&view);
@@ -182,16 +178,12 @@ public:
         vCCmdTarget::SetAppTarget(nullptr);
         delete alerts;
         vPlatform::Install(nullptr);
-        if (hadRuntime)
-            setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        runtimeVariable.Restore();
     }
 
     TempFolder temp;
     std::string runtime;
-    bool hadRuntime { false };
-    std::string savedRuntime;
+    RuntimeFolderVariable runtimeVariable;
     vPlatformHeadless platform;
     FakeSystemHost* alerts { nullptr };
     LoggingTarget view { nullptr, "view" };

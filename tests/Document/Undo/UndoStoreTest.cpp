@@ -20,6 +20,7 @@
 #include "support/CountingHooks.h"
 #include "support/FakeSystemHost.h"
 #include "support/FileSizeLimit.h"
+#include "support/RuntimeFolderVariable.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
@@ -58,11 +59,7 @@ protected:
     void SetUp() override
     {
         runtime = temp.MakeFolder("runtime");
-        chmod(runtime.c_str(), 0700);
-        const char* saved = getenv("XDG_RUNTIME_DIR");
-        hadRuntime = saved != nullptr;
-        savedRuntime = saved ? saved : "";
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        runtimeVariable.Set(runtime);
         vPlatform::Install(&platform);
         alerts = new FakeSystemHost;
         vCCmdTarget::SetViewTarget(&view);
@@ -72,10 +69,7 @@ protected:
         vCCmdTarget::SetViewTarget(nullptr);
         delete alerts;
         vPlatform::Install(nullptr);
-        if (hadRuntime)
-            setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        runtimeVariable.Restore();
     }
 
     // A paint record of one rectangle of the map, then the change itself:
@@ -107,8 +101,7 @@ protected:
 
     TempFolder temp;
     std::string runtime;
-    std::string savedRuntime;
-    bool hadRuntime = false;
+    RuntimeFolderVariable runtimeVariable;
     vPlatformHeadless platform;
     FakeSystemHost* alerts = nullptr;
     ViewTarget view;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
 
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Tools/Base/CToolBase.h"
@@ -16,6 +15,7 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeSystemHost.h"
 #include "support/ManualClock.h"
+#include "support/RuntimeFolderVariable.h"
 #include "support/TempFolder.h"
 #include "support/document/RecordingBackbone.h"
 #include "support/document/StrokeRig.h"
@@ -53,12 +53,7 @@ class SprayUndoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string runtime = temp.MakeFolder("runtime");
-        chmod(runtime.c_str(), 0700);
-        const char* saved = getenv("XDG_RUNTIME_DIR");
-        hadRuntime = saved != nullptr;
-        savedRuntime = saved ? saved : "";
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        runtimeVariable.Set(temp.MakeFolder("runtime"));
         vPlatform::Install(&platform);
         alerts = new FakeSystemHost;
         RegisterTools();
@@ -71,10 +66,7 @@ protected:
         SetToolBackbone(nullptr);
         delete alerts;
         vPlatform::Install(nullptr);
-        if (hadRuntime)
-            setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        runtimeVariable.Restore();
     }
     eResult Swap(CDVXUndoManager& store, StrokeRig& rig, u32 undo)
     {
@@ -87,8 +79,7 @@ protected:
     }
 
     TempFolder temp;
-    std::string savedRuntime;
-    bool hadRuntime = false;
+    RuntimeFolderVariable runtimeVariable;
     vPlatformHeadless platform;
     FakeSystemHost* alerts = nullptr;
     RecordingBackbone backbone;

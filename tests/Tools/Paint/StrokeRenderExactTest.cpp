@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeSystemHost.h"
+#include "support/RuntimeFolderVariable.h"
 #include "support/TempFolder.h"
 #include "support/StrokePlayer.h"
 #include "support/ManualClock.h"
@@ -48,12 +48,7 @@ class StrokeRenderExact : public ::testing::TestWithParam<i32> {
 protected:
     void SetUp() override
     {
-        std::string runtime = temp.MakeFolder("runtime");
-        chmod(runtime.c_str(), 0700);
-        const char* saved = getenv("XDG_RUNTIME_DIR");
-        hadRuntime = saved != nullptr;
-        savedRuntime = saved ? saved : "";
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        runtimeVariable.Set(temp.MakeFolder("runtime"));
         vPlatform::Install(&platform);
         alerts = std::make_unique<FakeSystemHost>();
         RegisterTools();
@@ -64,15 +59,11 @@ protected:
         vCCmdTarget::SetAppTarget(nullptr);
         alerts.reset();
         vPlatform::Install(nullptr);
-        if (hadRuntime)
-            setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        runtimeVariable.Restore();
     }
 
     TempFolder temp;
-    std::string savedRuntime;
-    bool hadRuntime = false;
+    RuntimeFolderVariable runtimeVariable;
     vPlatformHeadless platform;
     std::unique_ptr<FakeSystemHost> alerts;
 };
