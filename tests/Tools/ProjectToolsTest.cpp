@@ -14,6 +14,7 @@
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
 
@@ -34,8 +35,8 @@ protected:
     {
         previousMaker = GetToolMaker();
         RegisterTools();
-        setenv("XDG_RUNTIME_DIR", temp.MakeFolder("runtime").c_str(), 1);
-        setenv("XDG_CACHE_HOME", temp.MakeFolder("cache").c_str(), 1);
+        runtimeVariable.Set(temp.MakeFolder("runtime"));
+        cacheVariable.Set(temp.MakeFolder("cache"));
         vPlatform::Install(&platform);
     }
     void TearDown() override
@@ -62,6 +63,8 @@ protected:
     }
 
     TempFolder temp;
+    ScopedEnvironmentVariable runtimeVariable { "XDG_RUNTIME_DIR" };
+    ScopedEnvironmentVariable cacheVariable { "XDG_CACHE_HOME" };
     vPlatformHeadless platform;
     ToolMaker previousMaker { nullptr };
 };

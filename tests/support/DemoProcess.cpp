@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
+#include <list>
 #include <thread>
+
+#include "support/ScopedEnvironmentVariable.h"
 
 extern char** environ;
 
@@ -37,15 +39,13 @@ std::string Trimmed(std::string text)
 
 DemoProcess::DemoProcess(const char* program, const std::vector<std::pair<std::string, std::string>>& environment)
 {
-    for (const auto& [name, value] : environment) {
-        if (!value.empty())
-            setenv(name.c_str(), value.c_str(), 1);
-    }
+    // The program takes a copy of the environment as it starts.
+    std::list<ScopedEnvironmentVariable> variables;
+    for (const auto& [name, value] : environment)
+        variables.emplace_back(name, value.empty() ? nullptr : value.c_str());
     char* argv[] = { const_cast<char*>(program), nullptr };
     if (posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
         m_pid = 0;
-    for (const auto& entry : environment)
-        unsetenv(entry.first.c_str());
 }
 
 DemoProcess::~DemoProcess()

@@ -24,7 +24,7 @@ class DemoProcess {
 public:
     // Starts `program` with each (name, value) set in its environment; a
     // pair with an empty value is left unset. The test's own environment is
-    // cleared of every name again once the program has started.
+    // given back as it was once the program has started.
     DemoProcess(const char* program, const std::vector<std::pair<std::string, std::string>>& environment);
     ~DemoProcess();
     DemoProcess(const DemoProcess&) = delete;

@@ -20,6 +20,7 @@
 #include "support/CellFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/Oracles.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
 #include "support/WholeFiles.h"
 
@@ -202,17 +203,11 @@ protected:
     {
         SetToolMaker(&MakeSettingsTool);
         cache = env.temp.MakeFolder("cache");
-        const char* saved = getenv("XDG_CACHE_HOME");
-        hadCache = saved != nullptr;
-        savedCache = saved ? saved : "";
-        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        cacheVariable.Set(cache);
     }
     void TearDown() override
     {
-        if (hadCache)
-            setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
-        else
-            unsetenv("XDG_CACHE_HOME");
+        cacheVariable.Restore();
         vCCmdTarget::SetAppTarget(nullptr);
         for (CImage8* paper : pooledPapers)
             delete paper;
@@ -313,8 +308,7 @@ protected:
     ControllerEnvironment env;
     std::vector<std::unique_ptr<CWidget>> views;
     std::string cache;
-    bool hadCache { false };
-    std::string savedCache;
+    ScopedEnvironmentVariable cacheVariable { "XDG_CACHE_HOME" };
     std::vector<CImage8*> pooledPapers;
 };
 
@@ -755,7 +749,7 @@ print(img.size[0], img.size[1], img.info.get('Thumb::URI') == uri,
     // A thumbnail that cannot be written (its cache is a file) costs the
     // save nothing.
     const std::string blocked = env.temp.Write("blocked", "a file, not a folder");
-    setenv("XDG_CACHE_HOME", blocked.c_str(), 1);
+    cacheVariable.Set(blocked);
     const std::string second = env.temp.Path("second.vlm");
     EXPECT_EQ(Send(*backbone, kSave, second), 0u);
     EXPECT_TRUE(PathExists(second));

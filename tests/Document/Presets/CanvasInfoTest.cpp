@@ -20,6 +20,7 @@
 #include "support/FakeAppServices.h"
 #include "support/FileSizeLimit.h"
 #include "support/ResourceFiles.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
@@ -329,19 +330,13 @@ TEST_F(CanvasInfoTest, SavingReplacesTheFileWholeOrNotAtAll)
 
 TEST(UserFolders, DataFolderFollowsXdg)
 {
-    std::string saved = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
-    bool had = getenv("XDG_DATA_HOME") != nullptr;
-    setenv("XDG_DATA_HOME", "/tmp/xdg-data", 1);
+    ScopedEnvironmentVariable data("XDG_DATA_HOME", "/tmp/xdg-data");
     EXPECT_EQ(Utf8Of(UserDataFolder()), "/tmp/xdg-data/velmora/");
-    setenv("XDG_DATA_HOME", "relative", 1);
+    data.Set("relative");
     std::string home = getenv("HOME") ? getenv("HOME") : "";
     if (!home.empty()) {
         EXPECT_EQ(Utf8Of(UserDataFolder()), home + "/.local/share/velmora/");
     }
-    if (had)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(CanvasInfoTest, AnEmptyPathAsksWhereToSave)

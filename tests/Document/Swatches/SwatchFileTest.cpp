@@ -15,6 +15,7 @@
 #include "support/FakeAppServices.h"
 #include "support/FileSizeLimit.h"
 #include "support/ResourceFiles.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -266,19 +267,13 @@ protected:
     void SetUp() override
     {
         SwatchFileTest::SetUp();
-        const char* saved = getenv("XDG_DATA_HOME");
-        hadData = saved != nullptr;
-        savedData = saved ? saved : "";
-        setenv("XDG_DATA_HOME", folder.Path("data").c_str(), 1);
+        dataVariable.Set(folder.Path("data"));
         env = std::make_unique<ControllerEnvironment>();
     }
     void TearDown() override
     {
         env.reset();
-        if (hadData)
-            setenv("XDG_DATA_HOME", savedData.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+        dataVariable.Restore();
         SwatchFileTest::TearDown();
     }
     void Answer(const std::string& path, const std::string& typed = "", bool cancel = false)
@@ -291,8 +286,7 @@ protected:
     }
     std::string Folder() { return folder.Path("data/velmora/Swatch files"); }
 
-    bool hadData { false };
-    std::string savedData;
+    ScopedEnvironmentVariable dataVariable { "XDG_DATA_HOME" };
     std::unique_ptr<ControllerEnvironment> env;
     CDVXBackbone backbone;
 };

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/DemoProcess.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/Oracles.h"
@@ -158,9 +159,9 @@ TEST(DemoWindow, MissingResourceFileAlertsAndExitsWithOne)
 TEST(DemoWindow, SplashStaysItsTimeBeforeTheWindow)
 {
     TempFolder folder;
-    setenv("VELMORA_DEMO_SPLASH", "1", 1);
+    ScopedEnvironmentVariable splash("VELMORA_DEMO_SPLASH", "1");
     Demo demo(folder.Path("stats.txt"), folder.Path("offscreen.raw"));
-    unsetenv("VELMORA_DEMO_SPLASH");
+    splash.Restore();
     ASSERT_TRUE(demo.Started());
     auto visible = [](const std::string& how) {
         return !RunCommand("xdotool search --onlyvisible " + how + " 2>/dev/null | head -n 1").empty();

@@ -14,6 +14,8 @@
 #include "Vorlik/Platform/Backends/vAudioOutputSdl.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeAppServices.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/SdlDiskAudio.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
 
@@ -65,20 +67,10 @@ std::vector<i16> AsSamples(const std::vector<u8>& bytes, size_t count)
 
 class PlayerOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        capture = folder.Path("capture.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-    }
     void TearDown() override
     {
         player.DisposeAll();
         output.Close();
-        unsetenv("SDL_AUDIODRIVER");
-        unsetenv("SDL_DISKAUDIOFILE");
-        unsetenv("SDL_DISKAUDIODELAY");
     }
     // The capture from the first sound on: a device writes silence while it
     // waits for its first source. `frameBytes` keeps the cut on a frame.
@@ -99,7 +91,8 @@ protected:
 
     FakeAppServices app;
     TempFolder folder;
-    std::string capture;
+    std::string capture { folder.Path("capture.raw") };
+    SdlDiskAudio disk { capture };
     vAudioOutputSdl output;
     CSoundPlayer player { &output };
 };
@@ -167,9 +160,10 @@ protected:
     {
         player.DisposeAll();
         output.Close();
-        unsetenv("SDL_AUDIODRIVER");
+        driver.Restore();
         vPlatform::Install(nullptr);
     }
+    ScopedEnvironmentVariable driver { "SDL_AUDIODRIVER" };
     FakeAppServices app;
     vPlatformHeadless platform;
     vAudioOutputSdl output;
@@ -179,10 +173,7 @@ protected:
 TEST_P(PlayerWithoutCard, VoicesPlayTheirLengthWithoutAnAlert)
 {
     vPlatform::Install(&platform);
-    if (GetParam()[0])
-        setenv("SDL_AUDIODRIVER", GetParam(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+    driver.Set(GetParam()[0] ? GetParam() : nullptr);
     CSound sound;
     MakeSound(sound, 16, 1, 22050, 22050 * 4 / 10, 1);
     auto started = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Platform/Backends/vAudioOutputSdl.h"
 #include "support/FakeAppServices.h"
+#include "support/SdlDiskAudio.h"
 
 // The main thread plays, stops, deletes and idles as fast as it can while
 // SDL's disk driver, without its delay, runs the mixing callback as fast as
@@ -53,9 +54,7 @@ bool Refers(const CSoundPlayer& player, const CSound* sound)
 
 TEST(SoundStress, PlayStopDeleteAndIdleAgainstAFastCallback)
 {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    SdlDiskAudio disk("/dev/null");
     FakeAppServices app;
     vAudioOutputSdl output;
     ASSERT_TRUE(output.Open(vAudioFormat()));
@@ -138,7 +137,4 @@ TEST(SoundStress, PlayStopDeleteAndIdleAgainstAFastCallback)
     player.DisposeAll();
     output.Close();
     SetAppSoundPlayer(nullptr);
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
 }

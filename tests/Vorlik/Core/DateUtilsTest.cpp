@@ -9,6 +9,7 @@
 #include "Vorlik/Core/DateUtils.h"
 #include "Vorlik/Core/vCString.h"
 #include "support/Oracles.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
 
 namespace {
@@ -17,27 +18,15 @@ namespace {
 // fixed meaning that Python's datetime can reproduce.
 class UtcZone {
 public:
-    UtcZone()
-    {
-        const char* tz = getenv("TZ");
-        m_hadTz = tz != nullptr;
-        if (tz)
-            m_saved = tz;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
+    UtcZone() { tzset(); }
     ~UtcZone()
     {
-        if (m_hadTz)
-            setenv("TZ", m_saved.c_str(), 1);
-        else
-            unsetenv("TZ");
+        m_zone.Restore();
         tzset();
     }
 
 private:
-    bool m_hadTz { false };
-    std::string m_saved;
+    ScopedEnvironmentVariable m_zone { "TZ", "UTC" };
 };
 
 // Python's answer: days from noon UTC of each date to each moment, rounded

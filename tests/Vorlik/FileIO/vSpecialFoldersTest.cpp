@@ -9,6 +9,7 @@
 #include "Vorlik/FileIO/vCVolumeRef.h"
 #include "Vorlik/FileIO/vSpecialFolders.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
 #include "support/WholeFiles.h"
@@ -31,19 +32,13 @@ TEST_F(Desktop, TemporaryFolderPathIsTheRealPath)
     // Characters a URL would escape must come through as they are.
     std::string runtime = temp.Path("run time %20 caf\xC3\xA9");
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    const char* saved = getenv("XDG_RUNTIME_DIR");
-    std::string savedText = saved ? saved : "";
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", runtime);
     vCFolderRef folder;
     ASSERT_EQ(GetTemporaryItemsFolder(folder), eSuccess);
     std::string path = Utf8Of(folder.GetPath());
     EXPECT_EQ(path.rfind(runtime + "/velmora-", 0), 0u) << path;
     EXPECT_EQ(path.back(), '/');
     EXPECT_EQ(folder.Exists(), 1u);
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", savedText.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(Desktop, SpecialFoldersWithoutADesktopAnswer24)

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Vorlik/Platform/Backends/vAudioOutputSdl.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/SdlDiskAudio.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -80,20 +82,7 @@ std::vector<i16> AsSamples(const std::vector<u8>& bytes)
 // the callback can run.
 class DiskCapture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        capture = folder.Path("capture.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-    }
-    void TearDown() override
-    {
-        output.Close();
-        unsetenv("SDL_AUDIODRIVER");
-        unsetenv("SDL_DISKAUDIOFILE");
-        unsetenv("SDL_DISKAUDIODELAY");
-    }
+    void TearDown() override { output.Close(); }
 
     // Plays the sources from one moment and answers the captured bytes.
     std::vector<u8> Play(const vAudioFormat& device, const std::vector<std::pair<BlockSource*, vAudioFormat>>& sources)
@@ -126,7 +115,8 @@ protected:
     }
 
     TempFolder folder;
-    std::string capture;
+    std::string capture { folder.Path("capture.raw") };
+    SdlDiskAudio disk { capture };
     vAudioOutputSdl output;
 };
 
@@ -229,20 +219,14 @@ TEST_F(DiskCapture, ConversionToTheDefaultDeviceKeepsLoudnessAndLength)
 // into silence in real time rather than failing.
 class SilentFallback : public ::testing::TestWithParam<const char*> {
 protected:
-    void TearDown() override
-    {
-        output.Close();
-        unsetenv("SDL_AUDIODRIVER");
-    }
+    void TearDown() override { output.Close(); }
+    ScopedEnvironmentVariable driver { "SDL_AUDIODRIVER" };
     vAudioOutputSdl output;
 };
 
 TEST_P(SilentFallback, PlaysOutInRealTime)
 {
-    if (GetParam()[0])
-        setenv("SDL_AUDIODRIVER", GetParam(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+    driver.Set(GetParam()[0] ? GetParam() : nullptr);
     ASSERT_TRUE(output.Open(vAudioFormat()));
     const vAudioFormat format = Format(22050, 1, 16);
     // 0.3 seconds.
@@ -268,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, SilentFallback, ::testing::Values("alsa", "nos
 
 TEST(AudioOutputSdl, RefusesSourcesItCannotConvertAndWhileClosed)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "dummy");
     vAudioOutputSdl output;
     BlockSource source({ 1, 2, 3, 4 }, 2);
     EXPECT_FALSE(output.AddSource(&source, Format(22050, 1, 16)));
@@ -280,5 +264,4 @@ TEST(AudioOutputSdl, RefusesSourcesItCannotConvertAndWhileClosed)
     EXPECT_FALSE(output.AddSource(&source, Format(0, 1, 16)));
     EXPECT_TRUE(output.AddSource(&source, Format(22050, 1, 8)));
     output.RemoveSource(&source);
-    unsetenv("SDL_AUDIODRIVER");
 }

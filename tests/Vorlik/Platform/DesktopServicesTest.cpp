@@ -14,6 +14,7 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/vDesktop.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -169,9 +170,7 @@ TEST(SpecialFolders, MissingDocumentsFolderFallsBackToHome)
 TEST(SpecialFolders, TemporaryFolderIsPrivateAndGoesWithThePlatform)
 {
     TempFolder runtime;
-    const char* saved = getenv("XDG_RUNTIME_DIR");
-    std::string savedRuntime = saved ? saved : "";
-    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", runtime.Path());
     std::string folder;
     {
         vPlatformHeadless platform;
@@ -193,10 +192,6 @@ TEST(SpecialFolders, TemporaryFolderIsPrivateAndGoesWithThePlatform)
     }
     struct stat info;
     EXPECT_NE(stat(folder.c_str(), &info), 0);
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(DesktopAddresses, OnlyWebAddressesMayComeFromOutside)

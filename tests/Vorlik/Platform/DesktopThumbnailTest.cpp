@@ -12,33 +12,12 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Platform/vDesktopThumbnail.h"
 #include "support/Oracles.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
 
 namespace {
-
-class CacheHome {
-public:
-    explicit CacheHome(const std::string& folder)
-    {
-        const char* saved = getenv("XDG_CACHE_HOME");
-        had = saved != nullptr;
-        old = saved ? saved : "";
-        setenv("XDG_CACHE_HOME", folder.c_str(), 1);
-    }
-    ~CacheHome()
-    {
-        if (had)
-            setenv("XDG_CACHE_HOME", old.c_str(), 1);
-        else
-            unsetenv("XDG_CACHE_HOME");
-    }
-
-private:
-    bool had { false };
-    std::string old;
-};
 
 const char* kReadBack = R"PY(
 import hashlib, os, sys, urllib.parse
@@ -57,7 +36,7 @@ TEST(DesktopThumbnail, PillowReadsItUnderTheNameOfTheFilesUri)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
     TempFolder temp;
-    CacheHome home(temp.MakeFolder("cache"));
+    ScopedEnvironmentVariable home("XDG_CACHE_HOME", temp.MakeFolder("cache"));
     const std::string file = temp.Write("a painting (1).vlm", "painting");
     CImage image(3, 2);
     const u32 colours[6] = { 0xFF102030, 0x80FF0000, 0x0000FF00, 0xFF0000FF, 0xFFFFFFFF, 0x40123456 };
@@ -89,7 +68,7 @@ TEST(DesktopThumbnail, PillowReadsItUnderTheNameOfTheFilesUri)
 TEST(DesktopThumbnail, RefusesWhatItCannotName)
 {
     TempFolder temp;
-    CacheHome home(temp.MakeFolder("cache"));
+    ScopedEnvironmentVariable home("XDG_CACHE_HOME", temp.MakeFolder("cache"));
     CImage image(2, 2);
     CImage empty;
     EXPECT_EQ(WriteDesktopThumbnail("relative.vlm", image), eBadParameter);

@@ -1,6 +1,5 @@
 #include "support/PrivateFonts.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include <fontconfig/fontconfig.h>
@@ -16,13 +15,14 @@ PrivateFonts::PrivateFonts(const std::vector<std::string>& files, const std::str
     std::string config = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
                          "  <dir>"
         + m_folder + "</dir>\n  <cachedir>" + m_temp.MakeFolder("cache") + "</cachedir>\n</fontconfig>\n";
-    setenv("FONTCONFIG_FILE", m_temp.Write("fonts.conf", config).c_str(), 1);
+    m_configFile.Set(m_temp.Write("fonts.conf", config));
     FcInitReinitialize();
 }
 
 PrivateFonts::~PrivateFonts()
 {
-    unsetenv("FONTCONFIG_FILE");
+    // Fontconfig must read the configuration given back, not this one.
+    m_configFile.Restore();
     FcInitReinitialize();
 }
 

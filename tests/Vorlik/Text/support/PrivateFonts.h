@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 
 // The Debian font files the tests use.
@@ -26,6 +27,7 @@ public:
 private:
     TempFolder m_temp;
     std::string m_folder;
+    ScopedEnvironmentVariable m_configFile { "FONTCONFIG_FILE" };
 };
 
 // True when the Debian fonts the tests need are installed.
