@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
 #include "support/WholeFiles.h"
+#include "support/widgets/TestRootWidget.h"
 
 using cell_fixtures::SupportScript;
 
@@ -159,6 +161,52 @@ CImage* TracingImage()
         for (i32 x = 0; x < 40; ++x)
             image->PixelRow(y)[x] = CPixel(0xFF000000u | u32(x * 5) << 16 | u32(y * 7) << 8 | 0x33);
     return image;
+}
+
+// How many pixels of two images of one size differ (all of them when the
+// sizes differ).
+i64 DifferingPixels(const CImage* a, const CImage* b)
+{
+    if (a->width != b->width || a->height != b->height)
+        return i64(a->width) * a->height + 1;
+    i64 differing = 0;
+    for (i32 y = 0; y < a->height; ++y)
+        for (i32 x = 0; x < a->width; ++x)
+            differing += u32(a->PixelRow(y)[x]) != u32(b->PixelRow(y)[x]);
+    return differing;
+}
+
+// A root without a window that keeps, at each Blit, a copy of the display
+// image of the canvas it watches: what the view is about to show.
+class DisplayWatchingRoot : public TestRootWidget {
+public:
+    DisplayWatchingRoot()
+        : TestRootWidget(600, 400)
+    {
+    }
+    void Blit() override
+    {
+        if (canvas && canvas->displayImage && canvas->displayImage->pixels) {
+            shown.push_back(std::make_unique<CImage>(canvas->displayImage->width, canvas->displayImage->height));
+            for (i32 y = 0; y < canvas->displayImage->height; ++y)
+                std::memcpy(shown.back()->PixelRow(y), canvas->displayImage->PixelRow(y),
+                    size_t(canvas->displayImage->width) * sizeof(CPixel));
+        }
+        TestRootWidget::Blit();
+    }
+
+    CCanvas* canvas { nullptr };
+    std::vector<std::unique_ptr<CImage>> shown;
+};
+
+CWidget* PlaceChild(CWidget* owner, i32 w, i32 h)
+{
+    CWidget* widget = new CWidget;
+    widget->visible = 1;
+    widget->axisX.size = f32(w);
+    widget->axisY.size = f32(h);
+    EXPECT_EQ(owner->AddChild(widget, 0), eSuccess);
+    return widget;
 }
 
 // A parsed listing of the independent reader: its lines.
@@ -303,6 +351,39 @@ protected:
         Tool(backbone, 4903)->size = 2.5f;
         Tool(backbone, 4903)->extra = 77;
         Tool(backbone, 4914)->extra = -5;
+    }
+
+    // Opens the file into paintings that held other lit paint, one of the
+    // opened size (whose display keeps its memory) and one of another; in a
+    // view of the given size. The display must then be the opened painting's
+    // whole render, as a render into a fresh image gives: nothing of the
+    // painting before, no memory never written. Opened with the renderer
+    // set aside, nothing is lit and the display holds zeroes only.
+    void ExpectOpenedDisplay(const std::string& path, i32 width, i32 height, CIntPoint view = CIntPoint(0, 0))
+    {
+        for (bool lit : { true, false }) {
+            for (i32 widthBefore : { width, width + 17 }) {
+                SCOPED_TRACE((lit ? "lit, " : "unlit, ") + std::to_string(widthBefore) + " wide before");
+                auto reader = MakeBackbone(widthBefore, height);
+                if (view.x > 0)
+                    views.back()->SetSize(view.x, view.y, 0);
+                CCanvas* canvas = reader->canvas;
+                FillPaint(canvas->GetLayer(0), 99);
+                ASSERT_EQ(canvas->Render(canvas->displayImage, true, -1), eSuccess);
+                CVL3Renderer* renderer = reader->renderer;
+                if (!lit)
+                    reader->renderer = nullptr;
+                u32 answer = Send(*reader, kOpen, path);
+                reader->renderer = renderer;
+                ASSERT_EQ(answer, 0u);
+                ASSERT_EQ(reader->PaintingWidth(), width);
+                CImage fresh(width, height);
+                if (lit) {
+                    ASSERT_EQ(canvas->Render(&fresh, true, -1), eSuccess);
+                }
+                EXPECT_EQ(DifferingPixels(canvas->displayImage, &fresh), 0);
+            }
+        }
     }
 
     ControllerEnvironment env;
@@ -753,6 +834,94 @@ print(img.size[0], img.size[1], img.info.get('Thumb::URI') == uri,
     const std::string second = env.temp.Path("second.vlm");
     EXPECT_EQ(Send(*backbone, kSave, second), 0u);
     EXPECT_TRUE(PathExists(second));
+}
+
+TEST_F(ProjectFileTest, OpenedDisplayIsTheWholeRenderOfThePainting)
+{
+    struct Case {
+        const char* name;
+        i32 width, height;
+        CIntPoint view;
+        std::function<void(CDVXBackbone&)> paint;
+    };
+    const Case cases[] = {
+        { "blend modes, papers and a hidden layer", 90, 70, CIntPoint(0, 0),
+            [this](CDVXBackbone& backbone) { Decorate(backbone); } },
+        { "every layer hidden", 64, 56, CIntPoint(0, 0),
+            [](CDVXBackbone& backbone) {
+                ASSERT_EQ(backbone.canvas->InsertLayer(1), eSuccess);
+                for (i32 i = 0; i < 2; ++i) {
+                    FillPaint(backbone.canvas->GetLayer(i), u32(i + 3));
+                    backbone.canvas->GetLayer(i)->SetVisible(0);
+                }
+            } },
+        { "see-through paper under a layer of no opacity", 60, 50, CIntPoint(0, 0),
+            [](CDVXBackbone& backbone) {
+                ASSERT_EQ(backbone.canvas->InsertLayer(1), eSuccess);
+                FillPaint(backbone.canvas->GetLayer(0), 5);
+                FillPaint(backbone.canvas->GetLayer(1), 6);
+                backbone.canvas->GetLayer(0)->SetPaperOpacity(0.0f);
+                backbone.canvas->GetLayer(1)->SetOpacity(0.0f);
+            } },
+        { "smaller than its view", 52, 50, CIntPoint(400, 300),
+            [](CDVXBackbone& backbone) { FillPaint(backbone.canvas->GetLayer(0), 8); } },
+        { "no paint", 50, 50, CIntPoint(400, 300), [](CDVXBackbone&) { } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto painting = MakeBackbone(c.width, c.height);
+        c.paint(*painting);
+        const std::string path = env.temp.Path(std::string(c.name) + ".vlm");
+        ASSERT_EQ(Send(*painting, kSave, path), 0u);
+        ExpectOpenedDisplay(path, c.width, c.height, c.view);
+    }
+}
+
+// Files made outside: a painting without a layer record (the open gives it
+// one empty layer) and one in the older format, which lights as it reads.
+TEST_F(ProjectFileTest, OpenedDisplayIsTheWholeRenderOfFilesMadeElsewhere)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    for (const char* kind : { "tool-4907", "dravemox" }) {
+        SCOPED_TRACE(kind);
+        ExpectOpenedDisplay(Fixture(kind), 60, 50, CIntPoint(300, 200));
+    }
+}
+
+// The view is drawn while the painting is read, before the last whole
+// render: each time, the display must hold nothing of the painting it
+// replaced nor memory never written; blank, or the finished render.
+TEST_F(ProjectFileTest, EveryShowDuringAnOpenIsBlankOrTheFinishedRender)
+{
+    auto painting = MakeBackbone(120, 90);
+    Decorate(*painting);
+    const std::string path = env.temp.Path("shown.vlm");
+    ASSERT_EQ(Send(*painting, kSave, path), 0u);
+
+    DisplayWatchingRoot root;
+    CWidget* view = PlaceChild(PlaceChild(&root, 600, 400), 600, 400);
+    CDVXBackbone reader;
+    vCCmdTarget::SetAppTarget(&reader);
+    ASSERT_EQ(reader.Init(), eSuccess);
+    CProjectInfo before(120, 90, vCString("Before"), vCString(), nullptr);
+    reader.HandleMessage(kNewPainting, nullptr, i64(intptr_t(&before)), 1);
+    ASSERT_EQ(reader.canvas->AttachView(view), eSuccess);
+    FillPaint(reader.canvas->GetLayer(0), 99);
+    ASSERT_EQ(reader.canvas->Render(reader.canvas->displayImage, true, -1), eSuccess);
+
+    root.canvas = reader.canvas;
+    ASSERT_EQ(Send(reader, kOpen, path), 0u);
+    root.canvas = nullptr;
+    CImage blank(120, 90);
+    CImage finished(120, 90);
+    ASSERT_EQ(reader.canvas->Render(&finished, true, -1), eSuccess);
+    ASSERT_FALSE(root.shown.empty());
+    for (size_t i = 0; i < root.shown.size(); ++i) {
+        const CImage* shown = root.shown[i].get();
+        EXPECT_TRUE(DifferingPixels(shown, &blank) == 0 || DifferingPixels(shown, &finished) == 0)
+            << "show " << i << " of " << root.shown.size();
+    }
+    EXPECT_EQ(DifferingPixels(root.shown.back().get(), &finished), 0);
 }
 
 }
