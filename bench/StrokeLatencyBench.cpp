@@ -89,6 +89,9 @@ struct LatencyRig {
         canvas.InsertLayer(0);
         canvas.AttachView(view);
         canvas.viewRect = CIntRect(-2500, -1600, 3500, 2400);
+        // The window shows the painting before the pen comes down, as the
+        // program's start draws it: the first sample's blit is its own.
+        root.RenderDirty();
     }
 
     // The tool current behind a watch that tells log of each stroke step.
