@@ -8,10 +8,14 @@
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "SamplePresentReport.h"
+#include "support/document/LoggedRoot.h"
 #include "support/document/RecordingBackbone.h"
 #include "support/document/RoundDabTool.h"
+#include "support/document/RoutedPointer.h"
+#include "support/document/SamplePresentLog.h"
 #include "support/document/ScriptedPointer.h"
-#include "support/widgets/TestRootWidget.h"
+#include "support/document/StepWatchTool.h"
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
@@ -24,6 +28,14 @@
 // same stroke is also painted with the oil brush at full size (a head of
 // 120 cells), timed from one sample's arrival to the next's, which the
 // stroke loop takes only once the last one is painted and shown.
+//
+// Every case also reports the pipe_* figures (SamplePresentReport.h): each
+// sample from its entry to the blit that shows what the program dirtied
+// while its stroke step ran. The *Paced cases put the stroke at a 200 Hz
+// pen's own rate through the input router's queue instead of one sample per
+// yield, and time each sample from when it was due, both to the first blit
+// whose rectangle holds the sample's own place (p50_us, p99_us, max_us; one
+// never covered counts in samples_unpainted) and by the pipe_* measure.
 
 namespace {
 
@@ -44,10 +56,20 @@ StrokePlayer LissajousStroke()
     return player;
 }
 
+// The view places of the stroke's samples (the view lies at the root's
+// origin, so they are the samples' own).
+std::vector<CFloatPoint> Places(const StrokePlayer& player)
+{
+    std::vector<CFloatPoint> places;
+    for (const StrokeSample& s : player.samples)
+        places.push_back({ f32(s.x), f32(s.y) });
+    return places;
+}
+
 // A 1024 × 768 test root showing a 6000 × 4000 painting of one layer,
 // lit by the real renderer.
 struct LatencyRig {
-    TestRootWidget root { 1024, 768 };
+    LoggedRoot root { 1024, 768 };
     CWidget* view { new CWidget };
     CVL3Renderer renderer;
     RecordingBackbone backbone;
@@ -67,6 +89,24 @@ struct LatencyRig {
         canvas.InsertLayer(0);
         canvas.AttachView(view);
         canvas.viewRect = CIntRect(-2500, -1600, 3500, 2400);
+        // The window shows the painting before the pen comes down, as the
+        // program's start draws it: the first sample's blit is its own.
+        root.RenderDirty();
+    }
+
+    // The tool current behind a watch that tells log of each stroke step.
+    void Watch(StepWatchTool& watch, SamplePresentLog& log)
+    {
+        watch.onStep = [&log](const CFloatPoint& at) { log.BeginStep(at, SamplePresentLog::Clock::now()); };
+        watch.onStepEnd = [&log] { log.EndStep(); };
+        root.log = &log;
+        canvas.currentTool = &watch;
+    }
+
+    void Unwatch(vCToolServices* tool)
+    {
+        root.log = nullptr;
+        canvas.currentTool = tool;
     }
 
     void Stroke(ScriptedPointer& pointer)
@@ -88,60 +128,243 @@ void ReportLatencies(benchmark::State& state, std::vector<f64>& latencies)
     state.counters["max_us"] = latencies.back();
 }
 
+// The oil brush at full size, for the duration of a case.
+class OilBrush {
+public:
+    explicit OilBrush(RecordingBackbone& backbone)
+    {
+        RegisterTools();
+        SetToolBackbone(&backbone);
+        tool = MakeTool(4900);
+        if (tool)
+            static_cast<CToolBase*>(tool)->SetSize(1.0f);
+    }
+    ~OilBrush()
+    {
+        delete tool;
+        SetToolBackbone(nullptr);
+    }
+    OilBrush(const OilBrush&) = delete;
+    OilBrush& operator=(const OilBrush&) = delete;
+
+    vCToolServices* tool { nullptr };
+};
+
+i64 TilesPainted(LatencyRig& rig)
+{
+    return rig.canvas.GetLayer(0) ? rig.canvas.GetLayer(0)->cells.CountTiles() : 0;
+}
+
 void BM_PenSampleToPresent(benchmark::State& state)
 {
     LatencyRig rig;
     RoundDabTool tool;
     tool.width = 120;
-    rig.canvas.currentTool = &tool;
+    StepWatchTool watch(&tool);
     std::vector<f64> latencies;
+    SamplePresentLog::Figures pipeline;
     for (auto _ : state) {
         ScriptedPointer pointer;
+        SamplePresentLog log(Places(LissajousStroke()));
+        rig.Watch(watch, log);
         Clock::time_point entered = Clock::now();
-        pointer.onYield = [&] { entered = Clock::now(); };
+        log.Enter(0, entered);
+        pointer.onYield = [&] {
+            entered = Clock::now();
+            log.Enter(size_t(pointer.yields), entered);
+        };
         tool.afterContinue = [&] {
             latencies.push_back(std::chrono::duration<f64, std::micro>(Clock::now() - entered).count());
         };
         rig.Stroke(pointer);
+        rig.Unwatch(&tool);
+        pipeline.Add(log.Collect(LissajousStroke().samples.size() - 1));
     }
+    rig.canvas.currentTool = nullptr;
     ReportLatencies(state, latencies);
+    ReportPipeline(state, pipeline);
 }
 
 void BM_PenSampleToPresentOil(benchmark::State& state)
 {
     LatencyRig rig;
-    RegisterTools();
-    SetToolBackbone(&rig.backbone);
-    vCToolServices* oil = MakeTool(4900);
-    if (!oil) {
+    OilBrush oil(rig.backbone);
+    if (!oil.tool) {
         state.SkipWithError("no oil brush");
         return;
     }
-    static_cast<CToolBase*>(oil)->SetSize(1.0f);
-    rig.canvas.currentTool = oil;
+    StepWatchTool watch(oil.tool);
     std::vector<f64> latencies;
+    SamplePresentLog::Figures pipeline;
     for (auto _ : state) {
         ScriptedPointer pointer;
+        SamplePresentLog log(Places(LissajousStroke()));
+        rig.Watch(watch, log);
+        log.Enter(0, Clock::now());
         Clock::time_point entered {};
         bool started = false;
         pointer.onYield = [&] {
             Clock::time_point now = Clock::now();
+            log.Enter(size_t(pointer.yields), now);
             if (started)
                 latencies.push_back(std::chrono::duration<f64, std::micro>(now - entered).count());
             entered = now;
             started = true;
         };
         rig.Stroke(pointer);
+        rig.Unwatch(oil.tool);
+        pipeline.Add(log.Collect(LissajousStroke().samples.size() - 1));
     }
     // A stroke that left no paint would time nothing worth knowing.
-    i64 tiles = rig.canvas.GetLayer(0) ? rig.canvas.GetLayer(0)->cells.CountTiles() : 0;
+    i64 tiles = TilesPainted(rig);
     state.counters["tiles_painted"] = f64(tiles);
     if (tiles == 0)
         state.SkipWithError("the oil painted nothing");
     rig.canvas.currentTool = nullptr;
-    delete oil;
-    SetToolBackbone(nullptr);
     ReportLatencies(state, latencies);
+    ReportPipeline(state, pipeline);
+}
+
+// Stands in for the application as a 200 Hz pen drives it: each sample is
+// due 5 ms after the one before, and every Yield posts those that have come
+// due into the input router while it pumps, so they queue as input arriving
+// during the stroke loop does and the loop takes them in order. The held
+// button is the router's.
+class PacedPointer final : public QuietAppServices {
+public:
+    static constexpr auto kPeriod = std::chrono::microseconds(5000);
+
+    explicit PacedPointer(const StrokePlayer& player)
+        : m_previous(GetAppServices()), m_samples(player.samples)
+    {
+        SetAppServices(this);
+        vInputRouter::Get().Reset();
+    }
+    ~PacedPointer() override
+    {
+        SetAppServices(m_previous);
+        vInputRouter::Get().Reset();
+    }
+    PacedPointer(const PacedPointer&) = delete;
+    PacedPointer& operator=(const PacedPointer&) = delete;
+
+    CTabletState state;
+    std::vector<Clock::time_point> due;
+    std::function<void(size_t)> onEnter;
+
+    // Presses at the first sample, due now; the rest fall due one period
+    // apart.
+    void Start()
+    {
+        Clock::time_point start = Clock::now();
+        due.clear();
+        for (size_t i = 0; i < m_samples.size(); ++i)
+            due.push_back(start + kPeriod * i64(i));
+        const StrokeSample& s = m_samples[0];
+        vInputRouter::Get().Post(&m_sink, PointerEvent(eInputKind::kButtonDown, s.x, s.y, s.pressure));
+        StoreTabletSample(&state, MakePenSample(s.x, s.y, s.pressure, 0, 0));
+        m_next = 1;
+        if (onEnter)
+            onEnter(0);
+    }
+
+    bool HasMainWindow() const override { return true; }
+    u32 IsLButtonDown() const override { return vInputRouter::Get().State().IsLButtonDown(); }
+    CTabletState* GetTabletState() override { return &state; }
+    eResult Yield() override
+    {
+        vPumpScope pump;
+        Clock::time_point now = Clock::now();
+        for (; m_next < m_samples.size() && due[m_next] <= now; ++m_next) {
+            const StrokeSample& s = m_samples[m_next];
+            vInputRouter::Get().Post(&m_sink, PointerEvent(s.kind, s.x, s.y, s.pressure));
+            if (onEnter)
+                onEnter(m_next);
+        }
+        return eSuccess;
+    }
+
+private:
+    vCAppServices* m_previous;
+    std::vector<StrokeSample> m_samples;
+    PressSink m_sink;
+    size_t m_next { 0 };
+};
+
+// The paced stroke once per iteration with tool current.
+void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool)
+{
+    StrokePlayer stroke = LissajousStroke();
+    const size_t timed = stroke.samples.size() - 1;
+    StepWatchTool watch(tool);
+    std::vector<f64> latencies;
+    i64 unpainted = 0;
+    SamplePresentLog::Figures pipeline;
+    constexpr auto kPresentLimit = std::chrono::milliseconds(100);
+    for (auto _ : state) {
+        PacedPointer pointer(stroke);
+        SamplePresentLog log(Places(stroke));
+        rig.Watch(watch, log);
+        std::vector<Clock::time_point> presentedAt(stroke.samples.size());
+        std::vector<bool> entered(stroke.samples.size()), presented(stroke.samples.size());
+        pointer.onEnter = [&](size_t i) {
+            log.Enter(i, pointer.due[i]);
+            entered[i] = true;
+        };
+        // The position measure: the first blit, after its entry, whose
+        // rectangle holds the sample's own place.
+        rig.root.onShown = [&](const CIntRect& r, Clock::time_point now) {
+            for (size_t i = 0; i < timed; ++i) {
+                const StrokeSample& s = stroke.samples[i];
+                i32 x = i32(std::floor(s.x)), y = i32(std::floor(s.y));
+                if (!entered[i] || presented[i] || x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+                    continue;
+                presented[i] = true;
+                presentedAt[i] = now;
+            }
+        };
+        pointer.Start();
+        uintptr_t handled = 0;
+        CIntPoint local(i32(stroke.samples[0].x), i32(stroke.samples[0].y));
+        rig.canvas.TrackStroke(rig.view, &handled, &local);
+        rig.root.onShown = nullptr;
+        rig.Unwatch(tool);
+        for (size_t i = 0; i < timed; ++i) {
+            if (!presented[i] || presentedAt[i] - pointer.due[i] > kPresentLimit) {
+                ++unpainted;
+                continue;
+            }
+            latencies.push_back(std::chrono::duration<f64, std::micro>(presentedAt[i] - pointer.due[i]).count());
+        }
+        pipeline.Add(log.Collect(timed));
+    }
+    rig.canvas.currentTool = nullptr;
+    i64 tiles = TilesPainted(rig);
+    state.counters["tiles_painted"] = f64(tiles);
+    state.counters["samples_unpainted"] = f64(unpainted);
+    ReportLatencies(state, latencies);
+    ReportPipeline(state, pipeline);
+    if (tiles == 0)
+        state.SkipWithError("the stroke painted nothing");
+}
+
+void BM_PenSampleToPresentPaced(benchmark::State& state)
+{
+    LatencyRig rig;
+    RoundDabTool tool;
+    tool.width = 120;
+    RunPaced(state, rig, &tool);
+}
+
+void BM_PenSampleToPresentOilPaced(benchmark::State& state)
+{
+    LatencyRig rig;
+    OilBrush oil(rig.backbone);
+    if (!oil.tool) {
+        state.SkipWithError("no oil brush");
+        return;
+    }
+    RunPaced(state, rig, oil.tool);
 }
 
 void BM_WindowMemcpy(benchmark::State& state)
@@ -157,4 +380,6 @@ void BM_WindowMemcpy(benchmark::State& state)
 
 BENCHMARK(BM_PenSampleToPresent)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PenSampleToPresentOil)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenSampleToPresentPaced)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenSampleToPresentOilPaced)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowMemcpy)->Unit(benchmark::kMicrosecond);

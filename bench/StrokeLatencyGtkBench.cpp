@@ -20,6 +20,10 @@
 // counted in samples_unpainted. The *Paced cases put the same stroke at a
 // pen's own rate instead (see PacedTimeline).
 //
+// Every case also reports the pipe_* figures (SamplePresentReport.h): each
+// sample from its entry (its due time, in the paced cases) to the window's
+// present of what the program dirtied while its stroke step ran.
+//
 // It needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/bench_StrokeLatencyGtkBench
 // and skips with a message without one.
@@ -35,8 +39,11 @@
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "SamplePresentReport.h"
 #include "support/document/RecordingBackbone.h"
 #include "support/document/RoundDabTool.h"
+#include "support/document/SamplePresentLog.h"
+#include "support/document/StepWatchTool.h"
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
@@ -132,6 +139,28 @@ CWidget* PlaceWidget(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
     return widget;
 }
 
+// The stroke's view places (the view lies at the content area's origin).
+std::vector<CFloatPoint> Places(const std::vector<PenSample>& stroke)
+{
+    std::vector<CFloatPoint> places;
+    for (const PenSample& s : stroke)
+        places.push_back({ f32(s.x), f32(s.y) });
+    return places;
+}
+
+// The window's root, telling a log what it is asked to redraw.
+class WatchedBackdrop final : public CBackdrop {
+public:
+    SamplePresentLog* log { nullptr };
+
+    eResult InvalidateRect(const CIntRect& local, u32 redraw) override
+    {
+        if (log)
+            log->Dirty(local & CIntRect(0, 0, GetWidth(), GetHeight()), SamplePresentLog::Clock::now());
+        return CBackdrop::InvalidateRect(local, redraw);
+    }
+};
+
 // The painting in a main window of its own, with the test tool (a dab 120
 // cells wide) or the oil brush at full size current.
 class LatencyApp final : public CApp {
@@ -149,6 +178,8 @@ public:
                 static_cast<CToolBase*>(oil.get())->SetSize(1.0f);
         }
         m_tool = useOil ? oil.get() : &dabTool;
+        if (m_tool)
+            m_watch = std::make_unique<StepWatchTool>(m_tool);
     }
     ~LatencyApp() override
     {
@@ -163,7 +194,8 @@ public:
     {
         if (!m_tool)
             return eNotImplemented;
-        auto* root = new CBackdrop;
+        auto* root = new WatchedBackdrop;
+        m_root = root;
         root->name.Set("Stroke latency");
         CWidget* view = PlaceWidget(root, 0, 0, kWidth, kHeight);
         canvas.SetBackbone(&backbone);
@@ -177,7 +209,7 @@ public:
         if (result != eSuccess)
             return result;
         canvas.viewRect = CIntRect(-2500, -1600, 3500, 2400);
-        canvas.currentTool = m_tool;
+        canvas.currentTool = m_watch.get();
         result = CreateMainWindow(root, 0xFFFFFFFF, 6, CFloatPoint(f32(kWidth), f32(kHeight)),
             CFloatPoint(-1.0f, -1.0f), nullptr, 1);
         // The program's start lets the root draw once it is all set up.
@@ -192,8 +224,23 @@ public:
     std::unique_ptr<vCToolServices> oil;
     CCanvas canvas;
 
+    // Each stroke step and each redraw the root is asked for go to log.
+    void Watch(SamplePresentLog* log)
+    {
+        m_root->log = log;
+        if (!log) {
+            m_watch->onStep = nullptr;
+            m_watch->onStepEnd = nullptr;
+            return;
+        }
+        m_watch->onStep = [log](const CFloatPoint& at) { log->BeginStep(at, SamplePresentLog::Clock::now()); };
+        m_watch->onStepEnd = [log] { log->EndStep(); };
+    }
+
 private:
     vCToolServices* m_tool { nullptr };
+    std::unique_ptr<StepWatchTool> m_watch;
+    WatchedBackdrop* m_root { nullptr };
 };
 
 // Gathers what the window draws through each frame, in content points, and
@@ -273,8 +320,9 @@ f64 Micro(Clock::duration d)
 // presented and shown.
 class StrokeTimeline {
 public:
-    StrokeTimeline(vWindowGtk& window, std::vector<PenSample> stroke)
-        : m_window(window), m_stroke(std::move(stroke)), m_samples(m_stroke.size()), m_frames(window, m_samples)
+    StrokeTimeline(vWindowGtk& window, std::vector<PenSample> stroke, SamplePresentLog& log)
+        : m_window(window), m_stroke(std::move(stroke)), m_samples(m_stroke.size()), m_log(log),
+          m_frames(window, m_samples)
     {
         m_area = window.GetContentWidget();
         vWindowGtk::SetPresentObserver(OnPresent, this);
@@ -349,6 +397,7 @@ private:
         Times& t = line->m_samples[line->m_current];
         t.entered = true;
         t.enteredAt = Clock::now();
+        line->m_log.Enter(line->m_current, t.enteredAt);
         if (line->m_current + 1 < line->m_stroke.size())
             line->m_giveUp = g_timeout_add(kUnpaintedMs, OnGiveUp, line);
         gtk_main_do_event(event);
@@ -364,6 +413,8 @@ private:
     static void OnPresent(void* self, const vWindowGtk& window, const CIntRect& rect)
     {
         auto* line = static_cast<StrokeTimeline*>(self);
+        if (&window == &line->m_window)
+            line->m_log.Present(rect, Clock::now());
         Times& t = line->m_samples[line->m_current];
         if (&window != &line->m_window || !t.entered || t.presented || line->m_current + 1 == line->m_stroke.size()
             || vInputRouter::Get().HasQueuedPointer())
@@ -389,6 +440,7 @@ private:
     std::vector<Times> m_samples;
     size_t m_current { 0 };
     GdkEvent* m_pending { nullptr };
+    SamplePresentLog& m_log;
     FrameWatch<Times> m_frames;
 };
 
@@ -434,9 +486,10 @@ struct PacedFigures {
 
 class PacedTimeline {
 public:
-    PacedTimeline(vWindowGtk& window, CCanvas& canvas, CToolBase* brush, std::vector<PenSample> stroke)
+    PacedTimeline(
+        vWindowGtk& window, CCanvas& canvas, CToolBase* brush, std::vector<PenSample> stroke, SamplePresentLog& log)
         : m_window(window), m_canvas(canvas), m_brush(brush), m_stroke(std::move(stroke)), m_samples(m_stroke.size()),
-          m_frames(window, m_samples)
+          m_log(log), m_frames(window, m_samples)
     {
         m_area = window.GetContentWidget();
         // The events are made beforehand: making one asks the X server for
@@ -550,6 +603,7 @@ private:
         Times& t = line->m_samples[index];
         t.entered = true;
         t.deliveredAt = Clock::now();
+        line->m_log.Enter(index, t.dueAt);
         gtk_main_do_event(event);
         gdk_event_free(event);
         return G_SOURCE_REMOVE;
@@ -568,6 +622,7 @@ private:
         if (&window != &line->m_window)
             return;
         Clock::time_point now = Clock::now();
+        line->m_log.Present(rect, now);
         for (size_t i = line->m_firstOpen; i < line->m_next; ++i) {
             Times& t = line->m_samples[i];
             if (t.presented || !t.entered || !Holds(rect, line->m_stroke[i]))
@@ -628,6 +683,7 @@ private:
     std::vector<GdkEvent*> m_events;
     size_t m_next { 0 };
     size_t m_firstOpen { 0 };
+    SamplePresentLog& m_log;
     FrameWatch<Times> m_frames;
 };
 
@@ -708,17 +764,23 @@ void RunStrokes(benchmark::State& state, bool useOil)
     std::vector<f64> shown;
     i64 unpainted = 0;
     i64 tiles = 0;
+    SamplePresentLog::Figures pipeline;
     const char* failure = RunInWindow(state, useOil, &tiles, [&](vWindowGtk& host, LatencyApp& app) {
         const char* failed = nullptr;
-        StrokeTimeline line(host, LissajousStroke());
+        SamplePresentLog log(Places(LissajousStroke()));
+        app.Watch(&log);
+        StrokeTimeline line(host, LissajousStroke(), log);
         line.Start();
         if (!Pump(60000, [&] { return line.Released() && app.canvas.strokeRunning == 0; }))
             failed = "the stroke never ended";
         // The last frames reach the screen.
         Pump(100, [] { return false; });
+        app.Watch(nullptr);
         line.Collect(presented, shown, unpainted);
+        pipeline.Add(log.Collect(kSamples - 1));
         return failed;
     });
+    ReportPipeline(state, pipeline);
     state.counters["tiles_painted"] = f64(tiles);
     state.counters["samples_timed"] = f64(presented.size());
     state.counters["samples_unpainted"] = f64(unpainted);
@@ -737,19 +799,25 @@ void RunPacedStrokes(benchmark::State& state, bool useOil)
 {
     PacedFigures figures;
     i64 tiles = 0;
+    SamplePresentLog::Figures pipeline;
     const char* failure = RunInWindow(state, useOil, &tiles, [&](vWindowGtk& host, LatencyApp& app) {
         const char* failed = nullptr;
         auto* brush = useOil ? static_cast<CToolBase*>(app.oil.get()) : nullptr;
-        PacedTimeline line(host, app.canvas, brush, LissajousStroke());
+        SamplePresentLog log(Places(LissajousStroke()));
+        app.Watch(&log);
+        PacedTimeline line(host, app.canvas, brush, LissajousStroke(), log);
         line.Start();
         if (!Pump(60000, [&] { return line.Released() && app.canvas.strokeRunning == 0; }))
             failed = "the stroke never ended";
         // The last frames reach the screen, and the last samples have
         // their full time to be presented.
         Pump(150, [] { return false; });
+        app.Watch(nullptr);
         line.Collect(figures);
+        pipeline.Add(log.Collect(kSamples - 1));
         return failed;
     });
+    ReportPipeline(state, pipeline);
     state.counters["tiles_painted"] = f64(tiles);
     state.counters["samples_timed"] = f64(figures.presented.size());
     state.counters["samples_unpainted"] = f64(figures.unpainted);

@@ -1,6 +1,7 @@
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #ifdef GDK_WINDOWING_X11
@@ -78,6 +79,8 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
     for (const char* signal : { "button-press-event", "button-release-event", "motion-notify-event", "scroll-event",
              "proximity-in-event", "proximity-out-event" })
         g_signal_connect(m_area, signal, G_CALLBACK(OnInputEvent), this);
+    for (const char* signal : { "enter-notify-event", "leave-notify-event" })
+        g_signal_connect(m_area, signal, G_CALLBACK(OnCrossing), this);
     for (const char* signal : { "key-press-event", "key-release-event", "focus-out-event" })
         g_signal_connect(m_window, signal, G_CALLBACK(OnInputEvent), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDelete), this);
@@ -105,6 +108,7 @@ void vWindowGtk::Destroy()
         cairo_surface_destroy(m_surface);
     m_surface = nullptr;
     m_width = m_height = 0;
+    m_pointerKnown = false;
 }
 
 void vWindowGtk::ResizeSurface(i32 width, i32 height)
@@ -321,16 +325,39 @@ void vWindowGtk::SetIconified(bool iconified)
 
 bool vWindowGtk::IsPointerInside() const
 {
-    GdkWindow* window = m_area ? gtk_widget_get_window(m_area) : nullptr;
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!window || !pointer || !gtk_widget_get_mapped(m_area))
+    if (!m_area || !m_pointerKnown || !gtk_widget_get_mapped(m_area))
         return false;
-    gint x = 0;
-    gint y = 0;
-    gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+    f64 x = std::floor(m_pointerX);
+    f64 y = std::floor(m_pointerY);
     return x >= 0 && y >= 0 && x < m_width && y < m_height;
+}
+
+// Only events in the area's own window say where the pointer is in it.
+void vWindowGtk::KeepPointer(const GdkEvent* event)
+{
+    switch (event->type) {
+    case GDK_MOTION_NOTIFY:
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_ENTER_NOTIFY:
+    case GDK_LEAVE_NOTIFY:
+        break;
+    default:
+        return;
+    }
+    gdouble x = 0;
+    gdouble y = 0;
+    if (!m_area || event->any.window != gtk_widget_get_window(m_area) || !gdk_event_get_coords(event, &x, &y))
+        return;
+    m_pointerKnown = true;
+    m_pointerX = x;
+    m_pointerY = y;
+}
+
+gboolean vWindowGtk::OnCrossing(GtkWidget*, GdkEvent* event, gpointer self)
+{
+    static_cast<vWindowGtk*>(self)->KeepPointer(event);
+    return FALSE;
 }
 
 void vWindowGtk::Post(const vInputEvent& event)
@@ -353,6 +380,7 @@ gboolean vWindowGtk::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
 gboolean vWindowGtk::OnInputEvent(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* window = static_cast<vWindowGtk*>(self);
+    window->KeepPointer(event);
     vInputEvent translated;
     if (!TranslateGdkEvent(event, translated))
         return FALSE;

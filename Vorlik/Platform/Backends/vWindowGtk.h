@@ -59,6 +59,8 @@ private:
 
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnInputEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean OnCrossing(GtkWidget* widget, GdkEvent* event, gpointer self);
+    void KeepPointer(const GdkEvent* event);
     static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
     static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
@@ -78,4 +80,11 @@ private:
     CIntRect m_windowedRect;
     std::string m_splashClass;
     u32 m_drawCount { 0 };
+    // The pointer's last place in the content area, kept from the area's
+    // own pointer and crossing events: asking the X server would cost a
+    // round trip at every heartbeat, and a stroke's loop beats many times
+    // between two pen samples.
+    bool m_pointerKnown { false };
+    f64 m_pointerX { 0.0 };
+    f64 m_pointerY { 0.0 };
 };

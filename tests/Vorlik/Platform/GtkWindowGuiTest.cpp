@@ -14,6 +14,12 @@
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
 
+// The request counter, to see that asking whether the pointer is inside
+// sends the X server nothing. Xlib names a type Status, as the shell
+// helpers name a call.
+#include <gdk/gdkx.h>
+#undef Status
+
 namespace {
 
 // A shown window at a known place on the virtual screen.
@@ -271,6 +277,58 @@ TEST_F(ShownWindow, PointerButtonsWheelAndWarpThroughTheXServer)
     window.WarpPointer(CIntPoint(700, 600));
     PumpFor(50);
     EXPECT_FALSE(window.IsPointerInside());
+}
+
+// Whether the pointer is in the content area is read from the area's own
+// events, without a request to the X server (the heartbeat asks at every
+// beat), and agrees with what the server says: at the area's edges, beside
+// each side, and outside while the button is held.
+TEST_F(ShownWindow, PointerInsideAgreesWithTheServerWithoutAskingIt)
+{
+    Show(CIntRect(200, 150, 500, 350));
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    auto serverSaysInside = [&] {
+        GdkWindow* area = gtk_widget_get_window(window.GetContentWidget());
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+        gint x = -1;
+        gint y = -1;
+        gdk_window_get_device_position(area, pointer, &x, &y, nullptr);
+        return x >= 0 && y >= 0 && x < 300 && y < 200;
+    };
+    struct Place {
+        const char* x;
+        const char* y;
+        bool inside;
+    };
+    const Place places[] = { { "250", "180", true }, { "200", "150", true }, { "499", "349", true },
+        { "500", "200", false }, { "199", "200", false }, { "300", "149", false }, { "300", "350", false },
+        { "350", "250", true }, { "20", "20", false } };
+    for (const Place& place : places) {
+        SCOPED_TRACE(std::string(place.x) + "," + place.y);
+        ASSERT_TRUE(RunTool({ "xdotool", "mousemove", "--sync", place.x, place.y }));
+        PumpUntil([&] { return window.IsPointerInside() == place.inside; }, 1000);
+        PumpFor(30);
+        unsigned long before = NextRequest(display);
+        bool inside = window.IsPointerInside();
+        EXPECT_EQ(NextRequest(display), before);
+        EXPECT_EQ(inside, place.inside);
+        EXPECT_EQ(inside, serverSaysInside());
+    }
+    // Pressed inside and dragged out: the area still hears of the pointer.
+    ASSERT_TRUE(RunTool({ "xdotool", "mousemove", "--sync", "300", "250", "mousedown", "1" }));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kButtonDown).empty(); }));
+    ASSERT_TRUE(RunTool({ "xdotool", "mousemove", "--sync", "600", "250" }));
+    EXPECT_TRUE(PumpUntil([&] { return !window.IsPointerInside(); }, 1000));
+    EXPECT_FALSE(serverSaysInside());
+    ASSERT_TRUE(RunTool({ "xdotool", "mousemove", "--sync", "310", "260" }));
+    EXPECT_TRUE(PumpUntil([&] { return window.IsPointerInside(); }, 1000));
+    ASSERT_TRUE(RunTool({ "xdotool", "mouseup", "1" }));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.OfKind(eInputKind::kButtonUp).empty(); }));
+    EXPECT_TRUE(serverSaysInside());
+    // The pointer is left away from where the next window goes, as the
+    // other tests leave it.
+    RunTool({ "xdotool", "mousemove", "--sync", "700", "600" });
+    PumpFor(30);
 }
 
 TEST_F(ShownWindow, KeysArriveAsKeyCodesAndFocusLossReleasesThem)
