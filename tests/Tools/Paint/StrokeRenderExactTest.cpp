@@ -79,6 +79,10 @@ struct ExactCase {
     // Microseconds the clock moves on at each reading, on top of the
     // recording's times (see PacedClock).
     u64 perRead { 0 };
+    // The canvas's size when not the first recording's: one that is no
+    // whole number of the cell map's tiles or the undo store's blocks.
+    i32 width { 0 };
+    i32 height { 0 };
 
     i32 Count() const
     {
@@ -383,6 +387,16 @@ const ExactCase kCases[] = {
     { "SlicedEraserOverOil", { { kToolOil, "scurve" }, { kToolEraser, "circle" } }, 9000 },
     { "SlicedAirbrushStill", { { kToolOil, "scurve" }, { kToolAirbrush, "still", {}, kOrange } }, 6000 },
     { "SlicedGlitterOverOil", { { kToolOil, "line" }, { kToolGlitter, "scurve", {}, kOrange } }, 9000 },
+    // A canvas cut off part-way through its last tiles and undo blocks,
+    // the strokes running over its right and bottom edges.
+    { "OilOnACutCanvas", { { kToolOil, "scurve", { 20.0f, 10.0f } }, { kToolOil, "tilt", { 0.0f, -32.0f }, kOrange } },
+        0, 250, 190 },
+    { "KnifeOnACutCanvas",
+        { { kToolTube, "scurve", { 20.0f, 10.0f } }, { kToolPaletteKnife, "circle", { 70.0f, 10.0f } } }, 0, 250, 190 },
+    { "EraserOnACutCanvas",
+        { { kToolOil, "scurve", { 20.0f, 10.0f } }, { kToolEraser, "line", { 25.0f, 120.0f } } }, 0, 250, 190 },
+    { "SpraysOnACutCanvas",
+        { { kToolGlitter, "scurve", { 20.0f, 10.0f } }, { kToolAirbrush, "tilt", { 20.0f, -34.0f } } }, 0, 250, 190 },
     // A second layer over paint: its light takes in the relief below.
     { "KnifeOnUpperLayer",
         { { kToolOil, "scurve" }, { kToolOil, "line", {}, kOrange, 0.6f, 0.0f, nullptr, 1 },
@@ -416,7 +430,8 @@ TEST_P(StrokeRenderExact, StepRendersUndoAndRedoEqualTheWholeRender)
         StrokePlayer size;
         ASSERT_TRUE(size.Load(test.strokes[0].file)) << size.error;
         Scene scene;
-        scene.Make(size.recording.width, size.recording.height, std::get<0>(GetParam()), test.Layers());
+        scene.Make(test.width > 0 ? test.width : size.recording.width,
+            test.height > 0 ? test.height : size.recording.height, std::get<0>(GetParam()), test.Layers());
         ASSERT_FALSE(HasFatalFailure());
         // The cells before any stroke and after each.
         std::vector<std::vector<u8>> steps { scene.Cells() };
