@@ -125,14 +125,10 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
     f32 spanY = std::fabs(a.y) + std::fabs(b.y);
     i32 width = target->cells ? target->cells->width : 0;
     i32 height = target->cells ? target->cells->height : 0;
-    // The box's four edges rounded as one.
-    const f32 edges[4] = { p.x - spanX - 1.0f, p.x + spanX + 1.0f, p.y - spanY - 1.0f, p.y + spanY + 1.0f };
-    i32 rounded[4];
-    RoundFourFloatsToInt(edges, rounded);
-    i32 x0 = std::max(rounded[0], 0);
-    i32 x1 = std::min(rounded[1], width);
-    i32 y0 = std::max(rounded[2], 0);
-    i32 y1 = std::min(rounded[3], height);
+    i32 x0 = std::max(RoundFloatToInt(p.x - spanX - 1.0f), 0);
+    i32 x1 = std::min(RoundFloatToInt(p.x + spanX + 1.0f), width);
+    i32 y0 = std::max(RoundFloatToInt(p.y - spanY - 1.0f), 0);
+    i32 y1 = std::min(RoundFloatToInt(p.y + spanY + 1.0f), height);
     f32 scale = w <= 1.0f ? 100.0f : 100.0f / w;
     if (!useReferencePaths && (!HasGrain(target->paper) || target->grainDepth == 0)) {
         // Every cell's grain is 0: the first within reach sets the range

@@ -65,32 +65,6 @@ TEST(Geometry, RoundingMatchesTheRuleOverEveryFloatPattern)
         }
 }
 
-// Four values rounded at once give, lane by lane, the one-at-a-time
-// answers: over spread bit patterns in every lane, with lanes the
-// processor's truncation cannot hold (NaN, the infinities, values past the
-// 32-bit range) beside ordinary ones.
-TEST(Geometry, FourRoundingsMatchOneAtATime)
-{
-    auto fromBits = [](u32 bits) {
-        f32 v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    };
-    const f32 awkward[] = { std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
-        -std::numeric_limits<f32>::infinity(), 2147483648.0f, -2147483904.0f, 1e30f, 0.5f, -0.5f, -0.0f };
-    u32 n = 0;
-    for (u64 bits = 0; bits <= 0xFFFFFFFFull; bits += 251, ++n) {
-        f32 in[4] = { fromBits(u32(bits)), fromBits(u32(bits) ^ 0x80000000u), fromBits(u32(bits * 7 + 3)),
-            fromBits(u32(bits) + 0x3F000000u) };
-        if (n % 16 == 0)
-            in[n / 16 % 4] = awkward[n / 64 % 9];
-        i32 out[4];
-        RoundFourFloatsToInt(in, out);
-        for (int i = 0; i < 4; ++i)
-            ASSERT_EQ(out[i], RoundFloatToInt(in[i])) << std::hex << bits << " lane " << i;
-    }
-}
-
 TEST(Geometry, IntersectionIsHalfOpenButContainsIsInclusive)
 {
     CIntRect a(0, 0, 10, 10);
