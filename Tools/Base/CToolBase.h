@@ -256,6 +256,8 @@ private:
     static constexpr i32 kSmallReach = 12;
     void MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p, f32 scale, i32 x0, i32 x1, i32 y0,
         i32 y1, i32* low, i32* high);
+    void MeasureTinyGrainRange(const CDabTarget* target, const CFloatPoint& p, i32 x0, i32 x1, i32 y0, i32 y1,
+        i32* low, i32* high);
     static void SquaredAcross(i32 x0, f32 px, f32 scale, i32 n, f32* across);
     static u32 CellsWithinReach(const f32* across, i32 n, f32 down, i32* index);
     static void GrowGrainRange(i32 grain, i32 falloffIndex, i32* low, i32* high);

@@ -146,7 +146,9 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
                 GrowGrainRange(GrainAt(target, x, y), k, &low, &high);
             }
         }
-    } else if (x1 - x0 <= kSmallReach && y1 - y0 <= kSmallReach)
+    } else if (w <= 1.0f && std::fabs(p.x) < 8388608.0f && std::fabs(p.y) < 8388608.0f)
+        MeasureTinyGrainRange(target, p, x0, x1, y0, y1, &low, &high);
+    else if (x1 - x0 <= kSmallReach && y1 - y0 <= kSmallReach)
         MeasureSmallGrainRange(target, p, scale, x0, x1, y0, y1, &low, &high);
     else {
         // Only the cells within the falloff's reach (index 9999, about 100
@@ -222,29 +224,39 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
 
 // The grain range of a dab a few cells across: every cell of its box is
 // looked at in the per-cell way's order, which costs less than finding each
-// row's run by halving. The cells' distances across and their paper columns
-// are the same for every row, so they are worked out once; a row's indices
-// are worked out four at a time and only its cells within reach visited.
+// row's run by halving. Only reached with a paper that has pixels and a
+// grain depth that is not 0. The cells' distances across and their paper
+// columns (the pair a sample reads and the fraction between them) are the
+// same for every row, so they are worked out once; a row's indices are
+// worked out four at a time and only its cells within reach sampled, from
+// the row's two paper rows, with the depth's sign taken once for all.
 [[gnu::always_inline]] inline void CToolBase::MeasureSmallGrainRange(const CDabTarget* target, const CFloatPoint& p,
     f32 scale, i32 x0, i32 x1, i32 y0, i32 y1, i32* low, i32* high)
 {
     const CImNav8* paper = target->paper;
-    const bool grain = HasGrain(paper);
-    const i64 grainW = grain ? i64(paper->width) << 16 : 1;
-    const i64 grainH = grain ? i64(paper->height) << 16 : 1;
-    const i64 step = target->grainStep;
     const i32 n = x1 - x0;
     if (n <= 0)
         return;
+    const i32 paperW = paper->width, paperH = paper->height;
+    const i64 grainW = i64(paperW) << 16;
+    const i64 grainH = i64(paperH) << 16;
+    const i64 step = target->grainStep;
     alignas(16) f32 across[kSmallReach];
     SquaredAcross(x0, p.x, scale, n, across);
-    i64 columns[kSmallReach];
+    i32 column[kSmallReach], nextColumn[kSmallReach], fraction[kSmallReach];
     i64 gx = WrapFixed(step * x0, grainW);
-    for (i32 i = 0; i < n; ++i, gx = StepFixed(gx, step, grainW))
-        columns[i] = gx;
-    // The range is kept here, where the stores of the cell loop cannot
-    // alias it.
-    i32 range[2] = { *low, *high };
+    for (i32 i = 0; i < n; ++i, gx = StepFixed(gx, step, grainW)) {
+        const i32 k = i32(gx >> 16);
+        column[i] = k;
+        nextColumn[i] = k + 1 < paperW ? k + 1 : 0;
+        fraction[i] = i32((gx >> 8) & 255);
+    }
+    // (q − 255) × depth for a depth below 0, q × depth otherwise.
+    const i32 depth = target->grainDepth;
+    const i32 offset = depth < 0 ? 255 : 0;
+    const u8* pixels = paper->pixels;
+    const ptrdiff_t rowBytes = paper->rowBytes;
+    i32 lo = *low, hi = *high;
     i64 gy = WrapFixed(step * y0, grainH);
     for (i32 y = y0; y < y1; ++y, gy = StepFixed(gy, step, grainH)) {
         const f32 dy = (f32(y) - p.y) * scale;
@@ -252,16 +264,90 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         u32 within = CellsWithinReach(across, n, dy * dy, index);
         if (within == 0)
             continue;
-        const CGrainRow row = grain ? CGrainRow(paper, target->grainDepth, gy) : CGrainRow();
-        for (; within != 0; within &= within - 1) {
+        const i32 r = i32(gy >> 16);
+        const u8* row = pixels + r * rowBytes;
+        const u8* next = pixels + (r + 1 < paperH ? r + 1 : 0) * rowBytes;
+        const i32 fy = i32((gy >> 8) & 255);
+        do {
             const i32 i = __builtin_ctz(within);
-            const i32 gr = grain ? row.At(columns[i]) : 0;
-            if (range[1] == 0 || gr > range[1] || gr < range[0])
-                GrowGrainRange(gr, index[i], &range[0], &range[1]);
-        }
+            const i32 k = column[i], k1 = nextColumn[i], fx = fraction[i];
+            const i32 top = row[k] + (((row[k1] - row[k]) * fx) >> 8);
+            const i32 bottom = next[k] + (((next[k1] - next[k]) * fx) >> 8);
+            const i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
+            GrowGrainRange(((q - offset) * depth) >> 8, index[i], &lo, &hi);
+            within &= within - 1;
+        } while (within != 0);
     }
-    *low = range[0];
-    *high = range[1];
+    *low = lo;
+    *high = hi;
+}
+
+// The grain range of a dab at most a cell in half-width (a scale of 100,
+// so the falloff reaches a cell from the centre): only the two columns and
+// two rows about the centre can be within reach, since a cell a whole cell
+// or more away across or down has a scaled distance of 100 or more (the
+// rounding of the difference and of its scaling keeps them at 1 and 100 or
+// more), an index of 10000 or more. Those cells of the box are looked at in
+// its order with its arithmetic, each column's paper pair and fraction taken
+// once. Only reached with a paper that has pixels, a grain depth that is
+// not 0 and a centre within 2^23 of the origin, where a whole float is
+// exact.
+[[gnu::always_inline]] inline void CToolBase::MeasureTinyGrainRange(const CDabTarget* target, const CFloatPoint& p,
+    i32 x0, i32 x1, i32 y0, i32 y1, i32* low, i32* high)
+{
+    auto floorOf = [](f32 v) {
+        const i32 t = i32(v);
+        return f32(t) > v ? t - 1 : t;
+    };
+    const i32 fx = floorOf(p.x), fy = floorOf(p.y);
+    const i32 xa = std::max(x0, fx), xb = std::min(x1, fx + 2);
+    const i32 ya = std::max(y0, fy), yb = std::min(y1, fy + 2);
+    if (xa >= xb || ya >= yb)
+        return;
+    const CImNav8* paper = target->paper;
+    const i32 paperW = paper->width, paperH = paper->height;
+    const i64 grainW = i64(paperW) << 16;
+    const i64 grainH = i64(paperH) << 16;
+    const i64 step = target->grainStep;
+    const i64 gx0 = WrapFixed(step * xa, grainW);
+    const i64 gx1 = StepFixed(gx0, step, grainW);
+    const i32 c0 = i32(gx0 >> 16), c1 = i32(gx1 >> 16);
+    const i32 n0 = c0 + 1 < paperW ? c0 + 1 : 0, n1 = c1 + 1 < paperW ? c1 + 1 : 0;
+    const i32 f0 = i32((gx0 >> 8) & 255), f1 = i32((gx1 >> 8) & 255);
+    const f32 dx0 = (f32(xa) - p.x) * 100.0f, dx1 = (f32(xa + 1) - p.x) * 100.0f;
+    const f32 across0 = dx0 * dx0, across1 = dx1 * dx1;
+    const bool two = xb - xa == 2;
+    // (q − 255) × depth for a depth below 0, q × depth otherwise.
+    const i32 depth = target->grainDepth;
+    const i32 offset = depth < 0 ? 255 : 0;
+    const u8* pixels = paper->pixels;
+    const ptrdiff_t rowBytes = paper->rowBytes;
+    i32 lo = *low, hi = *high;
+    i64 gy = WrapFixed(step * ya, grainH);
+    for (i32 y = ya; y < yb; ++y, gy = StepFixed(gy, step, grainH)) {
+        const f32 dy = (f32(y) - p.y) * 100.0f;
+        const f32 down = dy * dy;
+        const i32 i0 = RoundFloatToInt(across0 + down);
+        const i32 i1 = two ? RoundFloatToInt(across1 + down) : kFalloffEntries;
+        if (i0 > 9999 && i1 > 9999)
+            continue;
+        const i32 r = i32(gy >> 16);
+        const u8* row = pixels + r * rowBytes;
+        const u8* next = pixels + (r + 1 < paperH ? r + 1 : 0) * rowBytes;
+        const i32 fy = i32((gy >> 8) & 255);
+        auto sample = [&](i32 k, i32 k1, i32 f) {
+            const i32 top = row[k] + (((row[k1] - row[k]) * f) >> 8);
+            const i32 bottom = next[k] + (((next[k1] - next[k]) * f) >> 8);
+            const i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
+            return ((q - offset) * depth) >> 8;
+        };
+        if (i0 <= 9999)
+            GrowGrainRange(sample(c0, n0, f0), i0, &lo, &hi);
+        if (i1 <= 9999)
+            GrowGrainRange(sample(c1, n1, f1), i1, &lo, &hi);
+    }
+    *low = lo;
+    *high = hi;
 }
 
 // The squared scaled distances across, ((x0 + i) − px) × scale squared,

@@ -343,3 +343,35 @@ TEST(DabFillPaths, GrainRangesOfDabsACellAcrossMatchThePerCellWay)
         }
     EXPECT_GT(ranged, n / 2) << "most dabs find grain within reach";
 }
+
+// Dabs at most a cell in half-width, whose grain range looks only at the
+// two columns and two rows about the centre: centres on a fine grid across
+// a tile seam (on whole, half and eighth cells, so the box's edges fall on
+// and beside those columns and rows) and across the map's first and last
+// cells, at sizes up to a half-width of exactly one cell, over papers one
+// to 64 cells on a side, steps of either sign and depths of either sign.
+TEST(DabFillPaths, GrainRangesOfTinyDabsOnAFineGridMatchThePerCellWay)
+{
+    RegisterTools();
+    const CFloatPoint corners[] = { { 126.5f, 126.5f }, { -1.0f, -1.0f }, { 297.5f, 257.5f } };
+    const f32 sizes[] = { 0.05f, 1.0f, 1.5f, 2.0f };
+    const i32 papers[][2] = { { 1, 1 }, { 2, 3 }, { 64, 64 }, { 17, 9 } };
+    const i32 steps[] = { 0x10000, 0x8000, -0x2345, 0x1A37F };
+    int n = 0, ranged = 0;
+    for (CFloatPoint corner : corners)
+        for (i32 j = 0; j <= 24; ++j)
+            for (i32 i = 0; i <= 24; i += 3, ++n) {
+                const CFloatPoint centre { corner.x + f32(i) / 8.0f, corner.y + f32(j) / 8.0f };
+                Quad q = TurnedQuad(centre, 1.0f + f32(n % 3) * 0.5f, 0.7f * f32(n % 9), 0.3f, 1.0f, 0.0f);
+                q.size = sizes[n % 4];
+                q.paperW = papers[(n / 4) % 4][0];
+                q.paperH = papers[(n / 4) % 4][1];
+                q.step = steps[(n / 3) % 4];
+                q.depth = n % 2 == 0 ? 300 : -512;
+                const Outcome slow = Paint(q, Way::kReference, 300, 260, -1, 6);
+                ASSERT_TRUE(SameOutcome(Paint(q, Way::kSmall, 300, 260, -1, 6), slow))
+                    << "centre " << centre.x << "," << centre.y << " size " << q.size;
+                ranged += slow.high[1] != 0 || slow.low[1] != 0;
+            }
+    EXPECT_GT(ranged, n / 2) << "most dabs find grain within reach";
+}
