@@ -316,11 +316,18 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers, u3
         s.paperGL = (pg << 16) + pl;
         s.mode = layer->blendMode;
         s.seed = u32(i) * 0x9E3779B9u;
-        for (u32 alpha = 0; alpha < 256; ++alpha) {
-            i32 a = i32((alpha * u32(s.op)) >> 8);
-            i32 a2 = (a * 257 + (a >> 1)) >> 8;
-            s.glossWeight[alpha] = a2;
-            s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
+        // The tables follow from the opacity and the paper's part alone:
+        // a layer rendered as before keeps them.
+        if (s.tableOp != s.op || s.tableKeep != s.keep || s.tablePa != s.pa) {
+            for (u32 alpha = 0; alpha < 256; ++alpha) {
+                i32 a = i32((alpha * u32(s.op)) >> 8);
+                i32 a2 = (a * 257 + (a >> 1)) >> 8;
+                s.glossWeight[alpha] = a2;
+                s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
+            }
+            s.tableOp = s.op;
+            s.tableKeep = s.keep;
+            s.tablePa = s.pa;
         }
         CCellGlossLayer gloss { s.glossWeight, s.glossParts, s.paperGL, u32(s.op), false };
         // The tables above are the standard form by construction, with

@@ -116,6 +116,11 @@ public:
         // 256 its gloss/level pair moves by, as the row loop works them out.
         i32 glossWeight[256] {};
         i32 glossParts[256] {};
+        // The opacity, keep and paper part the two tables were made for
+        // (-1: none yet).
+        i32 tableOp { -1 };
+        i32 tableKeep { -1 };
+        i32 tablePa { -1 };
         // Whether CellGlossRow may take the gloss in lanes, and the two
         // tables above as its lanes read them.
         bool glossLanes { false };
@@ -126,7 +131,8 @@ public:
 
         // Every field back to its start but the tables, which a render
         // writes wholly before reading them (the words only where it
-        // reads them): clearing their 3 KB for every layer of every render
+        // reads them) unless they were made for the same settings:
+        // clearing and remaking their 3 KB for every layer of every render
         // is wasted on a small dab.
         void Reset()
         {

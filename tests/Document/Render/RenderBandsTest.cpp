@@ -424,3 +424,34 @@ TEST(CellRunReader, ReadsTheRunsOfAReadOnlyNavigator)
         }
     }
 }
+
+// A renderer kept from render to render, its layers' opacities and paper
+// parts changed between renders (and the layers reordered), gives what a
+// new renderer gives: the per-layer tables it keeps follow the settings.
+TEST_F(RenderBandsTest, AKeptRendererFollowsChangedOpacities)
+{
+    std::mt19937 random(61);
+    PaintedCanvas p(120, 90, 4);
+    Paint(p, random, 40);
+    p.renderer.workers.SetWorkerCount(1);
+    for (i32 round = 0; round < 12; ++round) {
+        CLayer* layer = p.canvas.GetLayer(i32(random() % 4));
+        if (round % 3 == 0)
+            layer->opacity = f32(random() % 257) / 256.0f;
+        else if (round % 3 == 1)
+            layer->paperOpacity = f32(random() % 256) / 255.0f;
+        else
+            std::swap(p.canvas.layers.data[1], p.canvas.layers.data[3]);
+        for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
+            std::unique_ptr<CImage> kept(MakeTarget(p.canvas)), fresh(MakeTarget(p.canvas));
+            p.renderer.shadePath = path;
+            ASSERT_EQ(p.renderer.RenderRegion(kept.get(), &p.canvas, true, -1, nullptr), eSuccess);
+            CVL3Renderer renderer;
+            ASSERT_EQ(renderer.SetupLights(), eSuccess);
+            renderer.workers.SetWorkerCount(1);
+            renderer.shadePath = path;
+            ASSERT_EQ(renderer.RenderRegion(fresh.get(), &p.canvas, true, -1, nullptr), eSuccess);
+            ASSERT_TRUE(Pixels(*kept) == Pixels(*fresh)) << "round " << round << " path " << path;
+        }
+    }
+}
