@@ -141,6 +141,7 @@ void RenderDab(benchmark::State& state, i32 threads, i32 pause = 0)
     const i32 layers = 4;
     Stack stack(1024, 768, layers, 1.0, threads);
     stack.RenderWhole();
+    u64 sharedBefore = stack.renderer.sharedRenders;
     i32 cx = 512, cy = 384, r = side / 2;
     i64 area = 0;
     for (auto _ : state) {
@@ -163,6 +164,8 @@ void RenderDab(benchmark::State& state, i32 threads, i32 pause = 0)
     }
     state.SetBytesProcessed(i64(state.iterations()) * layers * area * 10);
     state.counters["threads"] = stack.renderer.workers.WorkerCount();
+    // The part of the dabs that the workers took part in.
+    state.counters["shared"] = f64(stack.renderer.sharedRenders - sharedBefore) / f64(state.iterations());
 }
 
 void BM_RenderDab(benchmark::State& state)

@@ -316,11 +316,18 @@ eResult CVL3Renderer::PrepareLayers(CCanvas* canvas, i32 top, bool allLayers, u3
         s.paperGL = (pg << 16) + pl;
         s.mode = layer->blendMode;
         s.seed = u32(i) * 0x9E3779B9u;
-        for (u32 alpha = 0; alpha < 256; ++alpha) {
-            i32 a = i32((alpha * u32(s.op)) >> 8);
-            i32 a2 = (a * 257 + (a >> 1)) >> 8;
-            s.glossWeight[alpha] = a2;
-            s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
+        // The tables follow from the opacity and the paper's part alone:
+        // a layer rendered as before keeps them.
+        if (s.tableOp != s.op || s.tableKeep != s.keep || s.tablePa != s.pa) {
+            for (u32 alpha = 0; alpha < 256; ++alpha) {
+                i32 a = i32((alpha * u32(s.op)) >> 8);
+                i32 a2 = (a * 257 + (a >> 1)) >> 8;
+                s.glossWeight[alpha] = a2;
+                s.glossParts[alpha] = i32(((i64(s.keep) * a2 * s.op) >> 16) + s.pa);
+            }
+            s.tableOp = s.op;
+            s.tableKeep = s.keep;
+            s.tablePa = s.pa;
         }
         CCellGlossLayer gloss { s.glossWeight, s.glossParts, s.paperGL, u32(s.op), false };
         // The tables above are the standard form by construction, with
@@ -746,7 +753,9 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
     }
     // Every thread that may take part needs its own rows; short of them,
     // the caller renders alone.
-    i32 bands = PlanBands(pass);
+    i64 start = vCWorkerPool::NowMicroseconds();
+    bool wake = true, alone = false;
+    i32 bands = PlanBands(pass, &wake, &alone);
     i32 sets = bands > 1 ? std::max(workers.WorkerCount(), 1) : 1;
     if (sets > 1 && SizeWorkRows(sets, canvas->width) != eSuccess)
         sets = bands = 1;
@@ -757,15 +766,22 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
     }
     if (bands == 1) {
         RenderBand(pass, workRows.data[0], pass.firstRow, pass.lastRow, nullptr);
+        if (alone)
+            workers.RanAlone(start);
     } else {
         bool steal = PrepareRanges(bands);
-        workers.Run(bands, [&](i32 band, i32 slot) {
+        auto band = [&](i32 band, i32 slot) {
             CWorkRows* rows = workRows.data[slot];
             std::atomic<u64>* range = steal ? &ranges[band] : nullptr;
             RenderBand(pass, rows, bandStarts.data[band], bandStarts.data[band + 1] - 1, range);
             if (steal)
                 StealRows(pass, rows);
-        });
+        };
+        if (wake)
+            workers.Run(bands, band);
+        else
+            workers.RunAwake(bands, band);
+        ++sharedRenders;
     }
     // The query takes the last row that answered it, as one thread would.
     i32 queryRow = -1;
@@ -783,7 +799,7 @@ eResult CVL3Renderer::RenderRegion(CImage* target, CCanvas* canvas, bool whole, 
     return eSuccess;
 }
 
-i32 CVL3Renderer::PlanBands(const CRenderPass& pass)
+i32 CVL3Renderer::PlanBands(const CRenderPass& pass, bool* wake, bool* alone)
 {
     i32 threads = workers.WorkerCount();
     i32 rowCount = pass.lastRow - pass.firstRow + 1;
@@ -810,8 +826,23 @@ i32 CVL3Renderer::PlanBands(const CRenderPass& pass)
     u64 total = 0;
     for (i32 y = pass.firstRow; y <= pass.lastRow; ++y)
         total += rowWork(y);
-    if (total * std::max<u64>(layers, 1) < splitWork)
-        return 1;
+    u64 work = total * std::max<u64>(layers, 1);
+    if (work < splitWork) {
+        // Waking a sleeping worker takes longer than such a render: it is
+        // shared only with those awake (the count may fall before they
+        // start, which leaves their bands to the others). With none awake
+        // the pool hears of it, to wake them if such renders come back to
+        // back.
+        if (work < awakeSplitWork)
+            return 1;
+        i32 awake = std::min(workers.AwakeWorkers(), threads - 1);
+        if (awake < 1) {
+            *alone = true;
+            return 1;
+        }
+        threads = awake + 1;
+        *wake = false;
+    }
     // A few bands a thread, so that a thread held up by others on the
     // machine leaves its share to the rest; cut where the work before
     // reaches each band's part of the whole.

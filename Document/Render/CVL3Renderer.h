@@ -37,7 +37,8 @@ constexpr u32 kRendererPaperImageID = 10;
 // pool's threads, each band with work rows of its own and its height ring
 // started at the row above its first: the pixels are those of one thread.
 // A thread done with its bands takes over the later rows of a band not yet
-// done, the same way. The row code reads the cells, the paper and the
+// done, the same way. A render too small to be worth waking a worker is
+// shared only among the workers awake when it starts. The row code reads the cells, the paper and the
 // canvas's spans and writes only its band's target rows and work rows;
 // whatever the layers share (their blends, their paper locks) is set up
 // before the threads start. Dissolve takes its seed from one global, so a
@@ -76,12 +77,18 @@ public:
     // calling thread alone, which is the reference the bands match.
     vCWorkerPool workers;
     // The least work (cells composited, layers × pixels, and a little for
-    // each row) worth waking the workers for; smaller renders, such as a
-    // 64-pixel dab's, stay on the calling thread.
+    // each row) worth waking the workers for. A smaller render, such as a
+    // 64-pixel dab's, is shared only with the workers awake when it starts
+    // (after a render just before, as in a drag), and only from
+    // awakeSplitWork on; with none awake it stays on the calling thread.
     u64 splitWork { kSplitWork };
     static constexpr u64 kSplitWork = 40000;
+    u64 awakeSplitWork { kAwakeSplitWork };
+    static constexpr u64 kAwakeSplitWork = 4000;
     // Bands a render is cut into for each thread taking part.
     static constexpr i32 kBandsPerWorker = 2;
+    // Renders shared among threads since construction.
+    u64 sharedRenders { 0 };
 
     // What one layer brings to a render, worked out once per render.
     struct CLayerSetup {
@@ -109,6 +116,11 @@ public:
         // 256 its gloss/level pair moves by, as the row loop works them out.
         i32 glossWeight[256] {};
         i32 glossParts[256] {};
+        // The opacity, keep and paper part the two tables were made for
+        // (-1: none yet).
+        i32 tableOp { -1 };
+        i32 tableKeep { -1 };
+        i32 tablePa { -1 };
         // Whether CellGlossRow may take the gloss in lanes, and the two
         // tables above as its lanes read them.
         bool glossLanes { false };
@@ -119,7 +131,8 @@ public:
 
         // Every field back to its start but the tables, which a render
         // writes wholly before reading them (the words only where it
-        // reads them): clearing their 3 KB for every layer of every render
+        // reads them) unless they were made for the same settings:
+        // clearing and remaking their 3 KB for every layer of every render
         // is wasted on a small dab.
         void Reset()
         {
@@ -181,8 +194,10 @@ private:
     eResult PrepareLayers(CCanvas* canvas, i32 top, bool allLayers, u32 compositeKind);
     void ReleaseLayers();
     // How many bands the render takes (1: the caller alone), their first
-    // rows in bandStarts.
-    i32 PlanBands(const CRenderPass& pass);
+    // rows in bandStarts; *wake false when they are for the workers awake
+    // now only, *alone true when it would have been shared with awake
+    // workers had there been any.
+    i32 PlanBands(const CRenderPass& pass, bool* wake, bool* alone);
     // The band's rows, in its own work rows. It and the row functions below
     // run on several threads at once: they change nothing but the band's
     // rows of the target and its work rows.

@@ -48,10 +48,38 @@ struct COverOpaque16 {
         }
     }
 
+    // The mixed linear value of the channel at bit `shift`: its low byte
+    // from one split table, its high byte from the other, for both
+    // colours, then ld + ((ls - ld) × α × 257) >> 16. α × 257 is a 16-bit
+    // word with both bytes α; for the words from 32768 on, which the
+    // signed high product takes as α × 257 - 65536, the difference is added
+    // back (`wide`), giving the product exactly.
+    template<int shift>
+    VELMORA_AVX512 static __m512i Mixed(
+        __m512i dLow, __m512i dHigh, __m512i sLow, __m512i sHigh, __m512i alpha, __mmask16 wide)
+    {
+        const __m512i byteMask = _mm512_set1_epi32(0xFF), highMask = _mm512_set1_epi32(0xFF00);
+        __m512i dHighPart, sHighPart;
+        if constexpr (shift == 0) {
+            dHighPart = _mm512_slli_epi32(dHigh, 8);
+            sHighPart = _mm512_slli_epi32(sHigh, 8);
+        } else {
+            dHighPart = _mm512_srli_epi32(dHigh, shift - 8);
+            sHighPart = _mm512_srli_epi32(sHigh, shift - 8);
+        }
+        __m512i ld = _mm512_or_si512(
+            _mm512_and_si512(_mm512_srli_epi32(dLow, shift), byteMask), _mm512_and_si512(dHighPart, highMask));
+        __m512i ls = _mm512_or_si512(
+            _mm512_and_si512(_mm512_srli_epi32(sLow, shift), byteMask), _mm512_and_si512(sHighPart, highMask));
+        __m512i diff = _mm512_sub_epi32(ls, ld);
+        __m512i step = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_mulhi_epi16(diff, alpha), 16), 16);
+        return _mm512_add_epi32(ld, _mm512_mask_add_epi32(step, wide, step, diff));
+    }
+
     VELMORA_AVX512 __m512i Over(__m512i d, __m512i s) const
     {
         static_assert(offsetof(GammaTables, fromLinear) == sizeof(u16) * 256, "fromLinear follows toLinear");
-        const __m512i byteMask = _mm512_set1_epi32(0xFF), highMask = _mm512_set1_epi32(0xFF00);
+        const __m512i byteMask = _mm512_set1_epi32(0xFF);
         __m512i a = _mm512_srli_epi32(s, 24);
         __mmask16 clear = _mm512_cmpeq_epi32_mask(a, _mm512_setzero_si512());
         __mmask16 full = _mm512_cmpeq_epi32_mask(a, byteMask);
@@ -62,27 +90,20 @@ struct COverOpaque16 {
         const __m512i bytesFrom = _mm512_set1_epi32(i32(offsetof(GammaTables, fromLinear)) - 3);
         __m512i dLow = ByteLookup(low, d), dHigh = ByteLookup(high, d);
         __m512i sLow = ByteLookup(low, s), sHigh = ByteLookup(high, s);
-        // α × 257 as a 16-bit word (both bytes α), and for the words from
-        // 32768 on, which the signed high product takes as α × 257 − 65536,
-        // the difference added back: ((ls − ld) × α × 257) >> 16 exactly.
         __m512i alpha = _mm512_or_si512(a, _mm512_slli_epi32(a, 8));
         __mmask16 wide = _mm512_cmpge_epu32_mask(a, _mm512_set1_epi32(128));
-        __m512i mixed = _mm512_set1_epi32(i32(kPixelAlphaMask));
-        for (u32 shift = 0; shift < 24; shift += 8) {
-            // The channel's linear value: its low byte from one table, its
-            // high byte from the other.
-            __m512i ld = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(dLow, shift), byteMask),
-                _mm512_and_si512(shift == 0 ? _mm512_slli_epi32(dHigh, 8) : _mm512_srli_epi32(dHigh, shift - 8),
-                    highMask));
-            __m512i ls = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(sLow, shift), byteMask),
-                _mm512_and_si512(shift == 0 ? _mm512_slli_epi32(sHigh, 8) : _mm512_srli_epi32(sHigh, shift - 8),
-                    highMask));
-            __m512i diff = _mm512_sub_epi32(ls, ld);
-            __m512i step = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_mulhi_epi16(diff, alpha), 16), 16);
-            __m512i l = _mm512_add_epi32(ld, _mm512_mask_add_epi32(step, wide, step, diff));
-            __m512i v = _mm512_srli_epi32(_mm512_i32gather_epi32(_mm512_add_epi32(l, bytesFrom), tables, 1), 24);
-            mixed = _mm512_or_si512(mixed, _mm512_slli_epi32(v, shift));
-        }
+        // The three channels' indices first, then their gathers one after
+        // another, so that their waits overlap.
+        __m512i l0 = Mixed<0>(dLow, dHigh, sLow, sHigh, alpha, wide);
+        __m512i l1 = Mixed<8>(dLow, dHigh, sLow, sHigh, alpha, wide);
+        __m512i l2 = Mixed<16>(dLow, dHigh, sLow, sHigh, alpha, wide);
+        __m512i v0 = _mm512_i32gather_epi32(_mm512_add_epi32(l0, bytesFrom), tables, 1);
+        __m512i v1 = _mm512_i32gather_epi32(_mm512_add_epi32(l1, bytesFrom), tables, 1);
+        __m512i v2 = _mm512_i32gather_epi32(_mm512_add_epi32(l2, bytesFrom), tables, 1);
+        // Each gathered dword holds its byte at the top.
+        __m512i mixed = _mm512_or_si512(_mm512_set1_epi32(i32(kPixelAlphaMask)), _mm512_srli_epi32(v0, 24));
+        mixed = _mm512_or_si512(mixed, _mm512_and_si512(_mm512_srli_epi32(v1, 16), _mm512_set1_epi32(0xFF00)));
+        mixed = _mm512_or_si512(mixed, _mm512_and_si512(_mm512_srli_epi32(v2, 8), _mm512_set1_epi32(0xFF0000)));
         __m512i result = _mm512_mask_blend_epi32(full, mixed, s);
         return _mm512_mask_blend_epi32(clear, result, d);
     }

@@ -53,22 +53,64 @@ void vCWorkerPool::SetWorkerCount(i32 count)
     workerCount = count;
 }
 
-void vCWorkerPool::RunJob(i32 count, JobFunc fn, void* context)
+void vCWorkerPool::RunJob(i32 count, JobFunc fn, void* context, bool wake)
 {
     if (count <= 0 || !fn)
         return;
     // A single call, or nobody to share with: the caller does it all,
     // without touching the workers.
-    if (count == 1 || workerCount <= 1 || StartWorkers() == 0) {
+    i64 start = NowMicroseconds();
+    bool alone = count == 1 || workerCount <= 1;
+    if (!alone)
+        alone = wake ? StartWorkers() == 0 : running == 0 || AwakeWorkers() == 0;
+    if (alone) {
         for (i32 i = 0; i < count; ++i)
             fn(context, i, 0);
+        if (!wake && count > 1)
+            RanAlone(start);
+        else
+            lastEnd = NowMicroseconds();
         return;
     }
     for (i32 first = 0; first < count; first += kMaxJobPart)
-        RunPart(first, std::min(count - first, kMaxJobPart), fn, context);
+        RunPart(first, std::min(count - first, kMaxJobPart), fn, context, wake);
+    lastEnd = NowMicroseconds();
 }
 
-void vCWorkerPool::RunPart(i32 first, i32 count, JobFunc fn, void* context)
+void vCWorkerPool::RanAlone(i64 start)
+{
+    // Jobs for the awake workers coming closer together than a worker
+    // spins, with every worker asleep (one held the job up past their
+    // spin, or none ever started): woken now, they stay awake for the
+    // jobs that follow.
+    if (workerCount > 1 && start - lastEnd < kSpinMicroseconds)
+        Nudge();
+    lastEnd = NowMicroseconds();
+}
+
+i64 vCWorkerPool::NowMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void vCWorkerPool::Nudge()
+{
+    // Workers never started stay so: a job that wakes them starts them.
+    if (running == 0 || AwakeWorkers() >= running)
+        return;
+    // An empty job: the workers wake to it, find no index, and look for
+    // the next.
+    u32 job = generation.load(std::memory_order_relaxed) + 1;
+    done.store(0, std::memory_order_relaxed);
+    claim.store(u64(job) << 32, std::memory_order_release);
+    lateWake.store(0, std::memory_order_relaxed);
+    generation.store(job, std::memory_order_release);
+    generation.notify_all();
+}
+
+void vCWorkerPool::RunPart(i32 first, i32 count, JobFunc fn, void* context, bool wake)
 {
     u32 job = generation.load(std::memory_order_relaxed) + 1;
     jobFn.store(fn, std::memory_order_relaxed);
@@ -76,8 +118,15 @@ void vCWorkerPool::RunPart(i32 first, i32 count, JobFunc fn, void* context)
     jobFirst.store(first, std::memory_order_relaxed);
     done.store(0, std::memory_order_relaxed);
     claim.store(u64(job) << 32 | u64(count) << 16, std::memory_order_release);
+    // A job for the awake workers while some sleep: the first awake one to
+    // take it wakes the rest, off the caller's path, in time for the jobs
+    // that follow. With none awake nobody is woken.
+    lateWake.store(!wake && AwakeWorkers() < running ? job : 0, std::memory_order_relaxed);
     generation.store(job, std::memory_order_release);
-    generation.notify_all();
+    // Unwoken, a sleeping worker sees this job only if it wakes for a later
+    // one, whose generation it then takes: it runs nothing of this one.
+    if (wake)
+        generation.notify_all();
     Drain(job, fn, context, first, 0);
     for (i32 spins = 0;; ++spins) {
         i32 finished = done.load(std::memory_order_acquire);
@@ -119,8 +168,12 @@ i32 vCWorkerPool::StartWorkers()
     u32 now = generation.load();
     while (running < wanted) {
         CWorker* worker = new (&workers[running]) CWorker { this, running + 1, now, pthread_t {} };
-        if (pthread_create(&worker->thread, nullptr, WorkerMain, worker) != 0)
+        // A new worker starts awake, looking for its first job.
+        awake.fetch_add(1, std::memory_order_relaxed);
+        if (pthread_create(&worker->thread, nullptr, WorkerMain, worker) != 0) {
+            awake.fetch_sub(1, std::memory_order_relaxed);
             break;
+        }
         ++running;
     }
     return running;
@@ -135,6 +188,7 @@ void vCWorkerPool::StopWorkers()
         for (i32 i = 0; i < running; ++i)
             pthread_join(workers[i].thread, nullptr);
         running = 0;
+        awake.store(0, std::memory_order_relaxed);
         stopping.store(false);
     }
     if (workers)
@@ -156,12 +210,27 @@ u32 vCWorkerPool::AwaitGeneration(u32 seen)
         u32 now = generation.load(std::memory_order_acquire);
         if (now != seen)
             return now;
-        if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= until)
-            break;
+        if ((spins & 63) == 63) {
+            // The spin counts from the end of the job: while a held-up
+            // thread finishes it, the others stay awake for the next.
+            auto time = std::chrono::steady_clock::now();
+            if (JobUnfinished(seen))
+                until = time + std::chrono::microseconds(kSpinMicroseconds);
+            else if (time >= until)
+                break;
+        }
         Relax();
     }
+    awake.fetch_sub(1, std::memory_order_relaxed);
     generation.wait(seen, std::memory_order_acquire);
+    awake.fetch_add(1, std::memory_order_relaxed);
     return generation.load(std::memory_order_acquire);
+}
+
+bool vCWorkerPool::JobUnfinished(u32 job) const
+{
+    u64 seen = claim.load(std::memory_order_relaxed);
+    return u32(seen >> 32) == job && done.load(std::memory_order_relaxed) < i32(u32(seen >> 16) & 0xFFFF);
 }
 
 void vCWorkerPool::WorkerLoop(i32 slot, u32 seen)
@@ -170,6 +239,10 @@ void vCWorkerPool::WorkerLoop(i32 slot, u32 seen)
         seen = AwaitGeneration(seen);
         if (stopping.load())
             return;
+        u32 wakeFor = seen;
+        if (lateWake.load(std::memory_order_relaxed) == seen
+            && lateWake.compare_exchange_strong(wakeFor, 0, std::memory_order_relaxed))
+            generation.notify_all();
         Drain(seen, jobFn.load(std::memory_order_relaxed), jobContext.load(std::memory_order_relaxed),
             jobFirst.load(std::memory_order_relaxed), slot);
     }

@@ -19,8 +19,8 @@ class vCWorkerPool : public vCBaseObject {
 public:
     // The most threads a job may take, the caller included.
     static constexpr i32 kMaxWorkers = 64;
-    // How long a worker that finished a job looks for the next before it
-    // sleeps.
+    // How long a worker looks for the next job, once the last has ended,
+    // before it sleeps.
     static constexpr i32 kSpinMicroseconds = 50;
     // Indices one job hands out; a longer Run is several jobs in a row.
     static constexpr i32 kMaxJobPart = 0xFFFF;
@@ -44,6 +44,10 @@ public:
     i32 WorkerCount() const { return workerCount; }
     // Worker threads running now (the caller not counted).
     i32 RunningWorkers() const { return running; }
+    // Running workers not asleep now: those still looking for a job after
+    // their last, or busy with one. A job run with RunAwake reaches them
+    // without a wake-up; the count may drop as soon as it is read.
+    i32 AwakeWorkers() const { return awake.load(std::memory_order_relaxed); }
 
     template<typename F>
     void Run(i32 count, F&& fn)
@@ -54,7 +58,30 @@ public:
             const_cast<void*>(static_cast<const void*>(&fn)));
     }
 
-    void RunJob(i32 count, JobFunc fn, void* context);
+    // Run shared only with the workers awake when it starts: the caller
+    // wakes none, so a job too short to be worth a wake-up costs nothing
+    // more than the caller alone when all are asleep. With some awake, the
+    // first of them to take the job wakes the others for the jobs that
+    // follow. A worker that falls asleep before it takes an index leaves
+    // its share to the others.
+    template<typename F>
+    void RunAwake(i32 count, F&& fn)
+    {
+        using Fn = std::remove_reference_t<F>;
+        RunJob(
+            count, [](void* context, i32 index, i32 slot) { (*static_cast<Fn*>(context))(index, slot); },
+            const_cast<void*>(static_cast<const void*>(&fn)), false);
+    }
+
+    void RunJob(i32 count, JobFunc fn, void* context, bool wake = true);
+
+    // Tells the pool the caller has just done on its own a job it would
+    // have run with RunAwake had a worker been awake, begun at `start`
+    // (NowMicroseconds): such jobs coming closer together than a worker
+    // spins wake the running workers for the ones that follow (none is
+    // started: a job run with Run starts them).
+    void RanAlone(i64 start);
+    static i64 NowMicroseconds();
 
 private:
     struct CWorker;
@@ -66,7 +93,7 @@ private:
     static void* WorkerMain(void* worker);
     void WorkerLoop(i32 slot, u32 seen);
     // Runs one job of at most kMaxJobPart indices from `first` on.
-    void RunPart(i32 first, i32 count, JobFunc fn, void* context);
+    void RunPart(i32 first, i32 count, JobFunc fn, void* context, bool wake);
     // Takes indices of job `job` until none is left (or a later job has
     // taken the pool), counting each call done when it returns.
     void Drain(u32 job, JobFunc fn, void* context, i32 first, i32 slot);
@@ -74,8 +101,15 @@ private:
     // jobs often come back to back, and a sleeping worker takes tens of
     // microseconds to wake.
     u32 AwaitGeneration(u32 seen);
+    // Wakes the sleeping workers without giving them work.
+    void Nudge();
+    // Whether job `job` is the pool's and some of its calls have not yet
+    // returned.
+    bool JobUnfinished(u32 job) const;
 
     i32 workerCount { 1 };
+    // When the last job ended, in steady microseconds.
+    i64 lastEnd { -(i64(1) << 40) };
     i32 running { 0 };
     CWorker* workers { nullptr };
 
@@ -95,4 +129,9 @@ private:
     std::atomic<i32> done { 0 };
     std::atomic<u32> generation { 0 };
     std::atomic<bool> stopping { false };
+    // Running workers not waiting in their sleep (AwakeWorkers).
+    std::atomic<i32> awake { 0 };
+    // A job run for the awake workers whose first taker wakes the others
+    // (0: none).
+    std::atomic<u32> lateWake { 0 };
 };

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Document/Cells/CPaintCellNav.h"
@@ -215,6 +218,104 @@ TEST_F(RenderBandsTest, DabsRelitOnThreadsEndAtTheWholeRender)
     EXPECT_TRUE(Pixels(*whole) == Pixels(*target));
 }
 
+namespace {
+
+// The spans of a round dab of radius r at (cx, cy), cut to the canvas.
+void MarkDab(CCanvas& canvas, i32 cx, i32 cy, i32 r)
+{
+    canvas.ResetDirtySpans();
+    canvas.dirtyRowMin = std::max(cy - r - 1, 0);
+    canvas.dirtyRowMax = std::min(cy + r + 1, canvas.height - 1);
+    canvas.ExtendDirtyColumns(std::max(cx - r - 1, 0), std::min(cx + r + 1, canvas.width - 1));
+    for (i32 y = canvas.dirtyRowMin; y <= canvas.dirtyRowMax; ++y) {
+        i32 dy = y - cy, half = 0;
+        while ((half + 1) * (half + 1) + dy * dy <= (r + 1) * (r + 1))
+            ++half;
+        canvas.ExtendRowSpan(y, std::max(cx - half, 0), std::min(cx + half, canvas.width - 1));
+    }
+}
+
+// A job every thread of the pool takes part in, each call waiting for all
+// to have begun: afterwards every worker is awake for a while.
+void WakeEveryWorker(vCWorkerPool& pool)
+{
+    i32 count = pool.WorkerCount();
+    std::atomic<i32> begun { 0 };
+    pool.Run(count, [&](i32, i32) {
+        begun.fetch_add(1);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (begun.load() < count && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    });
+}
+
+} // namespace
+
+// Renders too small to wake the workers for, with every worker asleep, all
+// of them awake, and some (woken, then given a random while to fall
+// asleep): 1 and 4 layers, every blend mode, dabs of random places and
+// sizes. With all asleep the render stays on the caller and wakes nobody;
+// awake workers take part in some; the bits, lit counts and query are
+// always those of one thread.
+TEST_F(RenderBandsTest, SmallRendersShareOnlyWithAwakeWorkers)
+{
+    std::mt19937 random(23);
+    for (i32 layers : { 1, 4 }) {
+        PaintedCanvas p(320, 240, layers);
+        Paint(p, random, 60);
+        CVL3Renderer reference;
+        ASSERT_EQ(reference.SetupLights(), eSuccess);
+        reference.workers.SetWorkerCount(1);
+        p.renderer.workers.SetWorkerCount(6);
+        std::unique_ptr<CImage> start(MakeTarget(p.canvas));
+        std::unique_ptr<CImage> expected(MakeTarget(p.canvas)), target(MakeTarget(p.canvas));
+        ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, true, -1, nullptr), eSuccess);
+        u64 sharedBefore = p.renderer.sharedRenders;
+        for (i32 round = 0; round < 3 * i32(kBlendModeCount); ++round) {
+            i32 state = round % 3;
+            if (layers > 1)
+                p.canvas.GetLayer(layers - 1)->blendMode = u32(round / 3) % kBlendModeCount;
+            // Work (layers × span pixels, and a little a row) between the
+            // least for the awake workers and the least for a wake-up.
+            i32 radius = layers == 1 ? 30 + i32(random() % 40) : 10 + i32(random() % 30);
+            MarkDab(p.canvas, i32(random() % 320), i32(random() % 240), radius);
+            bool query = round % 4 == 3;
+            p.renderer.lighting = reference.lighting = round % 5 != 4;
+            for (CImage* image : { expected.get(), target.get() })
+                for (i32 y = 0; y < start->height; ++y)
+                    std::copy(start->PixelRow(y), start->PixelRow(y) + start->width, image->PixelRow(y));
+            Rendered one, shared;
+            one.query = shared.query = CPaintCell { 0x12345678, 7, 7, 7, 7 };
+            one.result = reference.RenderRegion(expected.get(), &p.canvas, false, -1, query ? &one.query : nullptr);
+            one.lit = reference.litPixels;
+            reference.litPixels = 0;
+            if (state == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            } else {
+                WakeEveryWorker(p.renderer.workers);
+                if (state == 2)
+                    std::this_thread::sleep_for(std::chrono::microseconds(random() % 120));
+            }
+            bool asleep = p.renderer.workers.AwakeWorkers() == 0;
+            u64 sharedNow = p.renderer.sharedRenders, litNow = p.renderer.litPixels;
+            shared.result
+                = p.renderer.RenderRegion(target.get(), &p.canvas, false, -1, query ? &shared.query : nullptr);
+            shared.lit = p.renderer.litPixels - litNow;
+            if (state == 0 && asleep) {
+                EXPECT_EQ(p.renderer.sharedRenders, sharedNow) << "round " << round;
+                EXPECT_EQ(p.renderer.workers.AwakeWorkers(), 0) << "round " << round;
+            }
+            one.pixels = Pixels(*expected);
+            shared.pixels = Pixels(*target);
+            ExpectSame(one, shared,
+                ("layers " + std::to_string(layers) + " round " + std::to_string(round) + " state "
+                    + std::to_string(state))
+                    .c_str());
+        }
+        EXPECT_GT(p.renderer.sharedRenders, sharedBefore) << "layers " << layers;
+    }
+}
+
 // Threads that finish their bands take over the later rows of bands not
 // yet done, each such range started with a height ring of its own: over
 // many renders some rows change hands, and the bits stay those of one
@@ -320,6 +421,37 @@ TEST(CellRunReader, ReadsTheRunsOfAReadOnlyNavigator)
                 ASSERT_EQ(b, a) << "at " << x << ", " << y;
                 left -= n1;
             }
+        }
+    }
+}
+
+// A renderer kept from render to render, its layers' opacities and paper
+// parts changed between renders (and the layers reordered), gives what a
+// new renderer gives: the per-layer tables it keeps follow the settings.
+TEST_F(RenderBandsTest, AKeptRendererFollowsChangedOpacities)
+{
+    std::mt19937 random(61);
+    PaintedCanvas p(120, 90, 4);
+    Paint(p, random, 40);
+    p.renderer.workers.SetWorkerCount(1);
+    for (i32 round = 0; round < 12; ++round) {
+        CLayer* layer = p.canvas.GetLayer(i32(random() % 4));
+        if (round % 3 == 0)
+            layer->opacity = f32(random() % 257) / 256.0f;
+        else if (round % 3 == 1)
+            layer->paperOpacity = f32(random() % 256) / 255.0f;
+        else
+            std::swap(p.canvas.layers.data[1], p.canvas.layers.data[3]);
+        for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
+            std::unique_ptr<CImage> kept(MakeTarget(p.canvas)), fresh(MakeTarget(p.canvas));
+            p.renderer.shadePath = path;
+            ASSERT_EQ(p.renderer.RenderRegion(kept.get(), &p.canvas, true, -1, nullptr), eSuccess);
+            CVL3Renderer renderer;
+            ASSERT_EQ(renderer.SetupLights(), eSuccess);
+            renderer.workers.SetWorkerCount(1);
+            renderer.shadePath = path;
+            ASSERT_EQ(renderer.RenderRegion(fresh.get(), &p.canvas, true, -1, nullptr), eSuccess);
+            ASSERT_TRUE(Pixels(*kept) == Pixels(*fresh)) << "round " << round << " path " << path;
         }
     }
 }

@@ -177,3 +177,127 @@ TEST(WorkerPool, DefaultCountIsTheHardwareThreadsUpToEight)
     pool.SetWorkerCount(-3);
     EXPECT_EQ(pool.WorkerCount(), 0);
 }
+
+namespace {
+
+// A job every thread of the pool must take part in: each call waits until
+// all have begun, so that afterwards every worker is awake.
+void WakeEveryWorker(vCWorkerPool& pool)
+{
+    i32 count = pool.WorkerCount();
+    std::atomic<i32> begun { 0 };
+    pool.Run(count, [&](i32, i32) {
+        begun.fetch_add(1);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (begun.load() < count && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    });
+    ASSERT_EQ(begun.load(), count);
+}
+
+// Waits for the workers to have gone to sleep after their spin.
+bool AllAsleep(vCWorkerPool& pool)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pool.AwakeWorkers() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return pool.AwakeWorkers() == 0;
+}
+
+} // namespace
+
+// The awake count follows the workers: all of them right after a job they
+// all took part in, none once they have slept, and never more than run.
+// A job for the awake workers with every one asleep runs on the caller and
+// wakes nobody; right after a shared job the workers take part in it; every
+// index runs once either way.
+TEST(WorkerPool, JobsForTheAwakeWorkersNeverWakeASleepingOne)
+{
+    vCWorkerPool pool;
+    pool.SetWorkerCount(4);
+    EXPECT_EQ(pool.AwakeWorkers(), 0);
+    WakeEveryWorker(pool);
+    i32 awake = pool.AwakeWorkers();
+    EXPECT_GE(awake, 0);
+    EXPECT_LE(awake, 3);
+    ASSERT_TRUE(AllAsleep(pool));
+    std::thread::id caller = std::this_thread::get_id();
+    std::vector<i32> runs(40, 0);
+    i32 elsewhere = 0;
+    pool.RunAwake(40, [&](i32 index, i32 slot) {
+        ++runs[size_t(index)];
+        elsewhere += std::this_thread::get_id() != caller || slot != 0;
+    });
+    EXPECT_EQ(runs, std::vector<i32>(40, 1));
+    EXPECT_EQ(elsewhere, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(pool.AwakeWorkers(), 0);
+
+    // Right after a job all took part in, the workers are looking for the
+    // next: some job among many reaches them. Each caller's call waits a
+    // little so that the others have time to claim.
+    bool reached = false;
+    for (i32 round = 0; round < 200 && !reached; ++round) {
+        WakeEveryWorker(pool);
+        std::unique_ptr<std::atomic<i32>[]> counts(new std::atomic<i32>[64]());
+        std::atomic<i32> others { 0 };
+        pool.RunAwake(64, [&](i32 index, i32 slot) {
+            counts[size_t(index)].fetch_add(1);
+            if (slot != 0)
+                others.fetch_add(1);
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+        });
+        for (i32 i = 0; i < 64; ++i)
+            ASSERT_EQ(counts[size_t(i)].load(), 1) << "round " << round << " index " << i;
+        reached = others.load() > 0;
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_LE(pool.AwakeWorkers(), pool.RunningWorkers());
+}
+
+// Jobs for the awake workers coming back to back while all sleep: the
+// caller runs them, and the pool wakes the workers for the ones after, so
+// that a held-up job does not leave the workers asleep for good. Jobs far
+// apart wake nobody.
+TEST(WorkerPool, BackToBackJobsWakeTheWorkersForTheNext)
+{
+    vCWorkerPool pool;
+    pool.SetWorkerCount(3);
+    WakeEveryWorker(pool);
+    ASSERT_TRUE(AllAsleep(pool));
+    for (i32 i = 0; i < 3; ++i) {
+        pool.RunAwake(8, [](i32, i32) {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(pool.AwakeWorkers(), 0) << i;
+    }
+    bool woken = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!woken && std::chrono::steady_clock::now() < until) {
+        std::atomic<i32> others { 0 };
+        pool.RunAwake(8, [&](i32, i32 slot) { others.fetch_add(slot != 0); });
+        woken = pool.AwakeWorkers() > 0 || others.load() > 0;
+    }
+    EXPECT_TRUE(woken);
+    // A renderer that ran a job alone tells the pool the same way.
+    ASSERT_TRUE(AllAsleep(pool));
+    // Woken, they spin a while and sleep again: a busy machine may keep
+    // this thread from seeing them awake once, not many times over.
+    woken = false;
+    for (i32 tries = 0; tries < 200 && !woken; ++tries) {
+        pool.RanAlone(vCWorkerPool::NowMicroseconds());
+        pool.RanAlone(vCWorkerPool::NowMicroseconds());
+        auto look = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+        while (!woken && std::chrono::steady_clock::now() < look)
+            woken = pool.AwakeWorkers() > 0;
+    }
+    EXPECT_TRUE(woken);
+    EXPECT_EQ(RunCounting(pool, 500), std::vector<i32>(500, 1));
+
+    // Workers never started are not started by such jobs.
+    vCWorkerPool idle;
+    idle.SetWorkerCount(4);
+    for (i32 i = 0; i < 50; ++i)
+        idle.RunAwake(8, [](i32, i32 slot) { EXPECT_EQ(slot, 0); });
+    EXPECT_EQ(idle.RunningWorkers(), 0);
+}
