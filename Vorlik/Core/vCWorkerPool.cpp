@@ -210,27 +210,18 @@ u32 vCWorkerPool::AwaitGeneration(u32 seen)
         u32 now = generation.load(std::memory_order_acquire);
         if (now != seen)
             return now;
-        if ((spins & 63) == 63) {
-            // The spin counts from the end of the job: while a held-up
-            // thread finishes it, the others stay awake for the next.
-            auto time = std::chrono::steady_clock::now();
-            if (JobUnfinished(seen))
-                until = time + std::chrono::microseconds(kSpinMicroseconds);
-            else if (time >= until)
-                break;
-        }
+        // The spin counts from this worker's last index, not from the end
+        // of the job: spinning on while a long job's last bands finish
+        // slowed them (a 300 × 300 dab's render, the workers woken from
+        // sleep took 1.6 times as long).
+        if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= until)
+            break;
         Relax();
     }
     awake.fetch_sub(1, std::memory_order_relaxed);
     generation.wait(seen, std::memory_order_acquire);
     awake.fetch_add(1, std::memory_order_relaxed);
     return generation.load(std::memory_order_acquire);
-}
-
-bool vCWorkerPool::JobUnfinished(u32 job) const
-{
-    u64 seen = claim.load(std::memory_order_relaxed);
-    return u32(seen >> 32) == job && done.load(std::memory_order_relaxed) < i32(u32(seen >> 16) & 0xFFFF);
 }
 
 void vCWorkerPool::WorkerLoop(i32 slot, u32 seen)

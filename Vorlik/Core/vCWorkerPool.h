@@ -103,9 +103,6 @@ private:
     u32 AwaitGeneration(u32 seen);
     // Wakes the sleeping workers without giving them work.
     void Nudge();
-    // Whether job `job` is the pool's and some of its calls have not yet
-    // returned.
-    bool JobUnfinished(u32 job) const;
 
     i32 workerCount { 1 };
     // When the last job ended, in steady microseconds.
