@@ -21,6 +21,7 @@
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "support/CountingHooks.h"
 #include "support/PaintedCanvas.h"
+#include "support/WakeEveryWorker.h"
 
 using canvas_fixtures::MakeTarget;
 using canvas_fixtures::PaintedCanvas;
@@ -233,20 +234,6 @@ void MarkDab(CCanvas& canvas, i32 cx, i32 cy, i32 r)
             ++half;
         canvas.ExtendRowSpan(y, std::max(cx - half, 0), std::min(cx + half, canvas.width - 1));
     }
-}
-
-// A job every thread of the pool takes part in, each call waiting for all
-// to have begun: afterwards every worker is awake for a while.
-void WakeEveryWorker(vCWorkerPool& pool)
-{
-    i32 count = pool.WorkerCount();
-    std::atomic<i32> begun { 0 };
-    pool.Run(count, [&](i32, i32) {
-        begun.fetch_add(1);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (begun.load() < count && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-    });
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Vorlik/Core/vCWorkerPool.h"
+#include "support/WakeEveryWorker.h"
 
 namespace {
 
@@ -180,21 +181,6 @@ TEST(WorkerPool, DefaultCountIsTheHardwareThreadsUpToEight)
 
 namespace {
 
-// A job every thread of the pool must take part in: each call waits until
-// all have begun, so that afterwards every worker is awake.
-void WakeEveryWorker(vCWorkerPool& pool)
-{
-    i32 count = pool.WorkerCount();
-    std::atomic<i32> begun { 0 };
-    pool.Run(count, [&](i32, i32) {
-        begun.fetch_add(1);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (begun.load() < count && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-    });
-    ASSERT_EQ(begun.load(), count);
-}
-
 // Waits for the workers to have gone to sleep after their spin.
 bool AllAsleep(vCWorkerPool& pool)
 {
@@ -216,7 +202,7 @@ TEST(WorkerPool, JobsForTheAwakeWorkersNeverWakeASleepingOne)
     vCWorkerPool pool;
     pool.SetWorkerCount(4);
     EXPECT_EQ(pool.AwakeWorkers(), 0);
-    WakeEveryWorker(pool);
+    ASSERT_TRUE(WakeEveryWorker(pool));
     i32 awake = pool.AwakeWorkers();
     EXPECT_GE(awake, 0);
     EXPECT_LE(awake, 3);
@@ -238,7 +224,7 @@ TEST(WorkerPool, JobsForTheAwakeWorkersNeverWakeASleepingOne)
     // little so that the others have time to claim.
     bool reached = false;
     for (i32 round = 0; round < 200 && !reached; ++round) {
-        WakeEveryWorker(pool);
+        ASSERT_TRUE(WakeEveryWorker(pool));
         std::unique_ptr<std::atomic<i32>[]> counts(new std::atomic<i32>[64]());
         std::atomic<i32> others { 0 };
         pool.RunAwake(64, [&](i32 index, i32 slot) {
@@ -264,7 +250,7 @@ TEST(WorkerPool, BackToBackJobsWakeTheWorkersForTheNext)
 {
     vCWorkerPool pool;
     pool.SetWorkerCount(3);
-    WakeEveryWorker(pool);
+    ASSERT_TRUE(WakeEveryWorker(pool));
     ASSERT_TRUE(AllAsleep(pool));
     for (i32 i = 0; i < 3; ++i) {
         pool.RunAwake(8, [](i32, i32) {});
