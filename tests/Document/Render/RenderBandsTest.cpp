@@ -279,7 +279,7 @@ TEST_F(RenderBandsTest, SmallRendersShareOnlyWithAwakeWorkers)
             if (state == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             } else {
-                WakeEveryWorker(p.renderer.workers);
+                ASSERT_TRUE(WakeEveryWorker(p.renderer.workers));
                 if (state == 2)
                     std::this_thread::sleep_for(std::chrono::microseconds(random() % 120));
             }
@@ -298,6 +298,15 @@ TEST_F(RenderBandsTest, SmallRendersShareOnlyWithAwakeWorkers)
                 ("layers " + std::to_string(layers) + " round " + std::to_string(round) + " state "
                     + std::to_string(state))
                     .c_str());
+        }
+        // A busy machine may keep this thread from starting a render within
+        // the workers' spin every time above, not many times over: woken
+        // again and again, some render is shared, and gives the same bits.
+        for (i32 tries = 0; tries < 500 && p.renderer.sharedRenders == sharedBefore; ++tries) {
+            ASSERT_TRUE(WakeEveryWorker(p.renderer.workers));
+            ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, false, -1, nullptr), eSuccess);
+            ASSERT_EQ(reference.RenderRegion(expected.get(), &p.canvas, false, -1, nullptr), eSuccess);
+            ASSERT_TRUE(Pixels(*target) == Pixels(*expected)) << "layers " << layers << " try " << tries;
         }
         EXPECT_GT(p.renderer.sharedRenders, sharedBefore) << "layers " << layers;
     }
