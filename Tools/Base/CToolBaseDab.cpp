@@ -39,6 +39,18 @@ i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + st
 
 f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// A cell's grain from the two paper rows about it: columns k and k1 mixed
+// by fx, the rows by fy, then scaled by the depth, less 255 first for a
+// depth below 0 (offset).
+[[gnu::always_inline]] inline i32 PaperPairGrain(
+    const u8* row, const u8* next, i32 k, i32 k1, i32 fx, i32 fy, i32 offset, i32 depth)
+{
+    const i32 top = row[k] + (((row[k1] - row[k]) * fx) >> 8);
+    const i32 bottom = next[k] + (((next[k1] - next[k]) * fx) >> 8);
+    const i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
+    return ((q - offset) * depth) >> 8;
+}
+
 bool HasGrain(const CImNav8* paper) { return paper && paper->pixels && paper->width > 0 && paper->height > 0; }
 
 f32 SegmentXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y) { return CQuadLines::SegmentXAtY(a, b, y); }
@@ -270,11 +282,8 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         const i32 fy = i32((gy >> 8) & 255);
         do {
             const i32 i = __builtin_ctz(within);
-            const i32 k = column[i], k1 = nextColumn[i], fx = fraction[i];
-            const i32 top = row[k] + (((row[k1] - row[k]) * fx) >> 8);
-            const i32 bottom = next[k] + (((next[k1] - next[k]) * fx) >> 8);
-            const i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
-            GrowGrainRange(((q - offset) * depth) >> 8, index[i], &lo, &hi);
+            const i32 grain = PaperPairGrain(row, next, column[i], nextColumn[i], fraction[i], fy, offset, depth);
+            GrowGrainRange(grain, index[i], &lo, &hi);
             within &= within - 1;
         } while (within != 0);
     }
@@ -335,16 +344,10 @@ void CToolBase::MeasureGrainRange(CCanvas*, CDabTarget* target, f32 w)
         const u8* row = pixels + r * rowBytes;
         const u8* next = pixels + (r + 1 < paperH ? r + 1 : 0) * rowBytes;
         const i32 fy = i32((gy >> 8) & 255);
-        auto sample = [&](i32 k, i32 k1, i32 f) {
-            const i32 top = row[k] + (((row[k1] - row[k]) * f) >> 8);
-            const i32 bottom = next[k] + (((next[k1] - next[k]) * f) >> 8);
-            const i32 q = (top + (((bottom - top) * fy) >> 8)) & 255;
-            return ((q - offset) * depth) >> 8;
-        };
         if (i0 <= 9999)
-            GrowGrainRange(sample(c0, n0, f0), i0, &lo, &hi);
+            GrowGrainRange(PaperPairGrain(row, next, c0, n0, f0, fy, offset, depth), i0, &lo, &hi);
         if (i1 <= 9999)
-            GrowGrainRange(sample(c1, n1, f1), i1, &lo, &hi);
+            GrowGrainRange(PaperPairGrain(row, next, c1, n1, f1, fy, offset, depth), i1, &lo, &hi);
     }
     *low = lo;
     *high = hi;
