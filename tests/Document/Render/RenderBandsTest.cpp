@@ -21,20 +21,15 @@
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "support/CountingHooks.h"
 #include "support/PaintedCanvas.h"
+#include "support/RenderFixtures.h"
 #include "support/WakeEveryWorker.h"
 
+using canvas_fixtures::Pixels;
+using canvas_fixtures::PixelHooksTest;
 using canvas_fixtures::MakeTarget;
 using canvas_fixtures::PaintedCanvas;
 
 namespace {
-
-std::vector<CPixel> Pixels(const CImage& image)
-{
-    std::vector<CPixel> out;
-    for (i32 y = 0; y < image.height; ++y)
-        out.insert(out.end(), image.PixelRow(y), image.PixelRow(y) + image.width);
-    return out;
-}
 
 // Random spans inside a random dirty box: some rows left out, some spans
 // reaching past the box (the renderer cuts them to it), some one pixel.
@@ -106,14 +101,7 @@ void Paint(PaintedCanvas& p, std::mt19937& random, i32 dabs)
     p.RandomDabs(dabs, random);
 }
 
-class RenderBandsTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        PixelCompositeHook = BlendPixelOverOpaqueGammaTo;
-        PixelBlendHook = BlendPixelOverOpaqueGammaTo;
-    }
-};
+class RenderBandsTest : public PixelHooksTest { };
 
 }
 

@@ -16,7 +16,10 @@
 #include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "support/PaintedCanvas.h"
+#include "support/RenderFixtures.h"
 
+using canvas_fixtures::Pixels;
+using canvas_fixtures::PixelHooksTest;
 using canvas_fixtures::MakeTarget;
 using canvas_fixtures::PaintedCanvas;
 
@@ -57,22 +60,7 @@ void Patch(PaintedCanvas& p, i32 layer, CIntRect area, CPixel colour, std::mt199
     }
 }
 
-std::vector<CPixel> Pixels(const CImage& image)
-{
-    std::vector<CPixel> out;
-    for (i32 y = 0; y < image.height; ++y)
-        out.insert(out.end(), image.PixelRow(y), image.PixelRow(y) + image.width);
-    return out;
-}
-
-class RenderPathTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        PixelCompositeHook = BlendPixelOverOpaqueGammaTo;
-        PixelBlendHook = BlendPixelOverOpaqueGammaTo;
-    }
-};
+class RenderPathTest : public PixelHooksTest { };
 
 }
 

@@ -16,10 +16,13 @@
 #include "support/CountingHooks.h"
 #include "support/Oracles.h"
 #include "support/PaintedCanvas.h"
+#include "support/RenderFixtures.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
 
+using canvas_fixtures::Pixels;
+using canvas_fixtures::PixelHooksTest;
 using canvas_fixtures::MakeTarget;
 using canvas_fixtures::PaintedCanvas;
 
@@ -42,14 +45,6 @@ std::vector<std::string> LightOracle(const std::string& lines)
     return answers;
 }
 
-std::vector<CPixel> Pixels(const CImage& image)
-{
-    std::vector<CPixel> out;
-    for (i32 y = 0; y < image.height; ++y)
-        out.insert(out.end(), image.PixelRow(y), image.PixelRow(y) + image.width);
-    return out;
-}
-
 // Paints the whole layer one flat colour and thickness.
 void Flood(PaintedCanvas& p, i32 layer, CPixel colour, u16 thickness, u8 gloss)
 {
@@ -62,14 +57,7 @@ void Flood(PaintedCanvas& p, i32 layer, CPixel colour, u16 thickness, u8 gloss)
     }
 }
 
-class RendererTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        PixelCompositeHook = BlendPixelOverOpaqueGammaTo;
-        PixelBlendHook = BlendPixelOverOpaqueGammaTo;
-    }
-};
+class RendererTest : public PixelHooksTest { };
 
 }
 
