@@ -31,6 +31,7 @@
 #include "Vorlik/Core/vCClock.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeSystemHost.h"
+#include "support/ManualClock.h"
 #include "support/RuntimeFolderVariable.h"
 #include "support/StrokePlayer.h"
 #include "support/TempFolder.h"
@@ -77,7 +78,7 @@ struct ExactCase {
     const char* name;
     Stroke strokes[kMostStrokes];
     // Microseconds the clock moves on at each reading, on top of the
-    // recording's times (see PacedClock).
+    // recording's times (see the clock in Paint).
     u64 perRead { 0 };
     // The canvas's size when not the first recording's: one that is no
     // whole number of the cell map's tiles or the undo store's blocks.
@@ -101,33 +102,6 @@ struct ExactCase {
 };
 
 void PrintTo(const ExactCase& test, std::ostream* out) { *out << test.name; }
-
-// A clock set from the recording's times that also moves on `perRead`
-// microseconds each time it is read: the tool then finds its 30 ms slice
-// used up part-way through a step's dabs and leaves the rest to the next
-// step, and lights the lift's tail in parts, as on a slow machine.
-class PacedClock final : public vCClock {
-public:
-    explicit PacedClock(u64 perRead)
-        : perRead(perRead)
-    {
-        SetClock(this);
-    }
-    ~PacedClock() override { SetClock(nullptr); }
-    PacedClock(const PacedClock&) = delete;
-    PacedClock& operator=(const PacedClock&) = delete;
-
-    u64 GetMicroseconds() override
-    {
-        now += perRead;
-        return now;
-    }
-    // Never back: time read while painting is not given back.
-    void MoveTo(u64 time) { now = std::max(now, time); }
-
-    u64 now { 5000000 };
-    const u64 perRead;
-};
 
 // The document controller with its own canvas, renderer and undo store, the
 // tools made by the real factory; the undo pages in a private runtime
@@ -206,7 +180,12 @@ struct Scene {
         brush->SetSize(stroke.size);
         if (stroke.setup)
             stroke.setup(*brush);
-        PacedClock clock(perRead);
+        // Set from the recording's times, the clock also moves on at each
+        // reading: the tool then finds its 30 ms slice used up part-way
+        // through a step's dabs and leaves the rest to the next step, and
+        // lights the lift's tail in parts, as on a slow machine.
+        ManualClock clock;
+        clock.perRead = perRead;
         ASSERT_EQ(canvas->BeginPaintUndo(), eSuccess);
         const u64 start = clock.now;
         for (const CStrokeEvent& e : player.recording.events) {
