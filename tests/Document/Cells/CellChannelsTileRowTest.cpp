@@ -159,10 +159,11 @@ const ePaint kPaints[] = { ePaint::Empty, ePaint::Sparse, ePaint::Patches, ePain
     ePaint::LateTile };
 const u32 kRawMasks[] = { 0x1Fu, 0x00u, 0x15u, 0x0Au };
 
-// The sanitizer build tries a sample of each table that reaches every branch
-// of the readers the whole table does: here each shape with each paint,
-// under one mix of raw and coded blocks that turns from one to the next. The
-// whole table runs in the optimised build (the ...Exhaustive tests).
+// The sanitizer build tries a sample of each table that reaches every line
+// and branch of the readers the whole table reaches (as gcov counts them):
+// here each shape with each paint under one mix of raw and coded blocks that
+// turns from one to the next. The whole table runs in the optimised build
+// (the ...Exhaustive tests).
 bool InSample(size_t shape, size_t paint, size_t mask)
 {
     return (shape + paint + mask) % 4 == 0;
@@ -188,6 +189,21 @@ void ExpectWholeLayersMatch(bool wholeTable)
     }
 }
 
+// The sample of the cut and damaged layers: the smaller shape with each
+// paint under one mix of raw and coded blocks, and with two more pairs whose
+// damage reaches header and late-tile branches the first four miss; and the
+// larger shape's late tiles, all raw and all coded, for the wetness, gloss
+// and level tiles of its third tile column, which the smaller shape lacks.
+bool InCutSample(size_t shape, size_t paint, size_t mask)
+{
+    static const size_t kSample[][3] = { { 0, 0, 0 }, { 0, 1, 1 }, { 0, 2, 2 }, { 0, 3, 3 }, { 0, 1, 2 }, { 0, 3, 0 },
+        { 1, 3, 0 }, { 1, 3, 1 } };
+    for (const auto& t : kSample)
+        if (t[0] == shape && t[1] == paint && t[2] == mask)
+            return true;
+    return false;
+}
+
 void ExpectCutAndDamagedLayersMatch(bool wholeTable)
 {
     const Shape shapes[] = { { 129, 131 }, { 300, 260 } };
@@ -200,9 +216,7 @@ void ExpectCutAndDamagedLayersMatch(bool wholeTable)
             CPaintCellMap map(s.w, s.h);
             Paint(map, paint, ++seed);
             for (size_t mi = 0; mi < std::size(kRawMasks); ++mi) {
-                // The sample: the smaller shape, each paint with one mix of
-                // raw and coded blocks.
-                if (!wholeTable && (si != 0 || pi != mi))
+                if (!wholeTable && !InCutSample(si, pi, mi))
                     continue;
                 u32 rawMask = kRawMasks[mi];
                 LayerBlocks blocks = WriteLayerBlocks(map, rawMask);
