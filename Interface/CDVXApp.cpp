@@ -6,6 +6,7 @@
 #include "Document/Controller/CDVXBackbone.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/CStartupTrace.h"
+#include "Interface/UpdateClientMaker.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Core/CPtrGuard.h"
@@ -68,6 +69,8 @@ CDVXApp::~CDVXApp()
         SetToolBackbone(nullptr);
     delete documentController;
     documentController = nullptr;
+    delete updateClient;
+    updateClient = nullptr;
 }
 
 CDVXBackdrop* CDVXApp::GetMainBackdrop()
@@ -150,6 +153,9 @@ eResult CDVXApp::LoadBackdropAndController(CDVXBackdrop* backdrop)
     documentController = NewDocumentController();
     if (!documentController)
         return eCreateFailed;
+    // Without an update library the controller keeps its stand-in client.
+    updateClient = MakeUpdateClient();
+    documentController->SetUpdateClient(updateClient);
     // The tools read the colour from the controller.
     SetToolBackbone(documentController);
     SetAppTarget(documentController);
