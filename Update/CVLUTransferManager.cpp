@@ -258,7 +258,13 @@ u32 CVLUTransferManager::OnResponse(u32 complete)
         ShowUnexpectedFile();
         return eSuccess;
     }
-    return result == eSuccess ? u32(eSuccess) : ReportFailure(replied);
+    if (result == eSuccess)
+        return eSuccess;
+    // An outcome announced already and answered with an error: the answer
+    // is the listener's own, and goes back as it is.
+    if (replied->endReported)
+        return result;
+    return ReportFailure(replied);
 }
 
 // ---- status texts ----
