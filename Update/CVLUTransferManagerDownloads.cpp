@@ -148,7 +148,8 @@ u32 CVLUTransferManager::OnFileReceived(vCMemFile& body)
     CFileData* entry = currentEntry;
     if (entry) {
         vCFRef kept;
-        eResult stored = updateFolder.WriteNewFile("VLUTemp", ".vlu", nullptr, BodyBytes(body), body.GetDataSize(), kept);
+        eResult stored
+            = updateFolder.WriteNewFile("VLUTemp", ".vlu", nullptr, BodyBytes(body), body.GetDataSize(), kept);
         if (stored != eSuccess)
             return stored;
         entry->tempFile = kept;

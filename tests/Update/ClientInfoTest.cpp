@@ -70,7 +70,8 @@ TEST(ClientInfo, ValuesComeFromTheBundlesStringTable)
             "string 1 Local_Current \"fr\"\nstring 2 DVX_InternalBuildString \"b7\"\n"
             "string 3 DVX_Application \"x\"\nstring 4 VL2_Version \"4.0\"\n",
             { 0, "fr", "4.0", "FULL", "Linux" } },
-        { "no build string at all", "string 1 Local_Current \"fr\"\nstring 3 DVX_Application \"x\"\nstring 4 VL2_Version \"4.0\"\n",
+        { "no build string at all",
+            "string 1 Local_Current \"fr\"\nstring 3 DVX_Application \"x\"\nstring 4 VL2_Version \"4.0\"\n",
             { 0, "fr", "4.0", "FULL", "Linux" } },
         { "no fallback either",
             "string 1 Local_Current \"fr\"\nstring 2 DVX_InternalBuildString \"b7\"\nstring 3 DVX_Application \"x\"\n",

@@ -40,7 +40,8 @@ std::string TreeDigest(const std::string& folder)
 const std::string kLocations = "    location /files/ { default_type application/octet-stream; }\n"
                                "    location /updater/ { default_type application/octet-stream; }\n"
                                "    location = /files/refused.dat { default_type text/html;\n"
-                               "        add_header VLU-FailReason \"Not for your version\"; add_header VLU-FailType 2; }\n"
+                               "        add_header VLU-FailReason \"Not for your version\";\n"
+                               "        add_header VLU-FailType 2; }\n"
                                "    location = /files/closed.dat { default_type text/html;\n"
                                "        add_header VLU-FailReason \"Closed\"; add_header VLU-FailType \" 1 \"; }\n"
                                "    location = /files/bare.dat { default_type text/plain; }\n";
@@ -163,7 +164,9 @@ TEST_F(Downloads, ServerRefusalsAreReportedFromTheirHeaders)
         { "refused.dat", 2, { "Not for your version" }, 1 },
         { "closed.dat", 1, { "-- An error occurred when trying to start the download: --", "Closed" }, 0 },
         { "bare.dat", -1,
-            { "-- An error occurred when trying to start the download: --", "Unknown fail reason, header not found" }, 0 },
+            { "-- An error occurred when trying to start the download: --",
+                "Unknown fail reason, header not found" },
+            0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,8 +201,8 @@ TEST_F(Downloads, ADownloadCutShortIsALostConnection)
 {
     SKIP_IF_MISSING(MissingPython());
     TempFolder files;
-    std::string reply = files.Write("reply", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\n"
-                                             "only ten..");
+    std::string reply = files.Write("reply",
+        "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\nonly ten..");
     PythonHTTPPeer peer;
     ASSERT_TRUE(peer.Start({ "respond", reply }));
     ASSERT_EQ(manager.StartDownload(Utf8String("127.0.0.1:" + std::to_string(peer.port)), Utf8String("/x.bin")), 0u);

@@ -145,7 +145,8 @@ TEST_F(FileList, ServerListMakesEntriesOnlyOfFileLines)
     EXPECT_EQ(Text(manager.versionText), "Velmora 2.5 files");
     EXPECT_EQ(manager.state, 5);
     ASSERT_EQ(app.Count(kResults), 1);
-    EXPECT_EQ(app.Last(kResults).results, (std::vector<std::string> { "Velmora 2.5 files", "First line", "Second line" }));
+    EXPECT_EQ(app.Last(kResults).results,
+        (std::vector<std::string> { "Velmora 2.5 files", "First line", "Second line" }));
     ASSERT_EQ(manager.replyBuffer.count, i32(kList.size()));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(manager.replyBuffer.data), kList.size()), kList);
 
@@ -168,7 +169,8 @@ TEST_F(FileList, SixteenBitListsInEitherOrder)
         std::string bytes = RunPythonCode("import sys\n"
                                           "codec = sys.argv[1]\n"
                                           "mark = '\\ufeff'.encode(codec)\n"
-                                          "sys.stdout.buffer.write(mark + sys.argv[2].encode(codec) + b'\\0\\0\\0\\0')\n",
+                                          "padding = b'\\0\\0\\0\\0'\n"
+                                          "sys.stdout.buffer.write(mark + sys.argv[2].encode(codec) + padding)\n",
             { codec, crlf });
         ASSERT_EQ(ReadList(manager, bytes), 0u) << codec;
         EXPECT_EQ(Entries(manager.serverFiles), kListEntries) << codec;
