@@ -306,3 +306,67 @@ TEST_F(Buttons, APushButtonsHeldHighlight)
     EXPECT_EQ(widget->GetOpacity(), 200u) << "disabling keeps the opacity";
     EXPECT_EQ(button->IsEnabled(), 0u);
 }
+
+// The round button copies its pictures unscaled into its corner; it fades
+// and clicks as the free button does.
+TEST_F(Buttons, TheRoundButtonCopiesItsPicturesUnscaled)
+{
+    auto* surface = static_cast<CImWidget*>(Widget(kRoundButton));
+    CImage* normal = CImage::GetPooledFromRes(CVL2FreeRound::kNormalRoundPicture);
+    CImage* lit = CImage::GetPooledFromRes(CVL2FreeRound::kHighlightRoundPicture);
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(lit, nullptr);
+    ASSERT_LT(normal->width, surface->GetWidth());
+    ASSERT_LT(normal->height, surface->GetHeight());
+    ASSERT_NE(surface->GetImageList(), nullptr);
+    for (int entry = 0; entry < 2; ++entry) {
+        CImage* drawn = surface->GetImageList()->images[entry];
+        CImage* picture = entry ? lit : normal;
+        ASSERT_EQ(drawn->width, surface->GetWidth());
+        for (i32 y = 0; y < drawn->height; ++y) {
+            for (i32 x = 0; x < drawn->width; ++x) {
+                CPixel expected = x < picture->width && y < picture->height ? picture->PixelRow(y)[x] : CPixel(0);
+                ASSERT_EQ(drawn->PixelRow(y)[x], expected) << entry << " at " << x << "," << y;
+            }
+        }
+    }
+    MoveTo(Middle(surface));
+    Tick(10);
+    Tick(300);
+    EXPECT_EQ(Drawn(kRoundButton), 65000u);
+    EXPECT_EQ(CountOf(kButtonHoverMessage), 1);
+    Click(Middle(surface));
+    EXPECT_EQ(CountOf(kButtonClickedMessage), 1);
+    auto* round = pane->ControlOf<CVL2FreeRound>(kRoundButton);
+    ASSERT_EQ(round->SetEnabled(0, 1, 0), eSuccess);
+    EXPECT_EQ(surface->GetOpacity(), 128u);
+}
+
+// A click whose owner deletes the pane (its controls and its tree) from
+// inside the click: nothing of them is touched afterwards.
+TEST_F(Buttons, AClickMayDeleteThePaneItCameFrom)
+{
+    Backdrop().transitionsOn = 0;
+    auto* modal = new CTestModalPane;
+    ASSERT_EQ(modal->Create(nullptr), eSuccess);
+    ASSERT_EQ(modal->Show(0, 1, 0), eSuccess);
+    bool deleted = false;
+    modal->onDelete = [&](CTestModalPane& doomed) {
+        CWidget* root = doomed.root;
+        // Hidden first so the modal stack lets go; the tree waits until
+        // the click is over to be freed.
+        doomed.root->SetVisible(0, 0);
+        Backdrop().PopModalWidget();
+        Backdrop().modalPaneCount = 0;
+        EXPECT_EQ(Backdrop().DeleteChild(root, 0), eSuccess);
+        deleted = true;
+        // Last: this function belongs to the pane.
+        delete &doomed;
+    };
+    CWidget* button = modal->root->FindByID(kDeleteButton);
+    Click(Middle(button));
+    EXPECT_TRUE(deleted);
+    Tick();
+    EXPECT_EQ(CWidget::DeferredWidgetCount(), 0);
+    EXPECT_EQ(Backdrop().FindByID(kModalPane), nullptr);
+}

@@ -134,6 +134,8 @@ eResult CTestDockedPane::AttachControls()
         if (eResult result = Attach<CVL2FreeButton>(id); result != eSuccess)
             return result;
     }
+    if (eResult result = Attach<CVL2FreeRound>(kRoundButton); result != eSuccess)
+        return result;
     for (u32 id : { kFadingButton, kOpaqueButton }) {
         if (eResult result = Attach<CVL2Button>(id); result != eSuccess)
             return result;

@@ -8,6 +8,7 @@
 #include "Interface/Controls/CVL2Button.h"
 #include "Interface/Controls/CVL2Checkbox.h"
 #include "Interface/Controls/CVL2FreeButton.h"
+#include "Interface/Controls/CVL2FreeRound.h"
 #include "Interface/Controls/CVL2ToggleControl.h"
 #include "Interface/Panes/CVL2Pane.h"
 #include "Vorlik/Core/CIntPoint.h"
@@ -25,6 +26,7 @@ constexpr u32 kHandle = 990101;
 constexpr u32 kDrawerButton = 990110;
 constexpr u32 kKeptCaptionButton = 990111;
 constexpr u32 kSixtyButton = 990112;
+constexpr u32 kRoundButton = 990115;
 constexpr u32 kFadingButton = 990120;
 constexpr u32 kOpaqueButton = 990121;
 constexpr u32 kCheckbox = 990130;
