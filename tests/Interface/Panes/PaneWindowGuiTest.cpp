@@ -150,8 +150,9 @@ TEST_F(PaneWindow, AHoveredButtonShowsItsLitPicture)
     CWidget* button = pane->root->FindByID(kDrawerButton);
     MoveTo(Middle(button));
     ASSERT_TRUE(PumpUntil([&] { return pane->MessagesOf(kButtonHoverMessage).size() == 1; }, 5000));
-    Pump(300);
-    EXPECT_EQ(button->GetUserData(CVL2Control::kDrawnWord), 65000u);
+    // The fade takes 250 ms; then the window has caught up.
+    ASSERT_TRUE(PumpUntil([&] { return button->GetUserData(CVL2Control::kDrawnWord) == 65000u; }, 5000));
+    Pump(100);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     std::string shot = Shot("hovered");
     CIntRect caption = InRoot(button->FindByID(CVL2FreeButton::kCaptionID));
