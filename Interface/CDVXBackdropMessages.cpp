@@ -94,6 +94,15 @@ u32 CDVXBackdrop::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 p
     case kDocumentTitleMessage:
         UpdateWindowTitle();
         break;
+    case kDockedPanesShownMessage: {
+        u32* value = reinterpret_cast<u32*>(intptr_t(param));
+        if (!value)
+            return eBadParameter;
+        if (isSet)
+            return SetDockedPanesShown(*value, 1);
+        *value = closedDockedPanes.count > 0 ? 1 : 0;
+        break;
+    }
     default:
         break;
     }
@@ -104,6 +113,10 @@ u32 CDVXBackdrop::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 p
 // The listeners' answers are not looked at: none can stop the others.
 void CDVXBackdrop::Broadcast(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet)
 {
+    for (vCCmdTarget* listener : listeners) {
+        if (listener)
+            listener->HandleMessage(messageID, sender, param, isSet);
+    }
     cursorManager.HandleMessage(messageID, sender, param, isSet);
 }
 

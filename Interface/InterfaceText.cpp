@@ -11,6 +11,13 @@ vCString InterfaceString(u32 id)
     return table ? table->GetString(id) : vCString();
 }
 
+vCString InterfaceString(u32 id, i32 field)
+{
+    vCAppServices* app = GetAppServices();
+    vCStringTable* table = app ? app->GetStringTable() : nullptr;
+    return table ? table->GetString(id, field) : vCString();
+}
+
 bool IsMissingString(const vCString& text)
 {
     return text.length >= 2 && text.chars[0] == u16('%') && text.chars[1] == u16('%');

@@ -6,6 +6,8 @@
 // A text of the application's string table: the table's own answer for a
 // missing id (which begins with "%%"), or the empty text without a table.
 vCString InterfaceString(u32 id);
+// One field of it (fields are split at "|").
+vCString InterfaceString(u32 id, i32 field);
 // True for the string table's answer to a missing id.
 bool IsMissingString(const vCString& text);
 // Shows a failure through the application's error message (code's text,
