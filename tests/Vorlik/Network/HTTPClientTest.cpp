@@ -225,6 +225,31 @@ TEST(HTTPClient, ChunkedCountsDataAndLineEndsAndEndsAtTheLastChunk)
     EXPECT_EQ(x.client.session->state, eSocketClosed);
 }
 
+TEST(HTTPClient, AChunkedBodyCutInsideAChunkCountsTheBytesThatCame)
+{
+    // A chunk may announce far more than ever comes: what is reported is
+    // what arrived, data and the line ends of the chunks that came whole.
+    const size_t eightMiB = 8u << 20;
+    struct Case {
+        std::string before;
+        u64 received;
+    };
+    const Case cases[] = {
+        { "", eightMiB },
+        { "5\r\nhello\r\n", 5 + 2 + eightMiB },
+    };
+    for (const Case& c : cases) {
+        Exchange x;
+        ASSERT_TRUE(x.Run("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + c.before + "7fffffff\r\n"
+            + std::string(eightMiB, 'k')));
+        EXPECT_EQ(x.client.session->state, eSocketAborted);
+        EXPECT_EQ(x.client.aborted, 1u);
+        ASSERT_EQ(x.client.downloads.size(), 1u);
+        EXPECT_EQ(x.client.downloads[0], std::make_pair(0u, u32(c.received)));
+        EXPECT_EQ(x.client.session->transferred, c.received);
+    }
+}
+
 TEST(HTTPClient, ProgressIsReportedOnlyWhenItsValueChanges)
 {
     // 2000 bytes arriving as 1, 1 and the rest: 0, then 1 (2/2000 -> 1), then
