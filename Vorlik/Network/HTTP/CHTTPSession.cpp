@@ -1,5 +1,6 @@
 #include "Vorlik/Network/HTTP/CHTTPSession.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <glib.h>
@@ -520,6 +521,10 @@ u32 CHTTPSession::OpenBody()
     if (localName.IsEmpty()) {
         bodyMemFile.length = 0;
         bodyMemFile.position = 0;
+        // A length given up front is taken in one block, when the cap allows
+        // it; beyond the cap the writes are refused as they come.
+        if (m_response.framing == CHTTPResponseReader::eFramingLength && m_response.contentLength <= maxMemoryBody)
+            return ReserveMemoryBody(m_response.contentLength);
         return eSuccess;
     }
     if (callbacks.openOutputCallback) {
@@ -587,7 +592,29 @@ u32 CHTTPSession::WriteBody(const void* data, u32 length)
         return bodyStream->Write(bytes, i32(length));
     if (u64(bodyMemFile.GetLength()) + length > maxMemoryBody)
         return eOutOfRange;
+    u32 result = ReserveMemoryBody(u64(bodyMemFile.position) + length);
+    if (result != eSuccess)
+        return result;
     return bodyMemFile.Write(bytes, i32(length));
+}
+
+// The memory file grows its block only as far as each write needs, which
+// would copy a body taken in pieces whole once per piece: here the block
+// grows by half at least, never past what the cap can need.
+u32 CHTTPSession::ReserveMemoryBody(u64 needed)
+{
+    CMemBlock* block = bodyMemFile.block;
+    // Without a block the write itself answers.
+    if (!block || !block->data || needed < u64(block->count))
+        return eSuccess;
+    // The memory file keeps one byte past its data.
+    u64 ceiling = std::min<u64>(maxMemoryBody, u64(INT32_MAX) - 1) + 1;
+    u64 have = u64(block->count);
+    u64 size = std::max(needed + 1, std::min(have + have / 2, ceiling));
+    if (size > u64(INT32_MAX) || !block->SetSize(i32(size), false))
+        return eOutOfMemory;
+    block->data[block->count - 1] = 0;
+    return eSuccess;
 }
 
 u32 CHTTPSession::Finish()

@@ -178,6 +178,7 @@ private:
     u32 AcceptResponseHeader();
     u32 OpenBody();
     u32 ReportProgress();
+    u32 ReserveMemoryBody(u64 needed);
     u32 ReceiveRequest(const char* bytes, u32 count);
     u32 SendResponse();
     u32 SendErrorResponse(u32 status);
