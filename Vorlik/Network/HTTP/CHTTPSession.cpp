@@ -1,6 +1,7 @@
 #include "Vorlik/Network/HTTP/CHTTPSession.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cinttypes>
 #include <cstdio>
 #include <glib.h>
@@ -836,6 +837,9 @@ u32 CHTTPSession::StartAccepted(CHTTPSession* listener, CHTTPSession* session)
     session->requestTimeoutMs = listener->requestTimeoutMs;
     session->idleTimeoutMs = listener->idleTimeoutMs;
     session->InstallSocketHandlers();
+    // An absolute-form target must name the address the client reached.
+    FormatDottedQuad(session->m_request.ownHost, ntohl(session->boundAddress.sin_addr.s_addr));
+    session->m_request.ownPort = ntohs(session->boundAddress.sin_port);
     return session->GetFromAddress(0, 0, 0, vCString(), vCString(), vCString(), 0);
 }
 

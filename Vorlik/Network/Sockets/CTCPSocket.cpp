@@ -398,6 +398,9 @@ void CTCPSocket::Adopt(int fd, const sockaddr_in& peer)
     SendWithoutDelay(m_fd);
     m_phase = ePhaseOpen;
     incomingAddress = peer;
+    socklen_t length = sizeof boundAddress;
+    if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&boundAddress), &length) != 0)
+        boundAddress = sockaddr_in {};
     remoteAddress = ntohl(peer.sin_addr.s_addr);
     remotePort = ntohs(peer.sin_port);
     connected = 1;
