@@ -706,6 +706,13 @@ bool CHTTPSession::WantsToSend() const
     return sendBlock.count > 0 && !finished;
 }
 
+// A client that closes its sending side after a whole request (nc -N,
+// scripts) still reads the answer, which is sent in full.
+bool CHTTPSession::KeepsSendingAfterPeerEnd() const
+{
+    return serverMode && bodyPhase && !finished;
+}
+
 u32 CHTTPSession::AppendToSendBlock(const void* data, u32 length)
 {
     i32 before = sendBlock.count;

@@ -161,6 +161,7 @@ public:
 
 protected:
     bool WantsToSend() const override;
+    bool KeepsSendingAfterPeerEnd() const override;
 
 private:
     static u32 IgnoreEvent(i32 result, CTCPSocket* socket, void* context);

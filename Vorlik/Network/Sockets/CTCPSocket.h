@@ -194,12 +194,26 @@ public:
 
 protected:
     // What the descriptor is doing, apart from the state the owner sees
-    // (which subclasses may set as they like).
-    enum ePhase : u32 { ePhaseNone, ePhaseResolving, ePhaseConnecting, ePhaseOpen, ePhaseListening, ePhaseEnded };
+    // (which subclasses may set as they like). SendOnly: the peer has ended
+    // its sending side and ours is still open.
+    enum ePhase : u32 {
+        ePhaseNone,
+        ePhaseResolving,
+        ePhaseConnecting,
+        ePhaseOpen,
+        ePhaseListening,
+        ePhaseEnded,
+        ePhaseSendOnly,
+    };
 
     // Whether bytes wait to be sent, so the watch also wakes on room to write.
     virtual bool WantsToSend() const { return false; }
-    // Takes over an accepted connection's descriptor.
+    // Asked when the peer ends its sending side in order: true keeps ours
+    // open (SendOnly, no event recorded) for what is still owed to it;
+    // false takes the end as the connection's (handler 7).
+    virtual bool KeepsSendingAfterPeerEnd() const { return false; }
+    // Takes over an accepted connection's descriptor; boundAddress becomes
+    // the local address it arrived on.
     void Adopt(int fd, const sockaddr_in& peer);
     ePhase Phase() const { return m_phase; }
 
@@ -213,6 +227,7 @@ private:
     void ApplyPendingState();
     void CloseDescriptor();
     u32 SendFailed(i32 result);
+    bool CanSendNow() const { return m_fd >= 0 && (m_phase == ePhaseOpen || m_phase == ePhaseSendOnly); }
 
     int m_fd { -1 };
     ePhase m_phase { ePhaseNone };
