@@ -225,7 +225,8 @@ u32 CHTTPSession::GetFromAddress(u32 isClient, u32 address, u16 port, const vCSt
         requestPort = port;
         m_deadline = NowMs() + headerTimeoutMs;
     } else {
-        m_deadline = NowMs() + requestTimeoutMs;
+        m_startedAt = NowMs();
+        m_deadline = m_startedAt + requestTimeoutMs;
     }
     return callbacks.startedCallback ? callbacks.startedCallback(this) : u32(eSuccess);
 }
@@ -848,6 +849,11 @@ u32 CHTTPSession::StartAccepted(CHTTPSession* listener, CHTTPSession* session)
     FormatDottedQuad(session->m_request.ownHost, ntohl(session->boundAddress.sin_addr.s_addr));
     session->m_request.ownPort = ntohs(session->boundAddress.sin_port);
     return session->GetFromAddress(0, 0, 0, vCString(), vCString(), vCString(), 0);
+}
+
+i64 CHTTPSession::HeaderWaitSince() const
+{
+    return serverMode && !bodyPhase && !finished ? m_startedAt : 0;
 }
 
 u32 CHTTPSession::ReceiveRequest(const char* bytes, u32 count)

@@ -114,6 +114,11 @@ public:
     // Starts a server session on a connection the listener accepted: the
     // listener's callbacks and timeouts, then the request is awaited.
     static u32 StartAccepted(CHTTPSession* listener, CHTTPSession* session);
+    // Server: since when (ms on GLib's monotonic clock) the session has
+    // waited for the rest of its request header; 0 once the request is read.
+    // Its deadline, requestTimeoutMs, counts from the same moment, so a
+    // header trickled in byte by byte gains no time.
+    i64 HeaderWaitSince() const;
 
     // Polls and re-arms the session's own watch; for an owner that holds a
     // single session. WatchSelf lets GLib wake it.
@@ -198,6 +203,7 @@ private:
     CHTTPDownloadFile* m_download { nullptr };
     u64 m_bodyLeft { 0 };
     i64 m_deadline { 0 };
+    i64 m_startedAt { 0 };
     u32 m_failReported { 0 };
     u32 m_downloadReported { 0 };
     u32 m_closeSeen { 0 };

@@ -116,7 +116,7 @@ u32 CTCPSocket::Bind(u16 port, u32 address)
 
 u32 CTCPSocket::Listen()
 {
-    if (m_fd < 0 || listen(m_fd, kAcceptsPerPoll) != 0) {
+    if (m_fd < 0 || listen(m_fd, kListenBacklog) != 0) {
         lastResult = m_fd < 0 ? -EBADF : -errno;
         return eNetError;
     }
@@ -313,6 +313,24 @@ u32 CTCPSocket::Disconnect()
     disconnectFlag = 1;
     ArmWatch();
     return eSuccess;
+}
+
+void CTCPSocket::Abandon()
+{
+    CResolver::Get().CancelFor(this);
+    connected = 0;
+    moreData = 0;
+    canSend = 0;
+    dataFlag = 0;
+    disconnectFlag = 0;
+    m_stallSince = 0;
+    m_watch.Detach();
+    if (m_fd >= 0 && m_phase != ePhaseListening) {
+        linger reset { 1, 0 };
+        setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    CloseDescriptor();
+    m_phase = ePhaseEnded;
 }
 
 void CTCPSocket::RecordEvent(u32 event, i32 result)

@@ -133,6 +133,13 @@ public:
     // Ends the connection (a listener gives its port up at once) and raises
     // the disconnect flag for handler 7; a look-up in flight is cancelled.
     u32 Disconnect();
+    // Drops the connection at once with a reset: the kernel neither keeps
+    // unsent bytes for a peer that does not read nor waits for it. No
+    // handler runs afterwards.
+    void Abandon();
+    // Since when (g_get_monotonic_time, in ms) sends have found no room at
+    // all; 0 while they make progress or nothing waits to go.
+    i64 SendStalledSince() const { return m_stallSince; }
     // Polls the descriptor without waiting, records what it finds, then
     // dispatches: pending state, handlers 0, 3, 1, accepts, handler 2,
     // handler 5 (data or more data), then any state the reads recorded and
@@ -189,8 +196,10 @@ public:
     // long fails.
     u32 connectTimeoutMs { 15000 };
     u32 sendStallMs { 30000 };
-    // Connections a poll accepts at most.
+    // Connections a poll accepts at most, and those the kernel holds for
+    // the next polls meanwhile.
     static constexpr i32 kAcceptsPerPoll = 16;
+    static constexpr i32 kListenBacklog = 128;
 
 protected:
     // What the descriptor is doing, apart from the state the owner sees

@@ -42,6 +42,20 @@ std::string Sha256OfFile(const std::string& path)
     return line.substr(0, line.find(' '));
 }
 
+struct GetOutcome {
+    std::string outcome;
+    double seconds { -1 };
+    std::string what;
+};
+
+// "ok SECONDS SHA" or "fail SECONDS WHY".
+GetOutcome ParseGet(const std::string& line)
+{
+    GetOutcome o;
+    std::istringstream in(line);
+    in >> o.outcome >> o.seconds >> o.what;
+    return o;
+}
 
 // A served folder with a small file, f.bin, and its digest.
 struct Served {
@@ -57,6 +71,142 @@ struct Served {
     }
 };
 
+}
+
+TEST(HTTPServerSlowClients, TwoHundredStallersDoNotShutANewcomerOut)
+{
+    Served files;
+    RootedServer server(files.root.Path());
+    ASSERT_TRUE(server.Listening());
+    // 200 connections that each send one byte and stall, then one normal
+    // request. Each staller past the sixteenth takes the place of the one
+    // that has waited longest for its header; so does the newcomer.
+    PythonHTTPClients clients;
+    ASSERT_TRUE(clients.Start(server.Port(), { "stall", "200" }));
+    ASSERT_EQ(clients.Line(60000), "ready");
+    GetOutcome get = ParseGet(clients.Line(30000));
+    EXPECT_EQ(get.outcome, "ok") << get.what;
+    EXPECT_EQ(get.what, files.smallSha);
+    EXPECT_LT(get.seconds, kAnswerSeconds);
+    EXPECT_EQ(server.m_server.refused, 0u);
+    EXPECT_EQ(server.m_server.evicted, 185u);
+    EXPECT_LE(server.m_server.SessionCount(), CHTTPListener::kMaxSessions);
+    RecordProperty("newcomer_seconds", std::to_string(get.seconds));
+}
+
+TEST(HTTPServerSlowClients, StallersThatReconnectDoNotShutNormalClientsOut)
+{
+    Served files;
+    RootedServer server(files.root.Path());
+    ASSERT_TRUE(server.Listening());
+    // 32 stallers, each replaced by a new one as soon as the server drops
+    // it, for 11 s; meanwhile 20 normal requests, 0.4 s apart.
+    PythonHTTPClients stallers;
+    ASSERT_TRUE(stallers.Start(server.Port(), { "restall", "32", "11" }));
+    ASSERT_EQ(stallers.Line(30000), "ready");
+    PythonHTTPClients normal;
+    ASSERT_TRUE(normal.Start(server.Port(), { "get", "20", "--gap", "0.4", "--limit", "15" }));
+    int answered = 0;
+    double slowest = 0;
+    for (int i = 0; i < 20; ++i) {
+        std::string line = normal.Line(30000);
+        GetOutcome get = ParseGet(line);
+        if (get.outcome == "ok" && get.what == files.smallSha && get.seconds < kAnswerSeconds)
+            ++answered;
+        else
+            ADD_FAILURE() << "request " << i << ": " << line;
+        slowest = std::max(slowest, get.seconds);
+    }
+    std::string dropped = stallers.Line(30000);
+    // The stallers did keep the server full: it dropped many of them.
+    ASSERT_EQ(dropped.rfind("dropped ", 0), 0u) << dropped;
+    EXPECT_GT(std::stoi(dropped.substr(8)), 20);
+    // At least 18 of 20 (90 %); a loaded machine may make one or two miss
+    // the time limit, never most of them.
+    EXPECT_GE(answered, 18);
+    RecordProperty("slowest_answer_seconds", std::to_string(slowest));
+}
+
+TEST(HTTPServerSlowClients, ClientsThatNeverReadDoNotShutANewcomerOut)
+{
+    Served files;
+    RunCommand("head -c 67108864 /dev/zero > " + Quote(files.root.Path("big.bin")));
+    RootedServer server(files.root.Path());
+    ASSERT_TRUE(server.Listening());
+    PythonHTTPClients nonreaders;
+    ASSERT_TRUE(nonreaders.Start(server.Port(), { "nonreaders", "16", "--path", "/big.bin", "--hold", "30" }));
+    ASSERT_EQ(nonreaders.Line(30000), "ready");
+    ASSERT_TRUE(PumpUntil([&] { return server.m_server.SessionCount() == CHTTPListener::kMaxSessions; }, 10000));
+    // A client counts as not reading once the server could send it nothing
+    // for a whole second; 2.5 s leave a busy machine time to see that.
+    PumpFor(2500);
+    PythonHTTPClients newcomer;
+    ASSERT_TRUE(newcomer.Start(server.Port(), { "get", "1" }));
+    GetOutcome get = ParseGet(newcomer.Line(30000));
+    EXPECT_EQ(get.outcome, "ok") << get.what;
+    EXPECT_EQ(get.what, files.smallSha);
+    EXPECT_LT(get.seconds, kAnswerSeconds);
+    EXPECT_EQ(server.m_server.evicted, 1u);
+    EXPECT_EQ(server.m_server.refused, 0u);
+}
+
+TEST(HTTPServerSlowClients, ReadingClientsAreNeverDroppedForNewcomers)
+{
+    Served files;
+    std::string data = Pattern(8 << 20, 5);
+    ASSERT_TRUE(WriteFileBytes(files.root.Path("m.bin"), data.data(), data.size()));
+    std::string sha = Sha256OfFile(files.root.Path("m.bin"));
+    TempFolder scratch;
+    RootedServer server(files.root.Path());
+    ASSERT_TRUE(server.Listening());
+    // Stallers that reconnect for two seconds, started once 16 downloads are
+    // under way: there is nobody they may replace.
+    PythonHTTPClients stallers;
+    std::string go = scratch.Path("go");
+    ASSERT_TRUE(stallers.Start(server.Port(), { "restall", "20", "2", "--start-file", go }));
+    // curl reads as fast as it can; the rate limit only makes each transfer
+    // last long enough for the stallers to meet a full server.
+    std::string url = Quote("http://127.0.0.1:" + std::to_string(server.Port()) + "/m.bin");
+    std::string command = "for i in $(seq 1 16); do curl -s --max-time 60 --limit-rate 2M -o "
+        + Quote(scratch.Path("out")) + "$i " + url + " & done; wait; touch " + Quote(scratch.Path("all"));
+    PeerProcess curls;
+    ASSERT_TRUE(curls.Start(command));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (server.m_server.SessionCount() != CHTTPListener::kMaxSessions)
+                return false;
+            for (CHTTPSession* session : server.m_server.sessions) {
+                if (!session->bodyPhase)
+                    return false;
+            }
+            return true;
+        },
+        20000));
+    ASSERT_TRUE(WriteFileText(go, "go"));
+    EXPECT_EQ(stallers.Line(30000), "ready");
+    EXPECT_EQ(stallers.Line(30000).rfind("dropped ", 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return PathExists(scratch.Path("all")); }, 90000));
+    for (int i = 1; i <= 16; ++i)
+        EXPECT_EQ(Sha256OfFile(scratch.Path("out" + std::to_string(i))), sha) << "download " << i;
+    EXPECT_GT(server.m_server.refused, 0u);
+}
+
+TEST(HTTPServerSlowClients, AHeaderTrickledByteByByteEndsAtItsDeadline)
+{
+    Served files;
+    RootedServer server(files.root.Path());
+    // A short deadline keeps the test short; the rule is the same at 10 s.
+    server.m_server.listener.requestTimeoutMs = 1500;
+    ASSERT_TRUE(server.Listening());
+    // A byte every 0.2 s: were the deadline counted from the last byte, the
+    // connection would stay open for all 8 s.
+    PythonHTTPClients trickler;
+    ASSERT_TRUE(trickler.Start(server.Port(), { "trickle", "--gap", "0.2", "--hold", "8" }));
+    std::string line = trickler.Line(20000);
+    ASSERT_EQ(line.rfind("closed ", 0), 0u) << line;
+    double seconds = std::stod(line.substr(7));
+    EXPECT_GE(seconds, 1.4);
+    EXPECT_LT(seconds, 1.5 + kAnswerSeconds);
 }
 
 TEST(HTTPServerSlowClients, ARequestFollowedByAHalfCloseIsAnsweredWhole)

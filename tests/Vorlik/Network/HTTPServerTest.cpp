@@ -294,8 +294,9 @@ TEST(HTTPServer, IdleConnectionsAreClosedAndAtMostSixteenKept)
     RootedServer server(root.Path());
     server.m_server.listener.requestTimeoutMs = 4000;
     ASSERT_TRUE(server.Listening());
-    // 20 connections that never send a request: four are closed at once,
-    // the rest when their request does not come in time.
+    // 20 connections that never send a request: the four that waited
+    // longest make room for the last four at once, the rest are closed when
+    // their request does not come in time.
     std::string code = "import socket, sys, time\n"
                        "s = [socket.create_connection(('127.0.0.1', int(sys.argv[1]))) for i in range(20)]\n"
                        "def closed(c):\n"
@@ -318,7 +319,8 @@ TEST(HTTPServer, IdleConnectionsAreClosedAndAtMostSixteenKept)
     late = peer.ReadLine(5000);
     EXPECT_EQ(early, "4");
     EXPECT_EQ(late, "20");
-    EXPECT_EQ(server.m_server.refused, 4u);
+    EXPECT_EQ(server.m_server.evicted, 4u);
+    EXPECT_EQ(server.m_server.refused, 0u);
 }
 
 TEST(HTTPServer, AReaderThatStopsReadingIsDroppedAfterTheIdleTimeout)
