@@ -355,7 +355,7 @@ void BM_MemoryBody16MiB(benchmark::State& state)
     state.counters["ratio"] = ours[ours.size() / 2] / reference[reference.size() / 2];
     state.SetBytesProcessed(i64(state.iterations()) * i64(size));
 }
-BENCHMARK(BM_MemoryBody16MiB)->Arg(1)->Arg(0)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryBody16MiB)->Arg(1)->Arg(0)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One download by a session polled from the program's 10 ms heartbeat and
 // its watch;

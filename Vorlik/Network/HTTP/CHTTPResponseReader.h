@@ -62,6 +62,8 @@ public:
 
     eStage Stage() const { return m_stage; }
     eFault Fault() const { return m_fault; }
+    // What a body of a given length still lacks.
+    u64 BodyLeft() const { return framing == eFramingLength ? m_remaining : 0; }
     bool HeaderDone() const { return m_headerDone != 0; }
 
     // The header, valid once HeaderDone.

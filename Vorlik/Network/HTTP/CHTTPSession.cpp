@@ -439,20 +439,50 @@ u32 CHTTPSession::OnData(i32, CTCPSocket*, void* context)
     return SessionOf(context)->ReceivePieces();
 }
 
+// At most kPiecesPerPoll reads and as many pieces' worth of bytes a poll.
 u32 CHTTPSession::ReceivePieces()
 {
     if (m_piece.count != i32(kPieceBytes) && !m_piece.SetSize(i32(kPieceBytes), false))
         return eOutOfMemory;
     u32 result = eSuccess;
-    for (u32 i = 0; i < kPiecesPerPoll && result == eSuccess; ++i) {
-        u32 size = kPieceBytes;
-        if (Receive(size, m_piece) != eSuccess || size == 0)
+    u32 budget = kPiecesPerPoll * kPieceBytes;
+    for (u32 i = 0; i < kPiecesPerPoll && budget > 0 && result == eSuccess; ++i) {
+        u32 size = budget;
+        char* into = MemoryBodyRoom(size);
+        if (!into) {
+            into = m_piece.data;
+            size = std::min(size, kPieceBytes);
+        }
+        if (ReceiveBytes(into, size) != eSuccess || size == 0)
             break;
+        budget -= size;
         if (callbacks.rawDataCallback)
             callbacks.rawDataCallback(this, &m_piece, size);
-        result = clientMode ? ReceiveResponse(m_piece.data, size) : ReceiveRequest(m_piece.data, size);
+        result = clientMode ? ReceiveResponse(into, size) : ReceiveRequest(into, size);
     }
     return result;
+}
+
+// The rest of a memory body that needs no decoding is read straight into its
+// block, as much as has come (up to `room`), so it is neither copied from a
+// piece nor read a piece at a time. Null, with `room` unchanged, when the
+// bytes must go through the piece: no body phase yet, a file or stream, the
+// chunked coding, a raw-data watcher, or the cap reached (the write refuses
+// what goes beyond it).
+char* CHTTPSession::MemoryBodyRoom(u32& room)
+{
+    if (!clientMode || !bodyPhase || finished || bodyStream || m_download || chunked || callbacks.rawDataCallback
+        || m_response.Stage() != CHTTPResponseReader::eStageBody)
+        return nullptr;
+    u64 at = u64(bodyMemFile.position);
+    u64 left = maxMemoryBody > at ? maxMemoryBody - at : 0;
+    if (m_response.framing == CHTTPResponseReader::eFramingLength)
+        left = std::min(left, m_response.BodyLeft());
+    left = std::min<u64>(left, room);
+    if (left == 0 || u64(bodyMemFile.length) != at || ReserveMemoryBody(at + left) != eSuccess)
+        return nullptr;
+    room = u32(left);
+    return reinterpret_cast<char*>(bodyMemFile.block->data) + at;
 }
 
 u32 CHTTPSession::ReceiveResponse(const char* bytes, u32 count)
@@ -594,6 +624,14 @@ u32 CHTTPSession::WriteBody(const void* data, u32 length)
         return bodyStream->Write(bytes, i32(length));
     if (u64(bodyMemFile.GetLength()) + length > maxMemoryBody)
         return eOutOfRange;
+    // Read into place already (MemoryBodyRoom): only the length moves on.
+    CMemBlock* block = bodyMemFile.block;
+    if (block && block->data && bytes == reinterpret_cast<const char*>(block->data) + bodyMemFile.position) {
+        eResult extended = bodyMemFile.ExtendSize(i32(length));
+        if (extended == eSuccess)
+            bodyMemFile.position += length;
+        return extended;
+    }
     u32 result = ReserveMemoryBody(u64(bodyMemFile.position) + length);
     if (result != eSuccess)
         return result;
@@ -602,7 +640,7 @@ u32 CHTTPSession::WriteBody(const void* data, u32 length)
 
 // The memory file grows its block only as far as each write needs, which
 // would copy a body taken in pieces whole once per piece: here the block
-// grows by half at least, never past what the cap can need.
+// doubles, never past what the cap can need.
 u32 CHTTPSession::ReserveMemoryBody(u64 needed)
 {
     CMemBlock* block = bodyMemFile.block;
@@ -612,7 +650,7 @@ u32 CHTTPSession::ReserveMemoryBody(u64 needed)
     // The memory file keeps one byte past its data.
     u64 ceiling = std::min<u64>(maxMemoryBody, u64(INT32_MAX) - 1) + 1;
     u64 have = u64(block->count);
-    u64 size = std::max(needed + 1, std::min(have + have / 2, ceiling));
+    u64 size = std::max(needed + 1, std::min(have * 2, ceiling));
     if (size > u64(INT32_MAX) || !block->SetSize(i32(size), false))
         return eOutOfMemory;
     block->data[block->count - 1] = 0;

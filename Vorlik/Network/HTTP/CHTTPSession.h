@@ -180,6 +180,7 @@ private:
     static bool WakeSelf(void* context);
 
     u32 ReceivePieces();
+    char* MemoryBodyRoom(u32& room);
     u32 ReceiveResponse(const char* bytes, u32 count);
     u32 AcceptResponseHeader();
     u32 OpenBody();

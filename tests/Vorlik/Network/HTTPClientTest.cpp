@@ -315,8 +315,8 @@ TEST(HTTPClient, ASixteenMebibyteBodyIntoMemoryGrowsInFewSteps)
         EXPECT_EQ(x.client.session->bodyMemFile.GetDataSize(), i64(size)) << c.name;
         EXPECT_LE(seconds, 5.0) << c.name;
         // Growing by half at least, the block goes from 2 KiB to 16 MiB in
-        // 23 steps (one, when the length is given); one per piece would be
-        // 263.
+        // 23 steps or fewer (one, when the length is given); one per piece
+        // would be 263.
         EXPECT_LE(hooks.reallocations - others, 30) << c.name;
         // The transfer's own peak, the freed blocks ASan keeps included.
         if (peak) {
@@ -464,6 +464,24 @@ TEST(HTTPClient, EndlessChunkedBodyIntoMemoryStopsAtTheCap)
     EXPECT_EQ(client.aborted, 1u);
     EXPECT_EQ(client.session->state, eSocketAborted);
     EXPECT_LE(client.session->bodyMemFile.GetDataSize(), 20000);
+}
+
+TEST(HTTPClient, AMemoryBodyBeyondTheCapIsCutAtTheCap)
+{
+    // Read straight into the body's block or through a piece, the bytes up to
+    // the cap are kept and the rest refused, whatever the length announced.
+    std::string body(100000, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = char(i % 251);
+    const std::string headers[] = { "HTTP/1.0 200 OK\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" };
+    for (const std::string& header : headers) {
+        Exchange x;
+        x.client.session->maxMemoryBody = 20000;
+        ASSERT_TRUE(x.Run(header + body, std::to_string(header.size() + 5000))) << header;
+        EXPECT_EQ(x.client.aborted, 1u) << header;
+        EXPECT_EQ(x.client.session->state, eSocketAborted) << header;
+        EXPECT_TRUE(x.client.Body() == body.substr(0, 20000)) << header << x.client.Body().size();
+    }
 }
 
 TEST(HTTPClient, SilentAndSlowPeersTimeOut)
