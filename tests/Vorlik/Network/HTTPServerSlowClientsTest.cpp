@@ -153,24 +153,22 @@ TEST(HTTPServerSlowClients, ClientsThatNeverReadDoNotShutANewcomerOut)
 TEST(HTTPServerSlowClients, ReadingClientsAreNeverDroppedForNewcomers)
 {
     Served files;
-    std::string data = Pattern(8 << 20, 5);
+    std::string data = Pattern(16 << 20, 5);
     ASSERT_TRUE(WriteFileBytes(files.root.Path("m.bin"), data.data(), data.size()));
     std::string sha = Sha256OfFile(files.root.Path("m.bin"));
     TempFolder scratch;
     RootedServer server(files.root.Path());
     ASSERT_TRUE(server.Listening());
-    // Stallers that reconnect for two seconds, started once 16 downloads are
-    // under way: there is nobody they may replace.
+    // Stallers that reconnect for two seconds, let go once 16 clients that
+    // read slowly but steadily fill the server: there is nobody they may
+    // replace. (16 MiB read at about 4 MB/s keep a sending session for
+    // seconds beyond what the kernel's buffers take of the file at once.)
     PythonHTTPClients stallers;
     std::string go = scratch.Path("go");
     ASSERT_TRUE(stallers.Start(server.Port(), { "restall", "20", "2", "--start-file", go }));
-    // curl reads as fast as it can; the rate limit only makes each transfer
-    // last long enough for the stallers to meet a full server.
-    std::string url = Quote("http://127.0.0.1:" + std::to_string(server.Port()) + "/m.bin");
-    std::string command = "for i in $(seq 1 16); do curl -s --max-time 60 --limit-rate 2M -o "
-        + Quote(scratch.Path("out")) + "$i " + url + " & done; wait; touch " + Quote(scratch.Path("all"));
-    PeerProcess curls;
-    ASSERT_TRUE(curls.Start(command));
+    PythonHTTPClients readers;
+    ASSERT_TRUE(readers.Start(server.Port(), { "slowread", "16", "--path", "/m.bin", "--limit", "60" }));
+    ASSERT_EQ(readers.Line(30000), "ready");
     ASSERT_TRUE(PumpUntil(
         [&] {
             if (server.m_server.SessionCount() != CHTTPListener::kMaxSessions)
@@ -185,10 +183,10 @@ TEST(HTTPServerSlowClients, ReadingClientsAreNeverDroppedForNewcomers)
     ASSERT_TRUE(WriteFileText(go, "go"));
     EXPECT_EQ(stallers.Line(30000), "ready");
     EXPECT_EQ(stallers.Line(30000).rfind("dropped ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return PathExists(scratch.Path("all")); }, 90000));
-    for (int i = 1; i <= 16; ++i)
-        EXPECT_EQ(Sha256OfFile(scratch.Path("out" + std::to_string(i))), sha) << "download " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(readers.Line(60000), "ok " + sha) << "reader " << i;
     EXPECT_GT(server.m_server.refused, 0u);
+    EXPECT_EQ(server.m_server.evicted, 0u);
 }
 
 TEST(HTTPServerSlowClients, AHeaderTrickledByteByByteEndsAtItsDeadline)

@@ -11,6 +11,10 @@ Each mode prints one line per result and ends within its own time limit:
                     with --start-file it begins once that file exists
   nonreaders N      N connections that ask for PATH and never read a byte;
                     prints "ready", then holds them --hold seconds
+  slowread N        N connections that ask for PATH and read their answers
+                    steadily but slowly (about 4 MB/s each, through a small
+                    receive buffer); prints "ready" once all have asked,
+                    then "ok SHA256" (or "fail WHY") for each answer
   get COUNT         COUNT normal requests for PATH, --gap seconds apart; one
                     line "ok SECONDS SHA256" or "fail SECONDS WHY" for each
   halfclose COUNT   COUNT requests for PATH, each followed by a shutdown of
@@ -151,6 +155,66 @@ def nonreaders(port, path, count, hold):
     time.sleep(hold)
 
 
+class SlowReader:
+    """One connection's answer, digested as it comes."""
+
+    def __init__(self, conn):
+        self.conn = conn
+        self.head = b''
+        self.digest = None
+
+    def take(self, piece):
+        if self.digest is not None:
+            self.digest.update(piece)
+            return
+        self.head += piece
+        head, sep, body = self.head.partition(b'\r\n\r\n')
+        if sep:
+            self.ok = head.startswith(b'HTTP/1.1 200 ')
+            self.digest = hashlib.sha256(body)
+
+    def outcome(self):
+        if self.digest is None or not self.ok:
+            return 'fail reply'
+        return 'ok ' + self.digest.hexdigest()
+
+
+def slowread(port, path, count, limit):
+    readers = []
+    for _ in range(count):
+        conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 131072)
+        conn.connect(('127.0.0.1', port))
+        conn.sendall(request_bytes(path))
+        conn.setblocking(False)
+        readers.append(SlowReader(conn))
+    print('ready', flush=True)
+    end = time.monotonic() + limit
+    # 40000 bytes each every 10 ms: about 4 MB/s, never a pause.
+    while readers and time.monotonic() < end:
+        time.sleep(0.01)
+        for reader in list(readers):
+            quota = 40000
+            while quota > 0:
+                try:
+                    piece = reader.conn.recv(quota)
+                except BlockingIOError:
+                    break
+                except OSError as e:
+                    print('fail %s' % type(e).__name__, flush=True)
+                    readers.remove(reader)
+                    break
+                if not piece:
+                    print(reader.outcome(), flush=True)
+                    reader.conn.close()
+                    readers.remove(reader)
+                    break
+                reader.take(piece)
+                quota -= len(piece)
+    for _ in readers:
+        print('fail timeout', flush=True)
+
+
 def halfclose(port, path, count, limit):
     for _ in range(count):
         try:
@@ -228,6 +292,8 @@ def main():
         restall(args.port, int(args.values[0]), float(args.values[1]), args.start_file)
     elif args.mode == 'nonreaders':
         nonreaders(args.port, args.path, int(args.values[0]), args.hold)
+    elif args.mode == 'slowread':
+        slowread(args.port, args.path, int(args.values[0]), args.limit)
     elif args.mode == 'get':
         report_gets(args.port, args.path, int(args.values[0]), args.gap, args.limit)
     elif args.mode == 'halfclose':
