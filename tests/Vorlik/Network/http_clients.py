@@ -1,6 +1,7 @@
 """Clients of a file server on 127.0.0.1, written from the protocol alone.
 
-Each mode prints one line per result and ends within its own time limit:
+Each mode prints one line per result and ends within its own time limit;
+PATH is --path (/f.bin unless given):
 
   stall N           opens N connections that each send one byte of a request
                     and then nothing; prints "ready" once all are open, then
