@@ -6,13 +6,13 @@
 
 #include "support/ScopedEnvironmentVariable.h"
 
-// Points XDG_RUNTIME_DIR, where undo pages and other per-session files go,
-// at a private folder, and gives the variable back as it was: unset stays
-// unset. Restore runs at most once, and by itself when the object goes.
-class RuntimeFolderVariable {
+// Points XDG_CACHE_HOME, under which the undo pages and other private
+// temporary files go, at a private folder, and gives the variable back as
+// it was: unset stays unset. Restore runs at most once, and by itself when
+// the object goes.
+class CacheFolderVariable {
 public:
-    // The folder is made private to its owner, as a session's runtime
-    // folder is.
+    // The folder is made private to its owner.
     void Set(const std::string& folder)
     {
         chmod(folder.c_str(), 0700);
@@ -22,5 +22,5 @@ public:
     void Restore() { m_variable.Restore(); }
 
 private:
-    ScopedEnvironmentVariable m_variable { "XDG_RUNTIME_DIR" };
+    ScopedEnvironmentVariable m_variable { "XDG_CACHE_HOME" };
 };
