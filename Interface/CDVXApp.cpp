@@ -6,6 +6,7 @@
 #include "Document/Controller/CDVXBackbone.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/CStartupTrace.h"
+#include "Interface/InterfaceText.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Core/CPtrGuard.h"
@@ -27,6 +28,15 @@ constexpr vMessageID kModified = 0xFF00000E;
 constexpr vMessageID kAskToSave = 0xFF00001C;
 constexpr vStringID kErrorTextBase = 110000;
 constexpr u16 kQuote = 34;
+
+// The last component of a path, as an alert names the file.
+vCString LeafName(const vCString& path)
+{
+    i32 start = path.length;
+    while (start > 0 && path.chars[start - 1] != u16('/'))
+        --start;
+    return path.Mid(start, path.length - start);
+}
 
 }
 
@@ -228,7 +238,8 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
         }
         if (result == eSuccess)
             return;
-        ReportError(i32(result), nullptr);
+        // As the open command says it, a file that is not there included.
+        ShowOpenFailure(eResult(result), LeafName(path));
     }
     CProjectInfo fresh;
     fresh.width = backdrop->GetWidth();
@@ -276,7 +287,8 @@ eResult CDVXApp::OpenDocuments(const vCArray<vCString>& paths)
         return eSuccess;
     }
     if (OpenFirstExisting(paths) != eSuccess)
-        ShowErrorMessage(eBadParameter, AppText(kOpenFailedText));
+        ShowErrorMessage(eBadParameter,
+            paths.count > 0 ? FileAlertDetail(kOpenFailedText, LeafName(paths[0])) : AppText(kOpenFailedText));
     return eSuccess;
 }
 

@@ -99,6 +99,7 @@ TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
         { "no path", "", 0, "", "", true },
         { "only quotes", "\"\"", 0, "", "", true },
         { "damaged file", dir + "/broken.dvp", eInvalidFile, "broken", dir + "/broken.dvp", true },
+        { "missing file", dir + "/gone.vlmr", eFileNotFound, "gone", dir + "/gone.vlmr", true },
     };
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -128,7 +129,13 @@ TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
         } else {
             EXPECT_TRUE(news.empty());
         }
-        EXPECT_EQ(platform.GetAlerts().size(), c.openAnswer ? 1u : 0u);
+        ASSERT_EQ(platform.GetAlerts().size(), c.openAnswer ? 1u : 0u);
+        if (c.openAnswer) {
+            // The alert names the file.
+            std::string leaf = c.openedPath.substr(c.openedPath.rfind('/') + 1);
+            EXPECT_NE(platform.GetAlerts()[0].informativeText.find("\u201C" + leaf + "\u201D"), std::string::npos)
+                << platform.GetAlerts()[0].informativeText;
+        }
         EXPECT_GE(app->enabledAtMs, documentAtMs + CDVXApp::kSplashHoldMs);
         EXPECT_TRUE(app->heartbeatOffInPauses);
         EXPECT_EQ(app->heartbeatEnabled, 1u);
