@@ -231,6 +231,9 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
     if (!path.IsEmpty()) {
         CProjectInfo project;
         u32 result = project.path.SetFullPath(path);
+        // A name that is not there is not a damaged painting.
+        if (result == eSuccess && !project.path.Exists())
+            result = eFileNotFound;
         if (result == eSuccess) {
             project.name = project.path.GetName();
             CHideAllCursorsGuard hidden;

@@ -1,5 +1,7 @@
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 
+#include <cstdio>
+
 #include "Vorlik/Platform/Backends/vFileChooserGtk.h"
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
@@ -14,8 +16,13 @@ bool vPlatformGtk::InitToolkit()
     return backendsChosen && gtk_init_check(nullptr, nullptr);
 }
 
+// The alert also goes to the standard error stream, where a session's log
+// or a terminal keeps it after the window is gone.
 void vPlatformGtk::RunStandardAlert(const char* mainText, const char* informativeText)
 {
+    const char* program = g_get_prgname();
+    fprintf(stderr, "%s: alert: %s%s%s\n", program ? program : "velmora", mainText ? mainText : "",
+        informativeText ? "\n" : "", informativeText ? informativeText : "");
     GtkWidget* dialog = gtk_message_dialog_new(m_mainWindow, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
         GTK_BUTTONS_OK, "%s", mainText ? mainText : "");
     if (informativeText)
