@@ -69,8 +69,13 @@ std::unique_ptr<vWindowHost> vPlatformGtk::NewWindowHost()
     return std::make_unique<vWindowGtk>();
 }
 
+// From the windows' own events; the server is asked only before the first
+// of them, when nothing has said where the pointer is.
 CIntPoint vPlatformGtk::GetPointerOnScreen() const
 {
+    CIntPoint seen;
+    if (vWindowGtk::GetLastPointerOnScreen(seen))
+        return seen;
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
@@ -79,6 +84,7 @@ CIntPoint vPlatformGtk::GetPointerOnScreen() const
     gint x = 0;
     gint y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
+    vWindowGtk::NotePointerOnScreen(CIntPoint(x, y));
     return { x, y };
 }
 
