@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -22,6 +23,10 @@ void* gPresentContext = nullptr;
 // The pointer on the screen as the windows' own events last gave it: the
 // heartbeat reads it many times a second, and asking the X server each time
 // costs a round trip even while nothing moves.
+// The splash windows shown now: every other window that comes up goes
+// under them, with a window manager (kept above) or without (raised).
+std::vector<vWindowGtk*> gSplashWindows;
+
 bool gPointerSeen = false;
 f64 gPointerScreenX = 0.0;
 f64 gPointerScreenY = 0.0;
@@ -75,6 +80,9 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gtk_window_set_wmclass(GTK_WINDOW(m_window), m_splashClass.c_str(), m_splashClass.c_str());
         G_GNUC_END_IGNORE_DEPRECATIONS
+        // The user must see why the window under it does not answer yet.
+        gtk_window_set_keep_above(GTK_WINDOW(m_window), TRUE);
+        gSplashWindows.push_back(this);
     }
     if (!resizable)
         gtk_widget_set_size_request(m_area, width, height);
@@ -105,6 +113,7 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
 void vWindowGtk::Destroy()
 {
     vInputRouter::Get().ForgetSink(m_sink);
+    std::erase(gSplashWindows, this);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_area, this);
@@ -271,10 +280,21 @@ CIntPoint vWindowGtk::GetContentOrigin() const
     return m_origin;
 }
 
-gboolean vWindowGtk::OnConfigure(GtkWidget*, GdkEvent*, gpointer self)
+gboolean vWindowGtk::OnConfigure(GtkWidget*, GdkEvent* event, gpointer self)
 {
-    static_cast<vWindowGtk*>(self)->m_originKnown = false;
+    auto* window = static_cast<vWindowGtk*>(self);
+    window->m_originKnown = false;
+    if (event->type == GDK_MAP && window->m_splashClass.empty())
+        RaiseSplashWindows();
     return FALSE;
+}
+
+void vWindowGtk::RaiseSplashWindows()
+{
+    for (vWindowGtk* splash : gSplashWindows) {
+        if (GdkWindow* shown = splash->m_window ? gtk_widget_get_window(splash->m_window) : nullptr)
+            gdk_window_raise(shown);
+    }
 }
 
 void vWindowGtk::SetContentRect(const CIntRect& rect)

@@ -71,6 +71,7 @@ private:
     static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
     static gboolean OnConfigure(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void RaiseSplashWindows();
     static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
     static void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
         GtkSelectionData* data, guint info, guint time, gpointer self);

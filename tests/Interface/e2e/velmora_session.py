@@ -269,6 +269,15 @@ def start_and_wait(session, *files, env=None):
     return program, window
 
 
+def stacked_above(upper, lower):
+    """True when the top-level window `upper` is stacked above `lower`
+    (xwininfo lists the root's children from the top down)."""
+    listing = run(["xwininfo", "-root", "-children"]).stdout
+    order = [int(found, 16) for found in re.findall(r"^\s+(0x[0-9a-f]+)", listing, re.M)]
+    a, b = int(upper), int(lower)
+    return a in order and b in order and order.index(a) < order.index(b)
+
+
 def splash_type(program):
     """The window type the splash window carries, found by its class while
     it is up."""
@@ -283,6 +292,11 @@ def paint_part(session):
     kind = splash_type(program)
     check("_NET_WM_WINDOW_TYPE_SPLASH" in kind, "the splash is not a splash screen: " + kind)
     window = session.main_window(program)
+    # Until it closes, the splash stays above the window that does not
+    # answer yet.
+    splash = visible_windows(klass=SPLASH_CLASS)
+    check(splash, "the splash went before the main window came")
+    check(stacked_above(splash[0], window), "the main window covers the splash")
     session.usable(program)
     wait_for(lambda: not visible_windows(klass=SPLASH_CLASS), 20, "the splash to go")
     times = trace_times(session.output(program))
