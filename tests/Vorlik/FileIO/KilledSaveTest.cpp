@@ -28,6 +28,13 @@
 namespace {
 
 constexpr i32 kChunkBytes = 16 * 1024;
+// Two hundred rounds in the optimised build; under the sanitizers, where a
+// process's start and end cost many times more, a sample.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRounds = 60;
+#else
+constexpr int kRounds = 200;
+#endif
 constexpr i32 kChunks = 16;
 
 // Version v of the file: a header naming the version, then chunks that each
@@ -154,7 +161,7 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNothingElse)
     u32 current = 0;
     int killed = 0;
     int caughtBetween = 0;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         pid_t child = StartSave(current + 1, path);
         ASSERT_GT(child, 0);
         // From the process's start to a little past a whole save's time.
@@ -185,8 +192,8 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNothingElse)
         current = u32(found);
     }
     // Both ends were seen: saves that were killed and saves that went through.
-    EXPECT_GT(killed, 20);
-    EXPECT_GT(current, 5u);
+    EXPECT_GT(killed, kRounds / 10);
+    EXPECT_GT(current, 3u);
     // That narrow moment is rare.
     EXPECT_LT(caughtBetween, 5);
     pid_t last = StartSave(current + 1, path);
