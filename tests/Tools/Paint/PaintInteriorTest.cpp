@@ -42,20 +42,25 @@ int ExpectInteriorsHold(const std::vector<std::string>& tools)
 }
 }
 
-// Oil: thickness within the deposit's bounds at each pressure, streaks
-// along the stroke, one colour, and a lit surface without speckle.
-TEST(PaintInterior, OilStrokesAreStreakedAndWithinTheirThickness)
+struct ToolChecks {
+    const char* tool;
+    // Checks printed for each of three sizes by two pressures.
+    int perCase;
+};
+
+class PaintInterior : public ::testing::TestWithParam<ToolChecks> { };
+
+// Every tool: thickness within its bounds and one colour; the oil brush
+// also streaks along the stroke and lights without speckle.
+TEST_P(PaintInterior, StraightStrokeInteriorHoldsTheToolsNumbers)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy", "PIL" }));
-    // Three sizes by two pressures, four checks each.
-    EXPECT_EQ(ExpectInteriorsHold({ "oil" }), 3 * 2 * 4);
+    EXPECT_EQ(ExpectInteriorsHold({ GetParam().tool }), 3 * 2 * GetParam().perCase);
 }
 
-// Every other tool: thickness within its bounds and one colour.
-TEST(PaintInterior, EveryToolsStrokeInteriorHoldsItsNumbers)
-{
-    SKIP_IF_MISSING(MissingPython({ "numpy", "PIL" }));
-    const std::vector<std::string> tools { "pencil", "crayon", "chalk", "pen", "knife", "eraser", "smudge", "tube",
-        "glitter", "airbrush", "roller" };
-    EXPECT_EQ(ExpectInteriorsHold(tools), int(tools.size()) * 3 * 2 * 2);
-}
+INSTANTIATE_TEST_SUITE_P(Tools, PaintInterior,
+    ::testing::Values(ToolChecks { "oil", 4 }, ToolChecks { "pencil", 2 }, ToolChecks { "crayon", 2 },
+        ToolChecks { "chalk", 2 }, ToolChecks { "pen", 2 }, ToolChecks { "knife", 2 }, ToolChecks { "eraser", 2 },
+        ToolChecks { "smudge", 2 }, ToolChecks { "tube", 2 }, ToolChecks { "glitter", 2 },
+        ToolChecks { "airbrush", 2 }, ToolChecks { "roller", 2 }),
+    [](const ::testing::TestParamInfo<ToolChecks>& info) { return std::string(info.param.tool); });
