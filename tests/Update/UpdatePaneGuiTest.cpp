@@ -71,8 +71,8 @@ TEST_F(UpdatePaneWindow, CtrlUShowsTheCheckThenTheAnswer)
                 { "Read {https://a.test/x}", "This one is important: please update soon." }));
     PythonHTTPPeer peer;
     ASSERT_TRUE(peer.Start({ "respond", reply, "--cuts", "20", "--gap", "2500" }));
-    ASSERT_EQ(app->stringTable.SetString(3000000072u, Utf8String("127.0.0.1:" + std::to_string(peer.port) + "|/check?")),
-        eSuccess);
+    std::string service = "127.0.0.1:" + std::to_string(peer.port) + "|/check?";
+    ASSERT_EQ(app->stringTable.SetString(3000000072u, Utf8String(service)), eSuccess);
     std::string before = Shot("before");
 
     Key("ctrl+u");
