@@ -40,6 +40,7 @@ HOLD_SECONDS = 3.0
 # resources/update/update.vrs.
 WINDOW = (0, 0, 1024, 768)
 LINK_AT = (40, 77)
+MIDDLE_MARGIN = 100
 FIRST_NEWS_AT = (20, 104)
 
 
@@ -153,11 +154,13 @@ def bundle_copy(session, port):
 
 def changed_box(a, b):
     """The box (left, top, right, bottom) where two captures differ, by
-    Debian's Pillow."""
+    Debian's Pillow; only the window's middle counts (the pane is centred,
+    and a pointer drawn near a corner is not the pane)."""
     out = vs.run([PILLOW_PYTHON, "-c",
                   "import sys\nfrom PIL import Image, ImageChops\n"
                   "a = Image.open(sys.argv[1]).convert('RGB')\nb = Image.open(sys.argv[2]).convert('RGB')\n"
-                  "box = ImageChops.difference(a, b).getbbox()\nprint(*(box or (0, 0, 0, 0)))\n", a, b]).stdout
+                  "m = %d\nbox = ImageChops.difference(a, b).crop((m, m, a.width - m, a.height - m)).getbbox()\n"
+                  "print(*(v + m for v in box) if box else (0, 0, 0, 0))\n" % MIDDLE_MARGIN, a, b]).stdout
     return tuple(int(v) for v in out.split())
 
 
