@@ -27,6 +27,8 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "paneframe.png", { 48, 48, true, true } },
         { "checkbox_empty.png", { 16, 16, false, false } },
         { "checkbox_ticked.png", { 16, 16, false, false } },
+        { "updateclose.png", { 100, 24, true, false } },
+        { "updatenotice.png", { 20, 18, false, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)
