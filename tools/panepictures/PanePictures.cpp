@@ -208,6 +208,39 @@ Picture CheckboxTicked()
     return p;
 }
 
+// 4132: the text field's background, 36 × 24 in thirds of 12: a white
+// well with a dark rim, a little shaded at the top.
+Picture TextField()
+{
+    Picture p(36, 24);
+    RoundPanel(p, 4.0f, 1.0f, kRim, { 0.90f, 0.91f, 0.92f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f });
+    return p;
+}
+
+// 4112: the slider's groove, 36 × 6 in thirds of 12, stretched along the
+// track.
+Picture SliderTrack()
+{
+    Picture p(36, 6);
+    RoundPanel(p, 3.0f, 1.0f, kRim, { 0.30f, 0.32f, 0.36f, 1.0f }, { 0.46f, 0.48f, 0.52f, 1.0f });
+    return p;
+}
+
+// The slider's thumb, 20 × 8, and under the pointer.
+Picture SliderThumb()
+{
+    Picture p(20, 8);
+    RoundPanel(p, 4.0f, 1.0f, kRim, { 0.94f, 0.95f, 0.96f, 1.0f }, { 0.72f, 0.74f, 0.78f, 1.0f });
+    return p;
+}
+
+Picture SliderThumbLit()
+{
+    Picture p(20, 8);
+    RoundPanel(p, 4.0f, 1.0f, kRim, { 1.00f, 0.97f, 0.86f, 1.0f }, { 0.96f, 0.80f, 0.46f, 1.0f });
+    return p;
+}
+
 struct Entry {
     const char* file;
     Picture (*draw)();
@@ -221,6 +254,10 @@ const Entry kPictures[] = {
     { "paneframe.png", PaneFrame },
     { "checkbox_empty.png", CheckboxEmpty },
     { "checkbox_ticked.png", CheckboxTicked },
+    { "textfield.png", TextField },
+    { "slidertrack.png", SliderTrack },
+    { "sliderthumb.png", SliderThumb },
+    { "sliderthumb_lit.png", SliderThumbLit },
 };
 
 }
