@@ -29,6 +29,9 @@ constexpr vMessageID kAskToSave = 0xFF00001C;
 constexpr vStringID kErrorTextBase = 110000;
 constexpr u16 kQuote = 34;
 
+// The one application object, while it lives.
+CDVXApp* gRunningApp = nullptr;
+
 }
 
 // The splash goes when start-up ends, whichever way it ends.
@@ -56,6 +59,7 @@ CDVXApp::CDVXApp(vAudioOutput* audio)
     resourcesFolderName.Set("Resources");
     // The document asks the tool library for its tools by id.
     RegisterTools();
+    gRunningApp = this;
 }
 
 CDVXApp::~CDVXApp()
@@ -71,6 +75,8 @@ CDVXApp::~CDVXApp()
     documentController = nullptr;
     delete updateClient;
     updateClient = nullptr;
+    if (gRunningApp == this)
+        gRunningApp = nullptr;
 }
 
 CDVXBackdrop* CDVXApp::GetMainBackdrop()
@@ -78,6 +84,8 @@ CDVXBackdrop* CDVXApp::GetMainBackdrop()
     CWindowBase* window = GetMainWindow();
     return window ? static_cast<CDVXBackdrop*>(window->GetRootWidget()) : nullptr;
 }
+
+vStringID CDVXApp::CurrentLanguageVariant() { return gRunningApp ? gRunningApp->languageVariant : kFirstVariantText; }
 
 CDVXBackdrop* CDVXApp::NewBackdrop() { return new CDVXBackdrop; }
 
