@@ -45,9 +45,13 @@ CTxWidget* CStringPrompt::Label() const
 
 CTxEdWidget* CStringPrompt::Field() const { return textEdit ? textEdit->GetTextWidget() : nullptr; }
 
+// A tree without its question, its field or a button cannot make the
+// prompt: the interface is not built (22).
 eResult CStringPrompt::Setup()
 {
     root->SetKeyDownProc(OnRootKey, this);
+    if (!Label())
+        return eResNotFound;
     if (eResult result = SetUpButtons(); result != eSuccess)
         return result;
     textEdit = new CVL2TextEdit;

@@ -117,7 +117,8 @@ protected:
 
 TextSetupRecord TextSetup(const char* initial, u32 integerOnly = 0, const char* question = "Name the layer")
 {
-    return TextSetupRecord(CStringPrompt::kNoPrompt, CIntPoint(-1, -1), Utf8String(initial), integerOnly, Utf8String(question));
+    return TextSetupRecord(CStringPrompt::kNoPrompt, CIntPoint(-1, -1), Utf8String(initial), integerOnly,
+        Utf8String(question));
 }
 
 // Whether the effect is kept off a point of its widget.
@@ -504,7 +505,10 @@ TEST_F(Prompts, SoundsReachThePlayer)
 {
     Backdrop().soundsOn = 1;
     CDVXSound& sounds = Backdrop().sounds;
-    auto last = [&] { return app->soundPlayer.voices.count ? app->soundPlayer.voices[app->soundPlayer.voices.count - 1]->sound : nullptr; };
+    auto last = [&] {
+        vCArray<CSoundVoice*>& voices = app->soundPlayer.voices;
+        return voices.count ? voices[voices.count - 1]->sound : nullptr;
+    };
     ASSERT_EQ(ShowText(TextSetup("")), eSuccess);
     EXPECT_EQ(last(), sounds.sounds[kSoundPromptOpens]);
     Click(Middle(text->root->FindByID(CStringPrompt::kOkID)));
@@ -537,10 +541,14 @@ TEST_F(Prompts, WhileAPromptIsUpTheShortcutsRest)
     EXPECT_TRUE(view.Answers().empty());
 }
 
-// A text prompt whose tree lacks its field cannot be built.
-TEST_F(Prompts, ATreeWithoutItsFieldFailsTheSetUp)
+// A text prompt whose tree lacks its field or its question cannot be
+// built.
+TEST_F(Prompts, ATreeWithoutItsFieldOrItsQuestionFailsTheSetUp)
 {
-    auto* broken = new CStringPrompt;
-    broken->resourceID = test_panes::kFieldlessPrompt;
-    EXPECT_EQ(Backdrop().AddPane(broken, { nullptr, nullptr, 0, kNotListening }), eResNotFound);
+    for (u32 tree : { test_panes::kFieldlessPrompt, test_panes::kQuestionlessPrompt }) {
+        SCOPED_TRACE(tree);
+        auto* broken = new CStringPrompt;
+        broken->resourceID = tree;
+        EXPECT_EQ(Backdrop().AddPane(broken, { nullptr, nullptr, 0, kNotListening }), eResNotFound);
+    }
 }

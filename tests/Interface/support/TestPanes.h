@@ -51,6 +51,7 @@ constexpr u32 kUnlabelledDial = 990522;
 constexpr u32 kMissingLabelText = 990523;
 constexpr u32 kTextEdit = 990530;
 constexpr u32 kFieldlessPrompt = 990600;
+constexpr u32 kQuestionlessPrompt = 990601;
 // The sliders' margins.
 constexpr u32 kLabelledMargin = 4;
 constexpr u32 kPlainMargin = 6;
