@@ -28,7 +28,7 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "checkbox_empty.png", { 16, 16, false, false } },
         { "checkbox_ticked.png", { 16, 16, false, false } },
         { "textfield.png", { 36, 24, true, false } },
-        { "slidertrack.png", { 36, 6, true, false } },
+        { "slidertrack.png", { 36, 10, true, false } },
         { "sliderthumb.png", { 20, 8, false, false } },
         { "sliderthumb_lit.png", { 20, 8, false, false } },
     };

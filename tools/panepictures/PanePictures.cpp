@@ -209,20 +209,21 @@ Picture CheckboxTicked()
 }
 
 // 4132: the text field's background, 36 × 24 in thirds of 12: a white
-// well with a dark rim, a little shaded at the top.
+// well with a dark rim. The field's own white lies over its middle.
 Picture TextField()
 {
     Picture p(36, 24);
-    RoundPanel(p, 4.0f, 1.0f, kRim, { 0.90f, 0.91f, 0.92f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f });
+    const Colour white { 1.0f, 1.0f, 1.0f, 1.0f };
+    RoundPanel(p, 4.0f, 1.0f, kRim, white, white);
     return p;
 }
 
-// 4112: the slider's groove, 36 × 6 in thirds of 12, stretched along the
-// track.
+// 4112: the slider's groove, 36 × 10 in thirds of 12, stretched along the
+// track; the thumb (8 high, one pixel down) rides inside it.
 Picture SliderTrack()
 {
-    Picture p(36, 6);
-    RoundPanel(p, 3.0f, 1.0f, kRim, { 0.30f, 0.32f, 0.36f, 1.0f }, { 0.46f, 0.48f, 0.52f, 1.0f });
+    Picture p(36, 10);
+    RoundPanel(p, 5.0f, 1.0f, kRim, { 0.22f, 0.24f, 0.28f, 1.0f }, { 0.40f, 0.42f, 0.46f, 1.0f });
     return p;
 }
 
