@@ -1,6 +1,7 @@
 #include "Interface/Panes/CSavePrompt.h"
 
 #include "Interface/InterfaceMessages.h"
+#include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Platform/vKeyCodes.h"
 #include "Vorlik/Widgets/CWidget.h"
 
@@ -69,8 +70,15 @@ eResult CSavePrompt::OnClose(i64 param)
         return eSuccess;
     }
     PlaySound(kSoundPromptCloses);
+    // The key or button that closed the prompt does not look at how the
+    // answer went: a save that failed (a full disk) is shown here, as the
+    // save key shows it, and the program stays with its changes. Only the
+    // code is read after the send, never this pane.
     const u32 handled = SendToView(answer, this, i64(replyParam));
-    return handled == eSuccess || handled == eCompleted ? eCompleted : eResult(handled);
+    if (handled == eSuccess || handled == eCompleted)
+        return eCompleted;
+    ReportError(i32(handled), nullptr);
+    return eResult(handled);
 }
 
 // Every key is taken; Return and Y save, N does not (both closing at once),

@@ -31,6 +31,8 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "slidertrack.png", { 36, 10, true, false } },
         { "sliderthumb.png", { 20, 8, false, false } },
         { "sliderthumb_lit.png", { 20, 8, false, false } },
+        { "updateclose.png", { 100, 24, true, false } },
+        { "updatenotice.png", { 20, 18, false, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)

@@ -3,6 +3,7 @@
 
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Panes/CSavePrompt.h"
+#include "Vorlik/Core/eResult.h"
 #include "support/InterfaceRig.h"
 #include "support/TestText.h"
 
@@ -203,6 +204,58 @@ TEST_F(SavePrompt, WithoutThePromptTheQuestionAnswersThroughTheThreeMessages)
     controller.modified = 1;
     EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
     EXPECT_EQ(Questions().asked.size(), 4u);
+}
+
+// Y in the prompt on a full disk: the save's failure is shown as the save
+// key shows it, the prompt goes and the program stays with its changes.
+TEST_F(SavePrompt, AFailedSaveFromThePromptIsShownAndTheProgramStays)
+{
+    controller.saveResult = eFileIOError;
+    platform.ClearAlerts();
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    ASSERT_TRUE(Prompt().IsVisible());
+    Host().InjectKey(GDK_KEY_y, true);
+    EXPECT_FALSE(Prompt().IsVisible());
+    EXPECT_EQ(Backdrop().modalPaneCount, 0);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
+    EXPECT_EQ(app->quits, 0);
+    EXPECT_EQ(controller.modified, 1u);
+    ASSERT_EQ(platform.GetAlerts().size(), 1u);
+    EXPECT_NE(platform.GetAlerts()[0].informativeText.find(GetResultMessage(eFileIOError)), std::string::npos)
+        << platform.GetAlerts()[0].informativeText;
+    EXPECT_TRUE(Questions().asked.empty());
+    // Asked again, a save that goes through shows nothing and quits.
+    controller.saveResult = eSuccess;
+    platform.ClearAlerts();
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    ASSERT_TRUE(Prompt().IsVisible());
+    Host().InjectKey(GDK_KEY_Return, true);
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_TRUE(platform.GetAlerts().empty());
+}
+
+// "Save" answered on a full disk: the save's failure is shown, as the save
+// key shows it, and the program stays with its changes.
+TEST_F(SavePrompt, AFailedSaveFromTheQuestionIsShownAndTheProgramStays)
+{
+    ASSERT_NO_FATAL_FAILURE(WithoutThePrompt());
+    controller.saveResult = eFileIOError;
+    Questions().answers.push_back(eQuestionAnswer::kFirst);
+    platform.ClearAlerts();
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
+    EXPECT_EQ(app->quits, 0);
+    EXPECT_EQ(controller.modified, 1u);
+    ASSERT_EQ(platform.GetAlerts().size(), 1u);
+    EXPECT_NE(platform.GetAlerts()[0].informativeText.find(GetResultMessage(eFileIOError)), std::string::npos)
+        << platform.GetAlerts()[0].informativeText;
+    // A save that went through shows nothing.
+    controller.saveResult = eSuccess;
+    Questions().answers.push_back(eQuestionAnswer::kFirst);
+    platform.ClearAlerts();
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_TRUE(platform.GetAlerts().empty());
 }
 
 // Without a prompt or a question to show, the caller hears so and nothing
