@@ -134,6 +134,13 @@ TEST_F(PaneWindow, TheModalPaneDissolvesInAndFadesOut)
     ASSERT_TRUE(PumpUntil([&] { return pane->Count("OnHidden") == 1; }, 10000));
     Pump(200);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
+    // The brush outline comes back with the pointer's next move over the
+    // canvas, where it was before the pane came.
+    MoveTo(CIntPoint(1001, 12));
+    Pump(100);
+    MoveTo(CIntPoint(1000, 12));
+    Pump(600);
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
     std::string after = Shot("after");
     EXPECT_GT(ShotsDiffer(fading, shown), 0);
     EXPECT_GT(ShotsDiffer(fading, after), 0);
