@@ -113,7 +113,7 @@ TEST_F(PaneWindow, TheModalPaneDissolvesInAndFadesOut)
     // Long transitions, so a screenshot surely falls inside them.
     pane->showSeconds = 3.0f;
     pane->hideSeconds = 3.0f;
-    std::string before = Shot("before");
+    std::string before = SettledShot("before");
     ASSERT_EQ(pane->Show(1, 1, 0), eSuccess);
     // Halfway: early on the picture has hardly begun to show.
     Pump(1400);
@@ -135,13 +135,14 @@ TEST_F(PaneWindow, TheModalPaneDissolvesInAndFadesOut)
     Pump(200);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     // The brush outline comes back with the pointer's next move over the
-    // canvas, where it was before the pane came.
+    // canvas, where it was before the pane came: it is drawn only once a
+    // sample of the pointer has come since the pane covered it.
     MoveTo(CIntPoint(1001, 12));
     Pump(100);
     MoveTo(CIntPoint(1000, 12));
     Pump(600);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
-    std::string after = Shot("after");
+    std::string after = SettledShot("after");
     EXPECT_GT(ShotsDiffer(fading, shown), 0);
     EXPECT_GT(ShotsDiffer(fading, after), 0);
     EXPECT_EQ(ShotsDiffer(before, after), 0) << "nothing of the pane is left";
