@@ -30,6 +30,9 @@ constexpr vMessageID kAskToSave = 0xFF00001C;
 constexpr vStringID kErrorTextBase = 110000;
 constexpr u16 kQuote = 34;
 
+// The one application object, while it lives.
+CDVXApp* gRunningApp = nullptr;
+
 // The last component of a path, as an alert names the file.
 vCString LeafName(const vCString& path)
 {
@@ -66,6 +69,7 @@ CDVXApp::CDVXApp(vAudioOutput* audio)
     resourcesFolderName.Set("Resources");
     // The document asks the tool library for its tools by id.
     RegisterTools();
+    gRunningApp = this;
 }
 
 CDVXApp::~CDVXApp()
@@ -81,6 +85,8 @@ CDVXApp::~CDVXApp()
     documentController = nullptr;
     delete updateClient;
     updateClient = nullptr;
+    if (gRunningApp == this)
+        gRunningApp = nullptr;
 }
 
 CDVXBackdrop* CDVXApp::GetMainBackdrop()
@@ -88,6 +94,8 @@ CDVXBackdrop* CDVXApp::GetMainBackdrop()
     CWindowBase* window = GetMainWindow();
     return window ? static_cast<CDVXBackdrop*>(window->GetRootWidget()) : nullptr;
 }
+
+vStringID CDVXApp::CurrentLanguageVariant() { return gRunningApp ? gRunningApp->languageVariant : kFirstVariantText; }
 
 CDVXBackdrop* CDVXApp::NewBackdrop() { return new CDVXBackdrop; }
 

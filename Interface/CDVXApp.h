@@ -64,6 +64,9 @@ public:
 
     // The main window's root widget; null while there is none.
     static CDVXBackdrop* GetMainBackdrop();
+    // The language variant of the application that runs, or the default
+    // one while none does.
+    static vStringID CurrentLanguageVariant();
     // 1 once the start-up has ended and the heartbeat works.
     u32 IsInterfaceReady() const { return interfaceReady; }
 

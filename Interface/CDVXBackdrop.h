@@ -10,7 +10,10 @@
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 
+class CNumericEntry;
 class CProjectInfo;
+class CSavePrompt;
+class CStringPrompt;
 class CVL2Pane;
 class vCFPath;
 
@@ -74,6 +77,11 @@ public:
     // The panes (and the popup manager) that hear the messages the root
     // passes on, by their place in the order (ePaneListener).
     vCCmdTarget* listeners[kListenerCount] {};
+    // The prompts: the save-changes question, the text prompt the value
+    // controls open, the number prompt.
+    CSavePrompt* savePrompt { nullptr };
+    CStringPrompt* stringPrompt { nullptr };
+    CNumericEntry* numericEntry { nullptr };
     // The modified flag as read when the save question was raised.
     u32 savedModified { 0 };
     CDVXSound sounds;
@@ -167,6 +175,7 @@ private:
 
     // The save question and its three answers.
     u32 AskToSave(i64 action);
+    u32 AskWithQuestionAlert(i64 action);
     u32 ResumeAfterSave(i64 action);
     u32 ResumeWithoutSaving(i64 action);
     u32 SendToController(vMessageID messageID, i64 param);

@@ -2,6 +2,7 @@
 
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
+#include "Interface/Panes/CSavePrompt.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ReportError.h"
@@ -125,15 +126,24 @@ u32 CDVXBackdrop::SendToController(vMessageID messageID, i64 param) { return Sen
 
 u32 CDVXBackdrop::QueryController(vMessageID messageID, i64 param) { return QueryApp(messageID, this, param); }
 
-// Until the prompt pane exists, the platform's question asks, and its
-// answer goes through the same three messages the pane would send. A
-// question that cannot be shown answers 24, so a quit keeps running.
+// The save prompt asks; its answer comes later, as one of the three
+// messages.
 u32 CDVXBackdrop::AskToSave(i64 action)
 {
     u32 modified = 0;
     if (u32 result = QueryController(kModifiedFlagMessage, Address(&modified)); result != eSuccess)
         return result;
     savedModified = modified;
+    if (savePrompt && savePrompt->Show(1, 1, action) == eSuccess)
+        return eSuccess;
+    return AskWithQuestionAlert(action);
+}
+
+// While the prompt cannot be shown, the platform's question asks, and its
+// answer goes through the same three messages the prompt sends. A question
+// that cannot be shown either answers 24, so a quit keeps running.
+u32 CDVXBackdrop::AskWithQuestionAlert(i64 action)
+{
     vPlatform* platform = vPlatform::Get();
     if (!platform)
         return eCreateFailed;

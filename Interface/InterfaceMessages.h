@@ -61,8 +61,11 @@ constexpr vMessageID kControlValueChangedMessage = 0xFF00101D;
 constexpr vMessageID kControlValueMessage = 0xFF00101E;
 // A choice made in a selector's popup menu; the parameter is its id.
 constexpr vMessageID kPopupChoiceMessage = 0xFF00101F;
-// A typed value for the radial control (a vCString*).
+// A typed value for the radial control (a vCString*); also the text
+// prompt's answer to its owner.
 constexpr vMessageID kControlTypedValueMessage = 0xFF001032;
+// The numeric entry's answer to its owner (an f32*).
+constexpr vMessageID kNumericEntryValueMessage = 0xFF001033;
 
 // What the user was doing when the save prompt came up; the prompt hands it
 // back with its answer.

@@ -70,13 +70,14 @@ public:
     static CBackdrop* BackdropOf(CWidget* pressed);
     // Whether the pointer is over the widget, as the root last saw it.
     static bool IsRollover(CWidget* target);
-
-protected:
     // Holds a press: the pressed widget takes all input until the button
     // (the right one as well when right is set) comes up, while the
     // application runs its heartbeats. True when it came up over the widget,
-    // with the pointer's place there in `at` (widget coordinates).
+    // with the pointer's place there in `at` (widget coordinates). Panes
+    // whose buttons are plain widgets hold their presses the same way.
     static bool HoldPress(CWidget* pressed, bool right, CIntPoint& at);
+
+protected:
     // The hover track, user object 0 of the widget; null without one.
     CTimeStep* HoverTrack() const;
     // Makes the hover track (start = target = value) and the widget's

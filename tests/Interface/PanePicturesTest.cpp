@@ -27,6 +27,10 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "paneframe.png", { 48, 48, true, true } },
         { "checkbox_empty.png", { 16, 16, false, false } },
         { "checkbox_ticked.png", { 16, 16, false, false } },
+        { "textfield.png", { 36, 24, true, false } },
+        { "slidertrack.png", { 36, 10, true, false } },
+        { "sliderthumb.png", { 20, 8, false, false } },
+        { "sliderthumb_lit.png", { 20, 8, false, false } },
         { "updateclose.png", { 100, 24, true, false } },
         { "updatenotice.png", { 20, 18, false, false } },
     };
@@ -64,4 +68,5 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
     EXPECT_NE(sums["freebutton.png"], sums["freebutton_lit.png"]);
     EXPECT_NE(sums["freeround.png"], sums["freeround_lit.png"]);
     EXPECT_NE(sums["checkbox_empty.png"], sums["checkbox_ticked.png"]);
+    EXPECT_NE(sums["sliderthumb.png"], sums["sliderthumb_lit.png"]);
 }

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "Interface/InterfaceMessages.h"
+#include "Interface/Panes/CSavePrompt.h"
 #include "Vorlik/Core/eResult.h"
 #include "support/InterfaceRig.h"
 #include "support/TestText.h"
 
 // The save question between a command and the document controller: the
-// three answers resume or end what the user was doing.
+// save prompt asks (the platform's question alert only while the prompt
+// cannot be shown), and the three answers resume or end what the user was
+// doing.
 
 namespace {
 
@@ -17,11 +20,41 @@ protected:
     {
         InterfaceRig::SetUp();
         ShowChangedPainting(saved, "/tmp/velmora-prompt/sky.vlmr");
+        // Shown and hidden at once: no heartbeat runs here.
+        Backdrop().transitionsOn = 0;
+    }
+    CSavePrompt& Prompt() { return *Backdrop().savePrompt; }
+    // The prompt's tree gone, its Show fails and the question alert asks.
+    void WithoutThePrompt()
+    {
+        ASSERT_NE(Backdrop().savePrompt, nullptr);
+        ASSERT_EQ(Backdrop().DeleteChild(Prompt().root, 0), eSuccess);
+        ASSERT_EQ(Prompt().root, nullptr);
     }
 
     CProjectInfo saved;
 };
 
+}
+
+// The question is the prompt pane, shown with the pending action; the
+// platform's alert stays unasked.
+TEST_F(SavePrompt, AskingShowsThePromptWithThePendingAction)
+{
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingOpenImage), 0u);
+    EXPECT_TRUE(Prompt().IsVisible());
+    EXPECT_EQ(Prompt().replyParam, i32(kPendingOpenImage));
+    EXPECT_EQ(Backdrop().savedModified, 1u);
+    EXPECT_TRUE(Questions().asked.empty());
+    EXPECT_EQ(Backdrop().modalPaneCount, 1);
+    // Asked again while it is up: nothing more.
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    EXPECT_EQ(Prompt().replyParam, i32(kPendingOpenImage));
+    EXPECT_EQ(Backdrop().modalPaneCount, 1);
+    Host().InjectKey(GDK_KEY_Escape, true);
+    EXPECT_FALSE(Prompt().IsVisible());
+    EXPECT_EQ(app->quits, 0);
+    EXPECT_TRUE(controller.CallsOf(kSavePaintingMessage).empty());
 }
 
 TEST_F(SavePrompt, SaveThenQuit)
@@ -109,12 +142,11 @@ TEST_F(SavePrompt, CancelDoesNothingAndForgetsThePendingFile)
 TEST_F(SavePrompt, PendingFileOpensAfterTheAnswerAndOnlyThen)
 {
     vCFRef other(Utf8String("/tmp/velmora-prompt/other.vlmr"));
-    Questions().answers.push_back(eQuestionAnswer::kSecond);
     EXPECT_EQ(Backdrop().OpenPainting(&other, 0), eSuccess);
-    ASSERT_EQ(Questions().asked.size(), 1u);
-    EXPECT_EQ(Questions().asked[0].firstButton, "Save");
-    EXPECT_EQ(Questions().asked[0].secondButton, "Don't Save");
-    EXPECT_EQ(Questions().asked[0].cancelButton, "Cancel");
+    ASSERT_TRUE(Prompt().IsVisible());
+    EXPECT_TRUE(controller.CallsOf(kOpenPaintingMessage).empty()) << "not before the answer";
+    Host().InjectKey(GDK_KEY_n, true);
+    EXPECT_TRUE(Questions().asked.empty());
     auto opens = controller.CallsOf(kOpenPaintingMessage);
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0].path, "/tmp/velmora-prompt/other.vlmr");
@@ -131,10 +163,12 @@ TEST_F(SavePrompt, PendingFileOpensAfterTheAnswerAndOnlyThen)
     EXPECT_TRUE(Backdrop().pendingOpenPath.GetFullPath().IsEmpty());
 }
 
-// The question's three buttons reach the three answers with the pending
+// While the prompt cannot be shown the question alert asks, with the same
+// wording; its three buttons reach the three answers with the pending
 // action unchanged, and the question itself answers 0.
-TEST_F(SavePrompt, QuestionAnswersGoThroughTheThreeMessages)
+TEST_F(SavePrompt, WithoutThePromptTheQuestionAnswersThroughTheThreeMessages)
 {
+    ASSERT_NO_FATAL_FAILURE(WithoutThePrompt());
     struct Case {
         eQuestionAnswer answer;
         int saves;
@@ -158,13 +192,53 @@ TEST_F(SavePrompt, QuestionAnswersGoThroughTheThreeMessages)
         EXPECT_EQ(app->quits, c.quits);
         EXPECT_EQ(controller.modified, c.modifiedAfter);
     }
-    EXPECT_EQ(Questions().asked.size(), 3u);
+    ASSERT_EQ(Questions().asked.size(), 3u);
+    EXPECT_EQ(Questions().asked[0].message, "Save the changes to this painting?");
+    EXPECT_EQ(Questions().asked[0].firstButton, "Save");
+    EXPECT_EQ(Questions().asked[0].secondButton, "Don't Save");
+    EXPECT_EQ(Questions().asked[0].cancelButton, "Cancel");
+
+    // So does it with no prompt at all.
+    Backdrop().savePrompt = nullptr;
+    Questions().answers.push_back(eQuestionAnswer::kCancel);
+    controller.modified = 1;
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    EXPECT_EQ(Questions().asked.size(), 4u);
+}
+
+// Y in the prompt on a full disk: the save's failure is shown as the save
+// key shows it, the prompt goes and the program stays with its changes.
+TEST_F(SavePrompt, AFailedSaveFromThePromptIsShownAndTheProgramStays)
+{
+    controller.saveResult = eFileIOError;
+    platform.ClearAlerts();
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    ASSERT_TRUE(Prompt().IsVisible());
+    Host().InjectKey(GDK_KEY_y, true);
+    EXPECT_FALSE(Prompt().IsVisible());
+    EXPECT_EQ(Backdrop().modalPaneCount, 0);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
+    EXPECT_EQ(app->quits, 0);
+    EXPECT_EQ(controller.modified, 1u);
+    ASSERT_EQ(platform.GetAlerts().size(), 1u);
+    EXPECT_NE(platform.GetAlerts()[0].informativeText.find(GetResultMessage(eFileIOError)), std::string::npos)
+        << platform.GetAlerts()[0].informativeText;
+    EXPECT_TRUE(Questions().asked.empty());
+    // Asked again, a save that goes through shows nothing and quits.
+    controller.saveResult = eSuccess;
+    platform.ClearAlerts();
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    ASSERT_TRUE(Prompt().IsVisible());
+    Host().InjectKey(GDK_KEY_Return, true);
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_TRUE(platform.GetAlerts().empty());
 }
 
 // "Save" answered on a full disk: the save's failure is shown, as the save
 // key shows it, and the program stays with its changes.
 TEST_F(SavePrompt, AFailedSaveFromTheQuestionIsShownAndTheProgramStays)
 {
+    ASSERT_NO_FATAL_FAILURE(WithoutThePrompt());
     controller.saveResult = eFileIOError;
     Questions().answers.push_back(eQuestionAnswer::kFirst);
     platform.ClearAlerts();
@@ -184,9 +258,11 @@ TEST_F(SavePrompt, AFailedSaveFromTheQuestionIsShownAndTheProgramStays)
     EXPECT_TRUE(platform.GetAlerts().empty());
 }
 
-// Without a question to show, the caller hears so and nothing is lost.
+// Without a prompt or a question to show, the caller hears so and nothing
+// is lost.
 TEST_F(SavePrompt, UnshowableQuestionAnswersCreateFailed)
 {
+    ASSERT_NO_FATAL_FAILURE(WithoutThePrompt());
     Questions().fails = true;
     EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), u32(eCreateFailed));
     EXPECT_EQ(app->quits, 0);
@@ -203,10 +279,35 @@ TEST_F(SavePrompt, UnshowableQuestionAnswersCreateFailed)
     EXPECT_TRUE(Questions().asked.empty());
 }
 
-// Ctrl+Q on a painting with changes asks; the quit resumed in the answer
-// closes the window once the key's event has returned, not under it.
-TEST_F(SavePrompt, CtrlQAsksAndTheAnswerClosesTheWindowAfterTheKey)
+// Ctrl+Q on a painting with changes brings up the prompt; Escape keeps
+// the program, N quits without saving, closing the window once the key's
+// event has returned, not under it: the prompt answers from inside its own
+// key handling.
+TEST_F(SavePrompt, CtrlQAsksAndNoClosesTheWindowAfterTheKey)
 {
+    app->quitForReal = true;
+    Host().InjectKey(GDK_KEY_q, true, kModCommand);
+    EXPECT_EQ(app->quits, 1);
+    ASSERT_TRUE(Prompt().IsVisible());
+    Host().InjectKey(GDK_KEY_Escape, true);
+    EXPECT_FALSE(Prompt().IsVisible());
+    EXPECT_NE(CAppBase::GetMainWindow(), nullptr) << "cancel keeps it running";
+
+    Host().InjectKey(GDK_KEY_q, true, kModCommand);
+    ASSERT_TRUE(Prompt().IsVisible());
+    Host().InjectKey(GDK_KEY_n, true);
+    EXPECT_EQ(app->quits, 3) << "asked, then resumed";
+    EXPECT_EQ(CAppBase::GetMainWindow(), nullptr);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 0);
+    EXPECT_EQ(controller.modified, 0u);
+    EXPECT_TRUE(Questions().asked.empty());
+    app->backdrop = nullptr;
+}
+
+// The same with the question alert, while the prompt cannot be shown.
+TEST_F(SavePrompt, CtrlQAsksTheQuestionWithoutThePrompt)
+{
+    ASSERT_NO_FATAL_FAILURE(WithoutThePrompt());
     app->quitForReal = true;
     Questions().answers.push_back(eQuestionAnswer::kCancel);
     Host().InjectKey(GDK_KEY_q, true, kModCommand);

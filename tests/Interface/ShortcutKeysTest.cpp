@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/InterfaceMessages.h"
+#include "Interface/Panes/CSavePrompt.h"
 #include "support/InterfaceRig.h"
 #include "support/TestText.h"
 
@@ -82,9 +83,11 @@ TEST_F(ShortcutKeys, OpenAsksWhenModifiedThenRunsTheDialog)
 {
     app->commandDown = 1;
     vHandled handled = 0;
-    Questions().answers.push_back(eQuestionAnswer::kCancel);
+    Backdrop().transitionsOn = 0;
     EXPECT_EQ(Backdrop().OnKeyDown(&handled, 15), eSuccess);
-    EXPECT_EQ(Questions().asked.size(), 1u);
+    ASSERT_TRUE(Backdrop().savePrompt->IsVisible());
+    EXPECT_EQ(Backdrop().savePrompt->replyParam, i32(kPendingOpen));
+    Backdrop().savePrompt->Hide(0, 0, CSavePrompt::kCancelID);
     EXPECT_EQ(controller.Count(kOpenPaintingMessage), 0);
     EXPECT_TRUE(platform.GetDialogs().empty());
 

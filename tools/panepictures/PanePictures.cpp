@@ -208,6 +208,40 @@ Picture CheckboxTicked()
     return p;
 }
 
+// 4132: the text field's background, 36 × 24 in thirds of 12: a white
+// well with a dark rim. The field's own white lies over its middle.
+Picture TextField()
+{
+    Picture p(36, 24);
+    const Colour white { 1.0f, 1.0f, 1.0f, 1.0f };
+    RoundPanel(p, 4.0f, 1.0f, kRim, white, white);
+    return p;
+}
+
+// 4112: the slider's groove, 36 × 10 in thirds of 12, stretched along the
+// track; the thumb (8 high, one pixel down) rides inside it.
+Picture SliderTrack()
+{
+    Picture p(36, 10);
+    RoundPanel(p, 5.0f, 1.0f, kRim, { 0.22f, 0.24f, 0.28f, 1.0f }, { 0.40f, 0.42f, 0.46f, 1.0f });
+    return p;
+}
+
+// The slider's thumb, 20 × 8, and under the pointer.
+Picture SliderThumb()
+{
+    Picture p(20, 8);
+    RoundPanel(p, 4.0f, 1.0f, kRim, { 0.94f, 0.95f, 0.96f, 1.0f }, { 0.72f, 0.74f, 0.78f, 1.0f });
+    return p;
+}
+
+Picture SliderThumbLit()
+{
+    Picture p(20, 8);
+    RoundPanel(p, 4.0f, 1.0f, kRim, { 1.00f, 0.97f, 0.86f, 1.0f }, { 0.96f, 0.80f, 0.46f, 1.0f });
+    return p;
+}
+
 // The update pane's close button, 100 × 24: the free button's bar at the
 // size the pane shows it.
 Picture UpdateClose()
@@ -254,6 +288,10 @@ const Entry kPictures[] = {
     { "paneframe.png", PaneFrame },
     { "checkbox_empty.png", CheckboxEmpty },
     { "checkbox_ticked.png", CheckboxTicked },
+    { "textfield.png", TextField },
+    { "slidertrack.png", SliderTrack },
+    { "sliderthumb.png", SliderThumb },
+    { "sliderthumb_lit.png", SliderThumbLit },
     { "updateclose.png", UpdateClose },
     { "updatenotice.png", UpdateNotice },
 };

@@ -5,11 +5,12 @@ screen read back with ImageMagick, close requests sent by send_close_request.
 
 Usage: velmora_session.py --exe <velmora> --closer <send_close_request>
                           --title <name of a new painting> --part <part>
-Parts: paint (start, stroke, undo and redo, the quit question, closing
-without saving), files (saving through the file chooser, reopening, a second
-launch handing over a file, also while the splash is up), damaged (bundle
-copies without or with damaged resource files), alone (no session bus),
-launch (a launch file that is not there, names that are not UTF-8),
+Parts: paint (start, stroke, undo and redo, the save prompt on quitting and
+on a close request, closing without saving), files (saving through the file
+chooser, the save prompt's No, Cancel and Yes on a saved painting, reopening,
+a second launch handing over a file, also while the splash is up), damaged
+(bundle copies without or with damaged resource files), alone (no session
+bus), launch (a launch file that is not there, names that are not UTF-8),
 signals (SIGTERM, SIGINT, SIGHUP and SIGKILL, the private temporary
 folders), fullsave (a save at quit onto a full 2 MiB tmpfs), open (the Open
 dialog cancelled, then a file chosen in it by a path typed whole).
@@ -37,6 +38,8 @@ SPLASH_HOLD_MS = 2500
 # window coordinates (the window's content is 1024 x 768).
 REGION = (300, 250, 320, 200)
 CLEAR_REGION = (300, 550, 320, 100)
+# The save prompt, 360 x 120 in the middle of the window.
+PROMPT_REGION = (332, 324, 360, 120)
 STROKE = [(330 + 14 * i, 300 + 4 * i) for i in range(21)]
 
 
@@ -237,6 +240,18 @@ class Session:
             return shot if differing(shot, reference, fuzz) == 0 else None
         return wait_for(same, 10, "the capture to equal " + reference)
 
+    def save_prompt(self, program, main, origin, before):
+        """Waits for the save prompt to come up over `before` (a capture of
+        PROMPT_REGION) and settle, and checks that it is the program's own
+        pane: no window of the program but the main one is up."""
+        def shown():
+            shot = capture(self.shot(), origin, PROMPT_REGION)
+            return shot if differing(shot, before) > 1000 else None
+        wait_for(shown, 15, "the save prompt")
+        self.settled_capture(origin, PROMPT_REGION)
+        others = [w for w in visible_windows(pid=program.pid) if w != main]
+        check(not others, "the save prompt came with another window: %s" % [window_name(w) for w in others])
+
     def other_window(self, program, main):
         def found():
             windows = [w for w in visible_windows(pid=program.pid) if w != main]
@@ -324,17 +339,19 @@ def paint_part(session):
     session.pointer_away()
     session.wait_for_capture(origin, REGION, after)
 
-    # 5 (without a file): the quit question, cancelled, keeps the program;
-    # a close request answered "don't save" ends it with 0.
+    # 5 (without a file): the save prompt, cancelled with Escape, keeps the
+    # program; a close request brings it up too, and N ends the program
+    # with 0.
+    unasked = session.settled_capture(origin, PROMPT_REGION)
     session.keys(window, "ctrl+q")
-    question = session.other_window(program, window)
-    session.keys(question, "Escape")
-    session.wait_gone(question)
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "Escape")
+    session.wait_for_capture(origin, PROMPT_REGION, unasked)
     time.sleep(0.5)
-    check(program.poll() is None, "cancelling the question ended the program")
+    check(program.poll() is None, "cancelling the prompt ended the program")
     run([session.options.closer, window])
-    question = session.other_window(program, window)
-    session.keys(question, *session.options.dont_save_keys.split())
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
     status = session.ended(program)
     check(status == 0, "the program ended with %s" % status)
     session.no_sanitizer_report(program)
@@ -362,22 +379,44 @@ def files_part(session):
     wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
     saved = open(target, "rb").read()
 
-    # 5: painting again, then a close request answered "don't save": the
-    # file keeps what was saved.
+    # 5: painting again, then Ctrl+Q: the save prompt, answered N, ends the
+    # program with 0 and the file keeps what was saved.
     session.stroke((origin[0], origin[1] + 60))
-    run([session.options.closer, window])
-    question = session.other_window(program, window)
-    session.keys(question, *session.options.dont_save_keys.split())
-    check(session.ended(program) == 0, "closing without saving did not end with 0")
+    session.pointer_away()
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting without saving did not end with 0")
     check(open(target, "rb").read() == saved, "the file changed without a save")
 
-    # 6: reopened from the command line it shows what was saved; a second
-    # launch hands its file to the running program and ends with 0.
+    # 6: reopened from the command line it shows what was saved. Painted
+    # again, Ctrl+Q answered Escape keeps it running and the file as it
+    # was; answered Y, the painting is saved into its file and the program
+    # ends with 0.
     session.options.title = "kept"
     program, window = start_and_wait(session, target)
     origin = window_origin(window)
     session.pointer_away()
     session.wait_for_capture(origin, REGION, painted, fuzz="1%")
+    session.stroke((origin[0], origin[1] + 60))
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "Escape")
+    session.wait_for_capture(origin, PROMPT_REGION, unasked)
+    time.sleep(0.5)
+    check(program.poll() is None, "cancelling the prompt ended the program")
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "y")
+    check(session.ended(program) == 0, "saving at the prompt did not end with 0")
+    resaved = open(target, "rb").read()
+    check(resaved != saved, "the prompt's Yes did not save the painting")
+    session.no_sanitizer_report(program)
+
+    # A second launch hands its file to the running program and ends with 0.
+    program, window = start_and_wait(session, target)
     other = os.path.join(session.documents, "other" + session.options.extension)
     shutil.copyfile(target, other)
     second = session.start(session.options.exe, other)
@@ -504,16 +543,18 @@ def signals_part(session):
         check(not session.private_folders(), "%s left %r" % (name, session.private_folders()))
         session.no_sanitizer_report(program)
 
-    # Changed: the save question comes first; "Don't Save" ends with 0.
+    # Changed: the save prompt comes first; N ends with 0.
     program, window = start_and_wait(session)
+    origin = window_origin(window)
     session.pointer_away()
-    session.stroke(window_origin(window))
+    session.stroke(origin)
+    session.pointer_away()
+    unasked = session.settled_capture(origin, PROMPT_REGION)
     program.send_signal(signal.SIGTERM)
-    question = session.other_window(program, window)
-    time.sleep(0.5)
+    session.save_prompt(program, window, origin, unasked)
     check(program.poll() is None, "SIGTERM ended a changed painting without asking")
-    session.keys(question, *session.options.dont_save_keys.split())
-    check(session.ended(program) == 0, "Don't Save after SIGTERM did not end with 0")
+    session.keys(window, "n")
+    check(session.ended(program) == 0, "N after SIGTERM did not end with 0")
     check(not session.private_folders(), "the folder is left: %r" % session.private_folders())
     session.no_sanitizer_report(program)
 
@@ -555,7 +596,7 @@ def fill(folder):
 
 
 def fullsave_part(session):
-    """Quit, then Save onto a full disk: the save's failure is shown, the
+    """Quit, then the save prompt's Y onto a full disk: the save's failure is shown, the
     program keeps running and the file keeps its old contents."""
     result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", session.documents])
     check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
@@ -575,12 +616,14 @@ def fullsave_part(session):
         wait_for(lambda: window_name(window) == "kept", 30, "the painting to be saved")
         saved = open(target, "rb").read()
         session.stroke((origin[0], origin[1] + 60))
+        session.pointer_away()
+        unasked = session.settled_capture(origin, PROMPT_REGION)
         fill(session.documents)
         before = sorted(os.listdir(session.documents))
 
         session.keys(window, "ctrl+q")
-        question = session.other_window(program, window)
-        session.keys(question, "Return")
+        session.save_prompt(program, window, origin, unasked)
+        session.keys(window, "y")
         alert = session.alert_window(program)
         time.sleep(0.5)
         check(program.poll() is None, "the program ended after a failed save")
@@ -593,9 +636,9 @@ def fullsave_part(session):
         check(window_name(window) == "kept", "the title changed")
 
         session.keys(window, "ctrl+q")
-        question = session.other_window(program, window)
-        session.keys(question, *session.options.dont_save_keys.split())
-        check(session.ended(program) == 0, "Don't Save did not end with 0")
+        session.save_prompt(program, window, origin, unasked)
+        session.keys(window, "n")
+        check(session.ended(program) == 0, "N did not end with 0")
         session.no_sanitizer_report(program)
     finally:
         session.stop_all()
@@ -711,7 +754,6 @@ def main():
     parser.add_argument("--title", required=True)
     parser.add_argument("--part", required=True, choices=sorted(PARTS))
     parser.add_argument("--extension", default=".vlmr")
-    parser.add_argument("--dont-save-keys", default="shift+Tab shift+Tab space")
     options = parser.parse_args()
     if options.part == "fullsave" and os.environ.get(OWN_MOUNTS) != "1":
         # A mount namespace of its own, where the tmpfs may be mounted (as a

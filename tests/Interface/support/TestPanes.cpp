@@ -180,3 +180,24 @@ CTestHandlelessPane::CTestHandlelessPane()
     handleWidgetID = test_panes::kHandle;
     kind = kImWidgetType;
 }
+
+CTestControlsPane::CTestControlsPane()
+{
+    resourceID = test_panes::kControlsPane;
+    kind = kImWidgetType;
+}
+
+eResult CTestControlsPane::AttachControls()
+{
+    using namespace test_panes;
+    const u32 sliders[] = { kLabelledSlider, kPlainSlider, kShortSlider };
+    for (int i = 0; i < 3; ++i) {
+        if (eResult result = Attach<CVL2Slider>(sliders[i], &m_margins[i]); result != eSuccess)
+            return result;
+    }
+    if (eResult result = Attach<CVL2RadialControl>(kLabelledDial, &m_dialLabels[0]); result != eSuccess)
+        return result;
+    if (eResult result = Attach<CVL2RadialControl>(kUnlabelledDial, &m_dialLabels[1]); result != eSuccess)
+        return result;
+    return Attach<CVL2TextEdit>(kTextEdit);
+}

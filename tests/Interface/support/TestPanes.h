@@ -9,6 +9,9 @@
 #include "Interface/Controls/CVL2Checkbox.h"
 #include "Interface/Controls/CVL2FreeButton.h"
 #include "Interface/Controls/CVL2FreeRound.h"
+#include "Interface/Controls/CVL2RadialControl.h"
+#include "Interface/Controls/CVL2Slider.h"
+#include "Interface/Controls/CVL2TextEdit.h"
 #include "Interface/Controls/CVL2ToggleControl.h"
 #include "Interface/Panes/CVL2Pane.h"
 #include "Vorlik/Core/CIntPoint.h"
@@ -38,6 +41,21 @@ constexpr u32 kModalPane = 990200;
 constexpr u32 kCloseButton = 990210;
 constexpr u32 kDeleteButton = 990211;
 constexpr u32 kHandlelessPane = 990300;
+constexpr u32 kControlsPane = 990500;
+constexpr u32 kLabelledSlider = 990510;
+constexpr u32 kPlainSlider = 990511;
+constexpr u32 kShortSlider = 990512;
+constexpr u32 kLabelledDial = 990520;
+constexpr u32 kDialLabelText = 990521;
+constexpr u32 kUnlabelledDial = 990522;
+constexpr u32 kMissingLabelText = 990523;
+constexpr u32 kTextEdit = 990530;
+constexpr u32 kFieldlessPrompt = 990600;
+constexpr u32 kQuestionlessPrompt = 990601;
+// The sliders' margins.
+constexpr u32 kLabelledMargin = 4;
+constexpr u32 kPlainMargin = 6;
+constexpr u32 kShortMargin = 20;
 }
 
 // A message a test pane was given. Points and values that travel by
@@ -137,6 +155,20 @@ public:
 
 protected:
     eResult AttachControls() override;
+};
+
+// The value controls, shown from the start: sliders, dials and a text
+// field, each reporting to the pane.
+class CTestControlsPane : public CTestPane {
+public:
+    CTestControlsPane();
+
+protected:
+    eResult AttachControls() override;
+
+private:
+    u32 m_margins[3] { test_panes::kLabelledMargin, test_panes::kPlainMargin, test_panes::kShortMargin };
+    u32 m_dialLabels[2] { test_panes::kDialLabelText, test_panes::kMissingLabelText };
 };
 
 // A tree whose handle is missing.
