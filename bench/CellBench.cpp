@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,7 +255,9 @@ void BM_StreamColourChannel(benchmark::State& state)
 }
 BENCHMARK(BM_StreamColourChannel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
-// A whole layer record, its five channels and properties, args {coverage};
+// A whole layer record, its five channels and properties, args {coverage,
+// fresh}: into a memory stream kept from the iteration before (its block
+// already grown), or into a new one that grows as the record is written;
 // beside it the memcpy of the same cells above.
 void BM_SaveLayer(benchmark::State& state)
 {
@@ -265,21 +268,27 @@ void BM_SaveLayer(benchmark::State& state)
         layers[coverage]->ResizeCells(kWidth, kHeight);
         Paint(&layers[coverage]->cells, coverage);
     }
-    vCMemFile out;
+    const bool fresh = state.range(1) != 0;
+    auto kept = std::make_unique<vCMemFile>();
     MemcpyBeside reference(kCells * 10);
+    i64 bytes = 0;
     for (auto _ : state) {
         reference.Before(state);
+        if (fresh)
+            kept = std::make_unique<vCMemFile>();
+        vCMemFile& out = *kept;
         out.SeekToStart();
         out.length = 0;
         layers[coverage]->Save(&out, nullptr);
         benchmark::DoNotOptimize(out.block->data);
         reference.After();
+        bytes = out.GetLength();
     }
-    state.counters["bytes"] = double(out.GetLength());
+    state.counters["bytes"] = double(bytes);
     CellCounters(state);
     reference.Report(state, "x_memcpy_cells");
 }
-BENCHMARK(BM_SaveLayer)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SaveLayer)->Args({ 2, 0 })->Args({ 2, 1 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 // The layer writer's measuring of all five channels: one MeasureChannel
 // each, against MeasureChannels' single walk, args {coverage, together}.
