@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -69,11 +70,18 @@ CPaintCellMap& Map(int coverage)
 // time, so each figure carries its own reference taken under the same load
 // of the machine: the counter x_memcpy is the iteration's time over the
 // memcpy's, and its median over the repetitions is the figure to quote.
+//
+// With `fresh` the memcpy writes into memory allocated for it (and freed
+// after): the reference for a writer whose destination is new memory too
+// (a new stream, a new map's tiles), whose first touch of every page costs
+// what the machine's page faults cost.
 class MemcpyBeside {
 public:
-    explicit MemcpyBeside(size_t bytes)
+    explicit MemcpyBeside(size_t bytes, bool fresh = false)
         : from_(bytes, 1)
-        , to_(bytes)
+        , to_(fresh ? 0 : bytes)
+        , bytes_(bytes)
+        , fresh_(fresh)
     {
     }
     // Times the memcpy (timing paused), then starts the iteration's clock.
@@ -81,8 +89,11 @@ public:
     {
         state.PauseTiming();
         auto t0 = std::chrono::steady_clock::now();
-        memcpy(to_.data(), from_.data(), to_.size());
-        benchmark::DoNotOptimize(to_.data());
+        u8* to = fresh_ ? static_cast<u8*>(malloc(bytes_)) : to_.data();
+        memcpy(to, from_.data(), bytes_);
+        benchmark::DoNotOptimize(to);
+        if (fresh_)
+            free(to);
         auto t1 = std::chrono::steady_clock::now();
         reference_ += std::chrono::duration<double>(t1 - t0).count();
         state.ResumeTiming();
@@ -97,6 +108,8 @@ public:
 
 private:
     std::vector<u8> from_, to_;
+    size_t bytes_;
+    bool fresh_;
     std::chrono::steady_clock::time_point start_;
     double reference_ { 0 };
     double measured_ { 0 };
@@ -191,25 +204,31 @@ void BM_MemcpyRawChannel(benchmark::State& state)
 BENCHMARK(BM_MemcpyRawChannel)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 // The colour channel: measure and write (the layer writer's two passes),
-// args {coverage, raw}.
+// args {coverage, raw, fresh}: into a stream kept from the iteration before,
+// or (fresh) into a new one each iteration, beside a memcpy into new memory.
 void BM_WriteColourChannel(benchmark::State& state)
 {
     CPaintCellMap& map = Map(int(state.range(0)));
     bool raw = state.range(1) != 0;
-    vCMemFile out;
-    MemcpyBeside reference(kCells * 4);
+    bool fresh = state.range(2) != 0;
+    auto kept = std::make_unique<vCMemFile>();
+    MemcpyBeside reference(kCells * 4, fresh);
+    i64 bytes = 0;
     for (auto _ : state) {
         reference.Before(state);
+        if (fresh)
+            kept = std::make_unique<vCMemFile>();
         u32 rle = 0;
         benchmark::DoNotOptimize(MeasureChannel(map, eCellColour, &rle));
-        out.SeekToStart();
-        WriteChannel(map, &out, eCellColour, raw);
+        kept->SeekToStart();
+        WriteChannel(map, kept.get(), eCellColour, raw);
         reference.After();
+        bytes = kept->GetLength();
     }
-    state.counters["bytes"] = double(out.GetLength());
+    state.counters["bytes"] = double(bytes);
     reference.Report(state);
 }
-BENCHMARK(BM_WriteColourChannel)->Args({ 2, 1 })->Args({ 2, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_WriteColourChannel)->Args({ 2, 1, 0 })->Args({ 2, 1, 1 })->Args({ 2, 0, 0 })->Args({ 1, 0, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 // Measure and write in one walk: the form CodeChannel picks (raw for the
 // full map, run-length for the sparse one), args {coverage}.
@@ -318,17 +337,22 @@ void BM_ReadColourChannel(benchmark::State& state)
     CPaintCellMap& map = Map(int(state.range(0)));
     vCMemFile block;
     WriteChannel(map, &block, eCellColour, state.range(1) != 0);
-    CPaintCellMap into(kWidth, kHeight);
-    MemcpyBeside reference(kCells * 4);
+    const bool fresh = state.range(2) != 0;
+    auto into = std::make_unique<CPaintCellMap>(kWidth, kHeight);
+    MemcpyBeside reference(kCells * 4, fresh);
     for (auto _ : state) {
         reference.Before(state);
+        if (fresh)
+            into = std::make_unique<CPaintCellMap>(kWidth, kHeight);
         block.SeekToStart();
-        ReadChannel(into, &block, eCellColour, false);
+        ReadChannel(*into, &block, eCellColour, false);
         reference.After();
     }
     reference.Report(state);
 }
-BENCHMARK(BM_ReadColourChannel)->Args({ 2, 1 })->Args({ 2, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+// Args {coverage, raw, fresh}: into the tiles the iteration before made, or
+// (fresh) into a new map, beside a memcpy into new memory.
+BENCHMARK(BM_ReadColourChannel)->Args({ 2, 1, 0 })->Args({ 2, 1, 1 })->Args({ 2, 0, 0 })->Args({ 1, 0, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 CImage& Photo()
 {
