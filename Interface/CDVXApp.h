@@ -8,6 +8,7 @@ class CDVXBackbone;
 class CDVXBackdrop;
 class CImWidget;
 class CSplashScreen;
+class vCUpdateClient;
 
 // An application event the host hands to the application before its own
 // handling: a command (class 'cmds', kind 1, with the command record's
@@ -39,6 +40,9 @@ public:
     static constexpr u32 kSplashHoldMs = 2500;
 
     CDVXBackbone* documentController { nullptr };
+    // The controller's update client, from the update library's maker;
+    // owned here and deleted after the controller, which uses it.
+    vCUpdateClient* updateClient { nullptr };
     vStringID languageVariant { kFirstVariantText };
     u32 updateRunning { 0 };
 

@@ -2,6 +2,7 @@
 
 #include "Interface/CDVXApp.h"
 #include "Interface/CStartupTrace.h"
+#include "Update/RegisterUpdate.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 
 // The one application object lives in main's scope, so it is made after the
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     CStartupTrace::Mark("toolkit-ready");
     vPlatformGtk platform;
     vPlatform::Install(&platform);
+    // The update library gives the application its update client.
+    RegisterUpdate();
     int status = 0;
     {
         CDVXApp app;

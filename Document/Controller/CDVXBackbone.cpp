@@ -466,11 +466,17 @@ eResult CDVXBackbone::StartUpdateCheck()
     updateRunning = 1;
     CUpdateClientInfo info;
     eResult result = updateClient->GetClientInfo(info);
-    if (result != eSuccess)
-        return result;
     vCString target;
-    result = BuildUpdateTarget(AppString(kUpdateServiceText), info, target);
-    return result == eSuccess ? updateClient->CheckForUpdate(target) : result;
+    if (result == eSuccess)
+        result = BuildUpdateTarget(AppString(kUpdateServiceText), info, target);
+    if (result == eSuccess)
+        result = updateClient->CheckForUpdate(target);
+    if (result != eSuccess) {
+        // A check that never started has ended: the flag goes, and whoever
+        // waits for the outcome hears of the failure as of any other.
+        HandleMessage(kUpdateFailed, this, updateClient->GetState(), 1);
+    }
+    return result;
 }
 
 eResult CDVXBackbone::ServiceUpdateCheck()

@@ -19,8 +19,12 @@ public:
     // 1 while a check runs.
     virtual i32 GetState() const = 0;
     virtual eResult GetClientInfo(CUpdateClientInfo& info) = 0;
-    // Target: the host, "|", then the request.
+    // Target: the host, "|", then the request. A check that cannot start
+    // answers its code, leaves the client not running and announces
+    // nothing: the caller reports it.
     virtual eResult CheckForUpdate(const vCString& target) = 0;
+    // Cancels a running check; its end is announced as a failure.
     virtual void Shutdown() = 0;
+    // The idle step while a check runs.
     virtual void DeleteRetiredSessions() = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlik/FileIO/vCFPath.h"
+#include "Vorlik/FileIO/vCFRef.h"
 
 // A file named by its place under one of the application's two folders: the
 // object stores only the relative text (with "/" separators) and which base
@@ -34,11 +35,18 @@ public:
 };
 
 // A record of the update client's file list: the folder that holds the file,
-// relative to the application's contents folder, and the file's name.
+// relative to the application's contents folder, the file's name, its
+// number and version, and where a downloaded copy was kept.
 class CFileData : public vCBaseObject {
 public:
     vCString targetPath;
     vCString fileName;
+    u32 version { 0 };
+    u32 id { 0 };
+    // To be downloaded: the installed copy differs or is not listed.
+    u32 wanted { 0 };
+    u32 downloaded { 0 };
+    vCFRef tempFile;
 
     // "targetPath:fileName", or the name alone when there is no folder. The
     // texts come from a downloaded list, so anything that could leave the

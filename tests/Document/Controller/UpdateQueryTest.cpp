@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Controller/UpdateQuery.h"
+#include "Vorlik/Core/vCStringTable.h"
+#include "support/FakeAppServices.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TestText.h"
@@ -64,4 +67,52 @@ TEST(UpdateQuery, ARunningCheckIsNotStartedAgain)
     EXPECT_EQ(backbone.stubUpdateClient.shutdowns, 1) << "nothing to stop";
     backbone.HandleMessage(0xFF0F0001, nullptr, 0, 1);
     EXPECT_EQ(backbone.updateRunning, 0u);
+}
+
+// A check that cannot start has ended at once: the running flag goes and
+// the failure is passed on to the view, where the update pane waits for
+// the outcome (it used to wait for ever).
+TEST(UpdateQuery, ACheckThatCannotStartEndsAsAFailure)
+{
+    struct Recorder final : public vCCmdTarget {
+        u32 HandleMessage(vMessageID id, vCCmdTarget*, i64, u32 isSet) override
+        {
+            if (id == 0xFF0F0001 && isSet)
+                ++failures;
+            return 0;
+        }
+        int failures { 0 };
+    } view;
+    vCCmdTarget::SetViewTarget(&view);
+    FakeAppServices app;
+    std::unique_ptr<vCStringTable> table(vCStringTable::Create(false));
+    ASSERT_EQ(table->AddString(3000000072u, Utf8String("host.example|/check?"), vCString()), eSuccess);
+    struct Case {
+        const char* name;
+        eResult info;
+        eResult check;
+        bool service;
+        eResult expected;
+        int requests;
+    };
+    const Case cases[] = {
+        { "no client information", eGenericFailure, eSuccess, true, eGenericFailure, 0 },
+        { "no service address", eSuccess, eSuccess, false, eBadParameter, 0 },
+        { "request refused", eSuccess, eCreateFailed, true, eCreateFailed, 1 },
+        { "started", eSuccess, eSuccess, true, eSuccess, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.stringTable = c.service ? table.get() : nullptr;
+        int failuresBefore = view.failures;
+        CDVXBackbone backbone;
+        backbone.stubUpdateClient.infoResult = c.info;
+        backbone.stubUpdateClient.checkResult = c.check;
+        EXPECT_EQ(backbone.HandleMessage(0xFF001052, nullptr, 0, 1), u32(c.expected));
+        EXPECT_EQ(backbone.stubUpdateClient.requests, c.requests);
+        EXPECT_EQ(backbone.updateRunning, c.expected == eSuccess ? 1u : 0u);
+        EXPECT_EQ(view.failures - failuresBefore, c.expected == eSuccess ? 0 : 1);
+    }
+    app.stringTable = nullptr;
+    vCCmdTarget::SetViewTarget(nullptr);
 }
