@@ -212,6 +212,10 @@ void BM_WriteColourChannel(benchmark::State& state)
     bool raw = state.range(1) != 0;
     bool fresh = state.range(2) != 0;
     auto kept = std::make_unique<vCMemFile>();
+    // A kept stream's block has grown to the channel's size before the
+    // first timed write, as it had for every write after it.
+    if (!fresh)
+        WriteChannel(map, kept.get(), eCellColour, raw);
     MemcpyBeside reference(kCells * 4, fresh);
     i64 bytes = 0;
     for (auto _ : state) {
@@ -261,6 +265,7 @@ void BM_StreamColourChannel(benchmark::State& state)
     vCMemFile out;
     i64 size = 0;
     u32 rle = 0;
+    StreamChannel(map, &out, eCellColour, &size, &rle);
     MemcpyBeside reference(kCells * 4);
     for (auto _ : state) {
         reference.Before(state);
@@ -289,6 +294,8 @@ void BM_SaveLayer(benchmark::State& state)
     }
     const bool fresh = state.range(1) != 0;
     auto kept = std::make_unique<vCMemFile>();
+    if (!fresh)
+        layers[coverage]->Save(kept.get(), nullptr);
     MemcpyBeside reference(kCells * 10);
     i64 bytes = 0;
     for (auto _ : state) {
@@ -339,6 +346,11 @@ void BM_ReadColourChannel(benchmark::State& state)
     WriteChannel(map, &block, eCellColour, state.range(1) != 0);
     const bool fresh = state.range(2) != 0;
     auto into = std::make_unique<CPaintCellMap>(kWidth, kHeight);
+    // The kept map's tiles are made before the first timed read.
+    if (!fresh) {
+        block.SeekToStart();
+        ReadChannel(*into, &block, eCellColour, false);
+    }
     MemcpyBeside reference(kCells * 4, fresh);
     for (auto _ : state) {
         reference.Before(state);
