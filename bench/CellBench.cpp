@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,11 +70,18 @@ CPaintCellMap& Map(int coverage)
 // time, so each figure carries its own reference taken under the same load
 // of the machine: the counter x_memcpy is the iteration's time over the
 // memcpy's, and its median over the repetitions is the figure to quote.
+//
+// With `fresh` the memcpy writes into memory allocated for it (and freed
+// after): the reference for a writer whose destination is new memory too
+// (a new stream, a new map's tiles), whose first touch of every page costs
+// what the machine's page faults cost.
 class MemcpyBeside {
 public:
-    explicit MemcpyBeside(size_t bytes)
+    explicit MemcpyBeside(size_t bytes, bool fresh = false)
         : from_(bytes, 1)
-        , to_(bytes)
+        , to_(fresh ? 0 : bytes)
+        , bytes_(bytes)
+        , fresh_(fresh)
     {
     }
     // Times the memcpy (timing paused), then starts the iteration's clock.
@@ -80,8 +89,11 @@ public:
     {
         state.PauseTiming();
         auto t0 = std::chrono::steady_clock::now();
-        memcpy(to_.data(), from_.data(), to_.size());
-        benchmark::DoNotOptimize(to_.data());
+        u8* to = fresh_ ? static_cast<u8*>(malloc(bytes_)) : to_.data();
+        memcpy(to, from_.data(), bytes_);
+        benchmark::DoNotOptimize(to);
+        if (fresh_)
+            free(to);
         auto t1 = std::chrono::steady_clock::now();
         reference_ += std::chrono::duration<double>(t1 - t0).count();
         state.ResumeTiming();
@@ -96,6 +108,8 @@ public:
 
 private:
     std::vector<u8> from_, to_;
+    size_t bytes_;
+    bool fresh_;
     std::chrono::steady_clock::time_point start_;
     double reference_ { 0 };
     double measured_ { 0 };
@@ -190,25 +204,35 @@ void BM_MemcpyRawChannel(benchmark::State& state)
 BENCHMARK(BM_MemcpyRawChannel)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 // The colour channel: measure and write (the layer writer's two passes),
-// args {coverage, raw}.
+// args {coverage, raw, fresh}: into a stream kept from the iteration before,
+// or (fresh) into a new one each iteration, beside a memcpy into new memory.
 void BM_WriteColourChannel(benchmark::State& state)
 {
     CPaintCellMap& map = Map(int(state.range(0)));
     bool raw = state.range(1) != 0;
-    vCMemFile out;
-    MemcpyBeside reference(kCells * 4);
+    bool fresh = state.range(2) != 0;
+    auto kept = std::make_unique<vCMemFile>();
+    // A kept stream's block has grown to the channel's size before the
+    // first timed write, as it had for every write after it.
+    if (!fresh)
+        WriteChannel(map, kept.get(), eCellColour, raw);
+    MemcpyBeside reference(kCells * 4, fresh);
+    i64 bytes = 0;
     for (auto _ : state) {
         reference.Before(state);
+        if (fresh)
+            kept = std::make_unique<vCMemFile>();
         u32 rle = 0;
         benchmark::DoNotOptimize(MeasureChannel(map, eCellColour, &rle));
-        out.SeekToStart();
-        WriteChannel(map, &out, eCellColour, raw);
+        kept->SeekToStart();
+        WriteChannel(map, kept.get(), eCellColour, raw);
         reference.After();
+        bytes = kept->GetLength();
     }
-    state.counters["bytes"] = double(out.GetLength());
+    state.counters["bytes"] = double(bytes);
     reference.Report(state);
 }
-BENCHMARK(BM_WriteColourChannel)->Args({ 2, 1 })->Args({ 2, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_WriteColourChannel)->Args({ 2, 1, 0 })->Args({ 2, 1, 1 })->Args({ 2, 0, 0 })->Args({ 1, 0, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 // Measure and write in one walk: the form CodeChannel picks (raw for the
 // full map, run-length for the sparse one), args {coverage}.
@@ -241,6 +265,7 @@ void BM_StreamColourChannel(benchmark::State& state)
     vCMemFile out;
     i64 size = 0;
     u32 rle = 0;
+    StreamChannel(map, &out, eCellColour, &size, &rle);
     MemcpyBeside reference(kCells * 4);
     for (auto _ : state) {
         reference.Before(state);
@@ -254,7 +279,9 @@ void BM_StreamColourChannel(benchmark::State& state)
 }
 BENCHMARK(BM_StreamColourChannel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
-// A whole layer record, its five channels and properties, args {coverage};
+// A whole layer record, its five channels and properties, args {coverage,
+// fresh}: into a memory stream kept from the iteration before (its block
+// already grown), or into a new one that grows as the record is written;
 // beside it the memcpy of the same cells above.
 void BM_SaveLayer(benchmark::State& state)
 {
@@ -265,21 +292,29 @@ void BM_SaveLayer(benchmark::State& state)
         layers[coverage]->ResizeCells(kWidth, kHeight);
         Paint(&layers[coverage]->cells, coverage);
     }
-    vCMemFile out;
+    const bool fresh = state.range(1) != 0;
+    auto kept = std::make_unique<vCMemFile>();
+    if (!fresh)
+        layers[coverage]->Save(kept.get(), nullptr);
     MemcpyBeside reference(kCells * 10);
+    i64 bytes = 0;
     for (auto _ : state) {
         reference.Before(state);
+        if (fresh)
+            kept = std::make_unique<vCMemFile>();
+        vCMemFile& out = *kept;
         out.SeekToStart();
         out.length = 0;
         layers[coverage]->Save(&out, nullptr);
         benchmark::DoNotOptimize(out.block->data);
         reference.After();
+        bytes = out.GetLength();
     }
-    state.counters["bytes"] = double(out.GetLength());
+    state.counters["bytes"] = double(bytes);
     CellCounters(state);
     reference.Report(state, "x_memcpy_cells");
 }
-BENCHMARK(BM_SaveLayer)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SaveLayer)->Args({ 2, 0 })->Args({ 2, 1 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 // The layer writer's measuring of all five channels: one MeasureChannel
 // each, against MeasureChannels' single walk, args {coverage, together}.
@@ -309,17 +344,27 @@ void BM_ReadColourChannel(benchmark::State& state)
     CPaintCellMap& map = Map(int(state.range(0)));
     vCMemFile block;
     WriteChannel(map, &block, eCellColour, state.range(1) != 0);
-    CPaintCellMap into(kWidth, kHeight);
-    MemcpyBeside reference(kCells * 4);
+    const bool fresh = state.range(2) != 0;
+    auto into = std::make_unique<CPaintCellMap>(kWidth, kHeight);
+    // The kept map's tiles are made before the first timed read.
+    if (!fresh) {
+        block.SeekToStart();
+        ReadChannel(*into, &block, eCellColour, false);
+    }
+    MemcpyBeside reference(kCells * 4, fresh);
     for (auto _ : state) {
         reference.Before(state);
+        if (fresh)
+            into = std::make_unique<CPaintCellMap>(kWidth, kHeight);
         block.SeekToStart();
-        ReadChannel(into, &block, eCellColour, false);
+        ReadChannel(*into, &block, eCellColour, false);
         reference.After();
     }
     reference.Report(state);
 }
-BENCHMARK(BM_ReadColourChannel)->Args({ 2, 1 })->Args({ 2, 0 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+// Args {coverage, raw, fresh}: into the tiles the iteration before made, or
+// (fresh) into a new map, beside a memcpy into new memory.
+BENCHMARK(BM_ReadColourChannel)->Args({ 2, 1, 0 })->Args({ 2, 1, 1 })->Args({ 2, 0, 0 })->Args({ 1, 0, 0 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 CImage& Photo()
 {

@@ -1,9 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/FileIO/vCFRef.h"
@@ -148,6 +151,54 @@ void BM_MemReadLong(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MemReadLong)->Unit(benchmark::kMillisecond);
+
+// A 108 MB record (a full 4000 × 3000 layer's) written into a new memory
+// stream in pieces of the given size, args {piece bytes}; beside it, timed
+// in the same iteration, the same pieces appended to a std::vector that
+// grows as the C++ library grows it (x_vector), and copied into a block
+// allocated at the final size at once (x_sized): both write to fresh
+// memory, as the stream does.
+void BM_MemWritePieces(benchmark::State& state)
+{
+    constexpr size_t kRecord = 108000000;
+    const size_t piece = size_t(state.range(0));
+    std::vector<u8> source(piece, 7);
+    f64 stream = 0, vector = 0, sized = 0;
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from) { return std::chrono::duration<f64>(Clock::now() - from).count(); };
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        {
+            vCMemFile out;
+            for (size_t done = 0; done < kRecord; done += piece)
+                out.Write(source.data(), i32(piece));
+            benchmark::DoNotOptimize(out.block->data);
+        }
+        f64 taken = seconds(start);
+        state.SetIterationTime(taken);
+        stream += taken;
+        start = Clock::now();
+        {
+            std::vector<u8> out;
+            for (size_t done = 0; done < kRecord; done += piece)
+                out.insert(out.end(), source.begin(), source.end());
+            benchmark::DoNotOptimize(out.data());
+        }
+        vector += seconds(start);
+        start = Clock::now();
+        {
+            u8* out = static_cast<u8*>(malloc(kRecord + piece));
+            for (size_t done = 0; done < kRecord; done += piece)
+                memcpy(out + done, source.data(), piece);
+            benchmark::DoNotOptimize(out);
+            free(out);
+        }
+        sized += seconds(start);
+    }
+    state.counters["x_vector"] = vector > 0 ? stream / vector : 0.0;
+    state.counters["x_sized"] = sized > 0 ? stream / sized : 0.0;
+}
+BENCHMARK(BM_MemWritePieces)->Arg(16000)->Arg(524288)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
 // What one kernel write per value costs, for comparison (100,000 values).
 void BM_KernelWritePerValue100k(benchmark::State& state)

@@ -209,10 +209,13 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
             canvas->dirtyRowMin = std::min(canvas->dirtyRowMin, top);
             canvas->dirtyRowMax = std::max(canvas->dirtyRowMax, bottom);
             canvas->ExtendDirtyColumns(left, right);
-            layer->InvalidateAll();
             canvas->RenderRect(&area, 0);
         }
     }
+    // The thumbnail once for the whole step, over the swapped blocks alone:
+    // its pixels each average thousands of cells, so one redraw of the
+    // whole layer costs more than the step's light.
+    layer->RenderImageOver(changed);
     // Each area was drawn into the view without showing it; one blit shows
     // them all.
     canvas->BlitView();

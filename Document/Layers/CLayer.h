@@ -11,7 +11,9 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 
 class CCanvasInfo;
+class CImNav;
 class CImage8;
+class CRegion;
 class CImWidget;
 class vCStream;
 class vCProgress;
@@ -114,6 +116,13 @@ public:
     // Redraws that area of the display image from the cells, over a
     // centred checkerboard and the paper.
     virtual eResult RenderImage(const CIntRect& displayArea);
+    // Brings the display image up to date over those areas of cells: every
+    // pixel that takes any of their cells is redrawn as a redraw of the
+    // whole image draws it (RenderImage of a part counts its boxes from the
+    // part's corner, so its boxes may sit a cell off), the other pixels are
+    // left. The stale area grows over them only when it was not empty, so
+    // that the update waiting to copy it copies them too.
+    eResult RenderImageOver(const CRegion& changed);
     // Brings the widget's picture of the layer up to date: the stale area
     // (all of it after a change of the layers' look) is redrawn and copied
     // into the widget's image, which then redraws it. 5 when an image
@@ -162,6 +171,14 @@ public:
     static u32 layersChanged;
 
 private:
+    class CThumbnailBackground;
+
+    // RenderImage of displayArea with the box positions counted from the
+    // corner of frame (null: of the area itself, clipped to the image).
+    eResult RenderImageIn(const CIntRect& displayArea, const CIntRect* frame);
+    eResult RenderBoxAverages(CImNav& nav, const CIntRect& area, const CIntRect& frame, i64 stepX, i64 stepY,
+        CThumbnailBackground& background);
+    void RenderInterpolated(CImNav& nav, const CIntRect& area, CThumbnailBackground& background);
     eResult LoadProperties(vCStream* stream, i64 length);
     eResult LoadPaperImage(vCStream* stream, i64 length);
     eResult LoadChannels(vCStream* stream, i64 fieldEnd, i64 total, i64* length, vCProgress* progress);

@@ -93,9 +93,55 @@ VELMORA_AVX512 inline __m512i WrappedWindow(const u8* row, i32 width, i32 first)
     return _mm512_mask_permutexvar_epi8(window, ~mask(left), from, start);
 }
 
+// For each width below 64, the columns j mod width for j from 0 to 127:
+// from any first column, the 64 that a paper row of that width reads on.
+struct CWrappedColumns {
+    u8 columns[64][128];
+};
+
+const CWrappedColumns& WrappedColumns()
+{
+    static const CWrappedColumns table = [] {
+        CWrappedColumns t {};
+        for (i32 width = 1; width < 64; ++width)
+            for (i32 j = 0; j < 128; ++j)
+                t.columns[width][j] = u8(j % width);
+        return t;
+    }();
+    return table;
+}
+
+// A paper row narrower than a register, held whole, read through indices
+// that wrap past its end as often as 64 bytes take.
+struct CNarrowPaperRows {
+    // Holds nothing (all zero) for a paper as wide as a register or wider.
+    VELMORA_AVX512 explicit CNarrowPaperRows(const CGrainRow& g)
+    {
+        top = bottom = _mm512_setzero_si512();
+        wrapped = nullptr;
+        if (g.paperWidth >= 64)
+            return;
+        const __mmask64 row = (__mmask64(1) << g.paperWidth) - 1;
+        top = _mm512_maskz_loadu_epi8(row, g.top);
+        bottom = _mm512_maskz_loadu_epi8(row, g.bottom);
+        wrapped = WrappedColumns().columns[g.paperWidth];
+    }
+    // The 64 bytes of each row from column first (below the width) on.
+    VELMORA_AVX512 void Windows(i32 first, __m512i* topWindow, __m512i* bottomWindow) const
+    {
+        __m512i at = _mm512_loadu_si512(wrapped + first);
+        *topWindow = _mm512_permutexvar_epi8(at, top);
+        *bottomWindow = _mm512_permutexvar_epi8(at, bottom);
+    }
+
+    __m512i top, bottom;
+    const u8* wrapped;
+};
+
 // Sixteen columns at a time where their paper columns, and the one after
 // the last, lie within 64 bytes of the row read on from the first column,
-// wrapping past the row's end at most once; other groups go through the
+// wrapping past the row's end at most once (any number of times for a
+// paper narrower than 64 columns, held whole); other groups go through the
 // scalar form.
 VELMORA_AVX512 void GrainLanes(const CGrainRow& g, i32* entries, i32 x0, i32 x1)
 {
@@ -107,6 +153,8 @@ VELMORA_AVX512 void GrainLanes(const CGrainRow& g, i32* entries, i32 x0, i32 x1)
     const __m512i weight = _mm512_set1_epi32(g.weight), one = _mm512_set1_epi32(1);
     const __m512i near = _mm512_set1_epi32(1 << 21);
     const __m512i dig = _mm512_set1_epi32(g.depth < 0 ? 255 : 0);
+    const bool narrow = g.paperWidth < 64;
+    const CNarrowPaperRows narrowRows(g);
     i32 hpos = i32((i64(x0) * g.grainStep) % spanX);
     i32 x = x0;
     while (x <= x1) {
@@ -120,9 +168,14 @@ VELMORA_AVX512 void GrainLanes(const CGrainRow& g, i32* entries, i32 x0, i32 x1)
         // Entries far from 0 (left by a layer whose grain took the
         // scalar form) could take the products past 32 bits.
         bool entriesNear = _mm512_mask_cmpge_epu32_mask(live, _mm512_abs_epi32(e), near) == 0;
-        if (reach < 64 && reach <= g.paperWidth && entriesNear) {
-            __m512i top = WrappedWindow(g.top, g.paperWidth, first);
-            __m512i bottom = WrappedWindow(g.bottom, g.paperWidth, first);
+        if (reach < 64 && (narrow || reach <= g.paperWidth) && entriesNear) {
+            __m512i top, bottom;
+            if (narrow) {
+                narrowRows.Windows(first, &top, &bottom);
+            } else {
+                top = WrappedWindow(g.top, g.paperWidth, first);
+                bottom = WrappedWindow(g.bottom, g.paperWidth, first);
+            }
             __m512i at = _mm512_sub_epi32(_mm512_srli_epi32(p, 16), _mm512_set1_epi32(first));
             __m512i next = _mm512_add_epi32(at, one);
             __m512i fx = _mm512_and_si512(_mm512_srli_epi32(p, 8), byteMask);

@@ -1,5 +1,6 @@
 #include "Vorlik/Core/vCMemFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Vorlik/Core/MemHooks.h"
@@ -107,8 +108,14 @@ eResult vCMemFile::ExtendSize(i32 bytes)
     ClipLength();
     i64 newLength = length + bytes;
     if (newLength >= block->count) {
-        i64 newSize = newLength + kSpareBytes;
-        if (newSize > 0x7FFFFFFF || !block->SetSize(i32(newSize), false))
+        // At least half as large again: a stream written in pieces is then
+        // copied a few times in all, not once per piece. When that much
+        // cannot be had, the length and its spare bytes are enough.
+        i64 needed = newLength + kSpareBytes;
+        i64 grown = std::min<i64>(std::max<i64>(needed, i64(block->count) + block->count / 2), 0x7FFFFFFF);
+        if (needed > 0x7FFFFFFF)
+            return eOutOfMemory;
+        if (!block->SetSize(i32(grown), false) && !block->SetSize(i32(needed), false))
             return eOutOfMemory;
         block->data[block->count - 1] = 0;
     }

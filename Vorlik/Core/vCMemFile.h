@@ -5,9 +5,10 @@
 
 // A stream over a block of memory. Text here is NUL-terminated and knows no
 // line ends. A read or seek past the end answers 16 and parks the position
-// on the last byte (on 0 when there is none). The block grows on writes,
-// always to the new length + 2048 bytes with its last byte 0, so a stream of
-// many small writes does not reallocate on each one.
+// on the last byte (on 0 when there is none). The block grows on writes to
+// the new length + 2048 bytes or half as large again, whichever is more,
+// with its last byte 0, so a stream written in many pieces reallocates (and
+// copies its data) only a few times.
 class vCMemFile : public vCTypedStream<vCMemFile> {
 public:
     // Owns a new block of 2048 bytes (contents not cleared).
@@ -38,8 +39,9 @@ public:
     // The number of data bytes.
     virtual i64 GetDataSize();
     // Adds `bytes` to the length, growing the block when the new length
-    // reaches its byte count; 5 (nothing changed) when it cannot grow, 6
-    // without a block or for a negative count.
+    // reaches its byte count (to at least the new length + 2048); 5
+    // (nothing changed) when it cannot grow, 6 without a block or for a
+    // negative count.
     virtual eResult ExtendSize(i32 bytes);
 
     i64 length { 0 };

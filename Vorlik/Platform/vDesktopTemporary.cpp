@@ -29,10 +29,12 @@ constexpr time_t kLocklessGraceSeconds = 600;
 int gLockFile = -1;
 
 // Made on first use: a child role of a test program may get here from
-// another file's static initialisation.
+// another file's static initialisation. Never destroyed: a platform kept in
+// a static object made before it is destroyed after it, and removes the
+// folder then.
 std::string& PrivateFolder()
 {
-    static std::string folder;
+    static std::string& folder = *new std::string;
     return folder;
 }
 

@@ -252,6 +252,52 @@ TEST_F(ControllerUndoTest, StrokeUndoesAndRedoesExactly)
     EXPECT_EQ(env.view.Count(0xFF001051), paintNotices);
 }
 
+// With thumbnails on, a paint step redraws the thumbnail once, over the
+// swapped blocks alone, as a redraw of the whole thumbnail would draw them.
+TEST_F(ControllerUndoTest, StrokeUndoRedrawsTheThumbnailOverItsBlocks)
+{
+    struct SizeBack {
+        ~SizeBack() { CLayer::displaySize = CIntPoint(); }
+    } sizeBack;
+    CIntPoint size(13, 9);
+    ASSERT_EQ(canvas->HandleMessage(0xFF001023, nullptr, i64(intptr_t(&size)), 1), 0u);
+    MakeLayers(2);
+    CLayer* layer = canvas->GetLayer(1);
+    ASSERT_EQ(layer->InvalidateAll(), eSuccess);
+    ASSERT_EQ(Stroke(1, CIntRect(3, 5, 12, 11), 91), eSuccess);
+    auto wholeRedraw = [&] {
+        CLayer copy;
+        EXPECT_EQ(copy.CopyFrom(*layer), eSuccess);
+        std::vector<u32> pixels;
+        for (i32 y = 0; y < size.y; ++y)
+            pixels.insert(pixels.end(), copy.GetDisplayImage()->PixelRow(y), copy.GetDisplayImage()->PixelRow(y) + size.x);
+        return pixels;
+    };
+    auto thumbnail = [&] {
+        std::vector<u32> pixels;
+        for (i32 y = 0; y < size.y; ++y)
+            pixels.insert(pixels.end(), layer->GetDisplayImage()->PixelRow(y), layer->GetDisplayImage()->PixelRow(y) + size.x);
+        return pixels;
+    };
+
+    // Stale pixels everywhere: the undo redraws those over the stroke's
+    // blocks (the top-left 16 × 16 cells), as a whole redraw would, and
+    // leaves the far corner.
+    for (i32 y = 0; y < size.y; ++y)
+        std::fill_n(layer->GetDisplayImage()->PixelRow(y), size.x, 0x01020304u);
+    Undo();
+    std::vector<u32> want = wholeRedraw(), got = thumbnail();
+    EXPECT_NE(got[size_t(2 * size.x + 2)], 0x01020304u) << "a pixel over the stroke is redrawn";
+    EXPECT_EQ(got.back(), 0x01020304u) << "the far corner is left";
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(got[i] == 0x01020304u || got[i] == want[i]) << "pixel " << i;
+
+    // From a current thumbnail, redo leaves it as a whole redraw does.
+    ASSERT_EQ(layer->InvalidateAll(), eSuccess);
+    Redo();
+    EXPECT_EQ(thumbnail(), wholeRedraw());
+}
+
 TEST_F(ControllerUndoTest, FullDiskDuringAMergeKeepsLayersAndHistory)
 {
     MakeLayers(3);

@@ -5,6 +5,7 @@
 
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
+#include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
@@ -318,4 +319,213 @@ TEST_F(LayerPaintTest, UpdateImageKeepsWithinTheWidgetImage)
     ASSERT_EQ(layer.UpdateImage(target), eSuccess);
     EXPECT_EQ(target.drawnRect, CIntRect(0, 0, 8, 6));
     EXPECT_EQ(PixelsIn(*widget.GetImage(), target.drawnRect), PixelsIn(*layer.GetDisplayImage(), target.drawnRect));
+}
+
+namespace {
+
+// A layer of the given sizes with patchy paint (missing tiles, transparent
+// cells, flat and noisy areas), its thumbnail drawn whole.
+void MakeThumbnailed(CLayer& layer, CIntPoint cells, CIntPoint display, u32 seed)
+{
+    ASSERT_EQ(layer.ResizeCells(cells.x, cells.y), eSuccess);
+    cell_fixtures::PaintPatches(*layer.GetCellMap(), seed, 0.6);
+    ASSERT_EQ(layer.ResizeImage(display.x, display.y), eSuccess);
+    ASSERT_EQ(layer.InvalidateAll(), eSuccess);
+}
+
+// Paints rect of the layer with cells of its own, some transparent.
+void Repaint(CLayer& layer, const CIntRect& rect, std::mt19937& random)
+{
+    CPaintCellNav nav(layer.GetCellMap());
+    for (i32 y = rect.top; y < rect.bottom; ++y) {
+        nav.MoveTo(rect.left, y);
+        for (i32 x = rect.left; x < rect.right; ++x) {
+            u32 v = u32(random());
+            CPaintCell c { (v & 3) == 0 ? (v & 0x00FFFFFF) : v | 0x20000000u, 0, 0, 0, 0 };
+            nav.SetCell(&c);
+        }
+    }
+}
+
+}
+
+// Redrawing the pixels over changed cells leaves the thumbnail as a redraw
+// of the whole image leaves it, whatever the scale (box averages whose
+// steps are not whole cells, and interpolation in either direction) and
+// wherever the changes lie (edges, corners, single cells, touching areas).
+TEST_F(LayerPaintTest, RedrawOverChangedCellsMatchesAWholeRedraw)
+{
+    struct Case {
+        CIntPoint cells, display;
+    };
+    const Case cases[] = {
+        { { 997, 613 }, { 61, 43 } },
+        { { 640, 480 }, { 64, 48 } },
+        { { 403, 301 }, { 37, 22 } },
+        { { 130, 131 }, { 100, 103 } },
+        { { 40, 30 }, { 64, 48 } },
+        { { 300, 20 }, { 64, 48 } },
+    };
+    std::mt19937 random(54);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.cells.x << "x" << k.cells.y << " into " << k.display.x << "x" << k.display.y);
+        CLayer layer;
+        MakeThumbnailed(layer, k.cells, k.display, 11);
+        for (i32 round = 0; round < 4; ++round) {
+            CRegion changed;
+            const i32 w = k.cells.x, h = k.cells.y;
+            std::vector<CIntRect> rects = { CIntRect(0, 0, 1, 1), CIntRect(w - 1, h - 1, w, h) };
+            for (i32 i = 0; i < 6; ++i) {
+                i32 left = i32(random() % u32(w)), top = i32(random() % u32(h));
+                i32 side = 1 + i32(random() % u32(std::max(w / 5, 2)));
+                rects.push_back(CIntRect(left, top, std::min(left + side, w), std::min(top + side, h)));
+            }
+            for (const CIntRect& r : rects) {
+                Repaint(layer, r, random);
+                ASSERT_EQ(changed.AddRect(r), eSuccess);
+            }
+            ASSERT_EQ(layer.RenderImageOver(changed), eSuccess);
+            CLayer whole;
+            ASSERT_EQ(whole.ResizeCells(w, h), eSuccess);
+            ASSERT_EQ(whole.GetCellMap()->CopyCompactFrom(*layer.GetCellMap()), eSuccess);
+            ASSERT_EQ(whole.ResizeImage(k.display.x, k.display.y), eSuccess);
+            ASSERT_EQ(whole.InvalidateAll(), eSuccess);
+            const CIntRect all(0, 0, k.display.x, k.display.y);
+            ASSERT_EQ(PixelsIn(*layer.GetDisplayImage(), all), PixelsIn(*whole.GetDisplayImage(), all)) << round;
+        }
+    }
+}
+
+// Only the pixels whose boxes take changed cells are drawn; a stale area
+// waiting for its update grows over them, an empty one stays empty (the
+// thumbnail is current).
+TEST_F(LayerPaintTest, RedrawOverChangedCellsDrawsOnlyTheirPixels)
+{
+    CLayer layer;
+    MakeThumbnailed(layer, { 1000, 600 }, { 50, 30 }, 3);
+    CImage& image = *layer.GetDisplayImage();
+    FillImage(image, 0x01020304);
+    layer.dirtyRect = CIntRect();
+    // Cells 440..479 by 300..339 lie in the boxes of pixels 22..23 by 15..16.
+    CRegion changed;
+    ASSERT_EQ(changed.AddRect(CIntRect(440, 300, 480, 340)), eSuccess);
+    ASSERT_EQ(layer.RenderImageOver(changed), eSuccess);
+    EXPECT_TRUE(layer.dirtyRect.IsEmpty());
+    for (i32 y = 0; y < 30; ++y)
+        for (i32 x = 0; x < 50; ++x) {
+            bool inside = x >= 22 && x < 24 && y >= 15 && y < 17;
+            EXPECT_EQ(image.PixelRow(y)[x] != 0x01020304u, inside) << x << "," << y;
+        }
+
+    layer.dirtyRect = CIntRect(0, 0, 10, 10);
+    ASSERT_EQ(layer.RenderImageOver(changed), eSuccess);
+    EXPECT_EQ(layer.dirtyRect, CIntRect(0, 0, 480, 340));
+}
+
+namespace {
+
+// The box-averaged thumbnail pixels of area by the formula, cell by cell:
+// boxes counted from the area's corner, alpha the mean alpha over the box,
+// each colour channel weighted by alpha, over the centred checkerboard and
+// the paper. Pixels whose box is empty keep `untouched`.
+std::vector<CPixel> BoxThumbnail(const CLayer& layer, CIntPoint display, const CIntRect& area, CPixel untouched)
+{
+    const CPaintCellMap& cells = layer.cells;
+    const i32 mw = cells.Width(), mh = cells.Height();
+    i64 stepX = std::lround(65536.0f / (f32(display.x) / f32(mw)));
+    i64 stepY = std::lround(65536.0f / (f32(display.y) / f32(mh)));
+    i32 boxLeft = i32((area.left * stepX) >> 16), boxTop = i32((area.top * stepY) >> 16);
+    i32 boxWidth = std::min(i32(((area.right + 1) * stepX) >> 16), mw) - boxLeft;
+    i32 boxHeight = std::min(i32(((area.bottom + 1) * stepY) >> 16), mh) - boxTop;
+    CPixel paper = layer.paperFill ? layer.paperColour : 0;
+    if (layer.paperOpacity < 1.0f)
+        paper = PixelWithAlpha(paper, ((u32(std::lround(layer.paperOpacity * 255.0f)) + 1) * PixelAlpha(paper)) >> 8);
+    CPaintCellNav nav(&cells);
+    std::vector<CPixel> out;
+    for (i32 py = area.top; py < area.bottom; ++py)
+        for (i32 px = area.left; px < area.right; ++px) {
+            i64 xpos = (px - area.left) * stepX, ypos = (py - area.top) * stepY;
+            i32 x0 = i32(xpos >> 16), x1 = std::min(i32((xpos + stepX) >> 16), boxWidth);
+            i32 y0 = i32(ypos >> 16), y1 = std::min(i32((ypos + stepY) >> 16), boxHeight);
+            if (x1 <= x0 || y1 <= y0) {
+                out.push_back(untouched);
+                continue;
+            }
+            u64 sa = 0, sr = 0, sg = 0, sb = 0;
+            for (i32 y = y0; y < y1; ++y)
+                for (i32 x = x0; x < x1; ++x) {
+                    nav.MoveTo(boxLeft + x, boxTop + y);
+                    const CPaintCell* c = nav.CurrentCell(true);
+                    u32 colour = c ? c->colour : 0, a = PixelAlpha(colour);
+                    sa += a;
+                    sr += a * PixelRed(colour);
+                    sg += a * PixelGreen(colour);
+                    sb += a * PixelBlue(colour);
+                }
+            const i32 size = CLayer::checkerSize;
+            bool first = ((px + display.x / 2) / size + (py + display.y / 2) / size) % 2 == 0;
+            CPixel p = first ? CLayer::checkerColourA : CLayer::checkerColourB;
+            BlendPixelOverOpaque(&p, &paper);
+            if (sa != 0) {
+                CPixel mean = MakePixel(u32(sa / u64((x1 - x0) * (y1 - y0))), u32(sr / sa), u32(sg / sa), u32(sb / sa));
+                BlendPixelOverOpaque(&p, &mean);
+            }
+            out.push_back(p);
+        }
+    return out;
+}
+
+}
+
+// The box-averaged thumbnail, drawn whole and in parts, is the formula's to
+// the bit: random colours, many translucent or transparent, missing tiles,
+// boxes of every width (so every tail of a four-cell step), with and
+// without the paper.
+TEST_F(LayerPaintTest, BoxAveragedThumbnailFollowsTheFormula)
+{
+    struct Case {
+        CIntPoint cells, display;
+        CIntRect part;
+    };
+    const Case cases[] = {
+        { { 997, 613 }, { 61, 43 }, { 5, 7, 30, 20 } },
+        { { 523, 389 }, { 100, 77 }, { 0, 0, 17, 77 } },
+        { { 130, 131 }, { 100, 103 }, { 93, 98, 100, 103 } },
+        { { 301, 300 }, { 7, 5 }, { 1, 1, 6, 4 } },
+    };
+    for (const Case& k : cases) {
+        for (u32 fill : { 0u, 1u }) {
+            SCOPED_TRACE(testing::Message() << k.cells.x << "x" << k.cells.y << " fill " << fill);
+            CLayer layer;
+            ASSERT_EQ(layer.ResizeCells(k.cells.x, k.cells.y), eSuccess);
+            {
+                // Cells 128 to 255 of every column are never written: their
+                // tiles stay missing.
+                std::mt19937 random(5 + fill);
+                CPaintCellNav nav(layer.GetCellMap());
+                for (i32 y = 0; y < k.cells.y; ++y) {
+                    nav.MoveTo(0, y);
+                    for (i32 x = 0; x < k.cells.x; ++x) {
+                        u32 colour = u32(random());
+                        colour = random() % 3 == 0 ? colour & 0x00FFFFFF : colour;
+                        CPaintCell c { colour, 0, 0, 0, 0 };
+                        if (x >= 128 && x < 256)
+                            nav.NextCell(true);
+                        else
+                            nav.SetCell(&c);
+                    }
+                }
+            }
+            layer.paperFill = fill;
+            layer.paperColour = 0xC0406080;
+            layer.paperOpacity = 0.7f;
+            ASSERT_EQ(layer.ResizeImage(k.display.x, k.display.y), eSuccess);
+            const CIntRect all(0, 0, k.display.x, k.display.y);
+            ASSERT_EQ(layer.RenderImage(all), eSuccess);
+            EXPECT_EQ(PixelsIn(*layer.GetDisplayImage(), all), BoxThumbnail(layer, k.display, all, 0));
+            FillImage(*layer.GetDisplayImage(), 0x01020304);
+            ASSERT_EQ(layer.RenderImage(k.part), eSuccess);
+            EXPECT_EQ(PixelsIn(*layer.GetDisplayImage(), k.part), BoxThumbnail(layer, k.display, k.part, 0x01020304));
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +70,78 @@ TEST(vCMemFile, GrowthKeepsSpareBytesAndZeroesTheLastOne)
     EXPECT_EQ(sized.ExtendSize(100), eSuccess);
     EXPECT_EQ(sized.GetLength(), 100);
     EXPECT_EQ(sized.block->count, 2048);
+}
+
+// A stream written in small pieces grows its block by half at least, so 4
+// MB written 100 bytes at a time reallocate a few dozen times, not 2000;
+// length, position and contents are those of the writes, and after each
+// growth the block still ends in a 0 byte past the data's spare bytes.
+TEST(vCMemFile, GrowthIsGeometric)
+{
+    vCMemFile stream;
+    std::vector<u8> written;
+    CountingHooks hooks;
+    u8 piece[100];
+    i32 lastCount = stream.block->count;
+    for (i32 i = 0; i < 40000; ++i) {
+        for (i32 k = 0; k < 100; ++k)
+            piece[k] = u8(i * 7 + k);
+        ASSERT_EQ(stream.Write(piece, 100), eSuccess);
+        written.insert(written.end(), piece, piece + 100);
+        if (stream.block->count != lastCount) {
+            EXPECT_GE(stream.block->count, lastCount + lastCount / 2);
+            EXPECT_GE(stream.block->count, stream.length + 2048);
+            EXPECT_EQ(stream.block->data[stream.block->count - 1], 0);
+            lastCount = stream.block->count;
+        }
+    }
+    EXPECT_LE(hooks.reallocations, 30);
+    EXPECT_EQ(stream.GetLength(), 4000000);
+    EXPECT_EQ(stream.GetPosition(), 4000000);
+    EXPECT_EQ(BytesOf(stream), written);
+}
+
+// When half as much again cannot be had, the bare growth (the new length
+// and its spare bytes) is taken; when that cannot be had either, nothing
+// changes.
+TEST(vCMemFile, GrowthFallsBackToTheSpareBytes)
+{
+    static size_t limit = 0;
+    struct RefusingLargeBlocks {
+        RefusingLargeBlocks()
+            : previous(MemHookRealloc)
+        {
+            MemHookRealloc = [](void* block, size_t bytes) -> void* {
+                return bytes > limit ? nullptr : realloc(block, bytes);
+            };
+        }
+        ~RefusingLargeBlocks() { MemHookRealloc = previous; }
+        MemReallocFunc previous;
+    };
+    vCMemFile stream;
+    std::vector<u8> big(100000, 3);
+    ASSERT_EQ(stream.Write(big.data(), 100000), eSuccess);
+    ASSERT_EQ(stream.block->count, 102048);
+    const std::vector<u8> more(3000, 9);
+    {
+        limit = 110000;
+        RefusingLargeBlocks refusing;
+        ASSERT_EQ(stream.Write(more.data(), 3000), eSuccess);
+    }
+    EXPECT_EQ(stream.block->count, 105048);
+    EXPECT_EQ(stream.block->data[105047], 0);
+    EXPECT_EQ(stream.GetLength(), 103000);
+    {
+        limit = 100000;
+        RefusingLargeBlocks refusing;
+        EXPECT_EQ(stream.Write(big.data(), 3000), eOutOfMemory);
+    }
+    EXPECT_EQ(stream.block->count, 105048);
+    EXPECT_EQ(stream.GetLength(), 103000);
+    EXPECT_EQ(stream.GetPosition(), 103000);
+    std::vector<u8> want = big;
+    want.insert(want.end(), more.begin(), more.end());
+    EXPECT_EQ(BytesOf(stream), want);
 }
 
 TEST(vCMemFile, ReadPastTheEndParksOnTheLastByte)
