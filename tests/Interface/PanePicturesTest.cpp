@@ -27,6 +27,12 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "paneframe.png", { 48, 48, true, true } },
         { "checkbox_empty.png", { 16, 16, false, false } },
         { "checkbox_ticked.png", { 16, 16, false, false } },
+        { "busy_spinner.png", { 40, 40, false, false } },
+        { "progress_frame.png", { 48, 18, true, false } },
+        { "progress_bar.png", { 48, 12, true, false } },
+        { "about_palette.png", { 220, 180, false, false } },
+        { "about_drop.png", { 64, 64, false, false } },
+        { "about_splash.png", { 28, 14, false, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)
@@ -62,4 +68,5 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
     EXPECT_NE(sums["freebutton.png"], sums["freebutton_lit.png"]);
     EXPECT_NE(sums["freeround.png"], sums["freeround_lit.png"]);
     EXPECT_NE(sums["checkbox_empty.png"], sums["checkbox_ticked.png"]);
+    EXPECT_NE(sums["progress_frame.png"], sums["progress_bar.png"]);
 }
