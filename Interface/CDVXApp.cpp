@@ -6,6 +6,7 @@
 #include "Document/Controller/CDVXBackbone.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/CStartupTrace.h"
+#include "Interface/InterfaceText.h"
 #include "Interface/UpdateClientMaker.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
@@ -28,6 +29,15 @@ constexpr vMessageID kModified = 0xFF00000E;
 constexpr vMessageID kAskToSave = 0xFF00001C;
 constexpr vStringID kErrorTextBase = 110000;
 constexpr u16 kQuote = 34;
+
+// The last component of a path, as an alert names the file.
+vCString LeafName(const vCString& path)
+{
+    i32 start = path.length;
+    while (start > 0 && path.chars[start - 1] != u16('/'))
+        --start;
+    return path.Mid(start, path.length - start);
+}
 
 }
 
@@ -227,6 +237,9 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
     if (!path.IsEmpty()) {
         CProjectInfo project;
         u32 result = project.path.SetFullPath(path);
+        // A name that is not there is not a damaged painting.
+        if (result == eSuccess && !project.path.Exists())
+            result = eFileNotFound;
         if (result == eSuccess) {
             project.name = project.path.GetName();
             CHideAllCursorsGuard hidden;
@@ -234,7 +247,8 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
         }
         if (result == eSuccess)
             return;
-        ReportError(i32(result), nullptr);
+        // As the open command says it, a file that is not there included.
+        ShowOpenFailure(eResult(result), LeafName(path));
     }
     CProjectInfo fresh;
     fresh.width = backdrop->GetWidth();
@@ -282,7 +296,8 @@ eResult CDVXApp::OpenDocuments(const vCArray<vCString>& paths)
         return eSuccess;
     }
     if (OpenFirstExisting(paths) != eSuccess)
-        ShowErrorMessage(eBadParameter, AppText(kOpenFailedText));
+        ShowErrorMessage(eBadParameter,
+            paths.count > 0 ? FileAlertDetail(kOpenFailedText, LeafName(paths[0])) : AppText(kOpenFailedText));
     return eSuccess;
 }
 

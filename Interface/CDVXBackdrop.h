@@ -48,6 +48,9 @@ public:
     // The open state the docked-pane toggle flips.
     u32 dockedOpen { 0 };
     CVL2CursorManager cursorManager;
+    // The update pane, made the first time the user checks for updates and
+    // kept; it hears the root's messages as kListenerUpdate.
+    CVL2Pane* update { nullptr };
     // The painting project type the open and save dialogs offer.
     CFileTypeEntry projectFileType;
     // The file an open command remembers while the save question is up.
@@ -147,6 +150,13 @@ public:
     eResult OpenPainting(const vCString& path, u32 noPrompt);
     eResult SavePainting(u32 saveAs, const vCFPath* path);
     eResult UpdateWindowTitle();
+    // The update pane, made through the update library's maker unless it
+    // exists: 0, also when it cannot be made (the user is told why); 24
+    // when its tree cannot be built.
+    eResult CreateUpdatePane();
+    // Shows the update pane, made first when needed; showing it starts the
+    // check.
+    eResult CheckForUpdates();
 
     // Tells the cursor overlay which widget the pointer is over: over the
     // canvas view it shows the tool's outline or pointer, elsewhere it

@@ -4,6 +4,7 @@
 #include "Interface/InterfaceText.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Platform/vPlatform.h"
@@ -147,7 +148,10 @@ u32 CDVXBackdrop::AskToSave(i64 action)
     vMessageID reply = answer == eQuestionAnswer::kFirst ? kPromptSaveMessage
         : answer == eQuestionAnswer::kSecond             ? kPromptDontSaveMessage
                                                          : kPromptCancelMessage;
-    HandleMessage(reply, this, action, 1);
+    // Nobody above looks at how the answer went: a save that failed (a full
+    // disk) is shown here, as the save key shows it, and the program stays.
+    if (u32 resumed = HandleMessage(reply, this, action, 1); resumed != eSuccess)
+        ReportError(i32(resumed), nullptr);
     return eSuccess;
 }
 

@@ -28,3 +28,41 @@ void ShowInterfaceError(eResult code, u32 detailText)
     if (CAppBase* app = CAppBase::Get())
         app->ShowErrorMessage(code, InterfaceString(detailText));
 }
+
+vCString FileAlertDetail(u32 detailText, const vCString& fileName)
+{
+    vCString detail;
+    detail += u16(0x201C);
+    detail += fileName;
+    detail += u16(0x201D);
+    detail += u16('\n');
+    detail += InterfaceString(detailText);
+    return detail;
+}
+
+void ShowFileError(eResult code, u32 detailText, const vCString& fileName)
+{
+    if (CAppBase* app = CAppBase::Get())
+        app->ShowErrorMessage(code, FileAlertDetail(detailText, fileName));
+}
+
+void ShowOpenFailure(eResult code, const vCString& fileName)
+{
+    constexpr u32 kOpenFailedText = 3000000016u;
+    constexpr u32 kNotAPaintingText = 3000000017u;
+    constexpr u32 kOpenNotWrittenText = 3000000024u;
+    switch (code) {
+    case eSuccess:
+    case eHandled:
+        return;
+    case eNotImplemented:
+        ShowFileError(code, kOpenNotWrittenText, fileName);
+        return;
+    case eInvalidFile:
+        ShowFileError(code, kNotAPaintingText, fileName);
+        return;
+    default:
+        ShowFileError(code, kOpenFailedText, fileName);
+        return;
+    }
+}

@@ -27,6 +27,11 @@ public:
     void OnLaunch(const vCString& documentPath);
 
     void Quit() override;
+    // The session asks the program to end (a quit signal): the main
+    // window's close request, as its close button sends it. Asked during the
+    // start-up, it waits until the start-up has ended; a second request while
+    // the first is being answered (its save question up) is let go.
+    void OnSessionQuitRequest();
     eResult MinimiseMainWindow() override;
     eResult RestoreMainWindow() override;
 
@@ -76,6 +81,8 @@ protected:
 
 private:
     vAppLauncher* m_launcher { nullptr };
+    bool m_sessionQuitWaiting { false };
+    bool m_answeringSessionQuit { false };
 };
 
 // The final toolkit class, from which the product's application class

@@ -33,6 +33,8 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "about_palette.png", { 220, 180, false, false } },
         { "about_drop.png", { 64, 64, false, false } },
         { "about_splash.png", { 28, 14, false, false } },
+        { "updateclose.png", { 100, 24, true, false } },
+        { "updatenotice.png", { 20, 18, false, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)

@@ -341,6 +341,39 @@ Picture AboutSplash()
     return p;
 }
 
+// The update pane's close button, 100 × 24: the free button's bar at the
+// size the pane shows it.
+Picture UpdateClose()
+{
+    Picture p(100, 24);
+    RoundPanel(p, 6.0f, 1.0f, kRim, { 0.86f, 0.87f, 0.89f, 1.0f }, { 0.68f, 0.70f, 0.74f, 1.0f });
+    return p;
+}
+
+// The update pane's notice, 20 × 18: a warning triangle with an
+// exclamation mark.
+Picture UpdateNotice()
+{
+    Picture p(20, 18);
+    const Colour amber { 0.96f, 0.74f, 0.20f, 1.0f };
+    const Colour mark { 0.12f, 0.10f, 0.06f, 1.0f };
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            float inside = Coverage(x, y, [](float fx, float fy) {
+                // Apex (10, 1), base from (1, 17) to (19, 17).
+                return fy <= 17.0f && fy >= 1.0f + 1.8f * std::fabs(fx - 10.0f);
+            });
+            Over(p, x, y, amber, inside);
+            float on = Coverage(x, y, [](float fx, float fy) {
+                return SegmentDistance(fx, fy, 10.0f, 6.0f, 10.0f, 11.0f) <= 1.2f
+                    || (fx - 10.0f) * (fx - 10.0f) + (fy - 14.0f) * (fy - 14.0f) <= 1.5f;
+            });
+            Over(p, x, y, mark, on);
+        }
+    }
+    return p;
+}
+
 struct Entry {
     const char* file;
     Picture (*draw)();
@@ -360,6 +393,8 @@ const Entry kPictures[] = {
     { "about_palette.png", AboutPalette },
     { "about_drop.png", AboutDrop },
     { "about_splash.png", AboutSplash },
+    { "updateclose.png", UpdateClose },
+    { "updatenotice.png", UpdateNotice },
 };
 
 }
