@@ -22,6 +22,7 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Text/vFontLibrary.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
 
