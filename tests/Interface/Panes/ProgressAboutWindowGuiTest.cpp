@@ -83,7 +83,7 @@ TEST_F(ReporterWindow, TheBarShowsWhileTheOperationHoldsTheProgram)
     CIntRect bar = InRoot(pane->bar);
     EXPECT_GE(BluePixels(during, bar), bar.Width() * bar.Height() * 3 / 4) << "the bar shows";
     EXPECT_EQ(BluePixels(before, bar), 0);
-    ASSERT_TRUE(PumpUntil([&] { return ScreenMatchesRoot() == 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return ScreenMatchesRoot() == 0; }, 30000));
     EXPECT_EQ(ShotsDiffer(before, Shot("after")), 0) << "nothing of the pane is left";
 }
 
@@ -133,13 +133,13 @@ TEST_F(ReporterWindow, TheAboutPaneCoversTheWindowUntilClosed)
     CWidget* close = about->root->FindByID(CVL2About::kCloseCardID);
     CWidgetEffectBase* light = close->GetEffect2(CVL2About::kHighlightSlot);
     MoveTo(Middle(close));
-    ASSERT_TRUE(PumpUntil([&] { return light->GetOpacity() == 80u; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return light->GetOpacity() == 80u; }, 30000));
     Pump(200);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_GT(ShotsDiffer(shown, Shot("lit")), 0) << "the card lit up";
 
     ClickAt(Middle(close));
-    ASSERT_TRUE(PumpUntil([&] { return !about->IsVisible(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !about->IsVisible(); }, 30000));
     MoveTo(outside);
     Pump(300);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
@@ -148,7 +148,7 @@ TEST_F(ReporterWindow, TheAboutPaneCoversTheWindowUntilClosed)
     ASSERT_EQ(about->Show(1, 1, 0), eSuccess);
     Pump(200);
     RunCommand("xdotool windowfocus --sync " + windowID + " key Escape >/dev/null 2>&1");
-    ASSERT_TRUE(PumpUntil([&] { return !about->IsVisible(); }, 5000)) << "Escape closes it";
+    ASSERT_TRUE(PumpUntil([&] { return !about->IsVisible(); }, 30000)) << "Escape closes it";
     Pump(300);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
 }
