@@ -750,12 +750,8 @@ def progress_part(session):
     made = run([ORACLE_PYTHON, FIXTURE, "older-large", painting, *map(str, LARGE_PAINTING)], timeout=120)
     check(made.returncode == 0, "the large painting could not be made: " + made.stderr)
     recent_files(session, painting)
-    # The dialog's icons make GIO load its MIME database, which it keeps for
-    # the whole process (tests/lsan.supp names where): full stacks of every
-    # allocation let the leak checker see that name.
-    env = dict(session.env)
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
-    program, window = start_and_wait(session, env=env)
+    # The dialog's icons fill GIO's type cache, which GTK keeps.
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
     origin = window_origin(window)
     session.pointer_away()
     before = session.settled_capture(origin, PROGRESS_REGION)
