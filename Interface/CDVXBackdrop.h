@@ -14,7 +14,10 @@ class CNumericEntry;
 class CProjectInfo;
 class CSavePrompt;
 class CStringPrompt;
+class CVL2About;
+class CVL2Busy;
 class CVL2Pane;
+class CVL2Progress;
 class vCFPath;
 
 // The main window's root widget and the application's view target. It
@@ -66,6 +69,11 @@ public:
     u32 panesHidden { 0 };
     // Shown while the panes are hidden; its user object 0 is its fade.
     CWidget* hintWidget { nullptr };
+    // The panes other code reaches through the root (owned through panes).
+    CVL2Busy* busy { nullptr };
+    CVL2Progress* progress { nullptr };
+    // Made on first use.
+    CVL2About* about { nullptr };
     // Every pane the root made, in creation order; it deletes them.
     vCArray<CVL2Pane*> panes;
     // Docked panes closed by SetDockedPanesShown(0), to be shown again.

@@ -4,17 +4,28 @@
 #include "Interface/Panes/CNumericEntry.h"
 #include "Interface/Panes/CSavePrompt.h"
 #include "Interface/Panes/CStringPrompt.h"
+#include "Interface/Panes/CVL2About.h"
+#include "Interface/Panes/CVL2Busy.h"
 #include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/CVL2Progress.h"
 
 namespace {
 
-// A row per pane, in creation order, as the panes are written.
+// A row per pane, in creation order, as the panes are written. The busy and
+// progress panes hear the progress reporters' broadcasts from the
+// application, not the root's messages.
 const CPaneRow kPaneRows[] = {
+    { MakePane<CVL2Busy>, KeepPane<&CDVXBackdrop::busy>, 0, kNotListening },
+    { MakePane<CVL2Progress>, KeepPane<&CDVXBackdrop::progress>, 0, kNotListening },
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },
 };
 
+const CPaneRow kAboutRow { MakePane<CVL2About>, KeepPane<&CDVXBackdrop::about>, 0, kNotListening };
+
 }
 
 std::span<const CPaneRow> ProductPaneRows() { return kPaneRows; }
+
+const CPaneRow& AboutPaneRow() { return kAboutRow; }

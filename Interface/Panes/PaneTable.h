@@ -58,3 +58,6 @@ void KeepPane(CDVXBackdrop& backdrop, CVL2Pane* pane)
 // The panes the main root widget makes when its window is ready, in their
 // order of creation.
 std::span<const CPaneRow> ProductPaneRows();
+
+// The about pane's row, for the command that makes it on first use.
+const CPaneRow& AboutPaneRow();

@@ -31,6 +31,12 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "slidertrack.png", { 36, 10, true, false } },
         { "sliderthumb.png", { 20, 8, false, false } },
         { "sliderthumb_lit.png", { 20, 8, false, false } },
+        { "busy_spinner.png", { 40, 40, false, false } },
+        { "progress_frame.png", { 48, 18, true, false } },
+        { "progress_bar.png", { 48, 12, true, false } },
+        { "about_palette.png", { 220, 180, false, false } },
+        { "about_drop.png", { 64, 64, false, false } },
+        { "about_splash.png", { 28, 14, false, false } },
         { "updateclose.png", { 100, 24, true, false } },
         { "updatenotice.png", { 20, 18, false, false } },
     };
@@ -69,4 +75,5 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
     EXPECT_NE(sums["freeround.png"], sums["freeround_lit.png"]);
     EXPECT_NE(sums["checkbox_empty.png"], sums["checkbox_ticked.png"]);
     EXPECT_NE(sums["sliderthumb.png"], sums["sliderthumb_lit.png"]);
+    EXPECT_NE(sums["progress_frame.png"], sums["progress_bar.png"]);
 }

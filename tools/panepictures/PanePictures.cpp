@@ -242,6 +242,139 @@ Picture SliderThumbLit()
     return p;
 }
 
+// 106002: the busy pane's turning picture, 40 × 40: a dark disc ringed by
+// twelve dots that brighten round the circle, so its turning shows.
+Picture BusySpinner()
+{
+    Picture p(40, 40);
+    const float c = 20.0f;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            Over(p, x, y, { 0.10f, 0.11f, 0.14f, 1.0f },
+                Coverage(x, y, [&](float fx, float fy) { return (fx - c) * (fx - c) + (fy - c) * (fy - c) <= 19.5f * 19.5f; }));
+        }
+    }
+    const float pi = 3.14159265f;
+    for (int k = 0; k < 12; ++k) {
+        float angle = 2.0f * pi * float(k) / 12.0f;
+        float dx = c + 13.0f * std::sin(angle);
+        float dy = c - 13.0f * std::cos(angle);
+        float t = float(k + 1) / 12.0f;
+        Colour dot = Mix({ 0.30f, 0.34f, 0.42f, 1.0f }, { 0.55f, 0.80f, 1.00f, 1.0f }, t);
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                Over(p, x, y, dot, Coverage(x, y, [&](float fx, float fy) {
+                    return (fx - dx) * (fx - dx) + (fy - dy) * (fy - dy) <= 3.2f * 3.2f;
+                }));
+            }
+        }
+    }
+    return p;
+}
+
+// 106511: the progress bar's frame, 48 × 18 in thirds of 16: a dark trough.
+Picture ProgressFrame()
+{
+    Picture p(48, 18);
+    RoundPanel(p, 6.0f, 1.0f, { 0.05f, 0.05f, 0.07f, 1.0f }, { 0.07f, 0.08f, 0.10f, 1.0f },
+        { 0.12f, 0.13f, 0.16f, 1.0f });
+    return p;
+}
+
+// 106513: the bar, 48 × 12 in thirds of 16: a bright blue, lit from above.
+Picture ProgressBar()
+{
+    Picture p(48, 12);
+    RoundPanel(p, 5.0f, 0.75f, { 0.10f, 0.36f, 0.70f, 1.0f }, { 0.55f, 0.80f, 1.00f, 1.0f },
+        { 0.16f, 0.50f, 0.92f, 1.0f });
+    return p;
+}
+
+// Inside the ellipse of centre (cx, cy) and radii (rx, ry).
+bool InEllipse(float px, float py, float cx, float cy, float rx, float ry)
+{
+    float dx = (px - cx) / rx;
+    float dy = (py - cy) / ry;
+    return dx * dx + dy * dy <= 1.0f;
+}
+
+// 1101: the about pane's picture, 220 × 180: a painter's palette with its
+// thumb hole and six blobs of paint.
+Picture AboutPalette()
+{
+    Picture p(220, 180);
+    const Colour wood { 0.78f, 0.60f, 0.40f, 1.0f };
+    const Colour grain { 0.66f, 0.48f, 0.30f, 1.0f };
+    struct Blob {
+        float x, y, r;
+        Colour colour;
+    };
+    const Blob blobs[] = {
+        { 60, 60, 15, { 0.85f, 0.16f, 0.14f, 1.0f } },
+        { 104, 40, 14, { 0.98f, 0.80f, 0.16f, 1.0f } },
+        { 150, 48, 15, { 0.18f, 0.55f, 0.25f, 1.0f } },
+        { 178, 90, 13, { 0.14f, 0.34f, 0.80f, 1.0f } },
+        { 158, 132, 14, { 0.96f, 0.96f, 0.94f, 1.0f } },
+        { 44, 112, 12, { 0.40f, 0.22f, 0.56f, 1.0f } },
+    };
+    for (int y = 0; y < p.height; ++y) {
+        Colour fill = Mix(wood, grain, 0.5f + 0.5f * std::sin(y * 0.21f + std::sin(y * 0.05f) * 3.0f) * 0.4f);
+        for (int x = 0; x < p.width; ++x) {
+            float body = Coverage(x, y, [](float fx, float fy) {
+                return InEllipse(fx, fy, 110, 90, 108, 86) && !InEllipse(fx, fy, 86, 128, 17, 13);
+            });
+            Over(p, x, y, { 0.36f, 0.24f, 0.14f, 1.0f }, body);
+            Over(p, x, y, fill, Coverage(x, y, [](float fx, float fy) {
+                return InEllipse(fx, fy, 110, 90, 105, 83) && !InEllipse(fx, fy, 86, 128, 20, 16);
+            }));
+            for (const Blob& blob : blobs) {
+                Over(p, x, y, blob.colour, Coverage(x, y, [&](float fx, float fy) {
+                    return InEllipse(fx, fy, blob.x, blob.y, blob.r, blob.r * 0.8f);
+                }));
+            }
+        }
+    }
+    return p;
+}
+
+// 1102: the occasional decoration, 64 × 64: a drop of blue paint falling.
+Picture AboutDrop()
+{
+    Picture p(64, 64);
+    for (int y = 0; y < p.height; ++y) {
+        Colour fill = Mix({ 0.55f, 0.80f, 1.00f, 1.0f }, { 0.12f, 0.40f, 0.86f, 1.0f }, (y + 0.5f) / 64.0f);
+        for (int x = 0; x < p.width; ++x) {
+            // A disc below and a point above it, where the drop tapers.
+            float on = Coverage(x, y, [](float fx, float fy) {
+                if (InEllipse(fx, fy, 32, 42, 18, 18))
+                    return true;
+                if (fy < 6 || fy > 42)
+                    return false;
+                float half = 18.0f * (fy - 6.0f) / 36.0f;
+                return std::fabs(fx - 32.0f) <= half;
+            });
+            Over(p, x, y, fill, on);
+        }
+    }
+    return p;
+}
+
+// 1104: the decoration's companion, 28 × 14: the splash where it lands.
+Picture AboutSplash()
+{
+    Picture p(28, 14);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            float on = Coverage(x, y, [](float fx, float fy) {
+                return InEllipse(fx, fy, 14, 9, 13, 4.5f) || InEllipse(fx, fy, 5, 4, 2.5f, 2.5f)
+                    || InEllipse(fx, fy, 23, 3.5f, 2.0f, 2.0f) || InEllipse(fx, fy, 14, 7, 4, 6);
+            });
+            Over(p, x, y, { 0.16f, 0.50f, 0.92f, 1.0f }, on);
+        }
+    }
+    return p;
+}
+
 // The update pane's close button, 100 × 24: the free button's bar at the
 // size the pane shows it.
 Picture UpdateClose()
@@ -292,6 +425,12 @@ const Entry kPictures[] = {
     { "slidertrack.png", SliderTrack },
     { "sliderthumb.png", SliderThumb },
     { "sliderthumb_lit.png", SliderThumbLit },
+    { "busy_spinner.png", BusySpinner },
+    { "progress_frame.png", ProgressFrame },
+    { "progress_bar.png", ProgressBar },
+    { "about_palette.png", AboutPalette },
+    { "about_drop.png", AboutDrop },
+    { "about_splash.png", AboutSplash },
     { "updateclose.png", UpdateClose },
     { "updatenotice.png", UpdateNotice },
 };

@@ -4,12 +4,13 @@ alone: two 8-bit lines ending LF CR, a u32 version word, then fields
 {u32 tag; i64 length; payload}, all little-endian. Images inside fields are
 PNG files made by Pillow.
 
-  project_fixture.py KIND OUT
+  project_fixture.py KIND OUT [ARGUMENTS]
 
 KIND is one of the fixtures below; each is described where it is built
 (older-tool=N names the tool index N).
 """
 import io
+import random
 import struct
 import sys
 
@@ -76,7 +77,25 @@ def older_fields(tool_index):
             + field(0xFF00300D, png(gloss)) + field(0xFF00300E, b'skip'))
 
 
-def build(kind):
+# A large older painting, W x H (arguments after OUT): grey noise paint
+# over a grey paper, of even thickness, with a noisy gloss, so reading its
+# paint and its gloss each takes a while and nothing in it is blue.
+def older_large(w, h):
+    noise = random.Random(7)
+    grey = Image.frombytes('L', (w, h), noise.randbytes(w * h))
+    colour = Image.merge('RGBA', (grey, grey, grey, Image.new('L', (w, h), 255)))
+    relief = Image.new('RGBA', (w, h), (0, 0x01, 0x80, 255))
+    black = Image.new('L', (w, h), 0)
+    gloss = Image.merge('RGBA', (black, black, black, Image.frombytes('L', (w, h), noise.randbytes(w * h))))
+    return (start(b'Dravemox', 0x00010000) + document(w, h, 'Large')
+            + field(0xFF003007, struct.pack('<I', 0xFFB0B0B0))
+            + field(0xFF00300B, png(colour)) + field(0xFF00300C, png(relief))
+            + field(0xFF00300D, png(gloss)))
+
+
+def build(kind, *sizes):
+    if kind == 'older-large':
+        return older_large(*(int(v) for v in sizes))
     if kind == 'dravemox':
         return start(b'Dravemox', 0x00010000) + older_fields(6)
     if kind == 'velmora-older':
@@ -129,7 +148,7 @@ def build(kind):
 
 
 def main():
-    data = build(sys.argv[1])
+    data = build(sys.argv[1], *sys.argv[3:])
     with open(sys.argv[2], 'wb') as out:
         out.write(data)
 

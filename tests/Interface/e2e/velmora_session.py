@@ -13,7 +13,8 @@ a second launch handing over a file, also while the splash is up), damaged
 bus), launch (a launch file that is not there, names that are not UTF-8),
 signals (SIGTERM, SIGINT, SIGHUP and SIGKILL, the private temporary
 folders), fullsave (a save at quit onto a full 2 MiB tmpfs), open (the Open
-dialog cancelled, then a file chosen in it by a path typed whole).
+dialog cancelled, then a file chosen in it by a path typed whole), progress
+(the progress bar while a large painting opens).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave part first in a mount namespace of its own
@@ -22,6 +23,7 @@ G_DEBUG=fatal-criticals: a GTK critical message ends it."""
 
 import argparse
 import os
+import pathlib
 import re
 import shutil
 import signal
@@ -742,9 +744,95 @@ def open_part(session):
     session.no_sanitizer_report(program)
 
 
+
+# The progress pane, centred in the window: the region that holds it at
+# any width the open's title gives it.
+PROGRESS_REGION = (352, 334, 320, 100)
+LARGE_PAINTING = (3000, 2000)
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Document", "support",
+                       "project_fixture.py")
+# The interpreter the tests' oracles run with (it has Pillow).
+ORACLE_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+
+def pane_pixels(path):
+    """Pixels of the progress pane's dark, slightly blue grey (dark, blue
+    above red): the paper is light and the painting's noise is neutral grey,
+    so nothing else in the window has that colour."""
+    out = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+               "print(sum(1 for r, g, b in Image.open(sys.argv[1]).convert('RGB').getdata()"
+               " if r < 90 and b - r >= 5))", path])
+    check(out.returncode == 0, "Pillow could not read a capture: " + out.stderr)
+    return int(out.stdout)
+
+
+def recent_files(session, *paths):
+    """The desktop's list of recently used files, naming paths alone."""
+    stamp = "2026-01-01T00:00:00Z"
+    entries = "".join(
+        '<bookmark href="%s" added="%s" modified="%s" visited="%s"><info>'
+        '<metadata owner="http://freedesktop.org"><mime:mime-type type="application/octet-stream"/>'
+        '<bookmark:applications><bookmark:application name="velmora" exec="velmora %%u" modified="%s" count="1"/>'
+        '</bookmark:applications></metadata></info></bookmark>\n'
+        % (pathlib.Path(path).as_uri(), stamp, stamp, stamp, stamp) for path in paths)
+    with open(os.path.join(session.env["XDG_DATA_HOME"], "recently-used.xbel"), "w") as xbel:
+        xbel.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                   '<xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks"'
+                   ' xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info">\n'
+                   + entries + '</xbel>\n')
+
+
+def progress_part(session):
+    """Ctrl+O of a large painting: while it is read, the main thread is the
+    reading's, and the progress pane's passes of the event loop alone let
+    the window draw: a capture during the load shows the pane and its bar.
+    (The bar moves only between the painting's large fields, which come
+    and go faster than captures can be taken, so its filling is shown in
+    the window tests.)"""
+    painting = os.path.join(session.documents, "large" + session.options.extension)
+    made = run([ORACLE_PYTHON, FIXTURE, "older-large", painting, *map(str, LARGE_PAINTING)], timeout=120)
+    check(made.returncode == 0, "the large painting could not be made: " + made.stderr)
+    recent_files(session, painting)
+    # The dialog's icons fill GIO's type cache, which GTK keeps.
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.pointer_away()
+    before = session.settled_capture(origin, PROGRESS_REGION)
+    check(pane_pixels(before) == 0, "the pane shows before the open")
+    session.keys(window, "ctrl+o")
+    chooser = session.other_window(program, window)
+    session.focus(chooser)
+    time.sleep(0.5)
+    # The open dialog starts in its list of recent files, where the painting
+    # is the only one: Down picks it (a name typed there would search).
+    xdotool("key", "--clearmodifiers", "Down")
+    time.sleep(0.3)
+    xdotool("key", "--clearmodifiers", "Return")
+    # Captures as fast as they come while the painting is read; counted
+    # afterwards.
+    during = []
+    end = time.monotonic() + 180
+    while window_name(window) != "large":
+        check(time.monotonic() < end, "the large painting did not open")
+        check(program.poll() is None, "the program ended during the open")
+        during.append(capture(session.shot(), origin, PROGRESS_REGION))
+    most = max([pane_pixels(shot) for shot in during] or [0])
+    # The pane is at least 220 x 74, less its texts and shadow.
+    check(most >= 10000, "no capture during the load showed the pane (at most %d of its pixels)" % most)
+    # The window is drawn anew once the painting is in (which takes a while
+    # for one this large): the pane is gone from it.
+    session.pointer_away()
+    wait_for(lambda: pane_pixels(capture(session.shot(), origin, PROGRESS_REGION)) == 0, 60,
+             "the pane to go after the open")
+    check(pane_pixels(session.settled_capture(origin, PROGRESS_REGION)) == 0, "the pane came back")
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting after the open did not end with 0")
+    session.no_sanitizer_report(program)
+
+
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
          "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part,
-         "open": open_part}
+         "open": open_part, "progress": progress_part}
 
 
 def main():
