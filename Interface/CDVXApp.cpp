@@ -7,6 +7,7 @@
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/CStartupTrace.h"
 #include "Interface/Menus/COSMenuManager.h"
+#include "Interface/InterfaceText.h"
 #include "Interface/UpdateClientMaker.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
@@ -32,6 +33,15 @@ constexpr vMessageID kModified = 0xFF00000E;
 constexpr vMessageID kAskToSave = 0xFF00001C;
 constexpr vStringID kErrorTextBase = 110000;
 constexpr u16 kQuote = 34;
+
+// The last component of a path, as an alert names the file.
+vCString LeafName(const vCString& path)
+{
+    i32 start = path.length;
+    while (start > 0 && path.chars[start - 1] != u16('/'))
+        --start;
+    return path.Mid(start, path.length - start);
+}
 
 }
 
@@ -243,6 +253,9 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
     if (!path.IsEmpty()) {
         CProjectInfo project;
         u32 result = project.path.SetFullPath(path);
+        // A name that is not there is not a damaged painting.
+        if (result == eSuccess && !project.path.Exists())
+            result = eFileNotFound;
         if (result == eSuccess) {
             project.name = project.path.GetName();
             CHideAllCursorsGuard hidden;
@@ -250,7 +263,8 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
         }
         if (result == eSuccess)
             return;
-        ReportError(i32(result), nullptr);
+        // As the open command says it, a file that is not there included.
+        ShowOpenFailure(eResult(result), LeafName(path));
     }
     CProjectInfo fresh;
     fresh.width = backdrop->GetWidth();
@@ -298,7 +312,8 @@ eResult CDVXApp::OpenDocuments(const vCArray<vCString>& paths)
         return eSuccess;
     }
     if (OpenFirstExisting(paths) != eSuccess)
-        ShowErrorMessage(eBadParameter, AppText(kOpenFailedText));
+        ShowErrorMessage(eBadParameter,
+            paths.count > 0 ? FileAlertDetail(kOpenFailedText, LeafName(paths[0])) : AppText(kOpenFailedText));
     return eSuccess;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
+#include "Interface/Panes/CVL2Pane.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -46,8 +47,12 @@ CDVXBackdrop::CDVXBackdrop()
     SetWidgetRollover(1);
 }
 
+// The panes go first; their trees go with the root's own, after them.
 CDVXBackdrop::~CDVXBackdrop()
 {
+    for (CVL2Pane* pane : panes)
+        delete pane;
+    panes.RemoveAll();
     if (gInstalledOverlay == &cursorManager) {
         CVL2CursorManager::Install(nullptr);
         gInstalledOverlay = nullptr;
@@ -82,6 +87,8 @@ eResult CDVXBackdrop::OnWindowReady()
     if (eResult result = SetUpHint(); result != eSuccess)
         return result;
     if (eResult result = sounds.LoadSounds(); result != eSuccess)
+        return result;
+    if (eResult result = CreatePanes(); result != eSuccess)
         return result;
     FillProjectFileType();
     CVL2CursorManager::Install(&cursorManager);
@@ -154,6 +161,7 @@ void CDVXBackdrop::RefreshPointer() { cursorManager.UpdateCursor(GetRollover(), 
 eResult CDVXBackdrop::SetSize(i32 width, i32 height, u32 redraw)
 {
     CWidget* area = canvasWidget ? canvasWidget->GetParent() : nullptr;
+    CIntPoint oldSize(GetWidth(), GetHeight());
     CIntPoint before;
     if (area) {
         CIntPoint pan;
@@ -167,6 +175,8 @@ eResult CDVXBackdrop::SetSize(i32 width, i32 height, u32 redraw)
         CIntPoint pan = CentreOffset(area->rect) - before;
         SendToApp(kViewPanMessage, this, i64(reinterpret_cast<intptr_t>(&pan)));
     }
+    // The docked panes scale their places by the new size over the old.
+    SendToDockedPanes(kBackdropResizedMessage, i64(reinterpret_cast<intptr_t>(&oldSize)));
     if (redraw)
         Blit();
     return eSuccess;

@@ -2,6 +2,7 @@
 
 #include "Interface/CDVXSound.h"
 #include "Interface/PanePreferences.h"
+#include "Interface/Panes/PaneTable.h"
 #include "Tools/Overlay/CVL2CursorManager.h"
 #include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Core/CIntRect.h"
@@ -12,16 +13,18 @@
 
 class COSMenuManager;
 class CProjectInfo;
+class CVL2Pane;
 class vCFPath;
 class vCStream;
 
 // The main window's root widget and the application's view target. It
 // finds the canvas display and the hint in its tree, keeps the canvas view
 // centred through resizes, hides the docked panes the pen passes under
-// during a stroke and all panes at once on request, owns the cursor overlay
-// and the interface sounds, turns the shortcut keys into commands, carries
-// the file commands and runs the save-changes question between a command
-// and the document controller.
+// during a stroke and all panes at once on request, owns the panes, the
+// cursor overlay and the interface sounds, passes the messages it does not
+// keep to the panes that listen, turns the shortcut keys into commands,
+// carries the file commands and runs the save-changes question between a
+// command and the document controller.
 class CDVXBackdrop : public CBackdrop {
 public:
     // Ids of the widgets of the "Velmora" tree that the code looks up.
@@ -45,6 +48,9 @@ public:
     // The open state the docked-pane toggle flips.
     u32 dockedOpen { 0 };
     CVL2CursorManager cursorManager;
+    // The update pane, made the first time the user checks for updates and
+    // kept; it hears the root's messages as kListenerUpdate.
+    CVL2Pane* update { nullptr };
     // The painting project type the open and save dialogs offer.
     CFileTypeEntry projectFileType;
     // The file an open command remembers while the save question is up.
@@ -60,6 +66,17 @@ public:
     u32 panesHidden { 0 };
     // Shown while the panes are hidden; its user object 0 is its fade.
     CWidget* hintWidget { nullptr };
+    // Every pane the root made, in creation order; it deletes them.
+    vCArray<CVL2Pane*> panes;
+    // Docked panes closed by SetDockedPanesShown(0), to be shown again.
+    vCArray<CVL2Pane*> closedDockedPanes;
+    // The docked panes, in creation order (in step with dockedRoots).
+    vCArray<CVL2Pane*> dockedPanes;
+    // Panes the hide-all state hid, to be shown again when it ends.
+    vCArray<CVL2Pane*> hiddenPanes;
+    // The panes (and the popup manager) that hear the messages the root
+    // passes on, by their place in the order (ePaneListener).
+    vCCmdTarget* listeners[kListenerCount] {};
     // The modified flag as read when the save question was raised.
     u32 savedModified { 0 };
     CDVXSound sounds;
@@ -97,6 +114,21 @@ public:
     eResult OnWindowReady() override;
     // A subtree that leaves the tree leaves the root's lists too.
     void ForgetSubtree(CWidget* subtree) override;
+
+    // Makes the row's pane and builds it (Create); answers 24 when it cannot
+    // be made and Create's code when that fails, the pane then deleted with
+    // whatever of its tree it had put in place. The root owns the pane.
+    eResult AddPane(const CPaneRow& row);
+    // The same for a pane made elsewhere (the row's make is not used).
+    eResult AddPane(CVL2Pane* pane, const CPaneRow& row);
+    // A pane shown while all are hidden goes back into hiding with them.
+    void RememberHiddenPane(CVL2Pane* pane);
+    // 0 closes the visible docked panes (animated), non-zero shows again the
+    // ones it closed.
+    eResult SetDockedPanesShown(u32 shown, u32 redraw);
+    // The count of modal panes up, raised and lowered as they show and hide.
+    void RaiseModalCount();
+    void LowerModalCount();
 
     // Stroke-time hiding of the docked panes the pen passes under.
     void OnStrokeBegin();
@@ -137,6 +169,13 @@ public:
     eResult OpenPainting(const vCString& path, u32 noPrompt);
     eResult SavePainting(u32 saveAs, const vCFPath* path);
     eResult UpdateWindowTitle();
+    // The update pane, made through the update library's maker unless it
+    // exists: 0, also when it cannot be made (the user is told why); 24
+    // when its tree cannot be built.
+    eResult CreateUpdatePane();
+    // Shows the update pane, made first when needed; showing it starts the
+    // check.
+    eResult CheckForUpdates();
 
     // Tells the cursor overlay which widget the pointer is over: over the
     // canvas view it shows the tool's outline or pointer, elsewhere it
@@ -144,6 +183,9 @@ public:
     void RefreshPointer();
 
 private:
+    eResult CreatePanes();
+    void DropPane(CVL2Pane* pane, const CPaneRow& row);
+    void SendToDockedPanes(vMessageID messageID, i64 param);
     eResult FindCanvasWidget();
     void LoadCursors();
     eResult SetUpHint();

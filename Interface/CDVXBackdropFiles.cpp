@@ -14,8 +14,6 @@ namespace {
 
 constexpr u32 kProductNameText = 3000000000u;
 constexpr u32 kOpenFailedText = 3000000016u;
-constexpr u32 kNotAPaintingText = 3000000017u;
-constexpr u32 kOpenNotWrittenText = 3000000024u;
 constexpr OSType kProjectMacType = 0x4456504A; // 'DVPJ'
 
 i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
@@ -97,23 +95,11 @@ eResult CDVXBackdrop::SendOpen(const vCFRef& file)
         CHideAllCursorsGuard hidden;
         result = eResult(SendToController(kOpenPaintingMessage, Address(&project)));
     }
-    switch (result) {
-    case eSuccess:
+    if (result == eSuccess) {
         Blit();
         CLayer::layersChanged = 0;
-        break;
-    case eHandled:
-        break;
-    case eNotImplemented:
-        ShowInterfaceError(result, kOpenNotWrittenText);
-        break;
-    case eInvalidFile:
-        ShowInterfaceError(result, kNotAPaintingText);
-        break;
-    default:
-        ShowInterfaceError(result, kOpenFailedText);
-        break;
     }
+    ShowOpenFailure(result, file.GetFileName());
     return eSuccess;
 }
 

@@ -63,6 +63,12 @@ eResult CDVXBackdrop::RunShortcut(vHandled* handled, i32 key)
     case 'S':
     case 's':
         return SavePainting(0, nullptr);
+    case 21:
+    case 'U':
+    case 'u':
+        if (CommandDown())
+            CheckForUpdates();
+        return eSuccess;
     case 25:
     case 'Y':
     case 'y':

@@ -4,6 +4,7 @@
 #include "Interface/InterfaceText.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Platform/vPlatform.h"
@@ -94,6 +95,15 @@ u32 CDVXBackdrop::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 p
     case kDocumentTitleMessage:
         UpdateWindowTitle();
         break;
+    case kDockedPanesShownMessage: {
+        u32* value = reinterpret_cast<u32*>(intptr_t(param));
+        if (!value)
+            return eBadParameter;
+        if (isSet)
+            return SetDockedPanesShown(*value, 1);
+        *value = closedDockedPanes.count > 0 ? 1 : 0;
+        break;
+    }
     default:
         break;
     }
@@ -104,6 +114,10 @@ u32 CDVXBackdrop::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 p
 // The listeners' answers are not looked at: none can stop the others.
 void CDVXBackdrop::Broadcast(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet)
 {
+    for (vCCmdTarget* listener : listeners) {
+        if (listener)
+            listener->HandleMessage(messageID, sender, param, isSet);
+    }
     cursorManager.HandleMessage(messageID, sender, param, isSet);
 }
 
@@ -134,7 +148,10 @@ u32 CDVXBackdrop::AskToSave(i64 action)
     vMessageID reply = answer == eQuestionAnswer::kFirst ? kPromptSaveMessage
         : answer == eQuestionAnswer::kSecond             ? kPromptDontSaveMessage
                                                          : kPromptCancelMessage;
-    HandleMessage(reply, this, action, 1);
+    // Nobody above looks at how the answer went: a save that failed (a full
+    // disk) is shown here, as the save key shows it, and the program stays.
+    if (u32 resumed = HandleMessage(reply, this, action, 1); resumed != eSuccess)
+        ReportError(i32(resumed), nullptr);
     return eSuccess;
 }
 

@@ -1,5 +1,7 @@
 #include "Interface/CDVXBackdrop.h"
 
+#include "Interface/Panes/CVL2Pane.h"
+
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 
@@ -44,6 +46,13 @@ void CDVXBackdrop::ForgetSubtree(CWidget* subtree)
     for (i32 i = strokeHiddenRoots.count - 1; i >= 0; --i) {
         if (InSubtree(strokeHiddenRoots[i], subtree))
             strokeHiddenRoots.RemoveAt(i, 1);
+    }
+    // A pane whose tree is gone has no root: it shows and hides nothing.
+    for (CVL2Pane* pane : panes) {
+        if (InSubtree(pane->handle, subtree))
+            pane->handle = nullptr;
+        if (InSubtree(pane->root, subtree))
+            pane->root = nullptr;
     }
 }
 
@@ -121,6 +130,12 @@ void CDVXBackdrop::HideAllPanes(u32 redraw)
     if (panesHidden)
         return;
     panesHidden = 1;
+    for (CVL2Pane* pane : dockedPanes) {
+        if (!pane->IsVisible())
+            continue;
+        pane->root->SetVisible(0, 0);
+        hiddenPanes.Add(pane);
+    }
     if (hintWidget) {
         hintWidget->SetVisible(1, 0);
         hintWidget->SetOpacity(255, 0);
@@ -136,6 +151,12 @@ void CDVXBackdrop::ShowAllPanes(u32 redraw)
     if (!panesHidden)
         return;
     panesHidden = 0;
+    // A pane with nothing to show stays hidden.
+    for (CVL2Pane* pane : hiddenPanes) {
+        if (pane->root && pane->HasContent())
+            pane->root->SetVisible(1, 0);
+    }
+    hiddenPanes.RemoveAll();
     if (hintWidget) {
         hintWidget->SetVisible(0, 0);
         if (CTimeStep* fade = static_cast<CTimeStep*>(hintWidget->GetUserObject(0)))

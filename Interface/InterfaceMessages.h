@@ -16,6 +16,8 @@ constexpr vMessageID kModifiedFlagMessage = 0xFF00000E;
 constexpr vMessageID kSelectToolMessage = 0xFF000036;
 constexpr vMessageID kViewPanMessage = 0xFF003024;
 constexpr vMessageID kLayersChangedFlagMessage = 0xFF001001;
+// Sent by every hide of a visible pane, before the pane's own hooks run.
+constexpr vMessageID kPaneHidingMessage = 0xFF001037;
 
 // To the view target (this root widget).
 constexpr vMessageID kStrokeSampleViewMessage = 0xFF00000F;
@@ -30,6 +32,37 @@ constexpr vMessageID kPromptDontSaveMessage = 0xFF00001E;
 constexpr vMessageID kPromptCancelMessage = 0xFF00001F;
 constexpr vMessageID kPlaySoundMessage = 0xFF000023;
 constexpr vMessageID kDocumentTitleMessage = 0xFF00105B;
+// Set: show (non-zero) or close (0) the docked panes; query: 1 while some
+// are held closed.
+constexpr vMessageID kDockedPanesShownMessage = 0xFF00102D;
+
+// To each docked pane after a resize: the parameter points to the
+// backdrop's size before it (a CIntPoint).
+constexpr vMessageID kBackdropResizedMessage = 0xFF00102E;
+
+// Between a control and its owner (the control is the sender). Points and
+// values travel by address, whole in the 64-bit parameter, valid during the
+// call only.
+// Checkbox clicked; the parameter is the proposed state (1 or 0).
+constexpr vMessageID kCheckboxClickedMessage = 0xFF001016;
+// Left press on a button (a CIntPoint*, widget coordinates); an answer of
+// 2 ends the press there.
+constexpr vMessageID kButtonPressedMessage = 0xFF001017;
+// Released over the same button: a click (a CIntPoint*).
+constexpr vMessageID kButtonClickedMessage = 0xFF001018;
+constexpr vMessageID kButtonRightPressedMessage = 0xFF001019;
+constexpr vMessageID kButtonRightClickedMessage = 0xFF00101A;
+// The pointer came over a button, or (push buttons) left it.
+constexpr vMessageID kButtonHoverMessage = 0xFF00101B;
+constexpr vMessageID kButtonLeftMessage = 0xFF00101C;
+// The user changed a control's value (an f32*).
+constexpr vMessageID kControlValueChangedMessage = 0xFF00101D;
+// Set (isSet 1) or read (isSet 0) a control's value (an f32*).
+constexpr vMessageID kControlValueMessage = 0xFF00101E;
+// A choice made in a selector's popup menu; the parameter is its id.
+constexpr vMessageID kPopupChoiceMessage = 0xFF00101F;
+// A typed value for the radial control (a vCString*).
+constexpr vMessageID kControlTypedValueMessage = 0xFF001032;
 
 // What the user was doing when the save prompt came up; the prompt hands it
 // back with its answer.

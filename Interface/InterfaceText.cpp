@@ -11,6 +11,13 @@ vCString InterfaceString(u32 id)
     return table ? table->GetString(id) : vCString();
 }
 
+vCString InterfaceString(u32 id, i32 field)
+{
+    vCAppServices* app = GetAppServices();
+    vCStringTable* table = app ? app->GetStringTable() : nullptr;
+    return table ? table->GetString(id, field) : vCString();
+}
+
 bool IsMissingString(const vCString& text)
 {
     return text.length >= 2 && text.chars[0] == u16('%') && text.chars[1] == u16('%');
@@ -20,4 +27,42 @@ void ShowInterfaceError(eResult code, u32 detailText)
 {
     if (CAppBase* app = CAppBase::Get())
         app->ShowErrorMessage(code, InterfaceString(detailText));
+}
+
+vCString FileAlertDetail(u32 detailText, const vCString& fileName)
+{
+    vCString detail;
+    detail += u16(0x201C);
+    detail += fileName;
+    detail += u16(0x201D);
+    detail += u16('\n');
+    detail += InterfaceString(detailText);
+    return detail;
+}
+
+void ShowFileError(eResult code, u32 detailText, const vCString& fileName)
+{
+    if (CAppBase* app = CAppBase::Get())
+        app->ShowErrorMessage(code, FileAlertDetail(detailText, fileName));
+}
+
+void ShowOpenFailure(eResult code, const vCString& fileName)
+{
+    constexpr u32 kOpenFailedText = 3000000016u;
+    constexpr u32 kNotAPaintingText = 3000000017u;
+    constexpr u32 kOpenNotWrittenText = 3000000024u;
+    switch (code) {
+    case eSuccess:
+    case eHandled:
+        return;
+    case eNotImplemented:
+        ShowFileError(code, kOpenNotWrittenText, fileName);
+        return;
+    case eInvalidFile:
+        ShowFileError(code, kNotAPaintingText, fileName);
+        return;
+    default:
+        ShowFileError(code, kOpenFailedText, fileName);
+        return;
+    }
 }

@@ -6,8 +6,18 @@
 // A text of the application's string table: the table's own answer for a
 // missing id (which begins with "%%"), or the empty text without a table.
 vCString InterfaceString(u32 id);
+// One field of it (fields are split at "|").
+vCString InterfaceString(u32 id, i32 field);
 // True for the string table's answer to a missing id.
 bool IsMissingString(const vCString& text);
 // Shows a failure through the application's error message (code's text,
 // then the detail); nothing without an application.
 void ShowInterfaceError(eResult code, u32 detailText);
+// The detail of an alert about a file: the file's name in quotes on its own
+// line, then the text `detailText`.
+vCString FileAlertDetail(u32 detailText, const vCString& fileName);
+// Shows a failure about a file as ShowInterfaceError does, naming the file.
+void ShowFileError(eResult code, u32 detailText, const vCString& fileName);
+// Shows why a painting could not be opened, naming its file: nothing for
+// 0 and 2 (done, or cancelled).
+void ShowOpenFailure(eResult code, const vCString& fileName);

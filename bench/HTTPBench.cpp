@@ -1,18 +1,26 @@
 // The HTTP readers against a memchr scan of the same bytes (a 16 KiB header
 // whole and in 1-byte pieces, chunked bodies of 64 KiB and of 1-byte
-// chunks), and whole transfers against other tools in the same run: 100 MB
+// chunks); a 16 MiB body taken into memory by a session against the same
+// bytes read from a loopback socket into one block; and whole transfers
+// against other tools in the same run: 100 MB
 // from nginx to a file, by a session and by curl, interleaved; and 100 MB
 // fetched by curl from our server and from nginx. The transfer benchmarks
 // report the heartbeats that ran meanwhile, the largest allocation and the
 // most bytes the allocation hooks held at once.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <glib.h>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +218,144 @@ Served& Nginx()
     static Served served;
     return served;
 }
+
+// ---- A 16 MiB body into memory --------------------------------------------
+
+// Serves one prepared response to every connection, from a thread of its
+// own: header and body in blocking sends, then the close.
+class ResponseSender {
+public:
+    explicit ResponseSender(std::string response)
+        : m_response(std::move(response))
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_fd, 4) != 0
+            || getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            abort();
+        port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+
+    ~ResponseSender()
+    {
+        m_stop = true;
+        shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        close(m_fd);
+    }
+
+    u16 port { 0 };
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            int fd = accept(m_fd, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            size_t sent = 0;
+            while (sent < m_response.size()) {
+                ssize_t n = send(fd, m_response.data() + sent, m_response.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += size_t(n);
+            }
+            shutdown(fd, SHUT_WR);
+            char sink[256];
+            while (recv(fd, sink, sizeof sink, 0) > 0) {
+            }
+            close(fd);
+        }
+    }
+
+    std::string m_response;
+    int m_fd { -1 };
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};
+
+// The reference: the same bytes read from a loopback socket into one block
+// allocated beforehand.
+double ReadIntoOneBuffer(u16 port, std::vector<char>& buffer)
+{
+    auto start = std::chrono::steady_clock::now();
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        abort();
+    const char request[] = "GET /b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (send(fd, request, sizeof request - 1, MSG_NOSIGNAL) < 0)
+        abort();
+    size_t got = 0;
+    ssize_t n;
+    while (got < buffer.size() && (n = recv(fd, buffer.data() + got, buffer.size() - got, 0)) > 0)
+        got += size_t(n);
+    close(fd);
+    if (got != buffer.size())
+        abort();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void NoTick(void*)
+{
+}
+
+// A client session that keeps the body in memory, woken by its watch and the
+// heartbeat as in the program.
+double SessionIntoMemory(u16 port, size_t bodySize)
+{
+    auto start = std::chrono::steady_clock::now();
+    CHTTPSession* session = new CHTTPSession;
+    vHeartbeatTimer heartbeat;
+    heartbeat.Start(10000, &NoTick, nullptr);
+    session->WatchSelf();
+    session->GetFromAddress(1, INADDR_LOOPBACK, port, vCString("/b"), vCString(), vCString(), 0);
+    while (session->state != eSocketClosed && session->state != eSocketFailed && session->state != eSocketAborted) {
+        g_main_context_iteration(nullptr, TRUE);
+        session->Poll();
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    heartbeat.Stop();
+    bool whole = session->state == eSocketClosed && session->bodyMemFile.GetDataSize() == i64(bodySize);
+    delete session;
+    if (!whole)
+        abort();
+    return seconds;
+}
+
+// 16 MiB with its length given (one block) and running to the close (the
+// block grows as the pieces come), against the reference in the same run;
+// the target is 1.5 times the reference's median at most.
+void BM_MemoryBody16MiB(benchmark::State& state)
+{
+    const size_t size = 16u << 20;
+    std::string header = state.range(0) ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n"
+                                         : std::string("HTTP/1.0 200 OK\r\n\r\n");
+    std::string response = header + std::string(size, 'm');
+    ResponseSender sender(response);
+    std::vector<char> buffer(response.size());
+    std::vector<double> ours, reference;
+    for (auto _ : state) {
+        // Interleaved, so both see the same machine.
+        ours.push_back(SessionIntoMemory(sender.port, size));
+        reference.push_back(ReadIntoOneBuffer(sender.port, buffer));
+        state.SetIterationTime(ours.back());
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(reference.begin(), reference.end());
+    state.counters["ours_median_ms"] = ours[ours.size() / 2] * 1000;
+    state.counters["buffer_median_ms"] = reference[reference.size() / 2] * 1000;
+    state.counters["ratio"] = ours[ours.size() / 2] / reference[reference.size() / 2];
+    state.SetBytesProcessed(i64(state.iterations()) * i64(size));
+}
+BENCHMARK(BM_MemoryBody16MiB)->Arg(1)->Arg(0)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One download by a session polled from the program's 10 ms heartbeat and
 // its watch;

@@ -35,7 +35,6 @@ using Clock = std::chrono::steady_clock;
 struct Desktop {
     Desktop()
     {
-        setenv("XDG_RUNTIME_DIR", temp.MakeFolder("runtime").c_str(), 1);
         setenv("XDG_CACHE_HOME", temp.MakeFolder("cache").c_str(), 1);
         vPlatform::Install(&platform);
         RegisterTools();

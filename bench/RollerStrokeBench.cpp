@@ -27,11 +27,11 @@ namespace {
 
 constexpr i32 kSide = 2048;
 
-// The platform and a private runtime folder for the undo pages.
+// The platform and a private cache folder for the undo pages.
 struct Desktop {
     Desktop()
     {
-        setenv("XDG_RUNTIME_DIR", temp.MakeFolder("runtime").c_str(), 1);
+        setenv("XDG_CACHE_HOME", temp.MakeFolder("cache").c_str(), 1);
         vPlatform::Install(&platform);
     }
     ~Desktop() { vPlatform::Install(nullptr); }

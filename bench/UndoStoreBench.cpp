@@ -35,11 +35,11 @@ double Fastest(const std::vector<double>& v)
     return *std::min_element(v.begin(), v.end());
 }
 
-// The platform and a private runtime folder for the page files.
+// The platform and a private cache folder for the page files.
 struct Desktop {
     Desktop()
     {
-        setenv("XDG_RUNTIME_DIR", temp.MakeFolder("runtime").c_str(), 1);
+        setenv("XDG_CACHE_HOME", temp.MakeFolder("cache").c_str(), 1);
         vPlatform::Install(&platform);
     }
     ~Desktop() { vPlatform::Install(nullptr); }

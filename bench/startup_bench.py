@@ -11,8 +11,15 @@ monotonic clock just before the spawn, and reads the phases the program
 prints on its standard error stream against that clock. "usable" is the
 splash gone and the heartbeat on; the splash is held 2500 ms on purpose, so
 the figure that counts is spawn-to-usable minus 2500 ms (median of the runs,
-at most 300 ms). After the last run's start the pointer stays still and the
-process's CPU time over 10 s is read from /proc (under 2 %).
+at most 300 ms). After the last run's start the process's CPU time over
+10 s is read from /proc, once with the pointer still away from the window
+and once still over the canvas (at most 1 % of a core each).
+
+A last run goes under strace, which notes the X connection when it is made
+and every write to it: over the same two still spells, the writes to the X
+server per heartbeat (one each 10 ms) are counted. With nothing happening
+the program must send nothing at a heartbeat (at most one write in the 1000
+heartbeats of a spell, for whatever GTK does on its own).
 """
 
 import argparse
@@ -28,7 +35,11 @@ import time
 SPLASH_HOLD_MS = 2500.0
 BUDGET_MS = 300.0
 IDLE_SECONDS = 10.0
-IDLE_BUDGET_PERCENT = 2.0
+IDLE_BUDGET_PERCENT = 1.0
+SETTLE_SECONDS = 2.0
+HEARTBEAT_SECONDS = 0.01
+# Writes to the X server allowed in a still spell of IDLE_SECONDS.
+IDLE_WRITES_BUDGET = 1
 MARK = re.compile(r"velmora-startup (\S+) mono_ms=([\d.]+)")
 
 
@@ -39,25 +50,47 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def one_run(exe, env, measure_idle, closer):
-    spawn = time.monotonic() * 1000.0
-    program = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE, text=True)
-    phases = []
-    for line in program.stderr:
-        match = MARK.search(line)
-        if match:
-            phases.append((match.group(1), float(match.group(2)) - spawn))
-            if match.group(1) == "usable":
-                break
-    # Whatever the program says later must not fill the pipe and stop it.
-    threading.Thread(target=lambda: program.stderr.read(), daemon=True).start()
-    idle = None
-    if measure_idle:
-        time.sleep(1.0)
-        hz = os.sysconf("SC_CLK_TCK")
-        first = cpu_ticks(program.pid)
+def program_window(pid):
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "."],
+                             capture_output=True, text=True).stdout.split()
+    return windows[0] if windows else None
+
+
+def window_centre(window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
+    fields = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(fields["X"]) + int(fields["WIDTH"]) // 2, int(fields["Y"]) + int(fields["HEIGHT"]) // 2
+
+
+def still_spells(pid, spell):
+    """Calls spell(name) with the pointer still away from the window, then
+    still over the middle of its canvas, each after a settling pause."""
+    results = {}
+    window = program_window(pid)
+    for name in ("outside", "inside"):
+        if name == "outside":
+            subprocess.run(["xdotool", "mousemove", "3", "3"])
+        else:
+            x, y = window_centre(window)
+            subprocess.run(["xdotool", "mousemove", str(x - 40), str(y - 30)])
+            time.sleep(0.2)
+            subprocess.run(["xdotool", "mousemove", str(x), str(y)])
+        time.sleep(SETTLE_SECONDS)
+        results[name] = spell(name)
+    return results
+
+
+def idle_cpu(pid):
+    hz = os.sysconf("SC_CLK_TCK")
+
+    def spell(_):
+        first = cpu_ticks(pid)
         time.sleep(IDLE_SECONDS)
-        idle = 100.0 * (cpu_ticks(program.pid) - first) / hz / IDLE_SECONDS
+        return 100.0 * (cpu_ticks(pid) - first) / hz / IDLE_SECONDS
+    return still_spells(pid, spell)
+
+
+def close(program, closer):
     if closer:
         window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "--name", "."],
                                 capture_output=True, text=True).stdout.split()
@@ -70,7 +103,65 @@ def one_run(exe, env, measure_idle, closer):
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait()
+
+
+def wait_usable(program, spawn):
+    phases = []
+    for line in program.stderr:
+        match = MARK.search(line)
+        if match:
+            phases.append((match.group(1), float(match.group(2)) - spawn))
+            if match.group(1) == "usable":
+                break
+    # Whatever the program says later must not fill the pipe and stop it.
+    threading.Thread(target=lambda: program.stderr.read(), daemon=True).start()
+    return phases
+
+
+def one_run(exe, env, measure_idle, closer):
+    spawn = time.monotonic() * 1000.0
+    program = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE, text=True)
+    phases = wait_usable(program, spawn)
+    idle = None
+    if measure_idle:
+        time.sleep(1.0)
+        idle = idle_cpu(program.pid)
+    close(program, closer)
     return phases, idle
+
+
+X_CONNECT = re.compile(r"^(\d+) +[\d.]+ connect\((\d+), \{sa_family=AF_UNIX, sun_path=@?\"[^\"]*\.X11-unix/")
+WRITE = re.compile(r"^(\d+) +([\d.]+) (?:writev|write|sendmsg)\((\d+),")
+
+
+def x_writes(exe, env, closer, folder):
+    """The program under strace: writes to its X connection in each still
+    spell."""
+    log = os.path.join(folder, "strace.log")
+    program = subprocess.Popen(["strace", "-f", "-ttt", "-e", "trace=connect,write,writev,sendmsg", "-o", log,
+                                exe], env=env, stderr=subprocess.PIPE, text=True)
+    if not wait_usable(program, time.monotonic() * 1000.0):
+        close(program, closer)
+        return None
+    time.sleep(1.0)
+    spells = still_spells(program.pid, lambda _: (time.time(), time.sleep(IDLE_SECONDS), time.time()))
+    close(program, closer)
+    x_fds = set()
+    counts = {name: 0 for name in spells}
+    with open(log) as lines:
+        for line in lines:
+            connected = X_CONNECT.match(line)
+            if connected:
+                x_fds.add((connected.group(1), connected.group(2)))
+                continue
+            written = WRITE.match(line)
+            if not written or (written.group(1), written.group(3)) not in x_fds:
+                continue
+            at = float(written.group(2))
+            for name, (begin, _, end) in spells.items():
+                if begin <= at <= end:
+                    counts[name] += 1
+    return counts
 
 
 def main():
@@ -103,9 +194,21 @@ def main():
     median = statistics.median(figures)
     print("spawn to usable minus the %.0f ms splash hold: median %.1f ms (budget %.0f ms), runs %s" % (
         SPLASH_HOLD_MS, median, BUDGET_MS, ", ".join("%.1f" % f for f in figures)))
-    print("idle CPU over %.0f s, pointer still: %.2f %% (budget %.1f %%)" % (IDLE_SECONDS, idle, IDLE_BUDGET_PERCENT))
-    return 0 if median <= BUDGET_MS and idle < IDLE_BUDGET_PERCENT else 1
-
+    ok = median <= BUDGET_MS
+    for name, percent in idle.items():
+        print("idle CPU over %.0f s, pointer still %s the window: %.2f %% of a core (budget %.1f %%)" % (
+            IDLE_SECONDS, name, percent, IDLE_BUDGET_PERCENT))
+        ok = ok and percent <= IDLE_BUDGET_PERCENT
+    writes = x_writes(options.exe, env, options.closer, home)
+    if writes is None:
+        print("the run under strace never became usable")
+        return 1
+    heartbeats = IDLE_SECONDS / HEARTBEAT_SECONDS
+    for name, count in writes.items():
+        print("writes to the X server over %.0f s (%d heartbeats), pointer still %s the window: %d, %.4f per "
+              "heartbeat (budget %d)" % (IDLE_SECONDS, heartbeats, name, count, count / heartbeats, IDLE_WRITES_BUDGET))
+        ok = ok and count <= IDLE_WRITES_BUDGET
+    return 0 if ok else 1
 
 if __name__ == "__main__":
     sys.exit(main())

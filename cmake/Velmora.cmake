@@ -63,9 +63,10 @@ function(_velmora_test_program target labels sources deps timeout serial)
     math(EXPR program_timeout "${timeout} * 3")
     # Only window programs may have leaks suppressed: the caches the font
     # libraries keep for the process (tests/lsan.supp), each one printed.
+    # A GTK critical message ends the program, so no test passes with one.
     set_tests_properties(${target} PROPERTIES
       LABELS "${labels}" TIMEOUT ${program_timeout} RUN_SERIAL TRUE
-      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1")
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1;G_DEBUG=fatal-criticals")
   else()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST

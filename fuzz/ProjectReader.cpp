@@ -35,7 +35,6 @@ struct Painting {
         char made[] = "/tmp/velmora-project-fuzz-XXXXXX";
         if (mkdtemp(made)) {
             folder = made;
-            setenv("XDG_RUNTIME_DIR", made, 1);
             setenv("XDG_CACHE_HOME", made, 1);
         }
         vPlatform::Install(&platform);

@@ -20,7 +20,7 @@ struct Desktop {
     {
         char folder[] = "/tmp/velmora-undo-fuzz-XXXXXX";
         if (mkdtemp(folder))
-            setenv("XDG_RUNTIME_DIR", folder, 1);
+            setenv("XDG_CACHE_HOME", folder, 1);
         vPlatform::Install(&platform);
     }
     vPlatformHeadless platform;

@@ -3,6 +3,12 @@
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Pixels/CPixel.h"
 
+namespace {
+// A load's second word carries the brush's reserve in its high half; only
+// the low half is paint that reaches a cell.
+u32 PaintAmount(const CLoadCell& cell) { return cell.thickness & 0xFFFF; }
+}
+
 void CCellSum::AddWeighted(const CLoadCell& cell, f32 weight)
 {
     f32 aw = f32(PixelAlpha(cell.colour)) * weight;
@@ -13,7 +19,7 @@ void CCellSum::AddWeighted(const CLoadCell& cell, f32 weight)
     red += f32(PixelRed(cell.colour)) * aw;
     green += f32(PixelGreen(cell.colour)) * aw;
     blue += f32(PixelBlue(cell.colour)) * aw;
-    thickness += f32(cell.thickness) * aw;
+    thickness += f32(PaintAmount(cell)) * aw;
     gloss += f32(cell.gloss) * weight;
     valueLevel += f32(cell.valueLevel) * weight;
 }
@@ -28,7 +34,7 @@ void CCellSum::AddCell(const CLoadCell& cell)
     red += f32(PixelRed(cell.colour) * alpha);
     green += f32(PixelGreen(cell.colour) * alpha);
     blue += f32(PixelBlue(cell.colour) * alpha);
-    thickness += f32(u64(cell.thickness) * alpha);
+    thickness += f32(PaintAmount(cell) * alpha);
     gloss += f32(cell.gloss);
     valueLevel += f32(cell.valueLevel);
 }

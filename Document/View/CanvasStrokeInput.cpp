@@ -68,6 +68,8 @@ public:
         flag = during;
     }
     ~CFlagGuard() { m_flag = m_old; }
+    // Gives the flag back early, before the scope ends.
+    void Restore() { m_flag = m_old; }
     CFlagGuard(const CFlagGuard&) = delete;
     CFlagGuard& operator=(const CFlagGuard&) = delete;
 
@@ -308,6 +310,9 @@ eResult CCanvas::TrackRightDrag(CWidget* widget)
         YieldToApp();
     }
     if (moved) {
+        // The last frame is drawn as any other view is, not in the drag's
+        // quick form, which would otherwise stay on the screen.
+        rotating.Restore();
         UpdateViewArea(true);
         return eSuccess;
     }
@@ -357,6 +362,7 @@ eResult CCanvas::TrackViewTool(u32 toolID)
         YieldToApp();
     }
     modal.reset();
+    rotating.Restore();
     UpdateViewArea(true);
     return eSuccess;
 }

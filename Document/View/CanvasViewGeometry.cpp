@@ -228,17 +228,23 @@ eResult CCanvas::GetViewRegion(const CIntRect& rect, CRegion& out, bool cover) c
     if (angle == 0.0f)
         return out.AddRect(rect);
     CFloatPoint centre = RectCentre(viewRect);
-    CFloatPoint q[4] = { { f32(rect.left), f32(rect.top) }, { f32(rect.right), f32(rect.top) },
-        { f32(rect.right), f32(rect.bottom) }, { f32(rect.left), f32(rect.bottom) } };
+    // A turned view is drawn from samples at each pixel's corner that read
+    // their neighbours a painting pixel on: what it draws reaches past the
+    // rectangle by as much, which a region that must cover it takes in.
+    f32 reach = cover ? 2.0f + std::ceil(zoom) : 0.0f;
+    CFloatPoint q[4] = { { f32(rect.left) - reach, f32(rect.top) - reach },
+        { f32(rect.right) + reach, f32(rect.top) - reach }, { f32(rect.right) + reach, f32(rect.bottom) + reach },
+        { f32(rect.left) - reach, f32(rect.bottom) + reach } };
     f32 lowest = 1e30f, highest = -1e30f;
     for (CFloatPoint& c : q) {
         c.RotateAbout(angle, centre);
         lowest = std::min(lowest, c.y);
         highest = std::max(highest, c.y);
     }
-    f32 lastRow = f32(viewWidget->GetHeight() - 1);
-    f32 minY = std::max(0.0f, std::min(lowest - 0.5f, lastRow));
-    f32 maxY = std::max(0.0f, std::min(highest + 1.0f, lastRow));
+    // The bands end at the widget's height, past its last row.
+    f32 end = f32(viewWidget->GetHeight());
+    f32 minY = std::max(0.0f, std::min(std::floor(lowest) - 1.0f, end));
+    f32 maxY = std::max(0.0f, std::min(std::ceil(highest) + 2.0f, end));
     for (i32 k = 0; k < 10; ++k) {
         i32 y0 = i32(minY + (maxY - minY) * f32(k) / 10.0f);
         i32 y1 = i32(minY + (maxY - minY) * f32(k + 1) / 10.0f);
@@ -270,7 +276,7 @@ eResult CCanvas::GetViewRegion(const CIntRect& rect, CRegion& out, bool cover) c
             }
             if (lo > hi)
                 continue;
-            band = CIntRect(i32(lo - 1.0f), y0, i32(hi + 1.0f), y1);
+            band = CIntRect(i32(std::floor(lo)) - 1, y0, i32(std::ceil(hi)) + 2, y1);
         } else {
             if (lineLo[0] > lineHi[0] || lineLo[1] > lineHi[1])
                 continue;
@@ -327,8 +333,9 @@ void CCanvas::InvalidateCanvasRect(const CIntRect& zoomedRect, bool blit)
                     x1 = std::max(x1, c.x);
                     y1 = std::max(y1, c.y);
                 }
-                f32 maxX = f32(viewWidget->GetWidth() - 1);
-                f32 maxY = f32(viewWidget->GetHeight() - 1);
+                // The right and bottom edges lie past the last column and row.
+                f32 maxX = f32(viewWidget->GetWidth());
+                f32 maxY = f32(viewWidget->GetHeight());
                 CFloatRect box(std::clamp(x0 - 0.5f, 0.0f, maxX), std::clamp(y0 - 0.5f, 0.0f, maxY),
                     std::clamp(x1 + 1.0f, 0.0f, maxX), std::clamp(y1 + 1.0f, 0.0f, maxY));
                 r.RoundFrom(box);
@@ -356,6 +363,10 @@ eResult CCanvas::RenderRect(CIntRect cellRect, bool blit)
     return eSuccess;
 }
 
+// The painting's inside moves by a copy; the rest of its old place and of
+// its new one is drawn. Both regions are clipped to the widget, so the new
+// one is worked out at the new place: what comes in from beyond the
+// widget's edges was never drawn where the old region could name it.
 void CCanvas::ScrollViewTo(const CIntPoint& topLeft)
 {
     if (!viewWidget)
@@ -372,10 +383,14 @@ void CCanvas::ScrollViewTo(const CIntPoint& topLeft)
         shadowRect += delta;
         viewWidget->InvalidateRegion(inner, delta);
         if (outer.SubtractRegion(inner) == eSuccess) {
-            for (const CIntRect& r : outer.rects) {
+            for (const CIntRect& r : outer.rects)
                 viewWidget->RedrawRect(r, false);
-                viewWidget->RedrawRect(r + delta, false);
-            }
+        }
+        CRegion arrived;
+        inner.Offset(delta);
+        if (GetViewRegion(viewArea, arrived, true) == eSuccess && arrived.SubtractRegion(inner) == eSuccess) {
+            for (const CIntRect& r : arrived.rects)
+                viewWidget->RedrawRect(r, false);
         }
     }
     viewWidget->Blit();

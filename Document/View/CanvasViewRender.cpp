@@ -697,8 +697,11 @@ eResult CCanvas::RenderViewRotated(const CIntRect& clipIn, CImage* target)
     i64 block = RoundFloatToInt(65536.0f / zoom);
     CPixel shadow = shadowColour;
     for (i32 y = clip.top; y < clip.bottom; ++y) {
-        f64 dx = f64(clip.left) - mx, dy = f64(y) - my;
-        // The unrotated view point of the row's first pixel and its steps.
+        // The unrotated view point of the row's pixel in the centre column
+        // and its steps: each pixel is reached in whole steps from there, so
+        // that it comes out the same whichever rectangle it is drawn in, and
+        // moves unchanged with the painting when the view scrolls.
+        f64 dx = 0.0, dy = f64(y) - my;
         f64 ux = mx + dx * c - dy * s;
         f64 uy = my + dx * s + dy * c;
         // Mirrored against the last pixel, as the aligned path mirrors.
@@ -712,6 +715,11 @@ eResult CCanvas::RenderViewRotated(const CIntRect& clipIn, CImage* target)
         i64 vyFixed = i64(std::floor(uy * 65536.0 + 0.5));
         i64 dvx = i64(std::floor(c * 65536.0 + 0.5));
         i64 dvy = i64(std::floor(s * 65536.0 + 0.5));
+        i64 steps = i64(clip.left) - i64(mx);
+        u += du * steps;
+        v += dv * steps;
+        vxFixed += dvx * steps;
+        vyFixed += dvy * steps;
         CPixel* out = TargetPixel(target, clip.left, y);
         for (i32 x = clip.left; x < clip.right; ++x, ++out, u += du, v += dv, vxFixed += dvx, vyFixed += dvy) {
             CPixel p;

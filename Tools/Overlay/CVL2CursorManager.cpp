@@ -291,6 +291,7 @@ void CVL2CursorManager::UpdateCursor(vCCmdTarget* widget, const CStrokeSample* s
         if (lastID == kPointerOutline)
             EraseOutline(1);
         lastID = kPointerNone;
+        pointerSampled = 0;
         if (app->IsWidgetCursorShown())
             app->HideWidgetCursor();
         if (!app->GetSystemCursorVisible())
@@ -301,6 +302,16 @@ void CVL2CursorManager::UpdateCursor(vCCmdTarget* widget, const CStrokeSample* s
         return;
     // Nobody but the canvas view's overlay answers the pointer query.
     i32 id = canvas && widget == View() ? CanvasPointerID() : kPointerNone;
+    // The outline stands where the pointer is over the canvas, which only a
+    // sample of it says: until one came since the pointer arrived (at the
+    // start, the pointer still), the tool's head is not where the pointer is,
+    // and the system pointer stays.
+    if (widget != View())
+        pointerSampled = 0;
+    else if (sample)
+        pointerSampled = 1;
+    if (id == kPointerOutline && !pointerSampled && lastID != kPointerOutline)
+        return;
     if (lastID == kPointerOutline && id != kPointerOutline) {
         EraseOutline(blit);
         state.toolID = id;

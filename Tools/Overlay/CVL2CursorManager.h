@@ -90,6 +90,9 @@ public:
     COutlineState state;
     u32 lastDown { 0 };
     u32 drawn { 0 };
+    // 1 once a sample of the pointer over the canvas view came since it
+    // last arrived there.
+    u32 pointerSampled { 0 };
     CFloatPoint corners[4];
     // The segment being drawn, relative to the centre.
     CFloatPoint segment[2];

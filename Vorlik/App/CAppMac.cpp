@@ -8,7 +8,10 @@
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vUtf8.h"
+#include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/Platform/vAppLauncher.h"
+#include "Vorlik/Platform/vDesktop.h"
+#include "Vorlik/Platform/vInputMaking.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vMenus.h"
 #include "Vorlik/Platform/vPlatform.h"
@@ -73,6 +76,8 @@ eResult CAppMac::Start(const vCString& documentPath)
     result = InitInstance(documentPath);
     if (result == eSuccess) {
         startState = 2;
+        if (m_sessionQuitWaiting)
+            OnSessionQuitRequest();
         return eSuccess;
     }
     ReportStartFailure(result);
@@ -131,6 +136,25 @@ u32 CAppMac::OnMenuEvent(void* context, const vMenuEvent& event)
         app->Quit();
     }
     return answer;
+}
+
+void CAppMac::OnSessionQuitRequest()
+{
+    if (m_answeringSessionQuit || quitFlag)
+        return;
+    if (startState == 1) {
+        m_sessionQuitWaiting = true;
+        return;
+    }
+    m_sessionQuitWaiting = false;
+    auto* window = static_cast<CMacWindow*>(GetMainWindow());
+    if (!window || !window->GetHost()) {
+        Quit();
+        return;
+    }
+    m_answeringSessionQuit = true;
+    vInputRouter::Get().Post(window, MakeSimpleEvent(eInputKind::kClose));
+    m_answeringSessionQuit = false;
 }
 
 eResult CAppMac::MinimiseMainWindow()
@@ -305,10 +329,15 @@ u32 CAppMac::ToggleFullScreen()
 
 namespace {
 
+// Paths come as the file system's bytes, not necessarily UTF-8: every name
+// the file system holds must open.
 void LaunchStart(void* context, const std::string& firstFile)
 {
+    // Folders of earlier runs that were killed go before this run makes its
+    // own.
+    vDesktop::SweepDeadTemporaryFolders();
     vCString path;
-    path.SetFromUtf8(firstFile.c_str(), i64(firstFile.size()));
+    KernelBytesToText(firstFile.c_str(), u64(firstFile.size()), path);
     static_cast<CAppMac*>(context)->OnLaunch(path);
 }
 
@@ -317,10 +346,15 @@ void LaunchOpen(void* context, const std::vector<std::string>& files)
     vCArray<vCString> paths;
     for (const std::string& file : files) {
         vCString path;
-        if (path.SetFromUtf8(file.c_str(), i64(file.size())) == eSuccess)
+        if (KernelBytesToText(file.c_str(), u64(file.size()), path) == eSuccess)
             paths.Add(path);
     }
     static_cast<CAppMac*>(context)->OpenDocuments(paths);
+}
+
+void LaunchQuitRequest(void* context)
+{
+    static_cast<CAppMac*>(context)->OnSessionQuitRequest();
 }
 
 // Without a session bus a later launch cannot find this one, so the files
@@ -346,6 +380,7 @@ int RunApplication(CAppMac& app, const char* applicationID, int argc, char** arg
     vAppLauncher::Handlers handlers;
     handlers.start = LaunchStart;
     handlers.open = LaunchOpen;
+    handlers.quitRequest = LaunchQuitRequest;
     handlers.context = &app;
     int status = 0;
     {

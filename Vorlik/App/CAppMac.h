@@ -29,6 +29,11 @@ public:
     void OnLaunch(const vCString& documentPath);
 
     void Quit() override;
+    // The session asks the program to end (a quit signal): the main
+    // window's close request, as its close button sends it. Asked during the
+    // start-up, it waits until the start-up has ended; a second request while
+    // the first is being answered (its save question up) is let go.
+    void OnSessionQuitRequest();
     eResult MinimiseMainWindow() override;
     eResult RestoreMainWindow() override;
 
@@ -85,6 +90,8 @@ private:
     vAppLauncher* m_launcher { nullptr };
     // The menu bar whose events come here, from the start-up on.
     vMenus* m_menus { nullptr };
+    bool m_sessionQuitWaiting { false };
+    bool m_answeringSessionQuit { false };
 };
 
 // The final toolkit class, from which the product's application class

@@ -23,6 +23,7 @@
 #include "Vorlik/FileIO/vFinderInfo.h"
 #include "Vorlik/FileIO/vPathComponents.h"
 #include "Vorlik/FileIO/vPathText.h"
+#include "Vorlik/FileIO/vReplacementFile.h"
 
 namespace {
 
@@ -440,27 +441,6 @@ eResult OpenErrorCode(int error)
                                                                                            : eFileIOError;
 }
 
-// The bytes of a target's last component kept in the name of the file made
-// beside it; with the suffix that name stays well below the 255 bytes a
-// component may have, however long the target's own name is.
-constexpr int kSiblingBaseBytes = 200;
-
-// A fresh file beside `target`, named after it, made exclusively.
-int CreateSibling(const char* target, char* name, size_t nameSize)
-{
-    const char* slash = strrchr(target, '/');
-    int folderBytes = slash ? int(slash + 1 - target) : 0;
-    int baseBytes = int(strnlen(target + folderBytes, kSiblingBaseBytes));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        snprintf(name, nameSize, "%.*s.%d-%d.tmp", folderBytes + baseBytes, target, int(getpid()), attempt);
-        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 }
 
 eResult SaveMemFile(vCMemFile& memory, vCFile& file)
@@ -475,8 +455,8 @@ eResult SaveMemFile(vCMemFile& memory, vCFile& file)
 namespace {
 
 // Replaces the file at `path` with what `fill` (eResult(int fd)) writes into a
-// new file beside it; the new file takes the name only once complete and
-// flushed to the disk, so a failure leaves the old file as it was.
+// new file in its folder; the new file takes the name only once complete
+// and flushed to the disk, so a failure leaves the old file as it was.
 template<typename Fill>
 eResult ReplaceFile(const vCFPath* path, Fill fill)
 {
@@ -505,40 +485,23 @@ eResult ReplaceFile(const vCFPath* path, Fill fill)
     // A file its owner made read-only is refused, as opening it would be.
     if (replacing && access(target, W_OK) != 0)
         return eFileIOError;
-    u64 nameSize = strlen(target) + 32;
-    auto* sibling = static_cast<char*>(MemHookAlloc(size_t(nameSize)));
-    if (!sibling)
-        return eOutOfMemory;
-    int fd = CreateSibling(target, sibling, size_t(nameSize));
-    if (fd < 0) {
-        MemHookFree(sibling);
-        return OpenErrorCode(errno);
-    }
-    eResult result = eSuccess;
+    vReplacementFile file;
+    if (!file.Open(target, 0666))
+        return errno == ENOMEM ? eOutOfMemory : OpenErrorCode(errno);
+    int fd = file.Descriptor();
     if (replacing) {
         // A replacement that lost the old file's permissions would open up
         // a file its owner kept private.
         if (fchmod(fd, existing.st_mode & 07777) != 0)
-            result = eFileIOError;
+            return eFileIOError;
         CopyFinderInfo(target, fd);
     } else {
         StoreNewFileInfo(fd, path->fileType);
     }
-    if (result == eSuccess)
-        result = fill(fd);
-    if (fsync(fd) != 0 && result == eSuccess)
-        result = eFileIOError;
-    if (close(fd) != 0 && result == eSuccess)
-        result = eFileIOError;
-    if (result == eSuccess && rename(sibling, target) != 0)
-        result = eFileIOError;
+    eResult result = fill(fd);
     if (result != eSuccess)
-        unlink(sibling);
-    // Only a folder on the disk keeps the new name after a crash.
-    else if (!SyncFolderOf(target))
-        result = eFileIOError;
-    MemHookFree(sibling);
-    return result;
+        return result;
+    return file.Commit(true) ? eSuccess : eFileIOError;
 }
 
 // The rest of `input` from its position, through one buffer of the copy

@@ -81,9 +81,11 @@ eResult LoadMemFile(vCMemFile& memory, const vCString& relativeText);
 // when the file is not open.
 eResult SaveMemFile(vCMemFile& memory, vCFile& file);
 // Replaces the file with the memory stream's data: the bytes go to a new
-// file beside it, which takes the file's name only once complete and
-// flushed to the disk, so a failure leaves the old file as it was; the folder
-// is flushed after the rename, so the name stays with the new data. The new
+// file in its folder (vReplacementFile: without a name where the file system
+// allows, so a killed process leaves nothing behind), which takes the file's
+// name only once complete and flushed to the disk, so a failure leaves the
+// old file as it was; the folder is flushed after the rename, so the name
+// stays with the new data. The new
 // file keeps the old one's permission bits, type and creator; a file made
 // anew gets the path's type and the application's creator, as vCFile gives
 // a file it creates. A link is followed: the file it names is replaced.

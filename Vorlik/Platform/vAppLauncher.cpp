@@ -1,6 +1,17 @@
 #include "Vorlik/Platform/vAppLauncher.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdlib>
+
+namespace {
+
+// What a session sends a program it wants ended: a logout, a terminal's
+// Ctrl+C, a terminal closing.
+constexpr int kQuitSignals[] = { SIGTERM, SIGINT, SIGHUP };
+
+}
 
 vAppLauncher::vAppLauncher(const char* applicationID, const Handlers& handlers)
     : m_handlers(handlers)
@@ -16,6 +27,7 @@ vAppLauncher::vAppLauncher(const char* applicationID, const Handlers& handlers)
 
 vAppLauncher::~vAppLauncher()
 {
+    StopWatchingQuitSignals();
     if (m_held)
         g_application_release(m_application);
     g_object_unref(m_application);
@@ -50,6 +62,7 @@ int vAppLauncher::Run(int argc, char** argv)
 void vAppLauncher::Quit(int status)
 {
     m_status = status;
+    StopWatchingQuitSignals();
     if (m_held) {
         m_held = false;
         g_application_release(m_application);
@@ -65,8 +78,39 @@ void vAppLauncher::Start(const std::string& firstFile)
     // The instance lives until Quit, not until its windows close.
     g_application_hold(m_application);
     m_held = true;
+    WatchQuitSignals();
     if (m_handlers.start)
         m_handlers.start(m_handlers.context, firstFile);
+}
+
+// The signals are taken from the main loop, where the program may ask
+// about unsaved work and clean up as for any other quit.
+void vAppLauncher::WatchQuitSignals()
+{
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+        if (!m_signalSources[i])
+            m_signalSources[i] = g_unix_signal_add(kQuitSignals[i], OnQuitSignal, this);
+    }
+}
+
+void vAppLauncher::StopWatchingQuitSignals()
+{
+    for (guint& source : m_signalSources) {
+        if (source)
+            g_source_remove(source);
+        source = 0;
+    }
+}
+
+gboolean vAppLauncher::OnQuitSignal(gpointer self)
+{
+    auto* launcher = static_cast<vAppLauncher*>(self);
+    if (launcher->m_handlers.quitRequest)
+        launcher->m_handlers.quitRequest(launcher->m_handlers.context);
+    else
+        launcher->Quit(0);
+    // Each later signal asks again, as a second click on the close button.
+    return G_SOURCE_CONTINUE;
 }
 
 void vAppLauncher::OnActivate(GApplication*, gpointer self)
@@ -89,9 +133,7 @@ void vAppLauncher::OnOpen(GApplication*, GFile** files, gint count, const gchar*
             launcher->m_handlers.open(launcher->m_handlers.context, paths);
         return;
     }
-    // At launch only the first file counts, and only when it is there.
-    std::string first;
-    if (!paths.empty() && g_file_test(paths[0].c_str(), G_FILE_TEST_EXISTS))
-        first = paths[0];
-    launcher->Start(first);
+    // At launch only the first file counts; one that is not there is the
+    // program's to report.
+    launcher->Start(paths.empty() ? std::string() : paths[0]);
 }

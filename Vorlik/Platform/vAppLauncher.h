@@ -12,12 +12,17 @@
 class vAppLauncher {
 public:
     struct Handlers {
-        // The program starts: `firstFile` is the first file named at launch
-        // when it exists, else empty.
+        // The program starts: `firstFile` is the first file named at launch,
+        // as the file system's bytes, whether it exists or not; empty when
+        // none was named.
         void (*start)(void* context, const std::string& firstFile) { nullptr };
         // Files a later launch (or the desktop) asked this instance to open,
         // in order; non-local names are left out.
         void (*open)(void* context, const std::vector<std::string>& files) { nullptr };
+        // The session asks the started instance to end (SIGTERM at a
+        // logout, SIGINT, SIGHUP), from the main loop, as a window's close
+        // button would. Without a handler the instance quits with 0.
+        void (*quitRequest)(void* context) { nullptr };
         void* context { nullptr };
     };
 
@@ -40,8 +45,11 @@ public:
 
 private:
     void Start(const std::string& firstFile);
+    void WatchQuitSignals();
+    void StopWatchingQuitSignals();
     static void OnActivate(GApplication* application, gpointer self);
     static void OnOpen(GApplication* application, GFile** files, gint count, const gchar* hint, gpointer self);
+    static gboolean OnQuitSignal(gpointer self);
 
     GApplication* m_application { nullptr };
     Handlers m_handlers;
@@ -49,4 +57,6 @@ private:
     bool m_started { false };
     bool m_held { false };
     int m_status { 0 };
+    // The GLib sources that turn the quit signals into quit requests.
+    guint m_signalSources[3] {};
 };

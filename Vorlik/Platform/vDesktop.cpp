@@ -1,6 +1,5 @@
 #include "Vorlik/Platform/vDesktop.h"
 
-#include <ftw.h>
 #include <gio/gio.h>
 #include <gio/gunixmounts.h>
 #include <glib.h>
@@ -13,18 +12,10 @@ namespace vDesktop {
 
 namespace {
 
-std::string gPrivateTemporaryFolder;
-
 bool IsFolder(const char* path)
 {
     struct stat info;
     return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
-{
-    remove(path);
-    return 0;
 }
 
 }
@@ -52,32 +43,6 @@ bool GetDocumentsFolder(std::string& folder)
         return false;
     folder = home;
     return true;
-}
-
-bool GetPrivateTemporaryFolder(std::string& folder)
-{
-    if (!gPrivateTemporaryFolder.empty() && IsFolder(gPrivateTemporaryFolder.c_str())) {
-        folder = gPrivateTemporaryFolder;
-        return true;
-    }
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    const char* base = (runtime && runtime[0] == '/' && IsFolder(runtime)) ? runtime : g_get_tmp_dir();
-    std::string pattern = std::string(base) + "/velmora-XXXXXX";
-    // mkdtemp makes the folder with mode 0700, under a name nobody could
-    // have prepared in advance.
-    if (!mkdtemp(pattern.data()))
-        return false;
-    gPrivateTemporaryFolder = pattern;
-    folder = pattern;
-    return true;
-}
-
-void RemovePrivateTemporaryFolder()
-{
-    if (gPrivateTemporaryFolder.empty())
-        return;
-    nftw(gPrivateTemporaryFolder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
-    gPrivateTemporaryFolder.clear();
 }
 
 std::vector<Volume> ListVolumes()

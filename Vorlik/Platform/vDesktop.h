@@ -14,12 +14,29 @@ bool GetPreferencesFolder(std::string& folder);
 // The XDG documents folder, else the home folder; false when neither exists.
 bool GetDocumentsFolder(std::string& folder);
 
-// A private folder of this process (mode 0700, made with mkdtemp under the
-// user's runtime folder, else the temporary folder) that lives until
-// RemovePrivateTemporaryFolder; made on the first call.
+// The user's cache folder: $XDG_CACHE_HOME when it is absolute, else
+// ~/.cache; read from the environment at each call.
+std::string GetCacheFolder();
+// Where the private temporary folders are made: "velmora" in the cache
+// folder. It is on the disk: the undo store may grow as large as the disk
+// allows, which the runtime folder (a small memory-backed file system on
+// most desktops) would not.
+std::string GetTemporaryFoldersHome();
+
+// A private folder of this process (mode 0700, made with mkdtemp in the
+// temporary folders' home, "tmp-" and six characters) that lives until
+// RemovePrivateTemporaryFolder or the process's exit; made on the first
+// call. Its lock file ("lock") stays flock'ed by this process for as long
+// as the folder lives, so another start can tell it from a folder whose
+// process is gone.
 bool GetPrivateTemporaryFolder(std::string& folder);
 // Removes the private folder and everything in it; links are not followed.
 void RemovePrivateTemporaryFolder();
+// Removes the private folders of processes that are gone: those in the
+// temporary folders' home whose lock can be taken, and those left without
+// a lock file for longer than a start-up takes. A folder whose lock is held
+// is never touched, nor anything outside the home. Answers how many went.
+int SweepDeadTemporaryFolders();
 
 struct Volume {
     std::string name;

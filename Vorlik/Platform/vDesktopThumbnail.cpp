@@ -9,21 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Vorlik/FileIO/vReplacementFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Platform/vDesktop.h"
 
 namespace {
-
-// The cache folder: $XDG_CACHE_HOME when it is absolute, else ~/.cache.
-// Read from the environment each time, as GLib's own answer is fixed at
-// its first call.
-std::string CacheFolder()
-{
-    const char* cache = getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/')
-        return cache;
-    const char* home = getenv("HOME");
-    return std::string(home && home[0] ? home : g_get_home_dir()) + "/.cache";
-}
 
 std::string FileUri(const char* path)
 {
@@ -74,16 +64,19 @@ bool EncodeThumbnail(FILE* out, const CImage& image, const char* uri, const char
     return true;
 }
 
+// The stream writes through its own copy of the descriptor: the file
+// must stay open for its name to be given afterwards.
 bool WriteInto(int fd, const CImage& image, const std::string& uri, const std::string& mtime)
 {
-    FILE* out = fdopen(fd, "wb");
+    int own = dup(fd);
+    FILE* out = own >= 0 ? fdopen(own, "wb") : nullptr;
     if (!out) {
-        close(fd);
+        if (own >= 0)
+            close(own);
         return false;
     }
     bool written = EncodeThumbnail(out, image, uri.c_str(), mtime.c_str());
     written = fflush(out) == 0 && written;
-    written = fsync(fileno(out)) == 0 && written;
     return fclose(out) == 0 && written;
 }
 
@@ -95,7 +88,7 @@ std::string DesktopThumbnailPath(const char* path)
     if (uri.empty())
         return "";
     char* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri.c_str(), -1);
-    std::string name = CacheFolder() + "/thumbnails/normal/" + (md5 ? md5 : "") + ".png";
+    std::string name = vDesktop::GetCacheFolder() + "/thumbnails/normal/" + (md5 ? md5 : "") + ".png";
     g_free(md5);
     return name;
 }
@@ -112,15 +105,11 @@ eResult WriteDesktopThumbnail(const char* path, const CImage& image)
     std::string folder = target.substr(0, target.rfind('/'));
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
         return eFileIOError;
-    std::string temporary = target + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0)
+    vReplacementFile thumbnail;
+    if (!thumbnail.Open(target.c_str(), 0600))
         return eFileIOError;
     // The thumbnail shows what the painting looks like: private to its user.
-    bool written = fchmod(fd, 0600) == 0;
-    written = WriteInto(fd, image, uri, std::to_string(i64(file.st_mtime))) && written;
-    if (written && rename(temporary.c_str(), target.c_str()) == 0)
-        return eSuccess;
-    unlink(temporary.c_str());
-    return eFileIOError;
+    bool written = fchmod(thumbnail.Descriptor(), 0600) == 0;
+    written = WriteInto(thumbnail.Descriptor(), image, uri, std::to_string(i64(file.st_mtime))) && written;
+    return written && thumbnail.Commit(true) ? eSuccess : eFileIOError;
 }

@@ -1,6 +1,7 @@
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/TabletIO/CTabletState.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
 #include "Vorlik/Widgets/CMacWindow.h"
@@ -109,8 +110,9 @@ void CMacWindow::OnDropFiles(const std::vector<std::string>& paths)
     vCArray<vCString> list;
     for (const std::string& path : paths) {
         vCString text;
-        // A path that finds no memory is left out; the others still open.
-        if (text.SetFromUtf8(path.c_str(), i64(path.size())) == eSuccess)
+        // The file system's bytes, UTF-8 or not; a path that finds no memory
+        // is left out, the others still open.
+        if (KernelBytesToText(path.c_str(), u64(path.size()), text) == eSuccess)
             list.Add(text);
     }
     if (services->OpenDocuments(list) != eSuccess)

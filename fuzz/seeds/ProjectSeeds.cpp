@@ -45,11 +45,10 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     const std::string folder = argv[1];
-    char runtime[] = "/tmp/velmora-seeds-XXXXXX";
-    if (!mkdtemp(runtime))
+    char cache[] = "/tmp/velmora-seeds-XXXXXX";
+    if (!mkdtemp(cache))
         return 1;
-    setenv("XDG_RUNTIME_DIR", runtime, 1);
-    setenv("XDG_CACHE_HOME", runtime, 1);
+    setenv("XDG_CACHE_HOME", cache, 1);
     vPlatformHeadless platform;
     vPlatform::Install(&platform);
     RegisterTools();
@@ -81,6 +80,7 @@ int main(int argc, char** argv)
         vCCmdTarget::SetAppTarget(nullptr);
     }
     vPlatform::Install(nullptr);
-    rmdir(runtime);
+    rmdir((std::string(cache) + "/velmora").c_str());
+    rmdir(cache);
     return saved ? 0 : 1;
 }

@@ -73,7 +73,8 @@ TEST_F(FileCommands, SaveFailuresAreAnswered)
     EXPECT_EQ(controller.CallsOf(kSavePaintingMessage).back().name, "given");
 }
 
-// The open command shows the controller's failures itself and answers 0.
+// The open command shows the controller's failures itself, naming the
+// file, and answers 0.
 TEST_F(FileCommands, OpenFailuresAreShownWithTheirDetail)
 {
     struct Case {
@@ -81,9 +82,10 @@ TEST_F(FileCommands, OpenFailuresAreShownWithTheirDetail)
         const char* detail; // null: nothing shown
     };
     const Case cases[] = {
-        { 10, "The document could not be opened." },
-        { 17, "The file is not a painting this program can read." },
-        { 16, "The painting could not be opened." },
+        { 10, "\u201Cbad.vlmr\u201D\nThe document could not be opened." },
+        { 17, "\u201Cbad.vlmr\u201D\nThe file is not a painting this program can read." },
+        { 16, "\u201Cbad.vlmr\u201D\nThe painting could not be opened." },
+        { 9, "\u201Cbad.vlmr\u201D\nThe painting could not be opened." },
         { 2, nullptr },
         { 0, nullptr },
     };

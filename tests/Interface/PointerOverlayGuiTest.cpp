@@ -18,6 +18,11 @@
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
 #include "support/RealControllerRig.h"
 
+// The request counter. Xlib names a type Status, as the shell helpers name
+// a call.
+#include <gdk/gdkx.h>
+#undef Status
+
 namespace {
 
 bool PumpUntil(const std::function<bool()>& done, int ms)
@@ -52,6 +57,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+        // The pointer waits, still, where the window comes up.
+        RunCommand("xdotool mousemove 640 512 >/dev/null 2>&1");
         ASSERT_NO_FATAL_FAILURE(StartWithPainting());
         SetToolSize(1.0f);
         app->Enable();
@@ -163,4 +170,45 @@ TEST_F(PointerOverlayWindow, TheOutlineFollowsThePointerAndGoesWhenItLeavesTheCa
     EXPECT_TRUE(OverlayPixels(Around(lastBounds)).empty()) << "the outline's pixels are gone";
     PumpUntil([] { return false; }, 100);
     EXPECT_EQ(DifferingPixels(id, Root().offscreen), 0) << "the window shows the root's image";
+}
+
+// At the start, with the pointer still over the canvas, no outline is drawn
+// (it was, at the window's top-left corner): the system pointer shows until
+// the pointer moves, and then the outline is under it.
+TEST_F(PointerOverlayWindow, NoOutlineUntilThePointerMovesOverTheCanvas)
+{
+    CIntPoint still(640, 512);
+    Root().ScreenToRoot(still);
+    ASSERT_EQ(Root().GetWidgetAt(still), Root().canvasWidget) << "the pointer is not over the canvas";
+    PumpUntil([] { return false; }, 300);
+    EXPECT_NE(Overlay().lastID, kPointerOutline);
+    EXPECT_EQ(Overlay().drawn, 0u);
+    EXPECT_TRUE(OverlayPixels(CIntRect(0, 0, 1024, 768)).empty()) << "an outline is drawn";
+    EXPECT_EQ(app->GetSystemCursorVisible(), 1u);
+    EXPECT_EQ(DifferingPixels(id, Root().offscreen), 0);
+
+    MoveTo(CIntPoint(still.x + 20, still.y + 10));
+    ASSERT_TRUE(PumpUntil([&] { return Overlay().lastID == kPointerOutline && Overlay().drawn; }, 5000));
+    EXPECT_NEAR(Overlay().state.point.position.x, f32(still.x + 20), 0.01f);
+    EXPECT_NEAR(Overlay().state.point.position.y, f32(still.y + 10), 0.01f);
+}
+
+// With nothing happening the heartbeats ask the X server nothing, the
+// pointer still over the canvas or away from the window: the pointer is
+// known from the window's own events.
+TEST_F(PointerOverlayWindow, IdleHeartbeatsSendTheXServerNoRequest)
+{
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    for (CIntPoint screen : { CIntPoint(700, 500), CIntPoint(4, 4) }) {
+        SCOPED_TRACE(testing::Message() << screen.x << "," << screen.y);
+        MoveToScreen(screen);
+        // What the move itself sets going (a redraw, GTK's own look at the
+        // pointer half a second after it stops) ends first.
+        PumpUntil([] { return false; }, 2000);
+        u32 ticks = app->tickCount;
+        unsigned long before = NextRequest(display);
+        PumpUntil([] { return false; }, 1000);
+        EXPECT_GT(app->tickCount - ticks, 20u) << "the heartbeat ran";
+        EXPECT_EQ(NextRequest(display) - before, 0ul) << "requests sent while idle";
+    }
 }

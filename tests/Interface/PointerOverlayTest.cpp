@@ -114,6 +114,32 @@ TEST_F(PointerOverlay, TheHeartbeatFollowsThePointerOnAndOffTheCanvas)
     ExpectOutlineAt(CIntPoint(510, 390));
 }
 
+// Over the canvas before any sample of the pointer (at the start, the
+// pointer still where the window came up): no outline at the tool's head,
+// and the system pointer stays; the first sample brings the outline to it.
+TEST_F(PointerOverlay, TheOutlineWaitsForASampleOfThePointer)
+{
+    ASSERT_EQ(Overlay().lastID, kPointerNone);
+    for (int beat = 0; beat < 3; ++beat)
+        Overlay().UpdateCursor(Root().canvasWidget, nullptr, 1);
+    EXPECT_EQ(Overlay().lastID, kPointerNone);
+    EXPECT_EQ(app->GetSystemCursorVisible(), 1u);
+    CImage view(Root().canvasWidget->GetWidth(), Root().canvasWidget->GetHeight());
+    Overlay().DrawBrushOutline(CIntRect(0, 0, view.width, view.height), &view);
+    EXPECT_EQ(Overlay().drawn, 0u) << "nothing drawn at the top-left corner";
+
+    Host().InjectMotion(500, 380);
+    Heartbeat();
+    ExpectOutlineAt(CIntPoint(500, 380));
+    // Once there, a heartbeat without a sample keeps it.
+    Overlay().UpdateCursor(Root().canvasWidget, nullptr, 1);
+    EXPECT_EQ(Overlay().lastID, kPointerOutline);
+    // Left and come back without a sample: none again.
+    Overlay().UpdateCursor(nullptr, nullptr, 1);
+    Overlay().UpdateCursor(Root().canvasWidget, nullptr, 1);
+    EXPECT_EQ(Overlay().lastID, kPointerNone);
+}
+
 // C flips the pointer mode, and the pointer is chosen again at once: the
 // cross instead of the outline, then the outline back.
 TEST_F(PointerOverlay, TheCKeyTogglesThePointerMode)

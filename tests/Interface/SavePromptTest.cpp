@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/InterfaceMessages.h"
+#include "Vorlik/Core/eResult.h"
 #include "support/InterfaceRig.h"
 #include "support/TestText.h"
 
@@ -158,6 +159,29 @@ TEST_F(SavePrompt, QuestionAnswersGoThroughTheThreeMessages)
         EXPECT_EQ(controller.modified, c.modifiedAfter);
     }
     EXPECT_EQ(Questions().asked.size(), 3u);
+}
+
+// "Save" answered on a full disk: the save's failure is shown, as the save
+// key shows it, and the program stays with its changes.
+TEST_F(SavePrompt, AFailedSaveFromTheQuestionIsShownAndTheProgramStays)
+{
+    controller.saveResult = eFileIOError;
+    Questions().answers.push_back(eQuestionAnswer::kFirst);
+    platform.ClearAlerts();
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
+    EXPECT_EQ(app->quits, 0);
+    EXPECT_EQ(controller.modified, 1u);
+    ASSERT_EQ(platform.GetAlerts().size(), 1u);
+    EXPECT_NE(platform.GetAlerts()[0].informativeText.find(GetResultMessage(eFileIOError)), std::string::npos)
+        << platform.GetAlerts()[0].informativeText;
+    // A save that went through shows nothing.
+    controller.saveResult = eSuccess;
+    Questions().answers.push_back(eQuestionAnswer::kFirst);
+    platform.ClearAlerts();
+    EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_TRUE(platform.GetAlerts().empty());
 }
 
 // Without a question to show, the caller hears so and nothing is lost.

@@ -35,7 +35,6 @@ protected:
     {
         previousMaker = GetToolMaker();
         RegisterTools();
-        runtimeVariable.Set(temp.MakeFolder("runtime"));
         cacheVariable.Set(temp.MakeFolder("cache"));
         vPlatform::Install(&platform);
     }
@@ -63,7 +62,6 @@ protected:
     }
 
     TempFolder temp;
-    ScopedEnvironmentVariable runtimeVariable { "XDG_RUNTIME_DIR" };
     ScopedEnvironmentVariable cacheVariable { "XDG_CACHE_HOME" };
     vPlatformHeadless platform;
     ToolMaker previousMaker { nullptr };

@@ -3,6 +3,7 @@
 // pictures Pillow reads, and refuses a malformed recording by its line.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ TEST(StrokeReplayProgram, ReplaysTheCellsTheTestsPlayerPaints)
     TempFolder temp;
     const std::string file = VELMORA_SOURCE_DIR "/tests/data/strokes/scurve.stroke";
     int status = -1;
-    std::string first = Replay(file, temp.Path("a"), &status, " --tool 4900");
+    std::string first = Replay(file, temp.Path("a"), &status, " --tool 4900 --cells " + Quote(temp.Path("a.cells")));
     ASSERT_EQ(status, 0) << first;
     std::string second = Replay(file, temp.Path("b"), &status, " --tool 4900");
     ASSERT_EQ(status, 0) << second;
@@ -83,6 +84,21 @@ TEST(StrokeReplayProgram, ReplaysTheCellsTheTestsPlayerPaints)
     EXPECT_GT(painted, 1000);
     EXPECT_EQ(differing, 0);
 
+    // The cells written for a script are the player's, byte for byte.
+    std::vector<u8> cells = ReadFileBytes(temp.Path("a.cells"));
+    ASSERT_EQ(cells.size(), 8 + size_t(w) * size_t(h) * sizeof(CPaintCell));
+    u32 sides[2] = {};
+    std::memcpy(sides, cells.data(), sizeof sides);
+    EXPECT_EQ(sides[0], u32(w));
+    EXPECT_EQ(sides[1], u32(h));
+    i32 unequal = 0;
+    for (i32 y = 0; y < h; ++y)
+        for (i32 x = 0; x < w; ++x) {
+            CPaintCell want = rig->CellAt(x, y);
+            unequal += std::memcmp(cells.data() + 8 + (size_t(y) * w + x) * sizeof want, &want, sizeof want) != 0;
+        }
+    EXPECT_EQ(unequal, 0);
+
     // Every picture opens at its size; the sheet holds four with gutters.
     std::string sizes = RunPythonCode("import sys\nfrom PIL import Image\n"
                                       "for p in sys.argv[1:]:\n    print(*Image.open(p).size)\n",
@@ -103,5 +119,61 @@ TEST(StrokeReplayProgram, RefusesAMalformedRecordingByItsLine)
     EXPECT_NE(out.find("refused at line 4"), std::string::npos) << out;
     EXPECT_FALSE(PathExists(temp.Path("out/colour.png")));
     out = Replay(temp.Path("missing.stroke"), temp.Path("out"), &status);
+    EXPECT_EQ(status, 2) << out;
+}
+
+// Cells laid before the replay are what the tool works on; a paper image
+// given replaces the tests' paper; a ground or a paper that cannot be
+// used is refused.
+TEST(StrokeReplayProgram, LaysAGroundAndTakesAPaper)
+{
+    TempFolder temp;
+    const std::string file = VELMORA_SOURCE_DIR "/tests/data/strokes/line.stroke";
+    int status = -1;
+    // Oil laid by one replay is the ground the eraser's replay works on.
+    std::string oil = Replay(file, temp.Path("oil"), &status, " --tool 4900 --cells " + Quote(temp.Path("oil.cells")));
+    ASSERT_EQ(status, 0) << oil;
+    std::string erased = Replay(file, temp.Path("erased"), &status,
+        " --tool 4906 --ground " + Quote(temp.Path("oil.cells")) + " --cells " + Quote(temp.Path("erased.cells")));
+    ASSERT_EQ(status, 0) << erased;
+    std::string bare = Replay(file, temp.Path("bare"), &status, " --tool 4906");
+    ASSERT_EQ(status, 0) << bare;
+    std::vector<u8> before = ReadFileBytes(temp.Path("oil.cells"));
+    std::vector<u8> after = ReadFileBytes(temp.Path("erased.cells"));
+    ASSERT_EQ(before.size(), after.size());
+    // The eraser took thickness off the oil and left its colours.
+    i64 thickBefore = 0, thickAfter = 0;
+    i32 recoloured = 0;
+    for (size_t i = 8; i + sizeof(CPaintCell) <= before.size(); i += sizeof(CPaintCell)) {
+        CPaintCell b, a;
+        std::memcpy(&b, before.data() + i, sizeof b);
+        std::memcpy(&a, after.data() + i, sizeof a);
+        thickBefore += b.thickness;
+        thickAfter += a.thickness;
+        recoloured += (a.colour & 0xFFFFFF) != (b.colour & 0xFFFFFF) && (a.colour >> 24) != 0;
+    }
+    EXPECT_GT(thickBefore, 0);
+    EXPECT_LT(thickAfter, thickBefore);
+    EXPECT_EQ(recoloured, 0);
+    EXPECT_NE(erased.substr(0, 22), bare.substr(0, 22)) << "the ground made no difference";
+
+    // A paper of the build's own, read from its file, grains the oil
+    // differently from the tests' paper.
+    const std::string paper = std::string(VELMORA_BINARY_DIR) + "/resources/paper/grain_rough.png";
+    std::string own = Replay(file, temp.Path("own"), &status, " --tool 4900 --paper " + Quote(paper));
+    ASSERT_EQ(status, 0) << own;
+    EXPECT_NE(own.substr(0, 22), oil.substr(0, 22));
+
+    // Cells of another size, and a file that is no image, are refused.
+    const std::string small = temp.Path("small.cells");
+    const u32 tiny[2] = { 4, 4 };
+    ASSERT_TRUE(WriteFileBytes(small, tiny, sizeof tiny));
+    std::string out = Replay(file, temp.Path("x"), &status, " --ground " + Quote(small));
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("not cells of the canvas's size"), std::string::npos) << out;
+    out = Replay(file, temp.Path("y"), &status, " --paper " + Quote(small));
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("not a paper image"), std::string::npos) << out;
+    out = Replay(file, temp.Path("z"), &status, " --cells");
     EXPECT_EQ(status, 2) << out;
 }

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "Interface/App/AppFixture.h"
+#include "Interface/Panes/CVL2Pane.h"
 #include "Interface/UpdateClientMaker.h"
+#include "Interface/UpdatePaneMaker.h"
 #include "Update/CVLUHTTPSession.h"
 #include "Update/CVLUTransferManager.h"
 #include "Update/RegisterUpdate.h"
@@ -32,6 +34,7 @@ protected:
     {
         AppTest::TearDown();
         SetUpdateClientMaker(nullptr);
+        SetUpdatePaneMaker(nullptr);
     }
     void ServeChecksOn(u16 port)
     {
@@ -96,4 +99,19 @@ TEST_F(UpdateWiring, TheApplicationGoesWhileACheckRuns)
     delete app;
     app = nullptr;
     EXPECT_EQ(vCCmdTarget::GetAppTarget(), nullptr);
+}
+
+// The update library also gives the main root widget its update pane, made
+// the first time the user checks for updates; it hears the root's
+// messages.
+TEST_F(UpdateWiring, TheRootMakesTheRegisteredUpdatePane)
+{
+    ASSERT_EQ(Start(), eSuccess);
+    auto* root = static_cast<CDVXBackdrop*>(MainWindow()->GetRootWidget());
+    EXPECT_EQ(root->update, nullptr);
+    EXPECT_EQ(root->CheckForUpdates(), eSuccess);
+    ASSERT_NE(root->update, nullptr);
+    EXPECT_EQ(root->update->resourceID, 107000u);
+    EXPECT_EQ(root->listeners[kListenerUpdate], root->update);
+    EXPECT_TRUE(app->Controller()->Of(kStartCheck).empty()) << "not before the pane has shown";
 }

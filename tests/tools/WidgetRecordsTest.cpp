@@ -85,3 +85,33 @@ TEST(WidgetRecords, WarnsWhenAChildWantsEventsItsParentLacks)
     EXPECT_NE(loud.warnings.find("test.vrs:7:10: warning:"), std::string::npos) << loud.warnings;
     EXPECT_NE(loud.warnings.find("'hrtb', 'lbdn'"), std::string::npos) << loud.warnings;
 }
+
+// Captions found by id inside the trees the program builds may share an
+// id; a record the program may load by id (no child list names it) may not
+// share it with a record of its kind.
+TEST(WidgetRecords, ChildrenOfOneKindMayShareAnID)
+{
+    const std::string captions = "cowg 7 CaptionA {\n    vsbl 1\n}\ncowg 7 CaptionB {\n    vsbl 1\n}\n"
+                                 "wdgt 1 ButtonA {\n    hier CaptionA\n}\nwdgt 2 ButtonB {\n    hier CaptionB\n}\n";
+    Compiled shared = Compile(captions);
+    EXPECT_TRUE(shared.ok) << shared.messages;
+    struct Case {
+        const char* extra;
+        const char* text;
+    } refused[] = {
+        // A third 7 that no list names: the program may load it by id.
+        { "cowg 7 Loaded {\n    vsbl 1\n}\n", "test.vrs:13:1: error: 'cowg' 7 is already defined at test.vrs:1:1" },
+        // Top-level widgets never share.
+        { "wdgt 1 Again {\n    vsbl 1\n}\n", "'wdgt' 1 is already defined" },
+    };
+    for (const Case& c : refused) {
+        Compiled out = Compile(captions + c.extra);
+        EXPECT_FALSE(out.ok) << c.extra;
+        EXPECT_NE(out.messages.find(c.text), std::string::npos) << out.messages;
+    }
+    // A child that shares the id of a loadable record is refused wherever
+    // it stands.
+    Compiled first = Compile("cowg 7 Loaded {\n    vsbl 1\n}\n" + captions);
+    EXPECT_FALSE(first.ok);
+    EXPECT_NE(first.messages.find("'cowg' 7 is already defined at test.vrs:1:1"), std::string::npos) << first.messages;
+}

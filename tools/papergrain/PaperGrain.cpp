@@ -51,11 +51,15 @@ double PeriodicNoise(double px, double py, int period, uint32_t seed)
     return top + (bottom - top) * ty;
 }
 
+// Octaves of doubling frequency from the first period on. Paper has tooth
+// over a few pixels, not grain of its own in every pixel: an octave with a
+// lattice point in every pixel would be white noise, so the finest octave
+// taken has its lattice points two pixels apart.
 double Octaves(double x, double y, int firstPeriod, int count, uint32_t seed)
 {
     double sum = 0, weight = 1, total = 0;
     int period = firstPeriod;
-    for (int i = 0; i < count && period <= kSide; ++i, period *= 2, weight *= 0.55) {
+    for (int i = 0; i < count && period < kSide; ++i, period *= 2, weight *= 0.55) {
         sum += PeriodicNoise(x, y, period, seed + uint32_t(i)) * weight;
         total += weight;
     }
@@ -65,7 +69,9 @@ double Octaves(double x, double y, int firstPeriod, int count, uint32_t seed)
 double Fine(int x, int y)
 {
     // Close-grained: mostly small features, a faint cloud of larger ones.
-    return 0.5 + (Octaves(x, y, 64, 3, 11) - 0.5) * 0.9 + (Octaves(x, y, 8, 2, 29) - 0.5) * 0.25;
+    // The small features are two octaves (lattice points 4 and 2 pixels
+    // apart), spread as far as the three with a per-pixel one were.
+    return 0.5 + (Octaves(x, y, 64, 3, 11) - 0.5) * 0.8 + (Octaves(x, y, 8, 2, 29) - 0.5) * 0.25;
 }
 
 double Rough(int x, int y)

@@ -114,3 +114,34 @@ eResult WritePng(CImage* image, const std::string& path)
     file.write(bytes.data(), std::streamsize(bytes.size()));
     return file.good() ? eSuccess : eFileIOError;
 }
+
+eResult WriteCells(const CPaintCellMap& map, const std::string& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    const u32 size[2] = { u32(map.Width()), u32(map.Height()) };
+    file.write(reinterpret_cast<const char*>(size), sizeof size);
+    ForEachCell(map, [&](i32, i32, const CPaintCell& cell) {
+        file.write(reinterpret_cast<const char*>(&cell), sizeof cell);
+    });
+    return file.good() ? eSuccess : eFileIOError;
+}
+
+eResult ReadCells(CPaintCellMap* map, const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    u32 size[2] = {};
+    if (!file.read(reinterpret_cast<char*>(size), sizeof size))
+        return eFileIOError;
+    if (size[0] != u32(map->Width()) || size[1] != u32(map->Height()))
+        return eInvalidFile;
+    CPaintCellNav nav(map);
+    std::vector<CPaintCell> row(size[0]);
+    for (i32 y = 0; y < map->Height(); ++y) {
+        if (!file.read(reinterpret_cast<char*>(row.data()), std::streamsize(row.size() * sizeof(CPaintCell))))
+            return eInvalidFile;
+        nav.MoveTo(0, y);
+        for (const CPaintCell& cell : row)
+            nav.SetCell(&cell);
+    }
+    return eSuccess;
+}

@@ -22,5 +22,15 @@ eResult WetnessPicture(const CPaintCellMap& map, CImage* out);
 // white: colour, lit / thickness, wetness.
 eResult ContactSheet(const CImage* pictures[4], CImage* out);
 
+// The cells as a script reads them: the width and height as two 32-bit
+// words, then every cell row by row in its ten stored bytes (colour,
+// thickness, wetness, gloss, level; little-endian), a cell without a tile
+// as zeros. 16 when the file cannot be written.
+eResult WriteCells(const CPaintCellMap& map, const std::string& path);
+
+// Lays cells in that form on the map, which must have their size: 16 when
+// the file cannot be read, 17 when it is not cells of the map's size.
+eResult ReadCells(CPaintCellMap* map, const std::string& path);
+
 // 16 when the file cannot be written.
 eResult WritePng(CImage* image, const std::string& path);

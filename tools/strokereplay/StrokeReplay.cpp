@@ -1,4 +1,5 @@
-// strokereplay <file.stroke> <output folder> [--tool <id>]
+// strokereplay <file.stroke> <output folder> [--tool <id>] [--paper <image>]
+//              [--ground <cells>] [--cells <cells>]
 //
 // Replays a stroke recording in canvas cells (tests/data/strokes) with the
 // real tool of its header (or the one given), on a real cell map under a
@@ -6,13 +7,16 @@
 // hover reaches PrepareStroke, a touch BeginStroke, each sample
 // ContinueStroke, the lift EndStroke; a mouse sample paints at full
 // pressure. A recording with grain gets the 64 × 64 paper the tests use,
-// (x·37 + y·91 + x·y) mod 256.
+// (x·37 + y·91 + x·y) mod 256, or the grey image --paper names (a built-in
+// paper grain, say).
 //
 // Prints "cells <hash>" (FNV-1a, see ReplayPictures.h) and writes
 // colour.png, thickness.png, wetness.png, lit.png (the lit painting over
-// white paper) and sheet.png (the four together) into the folder. A
-// malformed recording is refused, naming its line; exit status 2 for bad
-// input, 1 when the replay or a file fails.
+// white paper) and sheet.png (the four together) into the folder. --cells
+// also writes the cells themselves for a script to read, and --ground
+// lays cells in that form on the layer before the replay (see
+// ReplayPictures.h). A malformed recording is refused, naming its line;
+// exit status 2 for bad input, 1 when the replay or a file fails.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -33,6 +38,8 @@
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Core/CStrokeRecording.h"
+#include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
@@ -66,6 +73,52 @@ CImage8* MakePaper()
         for (i32 x = 0; x < 64; ++x)
             nav.Row8(y)[x] = u8((x * 37 + y * 91 + x * y) & 255);
     return paper;
+}
+
+// A grey image file as a paper grain, or null.
+CImage8* ReadPaper(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    vCMemFile file;
+    if (bytes.empty() || file.Write(bytes.data(), i32(bytes.size())) != eSuccess || file.SeekToStart() != eSuccess)
+        return nullptr;
+    auto* paper = new CImage8();
+    if (LoadImage8FromStream(&file, paper) != eSuccess || !paper->pixels) {
+        delete paper;
+        return nullptr;
+    }
+    return paper;
+}
+
+struct Options {
+    i32 toolID { -1 };
+    std::string paper;
+    std::string ground;
+    std::string cells;
+};
+
+// The options after the two paths; false for one it does not know or one
+// without its value.
+bool ReadOptions(int argc, char** argv, Options* options)
+{
+    for (int i = 3; i < argc; i += 2) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const char* value = argv[i + 1];
+        if (name == "--tool")
+            options->toolID = std::atoi(value);
+        else if (name == "--paper")
+            options->paper = value;
+        else if (name == "--ground")
+            options->ground = value;
+        else if (name == "--cells")
+            options->cells = value;
+        else
+            return false;
+    }
+    return true;
 }
 
 // The recording's events into the tool; the first non-zero answer, or 0.
@@ -103,8 +156,10 @@ u32 Play(const CStrokeRecording& recording, CToolBase& tool, CCanvas& canvas, CS
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--tool"))
-        return Fail(2, "usage: strokereplay <file.stroke> <output folder> [--tool <id>]");
+    Options options;
+    if (argc < 3 || !ReadOptions(argc, argv, &options))
+        return Fail(2, "usage: strokereplay <file.stroke> <output folder> [--tool <id>] [--paper <image>] "
+                       "[--ground <cells>] [--cells <cells>]");
     const std::string path = argv[1];
     const std::filesystem::path folder = argv[2];
     std::ifstream in(path, std::ios::binary);
@@ -117,8 +172,14 @@ int main(int argc, char** argv)
     if (recording.space != kStrokeSpaceCells)
         return Fail(2, path + ": not in canvas cells");
     i32 toolID = recording.toolID;
-    if (argc == 5)
-        toolID = std::atoi(argv[4]);
+    if (options.toolID >= 0)
+        toolID = options.toolID;
+    std::unique_ptr<CImage8> paper;
+    if (recording.grainDepth != 0) {
+        paper.reset(options.paper.empty() ? MakePaper() : ReadPaper(options.paper));
+        if (!paper)
+            return Fail(2, options.paper + ": not a paper image");
+    }
 
     RegisterTools();
     vCToolServices* made = MakeTool(toolID);
@@ -143,8 +204,17 @@ int main(int argc, char** argv)
             return Fail(1, "the canvas cannot be made");
         }
         CLayer* layer = canvas.GetLayer(0);
-        CImage8* paper = recording.grainDepth != 0 ? MakePaper() : nullptr;
-        layer->SetPaperImage(paper);
+        if (!options.ground.empty()) {
+            eResult read = ReadCells(layer->GetCellMap(), options.ground);
+            if (read != eSuccess) {
+                delete made;
+                SetToolBackbone(nullptr);
+                return Fail(2, options.ground + ": not cells of the canvas's size (" + std::to_string(read) + ")");
+            }
+        }
+        // The layer owns its paper from here on.
+        CImage8* grain = paper.release();
+        layer->SetPaperImage(grain);
         layer->SetGrainDepth(f32(recording.grainDepth) / 512.0f);
         layer->SetGrainScale(GrainScaleForStep(recording.grainStep));
         canvas.zoom = recording.zoom;
@@ -153,7 +223,7 @@ int main(int argc, char** argv)
         tool->SetPressureResponse(recording.pressureResponse);
 
         CPaintCellNav cells(layer->GetCellMap());
-        CImNav8 paperNav(paper ? paper : &noPaper);
+        CImNav8 paperNav(grain ? grain : &noPaper);
         CStrokeContext context;
         context.cells = &cells;
         context.paper = &paperNav;
@@ -187,6 +257,8 @@ int main(int argc, char** argv)
         for (const auto& [image, name] : files)
             if (result == eSuccess)
                 result = WritePng(image, (folder / name).string());
+        if (result == eSuccess && !options.cells.empty())
+            result = WriteCells(map, options.cells);
         if (result != eSuccess)
             status = Fail(1, "the pictures cannot be written (" + std::to_string(result) + ")");
     }

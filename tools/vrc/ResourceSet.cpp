@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "ByteWriter.h"
@@ -105,11 +106,23 @@ void ResourceSet::CheckRecords(Diagnostics& diagnostics) const
 {
     std::map<std::pair<uint32_t, uint32_t>, const ResourceRecord*> byTypeAndId;
     std::map<std::u16string, const ResourceRecord*> byName;
+    // Widget records some child list names. The program finds these only
+    // by id inside a tree it built (a button's caption), never in the file,
+    // so children of one kind may share an id, as every button's caption
+    // does; a record the program may load by id may not share it.
+    std::set<std::u16string> childNames;
+    for (const ResourceRecord& record : records) {
+        for (const WidgetChild& child : record.children)
+            childNames.insert(child.name);
+    }
+    auto isChild = [&](const ResourceRecord& record) { return record.isWidget && childNames.count(record.name) > 0; };
     bool hasTextList = false;
     for (const ResourceRecord& record : records) {
         if (record.type == kTextListType)
             hasTextList = true;
         auto [idAt, newId] = byTypeAndId.emplace(std::make_pair(record.type, record.id), &record);
+        if (!newId && isChild(record) && isChild(*idAt->second))
+            newId = true;
         if (!newId) {
             diagnostics.Error(record.where, TypeName(record.type) + " " + std::to_string(record.id)
                     + " is already defined at " + FormatLocation(idAt->second->where));

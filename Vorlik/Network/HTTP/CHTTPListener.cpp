@@ -1,6 +1,27 @@
 #include "Vorlik/Network/HTTP/CHTTPListener.h"
 
 #include <arpa/inet.h>
+#include <glib.h>
+
+namespace {
+
+i64 NowMs()
+{
+    return g_get_monotonic_time() / 1000;
+}
+
+// Since when the session has waited on a client that is not keeping up, or
+// 0 when its client is keeping up.
+i64 WaitingSince(const CHTTPSession* session, i64 now)
+{
+    i64 header = session->HeaderWaitSince();
+    if (header != 0)
+        return header;
+    i64 stalled = session->SendStalledSince();
+    return stalled != 0 && now - stalled >= CHTTPListener::kNotReadingMs ? stalled : 0;
+}
+
+}
 
 CHTTPListener::CHTTPListener() = default;
 
@@ -46,7 +67,9 @@ u32 CHTTPListener::OnAccepted(i32, CTCPSocket* socket, void* context)
     CHTTPListener* self = static_cast<CHTTPListener*>(context);
     // Made by the listening session's CreateInstance.
     CHTTPSession* session = static_cast<CHTTPSession*>(socket);
-    if (self->sessions.count >= kMaxSessions) {
+    if (self->sessions.count >= kMaxSessions)
+        self->DeleteFinished();
+    if (self->sessions.count >= kMaxSessions && !self->MakeRoom()) {
         ++self->refused;
         delete session;
         return eSuccess;
@@ -76,6 +99,31 @@ void CHTTPListener::DeleteFinished()
         sessions.RemoveAt(i, 1);
         delete session;
     }
+}
+
+// Drops the session that has waited longest on its client; false when every
+// client is keeping up.
+bool CHTTPListener::MakeRoom()
+{
+    i64 now = NowMs();
+    i32 slowest = -1;
+    i64 slowestSince = 0;
+    for (i32 i = 0; i < sessions.count; ++i) {
+        i64 since = WaitingSince(sessions[i], now);
+        if (since != 0 && (slowest < 0 || since < slowestSince)) {
+            slowest = i;
+            slowestSince = since;
+        }
+    }
+    if (slowest < 0)
+        return false;
+    CHTTPSession* session = sessions[slowest];
+    sessions.RemoveAt(slowest, 1);
+    // A reset: nothing is kept for a client that does not read.
+    session->Abandon();
+    delete session;
+    ++evicted;
+    return true;
 }
 
 bool CHTTPListener::Poll()

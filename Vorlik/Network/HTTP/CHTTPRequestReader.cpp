@@ -37,6 +37,50 @@ bool ReadDecimal(const vCString& text, i32& at, u64& value)
     return at > start;
 }
 
+u16 Lower(u16 c)
+{
+    return c >= 'A' && c <= 'Z' ? u16(c + 32) : c;
+}
+
+bool SameNoCase(const vCString& a, const vCString& b)
+{
+    if (a.length != b.length)
+        return false;
+    for (i32 i = 0; i < a.length; ++i) {
+        if (Lower(a.chars[i]) != Lower(b.chars[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsHostUnit(u16 c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '-' || c == '.';
+}
+
+// "host[:port]" with a name or dotted address for host (no user part, no
+// bracketed address) and port 80 when none is given.
+bool SplitAuthority(const vCString& authority, vCString& host, u32& port)
+{
+    i32 colon = authority.ReverseFind(vCString(":"));
+    host = colon < 0 ? authority : authority.Left(colon);
+    port = 80;
+    if (colon >= 0) {
+        i32 at = colon + 1;
+        u64 value = 0;
+        if (!ReadDecimal(authority, at, value) || at != authority.length || value == 0 || value > 65535)
+            return false;
+        port = u32(value);
+    }
+    if (host.IsEmpty())
+        return false;
+    for (i32 i = 0; i < host.length; ++i) {
+        if (!IsHostUnit(host.chars[i]))
+            return false;
+    }
+    return true;
+}
+
 // One component of a decoded path: not empty (a doubled "/"), not "." or "..".
 bool IsPlainComponent(const char* p, size_t n)
 {
@@ -79,11 +123,18 @@ void CHTTPRequestReader::Feed(const char* bytes, u32 size, u32& used)
         Finish(answer);
         return;
     }
+    vCString host;
     for (i32 i = 0; i < keys.count; ++i) {
         if (keys[i] == "RANGE")
             ReadRange(values[i]);
         else if (keys[i] == "USER-AGENT")
             userAgent = values[i];
+        else if (keys[i] == "HOST")
+            host = values[i];
+    }
+    if (!m_authority.IsEmpty() && !NamesThisServer(host)) {
+        Finish(400);
+        return;
     }
     Finish(DecodePath(target, path));
 }
@@ -102,9 +153,51 @@ u32 CHTTPRequestReader::ReadRequestLine(const vCString& line)
         return 400;
     method = line.Left(firstSpace);
     target = line.Mid(firstSpace + 1, secondSpace - firstSpace - 1);
-    if (target.chars[0] != '/')
+    if (target.chars[0] != '/' && !TakeAbsoluteForm())
         return 400;
     return method == "GET" ? 0 : 405;
+}
+
+// "http://" (any case), an authority, then the path and query, which become
+// the target; the authority is checked once the Host header is known.
+bool CHTTPRequestReader::TakeAbsoluteForm()
+{
+    static const char kScheme[] = "http://";
+    const i32 schemeLength = i32(sizeof kScheme) - 1;
+    if (target.length < schemeLength)
+        return false;
+    for (i32 i = 0; i < schemeLength; ++i) {
+        if (Lower(target.chars[i]) != u16(kScheme[i]))
+            return false;
+    }
+    i32 end = schemeLength;
+    while (end < target.length && target.chars[end] != '/' && target.chars[end] != '?')
+        ++end;
+    m_authority = target.Mid(schemeLength, end - schemeLength);
+    vCString host;
+    u32 port = 0;
+    if (!SplitAuthority(m_authority, host, port))
+        return false;
+    vCString rest = target.Mid(end);
+    target = vCString("/");
+    if (!rest.IsEmpty() && rest.chars[0] == '/')
+        target = rest;
+    else
+        target += rest;
+    return true;
+}
+
+// The authority's host and port are the connection's own, or those the
+// Host header gives; letters compare without case.
+bool CHTTPRequestReader::NamesThisServer(const vCString& hostHeader) const
+{
+    vCString host, other;
+    u32 port = 0, otherPort = 0;
+    if (!SplitAuthority(m_authority, host, port))
+        return false;
+    if (!ownHost.IsEmpty() && port == ownPort && SameNoCase(host, ownHost))
+        return true;
+    return SplitAuthority(hostHeader, other, otherPort) && otherPort == port && SameNoCase(host, other);
 }
 
 // Only one range of bytes is served; anything else asks for the whole body.

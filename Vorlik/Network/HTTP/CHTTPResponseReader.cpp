@@ -253,7 +253,6 @@ u32 CHTTPResponseReader::ParseChunkSize()
     if (at < m_chunkLineLength && m_chunkLine[at] != ';')
         return Fail(eFaultChunkSize);
     m_remaining = size;
-    chunkBytes += size + 2;
     return 0;
 }
 
@@ -304,6 +303,7 @@ u32 CHTTPResponseReader::ReadChunked(const char* bytes, u32 size, u32& used, Bod
                 used = at;
                 return 1;
             }
+            chunkBytes += take;
             at += take;
             m_remaining -= take;
             if (m_remaining == 0)
@@ -317,6 +317,8 @@ u32 CHTTPResponseReader::ReadChunked(const char* bytes, u32 size, u32& used, Bod
                 used = at;
                 return Fail(eFaultChunkEnd);
             }
+            if (m_chunkPart == eChunkLF)
+                chunkBytes += 2;
             m_chunkPart = m_chunkPart == eChunkCR ? eChunkLF : eChunkSize;
             break;
         }
@@ -332,6 +334,7 @@ u32 CHTTPResponseReader::ReadChunked(const char* bytes, u32 size, u32& used, Bod
                     used = at;
                     return Fail(split == eOutOfMemory ? eFaultMemory : eFaultTrailer);
                 }
+                chunkBytes += 2;
                 m_stage = eStageDone;
             } else if (status != CHTTPHeaderBlock::eNeedMore) {
                 used = at;

@@ -62,6 +62,8 @@ public:
 
     eStage Stage() const { return m_stage; }
     eFault Fault() const { return m_fault; }
+    // What a body of a given length still lacks.
+    u64 BodyLeft() const { return framing == eFramingLength ? m_remaining : 0; }
     bool HeaderDone() const { return m_headerDone != 0; }
 
     // The header, valid once HeaderDone.
@@ -77,9 +79,10 @@ public:
     u64 rangeFirst { 0 };
     u64 rangeLast { 0 };
     u64 rangeTotal { 0 };
-    // Body bytes handed to the sink, and the chunk sizes of a chunked body
-    // added up with two bytes for each chunk's line end (as a count of what
-    // the peer sent for the data).
+    // Body bytes handed to the sink; and of a chunked body the data bytes the
+    // sink took as they came, with two bytes for the line end of each chunk
+    // that came whole (the last one's once its trailer has ended). A chunk
+    // cut short counts the bytes that came, never the size it announced.
     u64 bodyBytes { 0 };
     u64 chunkBytes { 0 };
     u32 sinkResult { 0 };

@@ -1,5 +1,7 @@
 #include "Vorlik/Network/HTTP/CHTTPSession.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cinttypes>
 #include <cstdio>
 #include <glib.h>
@@ -223,7 +225,8 @@ u32 CHTTPSession::GetFromAddress(u32 isClient, u32 address, u16 port, const vCSt
         requestPort = port;
         m_deadline = NowMs() + headerTimeoutMs;
     } else {
-        m_deadline = NowMs() + requestTimeoutMs;
+        m_startedAt = NowMs();
+        m_deadline = m_startedAt + requestTimeoutMs;
     }
     return callbacks.startedCallback ? callbacks.startedCallback(this) : u32(eSuccess);
 }
@@ -436,20 +439,50 @@ u32 CHTTPSession::OnData(i32, CTCPSocket*, void* context)
     return SessionOf(context)->ReceivePieces();
 }
 
+// At most kPiecesPerPoll reads and as many pieces' worth of bytes a poll.
 u32 CHTTPSession::ReceivePieces()
 {
     if (m_piece.count != i32(kPieceBytes) && !m_piece.SetSize(i32(kPieceBytes), false))
         return eOutOfMemory;
     u32 result = eSuccess;
-    for (u32 i = 0; i < kPiecesPerPoll && result == eSuccess; ++i) {
-        u32 size = kPieceBytes;
-        if (Receive(size, m_piece) != eSuccess || size == 0)
+    u32 budget = kPiecesPerPoll * kPieceBytes;
+    for (u32 i = 0; i < kPiecesPerPoll && budget > 0 && result == eSuccess; ++i) {
+        u32 size = budget;
+        char* into = MemoryBodyRoom(size);
+        if (!into) {
+            into = m_piece.data;
+            size = std::min(size, kPieceBytes);
+        }
+        if (ReceiveBytes(into, size) != eSuccess || size == 0)
             break;
+        budget -= size;
         if (callbacks.rawDataCallback)
             callbacks.rawDataCallback(this, &m_piece, size);
-        result = clientMode ? ReceiveResponse(m_piece.data, size) : ReceiveRequest(m_piece.data, size);
+        result = clientMode ? ReceiveResponse(into, size) : ReceiveRequest(into, size);
     }
     return result;
+}
+
+// The rest of a memory body that needs no decoding is read straight into its
+// block, as much as has come (up to `room`), so it is neither copied from a
+// piece nor read a piece at a time. Null, with `room` unchanged, when the
+// bytes must go through the piece: no body phase yet, a file or stream, the
+// chunked coding, a raw-data watcher, or the cap reached (the write refuses
+// what goes beyond it).
+char* CHTTPSession::MemoryBodyRoom(u32& room)
+{
+    if (!clientMode || !bodyPhase || finished || bodyStream || m_download || chunked || callbacks.rawDataCallback
+        || m_response.Stage() != CHTTPResponseReader::eStageBody)
+        return nullptr;
+    u64 at = u64(bodyMemFile.position);
+    u64 left = maxMemoryBody > at ? maxMemoryBody - at : 0;
+    if (m_response.framing == CHTTPResponseReader::eFramingLength)
+        left = std::min(left, m_response.BodyLeft());
+    left = std::min<u64>(left, room);
+    if (left == 0 || u64(bodyMemFile.length) != at || ReserveMemoryBody(at + left) != eSuccess)
+        return nullptr;
+    room = u32(left);
+    return reinterpret_cast<char*>(bodyMemFile.block->data) + at;
 }
 
 u32 CHTTPSession::ReceiveResponse(const char* bytes, u32 count)
@@ -520,6 +553,10 @@ u32 CHTTPSession::OpenBody()
     if (localName.IsEmpty()) {
         bodyMemFile.length = 0;
         bodyMemFile.position = 0;
+        // A length given up front is taken in one block, when the cap allows
+        // it; beyond the cap the writes are refused as they come.
+        if (m_response.framing == CHTTPResponseReader::eFramingLength && m_response.contentLength <= maxMemoryBody)
+            return ReserveMemoryBody(m_response.contentLength);
         return eSuccess;
     }
     if (callbacks.openOutputCallback) {
@@ -587,7 +624,37 @@ u32 CHTTPSession::WriteBody(const void* data, u32 length)
         return bodyStream->Write(bytes, i32(length));
     if (u64(bodyMemFile.GetLength()) + length > maxMemoryBody)
         return eOutOfRange;
+    // Read into place already (MemoryBodyRoom): only the length moves on.
+    CMemBlock* block = bodyMemFile.block;
+    if (block && block->data && bytes == reinterpret_cast<const char*>(block->data) + bodyMemFile.position) {
+        eResult extended = bodyMemFile.ExtendSize(i32(length));
+        if (extended == eSuccess)
+            bodyMemFile.position += length;
+        return extended;
+    }
+    u32 result = ReserveMemoryBody(u64(bodyMemFile.position) + length);
+    if (result != eSuccess)
+        return result;
     return bodyMemFile.Write(bytes, i32(length));
+}
+
+// The memory file grows its block only as far as each write needs, which
+// would copy a body taken in pieces whole once per piece: here the block
+// doubles, never past what the cap can need.
+u32 CHTTPSession::ReserveMemoryBody(u64 needed)
+{
+    CMemBlock* block = bodyMemFile.block;
+    // Without a block the write itself answers.
+    if (!block || !block->data || needed < u64(block->count))
+        return eSuccess;
+    // The memory file keeps one byte past its data.
+    u64 ceiling = std::min<u64>(maxMemoryBody, u64(INT32_MAX) - 1) + 1;
+    u64 have = u64(block->count);
+    u64 size = std::max(needed + 1, std::min(have * 2, ceiling));
+    if (size > u64(INT32_MAX) || !block->SetSize(i32(size), false))
+        return eOutOfMemory;
+    block->data[block->count - 1] = 0;
+    return eSuccess;
 }
 
 u32 CHTTPSession::Finish()
@@ -676,6 +743,13 @@ void CHTTPSession::ChangeState(eSocketState newState)
 bool CHTTPSession::WantsToSend() const
 {
     return sendBlock.count > 0 && !finished;
+}
+
+// A client that closes its sending side after a whole request (nc -N,
+// scripts) still reads the answer, which is sent in full.
+bool CHTTPSession::KeepsSendingAfterPeerEnd() const
+{
+    return serverMode && bodyPhase && !finished;
 }
 
 u32 CHTTPSession::AppendToSendBlock(const void* data, u32 length)
@@ -809,7 +883,15 @@ u32 CHTTPSession::StartAccepted(CHTTPSession* listener, CHTTPSession* session)
     session->requestTimeoutMs = listener->requestTimeoutMs;
     session->idleTimeoutMs = listener->idleTimeoutMs;
     session->InstallSocketHandlers();
+    // An absolute-form target must name the address the client reached.
+    FormatDottedQuad(session->m_request.ownHost, ntohl(session->boundAddress.sin_addr.s_addr));
+    session->m_request.ownPort = ntohs(session->boundAddress.sin_port);
     return session->GetFromAddress(0, 0, 0, vCString(), vCString(), vCString(), 0);
+}
+
+i64 CHTTPSession::HeaderWaitSince() const
+{
+    return serverMode && !bodyPhase && !finished ? m_startedAt : 0;
 }
 
 u32 CHTTPSession::ReceiveRequest(const char* bytes, u32 count)

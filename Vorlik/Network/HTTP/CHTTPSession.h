@@ -114,6 +114,11 @@ public:
     // Starts a server session on a connection the listener accepted: the
     // listener's callbacks and timeouts, then the request is awaited.
     static u32 StartAccepted(CHTTPSession* listener, CHTTPSession* session);
+    // Server: since when (ms on GLib's monotonic clock) the session has
+    // waited for the rest of its request header; 0 once the request is read.
+    // Its deadline, requestTimeoutMs, counts from the same moment, so a
+    // header trickled in byte by byte gains no time.
+    i64 HeaderWaitSince() const;
 
     // Polls and re-arms the session's own watch; for an owner that holds a
     // single session. WatchSelf lets GLib wake it.
@@ -161,6 +166,7 @@ public:
 
 protected:
     bool WantsToSend() const override;
+    bool KeepsSendingAfterPeerEnd() const override;
 
 private:
     static u32 IgnoreEvent(i32 result, CTCPSocket* socket, void* context);
@@ -174,10 +180,12 @@ private:
     static bool WakeSelf(void* context);
 
     u32 ReceivePieces();
+    char* MemoryBodyRoom(u32& room);
     u32 ReceiveResponse(const char* bytes, u32 count);
     u32 AcceptResponseHeader();
     u32 OpenBody();
     u32 ReportProgress();
+    u32 ReserveMemoryBody(u64 needed);
     u32 ReceiveRequest(const char* bytes, u32 count);
     u32 SendResponse();
     u32 SendErrorResponse(u32 status);
@@ -196,6 +204,7 @@ private:
     CHTTPDownloadFile* m_download { nullptr };
     u64 m_bodyLeft { 0 };
     i64 m_deadline { 0 };
+    i64 m_startedAt { 0 };
     u32 m_failReported { 0 };
     u32 m_downloadReported { 0 };
     u32 m_closeSeen { 0 };

@@ -116,7 +116,7 @@ u32 CTCPSocket::Bind(u16 port, u32 address)
 
 u32 CTCPSocket::Listen()
 {
-    if (m_fd < 0 || listen(m_fd, kAcceptsPerPoll) != 0) {
+    if (m_fd < 0 || listen(m_fd, kListenBacklog) != 0) {
         lastResult = m_fd < 0 ? -EBADF : -errno;
         return eNetError;
     }
@@ -199,7 +199,7 @@ u32 CTCPSocket::SendBytes(const char* bytes, u32& size)
 {
     u32 wanted = size;
     size = 0;
-    if (m_fd < 0 || m_phase != ePhaseOpen)
+    if (!CanSendNow())
         return SendFailed(-ENOTCONN);
     ssize_t taken = wanted == 0 ? 0 : send(m_fd, bytes, wanted, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (taken < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
@@ -226,7 +226,7 @@ u32 CTCPSocket::SendBytes(const char* bytes, u32& size)
 u32 CTCPSocket::TrySendPair(const char* first, u32 firstSize, const char* second, u32 secondSize)
 {
     u64 wanted = u64(firstSize) + secondSize;
-    if (m_fd < 0 || m_phase != ePhaseOpen || wanted == 0 || wanted > u64(INT32_MAX))
+    if (!CanSendNow() || wanted == 0 || wanted > u64(INT32_MAX))
         return 0;
     iovec ranges[2] = { { const_cast<char*>(first), firstSize }, { const_cast<char*>(second), secondSize } };
     msghdr message {};
@@ -266,7 +266,12 @@ u32 CTCPSocket::ReceiveBytes(char* buffer, u32& size)
         return eNetError;
     ssize_t got = recv(m_fd, buffer, wanted, MSG_DONTWAIT);
     if (got == 0) {
-        RecordEvent(eEventOrderlyRelease, 0);
+        // A peer may close its sending side and still wait for an answer
+        // (a request followed by a half-close).
+        if (KeepsSendingAfterPeerEnd())
+            m_phase = ePhaseSendOnly;
+        else
+            RecordEvent(eEventOrderlyRelease, 0);
         return eNetError;
     }
     if (got < 0) {
@@ -308,6 +313,24 @@ u32 CTCPSocket::Disconnect()
     disconnectFlag = 1;
     ArmWatch();
     return eSuccess;
+}
+
+void CTCPSocket::Abandon()
+{
+    CResolver::Get().CancelFor(this);
+    connected = 0;
+    moreData = 0;
+    canSend = 0;
+    dataFlag = 0;
+    disconnectFlag = 0;
+    m_stallSince = 0;
+    m_watch.Detach();
+    if (m_fd >= 0 && m_phase != ePhaseListening) {
+        linger reset { 1, 0 };
+        setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    CloseDescriptor();
+    m_phase = ePhaseEnded;
 }
 
 void CTCPSocket::RecordEvent(u32 event, i32 result)
@@ -371,7 +394,10 @@ void CTCPSocket::CheckConnectDeadline()
 void CTCPSocket::PollDescriptor()
 {
     CheckConnectDeadline();
-    if (m_fd < 0 || m_phase == ePhaseNone || m_phase == ePhaseResolving || m_phase == ePhaseEnded)
+    // A send-only connection has nothing left to read: its end of data
+    // would wake the poll for ever.
+    if (m_fd < 0 || m_phase == ePhaseNone || m_phase == ePhaseResolving || m_phase == ePhaseEnded
+        || m_phase == ePhaseSendOnly)
         return;
     pollfd p { m_fd, short(m_phase == ePhaseConnecting ? POLLOUT : POLLIN), 0 };
     if (poll(&p, 1, 0) <= 0)
@@ -398,6 +424,9 @@ void CTCPSocket::Adopt(int fd, const sockaddr_in& peer)
     SendWithoutDelay(m_fd);
     m_phase = ePhaseOpen;
     incomingAddress = peer;
+    socklen_t length = sizeof boundAddress;
+    if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&boundAddress), &length) != 0)
+        boundAddress = sockaddr_in {};
     remoteAddress = ntohl(peer.sin_addr.s_addr);
     remotePort = ntohs(peer.sin_port);
     connected = 1;
@@ -536,7 +565,7 @@ void CTCPSocket::SetWatch(CSocketWatch::WakeFunc wake, void* context)
 void CTCPSocket::ArmWatch()
 {
     bool read = m_phase == ePhaseOpen || m_phase == ePhaseListening;
-    bool write = m_phase == ePhaseConnecting || (m_phase == ePhaseOpen && WantsToSend());
+    bool write = m_phase == ePhaseConnecting || ((m_phase == ePhaseOpen || m_phase == ePhaseSendOnly) && WantsToSend());
     // A descriptor nobody waits on is not watched at all: the kernel reports
     // a hang-up (an unconnected socket has one) even to a watch of nothing.
     if ((!read && !write) || m_fd < 0 || !m_wake) {

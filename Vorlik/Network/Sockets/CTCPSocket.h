@@ -133,6 +133,13 @@ public:
     // Ends the connection (a listener gives its port up at once) and raises
     // the disconnect flag for handler 7; a look-up in flight is cancelled.
     u32 Disconnect();
+    // Drops the connection at once with a reset: the kernel neither keeps
+    // unsent bytes for a peer that does not read nor waits for it. No
+    // handler runs afterwards.
+    void Abandon();
+    // Since when (g_get_monotonic_time, in ms) sends have found no room at
+    // all; 0 while they make progress or nothing waits to go.
+    i64 SendStalledSince() const { return m_stallSince; }
     // Polls the descriptor without waiting, records what it finds, then
     // dispatches: pending state, handlers 0, 3, 1, accepts, handler 2,
     // handler 5 (data or more data), then any state the reads recorded and
@@ -189,17 +196,33 @@ public:
     // long fails.
     u32 connectTimeoutMs { 15000 };
     u32 sendStallMs { 30000 };
-    // Connections a poll accepts at most.
+    // Connections a poll accepts at most, and those the kernel holds for
+    // the next polls meanwhile.
     static constexpr i32 kAcceptsPerPoll = 16;
+    static constexpr i32 kListenBacklog = 128;
 
 protected:
     // What the descriptor is doing, apart from the state the owner sees
-    // (which subclasses may set as they like).
-    enum ePhase : u32 { ePhaseNone, ePhaseResolving, ePhaseConnecting, ePhaseOpen, ePhaseListening, ePhaseEnded };
+    // (which subclasses may set as they like). SendOnly: the peer has ended
+    // its sending side and ours is still open.
+    enum ePhase : u32 {
+        ePhaseNone,
+        ePhaseResolving,
+        ePhaseConnecting,
+        ePhaseOpen,
+        ePhaseListening,
+        ePhaseEnded,
+        ePhaseSendOnly,
+    };
 
     // Whether bytes wait to be sent, so the watch also wakes on room to write.
     virtual bool WantsToSend() const { return false; }
-    // Takes over an accepted connection's descriptor.
+    // Asked when the peer ends its sending side in order: true keeps ours
+    // open (SendOnly, no event recorded) for what is still owed to it;
+    // false takes the end as the connection's (handler 7).
+    virtual bool KeepsSendingAfterPeerEnd() const { return false; }
+    // Takes over an accepted connection's descriptor; boundAddress becomes
+    // the local address it arrived on.
     void Adopt(int fd, const sockaddr_in& peer);
     ePhase Phase() const { return m_phase; }
 
@@ -213,6 +236,7 @@ private:
     void ApplyPendingState();
     void CloseDescriptor();
     u32 SendFailed(i32 result);
+    bool CanSendNow() const { return m_fd >= 0 && (m_phase == ePhaseOpen || m_phase == ePhaseSendOnly); }
 
     int m_fd { -1 };
     ePhase m_phase { ePhaseNone };

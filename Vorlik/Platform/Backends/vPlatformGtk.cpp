@@ -1,5 +1,7 @@
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 
+#include <cstdio>
+
 #include "Vorlik/Platform/Backends/vFileChooserGtk.h"
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
@@ -14,8 +16,13 @@ bool vPlatformGtk::InitToolkit()
     return backendsChosen && gtk_init_check(nullptr, nullptr);
 }
 
+// The alert also goes to the standard error stream, where a session's log
+// or a terminal keeps it after the window is gone.
 void vPlatformGtk::RunStandardAlert(const char* mainText, const char* informativeText)
 {
+    const char* program = g_get_prgname();
+    fprintf(stderr, "%s: alert: %s%s%s\n", program ? program : "velmora", mainText ? mainText : "",
+        informativeText ? "\n" : "", informativeText ? informativeText : "");
     GtkWidget* dialog = gtk_message_dialog_new(m_mainWindow, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
         GTK_BUTTONS_OK, "%s", mainText ? mainText : "");
     if (informativeText)
@@ -62,8 +69,13 @@ std::unique_ptr<vWindowHost> vPlatformGtk::NewWindowHost()
     return std::make_unique<vWindowGtk>();
 }
 
+// From the windows' own events; the server is asked only before the first
+// of them, when nothing has said where the pointer is.
 CIntPoint vPlatformGtk::GetPointerOnScreen() const
 {
+    CIntPoint seen;
+    if (vWindowGtk::GetLastPointerOnScreen(seen))
+        return seen;
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
@@ -72,6 +84,7 @@ CIntPoint vPlatformGtk::GetPointerOnScreen() const
     gint x = 0;
     gint y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
+    vWindowGtk::NotePointerOnScreen(CIntPoint(x, y));
     return { x, y };
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -18,6 +19,17 @@ namespace {
 
 vWindowGtk::PresentObserver gPresentObserver = nullptr;
 void* gPresentContext = nullptr;
+
+// The pointer on the screen as the windows' own events last gave it: the
+// heartbeat reads it many times a second, and asking the X server each time
+// costs a round trip even while nothing moves.
+// The splash windows shown now: every other window that comes up goes
+// under them, with a window manager (kept above) or without (raised).
+std::vector<vWindowGtk*> gSplashWindows;
+
+bool gPointerSeen = false;
+f64 gPointerScreenX = 0.0;
+f64 gPointerScreenY = 0.0;
 
 constexpr GdkEventMask kContentEvents = GdkEventMask(GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK
     | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_PROXIMITY_IN_MASK | GDK_PROXIMITY_OUT_MASK
@@ -76,6 +88,9 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gtk_window_set_wmclass(GTK_WINDOW(m_window), m_splashClass.c_str(), m_splashClass.c_str());
         G_GNUC_END_IGNORE_DEPRECATIONS
+        // The user must see why the window under it does not answer yet.
+        gtk_window_set_keep_above(GTK_WINDOW(m_window), TRUE);
+        gSplashWindows.push_back(this);
     }
     if (!resizable)
         gtk_widget_set_size_request(m_area, width, height);
@@ -94,6 +109,8 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(OnWindowState), this);
     g_signal_connect(m_area, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+    for (const char* signal : { "configure-event", "map-event", "unmap-event" })
+        g_signal_connect(m_window, signal, G_CALLBACK(OnConfigure), this);
 
     GtkTargetEntry uriList = { const_cast<gchar*>("text/uri-list"), 0, 0 };
     gtk_drag_dest_set(m_area, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
@@ -104,6 +121,7 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
 void vWindowGtk::Destroy()
 {
     vInputRouter::Get().ForgetSink(m_sink);
+    std::erase(gSplashWindows, this);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_area, this);
@@ -118,6 +136,7 @@ void vWindowGtk::Destroy()
     m_surface = nullptr;
     m_width = m_height = 0;
     m_pointerKnown = false;
+    m_originKnown = false;
 }
 
 void vWindowGtk::ResizeSurface(i32 width, i32 height)
@@ -253,15 +272,38 @@ CIntRect vWindowGtk::GetWorkArea() const
     return RectOf(r);
 }
 
+// The heartbeat places the pointer in the root through this at every beat:
+// the server is asked only after the window moved or changed size.
 CIntPoint vWindowGtk::GetContentOrigin() const
 {
+    if (m_originKnown)
+        return m_origin;
     GdkWindow* window = m_area ? gtk_widget_get_window(m_area) : nullptr;
     if (!window)
         return {};
     gint x = 0;
     gint y = 0;
     gdk_window_get_origin(window, &x, &y);
-    return { x, y };
+    m_origin = CIntPoint(x, y);
+    m_originKnown = gdk_window_is_viewable(window);
+    return m_origin;
+}
+
+gboolean vWindowGtk::OnConfigure(GtkWidget*, GdkEvent* event, gpointer self)
+{
+    auto* window = static_cast<vWindowGtk*>(self);
+    window->m_originKnown = false;
+    if (event->type == GDK_MAP && window->m_splashClass.empty())
+        RaiseSplashWindows();
+    return FALSE;
+}
+
+void vWindowGtk::RaiseSplashWindows()
+{
+    for (vWindowGtk* splash : gSplashWindows) {
+        if (GdkWindow* shown = splash->m_window ? gtk_widget_get_window(splash->m_window) : nullptr)
+            gdk_window_raise(shown);
+    }
 }
 
 i32 vWindowGtk::MenuBarHeight() const
@@ -306,8 +348,10 @@ void vWindowGtk::WarpPointer(const CIntPoint& screen)
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer)
-        gdk_device_warp(pointer, gdk_display_get_default_screen(display), screen.x, screen.y);
+    if (!pointer)
+        return;
+    gdk_device_warp(pointer, gdk_display_get_default_screen(display), screen.x, screen.y);
+    NotePointerOnScreen(screen);
 }
 
 bool vWindowGtk::ManagerDoesFullScreen() const
@@ -363,7 +407,24 @@ bool vWindowGtk::IsPointerInside() const
     return x >= 0 && y >= 0 && x < m_width && y < m_height;
 }
 
-// Only events in the area's own window say where the pointer is in it.
+bool vWindowGtk::GetLastPointerOnScreen(CIntPoint& screen)
+{
+    if (!gPointerSeen)
+        return false;
+    screen = CIntPoint(i32(std::lround(gPointerScreenX)), i32(std::lround(gPointerScreenY)));
+    return true;
+}
+
+void vWindowGtk::NotePointerOnScreen(const CIntPoint& screen)
+{
+    gPointerSeen = true;
+    gPointerScreenX = screen.x;
+    gPointerScreenY = screen.y;
+}
+
+// Every pointer and crossing event says where the pointer is on the screen
+// (grabbed events too, outside the window); only events in the area's own
+// window say where it is in the area.
 void vWindowGtk::KeepPointer(const GdkEvent* event)
 {
     switch (event->type) {
@@ -376,6 +437,13 @@ void vWindowGtk::KeepPointer(const GdkEvent* event)
     default:
         return;
     }
+    gdouble rootX = 0;
+    gdouble rootY = 0;
+    if (gdk_event_get_root_coords(event, &rootX, &rootY)) {
+        gPointerSeen = true;
+        gPointerScreenX = rootX;
+        gPointerScreenY = rootY;
+    }
     gdouble x = 0;
     gdouble y = 0;
     if (!m_area || event->any.window != gtk_widget_get_window(m_area) || !gdk_event_get_coords(event, &x, &y))
@@ -383,6 +451,10 @@ void vWindowGtk::KeepPointer(const GdkEvent* event)
     m_pointerKnown = true;
     m_pointerX = x;
     m_pointerY = y;
+    if (gPointerSeen && !event->any.send_event) {
+        m_origin = CIntPoint(i32(std::lround(gPointerScreenX - x)), i32(std::lround(gPointerScreenY - y)));
+        m_originKnown = true;
+    }
 }
 
 gboolean vWindowGtk::OnCrossing(GtkWidget*, GdkEvent* event, gpointer self)
@@ -440,6 +512,7 @@ gboolean vWindowGtk::OnDelete(GtkWidget*, GdkEvent*, gpointer self)
 void vWindowGtk::OnSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self)
 {
     auto* window = static_cast<vWindowGtk*>(self);
+    window->m_originKnown = false;
     if (allocation->width == window->m_width && allocation->height == window->m_height)
         return;
     window->ResizeSurface(allocation->width, allocation->height);

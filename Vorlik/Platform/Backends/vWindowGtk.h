@@ -51,6 +51,13 @@ public:
     // The surface shown, premultiplied ARGB; null before Create.
     cairo_surface_t* GetSurface() const { return m_surface; }
 
+    // Where the pointer was on the screen at the last pointer or crossing
+    // event of any window of this backend, or where the program last put it;
+    // false before the first.
+    static bool GetLastPointerOnScreen(CIntPoint& screen);
+    // The pointer as the server has it now, which then counts as seen.
+    static void NotePointerOnScreen(const CIntPoint& screen);
+
     // Told of each rectangle a present puts into any window's surface, just
     // before GTK is asked to draw it: for timing input to screen. None by
     // default, when a present pays one test for it.
@@ -70,6 +77,8 @@ private:
     void KeepPointer(const GdkEvent* event);
     static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+    static gboolean OnConfigure(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void RaiseSplashWindows();
     static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
     static void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
         GtkSelectionData* data, guint info, guint time, gpointer self);
@@ -95,4 +104,9 @@ private:
     bool m_pointerKnown { false };
     f64 m_pointerX { 0.0 };
     f64 m_pointerY { 0.0 };
+    // The content area's place on the screen, as the server last told it
+    // or as a pointer event in the area shows it (its screen point less its
+    // area point); forgotten when the window moves or changes size.
+    mutable bool m_originKnown { false };
+    mutable CIntPoint m_origin;
 };

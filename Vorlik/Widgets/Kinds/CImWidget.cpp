@@ -15,6 +15,7 @@
 #include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Widgets/CWidgetEffectBase.h"
 #include "Vorlik/Widgets/Kinds/ImageKindDrawing.h"
+#include "Vorlik/Widgets/Kinds/ImageMixing.h"
 
 namespace {
 
@@ -210,36 +211,6 @@ eResult CImWidget::RefreshEffects(u32 redraw)
 
 // ---- blending two images ----
 
-namespace {
-
-u8 Low8(i64 value)
-{
-    return u8(value & 0xFF);
-}
-
-// The mix of pa and pb by w, a 16.16 fraction from 1 to 65536.
-CPixel MixPixels(CPixel pa, CPixel pb, i64 w)
-{
-    i64 aa = PixelAlpha(pa);
-    i64 ab = PixelAlpha(pb);
-    if (aa == 0)
-        return PixelWithAlpha(pb, u32((w * ab) >> 16) & 0xFF);
-    if (ab == 0)
-        return PixelWithAlpha(pa, u32((aa * (65536 - w)) >> 16) & 0xFF);
-    i64 alpha = Low8(aa + (((ab - aa) * w) >> 16));
-    i64 inverse = 16777216 / (alpha + 1);
-    CPixel out = CPixel(u32(alpha) << 24);
-    for (int shift : { 16, 8, 0 }) {
-        i64 ca = ((i64(pa >> shift) & 0xFF) * (aa + 1)) >> 8;
-        i64 cb = ((i64(pb >> shift) & 0xFF) * (ab + 1)) >> 8;
-        i64 m = Low8(ca + (((cb - ca) * w) >> 16));
-        out |= CPixel(u32(Low8((m * inverse) >> 16)) << shift);
-    }
-    return out;
-}
-
-}
-
 eResult CImWidget::SetBlendedImage(CImage* a, CImage* b, f32 t, u32 refreshEffects, u32 redraw)
 {
     f32 scaled = 255.0f * t;
@@ -270,14 +241,12 @@ eResult CImWidget::SetBlendedImage(CImage* a, CImage* b, f32 t, u32 refreshEffec
             CPixel* row = out.Row32(y);
             const CPixel* rowA = navA.Row32(y);
             const CPixel* rowB = navB.Row32(y);
-            for (i32 x = 0; x < out.width; ++x) {
-                if (level <= 0)
-                    row[x] = rowA[x];
-                else if (level >= 255)
-                    row[x] = rowB[x];
-                else
-                    row[x] = MixPixels(rowA[x], rowB[x], w);
-            }
+            if (level <= 0)
+                std::copy(rowA, rowA + out.width, row);
+            else if (level >= 255)
+                std::copy(rowB, rowB + out.width, row);
+            else
+                MixPixelRow(row, rowA, rowB, out.width, w);
         }
     }
     if (refreshEffects) {

@@ -143,3 +143,60 @@ for line in sys.argv[1].strip().split('\n'):
         EXPECT_EQ(out.valueLevel, l);
     }
 }
+
+// A load entry's second word holds the brush's reserve in its high half
+// (the oil brush and the smudge tool keep their store of paint there); only
+// the low half is paint. Whatever the reserve, averaging, interpolating and
+// unpacking loads give a cell the thickness they give with no reserve at
+// all, and that thickness is the alpha-weighted mean of the low halves.
+TEST(CellArithmetic, ALoadsReserveNeverReachesACell)
+{
+    std::mt19937 random(43);
+    const u32 reserves[] = { 1, 0x0D6E, 0x8000, 0xFFFF };
+    for (int round = 0; round < 400; ++round) {
+        CLoadCell load[4];
+        for (CLoadCell& c : load)
+            c = CLoadCell { 0xFF000000u | u32(random() & 0xFFFFFF), u32(random() % 4000), 250, 90 };
+        // Some entries faint, one now and then clear.
+        load[round % 4].colour = PixelWithAlpha(load[round % 4].colour, u32(random() % 256));
+        const f32 weights[2] = { f32(random() % 1000) / 1000.0f, f32(random() % 1000) / 1000.0f };
+        const u8 fx = u8(random()), fy = u8(random());
+        // Every reader of a load, on the entries as given.
+        auto cells = [&](const CLoadCell* entries, CPaintCell* summed, CPaintCell* bilerped, CPaintCell* unpacked) {
+            CCellSum sum {};
+            sum.AddCell(entries[0]);
+            sum.AddCell(entries[1]);
+            sum.AddWeighted(entries[2], weights[0]);
+            sum.AddWeighted(entries[3], weights[1]);
+            sum.Normalise();
+            sum.ToPaintCell(*summed);
+            CLoadCell mixed {};
+            BilerpLoadCells(&mixed, entries[0], entries[1], entries[2], entries[3], fx, fy);
+            mixed.ToPaintCell(*bilerped);
+            entries[round % 4].ToPaintCell(*unpacked);
+        };
+        CPaintCell plain[3] {};
+        cells(load, &plain[0], &plain[1], &plain[2]);
+        f64 paint = 0, alphas = 0;
+        for (int i = 0; i < 4; ++i) {
+            f64 w = i < 2 ? 1.0 : f64(weights[i - 2]);
+            paint += f64(load[i].thickness) * f64(PixelAlpha(load[i].colour)) * w;
+            alphas += f64(PixelAlpha(load[i].colour)) * w;
+        }
+        if (PixelAlpha(plain[0].colour) != 0) {
+            EXPECT_NEAR(f64(plain[0].thickness), paint / alphas, 1.0) << "round " << round;
+        }
+        for (u32 reserve : reserves) {
+            CLoadCell stored[4];
+            for (int i = 0; i < 4; ++i) {
+                stored[i] = load[i];
+                stored[i].thickness |= (reserve + u32(i) * 977) % 0x10000 << 16;
+            }
+            CPaintCell got[3] {};
+            cells(stored, &got[0], &got[1], &got[2]);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(got[k].thickness, plain[k].thickness)
+                    << "reader " << k << " round " << round << " reserve " << reserve;
+        }
+    }
+}

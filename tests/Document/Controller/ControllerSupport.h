@@ -12,7 +12,7 @@
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeSystemHost.h"
-#include "support/RuntimeFolderVariable.h"
+#include "support/CacheFolderVariable.h"
 #include "support/TempFolder.h"
 
 // Who received a message, in the order they did.
@@ -155,14 +155,14 @@ public:
     std::vector<vMessageID> messages;
 };
 
-// A private runtime folder for the undo pages, the headless platform and a
+// A private cache folder for the undo pages, the headless platform and a
 // logging view target, all given back at the end.
 class ControllerEnvironment {
 public:
     ControllerEnvironment()
     {
-        runtime = temp.MakeFolder("runtime");
-        runtimeVariable.Set(runtime);
+        cache = temp.MakeFolder("cache");
+        cacheVariable.Set(cache);
         vPlatform::Install(&platform);
         alerts = new FakeSystemHost;
         vCCmdTarget::SetViewTarget(&view);
@@ -178,12 +178,12 @@ public:
         vCCmdTarget::SetAppTarget(nullptr);
         delete alerts;
         vPlatform::Install(nullptr);
-        runtimeVariable.Restore();
+        cacheVariable.Restore();
     }
 
     TempFolder temp;
-    std::string runtime;
-    RuntimeFolderVariable runtimeVariable;
+    std::string cache;
+    CacheFolderVariable cacheVariable;
     vPlatformHeadless platform;
     FakeSystemHost* alerts { nullptr };
     LoggingTarget view { nullptr, "view" };

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 #include "Document/Layers/CellBlendModes.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "support/CellFixtures.h"
+#include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
@@ -194,6 +196,71 @@ TEST_F(BlendModesTest, ComponentModes)
     CellBlendModes(5, 0);
     BlendThroughHook(&out, &black, &white, &gGammaTables);
     EXPECT_EQ(out & 0x00FFFFFF, 0u);
+}
+
+// Hue, saturation, colour and luminosity over a grid of coloured bases and
+// layers, where every channel of both sides counts, against two models of
+// the conversions in NumPy: one worked in single precision as the modes'
+// conversions are written (equal to the bit), one from Python's colorsys
+// and the inverse of the YUV matrix in double precision (within a level,
+// the rounding of the lightness step being its own). Some layers are half
+// transparent, which the blended colour keeps, and a few sides clear.
+TEST_F(BlendModesTest, ComponentModesAgreeWithColourSpaceModels)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    const u32 levels[] = { 0, 30, 85, 128, 170, 225, 255 };
+    std::vector<CPixel> colours;
+    for (u32 r : levels)
+        for (u32 g : levels)
+            for (u32 b : levels)
+                colours.push_back(MakePixel(255, r, g, b));
+    std::vector<u32> pairs;
+    for (size_t i = 0; i < colours.size(); ++i)
+        for (size_t j = 0; j < colours.size(); ++j) {
+            size_t n = pairs.size() / 2;
+            u32 baseAlpha = n % 97 == 0 ? 0 : 255;
+            u32 blendAlpha = n % 89 == 0 ? 0 : (n % 3 == 0 ? 128 : 255);
+            pairs.push_back(PixelWithAlpha(colours[i], baseAlpha));
+            pairs.push_back(PixelWithAlpha(colours[j], blendAlpha));
+        }
+    TempFolder folder;
+    const std::string input = folder.Path("pairs.bin");
+    ASSERT_TRUE(WriteFileBytes(input, pairs.data(), pairs.size() * sizeof(u32)));
+    for (u32 mode : { 3u, 4u, 5u, 6u }) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const std::string output = folder.Path("mode" + std::to_string(mode) + ".txt");
+        int status = -1;
+        std::string said = RunPythonScript(cell_fixtures::SupportScript("blend_oracle.py"),
+            { "component", std::to_string(mode), input, output }, &status);
+        ASSERT_EQ(status, 0) << said;
+        std::istringstream models(ReadFileText(output));
+        std::string single, wide;
+        ASSERT_TRUE(std::getline(models, single) && std::getline(models, wide));
+        std::istringstream exact(single), rounded(wide);
+        CellBlendModes(mode, 0);
+        i32 unequal = 0, beyondLevel = 0, changed = 0;
+        for (size_t n = 0; n < pairs.size() / 2; ++n) {
+            u32 want = 0, near = 0;
+            ASSERT_TRUE(exact >> std::hex >> want) << "pair " << n;
+            ASSERT_TRUE(rounded >> std::hex >> near) << "pair " << n;
+            CPixel base = pairs[2 * n], blend = pairs[2 * n + 1], out = 0;
+            BlendThroughHook(&out, &base, &blend, &gGammaTables);
+            changed += out != base;
+            if (out != want && unequal++ < 5)
+                ADD_FAILURE() << std::hex << "base " << base << " layer " << blend << ": " << out << ", model "
+                              << want;
+            i32 off = 0;
+            for (u32 shift = 0; shift < 32; shift += 8)
+                off = std::max(off, std::abs(i32((out >> shift) & 255) - i32((near >> shift) & 255)));
+            if (off > 1 && beyondLevel++ < 5)
+                ADD_FAILURE() << std::hex << "base " << base << " layer " << blend << ": " << out << ", colorsys "
+                              << near;
+        }
+        EXPECT_EQ(unequal, 0);
+        EXPECT_EQ(beyondLevel, 0);
+        // The grid exercises the modes: most pairs come out changed.
+        EXPECT_GT(changed, i32(pairs.size() / 4));
+    }
 }
 
 TEST_F(BlendModesTest, DissolveIsStableAndCoversAboutTheAlpha)

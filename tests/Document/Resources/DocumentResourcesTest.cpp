@@ -27,8 +27,11 @@ TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesInTheResourceFile)
         u32 id;
         const char* file;
         const char* name;
-    } grains[] = { { 80, "grain_fine.png", "PP_FinePaper" }, { 81, "grain_rough.png", nullptr },
-        { 82, "grain_weave.png", nullptr } };
+        // The weave's threads cross with sharp edges; the papers are tooth
+        // drawn over a few pixels, with no grain of its own in each pixel.
+        bool tooth;
+    } grains[] = { { 80, "grain_fine.png", "PP_FinePaper", true }, { 81, "grain_rough.png", nullptr, true },
+        { 82, "grain_weave.png", nullptr, false } };
     for (const Grain& g : grains) {
         std::string png = std::string(VELMORA_BINARY_DIR) + "/resources/paper/" + g.file;
         int status = -1;
@@ -37,8 +40,8 @@ TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesInTheResourceFile)
         std::istringstream in(report);
         std::string mode, hex;
         int w = 0, h = 0, transparency = -1;
-        double spread = 0, seamRows = 0, seamColumns = 0;
-        in >> mode >> w >> h >> transparency >> spread >> seamRows >> seamColumns >> hex;
+        double spread = 0, seamRows = 0, seamColumns = 0, finest = -1;
+        in >> mode >> w >> h >> transparency >> spread >> seamRows >> seamColumns >> finest >> hex;
         EXPECT_EQ(mode, "L") << g.file;
         EXPECT_EQ(transparency, 0) << g.file;
         EXPECT_EQ(w, 256);
@@ -47,6 +50,10 @@ TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesInTheResourceFile)
         // Across the wrap the grain changes no more than between neighbours.
         EXPECT_LT(seamRows, 1.5) << g.file;
         EXPECT_LT(seamColumns, 1.5) << g.file;
+        ASSERT_GE(finest, 0.0) << report.substr(0, 80);
+        if (g.tooth) {
+            EXPECT_LT(finest, 3.0) << g.file << " has grain in every pixel";
+        }
 
         CImage8* grey = CImage8::CreateFromRes(g.id, &resources);
         ASSERT_NE(grey, nullptr) << g.id;

@@ -20,7 +20,7 @@
 #include "support/CountingHooks.h"
 #include "support/FakeSystemHost.h"
 #include "support/FileSizeLimit.h"
-#include "support/RuntimeFolderVariable.h"
+#include "support/CacheFolderVariable.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
@@ -58,8 +58,8 @@ class UndoStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runtime = temp.MakeFolder("runtime");
-        runtimeVariable.Set(runtime);
+        cache = temp.MakeFolder("cache");
+        cacheVariable.Set(cache);
         vPlatform::Install(&platform);
         alerts = new FakeSystemHost;
         vCCmdTarget::SetViewTarget(&view);
@@ -69,7 +69,7 @@ protected:
         vCCmdTarget::SetViewTarget(nullptr);
         delete alerts;
         vPlatform::Install(nullptr);
-        runtimeVariable.Restore();
+        cacheVariable.Restore();
     }
 
     // A paint record of one rectangle of the map, then the change itself:
@@ -100,8 +100,8 @@ protected:
     }
 
     TempFolder temp;
-    std::string runtime;
-    RuntimeFolderVariable runtimeVariable;
+    std::string cache;
+    CacheFolderVariable cacheVariable;
     vPlatformHeadless platform;
     FakeSystemHost* alerts = nullptr;
     ViewTarget view;
@@ -229,7 +229,7 @@ TEST_F(UndoStoreTest, PageFilesAreExclusiveAndPrivate)
     ASSERT_EQ(store.RecordLayerAdded(1), eSuccess);
     std::string path = Utf8Of(store.PagePath(0));
     std::string name = Utf8Of(store.pageNames[0]);
-    EXPECT_EQ(path.rfind(runtime + "/", 0), 0u) << path;
+    EXPECT_EQ(path.rfind(cache + "/velmora/", 0), 0u) << path;
     EXPECT_EQ(name.size(), 3u + 12u + 4u) << name;
     EXPECT_EQ(name.rfind("VLU", 0), 0u);
     EXPECT_EQ(name.substr(name.size() - 4), ".tmp");

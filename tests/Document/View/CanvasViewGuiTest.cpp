@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Vorlik/TabletIO/PressureCurve.h"
 #include "support/document/RecordingBackbone.h"
 #include "support/document/RoundDabTool.h"
+#include "Vorlik/Widgets/WindowShots.h"
 
 namespace {
 
@@ -173,4 +175,96 @@ TEST_F(CanvasWindow, APenStrokeWidensWithPressureAndTurnsItsTilt)
     };
     EXPECT_LT(height(x(1)), height(x(3)));
     EXPECT_LT(height(x(3)), height(x(5)));
+}
+
+namespace {
+
+// How many pixels of the screen differ from the whole window drawn afresh,
+// as it must look once every change is shown.
+int StalePixels(const std::string& id, CBackdrop* root)
+{
+    CImage image;
+    CIntRect all(0, 0, root->GetWidth(), root->GetHeight());
+    if (image.SetSize(all.right, all.bottom) != eSuccess || root->PreRenderTree(all, &image, 255) != eSuccess
+        || root->RenderTree(all, &image, 255) != eSuccess)
+        return -1;
+    return DifferingPixels(id, image);
+}
+
+}
+
+// Turns, zooms, pans and flips at random, some of them dragged with the
+// right button (with Alt, a turn) through xdotool as a user drags: after each
+// the screen shows exactly what a fresh drawing of the window holds, its
+// last row and column too.
+TEST_F(CanvasWindow, RandomViewChangesLeaveNothingStaleOnTheScreen)
+{
+    CCanvas& canvas = app->canvas;
+    u32 seed = 7;
+    for (i32 y = 0; y < canvas.height; ++y)
+        for (i32 x = 0; x < canvas.width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            canvas.displayImage->PixelRow(y)[x] = CPixel(0xFF000000u | (seed >> 8));
+        }
+    RunCommand("xdotool mousemove 0 0 >/dev/null 2>&1");
+    canvas.UpdateViewArea(false);
+    app->view->Invalidate(0);
+    Root()->Blit();
+    PumpFor(200);
+    ASSERT_EQ(StalePixels(id, Root()), 0);
+    std::mt19937 random(41);
+    auto drag = [&](bool turn) {
+        CIntPoint from = OnScreen(CIntPoint(300, 240));
+        i32 dx = i32(random() % 121) - 60, dy = i32(random() % 121) - 60;
+        std::string script = "(xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y)
+            + (turn ? " keydown alt" : "") + " mousedown 3";
+        for (i32 i = 1; i <= 6; ++i)
+            script += " sleep 0.03 mousemove " + std::to_string(from.x + dx * i / 6) + " "
+                + std::to_string(from.y + dy * i / 6);
+        script += std::string(" mouseup 3") + (turn ? " keyup alt" : "") + " mousemove 0 0; touch "
+            + Quote(std::string(VELMORA_BINARY_DIR) + "/view-drag.done") + ") >/dev/null 2>&1 &";
+        std::string done = std::string(VELMORA_BINARY_DIR) + "/view-drag.done";
+        remove(done.c_str());
+        RunCommand(script);
+        EXPECT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }, 10000)) << "the drag never ended";
+        remove(done.c_str());
+    };
+    for (int step = 0; step < 50; ++step) {
+        std::string what;
+        switch (random() % 6) {
+        case 0:
+            what = "turn";
+            canvas.UpdateViewArea(false);
+            canvas.SetRotation(f32(random() % 1000) / 1000.0f, true);
+            break;
+        case 1:
+            what = "zoom";
+            canvas.UpdateViewArea(false);
+            canvas.SetZoom(0.2f + f32(random() % 250) / 100.0f, false);
+            canvas.BlitView();
+            break;
+        case 2:
+            what = "pan";
+            canvas.ScrollViewTo(CIntPoint(canvas.viewRect.left + i32(random() % 301) - 150,
+                canvas.viewRect.top + i32(random() % 241) - 120));
+            break;
+        case 3:
+            what = "flip";
+            (random() % 2 ? canvas.flipHorizontal : canvas.flipVertical) ^= 1;
+            canvas.Refresh(true);
+            break;
+        case 4:
+            what = "dragged pan";
+            drag(false);
+            break;
+        default:
+            what = "dragged turn";
+            drag(true);
+            break;
+        }
+        PumpFor(120);
+        ASSERT_EQ(StalePixels(id, Root()), 0)
+            << "step " << step << ", " << what << ": rotation " << canvas.rotation << ", zoom " << canvas.zoom
+            << ", view at " << canvas.viewRect.left << "," << canvas.viewRect.top;
+    }
 }

@@ -26,7 +26,7 @@ struct HandOverCase {
 }
 
 // Files handed over by the desktop or a later launch: the first that exists
-// is opened; when none does, the user is told.
+// is opened; when none does, the user is told, the first file named.
 TEST_F(AppTest, OpenDocumentsOpensTheFirstFileThatExists)
 {
     std::string dir = bundle.MakeFolder("handed");
@@ -53,7 +53,9 @@ TEST_F(AppTest, OpenDocumentsOpensTheFirstFileThatExists)
             EXPECT_EQ(opens.size(), before);
             ASSERT_EQ(platform.GetAlerts().size(), 1u);
             EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110006));
-            EXPECT_EQ(platform.GetAlerts()[0].informativeText, Text(CDVXApp::kOpenFailedText));
+            // Naming the first file handed over.
+            EXPECT_EQ(platform.GetAlerts()[0].informativeText,
+                "\u201Cgone.dvp\u201D\n" + Text(CDVXApp::kOpenFailedText));
         } else {
             ASSERT_EQ(opens.size(), before + 1);
             EXPECT_EQ(opens.back().name, c.opened);

@@ -121,6 +121,39 @@ TEST_F(AppTest, QuitRequestFromTheHostAsksTheSameWay)
     }
 }
 
+// A quit signal (a logout) is the main window's close request: an unchanged
+// painting quits, a changed one asks and the program stays until the
+// answer; a signal during the splash waits for the start-up to end, where
+// the held-back close requests of the user are dropped.
+TEST_F(AppTest, ASessionQuitRequestIsTheCloseButtonsRequest)
+{
+    ASSERT_EQ(Start(), eSuccess);
+    RecordingView view;
+    vCCmdTarget::SetViewTarget(&view);
+    app->Controller()->modifiedValue = 1;
+    app->OnSessionQuitRequest();
+    EXPECT_EQ(app->quitFlag, 0u);
+    ASSERT_EQ(view.received.size(), 1u);
+    EXPECT_EQ(view.received[0].id, kAskToSave);
+    ASSERT_NE(MainWindow(), nullptr);
+    app->Controller()->modifiedValue = 0;
+    app->OnSessionQuitRequest();
+    EXPECT_EQ(app->quitFlag, 1u);
+    EXPECT_EQ(MainWindow(), nullptr);
+    vCCmdTarget::SetViewTarget(nullptr);
+    delete app;
+    app = nullptr;
+
+    int asked = 0;
+    MakeApp().duringSplash = [&] {
+        if (asked++ == 0)
+            app->OnSessionQuitRequest();
+    };
+    ASSERT_EQ(Start(), eSuccess);
+    EXPECT_EQ(app->quitFlag, 1u) << "the request came back once the start-up had ended";
+    EXPECT_EQ(MainWindow(), nullptr);
+}
+
 // Menu commands and menu openings go to the menus' manager; while there is
 // none the host's own handling goes on (0), so its quit is not swallowed.
 TEST_F(AppTest, CommandsWithoutMenusAreLeftToTheHost)

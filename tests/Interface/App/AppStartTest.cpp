@@ -87,9 +87,9 @@ struct LaunchCase {
 };
 
 // The launch document, with its quotes taken off, is opened under its name
-// without the extension; without one, or when it cannot be opened (after
-// one alert), the painting is a new one of the window's size named by the
-// string table. The splash stays at least 2500 ms after that, while the
+// without the extension; without one, or when it cannot be opened or is not
+// there (after one alert naming it), the painting is a new one of the
+// window's size named by the string table. The splash stays at least 2500 ms after that, while the
 // heartbeat is off; then the heartbeat starts.
 TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
 {
@@ -99,7 +99,10 @@ TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
         { "no path", "", 0, "", "", true },
         { "only quotes", "\"\"", 0, "", "", true },
         { "damaged file", dir + "/broken.dvp", eInvalidFile, "broken", dir + "/broken.dvp", true },
+        { "missing file", dir + "/gone.vlmr", 0, "", "", true },
     };
+    for (const char* name : { "a.x", "broken.dvp" })
+        bundle.Write(std::string("documents/") + name, "painting");
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.label);
         platform.ClearAlerts();
@@ -128,7 +131,17 @@ TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
         } else {
             EXPECT_TRUE(news.empty());
         }
-        EXPECT_EQ(platform.GetAlerts().size(), c.openAnswer ? 1u : 0u);
+        bool missing = c.argument.ends_with("gone.vlmr");
+        ASSERT_EQ(platform.GetAlerts().size(), c.openAnswer || missing ? 1u : 0u);
+        if (missing) {
+            EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110000 + eFileNotFound));
+        }
+        if (c.openAnswer || missing) {
+            // The alert names the file.
+            std::string leaf = c.argument.substr(c.argument.rfind('/') + 1);
+            EXPECT_NE(platform.GetAlerts()[0].informativeText.find("\u201C" + leaf + "\u201D"), std::string::npos)
+                << platform.GetAlerts()[0].informativeText;
+        }
         EXPECT_GE(app->enabledAtMs, documentAtMs + CDVXApp::kSplashHoldMs);
         EXPECT_TRUE(app->heartbeatOffInPauses);
         EXPECT_EQ(app->heartbeatEnabled, 1u);

@@ -8,10 +8,15 @@ Usage: velmora_session.py --exe <velmora> --closer <send_close_request>
 Parts: paint (start, stroke, undo and redo, the quit question, closing
 without saving), files (saving through the file chooser, reopening, a second
 launch handing over a file, also while the splash is up), damaged (bundle
-copies without or with damaged resource files), alone (no session bus).
+copies without or with damaged resource files), alone (no session bus),
+launch (a launch file that is not there, names that are not UTF-8),
+signals (SIGTERM, SIGINT, SIGHUP and SIGKILL, the private temporary
+folders), fullsave (a save at quit onto a full 2 MiB tmpfs).
 Exits 0 when every check of the part holds; prints what failed otherwise.
-Re-runs itself inside dbus-run-session when no session
-bus of its own was made for it."""
+Re-runs itself inside dbus-run-session when no session bus of its own was
+made for it, and the fullsave part first in a mount namespace of its own
+(unshare), where it may mount its tmpfs. Every program runs with
+G_DEBUG=fatal-criticals: a GTK critical message ends it."""
 
 import argparse
 import os
@@ -24,6 +29,7 @@ import tempfile
 import time
 
 OWN_BUS = "VELMORA_SESSION_OWN_BUS"
+OWN_MOUNTS = "VELMORA_SESSION_OWN_MOUNTS"
 SPLASH_CLASS = "velmora-splash"
 SPLASH_HOLD_MS = 2500
 # The canvas region the stroke crosses and a region 100 px clear of it, in
@@ -120,6 +126,7 @@ class Session:
         self.env["VELMORA_STARTUP_TRACE"] = "1"
         self.env["SDL_AUDIODRIVER"] = "disk"
         self.env["SDL_DISKAUDIOFILE"] = os.path.join(folder, "audio.raw")
+        self.env["G_DEBUG"] = "fatal-criticals"
         self.programs = []
         self.shots = 0
 
@@ -127,9 +134,9 @@ class Session:
         self.shots += 1
         return os.path.join(self.folder, "shot%d.png" % self.shots)
 
-    def start(self, exe, *files):
+    def start(self, exe, *files, env=None):
         log = open(os.path.join(self.folder, "velmora%d.log" % len(self.programs)), "w+")
-        program = subprocess.Popen([exe, *files], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        program = subprocess.Popen([exe, *files], env=env or self.env, stdout=log, stderr=subprocess.STDOUT)
         program.log = log
         self.programs.append(program)
         return program
@@ -163,6 +170,31 @@ class Session:
         text = self.output(program)
         check("ERROR: AddressSanitizer" not in text and "runtime error:" not in text
               and "ERROR: LeakSanitizer" not in text, "sanitizer report:\n" + text)
+        check("-CRITICAL" not in text and "-WARNING" not in text, "GTK or GLib complained:\n" + text)
+
+    def alone_env(self):
+        """The environment of a launch that finds no session bus: it runs
+        as an instance of its own."""
+        env = dict(self.env)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        return env
+
+    def private_folders(self):
+        home = os.path.join(self.env["XDG_CACHE_HOME"], "velmora")
+        if not os.path.isdir(home):
+            return set()
+        return {name for name in os.listdir(home) if name.startswith("tmp-")}
+
+    def alert_window(self, program):
+        """The window of the program's first alert, found by its title (the
+        alert's main text, as the program's log gives it)."""
+        alerts = wait_for(lambda: self.alerts(program), 60, "an alert")
+        title = alerts[0].split("\n")[0]
+        return wait_for(lambda: [w for w in visible_windows(pid=program.pid) if window_name(w) == title],
+                        30, "the alert titled " + title)[0]
+
+    def alerts(self, program):
+        return re.findall(r"^\S+: alert: (.*(?:\n(?!\S+: |velmora-startup ).*)*)", self.output(program), re.M)
 
     def focus(self, window):
         xdotool("windowfocus", "--sync", window)
@@ -229,12 +261,21 @@ def trace_times(text):
 
 # ---- parts ----
 
-def start_and_wait(session, *files):
-    program = session.start(session.options.exe, *files)
+def start_and_wait(session, *files, env=None):
+    program = session.start(session.options.exe, *files, env=env)
     window = session.main_window(program)
     session.usable(program)
     wait_for(lambda: not visible_windows(klass=SPLASH_CLASS), 20, "the splash to go")
     return program, window
+
+
+def stacked_above(upper, lower):
+    """True when the top-level window `upper` is stacked above `lower`
+    (xwininfo lists the root's children from the top down)."""
+    listing = run(["xwininfo", "-root", "-children"]).stdout
+    order = [int(found, 16) for found in re.findall(r"^\s+(0x[0-9a-f]+)", listing, re.M)]
+    a, b = int(upper), int(lower)
+    return a in order and b in order and order.index(a) < order.index(b)
 
 
 def splash_type(program):
@@ -251,6 +292,11 @@ def paint_part(session):
     kind = splash_type(program)
     check("_NET_WM_WINDOW_TYPE_SPLASH" in kind, "the splash is not a splash screen: " + kind)
     window = session.main_window(program)
+    # Until it closes, the splash stays above the window that does not
+    # answer yet.
+    splash = visible_windows(klass=SPLASH_CLASS)
+    check(splash, "the splash went before the main window came")
+    check(stacked_above(splash[0], window), "the main window covers the splash")
     session.usable(program)
     wait_for(lambda: not visible_windows(klass=SPLASH_CLASS), 20, "the splash to go")
     times = trace_times(session.output(program))
@@ -403,7 +449,160 @@ def alone_part(session):
     session.no_sanitizer_report(program)
 
 
-PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part}
+# ---- the faults a new user met ----
+
+def launch_part(session):
+    """A launch file that is not there: one alert naming it, then the new
+    painting. Paintings whose names are not UTF-8 open from the command line
+    and through a second launch."""
+    program = session.start(session.options.exe, "/no/such/file" + session.options.extension)
+    alert = session.alert_window(program)
+    alerts = session.alerts(program)
+    check(len(alerts) == 1 and "\u201cfile" + session.options.extension + "\u201d" in alerts[0]
+          and alerts[0].startswith("The file could not be found."), "not the alert about the missing file: %r" % alerts)
+    session.keys(alert, "Return")
+    window = session.main_window(program)
+    session.usable(program)
+    check(len(session.alerts(program)) == 1, "more than one alert: %r" % session.alerts(program))
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting the new painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+    # Names with the bytes 0xE9 and 0x80, which are no UTF-8: a painting
+    # made by the independent fixture script, under two such names.
+    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Document", "support",
+                           "project_fixture.py")
+    documents = os.fsencode(session.documents)
+    first = os.path.join(documents, b"caf\xe9\x80" + os.fsencode(session.options.extension))
+    second = os.path.join(documents, b"\x80\xe9t\xe9" + os.fsencode(session.options.extension))
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+    made = run([python, fixture, "dravemox", os.fsdecode(first)])
+    check(made.returncode == 0, "the fixture script failed: " + made.stderr)
+    shutil.copyfile(first, second)
+    session.options.title = "caf\ufffd\ufffd"
+    program, window = start_and_wait(session, os.fsdecode(first))
+    check(not session.alerts(program), "opening a name that is not UTF-8 failed: %r" % session.alerts(program))
+    handing = session.start(session.options.exe, os.fsdecode(second))
+    check(session.ended(handing) == 0, "the second launch did not end with 0")
+    wait_for(lambda: window_name(window) == "\ufffd\ufffdt\ufffd", 20, "the handed-over painting's title")
+    check(not session.alerts(program), "opening the handed-over name failed: %r" % session.alerts(program))
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+def signals_part(session):
+    """The session's quit signals end the program as its close button does,
+    and its private temporary folder goes with it; a killed program's folder
+    goes at the next start, never a running one's."""
+    for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+        program, window = start_and_wait(session)
+        check(len(session.private_folders()) == 1, "no private folder while running")
+        program.send_signal(getattr(signal, name))
+        check(session.ended(program) == 0, "%s on an unchanged painting did not end with 0" % name)
+        check(not session.private_folders(), "%s left %r" % (name, session.private_folders()))
+        session.no_sanitizer_report(program)
+
+    # Changed: the save question comes first; "Don't Save" ends with 0.
+    program, window = start_and_wait(session)
+    session.pointer_away()
+    session.stroke(window_origin(window))
+    program.send_signal(signal.SIGTERM)
+    question = session.other_window(program, window)
+    time.sleep(0.5)
+    check(program.poll() is None, "SIGTERM ended a changed painting without asking")
+    session.keys(question, *session.options.dont_save_keys.split())
+    check(session.ended(program) == 0, "Don't Save after SIGTERM did not end with 0")
+    check(not session.private_folders(), "the folder is left: %r" % session.private_folders())
+    session.no_sanitizer_report(program)
+
+    # Two instances on their own; the first killed outright leaves its
+    # folder, which the next start removes, the second's staying.
+    alone = session.alone_env()
+    killed, _ = start_and_wait(session, env=alone)
+    killed_folders = session.private_folders()
+    live, live_window = start_and_wait(session, env=alone)
+    live_folders = session.private_folders() - killed_folders
+    check(len(killed_folders) == 1 and len(live_folders) == 1, "one folder each expected")
+    killed.send_signal(signal.SIGKILL)
+    killed.wait()
+    check(session.private_folders() == killed_folders | live_folders, "SIGKILL cannot clean up")
+    third, third_window = start_and_wait(session, env=alone)
+    after = session.private_folders()
+    check(not (after & killed_folders), "the dead instance's folder is still there")
+    check(live_folders <= after, "the running instance's folder went")
+    check(len(after) == 2, "folders now: %r" % after)
+    for program in (live, third):
+        program.send_signal(signal.SIGTERM)
+        check(session.ended(program) == 0, "SIGTERM did not end with 0")
+        session.no_sanitizer_report(program)
+    check(not session.private_folders(), "folders left: %r" % session.private_folders())
+
+
+def fill(folder):
+    """Fills the file system of `folder` to the last byte."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+    try:
+        for size in (65536, 4096, 1):
+            try:
+                while os.write(fd, b"\0" * size) == size:
+                    pass
+            except OSError:
+                pass
+    finally:
+        os.close(fd)
+
+
+def fullsave_part(session):
+    """Quit, then Save onto a full disk: the save's failure is shown, the
+    program keeps running and the file keeps its old contents."""
+    result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", session.documents])
+    check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
+    try:
+        program, window = start_and_wait(session)
+        origin = window_origin(window)
+        session.pointer_away()
+        session.stroke(origin)
+        target = os.path.join(session.documents, "kept" + session.options.extension)
+        session.keys(window, "ctrl+s")
+        chooser = session.other_window(program, window)
+        session.focus(chooser)
+        time.sleep(0.5)
+        xdotool("key", "--clearmodifiers", "ctrl+a")
+        xdotool("type", "--delay", "20", os.path.basename(target))
+        xdotool("key", "--clearmodifiers", "Return")
+        wait_for(lambda: window_name(window) == "kept", 30, "the painting to be saved")
+        saved = open(target, "rb").read()
+        session.stroke((origin[0], origin[1] + 60))
+        fill(session.documents)
+        before = sorted(os.listdir(session.documents))
+
+        session.keys(window, "ctrl+q")
+        question = session.other_window(program, window)
+        session.keys(question, "Return")
+        alert = session.alert_window(program)
+        time.sleep(0.5)
+        check(program.poll() is None, "the program ended after a failed save")
+        check(open(target, "rb").read() == saved, "the old file changed")
+        check(sorted(os.listdir(session.documents)) == before,
+              "files beside the painting: %r" % sorted(os.listdir(session.documents)))
+        session.keys(alert, "Return")
+        session.wait_gone(alert)
+        check(program.poll() is None, "the program ended after the alert")
+        check(window_name(window) == "kept", "the title changed")
+
+        session.keys(window, "ctrl+q")
+        question = session.other_window(program, window)
+        session.keys(question, *session.options.dont_save_keys.split())
+        check(session.ended(program) == 0, "Don't Save did not end with 0")
+        session.no_sanitizer_report(program)
+    finally:
+        session.stop_all()
+        run(["umount", session.documents])
+
+
+PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
+         "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part}
 
 
 def main():
@@ -415,6 +614,16 @@ def main():
     parser.add_argument("--extension", default=".vlmr")
     parser.add_argument("--dont-save-keys", default="shift+Tab shift+Tab space")
     options = parser.parse_args()
+    if options.part == "fullsave" and os.environ.get(OWN_MOUNTS) != "1":
+        # A mount namespace of its own, where the tmpfs may be mounted (as a
+        # user without privileges, in a user namespace too).
+        env = dict(os.environ)
+        env[OWN_MOUNTS] = "1"
+        unshare = ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-r", "-m"]
+        if not shutil.which("unshare"):
+            print("FAILED: unshare (util-linux) is needed for a tmpfs of the test's own")
+            return 1
+        return subprocess.call([*unshare, "--", sys.executable, *sys.argv], env=env)
     if os.environ.get(OWN_BUS) != "1":
         env = dict(os.environ)
         env[OWN_BUS] = "1"

@@ -5,12 +5,6 @@
 #include "Vorlik/Platform/vInputRouter.h"
 #include "support/TestText.h"
 
-namespace {
-
-const char* const kBuiltContents = VELMORA_BINARY_DIR "/Velmora 2.app/Contents/";
-
-}
-
 InterfaceTestApp::InterfaceTestApp(vAudioOutput* audio, vCCmdTarget& target)
     : CApp(audio)
     , controller(target)
@@ -51,6 +45,16 @@ void InterfaceTestApp::Quit()
     CApp::Quit();
 }
 
+eResult InterfaceTestApp::Yield()
+{
+    ++yields;
+    if (onYield) {
+        vPumpScope pump;
+        onYield();
+    }
+    return CApp::Yield();
+}
+
 eResult InterfaceTestApp::ShowErrorMessage(eResult code, const vCString& detail)
 {
     errors.push_back({ code, Utf8Of(detail) });
@@ -61,7 +65,7 @@ void InterfaceRig::SetUp()
 {
     vPlatform::Install(&platform);
     vInputRouter::Get().Reset();
-    SetAppFolders(vCString(kBuiltContents), vCString(VELMORA_BINARY_DIR "/"));
+    SetAppFolders(vCString(contentsFolder.c_str()), vCString(bundleFolder.c_str()));
     app = new InterfaceTestApp(&output, controller);
     ASSERT_EQ(app->Start(vCString("")), eSuccess);
     ASSERT_NE(app->backdrop, nullptr);

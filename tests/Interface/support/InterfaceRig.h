@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     // the window's events.
     u32 IsCommandDown() const override { return commandDown < 0 ? CApp::IsCommandDown() : u32(commandDown); }
     u32 IsShiftDown() const override { return shiftDown < 0 ? CApp::IsShiftDown() : u32(shiftDown); }
+    // A tracking loop's heartbeat: onYield runs first, as if inside the
+    // host's event pump, so the input it injects is recorded at once and
+    // queued for the window (vInputRouter::DeliverQueued hands it over).
+    eResult Yield() override;
 
     vCCmdTarget& controller;
     CDVXBackdrop* backdrop { nullptr };
@@ -53,6 +58,8 @@ public:
     std::vector<Error> errors;
     i32 commandDown { -1 };
     i32 shiftDown { -1 };
+    std::function<void()> onYield;
+    int yields { 0 };
 };
 
 // The product's interface on the headless platform, started and ready.
@@ -77,6 +84,11 @@ protected:
         controller.calls.clear();
     }
 
+    // The bundle the interface starts from: the built program's, unless a
+    // fixture names another before SetUp (its Contents folder, and the
+    // folder that holds the bundle).
+    std::string contentsFolder { VELMORA_BINARY_DIR "/Velmora 2.app/Contents/" };
+    std::string bundleFolder { VELMORA_BINARY_DIR "/" };
     vPlatformHeadless platform;
     RecordingOutput output;
     RecordingController controller;

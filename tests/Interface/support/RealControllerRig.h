@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/View/vCCursorOverlay.h"
@@ -23,12 +25,15 @@ template <class Platform>
 class RealControllerRig : public ::testing::Test {
 protected:
     // Call through ASSERT_NO_FATAL_FAILURE: a failed step ends the start.
-    void StartWithPainting()
+    // The bundle is the built program's unless the Contents folder of
+    // another and the folder holding it are given.
+    void StartWithPainting(const std::string& contents = VELMORA_BINARY_DIR "/Velmora 2.app/Contents/",
+        const std::string& bundle = VELMORA_BINARY_DIR "/")
     {
         RegisterTools();
         vPlatform::Install(&platform);
         vInputRouter::Get().Reset();
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
+        SetAppFolders(vCString(contents.c_str()), vCString(bundle.c_str()));
         app = new InterfaceTestApp(&output, backbone);
         ASSERT_EQ(app->Start(vCString("")), eSuccess);
         ASSERT_NE(backbone.canvas, nullptr);

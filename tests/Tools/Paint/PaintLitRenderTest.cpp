@@ -57,13 +57,14 @@ const ToolCase kTools[] = {
 
 using Cells = std::vector<CPaintCell>;
 
-// Wide stripes of thick wet paint and thin dry paint.
-void Stripes(StrokeRig& rig)
+// Wide stripes of thick wet paint and thin dry paint; `wetPhase` 32 swaps
+// them.
+void Stripes(StrokeRig& rig, i32 wetPhase = 0)
 {
     for (i32 y = 0; y < rig.map.rect.bottom; ++y) {
         rig.cells.MoveTo(0, y);
         for (i32 x = 0; x < rig.map.rect.right; ++x) {
-            bool wet = (x / 32) % 2 == 0;
+            bool wet = ((x + wetPhase) / 32) % 2 == 0;
             CPaintCell v {};
             v.colour = wet ? 0xFFD09020u : 0xFF90B0D8u;
             v.thickness = u16(wet ? 3000 : 60);
@@ -183,7 +184,10 @@ bool Paint(const ToolCase& c, f32 size, const char* file, Painted* out, const ch
             return false;
         rig->canvas.calls.clear();
     } else if (c.overPaint) {
-        Stripes(*rig);
+        // The knife and the smudge tool move only paint they can take up:
+        // their taps (at columns 60, 120 and 180) land on the wet stripes.
+        bool moves = c.id == kToolPaletteKnife || c.id == kToolSmudge;
+        Stripes(*rig, moves && std::string(file) == "tap" ? 32 : 0);
     }
     out->width = rig->map.rect.right;
     out->height = rig->map.rect.bottom;

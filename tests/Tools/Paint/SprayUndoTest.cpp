@@ -15,7 +15,7 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeSystemHost.h"
 #include "support/ManualClock.h"
-#include "support/RuntimeFolderVariable.h"
+#include "support/CacheFolderVariable.h"
 #include "support/TempFolder.h"
 #include "support/document/RecordingBackbone.h"
 #include "support/document/StrokeRig.h"
@@ -53,7 +53,7 @@ class SprayUndoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runtimeVariable.Set(temp.MakeFolder("runtime"));
+        cacheVariable.Set(temp.MakeFolder("cache"));
         vPlatform::Install(&platform);
         alerts = new FakeSystemHost;
         RegisterTools();
@@ -66,7 +66,7 @@ protected:
         SetToolBackbone(nullptr);
         delete alerts;
         vPlatform::Install(nullptr);
-        runtimeVariable.Restore();
+        cacheVariable.Restore();
     }
     eResult Swap(CDVXUndoManager& store, StrokeRig& rig, u32 undo)
     {
@@ -79,7 +79,7 @@ protected:
     }
 
     TempFolder temp;
-    RuntimeFolderVariable runtimeVariable;
+    CacheFolderVariable cacheVariable;
     vPlatformHeadless platform;
     FakeSystemHost* alerts = nullptr;
     RecordingBackbone backbone;

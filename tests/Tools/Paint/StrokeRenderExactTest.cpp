@@ -32,7 +32,7 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/FakeSystemHost.h"
 #include "support/ManualClock.h"
-#include "support/RuntimeFolderVariable.h"
+#include "support/CacheFolderVariable.h"
 #include "support/StrokePlayer.h"
 #include "support/TempFolder.h"
 
@@ -104,13 +104,13 @@ struct ExactCase {
 void PrintTo(const ExactCase& test, std::ostream* out) { *out << test.name; }
 
 // The document controller with its own canvas, renderer and undo store, the
-// tools made by the real factory; the undo pages in a private runtime
+// tools made by the real factory; the undo pages in a private cache
 // folder.
 class StrokeRenderExact : public ::testing::TestWithParam<std::tuple<i32, ExactCase>> {
 protected:
     void SetUp() override
     {
-        runtimeVariable.Set(temp.MakeFolder("runtime"));
+        cacheVariable.Set(temp.MakeFolder("cache"));
         vPlatform::Install(&platform);
         alerts = std::make_unique<FakeSystemHost>();
         RegisterTools();
@@ -121,11 +121,11 @@ protected:
         vCCmdTarget::SetAppTarget(nullptr);
         alerts.reset();
         vPlatform::Install(nullptr);
-        runtimeVariable.Restore();
+        cacheVariable.Restore();
     }
 
     TempFolder temp;
-    RuntimeFolderVariable runtimeVariable;
+    CacheFolderVariable cacheVariable;
     vPlatformHeadless platform;
     std::unique_ptr<FakeSystemHost> alerts;
 };

@@ -2,15 +2,19 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCStream.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vFileManager.h"
 #include "Vorlik/FileIO/vFileSystem.h"
@@ -19,8 +23,9 @@
 #include "support/WholeFiles.h"
 
 // A replaced file is durable only when its folder reaches the disk after the
-// rename, and it must keep the old file's permissions. The kernel calls are
-// watched through stand-ins for fsync and fchmod, defined in this program,
+// rename, it must keep the old file's permissions, and while it is written
+// it has no name where the file system allows. The kernel calls are watched
+// through stand-ins for fsync, fchmod and open, defined in this program,
 // that pass every call on to the C library's own.
 
 namespace {
@@ -34,6 +39,8 @@ struct KernelWatch {
     std::vector<std::pair<ino_t, ino_t>> folderSyncs;
     // The error fchmod fails with, 0 to let it work.
     int fchmodError { 0 };
+    // Unnamed files (O_TMPFILE) refused, as some file systems do.
+    bool refuseUnnamed { false };
 };
 
 KernelWatch g_watch;
@@ -91,6 +98,23 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept
         return -1;
     }
     return next(fd, mode);
+}
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    static auto next = Next<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    if (g_watch.active && g_watch.refuseUnnamed && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return next(path, flags, mode);
 }
 
 TEST(FileReplacementSync, TheFolderIsSyncedAfterTheNewFileTakesTheName)
@@ -156,4 +180,76 @@ TEST(FileReplacementSync, PermissionsThatCannotBeKeptLeaveTheOldFile)
     }
     closedir(dir);
     EXPECT_EQ(names, std::vector<std::string> { "private.dat" });
+}
+
+namespace {
+
+struct Lister {
+    std::string folder;
+    std::vector<std::string> seen;
+};
+
+std::vector<std::string> Listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writes a little, then notes what the folder holds while the save is
+// under way.
+eResult WriteAndList(vCStream* stream, void* context)
+{
+    auto* lister = static_cast<Lister*>(context);
+    eResult result = stream->Write("half", 4);
+    lister->seen = Listing(lister->folder);
+    return result;
+}
+
+}
+
+// While a save writes, the new file has no name: a process killed then
+// leaves nothing. Where the file system refuses unnamed files, a sibling
+// named after the target stands in, and goes again when the save fails.
+TEST(FileReplacementSync, TheNewFileHasNoNameWhileItIsWritten)
+{
+    TempFolder temp;
+    const std::string path = temp.Path("painting.vlm");
+    ASSERT_TRUE(WriteFileBytes(path, Bytes("old")));
+    vCFRef ref(Utf8String(path));
+    Lister lister { temp.Path(), {} };
+    {
+        Watching watch(path);
+        ASSERT_EQ(SaveThroughStream(&ref, WriteAndList, &lister), eSuccess);
+    }
+    EXPECT_EQ(lister.seen, std::vector<std::string> { "painting.vlm" });
+    EXPECT_EQ(ReadFileBytes(path), Bytes("half"));
+
+    for (bool fails : { false, true }) {
+        SCOPED_TRACE(fails);
+        Watching watch(path);
+        g_watch.refuseUnnamed = true;
+        g_watch.fchmodError = 0;
+        ASSERT_EQ(SaveThroughStream(&ref, WriteAndList, &lister), eSuccess);
+        ASSERT_EQ(lister.seen.size(), 2u) << "a named sibling while the file is written";
+        EXPECT_EQ(lister.seen[0], "painting.vlm");
+        EXPECT_EQ(lister.seen[1].rfind("painting.vlm.", 0), 0u) << lister.seen[1];
+        if (fails) {
+            g_watch.fchmodError = EIO;
+            vCMemFile memory;
+            ASSERT_EQ(memory.Write("lost", 4), eSuccess);
+            EXPECT_EQ(SaveMemFile(memory, &ref), eFileIOError);
+        }
+        EXPECT_EQ(Listing(temp.Path()), std::vector<std::string> { "painting.vlm" });
+        EXPECT_EQ(ReadFileBytes(path), Bytes("half"));
+    }
 }

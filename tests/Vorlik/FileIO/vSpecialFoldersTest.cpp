@@ -30,13 +30,13 @@ protected:
 TEST_F(Desktop, TemporaryFolderPathIsTheRealPath)
 {
     // Characters a URL would escape must come through as they are.
-    std::string runtime = temp.Path("run time %20 caf\xC3\xA9");
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", runtime);
+    std::string cache = temp.Path("cache %20 caf\xC3\xA9");
+    ASSERT_EQ(mkdir(cache.c_str(), 0700), 0);
+    ScopedEnvironmentVariable cacheVariable("XDG_CACHE_HOME", cache);
     vCFolderRef folder;
     ASSERT_EQ(GetTemporaryItemsFolder(folder), eSuccess);
     std::string path = Utf8Of(folder.GetPath());
-    EXPECT_EQ(path.rfind(runtime + "/velmora-", 0), 0u) << path;
+    EXPECT_EQ(path.rfind(cache + "/velmora/tmp-", 0), 0u) << path;
     EXPECT_EQ(path.back(), '/');
     EXPECT_EQ(folder.Exists(), 1u);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct Exchange {
     PythonHTTPPeer peer;
     RecordingClient client;
     std::string request;
+    // From the request to the end of the exchange, the peer's start aside.
+    double seconds { 0 };
 
     bool Run(const std::string& response, const std::string& cuts = "", u64 rangeStart = 0,
         const std::string& path = "/a", const std::string& localName = "")
@@ -38,9 +42,11 @@ struct Exchange {
         name.SetFromUtf8(localName.c_str());
         vCString where;
         where.SetFromUtf8(folder.Path().c_str());
+        auto start = std::chrono::steady_clock::now();
         if (client.session->GetURL(1, host, target, where, name, rangeStart) != 0)
             return false;
         bool ended = client.RunToEnd();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // Our end closes too, so the peer need not wait for it.
         client.session->Disconnect();
         peer.Wait(10000);
@@ -225,6 +231,102 @@ TEST(HTTPClient, ChunkedCountsDataAndLineEndsAndEndsAtTheLastChunk)
     EXPECT_EQ(x.client.session->state, eSocketClosed);
 }
 
+TEST(HTTPClient, AChunkedBodyCutInsideAChunkCountsTheBytesThatCame)
+{
+    // A chunk may announce far more than ever comes: what is reported is
+    // what arrived, data and the line ends of the chunks that came whole.
+    const size_t eightMiB = 8u << 20;
+    struct Case {
+        std::string before;
+        u64 received;
+    };
+    const Case cases[] = {
+        { "", eightMiB },
+        { "5\r\nhello\r\n", 5 + 2 + eightMiB },
+    };
+    for (const Case& c : cases) {
+        Exchange x;
+        ASSERT_TRUE(x.Run("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + c.before + "7fffffff\r\n"
+            + std::string(eightMiB, 'k')));
+        EXPECT_EQ(x.client.session->state, eSocketAborted);
+        EXPECT_EQ(x.client.aborted, 1u);
+        ASSERT_EQ(x.client.downloads.size(), 1u);
+        EXPECT_EQ(x.client.downloads[0], std::make_pair(0u, u32(c.received)));
+        EXPECT_EQ(x.client.session->transferred, c.received);
+    }
+}
+
+namespace {
+
+// The process's resident memory in kB, now and at its peak.
+u64 StatusKB(const char* field)
+{
+    std::string status = ReadFileText("/proc/self/status");
+    size_t at = status.find(std::string(field) + ":");
+    return at == std::string::npos ? 0 : std::stoull(status.substr(at + strlen(field) + 1));
+}
+
+// Starts the peak over from the resident memory of now.
+bool ResetPeakMemory()
+{
+    return WriteFileText("/proc/self/clear_refs", "5");
+}
+
+}
+
+TEST(HTTPClient, ASixteenMebibyteBodyIntoMemoryGrowsInFewSteps)
+{
+    // Taken in 64000-byte pieces, a body that grew by each piece's size was
+    // copied whole once per piece: 45 s and 342 MB under ASan for 16 MiB.
+    // The limits below are the ones it must meet there; an idle machine
+    // takes a fraction of a second.
+    const size_t size = 16u << 20;
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        body[i] = char(i * 131 + (i >> 12));
+    struct Case {
+        const char* name;
+        std::string header;
+    };
+    const Case cases[] = {
+        { "length", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" },
+        { "close", "HTTP/1.0 200 OK\r\n\r\n" },
+    };
+    for (const Case& c : cases) {
+        // What an exchange reallocates besides its body, from one piece.
+        int others = 0;
+        {
+            Exchange x;
+            std::string small = "HTTP/1.0 200 OK\r\n\r\n" + body.substr(0, 64000);
+            CountingHooks hooks;
+            ASSERT_TRUE(x.Run(small)) << c.name;
+            others = hooks.reallocations;
+        }
+        Exchange x;
+        std::string response = c.header + body;
+        bool peak = ResetPeakMemory();
+        u64 before = StatusKB("VmRSS");
+        CountingHooks hooks;
+        ASSERT_TRUE(x.Run(response)) << c.name;
+        double seconds = x.seconds;
+        u64 rise = StatusKB("VmHWM") - before;
+        EXPECT_EQ(x.client.session->state, eSocketClosed) << c.name;
+        EXPECT_TRUE(x.client.Body() == body) << c.name;
+        EXPECT_EQ(x.client.session->bodyMemFile.GetDataSize(), i64(size)) << c.name;
+        EXPECT_LE(seconds, 5.0) << c.name;
+        // Growing by half at least, the block goes from 2 KiB to 16 MiB in
+        // 23 steps or fewer (one, when the length is given); one per piece
+        // would be 263.
+        EXPECT_LE(hooks.reallocations - others, 30) << c.name;
+        // The transfer's own peak, the freed blocks ASan keeps included.
+        if (peak) {
+            EXPECT_LE(rise, 100u * 1024) << c.name;
+            RecordProperty(std::string(c.name) + "_peak_rise_kB", std::to_string(rise));
+        }
+        RecordProperty(std::string(c.name) + "_seconds", std::to_string(seconds));
+    }
+}
+
 TEST(HTTPClient, ProgressIsReportedOnlyWhenItsValueChanges)
 {
     // 2000 bytes arriving as 1, 1 and the rest: 0, then 1 (2/2000 -> 1), then
@@ -362,6 +464,24 @@ TEST(HTTPClient, EndlessChunkedBodyIntoMemoryStopsAtTheCap)
     EXPECT_EQ(client.aborted, 1u);
     EXPECT_EQ(client.session->state, eSocketAborted);
     EXPECT_LE(client.session->bodyMemFile.GetDataSize(), 20000);
+}
+
+TEST(HTTPClient, AMemoryBodyBeyondTheCapIsCutAtTheCap)
+{
+    // Read straight into the body's block or through a piece, the bytes up to
+    // the cap are kept and the rest refused, whatever the length announced.
+    std::string body(100000, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = char(i % 251);
+    const std::string headers[] = { "HTTP/1.0 200 OK\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" };
+    for (const std::string& header : headers) {
+        Exchange x;
+        x.client.session->maxMemoryBody = 20000;
+        ASSERT_TRUE(x.Run(header + body, std::to_string(header.size() + 5000))) << header;
+        EXPECT_EQ(x.client.aborted, 1u) << header;
+        EXPECT_EQ(x.client.session->state, eSocketAborted) << header;
+        EXPECT_TRUE(x.client.Body() == body.substr(0, 20000)) << header << x.client.Body().size();
+    }
 }
 
 TEST(HTTPClient, SilentAndSlowPeersTimeOut)

@@ -255,6 +255,13 @@ TEST(HTTPReaders, RequestLinesRangesAndTheirResolution)
         { "GET /a HTTP/1.1\nHost: x\n\n", 400, 0, 0, 0, 0 },
         { "GET /a HTTP/2\r\n\r\n", 400, 0, 0, 0, 0 },
         { "GET  /a HTTP/1.1\r\n\r\n", 400, 0, 0, 0, 0 },
+        // A reader on its own knows no address of its own: the absolute
+        // form is served only when the Host header names its authority.
+        { "GET http://a.example/a HTTP/1.1\r\nHost: A.EXAMPLE:80\r\n\r\n", 0, 1000, 200, 0, 999 },
+        { "GET http://a.example/a HTTP/1.1\r\n\r\n", 400, 0, 0, 0, 0 },
+        { "GET http://a.example:0/a HTTP/1.1\r\nHost: a.example:0\r\n\r\n", 400, 0, 0, 0, 0 },
+        { "GET http://[::1]/a HTTP/1.1\r\nHost: [::1]\r\n\r\n", 400, 0, 0, 0, 0 },
+        { "GET ftp://a.example/a HTTP/1.1\r\nHost: a.example\r\n\r\n", 400, 0, 0, 0, 0 },
     };
     for (const Case& c : cases) {
         CHTTPRequestReader reader;

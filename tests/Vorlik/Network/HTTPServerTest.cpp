@@ -145,6 +145,59 @@ TEST(HTTPServer, PathsOutsideTheRootAreNeverOpened)
     EXPECT_EQ(good.body, "inside");
 }
 
+TEST(HTTPServer, AbsoluteFormTargetsThatNameThisServer)
+{
+    TempFolder top, scratch;
+    std::string root = top.MakeFolder("root");
+    top.Write("secret", "outside");
+    top.Write("root/f.txt", "absolute");
+    RootedServer server(root);
+    ASSERT_TRUE(server.Listening());
+    std::string own = "127.0.0.1:" + std::to_string(server.Port());
+    // curl sends the absolute form to a proxy, and as told.
+    CurlResult proxied = Curl(scratch, server.Port(), "/f.txt", "-x " + Quote("http://" + own));
+    EXPECT_EQ(proxied.status, "200");
+    EXPECT_EQ(proxied.body, "absolute");
+    CurlResult elsewhere = Curl(scratch, server.Port(), "/f.txt", "--request-target http://files.invalid/f.txt");
+    EXPECT_EQ(elsewhere.status, "400");
+    EXPECT_EQ(elsewhere.body, "");
+    // The rest as Python sends them, byte for byte; the refusals of lines
+    // that end in LF alone, of folded lines, of HTTP/0.9 and of versions
+    // other than 1.0 and 1.1 stand as before.
+    struct Case {
+        std::string request;
+        const char* status;
+    };
+    const std::string end = "\\r\\n";
+    const Case cases[] = {
+        { "GET http://" + own + "/f.txt HTTP/1.1" + end + "Host: " + own + end + end, "HTTP/1.1 200 OK" },
+        { "GET HTTP://" + own + "/f.txt?q=1 HTTP/1.0" + end + end, "HTTP/1.1 200 OK" },
+        { "GET http://files.example:8080/f.txt HTTP/1.1" + end + "Host: FILES.example:8080" + end + end, "HTTP/1.1 200 OK" },
+        { "GET http://files.example/f.txt HTTP/1.1" + end + "Host: " + own + end + end, "HTTP/1.1 400 Bad Request" },
+        { "GET http://127.0.0.2:" + std::to_string(server.Port()) + "/f.txt HTTP/1.1" + end + end,
+            "HTTP/1.1 400 Bad Request" },
+        { "GET http://127.0.0.1:" + std::to_string(u16(server.Port() + 1)) + "/f.txt HTTP/1.1" + end + end,
+            "HTTP/1.1 400 Bad Request" },
+        { "GET https://" + own + "/f.txt HTTP/1.1" + end + end, "HTTP/1.1 400 Bad Request" },
+        { "GET http://me@" + own + "/f.txt HTTP/1.1" + end + end, "HTTP/1.1 400 Bad Request" },
+        { "GET http://" + own + "/../secret HTTP/1.1" + end + end, "HTTP/1.1 404 Not Found" },
+        { "GET http://" + own + "/%2e%2e/secret HTTP/1.1" + end + end, "HTTP/1.1 404 Not Found" },
+        { "GET /f.txt HTTP/1.1\\nHost: x\\n\\n", "HTTP/1.1 400 Bad Request" },
+        { "GET /f.txt HTTP/1.1" + end + "X-A: 1" + end + " folded" + end + end, "HTTP/1.1 400 Bad Request" },
+        { "GET /f.txt" + end + end, "HTTP/1.1 400 Bad Request" },
+        { "GET /f.txt HTTP/1.2" + end + end, "HTTP/1.1 400 Bad Request" },
+        { "GET /f.txt HTTP/2.0" + end + end, "HTTP/1.1 400 Bad Request" },
+    };
+    for (const Case& c : cases) {
+        PythonHTTPClients client;
+        ASSERT_TRUE(client.Start(server.Port(), { "raw", c.request }));
+        EXPECT_EQ(client.Line(20000), c.status) << c.request;
+    }
+    // Only the four requests that named this server reached the owner, and
+    // each for the file inside the root.
+    EXPECT_EQ(server.asked, std::vector<std::string>(4, root + "/f.txt"));
+}
+
 TEST(HTTPServer, OtherMethodsAndMalformedRequestsAreAnswered)
 {
     TempFolder root, scratch;
@@ -241,8 +294,9 @@ TEST(HTTPServer, IdleConnectionsAreClosedAndAtMostSixteenKept)
     RootedServer server(root.Path());
     server.m_server.listener.requestTimeoutMs = 4000;
     ASSERT_TRUE(server.Listening());
-    // 20 connections that never send a request: four are closed at once,
-    // the rest when their request does not come in time.
+    // 20 connections that never send a request: the four that waited
+    // longest make room for the last four at once, the rest are closed when
+    // their request does not come in time.
     std::string code = "import socket, sys, time\n"
                        "s = [socket.create_connection(('127.0.0.1', int(sys.argv[1]))) for i in range(20)]\n"
                        "def closed(c):\n"
@@ -265,7 +319,8 @@ TEST(HTTPServer, IdleConnectionsAreClosedAndAtMostSixteenKept)
     late = peer.ReadLine(5000);
     EXPECT_EQ(early, "4");
     EXPECT_EQ(late, "20");
-    EXPECT_EQ(server.m_server.refused, 4u);
+    EXPECT_EQ(server.m_server.evicted, 4u);
+    EXPECT_EQ(server.m_server.refused, 0u);
 }
 
 TEST(HTTPServer, AReaderThatStopsReadingIsDroppedAfterTheIdleTimeout)

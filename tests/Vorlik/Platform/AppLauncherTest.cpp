@@ -17,6 +17,8 @@
 
 namespace {
 
+const char* const kWaitingAloneID = "org.quillmoor.VelmoraWaiting";
+
 // A launch of this program: the argument holds the application id and the
 // command line's files, one a line. It prints what it was given; the first
 // instance waits for files from a later launch (for up to ten seconds) and
@@ -31,14 +33,17 @@ int RunLauncher(const char* argument)
         return 2;
     struct Run {
         vAppLauncher* launcher = nullptr;
+        // A lone instance of this id waits as a first one does.
+        bool waitAlone = false;
     } run;
+    run.waitAlone = lines[0] == kWaitingAloneID;
     vAppLauncher::Handlers handlers;
     handlers.context = &run;
     handlers.start = [](void* context, const std::string& first) {
         auto* r = static_cast<Run*>(context);
         std::printf("start [%s] unique %d\n", first.c_str(), r->launcher->IsUnique() ? 1 : 0);
         std::fflush(stdout);
-        if (!r->launcher->IsUnique())
+        if (!r->launcher->IsUnique() && !r->waitAlone)
             r->launcher->Quit(0);
         else
             g_timeout_add_seconds(10, [](gpointer l) {
@@ -51,6 +56,11 @@ int RunLauncher(const char* argument)
         for (const std::string& file : files)
             std::printf(" [%s]", file.c_str());
         std::printf("\n");
+        std::fflush(stdout);
+        static_cast<Run*>(context)->launcher->Quit(0);
+    };
+    handlers.quitRequest = [](void* context) {
+        std::printf("quit request\n");
         std::fflush(stdout);
         static_cast<Run*>(context)->launcher->Quit(0);
     };
@@ -95,9 +105,14 @@ TEST(AppLauncher, WithoutASessionBusEachLaunchStartsWithItsFirstFile)
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, "start [" + first + "] unique 0\n");
 
-    // A first file that is not there starts without one.
+    // A first file that is not there is still handed on, for the program
+    // to say so; a name that is not UTF-8 comes as its bytes.
     outcome = RunChild("app-launcher", "org.quillmoor.VelmoraTest\n" + folder.Path("gone.vpj"), noBus);
-    EXPECT_EQ(outcome.output, "start [] unique 0\n");
+    EXPECT_EQ(outcome.output, "start [" + folder.Path("gone.vpj") + "] unique 0\n");
+    std::string latin = folder.Path("caf\xE9\x80.vpj");
+    ASSERT_TRUE(WriteFileText(latin, "z"));
+    outcome = RunChild("app-launcher", "org.quillmoor.VelmoraTest\n" + latin, noBus);
+    EXPECT_EQ(outcome.output, "start [" + latin + "] unique 0\n");
     outcome = RunChild("app-launcher", "org.quillmoor.VelmoraTest", noBus);
     EXPECT_EQ(outcome.output, "start [] unique 0\n");
 }
@@ -133,4 +148,29 @@ echo "first ended $?"
     EXPECT_EQ(status, 0);
     EXPECT_EQ(output, "handed over\nfirst ended 0\n");
     EXPECT_EQ(ReadFileText(primaryOut), "start [] unique 1\nopen [" + a + "] [" + b + "]\n");
+}
+
+// SIGTERM (a logout), SIGINT and SIGHUP become a quit request in the main
+// loop of a started instance, not a sudden end.
+TEST(AppLauncher, QuitSignalsBecomeQuitRequests)
+{
+    TempFolder folder;
+    const std::string script = R"(
+VELMORA_CHILD_ROLE=app-launcher VELMORA_CHILD_ARGUMENT="$2" DBUS_SESSION_BUS_ADDRESS= XDG_RUNTIME_DIR="$3" "$1" > "$3/out" &
+child=$!
+tries=0
+until grep -q start "$3/out" 2>/dev/null; do
+  tries=$((tries + 1)); [ $tries -gt 400 ] && break; sleep 0.05
+done
+kill -$4 $child
+wait $child
+echo "ended $?"
+cat "$3/out"
+)";
+    for (const char* signal : { "TERM", "INT", "HUP" }) {
+        SCOPED_TRACE(signal);
+        std::string output = RunCommand("sh -c " + Quote(script) + " sh " + Quote(SelfPath()) + " "
+            + Quote(kWaitingAloneID) + " " + Quote(folder.Path()) + " " + signal + " 2>/dev/null");
+        EXPECT_EQ(output, "ended 0\nstart [] unique 0\nquit request\n");
+    }
 }

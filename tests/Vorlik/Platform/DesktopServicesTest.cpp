@@ -169,8 +169,8 @@ TEST(SpecialFolders, MissingDocumentsFolderFallsBackToHome)
 
 TEST(SpecialFolders, TemporaryFolderIsPrivateAndGoesWithThePlatform)
 {
-    TempFolder runtime;
-    ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", runtime.Path());
+    TempFolder cache;
+    ScopedEnvironmentVariable cacheVariable("XDG_CACHE_HOME", cache.Path());
     std::string folder;
     {
         vPlatformHeadless platform;
@@ -180,7 +180,7 @@ TEST(SpecialFolders, TemporaryFolderIsPrivateAndGoesWithThePlatform)
         ASSERT_EQ(platform.GetSpecialFolder(eHostFolder::kTemporary, second), eSuccess);
         folder = first.Get();
         EXPECT_EQ(folder, second.Get());
-        EXPECT_EQ(folder.rfind(runtime.Path() + "/", 0), 0u) << folder;
+        EXPECT_EQ(folder.rfind(cache.Path() + "/velmora/", 0), 0u) << folder;
         struct stat info;
         ASSERT_EQ(lstat(folder.c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));

@@ -279,13 +279,15 @@ TEST_F(ShownWindow, PointerButtonsWheelAndWarpThroughTheXServer)
     EXPECT_FALSE(window.IsPointerInside());
 }
 
-// Whether the pointer is in the content area is read from the area's own
-// events, without a request to the X server (the heartbeat asks at every
-// beat), and agrees with what the server says: at the area's edges, beside
-// each side, and outside while the button is held.
+// Whether the pointer is in the content area, where it is on the screen and
+// where the area is are read from the area's own events, without a request
+// to the X server (the heartbeat asks at every beat), and agree with what
+// the server says: at the area's edges, beside each side, and outside while
+// the button is held.
 TEST_F(ShownWindow, PointerInsideAgreesWithTheServerWithoutAskingIt)
 {
     Show(CIntRect(200, 150, 500, 350));
+    vPlatformGtk platform;
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     auto serverSaysInside = [&] {
         GdkWindow* area = gtk_widget_get_window(window.GetContentWidget());
@@ -310,9 +312,17 @@ TEST_F(ShownWindow, PointerInsideAgreesWithTheServerWithoutAskingIt)
         PumpFor(30);
         unsigned long before = NextRequest(display);
         bool inside = window.IsPointerInside();
+        CIntPoint seen = platform.GetPointerOnScreen();
+        CIntPoint origin = window.GetContentOrigin();
         EXPECT_EQ(NextRequest(display), before);
         EXPECT_EQ(inside, place.inside);
         EXPECT_EQ(inside, serverSaysInside());
+        EXPECT_EQ(origin, CIntPoint(200, 150));
+        // Over the window the pointer is where its events put it; away from
+        // it, where it was last seen.
+        if (place.inside) {
+            EXPECT_EQ(seen, CIntPoint(std::stoi(place.x), std::stoi(place.y)));
+        }
     }
     // Pressed inside and dragged out: the area still hears of the pointer.
     ASSERT_TRUE(RunTool({ "xdotool", "mousemove", "--sync", "300", "250", "mousedown", "1" }));

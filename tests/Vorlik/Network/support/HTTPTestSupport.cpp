@@ -114,6 +114,27 @@ bool PythonHTTPPeer::Start(const std::vector<std::string>& arguments)
     return port != 0;
 }
 
+bool PythonHTTPClients::Start(u16 port, const std::vector<std::string>& arguments)
+{
+    std::string script = std::string(VELMORA_SOURCE_DIR) + "/tests/Vorlik/Network/http_clients.py";
+    std::vector<std::string> all = { std::to_string(port) };
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return PeerProcess::Start("exec " + PythonCommand(script, all));
+}
+
+std::string PythonHTTPClients::Line(int timeoutMs)
+{
+    std::string line;
+    // ReadLine waits at most a millisecond here, so the server keeps up.
+    PumpUntil(
+        [&] {
+            line = ReadLine(1);
+            return !line.empty();
+        },
+        timeoutMs);
+    return line;
+}
+
 RootedServer::RootedServer(const std::string& root_)
     : root(root_)
     , m_beat([this] { m_server.Poll(); })

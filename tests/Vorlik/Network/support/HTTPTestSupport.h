@@ -38,6 +38,15 @@ public:
     u16 port { 0 };
 };
 
+// The clients of http_clients.py against a server on 127.0.0.1:port; their
+// lines are read while the main loop keeps serving.
+class PythonHTTPClients : public PeerProcess {
+public:
+    bool Start(u16 port, const std::vector<std::string>& arguments);
+    // The next line, the main loop pumped meanwhile; empty after timeoutMs.
+    std::string Line(int timeoutMs);
+};
+
 // A file server on 127.0.0.1 serving the files under root: the owner's side
 // refuses what is not a plain file inside root once links are resolved.
 class RootedServer {

@@ -1,0 +1,125 @@
+#include "Interface/CDVXBackdrop.h"
+
+#include "Interface/InterfaceMessages.h"
+#include "Interface/Panes/CVL2Pane.h"
+
+namespace {
+
+template<typename Item>
+void RemoveFrom(vCArray<Item*>& list, const Item* item)
+{
+    for (i32 i = list.count - 1; i >= 0; --i) {
+        if (list[i] == item)
+            list.RemoveAt(i, 1);
+    }
+}
+
+template<typename Item>
+bool IsIn(const vCArray<Item*>& list, const Item* item)
+{
+    for (const Item* entry : list) {
+        if (entry == item)
+            return true;
+    }
+    return false;
+}
+
+bool IsListenerPlace(ePaneListener place) { return place >= 0 && place < kListenerCount; }
+
+}
+
+eResult CDVXBackdrop::CreatePanes()
+{
+    for (const CPaneRow& row : ProductPaneRows()) {
+        if (eResult result = AddPane(row); result != eSuccess)
+            return result;
+    }
+    return eSuccess;
+}
+
+eResult CDVXBackdrop::AddPane(const CPaneRow& row)
+{
+    CVL2Pane* pane = row.make ? row.make() : nullptr;
+    if (!pane)
+        return eCreateFailed;
+    return AddPane(pane, row);
+}
+
+eResult CDVXBackdrop::AddPane(CVL2Pane* pane, const CPaneRow& row)
+{
+    if (!pane)
+        return eCreateFailed;
+    if (panes.Add(pane) != eSuccess) {
+        delete pane;
+        return eOutOfMemory;
+    }
+    if (row.keep)
+        row.keep(*this, pane);
+    if (eResult result = pane->Create(nullptr, nullptr); result != eSuccess) {
+        DropPane(pane, row);
+        return result;
+    }
+    if (row.docked) {
+        if (dockedRoots.Add(pane->root) != eSuccess)
+            return eOutOfMemory;
+        if (dockedPanes.Add(pane) != eSuccess) {
+            dockedRoots.RemoveAt(dockedRoots.count - 1, 1);
+            return eOutOfMemory;
+        }
+    }
+    if (IsListenerPlace(row.listens))
+        listeners[row.listens] = pane;
+    return eSuccess;
+}
+
+// The tree a failed Create left behind calls the pane back from its
+// callbacks, so it goes with the pane.
+void CDVXBackdrop::DropPane(CVL2Pane* pane, const CPaneRow& row)
+{
+    RemoveFrom(panes, pane);
+    if (row.keep)
+        row.keep(*this, nullptr);
+    if (CWidget* left = pane->root) {
+        if (CWidget* parent = left->GetParent())
+            parent->DeleteChild(left, 0);
+    }
+    delete pane;
+}
+
+void CDVXBackdrop::RememberHiddenPane(CVL2Pane* pane)
+{
+    if (!panesHidden || !pane || IsIn(hiddenPanes, pane))
+        return;
+    hiddenPanes.Add(pane);
+}
+
+eResult CDVXBackdrop::SetDockedPanesShown(u32 shown, u32 redraw)
+{
+    if (!shown) {
+        for (i32 i = 0; i < dockedPanes.count; ++i) {
+            CVL2Pane* pane = dockedPanes[i];
+            if (pane && pane->IsVisible() && pane->Hide(1, 0, 0) == eSuccess)
+                closedDockedPanes.Add(pane);
+        }
+        return eSuccess;
+    }
+    for (i32 i = 0; i < closedDockedPanes.count; ++i)
+        closedDockedPanes[i]->Show(1, 0, 0, nullptr);
+    closedDockedPanes.RemoveAll();
+    if (redraw)
+        Blit();
+    return eSuccess;
+}
+
+void CDVXBackdrop::SendToDockedPanes(vMessageID messageID, i64 param)
+{
+    for (i32 i = 0; i < dockedPanes.count; ++i) {
+        if (CVL2Pane* pane = dockedPanes[i])
+            pane->HandleMessage(messageID, this, param, 1);
+    }
+}
+
+// The system menus follow the count once the menu bar pane holds them.
+void CDVXBackdrop::RaiseModalCount() { ++modalPaneCount; }
+
+void CDVXBackdrop::LowerModalCount() { --modalPaneCount; }

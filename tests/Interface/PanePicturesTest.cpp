@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
+
+// The pane pictures as the build drew them, read back by Pillow: RGBA
+// without a background chunk, of the sizes the slicing expects, with
+// rounded (clear) corners over a drawn middle, and a middle third that
+// repeats, so stretching them leaves no seam: along x for the buttons,
+// both ways for the frame.
+TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    struct Expected {
+        int width, height;
+        bool columns, rows;
+    };
+    const std::map<std::string, Expected> pictures = {
+        { "freebutton.png", { 36, 24, true, false } },
+        { "freebutton_lit.png", { 36, 24, true, false } },
+        { "freeround.png", { 24, 24, false, false } },
+        { "freeround_lit.png", { 24, 24, false, false } },
+        { "paneframe.png", { 48, 48, true, true } },
+        { "checkbox_empty.png", { 16, 16, false, false } },
+        { "checkbox_ticked.png", { 16, 16, false, false } },
+        { "updateclose.png", { 100, 24, true, false } },
+        { "updatenotice.png", { 20, 18, false, false } },
+    };
+    std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
+    for (const auto& [name, expected] : pictures)
+        arguments.push_back(name);
+    int status = -1;
+    std::string report = RunPythonScript(VELMORA_SOURCE_DIR "/tests/Interface/support/pane_pictures.py", arguments,
+        &status);
+    ASSERT_EQ(status, 0) << report;
+    std::istringstream lines(report);
+    std::map<std::string, long> sums;
+    std::string name, mode;
+    int width, height, background, columns, rows, corner, centre;
+    long sum;
+    while (lines >> name >> width >> height >> mode >> background >> columns >> rows >> corner >> centre >> sum) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(pictures.count(name), 1u);
+        const Expected& e = pictures.at(name);
+        EXPECT_EQ(width, e.width);
+        EXPECT_EQ(height, e.height);
+        EXPECT_EQ(mode, "RGBA");
+        EXPECT_EQ(background, 0);
+        if (e.columns) {
+            EXPECT_EQ(columns, 1) << "the middle third tiles along x";
+        }
+        if (e.rows) {
+            EXPECT_EQ(rows, 1) << "the middle third tiles along y";
+        }
+        EXPECT_EQ(corner, 0) << "a rounded, clear corner";
+        EXPECT_GE(centre, 230) << "a drawn middle";
+        sums[name] = sum;
+    }
+    EXPECT_EQ(sums.size(), pictures.size()) << report;
+    EXPECT_NE(sums["freebutton.png"], sums["freebutton_lit.png"]);
+    EXPECT_NE(sums["freeround.png"], sums["freeround_lit.png"]);
+    EXPECT_NE(sums["checkbox_empty.png"], sums["checkbox_ticked.png"]);
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../Vorlik/Widgets/WindowShots.h"
+#include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "support/RealControllerRig.h"
+#include "support/TempFolder.h"
+#include "support/TestPanes.h"
+
+// The panes in a real window under the X server: the program's interface
+// with the real document controller, started from the pane tests' bundle
+// (the product's resources and the test panes), its heartbeat running on
+// GLib's timer. Panes are shown by the test; the pointer is driven with
+// xdotool at root points, and what the window shows is compared with the
+// root's offscreen image (DifferingPixels) or with pictures Pillow draws.
+//
+// A press runs the program's tracking loop, which holds the main thread
+// until the button comes up, so xdotool runs its whole gesture in the
+// background while the test pumps the loop.
+//
+// The rig beats the heartbeat itself, every 10 ms as the program's timer
+// does, and lets GTK paint between the beats. Under the sanitizers a beat
+// that draws a transition frame takes longer than the period; the timer's
+// source is then always ready and, being of higher priority than GTK's
+// painting, would keep the window from ever showing the frames.
+class PaneWindowRig : public RealControllerRig<vPlatformGtk> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+        ASSERT_NO_FATAL_FAILURE(
+            StartWithPainting(VELMORA_PANE_BUNDLE "/Velmora 2.app/Contents/", VELMORA_PANE_BUNDLE "/"));
+        app->Enable();
+        ASSERT_TRUE(PumpUntil([&] {
+            windowID = Trimmed(RunCommand("xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1"));
+            return !windowID.empty();
+        }, 5000));
+        Pump(300);
+    }
+    void TearDown() override
+    {
+        // A gesture still running in the background must not reach the
+        // next test's window.
+        RunCommand("xdotool mouseup 1 >/dev/null 2>&1");
+        QuitApp();
+        Pump(50);
+        ReleaseGlobals();
+    }
+
+    // Runs the loop and the heartbeat until done answers true; false when
+    // ms went by first.
+    bool PumpUntil(const std::function<bool()>& done, int ms)
+    {
+        using Clock = std::chrono::steady_clock;
+        auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            auto now = Clock::now();
+            if (now > end)
+                return false;
+            if (app && now >= nextBeat) {
+                // As the platform's heartbeat: queued input first.
+                vInputRouter::Get().DeliverQueued();
+                CAppMac::HeartbeatTimerProc(app);
+                nextBeat = std::max(nextBeat + std::chrono::milliseconds(10), Clock::now());
+            }
+            // Everything pending, painting included, before the next beat.
+            bool busy = false;
+            for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i)
+                busy = true;
+            if (!busy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    void Pump(int ms)
+    {
+        PumpUntil([] { return false; }, ms);
+    }
+    static std::string Trimmed(std::string text)
+    {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+
+    // Test panes the root owns.
+    CTestDockedPane* AddDocked(CFloatPoint closed, CFloatPoint opened)
+    {
+        auto* pane = new CTestDockedPane(closed, opened);
+        EXPECT_EQ(Root().AddPane(pane, { nullptr, nullptr, 1, kNotListening }), eSuccess);
+        return pane;
+    }
+    CTestModalPane* AddModal()
+    {
+        auto* pane = new CTestModalPane;
+        EXPECT_EQ(Root().AddPane(pane, { nullptr, nullptr, 0, kNotListening }), eSuccess);
+        return pane;
+    }
+
+    // A root point on the screen, as "x y" for xdotool.
+    std::string ScreenWords(CIntPoint rootPoint)
+    {
+        Root().RootToScreen(rootPoint);
+        return std::to_string(rootPoint.x) + " " + std::to_string(rootPoint.y);
+    }
+    // A widget's rectangle in root coordinates, and its middle.
+    static CIntRect InRoot(const CWidget* widget)
+    {
+        CIntRect r = widget->rect;
+        if (const CWidget* parent = widget->GetParent())
+            parent->LocalToRoot(r);
+        return r;
+    }
+    static CIntPoint Middle(const CWidget* widget)
+    {
+        CIntRect r = InRoot(widget);
+        return CIntPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void MoveTo(CIntPoint rootPoint) { RunCommand("xdotool mousemove " + ScreenWords(rootPoint) + " >/dev/null 2>&1"); }
+    // xdotool's commands, run in the background: a press blocks the main
+    // thread until its release arrives. Answers at once.
+    void Gesture(const std::string& commands) { RunCommand("(xdotool " + commands + ") >/dev/null 2>&1 &"); }
+    // A whole click at a root point, the button held for held seconds.
+    void ClickAt(CIntPoint rootPoint, const char* held = "0.15")
+    {
+        Gesture("mousemove " + ScreenWords(rootPoint) + " sleep 0.1 mousedown 1 sleep " + held + " mouseup 1");
+    }
+
+    // The window's screenshot, as a PNG file of the test's folder.
+    std::string Shot(const std::string& name)
+    {
+        std::string path = shots.Path(name + ".png");
+        int status = -1;
+        RunCommand("import -window " + windowID + " " + Quote(path) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << "import failed";
+        return path;
+    }
+    // How many pixels two screenshots differ in; -1 when they cannot be
+    // compared.
+    static int ShotsDiffer(const std::string& a, const std::string& b)
+    {
+        std::string answer = RunPythonCode(R"(
+import sys
+from PIL import Image, ImageChops
+a = Image.open(sys.argv[1]).convert("RGB")
+b = Image.open(sys.argv[2]).convert("RGB")
+if a.size != b.size:
+    print(-1)
+else:
+    d = ImageChops.difference(a, b)
+    print(sum(1 for p in d.getdata() if p != (0, 0, 0)))
+)",
+            { a, b });
+        return answer.empty() ? -1 : std::stoi(answer);
+    }
+    int ScreenMatchesRoot() { return DifferingPixels(windowID, Root().offscreen); }
+
+    std::string windowID;
+    TempFolder shots;
+    std::chrono::steady_clock::time_point nextBeat {};
+};

@@ -1,0 +1,278 @@
+// Draws the pictures of the panes and their controls, each an 8-bit RGBA
+// PNG without a background chunk, written with fixed compressor settings so
+// every build draws the same bytes. A picture is one function below and one
+// row of the table in main; shapes take their edge coverage from a 4 × 4
+// grid of samples per pixel, colours are straight (not premultiplied).
+//
+// Pictures that are stretched by three- or nine-slicing are drawn in
+// thirds: the ends (corners) hold everything that must keep its size, and
+// every column (row) of the middle third is the same, so it tiles without
+// seams.
+//
+//   pane_pictures <folder>     writes the files the table names
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/RgbaPng.h"
+
+namespace {
+
+constexpr int kSub = 4;
+
+struct Colour {
+    float r, g, b, a;
+};
+
+struct Picture {
+    int width;
+    int height;
+    std::vector<uint8_t> pixels;
+
+    Picture(int w, int h)
+        : width(w)
+        , height(h)
+        , pixels(size_t(w) * size_t(h) * 4, 0)
+    {
+    }
+};
+
+Colour Mix(Colour a, Colour b, float t)
+{
+    return { a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t };
+}
+
+uint8_t Byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// Puts colour over what the pixel holds, with coverage as its share
+// ("over" in straight alpha).
+void Over(Picture& p, int x, int y, Colour c, float coverage)
+{
+    uint8_t* px = &p.pixels[(size_t(y) * size_t(p.width) + size_t(x)) * 4];
+    float sa = c.a * coverage;
+    float da = px[3] / 255.0f;
+    float outA = sa + da * (1.0f - sa);
+    if (outA <= 0.0f)
+        return;
+    auto channel = [&](float s, uint8_t d) { return (s * sa + d / 255.0f * da * (1.0f - sa)) / outA; };
+    px[0] = Byte(channel(c.r, px[0]));
+    px[1] = Byte(channel(c.g, px[1]));
+    px[2] = Byte(channel(c.b, px[2]));
+    px[3] = Byte(outA);
+}
+
+// The share of pixel (x, y) that lies inside the shape.
+float Coverage(int x, int y, const std::function<bool(float, float)>& inside)
+{
+    int hits = 0;
+    for (int sy = 0; sy < kSub; ++sy) {
+        for (int sx = 0; sx < kSub; ++sx) {
+            if (inside(x + (sx + 0.5f) / kSub, y + (sy + 0.5f) / kSub))
+                ++hits;
+        }
+    }
+    return float(hits) / float(kSub * kSub);
+}
+
+// Inside the rectangle (left, top)-(right, bottom) with corners rounded by
+// radius.
+bool InRoundRect(float px, float py, float left, float top, float right, float bottom, float radius)
+{
+    if (px < left || px > right || py < top || py > bottom)
+        return false;
+    float cx = std::clamp(px, left + radius, right - radius);
+    float cy = std::clamp(py, top + radius, bottom - radius);
+    float dx = px - cx;
+    float dy = py - cy;
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+// A rounded rectangle filled from `top` to `bottom` colour down its height,
+// with a rim of width `rim` in the rim colour.
+void RoundPanel(Picture& p, float radius, float rim, Colour rimColour, Colour topFill, Colour bottomFill)
+{
+    const float w = float(p.width);
+    const float h = float(p.height);
+    for (int y = 0; y < p.height; ++y) {
+        Colour fill = Mix(topFill, bottomFill, (y + 0.5f) / h);
+        for (int x = 0; x < p.width; ++x) {
+            float outer = Coverage(x, y, [&](float fx, float fy) { return InRoundRect(fx, fy, 0, 0, w, h, radius); });
+            float inner = Coverage(x, y, [&](float fx, float fy) {
+                return InRoundRect(fx, fy, rim, rim, w - rim, h - rim, std::max(radius - rim, 0.0f));
+            });
+            Over(p, x, y, rimColour, outer);
+            Over(p, x, y, fill, inner);
+        }
+    }
+}
+
+// A disc of the picture's size with a rim, lit from the top.
+void RoundDisc(Picture& p, float rim, Colour rimColour, Colour topFill, Colour bottomFill)
+{
+    const float c = p.width / 2.0f;
+    const float r = c;
+    for (int y = 0; y < p.height; ++y) {
+        Colour fill = Mix(topFill, bottomFill, (y + 0.5f) / float(p.height));
+        for (int x = 0; x < p.width; ++x) {
+            auto within = [&](float radius) {
+                return [=](float fx, float fy) { return (fx - c) * (fx - c) + (fy - c) * (fy - c) <= radius * radius; };
+            };
+            Over(p, x, y, rimColour, Coverage(x, y, within(r)));
+            Over(p, x, y, fill, Coverage(x, y, within(r - rim)));
+        }
+    }
+}
+
+const Colour kRim { 0.16f, 0.17f, 0.20f, 1.0f };
+
+// 4121: the free button, 36 × 24 in thirds of 12: a soft grey bar.
+Picture FreeButton()
+{
+    Picture p(36, 24);
+    RoundPanel(p, 6.0f, 1.0f, kRim, { 0.86f, 0.87f, 0.89f, 1.0f }, { 0.68f, 0.70f, 0.74f, 1.0f });
+    return p;
+}
+
+// 4122: the free button under the pointer, lighter and warmer.
+Picture FreeButtonLit()
+{
+    Picture p(36, 24);
+    RoundPanel(p, 6.0f, 1.0f, kRim, { 1.00f, 0.97f, 0.86f, 1.0f }, { 0.96f, 0.80f, 0.46f, 1.0f });
+    return p;
+}
+
+// 4166: the round free button, 24 × 24.
+Picture FreeRound()
+{
+    Picture p(24, 24);
+    RoundDisc(p, 1.0f, kRim, { 0.86f, 0.87f, 0.89f, 1.0f }, { 0.68f, 0.70f, 0.74f, 1.0f });
+    return p;
+}
+
+// 4167: the round free button under the pointer.
+Picture FreeRoundLit()
+{
+    Picture p(24, 24);
+    RoundDisc(p, 1.0f, kRim, { 1.00f, 0.97f, 0.86f, 1.0f }, { 0.96f, 0.80f, 0.46f, 1.0f });
+    return p;
+}
+
+// 4151: the frame of panes and panels, 48 × 48 in thirds of 16: a dark,
+// slightly see-through panel with a light rim; its centre third is one
+// colour, so it tiles both ways.
+Picture PaneFrame()
+{
+    Picture p(48, 48);
+    const Colour fill { 0.15f, 0.16f, 0.19f, 0.94f };
+    RoundPanel(p, 10.0f, 1.5f, { 0.62f, 0.64f, 0.70f, 1.0f }, fill, fill);
+    return p;
+}
+
+// A checkbox's empty box, 16 × 16.
+Picture CheckboxEmpty()
+{
+    Picture p(16, 16);
+    RoundPanel(p, 3.0f, 1.0f, kRim, { 0.97f, 0.97f, 0.98f, 1.0f }, { 0.84f, 0.85f, 0.88f, 1.0f });
+    return p;
+}
+
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
+{
+    float dx = bx - ax;
+    float dy = by - ay;
+    float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    float ex = ax + t * dx - px;
+    float ey = ay + t * dy - py;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// The checked box: the empty box with a tick.
+Picture CheckboxTicked()
+{
+    Picture p = CheckboxEmpty();
+    const Colour tick { 0.10f, 0.36f, 0.70f, 1.0f };
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            float on = Coverage(x, y, [](float fx, float fy) {
+                return SegmentDistance(fx, fy, 3.5f, 8.5f, 6.5f, 11.5f) <= 1.3f
+                    || SegmentDistance(fx, fy, 6.5f, 11.5f, 12.5f, 4.0f) <= 1.3f;
+            });
+            Over(p, x, y, tick, on);
+        }
+    }
+    return p;
+}
+
+// The update pane's close button, 100 × 24: the free button's bar at the
+// size the pane shows it.
+Picture UpdateClose()
+{
+    Picture p(100, 24);
+    RoundPanel(p, 6.0f, 1.0f, kRim, { 0.86f, 0.87f, 0.89f, 1.0f }, { 0.68f, 0.70f, 0.74f, 1.0f });
+    return p;
+}
+
+// The update pane's notice, 20 × 18: a warning triangle with an
+// exclamation mark.
+Picture UpdateNotice()
+{
+    Picture p(20, 18);
+    const Colour amber { 0.96f, 0.74f, 0.20f, 1.0f };
+    const Colour mark { 0.12f, 0.10f, 0.06f, 1.0f };
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            float inside = Coverage(x, y, [](float fx, float fy) {
+                // Apex (10, 1), base from (1, 17) to (19, 17).
+                return fy <= 17.0f && fy >= 1.0f + 1.8f * std::fabs(fx - 10.0f);
+            });
+            Over(p, x, y, amber, inside);
+            float on = Coverage(x, y, [](float fx, float fy) {
+                return SegmentDistance(fx, fy, 10.0f, 6.0f, 10.0f, 11.0f) <= 1.2f
+                    || (fx - 10.0f) * (fx - 10.0f) + (fy - 14.0f) * (fy - 14.0f) <= 1.5f;
+            });
+            Over(p, x, y, mark, on);
+        }
+    }
+    return p;
+}
+
+struct Entry {
+    const char* file;
+    Picture (*draw)();
+};
+
+const Entry kPictures[] = {
+    { "freebutton.png", FreeButton },
+    { "freebutton_lit.png", FreeButtonLit },
+    { "freeround.png", FreeRound },
+    { "freeround_lit.png", FreeRoundLit },
+    { "paneframe.png", PaneFrame },
+    { "checkbox_empty.png", CheckboxEmpty },
+    { "checkbox_ticked.png", CheckboxTicked },
+    { "updateclose.png", UpdateClose },
+    { "updatenotice.png", UpdateNotice },
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pane_pictures <folder>\n");
+        return 2;
+    }
+    for (const Entry& entry : kPictures) {
+        Picture picture = entry.draw();
+        std::string path = std::string(argv[1]) + "/" + entry.file;
+        if (!WriteRgbaPng(path.c_str(), picture.pixels, picture.width, picture.height)) {
+            std::fprintf(stderr, "pane_pictures: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
