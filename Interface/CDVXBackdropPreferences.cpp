@@ -96,10 +96,14 @@ eResult PreferencesFile(vCFRef& file, bool make)
     vCFolderRef preferences;
     if (eResult result = GetPreferencesFolder(preferences); result != eSuccess)
         return result;
+    // Without the product's name there is no folder of its own to use.
+    vCString name = InterfaceString(kProductNameText);
+    if (name.IsEmpty() || IsMissingString(name))
+        return eResNotFound;
     vCFolderRef company;
     preferences.MakeFolderRef(vCString("Quillmoor"), company);
     vCFolderRef product;
-    company.MakeFolderRef(InterfaceString(kProductNameText), product);
+    company.MakeFolderRef(name, product);
     for (vCFolderRef* folder : { &company, &product }) {
         if (!make || folder->Exists())
             continue;
