@@ -134,13 +134,18 @@ protected:
         Gesture("mousemove " + ScreenWords(rootPoint) + " sleep 0.1 mousedown 1 sleep " + held + " mouseup 1");
     }
 
-    // The window's screenshot, as a PNG file of the test's folder.
+    // The window's screenshot, as a PNG file of the test's folder: the
+    // root's part, the lowest rows below the menu bar.
     std::string Shot(const std::string& name)
     {
         std::string path = shots.Path(name + ".png");
         int status = -1;
         RunCommand("import -window " + windowID + " " + Quote(path) + " 2>&1", &status);
         EXPECT_EQ(status, 0) << "import failed";
+        std::string size = std::to_string(Root().GetWidth()) + "x" + std::to_string(Root().GetHeight());
+        RunCommand("convert " + Quote(path) + " -gravity South -crop " + size + "+0+0 +repage " + Quote(path) + " 2>&1",
+            &status);
+        EXPECT_EQ(status, 0) << "the shot could not be cropped";
         return path;
     }
     // How many pixels two screenshots differ in; -1 when they cannot be
