@@ -103,5 +103,12 @@ TEST_F(UpdatePaneWindow, CtrlUShowsTheCheckThenTheAnswer)
     ASSERT_TRUE(PumpUntil([&] { return !Pane()->IsVisible(); }, 5000));
     Pump(600);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
+    // The brush outline comes back with the pointer's next move over the
+    // canvas, where it was before the pane came.
+    MoveTo(CIntPoint(1001, 12));
+    Pump(100);
+    MoveTo(CIntPoint(1000, 12));
+    Pump(600);
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_EQ(ShotsDiffer(before, Shot("after")), 0) << "the window as it was";
 }
