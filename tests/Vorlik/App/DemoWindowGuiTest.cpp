@@ -79,6 +79,9 @@ TEST(DemoWindow, PlacedNamedShownBeatingAndClosing)
 import sys
 from PIL import Image
 shot = Image.open(sys.argv[1]).convert("RGB")
+# A window with a menu bar is as much taller: the content is its lowest rows.
+if shot.width == 1024 and shot.height > 768:
+    shot = shot.crop((0, shot.height - 768, 1024, shot.height))
 raw = open(sys.argv[2], "rb").read()
 # Opaque straight pixels, blue first in memory.
 expected = Image.frombytes("RGBA", (1024, 768), raw, "raw", "BGRA").convert("RGB")
