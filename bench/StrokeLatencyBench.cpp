@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
 #include "SamplePresentReport.h"
+#include "support/ManualClock.h"
 #include "support/document/LoggedRoot.h"
 #include "support/document/RecordingBackbone.h"
 #include "support/document/RoundDabTool.h"
@@ -36,6 +38,12 @@
 // yield, and time each sample from when it was due, both to the first blit
 // whose rectangle holds the sample's own place (p50_us, p99_us, max_us; one
 // never covered counts in samples_unpainted) and by the pipe_* measure.
+// The oil brush's paced case also counts its dabs (dabs_per_stroke) and
+// what the steps that lay them take per dab, render and present included
+// (step_us_per_dab); its *Rule twin paces the same stroke on a test clock
+// on which the program's work takes no time, so that its figures are what
+// the stroke engine's own rules leave (thinning samples that come too soon,
+// the dab spacing): no cheaper dab can bring the paced case below them.
 
 namespace {
 
@@ -230,15 +238,28 @@ void BM_PenSampleToPresentOil(benchmark::State& state)
 // due into the input router while it pumps, so they queue as input arriving
 // during the stroke loop does and the loop takes them in order. The held
 // button is the router's.
+//
+// Given a test clock, the samples fall due on it instead, and each Yield
+// moves it on by kLook and nothing else does: the program's painting,
+// rendering and presenting take no time, and a loop with nothing waiting
+// looks at the pointer again every kLook, as an idle stroke loop does.
 class PacedPointer final : public QuietAppServices {
 public:
     static constexpr auto kPeriod = std::chrono::microseconds(5000);
+    static constexpr u64 kLook = 100;
 
-    explicit PacedPointer(const StrokePlayer& player)
-        : m_previous(GetAppServices()), m_samples(player.samples)
+    explicit PacedPointer(const StrokePlayer& player, ManualClock* instant = nullptr)
+        : m_previous(GetAppServices()), m_samples(player.samples), m_instant(instant)
     {
         SetAppServices(this);
         vInputRouter::Get().Reset();
+    }
+
+    // The time on the pointer's own timeline: the test clock's when it has
+    // one.
+    Clock::time_point Now() const
+    {
+        return m_instant ? Clock::time_point(std::chrono::microseconds(m_instant->now)) : Clock::now();
     }
     ~PacedPointer() override
     {
@@ -256,7 +277,7 @@ public:
     // apart.
     void Start()
     {
-        Clock::time_point start = Clock::now();
+        Clock::time_point start = Now();
         due.clear();
         for (size_t i = 0; i < m_samples.size(); ++i)
             due.push_back(start + kPeriod * i64(i));
@@ -274,7 +295,9 @@ public:
     eResult Yield() override
     {
         vPumpScope pump;
-        Clock::time_point now = Clock::now();
+        if (m_instant)
+            m_instant->now += kLook;
+        Clock::time_point now = Now();
         for (; m_next < m_samples.size() && due[m_next] <= now; ++m_next) {
             const StrokeSample& s = m_samples[m_next];
             vInputRouter::Get().Post(&m_sink, PointerEvent(s.kind, s.x, s.y, s.pressure));
@@ -288,23 +311,56 @@ private:
     vCAppServices* m_previous;
     std::vector<StrokeSample> m_samples;
     PressSink m_sink;
+    ManualClock* m_instant;
     size_t m_next { 0 };
 };
 
-// The paced stroke once per iteration with tool current.
-void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool)
+// The paced stroke once per iteration with tool current. With `instant`
+// the pen's samples fall due on a test clock that only the stroke loop's
+// yields move on (PacedPointer): what is left of each sample's time to the
+// first present covering its place is what the stroke engine's own rules
+// put there (the tool's thinning of samples, how far behind the newest
+// sample it paints), with no painting or presenting time in it. Those cases
+// report the own-position measure only.
+void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool, bool instant = false)
 {
     StrokePlayer stroke = LissajousStroke();
     const size_t timed = stroke.samples.size() - 1;
     StepWatchTool watch(tool);
     std::vector<f64> latencies;
     i64 unpainted = 0;
+    CToolBase* painter = dynamic_cast<CToolBase*>(tool);
+    i64 dabs = 0;
+    Clock::duration stepTime {};
     SamplePresentLog::Figures pipeline;
     constexpr auto kPresentLimit = std::chrono::milliseconds(100);
     for (auto _ : state) {
-        PacedPointer pointer(stroke);
+        std::optional<ManualClock> clock;
+        if (instant)
+            clock.emplace();
+        PacedPointer pointer(stroke, clock ? &*clock : nullptr);
         SamplePresentLog log(Places(stroke));
         rig.Watch(watch, log);
+        if (instant)
+            rig.root.log = nullptr;
+        // The time of the steps that lay dabs, painting and rendering, for
+        // the cost of a dab as the stroke lays it; the many steps that only
+        // look at a pointer standing still are left out.
+        Clock::time_point stepStart {};
+        i32 dabsBefore = 0;
+        watch.onStep = [&, begin = watch.onStep](const CFloatPoint& at) {
+            begin(at);
+            dabsBefore = painter ? painter->GetDabCount() : 0;
+            stepStart = Clock::now();
+        };
+        watch.onStepEnd = [&, end = watch.onStepEnd] {
+            Clock::time_point now = Clock::now();
+            if (painter && painter->GetDabCount() > dabsBefore) {
+                stepTime += now - stepStart;
+                dabs += painter->GetDabCount() - dabsBefore;
+            }
+            end();
+        };
         std::vector<Clock::time_point> presentedAt(stroke.samples.size());
         std::vector<bool> entered(stroke.samples.size()), presented(stroke.samples.size());
         pointer.onEnter = [&](size_t i) {
@@ -314,6 +370,8 @@ void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool)
         // The position measure: the first blit, after its entry, whose
         // rectangle holds the sample's own place.
         rig.root.onShown = [&](const CIntRect& r, Clock::time_point now) {
+            if (instant)
+                now = pointer.Now();
             for (size_t i = 0; i < timed; ++i) {
                 const StrokeSample& s = stroke.samples[i];
                 i32 x = i32(std::floor(s.x)), y = i32(std::floor(s.y));
@@ -336,14 +394,21 @@ void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool)
             }
             latencies.push_back(std::chrono::duration<f64, std::micro>(presentedAt[i] - pointer.due[i]).count());
         }
-        pipeline.Add(log.Collect(timed));
+        if (!instant)
+            pipeline.Add(log.Collect(timed));
     }
     rig.canvas.currentTool = nullptr;
+    if (dabs > 0) {
+        state.counters["dabs_per_stroke"] = f64(dabs) / f64(state.iterations());
+        if (!instant)
+            state.counters["step_us_per_dab"] = std::chrono::duration<f64, std::micro>(stepTime).count() / f64(dabs);
+    }
     i64 tiles = TilesPainted(rig);
     state.counters["tiles_painted"] = f64(tiles);
     state.counters["samples_unpainted"] = f64(unpainted);
     ReportLatencies(state, latencies);
-    ReportPipeline(state, pipeline);
+    if (!instant)
+        ReportPipeline(state, pipeline);
     if (tiles == 0)
         state.SkipWithError("the stroke painted nothing");
 }
@@ -367,6 +432,20 @@ void BM_PenSampleToPresentOilPaced(benchmark::State& state)
     RunPaced(state, rig, oil.tool);
 }
 
+// The oil brush's paced stroke with its work taking no time (RunPaced's
+// instant form): the floor that the stroke engine's rules alone set under
+// BM_PenSampleToPresentOilPaced.
+void BM_PenSampleToPresentOilPacedRule(benchmark::State& state)
+{
+    LatencyRig rig;
+    OilBrush oil(rig.backbone);
+    if (!oil.tool) {
+        state.SkipWithError("no oil brush");
+        return;
+    }
+    RunPaced(state, rig, oil.tool, true);
+}
+
 void BM_WindowMemcpy(benchmark::State& state)
 {
     std::vector<u32> from(1024 * 768, 7), to(from.size());
@@ -382,4 +461,5 @@ BENCHMARK(BM_PenSampleToPresent)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PenSampleToPresentOil)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PenSampleToPresentPaced)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PenSampleToPresentOilPaced)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenSampleToPresentOilPacedRule)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowMemcpy)->Unit(benchmark::kMicrosecond);

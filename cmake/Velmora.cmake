@@ -49,6 +49,10 @@ endfunction()
 
 function(_velmora_test_program target labels sources deps timeout serial)
   add_executable(${target} ${sources})
+  # Every test case starts its program afresh: a position-independent
+  # program built with the sanitizers spends a large part of a short test
+  # relocating itself (over a million relocations) before main.
+  target_link_options(${target} PRIVATE -no-pie)
   target_link_libraries(${target} PRIVATE ${deps} velmora_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(${target} PRIVATE
@@ -68,9 +72,46 @@ function(_velmora_test_program target labels sources deps timeout serial)
       LABELS "${labels}" TIMEOUT ${program_timeout} RUN_SERIAL TRUE
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1;G_DEBUG=fatal-criticals")
   else()
+    # Listing a program's tests starts it: a large program built with the
+    # sanitizers, on a busy machine, can take far longer than CMake's 5 s.
+    set(discovery_timeout 120)
+    set(environment "$<$<BOOL:$<TARGET_PROPERTY:${target},VELMORA_LSAN_SUPPRESSED>>:LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1>")
     gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
-      ENVIRONMENT "$<$<BOOL:$<TARGET_PROPERTY:${target},VELMORA_LSAN_SUPPRESSED>>:LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1>")
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
+      TEST_FILTER "-*Exhaustive.*"
+      PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+    # A suite named ...Exhaustive runs a whole table of which the sanitizer
+    # build tries a sample: it is a test of the optimised builds only,
+    # labelled "exhaustive" besides its library's label.
+    if(NOT VELMORA_SANITIZE)
+      gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
+        TEST_FILTER "*Exhaustive.*"
+        TEST_LIST ${target}_exhaustive
+        PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+      # Discovered tests take one label; this script, read after the list
+      # above, gives them both.
+      set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_exhaustive_labels.cmake")
+      file(WRITE "${label_script}" "foreach(test IN LISTS ${target}_exhaustive)\n"
+        "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};exhaustive\")\n"
+        "endforeach()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
+    endif()
   endif()
+endfunction()
+
+# velmora_serial_tests(<program> <regex>...)
+# The discovered tests of a program of the calling folder whose names match a
+# regex run while no other test runs (RUN_SERIAL): they time a pace, a rate
+# or a length against the real clock, and the suite's own parallel tests
+# would be load they need not meet. Each call says why in one line.
+function(velmora_serial_tests target)
+  string(JOIN "|" pattern ${ARGN})
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_serial.cmake")
+  file(WRITE "${script}" "foreach(test IN LISTS ${target}_TESTS)\n"
+    "  if(test MATCHES [==[${pattern}]==])\n"
+    "    set_tests_properties(\"\${test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

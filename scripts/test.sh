@@ -1,11 +1,44 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs them all (window tests under Xvfb).
+#
+# scripts/test.sh --exhaustive [ctest options] instead builds the optimised
+# build with the tests and benchmarks, warnings as errors, and runs there the
+# whole tables (label "exhaustive") of which the sanitizer build tries a
+# sample.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh"
-"$top/scripts/build.sh" "$top/build-test" -DCMAKE_BUILD_TYPE=Debug \
-  -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON
+exhaustive=0
+if [ "${1:-}" = "--exhaustive" ]; then
+  exhaustive=1
+  shift
+fi
+
+# Runs a phase and adds its wall time to the file VELMORA_PHASE_TIMES names,
+# if any (.ci/run prints them at its end).
+phase() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  if [ -n "${VELMORA_PHASE_TIMES:-}" ]; then
+    printf '%s\t%d\n' "$name" $((SECONDS - start)) >>"$VELMORA_PHASE_TIMES"
+  fi
+  return $status
+}
+
+phase "set-up" "$top/scripts/setup.sh"
+if [ $exhaustive = 1 ]; then
+  build="$top/build-rel"
+  phase "optimised build" "$top/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON
+  set -- -L exhaustive "$@"
+  what="exhaustive tests"
+else
+  build="$top/build-test"
+  phase "sanitizer build" "$top/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug \
+    -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON
+  what="sanitizer tests"
+fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 # No leak is suppressed here; the window test programs set their own
 # LSAN_OPTIONS (cmake/Velmora.cmake).
@@ -14,17 +47,17 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export NO_AT_BRIDGE=1
 # Saving a painting also writes the desktop's thumbnail of it: the tests keep
 # theirs in a cache of their own instead of the user's.
-export XDG_CACHE_HOME="$top/build-test/xdg-cache"
+export XDG_CACHE_HOME="$build/xdg-cache"
 rm -rf "$XDG_CACHE_HOME"
 mkdir -p "$XDG_CACHE_HOME"
 # Starting the interface reads the preferences and quitting writes them:
 # the tests keep theirs apart from the user's Velmora.prs as well.
-export XDG_CONFIG_HOME="$top/build-test/xdg-config"
+export XDG_CONFIG_HOME="$build/xdg-config"
 rm -rf "$XDG_CONFIG_HOME"
 mkdir -p "$XDG_CONFIG_HOME"
-cd "$top/build-test"
+cd "$build"
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+phase "$what" xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure --no-tests=error --timeout 300 --parallel "$(nproc)" "$@" || status=$?
 # What the leak suppressions hid, from each window program's own report.
 awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3}

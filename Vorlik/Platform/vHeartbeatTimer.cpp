@@ -9,6 +9,13 @@ struct TimerSource {
     vHeartbeatTimer* owner;
 };
 
+// Below GTK's layout (G_PRIORITY_HIGH_IDLE + 10) and drawing (+ 20): a tick
+// that takes longer than its period is due again as soon as it returns, and
+// at the default priority it would run before them every time, so the
+// windows would stop updating. Input and I/O (G_PRIORITY_DEFAULT) still come
+// first; on an idle loop nothing else is ready, so the beat keeps its pace.
+constexpr int kPriority = G_PRIORITY_HIGH_IDLE + 30;
+
 }
 
 vHeartbeatTimer::~vHeartbeatTimer()
@@ -31,6 +38,7 @@ void vHeartbeatTimer::Start(i64 periodMicroseconds, TickFunc tick, void* context
     m_context = context;
     m_source = g_source_new(&funcs, sizeof(TimerSource));
     reinterpret_cast<TimerSource*>(m_source)->owner = this;
+    g_source_set_priority(m_source, kPriority);
     m_deadline = g_get_monotonic_time() + m_period;
     g_source_set_ready_time(m_source, m_deadline);
     g_source_attach(m_source, nullptr);

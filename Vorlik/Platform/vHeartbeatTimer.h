@@ -9,6 +9,8 @@ struct _GSource;
 // loop does not stretch every period a little (a plain GLib timeout counts
 // from its dispatch and drifts). A tick that comes a whole period late
 // restarts the beat from then rather than firing the missed ticks in a burst.
+// It runs after input and after GTK's layout and drawing, so ticks that take
+// longer than the period still leave the windows room to update.
 class vHeartbeatTimer {
 public:
     using TickFunc = void (*)(void* context);

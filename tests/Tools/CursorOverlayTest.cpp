@@ -423,9 +423,15 @@ TEST(CursorOverlay, PointerImagesComeFromTheRoot)
             EXPECT_FALSE(r.root.IsCursorVisible()) << c.tool;
         }
     }
-    // The ring: no pointer at all, the system's hidden too.
+    // The ring: no pointer at all, the system's hidden too, once a sample
+    // of the pointer over the view says where to draw it; before that the
+    // system pointer stays.
     RootedOverlay r(kToolCrayon);
     r.overlay.UpdateCursor(r.view, nullptr, 0);
+    EXPECT_EQ(r.overlay.lastID, kPointerNone);
+    EXPECT_EQ(r.app.systemCursorVisible, 1u);
+    CStrokeSample at(20.0f, 25.0f, 1.0f, 1.0f, 0.0f, 1);
+    r.overlay.UpdateCursor(r.view, &at, 0);
     EXPECT_EQ(r.overlay.lastID, kPointerOutline);
     EXPECT_FALSE(r.root.IsCursorVisible());
     EXPECT_EQ(r.app.systemCursorVisible, 0u);

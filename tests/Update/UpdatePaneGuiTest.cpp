@@ -73,7 +73,7 @@ TEST_F(UpdatePaneWindow, CtrlUShowsTheCheckThenTheAnswer)
     ASSERT_TRUE(peer.Start({ "respond", reply, "--cuts", "20", "--gap", "2500" }));
     std::string service = "127.0.0.1:" + std::to_string(peer.port) + "|/check?";
     ASSERT_EQ(app->stringTable.SetString(3000000072u, Utf8String(service)), eSuccess);
-    std::string before = Shot("before");
+    std::string before = SettledShot("before");
 
     Key("ctrl+u");
     ASSERT_TRUE(PumpUntil([&] { return Showing(3000000269u) && manager.GetState() == 1; }, 10000));
@@ -110,5 +110,5 @@ TEST_F(UpdatePaneWindow, CtrlUShowsTheCheckThenTheAnswer)
     MoveTo(CIntPoint(1000, 12));
     Pump(600);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
-    EXPECT_EQ(ShotsDiffer(before, Shot("after")), 0) << "the window as it was";
+    EXPECT_EQ(ShotsDiffer(before, SettledShot("after")), 0) << "the window as it was";
 }

@@ -16,10 +16,12 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/Core/MemHooks.h"
@@ -59,6 +61,13 @@ constexpr Tile kTiles[] = {
 
 class ColourDemo final : public CApp {
 public:
+    ~ColourDemo() override
+    {
+        m_stopReference = true;
+        if (m_reference.joinable())
+            m_reference.join();
+    }
+
     eResult InitInstance(const vCString& document) override
     {
         Note("start", document);
@@ -173,11 +182,21 @@ private:
         fclose(out);
     }
 
+    // The heartbeats of the first five seconds, and beside them the wakes
+    // of a thread that sleeps 10 ms at a time over the same span: the pace
+    // the machine allows at the moment, for a test on a busy machine.
     void Count()
     {
         i64 now = g_get_monotonic_time();
-        if (m_first == 0)
+        if (m_first == 0) {
             m_first = now;
+            m_reference = std::thread([this] {
+                while (!m_stopReference && g_get_monotonic_time() - m_first < kWatchMicroseconds) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    ++m_paced;
+                }
+            });
+        }
         if (now - m_first < kWatchMicroseconds) {
             ++m_ticks;
             return;
@@ -185,9 +204,10 @@ private:
         if (m_statsWritten)
             return;
         m_statsWritten = true;
+        m_reference.join();
         if (const char* path = getenv("VELMORA_DEMO_STATS")) {
             if (FILE* file = fopen(path, "w")) {
-                fprintf(file, "%d %d\n", m_ticks, m_deepest);
+                fprintf(file, "%d %d %d\n", m_ticks, m_deepest, m_paced.load());
                 fclose(file);
             }
         }
@@ -252,6 +272,9 @@ private:
     int m_deepest { 0 };
     int m_ticks { 0 };
     i64 m_first { 0 };
+    std::thread m_reference;
+    std::atomic<int> m_paced { 0 };
+    std::atomic<bool> m_stopReference { false };
     bool m_statsWritten { false };
     bool m_dumped { false };
     i64 m_movedAtBlit { -1 };

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/ShellCommands.h"
+#include "support/WholeFiles.h"
 
 extern char** environ;
 
@@ -22,6 +24,24 @@ bool WaitFor(const std::function<bool()>& done, int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+bool ShootWhenSettled(const std::string& id, const std::string& path, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string before;
+    for (;;) {
+        int status = -1;
+        RunCommand("import -window " + id + " ppm:" + Quote(path) + " 2>&1", &status);
+        if (status != 0)
+            return false;
+        std::string shot = ReadFileText(path);
+        if (!shot.empty() && shot == before)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        before = std::move(shot);
+    }
 }
 
 long FileSize(const std::string& path)

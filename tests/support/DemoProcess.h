@@ -20,6 +20,12 @@ long FileSize(const std::string& path);
 // The text without its trailing newlines and spaces (a command's answer).
 std::string Trimmed(std::string text);
 
+// Screenshots of the X window `id` (ImageMagick's import, as a binary PPM)
+// into `path` until two in a row are the same: what a window drew may still
+// be on its way to the X server when the program says it has shown it.
+// False when the window does not settle within `ms` or import fails.
+bool ShootWhenSettled(const std::string& id, const std::string& path, int ms = 10000);
+
 class DemoProcess {
 public:
     // Starts `program` with each (name, value) set in its environment; a

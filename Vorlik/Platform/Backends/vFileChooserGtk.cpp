@@ -191,7 +191,19 @@ eResult vFileChooserGtk::Run(vFileDialogResult& result)
 {
     if (!m_dialog)
         return eCreateFailed;
+    // A "/" typed in the dialog opens its location bar and moves the focus
+    // into the bar's entry at once, but GTK shows the bar only from its
+    // next frame on, when its sliding in begins. A key that comes before
+    // that frame (the release of that same "/", the next letter typed)
+    // goes to an entry that does not exist on the screen yet, which GTK
+    // reports as a critical fault and drops. Without animations the bar
+    // is shown at once; the desktop's choice comes back afterwards.
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings)
+        g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
     int response = gtk_dialog_run(GTK_DIALOG(m_dialog));
+    if (settings)
+        gtk_settings_reset_property(settings, "gtk-enable-animations");
     if (response != GTK_RESPONSE_ACCEPT)
         return eHandled;
     gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(m_dialog));

@@ -30,6 +30,11 @@ struct MapCase {
     // tiles painted unlike each other (FillByTileRows)
     double coverage;
     u32 seed;
+    // Read by the sanitizer build as well. The sample reaches every line and
+    // branch of the channel readers that the whole table reaches (as gcov
+    // counts them); the whole table is read in the optimised build only
+    // (the ...Exhaustive tests).
+    bool sample { false };
 };
 
 // Transparent colours with RGB (kept alive by thickness) over the top rows
@@ -94,20 +99,20 @@ void Paint(CPaintCellMap& map, const MapCase& c)
 }
 
 const MapCase kCases[] = {
-    { 9, 9, 0.0, 1 },
-    { 9, 9, -1, 2 },
-    { 1, 1, 0.0, 3 },
-    { 8, 300, 0.5, 4 },
-    { 300, 8, 0.5, 5 },
-    { 129, 131, 0.3, 6 },
+    { 9, 9, 0.0, 1, true },
+    { 9, 9, -1, 2, true },
+    { 1, 1, 0.0, 3, true },
+    { 8, 300, 0.5, 4, true },
+    { 300, 8, 0.5, 5, true },
+    { 129, 131, 0.3, 6, true },
     { 300, 260, 0.1, 7 },
     { 300, 260, 1.0, 8 },
     { 257, 385, -1, 9 },
     { 1000, 140, 0.05, 10 },
     { 128, 256, 0.0, 11 },
     { 200, 70, -2, 12 },
-    { 65, 20, -2, 13 },
-    { 128, 20, -2, 14 },
+    { 65, 20, -2, 13, true },
+    { 128, 20, -2, 14, true },
     // Wide enough that a band holds only part of a row of tiles.
     { 1500, 140, 0.2, 15 },
     // Several bands of the all-channel measurer, channels going raw apart.
@@ -115,10 +120,10 @@ const MapCase kCases[] = {
     { 700, 300, -1, 17 },
     // Rows of tiles walked four tiles at a time: a last group of one tile,
     // of one column, of a whole tile, and one a column short of a group.
-    { 513, 129, 0.2, 18 },
-    { 640, 20, -1, 19 },
+    { 513, 129, 0.2, 18, true },
+    { 640, 20, -1, 19, true },
     { 641, 140, -2, 20 },
-    { 511, 30, 0.6, 21 },
+    { 511, 30, 0.6, 21, true },
     // Rows of tiles of every kind in turn, from each of the three starts;
     // a first random row of tiles over an empty rest; a first of a few
     // values over a random rest; and one too wide for a band to hold a row
@@ -130,7 +135,7 @@ const MapCase kCases[] = {
     { 200, 700, -6, 27 },
     { 1500, 300, -4, 26 },
     // Rows whose last tile's stretch ends a word of pair bits, or two.
-    { 192, 140, -2, 28 },
+    { 192, 140, -2, 28, true },
     { 384, 150, -4, 29 },
 };
 
@@ -221,9 +226,13 @@ TEST(CellChannelsFast, MeasuringEveryChannelAtOnceMatchesThePlainMeasurer)
     }
 }
 
-TEST(CellChannelsFast, ReadMatchesThePlainReaderWholeAndCut)
+namespace {
+
+void ExpectReadsMatchThePlainReader(bool wholeTable)
 {
     for (const MapCase& c : kCases) {
+        if (!wholeTable && !c.sample)
+            continue;
         CPaintCellMap map(c.w, c.h);
         Paint(map, c);
         for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
@@ -241,6 +250,18 @@ TEST(CellChannelsFast, ReadMatchesThePlainReaderWholeAndCut)
             }
         }
     }
+}
+
+}
+
+TEST(CellChannelsFast, ReadMatchesThePlainReaderWholeAndCut)
+{
+    ExpectReadsMatchThePlainReader(false);
+}
+
+TEST(CellChannelsFastExhaustive, ReadMatchesThePlainReaderWholeAndCut)
+{
+    ExpectReadsMatchThePlainReader(true);
 }
 
 TEST(CellChannelsFast, OneWalkCoderWritesWhatMeasureAndWriteWould)
@@ -310,11 +331,11 @@ void ExpectSameLayerRead(const MapCase& c, const LayerBlocks& blocks, const std:
     }
 }
 
-}
-
-TEST(CellChannelsFast, SideBySideLayerReadMatchesReadingBlockByBlock)
+void ExpectSideBySideReadsMatchBlockByBlock(bool wholeTable)
 {
     for (const MapCase& c : kCases) {
+        if (!wholeTable && !c.sample)
+            continue;
         CPaintCellMap map(c.w, c.h);
         Paint(map, c);
         // All raw, all coded, and mixed both ways.
@@ -346,4 +367,16 @@ TEST(CellChannelsFast, SideBySideLayerReadMatchesReadingBlockByBlock)
             }
         }
     }
+}
+
+}
+
+TEST(CellChannelsFast, SideBySideLayerReadMatchesReadingBlockByBlock)
+{
+    ExpectSideBySideReadsMatchBlockByBlock(false);
+}
+
+TEST(CellChannelsFastExhaustive, SideBySideLayerReadMatchesReadingBlockByBlock)
+{
+    ExpectSideBySideReadsMatchBlockByBlock(true);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -154,17 +155,33 @@ std::string Name(const Shape& s, ePaint paint, u32 rawMask)
         std::to_string(rawMask);
 }
 
+const ePaint kPaints[] = { ePaint::Empty, ePaint::Sparse, ePaint::Patches, ePaint::Random, ePaint::FewValues,
+    ePaint::LateTile };
+const u32 kRawMasks[] = { 0x1Fu, 0x00u, 0x15u, 0x0Au };
+
+// The sanitizer build tries a sample of each table that reaches every line
+// and branch of the readers the whole table reaches (as gcov counts them):
+// here each shape with each paint under one mix of raw and coded blocks that
+// turns from one to the next. The whole table runs in the optimised build
+// (the ...Exhaustive tests).
+bool InSample(size_t shape, size_t paint, size_t mask)
+{
+    return (shape + paint + mask) % 4 == 0;
 }
 
-TEST(CellChannelsTileRow, WholeLayersMatchStoringTheBlocksInTurn)
+void ExpectWholeLayersMatch(bool wholeTable)
 {
     u32 seed = 1;
-    for (const Shape& s : kShapes) {
-        for (ePaint paint : { ePaint::Empty, ePaint::Sparse, ePaint::Patches, ePaint::Random, ePaint::FewValues,
-                 ePaint::LateTile }) {
+    for (size_t si = 0; si < std::size(kShapes); ++si) {
+        const Shape& s = kShapes[si];
+        for (size_t pi = 0; pi < std::size(kPaints); ++pi) {
+            ePaint paint = kPaints[pi];
             CPaintCellMap map(s.w, s.h);
             Paint(map, paint, ++seed);
-            for (u32 rawMask : { 0x1Fu, 0x00u, 0x15u, 0x0Au }) {
+            for (size_t mi = 0; mi < std::size(kRawMasks); ++mi) {
+                if (!wholeTable && !InSample(si, pi, mi))
+                    continue;
+                u32 rawMask = kRawMasks[mi];
                 LayerBlocks blocks = WriteLayerBlocks(map, rawMask);
                 ExpectSameRead(s, blocks, seed, Name(s, paint, rawMask));
             }
@@ -172,15 +189,36 @@ TEST(CellChannelsTileRow, WholeLayersMatchStoringTheBlocksInTurn)
     }
 }
 
-TEST(CellChannelsTileRow, CutAndDamagedLayersMatchStoringTheBlocksInTurn)
+// The sample of the cut and damaged layers: the smaller shape with each
+// paint under one mix of raw and coded blocks, and with two more pairs whose
+// damage reaches header and late-tile branches the first four miss; and the
+// larger shape's late tiles, all raw and all coded, for the wetness, gloss
+// and level tiles of its third tile column, which the smaller shape lacks.
+bool InCutSample(size_t shape, size_t paint, size_t mask)
+{
+    static const size_t kSample[][3] = { { 0, 0, 0 }, { 0, 1, 1 }, { 0, 2, 2 }, { 0, 3, 3 }, { 0, 1, 2 }, { 0, 3, 0 },
+        { 1, 3, 0 }, { 1, 3, 1 } };
+    for (const auto& t : kSample)
+        if (t[0] == shape && t[1] == paint && t[2] == mask)
+            return true;
+    return false;
+}
+
+void ExpectCutAndDamagedLayersMatch(bool wholeTable)
 {
     const Shape shapes[] = { { 129, 131 }, { 300, 260 } };
+    const ePaint paints[] = { ePaint::Patches, ePaint::Random, ePaint::FewValues, ePaint::LateTile };
     u32 seed = 50;
-    for (const Shape& s : shapes) {
-        for (ePaint paint : { ePaint::Patches, ePaint::Random, ePaint::FewValues, ePaint::LateTile }) {
+    for (size_t si = 0; si < std::size(shapes); ++si) {
+        const Shape& s = shapes[si];
+        for (size_t pi = 0; pi < std::size(paints); ++pi) {
+            ePaint paint = paints[pi];
             CPaintCellMap map(s.w, s.h);
             Paint(map, paint, ++seed);
-            for (u32 rawMask : { 0x1Fu, 0x00u, 0x15u, 0x0Au }) {
+            for (size_t mi = 0; mi < std::size(kRawMasks); ++mi) {
+                if (!wholeTable && !InCutSample(si, pi, mi))
+                    continue;
+                u32 rawMask = kRawMasks[mi];
                 LayerBlocks blocks = WriteLayerBlocks(map, rawMask);
                 std::string what = Name(s, paint, rawMask);
                 i64 size = i64(blocks.bytes.size());
@@ -226,6 +264,28 @@ TEST(CellChannelsTileRow, CutAndDamagedLayersMatchStoringTheBlocksInTurn)
             }
         }
     }
+}
+
+}
+
+TEST(CellChannelsTileRow, WholeLayersMatchStoringTheBlocksInTurn)
+{
+    ExpectWholeLayersMatch(false);
+}
+
+TEST(CellChannelsTileRowExhaustive, WholeLayersMatchStoringTheBlocksInTurn)
+{
+    ExpectWholeLayersMatch(true);
+}
+
+TEST(CellChannelsTileRow, CutAndDamagedLayersMatchStoringTheBlocksInTurn)
+{
+    ExpectCutAndDamagedLayersMatch(false);
+}
+
+TEST(CellChannelsTileRowExhaustive, CutAndDamagedLayersMatchStoringTheBlocksInTurn)
+{
+    ExpectCutAndDamagedLayersMatch(true);
 }
 
 // Fewer blocks than a cell has channels: the missing channels' bytes of a

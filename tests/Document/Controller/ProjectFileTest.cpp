@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -652,6 +653,33 @@ TEST_F(ProjectFileTest, OlderFilesOpenIntoTheirOneLayer)
         EXPECT_EQ(cell(5, 6).colour >> 24, 0u);
         EXPECT_EQ(cell(9, 3).gloss, 36);
         EXPECT_EQ(cell(0, 3).gloss, 0);
+    }
+}
+
+// Every tool index of the older format's table, and values past both of its
+// ends, which select the oil. Another tool is selected first, so that a field
+// left unread cannot pass for the oil.
+TEST_F(ProjectFileTest, OlderToolIndicesSelectTheToolsOfTheirTable)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    struct Case {
+        i32 index;
+        i32 tool;
+    };
+    const Case cases[] = { { 0, 4900 }, { 1, 4901 }, { 2, 4900 }, { 3, 4903 }, { 4, 4902 }, { 5, 4906 },
+        { 6, 4905 }, { 7, 4904 }, { 8, 4900 }, { 9, 4900 }, { -1, 4900 }, { INT32_MIN, 4900 },
+        { INT32_MAX, 4900 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        auto backbone = MakeBackbone(100, 100);
+        const i32 other = c.tool == 4906 ? 4901 : 4906;
+        backbone->HandleMessage(0xFF000036, nullptr, other, 1);
+        ASSERT_NE(backbone->currentTool, nullptr);
+        ASSERT_EQ(backbone->currentTool->GetToolID(), u32(other));
+        ASSERT_EQ(Send(*backbone, kOpen, Fixture("older-tool=" + std::to_string(c.index))), 0u);
+        ASSERT_EQ(backbone->PaintingWidth(), 60);
+        ASSERT_NE(backbone->currentTool, nullptr);
+        EXPECT_EQ(backbone->currentTool->GetToolID(), u32(c.tool));
     }
 }
 

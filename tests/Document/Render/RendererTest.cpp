@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "Document/Layers/CLayer.h"
@@ -11,6 +13,7 @@
 #include "Document/Render/CVL3Renderer.h"
 #include "Document/Render/ShadeTermsRow.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "support/CellFixtures.h"
 #include "support/CountingHooks.h"
@@ -111,6 +114,72 @@ TEST_F(RendererTest, ShadingMatchesTheSinglePrecisionModel)
     ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, true, -2, nullptr), eSuccess);
     u32 grey = u32((200 * (w1 + w2)) >> 16);
     EXPECT_EQ(target->PixelRow(8)[10], MakePixel(255, grey, grey, grey));
+}
+
+// A canvas wider and taller than its paper, grain scales away from the
+// default (where a cell steps exactly one paper row and the next row never
+// counts) and a negative depth: on every path, the paper's relief lights as
+// the model samples it, rows and columns wrapping around the paper.
+TEST_F(RendererTest, GrainedPaperLightsAsTheModelSamplesIt)
+{
+    SKIP_IF_MISSING(MissingPython({ "numpy" }));
+    constexpr i32 kWidth = 200, kHeight = 140, kPaperWidth = 16, kPaperHeight = 11;
+    struct Case {
+        f32 scale;
+        f32 depth;
+    };
+    const Case cases[] = { { 0.3f, 0.5f }, { 0.9f, 0.5f }, { 1.7f, 0.8f }, { 0.9f, -0.7f } };
+    TempFolder folder;
+    std::mt19937 random(31);
+    std::string paperBytes;
+    for (i32 i = 0; i < kPaperWidth * kPaperHeight; ++i)
+        paperBytes.push_back(char(random() % 256));
+    const std::string paperPath = folder.Path("paper.raw"), modelPath = folder.Path("model.raw");
+    ASSERT_TRUE(WriteFileText(paperPath, paperBytes));
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + " depth " + std::to_string(c.depth));
+        PaintedCanvas p(kWidth, kHeight, 1);
+        CLayer* layer = p.canvas.GetLayer(0);
+        CImage8* paper = new CImage8(kPaperWidth, kPaperHeight);
+        void* base = nullptr;
+        ASSERT_EQ(paper->Lock(&base), eSuccess);
+        for (i32 y = 0; y < kPaperHeight; ++y)
+            memcpy(static_cast<u8*>(base) + i64(y) * paper->rowBytes, paperBytes.data() + y * kPaperWidth, kPaperWidth);
+        paper->Unlock();
+        layer->SetPaperImage(paper);
+        layer->paperOpacity = 1.0f;
+        layer->paperColour = 0xFFC0A080;
+        layer->paperGloss = 0.35f;
+        layer->grainScale = c.scale;
+        layer->grainDepth = c.depth;
+        int status = -1;
+        std::string said = RunPythonScript(cell_fixtures::SupportScript("grain_render_model.py"),
+            { paperPath, std::to_string(kPaperWidth), std::to_string(kPaperHeight), std::to_string(kWidth),
+                std::to_string(kHeight), std::to_string(c.scale), std::to_string(c.depth),
+                std::to_string(layer->paperColour), std::to_string(layer->paperGloss), modelPath },
+            &status);
+        ASSERT_EQ(status, 0) << said;
+        std::vector<u8> model = ReadFileBytes(modelPath);
+        ASSERT_EQ(model.size(), size_t(kWidth * kHeight * 4));
+        for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
+            p.renderer.shadePath = path;
+            std::unique_ptr<CImage> target(MakeTarget(p.canvas));
+            ASSERT_EQ(p.renderer.RenderRegion(target.get(), &p.canvas, true, -2, nullptr), eSuccess);
+            i32 differing = 0;
+            std::string first;
+            for (i32 y = 0; y < kHeight; ++y)
+                for (i32 x = 0; x < kWidth; ++x) {
+                    u32 want = 0;
+                    memcpy(&want, &model[(size_t(y) * kWidth + size_t(x)) * 4], 4);
+                    if (u32(target->PixelRow(y)[x]) == want)
+                        continue;
+                    if (differing++ == 0)
+                        first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(u32(target->PixelRow(y)[x]))
+                            + " want " + std::to_string(want);
+                }
+            EXPECT_EQ(differing, 0) << "path " << path << ", grain step and depth " << said << "first at " << first;
+        }
+    }
 }
 
 TEST_F(RendererTest, CheckerboardShowsOnlyUnderAnUnopaqueStack)

@@ -37,9 +37,15 @@ void PaintedCanvas::GivePaper(i32 layer, f32 paperOpacity, f32 grainDepth, f32 g
     CLayer* l = canvas.GetLayer(layer);
     CImage8* paper = new CImage8(37, 23);
     std::mt19937 random(seed);
-    for (i32 y = 0; y < paper->height; ++y)
-        for (i32 x = 0; x < paper->width; ++x)
-            paper->pixels[i64(y) * paper->rowBytes + x] = u8(random() % 200 + 30);
+    // The row stride is known once the image is locked (before, it is 0 and
+    // every row would land on the first).
+    void* base = nullptr;
+    if (paper->Lock(&base) == eSuccess) {
+        for (i32 y = 0; y < paper->height; ++y)
+            for (i32 x = 0; x < paper->width; ++x)
+                static_cast<u8*>(base)[i64(y) * paper->rowBytes + x] = u8(random() % 200 + 30);
+        paper->Unlock();
+    }
     l->SetPaperImage(paper);
     l->paperOpacity = paperOpacity;
     l->grainDepth = grainDepth;

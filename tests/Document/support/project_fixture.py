@@ -6,7 +6,8 @@ PNG files made by Pillow.
 
   project_fixture.py KIND OUT
 
-KIND is one of the fixtures below; each is described where it is built.
+KIND is one of the fixtures below; each is described where it is built
+(older-tool=N names the tool index N).
 """
 import io
 import struct
@@ -81,6 +82,10 @@ def build(kind):
     if kind == 'velmora-older':
         # The product's own name with another version word is the older format.
         return start(b'Velmora', 0x00010203) + older_fields(9)
+    if kind.startswith('older-tool='):
+        # An older painting that holds only its size and a tool index.
+        index = int(kind.split('=', 1)[1])
+        return start(b'Dravemox', 0x00010000) + document(60, 50) + field(0xFF003004, struct.pack('<i', index))
     if kind == 'older-wrong-size':
         wrong = Image.new('RGBA', (59, 50), (1, 2, 3, 255))
         return start(b'Dravemox', 1) + document(60, 50) + field(0xFF00300C, png(wrong)) + field(

@@ -113,7 +113,7 @@ TEST_F(PaneWindow, TheModalPaneDissolvesInAndFadesOut)
     // Long transitions, so a screenshot surely falls inside them.
     pane->showSeconds = 3.0f;
     pane->hideSeconds = 3.0f;
-    std::string before = Shot("before");
+    std::string before = SettledShot("before");
     ASSERT_EQ(pane->Show(1, 1, 0), eSuccess);
     // Halfway: early on the picture has hardly begun to show.
     Pump(1400);
@@ -134,7 +134,15 @@ TEST_F(PaneWindow, TheModalPaneDissolvesInAndFadesOut)
     ASSERT_TRUE(PumpUntil([&] { return pane->Count("OnHidden") == 1; }, 10000));
     Pump(200);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
-    std::string after = Shot("after");
+    // The brush outline comes back with the pointer's next move over the
+    // canvas, where it was before the pane came: it is drawn only once a
+    // sample of the pointer has come since the pane covered it.
+    MoveTo(CIntPoint(1001, 12));
+    Pump(100);
+    MoveTo(CIntPoint(1000, 12));
+    Pump(600);
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    std::string after = SettledShot("after");
     EXPECT_GT(ShotsDiffer(fading, shown), 0);
     EXPECT_GT(ShotsDiffer(fading, after), 0);
     EXPECT_EQ(ShotsDiffer(before, after), 0) << "nothing of the pane is left";

@@ -134,10 +134,13 @@ protected:
         Gesture("mousemove " + ScreenWords(rootPoint) + " sleep 0.1 mousedown 1 sleep " + held + " mouseup 1");
     }
 
-    // The window's screenshot, as a PNG file of the test's folder: the
-    // root's part, the lowest rows below the menu bar.
+    // The window's screenshot, as a PNG file of the test's folder, once the
+    // X server has done all the drawing the window sent it: on a busy machine
+    // the server may still hold a frame's requests when import asks. Only
+    // the root's part is kept, the lowest rows below the menu bar.
     std::string Shot(const std::string& name)
     {
+        gdk_display_sync(gdk_display_get_default());
         std::string path = shots.Path(name + ".png");
         int status = -1;
         RunCommand("import -window " + windowID + " " + Quote(path) + " 2>&1", &status);
@@ -147,6 +150,26 @@ protected:
             &status);
         EXPECT_EQ(status, 0) << "the shot could not be cropped";
         return path;
+    }
+    // The window's screenshot once its drawing has settled: the loop runs
+    // between screenshots until two in a row agree. What a test compares
+    // with a settled picture is shot this way, not after a fixed pause a
+    // busy machine may overrun; a window that never settles fails.
+    std::string SettledShot(const std::string& name, int ms = 10000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        std::string shot = Shot(name);
+        for (int i = 1;; ++i) {
+            Pump(100);
+            std::string next = Shot(name + "." + std::to_string(i));
+            if (ShotsDiffer(shot, next) == 0)
+                return next;
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << name << ": the window's drawing never settled";
+                return next;
+            }
+            shot = std::move(next);
+        }
     }
     // How many pixels two screenshots differ in; -1 when they cannot be
     // compared.
@@ -166,7 +189,11 @@ else:
             { a, b });
         return answer.empty() ? -1 : std::stoi(answer);
     }
-    int ScreenMatchesRoot() { return DifferingPixels(windowID, Root().offscreen); }
+    int ScreenMatchesRoot()
+    {
+        gdk_display_sync(gdk_display_get_default());
+        return DifferingPixels(windowID, Root().offscreen);
+    }
 
     std::string windowID;
     TempFolder shots;

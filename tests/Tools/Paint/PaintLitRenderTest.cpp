@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -291,19 +292,24 @@ protected:
     RecordingBackbone backbone;
 };
 
-}
-
 // Each tool's strokes through the real renderer against the NumPy
 // composition of the same cells, as ImageMagick compares them at 1 %: with
 // no paper showing, where the two agree bit for bit, and over the layer's
 // flat paper, whose linear-light blend the model works in double precision.
-TEST_F(PaintLitRender, EveryToolsStrokeLightsAsTheModelComposesIt)
+// With `sample`, each tool paints one of the three recordings, the
+// recording turning from one tool to the next (the sanitizer build's share).
+void ExpectEveryStrokeLightsAsTheModelComposesIt(bool sample)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy", "PIL" }));
     SKIP_IF_MISSING(MissingTool("compare"));
     TempFolder folder;
-    for (const ToolCase& c : kTools)
-        for (const char* file : { "scurve", "tilt", "still" }) {
+    const char* const files[] = { "scurve", "tilt", "still" };
+    for (size_t t = 0; t < std::size(kTools); ++t)
+        for (size_t f = 0; f < std::size(files); ++f) {
+            if (sample && (t + f) % 3 != 0)
+                continue;
+            const ToolCase& c = kTools[t];
+            const char* file = files[f];
             Painted p;
             ASSERT_TRUE(Paint(c, 0.6f, file, &p));
             for (bool paper : { false, true }) {
@@ -334,6 +340,20 @@ TEST_F(PaintLitRender, EveryToolsStrokeLightsAsTheModelComposesIt)
                 std::printf("%-24s differs from the model (any / > 2): %s", name.c_str(), counts.c_str());
             }
         }
+}
+
+}
+
+TEST_F(PaintLitRender, EveryToolsStrokeLightsAsTheModelComposesIt)
+{
+    ExpectEveryStrokeLightsAsTheModelComposesIt(true);
+}
+
+class PaintLitRenderExhaustive : public PaintLitRender { };
+
+TEST_F(PaintLitRenderExhaustive, EveryToolsStrokeLightsAsTheModelComposesIt)
+{
+    ExpectEveryStrokeLightsAsTheModelComposesIt(false);
 }
 
 // What a stroke left alone lights as before; relighting only the tool's

@@ -20,9 +20,8 @@ void Fill(StrokeRig& rig)
         return v;
     });
 }
-}
 
-TEST(PaintReplay, EveryToolReplaysEveryFileTheSameTwice)
+void ExpectEveryToolRepeats(bool sample)
 {
     RegisterTools();
     RecordingBackbone backbone;
@@ -31,6 +30,19 @@ TEST(PaintReplay, EveryToolReplaysEveryFileTheSameTwice)
     SetToolBackbone(&backbone);
     paint_test::ExpectEveryReplayRepeats({ kToolOil, kToolPencil, kToolEraser, kToolCrayon, kToolChalk, kToolTube,
                                              kToolRoller, kToolGlitter, kToolAirbrush },
-        Fill);
+        Fill, sample);
     SetToolBackbone(nullptr);
+}
+}
+
+// The sanitizer build plays each tool over a third of the files; the
+// optimised build plays them all.
+TEST(PaintReplay, EveryToolReplaysEveryFileTheSameTwice)
+{
+    ExpectEveryToolRepeats(true);
+}
+
+TEST(PaintReplayExhaustive, EveryToolReplaysEveryFileTheSameTwice)
+{
+    ExpectEveryToolRepeats(false);
 }

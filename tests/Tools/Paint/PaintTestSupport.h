@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -82,11 +83,18 @@ inline void SetHeads(CToolBase& tool, f32 previousPressure, f32 currentPressure,
 
 // Plays every recorded stroke file with each tool twice, each run over a
 // fresh rig that `fill` prepares: the first run changes the prepared cells,
-// the second paints the same cells as the first.
-inline void ExpectEveryReplayRepeats(const std::vector<i32>& tools, const std::function<void(StrokeRig&)>& fill)
+// the second paints the same cells as the first. With `sample`, each tool
+// plays only every third file, the files turning from one tool to the next
+// (the sanitizer build's share of the whole table).
+inline void ExpectEveryReplayRepeats(const std::vector<i32>& tools, const std::function<void(StrokeRig&)>& fill,
+    bool sample = false)
 {
-    for (i32 id : tools)
-        for (const char* name : kStrokeFiles) {
+    for (size_t t = 0; t < tools.size(); ++t)
+        for (size_t f = 0; f < std::size(kStrokeFiles); ++f) {
+            if (sample && (t + f) % 3 != 0)
+                continue;
+            const i32 id = tools[t];
+            const char* name = kStrokeFiles[f];
             StrokePlayer player;
             ASSERT_TRUE(player.Load(name)) << name << ": " << player.error;
             std::vector<u8> first;

@@ -129,9 +129,13 @@ protected:
         ASSERT_EQ(canvas->width, w);
         ASSERT_EQ(canvas->height, h);
     }
+    // Every id asked for here is a tool the maker knows: none may be missing.
     std::unique_ptr<CToolBase> Tool(i32 id)
     {
-        return std::unique_ptr<CToolBase>(static_cast<CToolBase*>(MakeTool(id)));
+        std::unique_ptr<CToolBase> tool(static_cast<CToolBase*>(MakeTool(id)));
+        if (!tool)
+            ADD_FAILURE() << "the tool maker makes no tool " << id;
+        return tool;
     }
     CPaintCell Cell(i32 x, i32 y)
     {
@@ -564,10 +568,12 @@ TEST_F(ProxyCanvasTest, EveryPaintToolComesBackAsItWas)
 {
     Attach(90, 130);
     for (i32 id = 4900; id <= 4915; ++id) {
-        auto tool = Tool(id);
-        if (!tool || id == 4909 || (id >= 4910 && id <= 4912))
+        // The sampler and the view tools paint nothing.
+        if (id == 4909 || (id >= 4910 && id <= 4912))
             continue;
         SCOPED_TRACE(id);
+        auto tool = Tool(id);
+        ASSERT_TRUE(tool);
         tool->randomState[0] = 0xDEADBEEF;
         tool->randomState[1] = 0x01234567;
         tool->mirrored = 1;
@@ -589,8 +595,7 @@ TEST_F(ProxyCanvasTest, EveryPaintToolComesBackAsItWas)
 TEST_F(ProxyCanvasTest, KnifePushesTheRidgeDownItsLine)
 {
     auto knife = Tool(4905);
-    if (!knife)
-        GTEST_SKIP() << "the tool maker makes no palette knife";
+    ASSERT_TRUE(knife);
     Attach(90, 130);
     canvas->currentTool = knife.get();
     ASSERT_EQ(canvas->DrawToolPreview(0), eSuccess);

@@ -8,7 +8,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "support/DemoProcess.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -71,12 +70,9 @@ TEST(DemoWindow, PlacedNamedShownBeatingAndClosing)
     EXPECT_EQ(RunCommand("xprop -id " + id + " WM_NAME"), std::string("WM_NAME(STRING) = \"") + kRootName + "\"\n");
 
     ASSERT_TRUE(WaitFor([&] { return FileSize(dump) == 1024L * 768 * 4; }, 10000)) << "no offscreen image";
-    // Let the window draw what it was shown.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::string shot = folder.Path("shot.png");
+    std::string shot = folder.Path("shot.ppm");
+    ASSERT_TRUE(ShootWhenSettled(id, shot)) << "no settled screenshot";
     int status = -1;
-    RunCommand("import -window " + id + " " + Quote(shot) + " 2>&1", &status);
-    ASSERT_EQ(status, 0);
     std::string differing = RunPythonCode(R"(
 import sys
 from PIL import Image
@@ -99,8 +95,12 @@ else:
     std::ifstream in(stats);
     int ticks = 0;
     int deepest = 0;
-    in >> ticks >> deepest;
-    EXPECT_GE(ticks, 450);
+    int paced = 0;
+    in >> ticks >> deepest >> paced;
+    // About 500 in 5 s: at least nine in ten of the wakes of a thread
+    // sleeping 10 ms at a time beside it (fewer than 500 on a busy machine),
+    // never more than the clock allows.
+    EXPECT_GE(ticks, paced * 9 / 10) << "the demo's reference woke " << paced << " times";
     EXPECT_LE(ticks, 510);
     EXPECT_EQ(deepest, 1);
 

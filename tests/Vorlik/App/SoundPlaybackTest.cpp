@@ -176,6 +176,9 @@ TEST_P(PlayerWithoutCard, VoicesPlayTheirLengthWithoutAnAlert)
     driver.Set(GetParam()[0] ? GetParam() : nullptr);
     CSound sound;
     MakeSound(sound, 16, 1, 22050, 22050 * 4 / 10, 1);
+    // The device is found first (SDL tries its drivers, which on a busy
+    // machine may take seconds): only the voice's own length is timed.
+    ASSERT_TRUE(output.Open(vAudioFormat()));
     auto started = std::chrono::steady_clock::now();
     i32 id = player.Play(&sound, 0);
     ASSERT_GE(id, 0);

@@ -6,6 +6,7 @@
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCString.h"
 #include "support/FakeSystemHost.h"
+#include "support/Oracles.h"
 #include "support/PipeTestSupport.h"
 #include "support/ShellCommands.h"
 
@@ -79,8 +80,11 @@ TEST(PipeSocketList, NumbersConnectionsOnwardsAcrossDeletions)
 TEST(PipeSocketList, ConnectsToItselfByNameOnTheDefaultPortAndTalksBothWays)
 {
     RecordingList list;
-    if (list.ListenPipe(kDefaultPipePort) != 0)
-        GTEST_SKIP() << "port 52990 is taken on this machine";
+    // The default port is what is tried here, so no other port will do:
+    // when something else holds it the test is skipped, and fails where
+    // every check is required (CI).
+    u32 listening = list.ListenPipe(kDefaultPipePort);
+    SKIP_IF_MISSING(listening != 0 ? std::string("a free port 52990") : std::string());
     TestHeartbeat beat([&] { list.PollSockets(); });
     u32 outgoing = 0;
     ASSERT_EQ(list.ConnectPipeToHost(&outgoing, vCString("localhost")), 0u);

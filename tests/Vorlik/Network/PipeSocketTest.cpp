@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <linux/sockios.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <vector>
 
 #include "Vorlik/Core/vCMemFile.h"
@@ -52,6 +54,16 @@ std::string Sha256(const std::string& bytes)
     std::string text = digest;
     g_free(digest);
     return text;
+}
+
+// What the kernel still holds of what the socket sent (the peer has not
+// taken it yet).
+int UnsentBytes(const CTCPAppSocket& socket)
+{
+    int unsent = -1;
+    if (ioctl(socket.Descriptor(), SIOCOUTQ, &unsent) != 0)
+        return -1;
+    return unsent;
 }
 
 vCMemFile* NewPayload(const std::string& bytes)
@@ -301,6 +313,9 @@ TEST_F(PipeSocket, SendsFromTheCallersPayloadAndQueuesWhatTheKernelLeaves)
     EXPECT_EQ(socket->QueuedBytes(), 24u);
     expected.push_back("frame 9 4 " + Sha256(small));
     ASSERT_TRUE(PumpUntil([&] { return socket->QueuedBytes() == 0; }, 20000));
+    // The peer reads at its own pace: once the kernel has handed it every
+    // byte sent so far, there is room for the next call to send at once.
+    ASSERT_TRUE(PumpUntil([&] { return UnsentBytes(*socket) == 0; }, 20000));
     std::string piece(CTCPAppSocket::kPieceBytes - 20, 'z');
     vCMemFile* whole = NewPayload(piece);
     before = socket->bytesSent;

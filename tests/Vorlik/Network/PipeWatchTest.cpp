@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <glib.h>
 #include <sys/resource.h>
 #include <string>
+#include <thread>
 
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCString.h"
@@ -14,6 +18,26 @@
 #include "support/Oracles.h"
 
 namespace {
+
+// The calling thread's time on a processor and waiting for one, in
+// microseconds, as the scheduler counts them.
+struct ThreadTimes {
+    gint64 running { 0 };
+    gint64 waiting { 0 };
+};
+
+bool ReadThreadTimes(ThreadTimes& times)
+{
+    FILE* file = fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return false;
+    unsigned long long running = 0, waiting = 0;
+    bool read = fscanf(file, "%llu %llu", &running, &waiting) == 2;
+    fclose(file);
+    times.running = gint64(running / 1000);
+    times.waiting = gint64(waiting / 1000);
+    return read;
+}
 
 // A listener and a caller in one list, connected, with no heartbeat at all:
 // only the sockets' GLib watches run the polls.
@@ -40,16 +64,23 @@ TEST(PipeWatch, MovesDataWithoutAHeartbeat)
     std::string payload(4 << 20, 'w');
     vCMemFile file;
     ASSERT_EQ(file.Write(payload.data(), i32(payload.size())), 0);
+    ThreadTimes before, after;
+    ASSERT_TRUE(ReadThreadTimes(before));
     gint64 start = g_get_monotonic_time();
     for (u32 i = 0; i < 4; ++i)
         ASSERT_EQ(pair.list.Find(pair.caller)->SendMessage(i, &file), 0u);
     ASSERT_TRUE(PumpUntil([&] { return pair.list.messages.size() == 4; }, 20000));
     gint64 took = g_get_monotonic_time() - start;
+    ASSERT_TRUE(ReadThreadTimes(after));
     for (const PipeMessage& message : pair.list.messages)
         EXPECT_EQ(message.payload.size(), payload.size());
-    // 16 MiB at one piece of 64000 bytes per 10 ms tick would take 2.6 s;
-    // woken by the descriptors it takes a small part of that.
-    EXPECT_LT(took, 1500 * 1000) << took << " us";
+    // 16 MiB at one piece of 64000 bytes per 10 ms tick would sleep 2.6 s
+    // away between the ticks; woken by the descriptors the loop sleeps a
+    // small part of that. Only the time asleep is counted: a busy machine
+    // stretches the time spent working or waiting for a processor, never
+    // the sleeps a paced loop must take.
+    gint64 asleep = took - (after.running - before.running) - (after.waiting - before.waiting);
+    EXPECT_LT(asleep, 1300 * 1000) << "took " << took << " us, of which asleep " << asleep << " us";
 }
 
 TEST(PipeWatch, SuspendedWatchesLeaveTheWorkToTheNextPoll)
@@ -190,11 +221,23 @@ TEST(PipeWatch, TheHeartbeatKeepsItsPaceWhileAPeerRefusesToRead)
     EXPECT_EQ(socket->QueuedBytes(), 64ull << 20);
     EXPECT_EQ(socket->SendMessage(4, nullptr), u32(eOutOfMemory)) << "the queue holds 64 MiB at most";
 
+    // The pace the machine allows now: a thread of its own that wakes
+    // every 10 ms alongside.
+    std::atomic<bool> stop { false };
+    std::atomic<u32> paced { 0 };
+    std::thread reference([&] {
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ++paced;
+        }
+    });
     TestHeartbeat beat([&] { list.PollSockets(); });
     PumpFor(2000);
-    // 200 ticks of 10 ms fit in 2 s; a send that waited would have eaten
-    // them.
-    EXPECT_GE(beat.ticks, 170u);
+    stop = true;
+    reference.join();
+    // 200 ticks of 10 ms fit in 2 s (fewer on a busy machine, as the
+    // reference shows); a send that waited would have eaten them.
+    EXPECT_GE(beat.ticks, paced * 85 / 100) << "the reference woke " << paced << " times";
     EXPECT_LE(beat.ticks, 201u);
     ASSERT_EQ(list.connections.count, 1);
     EXPECT_EQ(socket->state, eSocketConnected);

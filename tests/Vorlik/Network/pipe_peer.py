@@ -20,7 +20,9 @@ def frame(code, payload=b''):
 
 def drain(conn):
     """Reads until the other end closes (or 20 s pass)."""
-    data = b''
+    # Grown in place: joining bytes anew for each chunk copies the whole of
+    # a large message again and again, too slow for a busy machine.
+    data = bytearray()
     conn.settimeout(20)
     try:
         while True:
@@ -30,7 +32,7 @@ def drain(conn):
             data += chunk
     except (socket.timeout, ConnectionResetError):
         pass
-    return data
+    return bytes(data)
 
 
 def decode(data):

@@ -59,17 +59,30 @@ protected:
 TEST_F(PenWindow, TiltAndPressureReachTheSample)
 {
     UsePenLayout(eDeviceKind::kPen);
-    SendPointerEvent(area, GDK_MOTION_NOTIFY, 12.5, 30.25, { 12.5, 30.25, 0.3, 1.0, 1.0 });
+    // Tilts unlike on the two axes and of both signs, so that an axis read
+    // for the other or a lost sign shows.
+    SendPointerEvent(area, GDK_MOTION_NOTIFY, 12.5, 30.25, { 12.5, 30.25, 0.3, 0.6, -0.25 });
     ASSERT_EQ(sink.OfKind(eInputKind::kMotion).size(), 1u);
+    EXPECT_DOUBLE_EQ(vInputRouter::Get().State().GetPointer().tiltX, 0.6 * 32767.0);
+    EXPECT_DOUBLE_EQ(vInputRouter::Get().State().GetPointer().tiltY, -0.25 * 32767.0);
     u32 answer = 9;
     CStrokePoint p = Filtered(&answer);
     EXPECT_EQ(answer, 0u);
     EXPECT_EQ(p.penFlag, 1u);
     EXPECT_NEAR(p.pressure, 0.3f, 1e-6);
-    EXPECT_NEAR(p.tilt, 0.29290f, 1e-5);
-    EXPECT_NEAR(p.tiltDirection, 1.125f, 1e-6);
+    // 1 - |t| and 1.25 - atan2(ty, tx) / 2pi of the tilt in halves of a
+    // right angle, t = (0.6, -0.25) × 32767 / 65535.
+    EXPECT_NEAR(p.tilt, 0.675005f, 1e-5);
+    EXPECT_NEAR(p.tiltDirection, 1.312833f, 1e-5);
     // Pen positions are in the window.
     EXPECT_EQ(p.position, CFloatPoint(12.5f, 30.25f));
+    SendPointerEvent(area, GDK_MOTION_NOTIFY, 14, 31, { 14, 31, 0.4, -0.2, 0.7 });
+    ASSERT_EQ(sink.OfKind(eInputKind::kMotion).size(), 2u);
+    EXPECT_DOUBLE_EQ(vInputRouter::Get().State().GetPointer().tiltX, -0.2 * 32767.0);
+    EXPECT_DOUBLE_EQ(vInputRouter::Get().State().GetPointer().tiltY, 0.7 * 32767.0);
+    p = Filtered();
+    EXPECT_NEAR(p.tilt, 0.636000f, 1e-5);
+    EXPECT_NEAR(p.tiltDirection, 0.955707f, 1e-5);
 
     SendPointerEvent(area, GDK_BUTTON_PRESS, 40, 50, { 40, 50, 0.8, 0.0, 0.0 }, 1);
     ASSERT_EQ(sink.OfKind(eInputKind::kButtonDown).size(), 1u);

@@ -6,6 +6,7 @@
 
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/Platform/vHeartbeatTimer.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vWindowPlacement.h"
 #include "support/GuiDriving.h"
@@ -534,4 +535,68 @@ TEST_F(ShownWindow, PresentObserverHearsOfEachRectangleOnceItsPixelsAreIn)
     seen.clear();
     window.Present(image.data(), w, w, h, CIntRect(0, 0, w, h));
     EXPECT_TRUE(seen.empty());
+}
+
+namespace {
+
+// A beat that takes longer than its period: it shows the colour it is
+// given, then stays busy until its next deadline has passed, so the beat
+// is due again the moment it returns.
+struct OverrunningBeat {
+    vWindowGtk* window;
+    i32 width;
+    i32 height;
+    u32 colour;
+    int beats { 0 };
+    u32 shown { 0 };
+    u32 drawsWhenShown { 0 };
+
+    static void Tick(void* context)
+    {
+        auto* beat = static_cast<OverrunningBeat*>(context);
+        gint64 start = g_get_monotonic_time();
+        ++beat->beats;
+        if (beat->shown != beat->colour) {
+            std::vector<u32> pixels(size_t(beat->width) * size_t(beat->height), beat->colour);
+            beat->window->Present(pixels.data(), beat->width, beat->width, beat->height,
+                CIntRect(0, 0, beat->width, beat->height));
+            beat->shown = beat->colour;
+            beat->drawsWhenShown = beat->window->GetDrawCount();
+        }
+        while (g_get_monotonic_time() < start + 15000) {
+        }
+    }
+};
+
+}
+
+// GTK lays out and draws from the same main loop as the heartbeat: while
+// every beat overruns its period the window must still be drawn, each
+// colour a beat presents showing on the screen while the beats go on.
+TEST_F(ShownWindow, RepaintsWhileEveryBeatOverrunsItsPeriod)
+{
+    const i32 w = 160;
+    const i32 h = 120;
+    Show(CIntRect(140, 140, 140 + w, 140 + h));
+    PumpFor(100);
+    OverrunningBeat beat { &window, w, h, 0xFF204080 };
+    vHeartbeatTimer heartbeat;
+    heartbeat.Start(10000, &OverrunningBeat::Tick, &beat);
+    TempFolder folder;
+    for (u32 colour : { 0xFF204080u, 0xFFC03010u, 0xFF10A050u }) {
+        beat.colour = colour;
+        ASSERT_TRUE(PumpUntil([&] { return beat.shown == colour; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return window.GetDrawCount() > beat.drawsWhenShown; }, 10000))
+            << "the window was not drawn in " << beat.beats << " beats";
+        std::string expected = folder.Path("expected.raw");
+        std::string shot = folder.Path("shot.png");
+        ASSERT_TRUE(WriteFileText(expected, Bytes(std::vector<u32>(size_t(w) * h, colour))));
+        // The screenshot is taken while the beats go on.
+        int beatsBefore = beat.beats;
+        BackgroundTool import({ "import", "-window", xid, shot });
+        ASSERT_TRUE(import.Wait(20000));
+        EXPECT_GT(beat.beats, beatsBefore);
+        EXPECT_EQ(DifferingPixels(shot, expected, w, h), 0) << std::hex << colour;
+    }
+    heartbeat.Stop();
 }

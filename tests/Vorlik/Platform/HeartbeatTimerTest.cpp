@@ -19,20 +19,12 @@ TEST(HeartbeatTimer, DeadlinesKeepTheBeatAndRestartAfterAMissedOne)
         EXPECT_EQ(vHeartbeatTimer::NextDeadline(c.deadline, c.now, 10000), c.expected) << c.now;
 }
 
-namespace {
-
-void BusyFor(gint64 microseconds)
-{
-    gint64 until = g_get_monotonic_time() + microseconds;
-    while (g_get_monotonic_time() < until) {
-    }
-}
-
-}
-
-// A loop busy for 4 ms at a time delays every tick. A plain GLib timeout
+// A loop held for 4 ms at a time delays every tick. A plain GLib timeout
 // counts each period from its late dispatch and falls behind; the beat timer
-// keeps its grid, never ticking more often than its period allows.
+// keeps its grid, never ticking more often than its period allows. The loop
+// is held asleep rather than busy: on a busy machine a busy loop also waits
+// for a processor, for longer than a period, which drops beats from any
+// timer.
 TEST(HeartbeatTimer, KeepsItsRateWhereAPlainTimeoutDrifts)
 {
     int beats = 0, timeouts = 0;
@@ -47,7 +39,7 @@ TEST(HeartbeatTimer, KeepsItsRateWhereAPlainTimeoutDrifts)
         &timeouts);
     guint busy = g_idle_add(
         [](gpointer) -> gboolean {
-            BusyFor(4000);
+            g_usleep(4000);
             return G_SOURCE_CONTINUE;
         },
         nullptr);

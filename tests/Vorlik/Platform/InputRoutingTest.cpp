@@ -153,16 +153,19 @@ TEST_F(Routing, WheelUpIsPositive)
 // handler stores it, then the pressure curve.
 TEST_F(Routing, PenSamplesKeepPressureAndTilt)
 {
-    window.InjectPen(eInputKind::kButtonDown, 40.0, 50.0, 0.3, 1.0, 1.0);
+    // Unlike tilts of both signs: an axis taken for the other shows.
+    window.InjectPen(eInputKind::kButtonDown, 40.0, 50.0, 0.3, 0.6, -0.25);
     const vPointerSample& p = Router().State().GetPointer();
     ASSERT_TRUE(p.hasPen);
+    EXPECT_DOUBLE_EQ(p.tiltX, 0.6 * 32767.0);
+    EXPECT_DOUBLE_EQ(p.tiltY, -0.25 * 32767.0);
     CTabletState state;
     StoreTabletSample(&state, MakePenSample(p.localX, p.localY, p.pressure, p.tiltX, p.tiltY));
     CStrokePoint out;
     EXPECT_EQ(GetPointerFilteredSample(&state, out), 0u);
     EXPECT_NEAR(out.pressure, 0.3f, 1e-6);
-    EXPECT_NEAR(out.tilt, 0.29290f, 1e-5);
-    EXPECT_NEAR(out.tiltDirection, 1.125f, 1e-6);
+    EXPECT_NEAR(out.tilt, 0.675005f, 1e-5);
+    EXPECT_NEAR(out.tiltDirection, 1.312833f, 1e-5);
     EXPECT_EQ(out.position, CFloatPoint(40.0f, 50.0f));
 
     // Out-of-range and non-finite axes are held within range.

@@ -93,7 +93,19 @@ bool PumpUntil(const std::function<bool()>& done, int ms)
     while (!done()) {
         if (g_get_monotonic_time() > until)
             return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
+        // The loop runs for a slice between two checks, not one iteration: a
+        // check that takes longer than a heartbeat (a command such as
+        // xwininfo, on a busy machine) would find the heartbeat due at every
+        // single iteration, and GTK's layout and drawing, of lower priority,
+        // would never run.
+        gint64 slice = g_get_monotonic_time() + 20000;
+        bool dispatched = false;
+        while (g_main_context_iteration(nullptr, FALSE)) {
+            dispatched = true;
+            if (g_get_monotonic_time() > slice)
+                break;
+        }
+        if (!dispatched)
             g_usleep(1000);
     }
     return true;

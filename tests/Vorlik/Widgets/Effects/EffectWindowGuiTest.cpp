@@ -2,13 +2,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "support/DemoProcess.h"
 #include "support/Oracles.h"
@@ -237,18 +235,21 @@ public:
 std::string ShootAndCompare(const std::string& id, const std::string& dump, const std::string& name)
 {
     std::filesystem::create_directories(kArtefacts);
+    std::string settled = std::string(kArtefacts) + "/" + name + ".ppm";
     std::string shot = std::string(kArtefacts) + "/" + name + ".png";
     std::string expected = std::string(kArtefacts) + "/" + name + "Offscreen.png";
-    int status = -1;
-    RunCommand("import -window " + id + " " + Quote(shot) + " 2>&1", &status);
-    if (status != 0)
-        return "import failed";
+    if (!ShootWhenSettled(id, settled))
+        return "no settled screenshot";
     printf("Window screenshot: %s\nOffscreen image: %s\n", shot.c_str(), expected.c_str());
     return RunPythonCode(R"(
+import os
 import sys
 import numpy as np
 from PIL import Image
-shot = np.asarray(Image.open(sys.argv[1]).convert("RGB")).astype(int)
+settled = Image.open(sys.argv[4]).convert("RGB")
+settled.save(sys.argv[1])
+os.remove(sys.argv[4])
+shot = np.asarray(settled).astype(int)
 raw = open(sys.argv[2], "rb").read()
 offscreen = Image.frombytes("RGBA", (1024, 768), raw, "raw", "BGRA")
 offscreen.save(sys.argv[3])
@@ -266,7 +267,7 @@ else:
     ys, xs = np.nonzero(differ)
     if len(xs):
         print("first", int(xs[0]), int(ys[0]), shot[ys[0], xs[0]].tolist(), expected[ys[0], xs[0]].tolist())
-)", { shot, dump, expected });
+)", { shot, dump, expected, settled });
 }
 
 void ExpectShownExactly(const std::string& report)
@@ -304,14 +305,11 @@ TEST(EffectWindow, TreeWithEveryEffectShowsItsOffscreenImage)
         return !id.empty();
     }, 20000)) << "no window";
     ASSERT_TRUE(WaitFor([&] { return FileSize(dump) == 1024L * 768 * 4; }, 10000)) << "no offscreen image";
-    // Let the window draw what it was shown.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ExpectShownExactly(ShootAndCompare(id, dump, "EffectWindow"));
 
     WriteFileText(dump + ".go", "");
     std::string moved = dump + ".moved";
     ASSERT_TRUE(WaitFor([&] { return FileSize(moved) == 1024L * 768 * 4; }, 10000)) << "no image after the move";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ExpectShownExactly(ShootAndCompare(id, moved, "EffectWindowMoved"));
     // The move changed what is shown.
     EXPECT_NE(ReadFileText(dump), ReadFileText(moved));

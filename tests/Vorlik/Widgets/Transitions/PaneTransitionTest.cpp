@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "Transitions/PaneTransitionDriver.h"
 #include "Transitions/TransitionFixture.h"
 #include "support/FakeAppServices.h"
+#include "support/ManualClock.h"
 #include "Vorlik/Imaging/Pixels/WidgetBlendHooks.h"
 
 namespace {
@@ -27,10 +26,13 @@ struct RunCase {
 // Each of the pane's three transitions, from its first frame to its end,
 // against the window as the tree draws it afresh: the frames on the way
 // differ from both ends, and the last shows the tree without the widget.
+// The test clock moves 4 ms a frame, so every run has its frames on the way
+// however busy the machine.
 TEST(PaneTransition, ShowsAndHidesThroughEachEffect)
 {
     const RunCase cases[] = { { true, 0, "dissolve" }, { true, 1, "spin" }, { false, 0, "fade" } };
     for (const RunCase& c : cases) {
+        ManualClock clock;
         TestRootWidget root(140, 110, 0xFF000000);
         CCoWidget* pane = AddPane(&root, 45, 35, 40, 30);
         pane->SetVisible(c.show ? 0 : 1, 0);
@@ -50,7 +52,7 @@ TEST(PaneTransition, ShowsAndHidesThroughEachEffect)
         for (int i = 0; i < 400 && !driver.finished; ++i) {
             ASSERT_EQ(PaneTransitionDriver::Tick(&driver, driver.widget), eSuccess);
             frames.push_back(WindowPixels(root));
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            clock.AdvanceMs(4);
         }
         ASSERT_TRUE(driver.finished) << c.name;
         EXPECT_EQ(driver.notices, 1);
@@ -71,6 +73,7 @@ TEST(PaneTransition, ShowsAndHidesThroughEachEffect)
 
 TEST(PaneTransition, AShowKeepsKeysFromGoingFurther)
 {
+    ManualClock clock;
     TestRootWidget root(100, 80);
     CCoWidget* pane = AddPane(&root, 20, 20, 30, 20);
     pane->SetVisible(0, 0);
@@ -84,7 +87,7 @@ TEST(PaneTransition, AShowKeepsKeysFromGoingFurther)
     // An unknown show effect draws nothing but still runs to its end.
     for (int i = 0; i < 200 && !driver.finished; ++i) {
         ASSERT_EQ(PaneTransitionDriver::Tick(&driver, driver.widget), eSuccess);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        clock.AdvanceMs(2);
     }
     EXPECT_TRUE(driver.finished);
     EXPECT_EQ(pane->IsVisible(), 1u);
@@ -95,6 +98,7 @@ TEST(PaneTransition, AShowKeepsKeysFromGoingFurther)
 // top (ASan would see any use after it is freed).
 TEST(PaneTransition, EndsFromItsOwnHeartbeat)
 {
+    ManualClock clock;
     FakeAppServices app;
     app.hasMainWindow = true;
     TestRootWidget root(100, 80);
@@ -104,7 +108,7 @@ TEST(PaneTransition, EndsFromItsOwnHeartbeat)
     ASSERT_EQ(driver.Start(30.0f), eSuccess);
     for (int i = 0; i < 200 && !driver.finished; ++i) {
         ASSERT_EQ(root.RouteHeartbeat(), eSuccess);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        clock.AdvanceMs(2);
     }
     ASSERT_TRUE(driver.finished);
     EXPECT_EQ(root.GetChildCount(), 1);
