@@ -6,17 +6,21 @@
 #include "Document/Controller/CDVXBackbone.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/CStartupTrace.h"
+#include "Interface/Menus/COSMenuManager.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/UpdateClientMaker.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Core/CPtrGuard.h"
 #include "Vorlik/Core/CTimer.h"
+#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vMenus.h"
+#include "Vorlik/Platform/vPlatform.h"
 #include "Vorlik/Widgets/CSplashScreen.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
@@ -138,6 +142,7 @@ eResult CDVXApp::InitInstance(const vCString& documentPath)
     startAlerts = 0;
     reportsBeforeStart = CountReportedErrors();
     PickLanguageVariant();
+    NameApplicationMenu();
 
     CDVXBackdrop* backdrop = NewBackdrop();
     if (!backdrop) {
@@ -220,6 +225,17 @@ void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, 
     interfaceReady = 1;
     CStartupTrace::Mark("usable");
     OpenHeldDocuments();
+}
+
+// The menu bar's first menu carries the product's name.
+void CDVXApp::NameApplicationMenu()
+{
+    vPlatform* platform = vPlatform::Get();
+    vCString name = AppText(kProductNameText);
+    char* bytes = name.NewUtf8();
+    if (platform && bytes)
+        platform->GetMenus().SetApplicationName(bytes);
+    MemHookFree(bytes);
 }
 
 // Later matches win; with none the default variant stays. A text missing
@@ -359,11 +375,15 @@ eResult CDVXApp::ShowErrorMessage(eResult code, const vCString& detail)
 
 // Unsaved work is never dropped: the save prompt takes over (and its answer
 // quits again), or, while it cannot be shown, the program says so and keeps
-// running.
+// running. The preferences are written on the way out.
 void CDVXApp::Quit()
 {
     if (!quitFlag && startState == 2 && HeldForUnsavedWork())
         return;
+    // Once, while the panes whose state is kept still stand.
+    CDVXBackdrop* backdrop = GetMainBackdrop();
+    if (!quitFlag && backdrop)
+        backdrop->SavePreferences();
     CApp::Quit();
 }
 
@@ -400,4 +420,14 @@ eResult CDVXApp::OnIdle()
 // 'menu') belong to the menu manager of the in-window menu bar; every other
 // event, and every event while there is no menu bar, is left to the host
 // (0): answering "handled" would swallow the host's own quit.
-u32 CDVXApp::HandleCommand(const CAppCommandEvent&) { return 0; }
+u32 CDVXApp::HandleCommand(const CAppCommandEvent& event)
+{
+    bool command = event.eventClass == CAppCommandEvent::kCommandClass
+        && event.kind == CAppCommandEvent::kProcessCommand && event.attributes == CAppCommandEvent::kFromMenu;
+    bool opening = event.eventClass == CAppCommandEvent::kMenuClass && event.kind == CAppCommandEvent::kMenuOpening;
+    if (!command && !opening)
+        return 0;
+    CDVXBackdrop* backdrop = GetMainBackdrop();
+    COSMenuManager* menus = backdrop ? backdrop->systemMenus : nullptr;
+    return menus ? menus->HandleEvent(event) : 0;
+}

@@ -10,16 +10,6 @@ class CImWidget;
 class CSplashScreen;
 class vCUpdateClient;
 
-// An application event the host hands to the application before its own
-// handling: a command (class 'cmds', kind 1, with the command record's
-// attributes and id) or a menu about to open (class 'menu', kind 4).
-struct CAppCommandEvent {
-    u32 eventClass { 0 };
-    u32 kind { 0 };
-    u32 attributes { 0 };
-    u32 commandID { 0 };
-};
-
 // The painting application: it makes the main root widget, the document
 // controller, the splash and the main window, opens the first painting,
 // quits without losing work and reports failures the user must see. One
@@ -60,7 +50,7 @@ public:
     eResult CreateTabletState() override { return CApp::CreateTabletState(); }
     // 0: not taken, the host goes on with its own handling; anything else
     // is the menus' answer.
-    virtual u32 HandleCommand(const CAppCommandEvent& event);
+    u32 HandleCommand(const CAppCommandEvent& event) override;
 
     // The main window's root widget; null while there is none.
     static CDVXBackdrop* GetMainBackdrop();
@@ -82,6 +72,7 @@ private:
     class CSplashCloser;
 
     void PickLanguageVariant();
+    void NameApplicationMenu();
     eResult LoadBackdropAndController(CDVXBackdrop* backdrop);
     CSplashScreen* ShowSplash(CImWidget* picture);
     eResult OpenMainWindow(CDVXBackdrop* backdrop);

@@ -93,6 +93,7 @@ eResult CDVXBackdrop::OnWindowReady()
     FillProjectFileType();
     CVL2CursorManager::Install(&cursorManager);
     gInstalledOverlay = &cursorManager;
+    LoadPreferences();
     return SelectTool(startTool);
 }
 
@@ -199,4 +200,14 @@ eResult CDVXBackdrop::ToggleWindowSize()
     }
     owner->SetWindowRect(kFitSized, size, keep, 1);
     return eSuccess;
+}
+
+void CDVXBackdrop::FitMainWindow(u32 maximised)
+{
+    CWindowBase* owner = GetWindow();
+    if (!owner)
+        return;
+    CFloatPoint keep(-1.0f, -1.0f);
+    CFloatPoint size = maximised ? keep : CFloatPoint(f32(kDefaultWidth), f32(kDefaultHeight));
+    owner->SetWindowRect(maximised ? kFitMaximised : kFitSized, size, keep, 1);
 }

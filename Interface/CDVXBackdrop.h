@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Interface/CDVXSound.h"
+#include "Interface/PanePreferences.h"
 #include "Interface/Panes/PaneTable.h"
 #include "Tools/Overlay/CVL2CursorManager.h"
 #include "Vorlik/Core/CIntPoint.h"
@@ -11,6 +12,7 @@
 #include "Vorlik/Widgets/CBackdrop.h"
 
 class CNumericEntry;
+class COSMenuManager;
 class CProjectInfo;
 class CSavePrompt;
 class CStringPrompt;
@@ -19,6 +21,7 @@ class CVL2Busy;
 class CVL2Pane;
 class CVL2Progress;
 class vCFPath;
+class vCStream;
 
 // The main window's root widget and the application's view target. It
 // finds the canvas display and the hint in its tree, keeps the canvas view
@@ -98,6 +101,15 @@ public:
     u32 startTool { kStartTool };
     u32 keyHoldActive { 0 };
     i32 modalPaneCount { 0 };
+    // The menu bar's manager: made and owned by the in-window menu bar pane,
+    // which sets it here. Menu events reach it through the application;
+    // modal panes disable its menus while they are up.
+    COSMenuManager* systemMenus { nullptr };
+    // The panes the preferences keep, what the file said of them, and the
+    // colour mode they keep while there is no colour picker.
+    CPreferencePanes preferencePanes { ProductPreferencePanes() };
+    CPaneRecall paneRecall[kPreferencePaneCount];
+    u32 colourMode { 1 };
 
     CDVXBackdrop();
     ~CDVXBackdrop() override;
@@ -149,6 +161,21 @@ public:
     // Maximised: back to 1024 × 768, or 90 % of the present size; otherwise
     // maximised.
     eResult ToggleWindowSize();
+    // Fits the window maximised, or at 1024 × 768 where it stands.
+    void FitMainWindow(u32 maximised);
+
+    // The preferences file, <preferences folder>/Quillmoor/<product
+    // name>/Velmora.prs. Saving replaces it whole (a failure leaves the old
+    // file and is reported on the error stream and answered); loading
+    // answers 2 without a file, and otherwise applies what it can read.
+    eResult SavePreferences();
+    eResult LoadPreferences();
+    // The fields themselves, from the stream's position: all of them, or
+    // the first failing write's code; and what can be read of them.
+    eResult WritePreferences(vCStream* stream);
+    void ReadPreferences(vCStream* stream);
+    // What the file said of the panes, given to those that exist.
+    void ApplyPanePreferences();
 
     // File commands. A null path asks with the open or save dialog (or uses
     // the painting's own file for a plain save); noPrompt 0 lets the save

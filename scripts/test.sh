@@ -50,6 +50,11 @@ export NO_AT_BRIDGE=1
 export XDG_CACHE_HOME="$build/xdg-cache"
 rm -rf "$XDG_CACHE_HOME"
 mkdir -p "$XDG_CACHE_HOME"
+# Starting the interface reads the preferences and quitting writes them:
+# the tests keep theirs apart from the user's Velmora.prs as well.
+export XDG_CONFIG_HOME="$build/xdg-config"
+rm -rf "$XDG_CONFIG_HOME"
+mkdir -p "$XDG_CONFIG_HOME"
 cd "$build"
 status=0
 phase "$what" xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -58,6 +58,7 @@ constexpr vMessageID kLayerPaper = 0xFF001006;
 constexpr vMessageID kToolList = 0xFF00103F;
 constexpr vMessageID kResetTool = 0xFF001042;
 constexpr vMessageID kCleanable = 0xFF001043;
+constexpr vMessageID kOptionFlag = 0xFF001044;
 constexpr vMessageID kColourValue = 0xFF001045;
 constexpr vMessageID kWriteSwatches = 0xFF001046;
 constexpr vMessageID kReadSwatches = 0xFF001047;
@@ -598,6 +599,14 @@ u32 CDVXBackbone::HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u
             return 0;
         if (currentTool && value)
             *value = currentTool->IsCleanable() ? 1 : 0;
+        break;
+    case kOptionFlag:
+        if (value) {
+            if (isSet)
+                optionFlag = *value;
+            else
+                *value = optionFlag;
+        }
         break;
     case kColourValue:
         if (number) {

@@ -118,6 +118,8 @@ public:
     // Set while a check runs, so the heartbeat services the client.
     u32 updateRunning { 0 };
     u32 updatePaneFlag { 1 };
+    // The on/off option of 0xFF001044, which the preferences keep.
+    u32 optionFlag { 0 };
     // 0 when printing could not be set up: the print commands do nothing.
     u32 printingEnabled { 0 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlik/App/CAppCommandEvent.h"
 #include "Vorlik/App/CSoundPlayer.h"
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CMessageHub.h"
@@ -77,6 +78,9 @@ public:
     virtual void OnIdleHook() { }
     void Quit() override { quitFlag = 1; }
     virtual eResult OnQuitRequest() { return eHandled; }
+    // The first look at a command or menu opening from the menu bar: 0
+    // leaves it to the host's own handling, anything else takes it.
+    virtual u32 HandleCommand(const CAppCommandEvent&) { return 0; }
     virtual eResult MinimiseMainWindow() { return eSuccess; }
     virtual eResult RestoreMainWindow() { return eSuccess; }
     u32 GetAppValue() const override { return appSignature; }

@@ -13,6 +13,7 @@
 #include "Vorlik/Platform/vDesktop.h"
 #include "Vorlik/Platform/vInputMaking.h"
 #include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vMenus.h"
 #include "Vorlik/Platform/vPlatform.h"
 #include "Vorlik/Platform/vWindowHost.h"
 #include "Vorlik/Widgets/CMacWindow.h"
@@ -51,6 +52,9 @@ CAppMac::~CAppMac()
     vCArray<CWindowBase*>& list = CWindowBase::GetWindowList();
     while (list.count > 0)
         list[list.count - 1]->Dispose();
+    vPlatform* platform = vPlatform::Get();
+    if (m_menus && platform && &platform->GetMenus() == m_menus)
+        m_menus->SetHandler(nullptr, nullptr);
 }
 
 // ---- start-up and quitting ----
@@ -65,6 +69,10 @@ eResult CAppMac::Start(const vCString& documentPath)
         return result;
     }
     startState = 1;
+    if (vPlatform* platform = vPlatform::Get()) {
+        m_menus = &platform->GetMenus();
+        m_menus->SetHandler(OnMenuEvent, this);
+    }
     result = InitInstance(documentPath);
     if (result == eSuccess) {
         startState = 2;
@@ -105,6 +113,29 @@ void CAppMac::Quit()
     }
     if (m_launcher)
         m_launcher->Quit(exitStatus);
+}
+
+u32 CAppMac::OnMenuEvent(void* context, const vMenuEvent& event)
+{
+    auto* app = static_cast<CAppMac*>(context);
+    CAppCommandEvent command;
+    if (event.kind == eMenuEventKind::kOpening) {
+        command.eventClass = CAppCommandEvent::kMenuClass;
+        command.kind = CAppCommandEvent::kMenuOpening;
+    } else {
+        command.eventClass = CAppCommandEvent::kCommandClass;
+        command.kind = CAppCommandEvent::kProcessCommand;
+        command.attributes = CAppCommandEvent::kFromMenu;
+        command.commandID = event.commandID;
+    }
+    command.menuRecord = event.record;
+    u32 answer = app->HandleCommand(command);
+    bool quit = event.kind == eMenuEventKind::kCommand && event.applicationMenu && event.commandID == kMenuQuitCommand;
+    if (answer == 0 && quit) {
+        app->OnQuitCommand();
+        app->Quit();
+    }
+    return answer;
 }
 
 void CAppMac::OnSessionQuitRequest()

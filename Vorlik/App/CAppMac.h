@@ -3,6 +3,8 @@
 #include "Vorlik/App/CAppBase.h"
 
 class vAppLauncher;
+class vMenus;
+struct vMenuEvent;
 
 // The application object's contact with the host: the start-up, quitting,
 // held keys and buttons, the pointer, the system cursor, the clipboard and
@@ -74,6 +76,11 @@ public:
 
     void SetLauncher(vAppLauncher* launcher) { m_launcher = launcher; }
 
+    // The menu bar's events, as the host's application events: HandleCommand
+    // looks first; the application menu's Quit, when it is left, quits as
+    // a close request does.
+    static u32 OnMenuEvent(void* app, const vMenuEvent& event);
+
 protected:
     void OnMainWindowMade(CAppWindow* window) override;
     // Tells the user that InitInstance failed with `code`.
@@ -81,6 +88,8 @@ protected:
 
 private:
     vAppLauncher* m_launcher { nullptr };
+    // The menu bar whose events come here, from the start-up on.
+    vMenus* m_menus { nullptr };
     bool m_sessionQuitWaiting { false };
     bool m_answeringSessionQuit { false };
 };

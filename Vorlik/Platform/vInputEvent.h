@@ -23,6 +23,8 @@ enum class eInputKind : u8 {
     kClose,
     // The content area has a new size.
     kResize,
+    // An item of the menu bar was chosen (for the menus, not a window).
+    kMenuCommand,
 };
 
 // The program's modifiers: command is Ctrl, option is Alt, control is Super.
@@ -83,6 +85,10 @@ struct vInputEvent {
     i32 height { 0 };
     // The host's time stamp in milliseconds.
     u32 time { 0 };
+    // Menu command: the item's command and the serial number its menu had
+    // when it was chosen.
+    u32 menuCommand { 0 };
+    u32 menuSerial { 0 };
 
     bool IsPointer() const
     {

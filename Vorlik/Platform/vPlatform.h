@@ -13,12 +13,13 @@
 #include "Vorlik/Platform/vHeartbeatTimer.h"
 #include "Vorlik/Platform/vQuestionAlert.h"
 
+class vMenus;
 class vPrintHost;
 class vWindowHost;
 
 // The host system's user interface and desktop services, behind one interface
 // with two backends: vPlatformGtk for the program, vPlatformHeadless for tests.
-// Each facet (windows, clipboard) has its own small interface that the
+// Each facet (windows, clipboard, menus) has its own small interface that the
 // backend makes.
 class vPlatform : public vCSystemHost, public vCDesktopHost {
 public:
@@ -57,6 +58,8 @@ public:
     virtual vClipboard& GetClipboard() = 0;
     // The three-answer question (save, do not save, cancel).
     virtual vQuestionAlert& GetQuestionAlert() = 0;
+    // The menu bar above the main window's content.
+    virtual vMenus& GetMenus() = 0;
     // A new print host of this backend, not yet initialised; its owner
     // keeps it (and so its page format) for as long as it prints.
     virtual std::unique_ptr<vPrintHost> NewPrintHost() = 0;

@@ -94,6 +94,7 @@ void CMacWindow::OnInput(const vInputEvent& event)
         OnResize(event.width, event.height);
         break;
     case eInputKind::kFocusOut:
+    case eInputKind::kMenuCommand:
         break;
     }
 }

@@ -103,7 +103,9 @@ bool vPlatformGtk::HasPenDevice() const
 void vPlatformGtk::SetMainWindowHost(vWindowHost* window)
 {
     // Every window of this backend is a vWindowGtk.
-    m_mainWindow = window ? static_cast<vWindowGtk*>(window)->GetGtkWindow() : nullptr;
+    auto* gtkWindow = static_cast<vWindowGtk*>(window);
+    m_mainWindow = gtkWindow ? gtkWindow->GetGtkWindow() : nullptr;
+    m_menus.AttachTo(gtkWindow);
     ApplyCursor();
 }
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "Vorlik/Platform/Backends/vClipboardGtk.h"
+#include "Vorlik/Platform/Backends/vMenusGtk.h"
 #include "Vorlik/Platform/Backends/vQuestionAlertGtk.h"
 #include "Vorlik/Platform/vPlatform.h"
 
@@ -22,6 +23,8 @@ public:
     bool HasPenDevice() const override;
     vClipboard& GetClipboard() override { return m_clipboard; }
     vQuestionAlert& GetQuestionAlert() override { return m_questions; }
+    vMenus& GetMenus() override { return m_menus; }
+    vMenusGtk& GetGtkMenus() { return m_menus; }
     std::unique_ptr<vPrintHost> NewPrintHost() override;
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
     bool AskReplace(const std::string& path) override;
@@ -38,6 +41,7 @@ private:
 
     vClipboardGtk m_clipboard;
     vQuestionAlertGtk m_questions { *this };
+    vMenusGtk m_menus;
     GtkWindow* m_mainWindow { nullptr };
     bool m_cursorVisible { true };
 };

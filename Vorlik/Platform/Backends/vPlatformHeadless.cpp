@@ -9,6 +9,15 @@ void vPlatformHeadless::RunStandardAlert(const char* mainText, const char* infor
         m_alertHook(m_alertHookContext);
 }
 
+void vPlatformHeadless::SetMainWindowHost(vWindowHost* window)
+{
+    // Every window of this backend is a vWindowHeadless. The window that
+    // was the main one may be gone: it is not touched.
+    m_mainWindow = window;
+    if (window)
+        static_cast<vWindowHeadless*>(window)->SetPlatform(this);
+}
+
 void vPlatformHeadless::SetAlertHook(void (*hook)(void* context), void* context)
 {
     m_alertHook = hook;

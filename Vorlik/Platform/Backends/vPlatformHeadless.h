@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Vorlik/Platform/Backends/vClipboardHeadless.h"
+#include "Vorlik/Platform/Backends/vMenusHeadless.h"
 #include "Vorlik/Platform/Backends/vPrintHostHeadless.h"
 #include "Vorlik/Platform/Backends/vQuestionAlertHeadless.h"
 #include "Vorlik/Platform/vPlatform.h"
@@ -67,7 +68,8 @@ public:
     void SetSystemCursorVisible(bool visible) override { m_cursorVisible = visible; }
     bool IsSystemCursorVisible() const override { return m_cursorVisible; }
     std::unique_ptr<vWindowHost> NewWindowHost() override;
-    void SetMainWindowHost(vWindowHost* window) override { m_mainWindow = window; }
+    // The main window offers its key presses to the menu bar first.
+    void SetMainWindowHost(vWindowHost* window) override;
     bool HasPenDevice() const override { return m_hasPen; }
     void SetHasPenDevice(bool hasPen) { m_hasPen = hasPen; }
     vWindowHost* GetMainWindowHost() const { return m_mainWindow; }
@@ -76,6 +78,9 @@ public:
     vQuestionAlert& GetQuestionAlert() override { return m_questions; }
     // The script of answers and the record of questions.
     vQuestionAlertHeadless& GetHeadlessQuestions() { return m_questions; }
+    vMenus& GetMenus() override { return m_menus; }
+    // The model of the menu bar, which the test reads and works.
+    vMenusHeadless& GetHeadlessMenus() { return m_menus; }
     // Every print host made here answers from, and records into, this one
     // script.
     std::unique_ptr<vPrintHost> NewPrintHost() override;
@@ -118,6 +123,7 @@ private:
 
     vClipboardHeadless m_clipboard;
     vQuestionAlertHeadless m_questions;
+    vMenusHeadless m_menus;
     vPrintScript m_printScript;
     vWindowHost* m_mainWindow { nullptr };
     bool m_hasPen { false };

@@ -69,7 +69,15 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
     m_area = gtk_drawing_area_new();
     gtk_widget_add_events(m_area, kContentEvents);
     gtk_widget_set_can_focus(m_area, TRUE);
-    gtk_container_add(GTK_CONTAINER(m_window), m_area);
+    // The bar goes into the window before the key handlers below are
+    // connected: it listens for the key that opens it (F10) on the window,
+    // and must hear it before the handler that passes keys to the program.
+    m_menuBar = gtk_menu_bar_new();
+    gtk_widget_set_no_show_all(m_menuBar, TRUE);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(box), m_menuBar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), m_area, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(m_window), box);
     gtk_window_set_resizable(GTK_WINDOW(m_window), resizable);
     gtk_window_set_default_size(GTK_WINDOW(m_window), width, height);
     if (!m_splashClass.empty()) {
@@ -122,6 +130,7 @@ void vWindowGtk::Destroy()
     }
     m_window = nullptr;
     m_area = nullptr;
+    m_menuBar = nullptr;
     if (m_surface)
         cairo_surface_destroy(m_surface);
     m_surface = nullptr;
@@ -297,17 +306,39 @@ void vWindowGtk::RaiseSplashWindows()
     }
 }
 
+i32 vWindowGtk::MenuBarHeight() const
+{
+    if (!m_menuBar || !gtk_widget_get_visible(m_menuBar))
+        return 0;
+    gint height = 0;
+    gtk_widget_get_preferred_height(m_menuBar, nullptr, &height);
+    return height;
+}
+
+void vWindowGtk::ShowMenuBar()
+{
+    if (!m_menuBar || gtk_widget_get_visible(m_menuBar))
+        return;
+    gtk_widget_show(m_menuBar);
+    i32 bar = MenuBarHeight();
+    gtk_window_resize(GTK_WINDOW(m_window), m_width, m_height + bar);
+    if (!gtk_widget_get_realized(m_window))
+        gtk_window_set_default_size(GTK_WINDOW(m_window), m_width, m_height + bar);
+}
+
+// The rectangle is the content's: the bar sits above it.
 void vWindowGtk::SetContentRect(const CIntRect& rect)
 {
     if (!m_window || rect.Width() < 1 || rect.Height() < 1)
         return;
-    gtk_window_move(GTK_WINDOW(m_window), rect.left, rect.top);
+    i32 bar = MenuBarHeight();
+    gtk_window_move(GTK_WINDOW(m_window), rect.left, rect.top - bar);
     // A window the user cannot resize takes its size from its content.
     if (!gtk_window_get_resizable(GTK_WINDOW(m_window)))
         gtk_widget_set_size_request(m_area, rect.Width(), rect.Height());
-    gtk_window_resize(GTK_WINDOW(m_window), rect.Width(), rect.Height());
+    gtk_window_resize(GTK_WINDOW(m_window), rect.Width(), rect.Height() + bar);
     if (!gtk_widget_get_realized(m_window)) {
-        gtk_window_set_default_size(GTK_WINDOW(m_window), rect.Width(), rect.Height());
+        gtk_window_set_default_size(GTK_WINDOW(m_window), rect.Width(), rect.Height() + bar);
         ResizeSurface(rect.Width(), rect.Height());
     }
 }
@@ -457,8 +488,15 @@ gboolean vWindowGtk::OnInputEvent(GtkWidget*, GdkEvent* event, gpointer self)
     if (!TranslateGdkEvent(event, translated))
         return FALSE;
     // A menu's accelerator acts through the menu; the key only counts as held.
-    if (event->type == GDK_KEY_PRESS && gtk_window_activate_key(GTK_WINDOW(window->m_window), &event->key))
-        translated.keyCode = 0;
+    // It is counted first: the command may close this window, which must
+    // not be touched once it has acted.
+    if (event->type == GDK_KEY_PRESS) {
+        vInputEvent held = translated;
+        held.keyCode = 0;
+        window->Post(held);
+        if (gtk_window_activate_key(GTK_WINDOW(window->m_window), &event->key))
+            return TRUE;
+    }
     window->Post(translated);
     // Focus changes go on to GTK, which keeps its own focus state.
     return event->type != GDK_FOCUS_CHANGE;

@@ -7,6 +7,8 @@
 // A GtkWindow whose content is one drawing area showing a persistent cairo
 // image surface: presenting converts the program's straight pixels into it
 // and asks GTK to redraw that part; a scroll copy moves pixels inside it.
+// Above the area is a menu bar, hidden until the menus are put into it; the
+// content size is always the area's, the bar adding to the window's.
 class vWindowGtk final : public vWindowHost {
 public:
     vWindowGtk() = default;
@@ -40,6 +42,10 @@ public:
 
     GtkWindow* GetGtkWindow() const { return m_window ? GTK_WINDOW(m_window) : nullptr; }
     GtkWidget* GetContentWidget() const { return m_area; }
+    GtkWidget* GetMenuBar() const { return m_menuBar; }
+    // Shows the menu bar, the window growing by its height so the content
+    // keeps its size.
+    void ShowMenuBar();
     void SetSplashStyle(const std::string& windowClass) override { m_splashClass = windowClass; }
     u32 GetDrawCount() const override { return m_drawCount; }
     // The surface shown, premultiplied ARGB; null before Create.
@@ -63,6 +69,7 @@ private:
     GdkMonitor* Monitor() const;
     bool ManagerDoesFullScreen() const;
     void Post(const vInputEvent& event);
+    i32 MenuBarHeight() const;
 
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnInputEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -78,6 +85,7 @@ private:
 
     GtkWidget* m_window { nullptr };
     GtkWidget* m_area { nullptr };
+    GtkWidget* m_menuBar { nullptr };
     cairo_surface_t* m_surface { nullptr };
     vInputSink* m_sink { nullptr };
     i32 m_width { 0 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/vDropList.h"
 #include "Vorlik/Platform/vInputMaking.h"
 #include "Vorlik/Platform/vInputRouter.h"
@@ -157,7 +158,17 @@ void vWindowHeadless::InjectWheel(i32 notchesX, i32 notchesY, f64 x, f64 y, u32 
 
 void vWindowHeadless::InjectKey(u32 keyval, bool down, u32 modifiers, u32 baseKeyval)
 {
-    Post(MakeKeyEvent(down, keyval, baseKeyval ? baseKeyval : keyval, modifiers));
+    vInputEvent event = MakeKeyEvent(down, keyval, baseKeyval ? baseKeyval : keyval, modifiers);
+    // As in the real window: counted as held first, since the command may
+    // close this window.
+    if (down && m_platform && m_platform->GetMainWindowHost() == this) {
+        vInputEvent held = event;
+        held.keyCode = 0;
+        Post(held);
+        if (m_platform->GetHeadlessMenus().PressKey(keyval, modifiers))
+            return;
+    }
+    Post(event);
 }
 
 void vWindowHeadless::InjectProximity(bool eraser)

@@ -4,6 +4,8 @@
 
 #include "Vorlik/Platform/vWindowHost.h"
 
+class vPlatformHeadless;
+
 // A window without a display: the content is a premultiplied pixel buffer,
 // the screen is whatever the test sets (1280 × 1024 by default), and input is
 // injected by the test, going through the same event rules and router as
@@ -60,7 +62,9 @@ public:
     void InjectPen(eInputKind kind, f64 x, f64 y, f64 pressure, f64 tiltX, f64 tiltY, bool eraser = false,
         u32 modifiers = 0);
     void InjectWheel(i32 notchesX, i32 notchesY, f64 x, f64 y, u32 modifiers = 0);
-    // A GDK key value; `baseKeyval` 0 means the key value itself.
+    // A GDK key value; `baseKeyval` 0 means the key value itself. In the
+    // main window an item's key equivalent takes a press first: the key then
+    // only counts as held, as in the real window.
     void InjectKey(u32 keyval, bool down, u32 modifiers = 0, u32 baseKeyval = 0);
     void InjectProximity(bool eraser);
     void InjectClose();
@@ -68,6 +72,10 @@ public:
     void InjectResize(i32 width, i32 height);
     void InjectFocusOut();
     void InjectDrop(const std::string& uriList);
+
+    // The platform that made this its main window: its menu bar takes key
+    // presses while this is still the main window.
+    void SetPlatform(vPlatformHeadless* platform) { m_platform = platform; }
 
 private:
     void Post(const vInputEvent& event);
@@ -87,4 +95,5 @@ private:
     i32 m_height { 0 };
     std::vector<u32> m_pixels;
     CIntPoint m_pointer { -1, -1 };
+    vPlatformHeadless* m_platform { nullptr };
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Interface/CDVXBackdrop.h"
+#include "Interface/Menus/COSMenuManager.h"
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
@@ -32,6 +33,12 @@ public:
 
     eResult InitInstance(const vCString& documentPath) override;
     void Quit() override;
+    // As the product's: the menu bar's events go to the main root's menu
+    // manager while it has one.
+    u32 HandleCommand(const CAppCommandEvent& event) override
+    {
+        return backdrop && backdrop->systemMenus ? backdrop->systemMenus->HandleEvent(event) : 0;
+    }
     eResult ShowErrorMessage(eResult code, const vCString& detail) override;
     // A test's own modifier state, or (-1) the platform's as tracked from
     // the window's events.

@@ -136,7 +136,8 @@ protected:
 
     // The window's screenshot, as a PNG file of the test's folder, once the
     // X server has done all the drawing the window sent it: on a busy machine
-    // the server may still hold a frame's requests when import asks.
+    // the server may still hold a frame's requests when import asks. Only
+    // the root's part is kept, the lowest rows below the menu bar.
     std::string Shot(const std::string& name)
     {
         gdk_display_sync(gdk_display_get_default());
@@ -144,6 +145,10 @@ protected:
         int status = -1;
         RunCommand("import -window " + windowID + " " + Quote(path) + " 2>&1", &status);
         EXPECT_EQ(status, 0) << "import failed";
+        std::string size = std::to_string(Root().GetWidth()) + "x" + std::to_string(Root().GetHeight());
+        RunCommand("convert " + Quote(path) + " -gravity South -crop " + size + "+0+0 +repage " + Quote(path) + " 2>&1",
+            &status);
+        EXPECT_EQ(status, 0) << "the shot could not be cropped";
         return path;
     }
     // The window's screenshot once its drawing has settled: the loop runs

@@ -64,7 +64,9 @@ TEST(DemoWindow, PlacedNamedShownBeatingAndClosing)
     EXPECT_EQ(Field(info, "Absolute upper-left X"), 128) << info;
     EXPECT_EQ(Field(info, "Absolute upper-left Y"), 128) << info;
     EXPECT_EQ(Field(info, "Width"), 1024) << info;
-    EXPECT_EQ(Field(info, "Height"), 768) << info;
+    // The content keeps its 768 rows below the menu bar, if there is one.
+    int bar = Field(info, "Height") - 768;
+    EXPECT_TRUE(bar >= 0 && bar <= 60) << info;
     EXPECT_EQ(RunCommand("xprop -id " + id + " WM_NAME"), std::string("WM_NAME(STRING) = \"") + kRootName + "\"\n");
 
     ASSERT_TRUE(WaitFor([&] { return FileSize(dump) == 1024L * 768 * 4; }, 10000)) << "no offscreen image";
@@ -75,6 +77,9 @@ TEST(DemoWindow, PlacedNamedShownBeatingAndClosing)
 import sys
 from PIL import Image
 shot = Image.open(sys.argv[1]).convert("RGB")
+# A window with a menu bar is as much taller: the content is its lowest rows.
+if shot.width == 1024 and shot.height > 768:
+    shot = shot.crop((0, shot.height - 768, 1024, shot.height))
 raw = open(sys.argv[2], "rb").read()
 # Opaque straight pixels, blue first in memory.
 expected = Image.frombytes("RGBA", (1024, 768), raw, "raw", "BGRA").convert("RGB")

@@ -112,14 +112,17 @@ TEST_F(RealWindow, UnhandledF8TakesEightyPercentOfTheScreen)
 {
     RunCommand("xdotool windowfocus --sync " + id + " >/dev/null 2>&1");
     PumpFor(100);
+    // The window is as much taller than its content as its menu bar is
+    // high, and stands as much higher.
+    int bar = XwininfoField(RunCommand("xwininfo -id " + id), "Height") - Root()->GetHeight();
     RunCommand("xdotool key F8 >/dev/null 2>&1");
     std::string info;
     EXPECT_TRUE(PumpUntil([&] {
         info = RunCommand("xwininfo -id " + id);
-        return XwininfoField(info, "Width") == 1024 && XwininfoField(info, "Height") == 819;
+        return XwininfoField(info, "Width") == 1024 && XwininfoField(info, "Height") == 819 + bar;
     }, 5000)) << info;
     EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), 128) << info;
-    EXPECT_EQ(XwininfoField(info, "Absolute upper-left Y"), 102) << info;
+    EXPECT_EQ(XwininfoField(info, "Absolute upper-left Y"), 102 - bar) << info;
     CBackdrop* root = Root();
     EXPECT_EQ(root->GetWidth(), 1024);
     EXPECT_EQ(root->GetHeight(), 819);

@@ -13,7 +13,8 @@
 
 // How many pixels of the window's screenshot (import -window, compared by
 // Pillow) differ from the image (opaque, blue first in memory); -1 when they
-// cannot be compared.
+// cannot be compared. A window with a menu bar is as much taller as the bar
+// is high: its content, the image's part, is then its lowest rows.
 inline int DifferingPixels(const std::string& id, const CImage& image)
 {
     TempFolder folder;
@@ -32,6 +33,8 @@ import sys
 from PIL import Image
 w, h = int(sys.argv[3]), int(sys.argv[4])
 shot = Image.open(sys.argv[1]).convert("RGB")
+if shot.width == w and shot.height > h:
+    shot = shot.crop((0, shot.height - h, w, shot.height))
 expected = Image.frombytes("RGBA", (w, h), open(sys.argv[2], "rb").read(), "raw", "BGRA").convert("RGB")
 if shot.size != expected.size:
     print(-1)
