@@ -58,6 +58,9 @@ CAppBase::CAppBase(vAudioOutput* audio)
 
 CAppBase::~CAppBase()
 {
+    // A widget that deleted itself in the last heartbeat before the quit is
+    // still waiting for the next one, which never comes.
+    CWidget::FreeDeferredWidgets();
     soundPlayer.DisposeAll();
     if (GetAppSoundPlayer() == &soundPlayer)
         SetAppSoundPlayer(m_previousPlayer);

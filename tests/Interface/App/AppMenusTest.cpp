@@ -11,6 +11,7 @@
 
 #include "App/AppFixture.h"
 #include "Interface/Menus/COSMenuManager.h"
+#include "Interface/Panes/CSavePrompt.h"
 #include "Vorlik/Core/CTextList.h"
 #include "support/PrivateConfigFolder.h"
 
@@ -112,14 +113,22 @@ TEST_F(AppMenus, TheApplicationMenusQuitAsksAboutChangesThenQuits)
     ASSERT_NO_FATAL_FAILURE(BuildMenus());
     manager->DisableAllMenus();
     app->Controller()->modifiedValue = 1;
+    // The prompt shows at once, without its dissolve.
+    CDVXBackdrop* backdrop = CDVXApp::GetMainBackdrop();
+    backdrop->transitionsOn = 0;
     vMenuRef application = Bar().GetBarMenu(0);
     ASSERT_TRUE(Bar().Choose(application, 1));
     EXPECT_EQ(app->quitFlag, 0u);
-    EXPECT_EQ(platform.GetHeadlessQuestions().asked.size(), 1u);
+    ASSERT_NE(backdrop->savePrompt, nullptr);
+    EXPECT_TRUE(backdrop->savePrompt->IsVisible()) << "the save prompt asks";
     EXPECT_FALSE(std::filesystem::exists(PreferencesFilePath()));
 
+    // Escape keeps the program; unmodified, the quit key then quits.
+    MainHost()->InjectKey(GDK_KEY_Escape, true, 0);
+    MainHost()->InjectKey(GDK_KEY_Escape, false, 0);
+    EXPECT_EQ(app->quitFlag, 0u);
     app->Controller()->modifiedValue = 0;
-    CDVXApp::GetMainBackdrop()->systemMenus = nullptr;
+    backdrop->systemMenus = nullptr;
     manager.reset();
     MainHost()->InjectKey(GDK_KEY_q, true, kModCommand);
     EXPECT_EQ(app->quitFlag, 1u);
