@@ -208,7 +208,7 @@ bool COSMenuManager::AddEntry(vMenus& host, vMenuRef menu, CTextList* list, i32 
     return false;
 }
 
-// The key is the specification's last character; the help command's is
+// The key is the key code's last character; the help command's is
 // the help key, which goes without Ctrl.
 void COSMenuManager::SetKey(vMenus& host, vMenuRef menu, i32 item, u32 commandID, const vCString& spec)
 {

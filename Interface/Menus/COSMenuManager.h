@@ -17,8 +17,8 @@ class vCString;
 // A list's entries are the items: the entry's id is the item's command; its
 // text loses a leading "*" or "+", then splits at the first ">" (what
 // follows names the text list of the item's submenu) and at the first "~"
-// (what follows is the key specification). An entry whose whole text is
-// string 3000000088 is a separator. A key specification gives Ctrl with its
+// (what follows is the key code). An entry whose whole text is
+// string 3000000088 is a separator. A key code gives Ctrl with its
 // last character when it begins with "C", Ctrl+Shift when it begins with
 // "CS" and is longer than two; the help command takes the help key (F1)
 // without Ctrl.

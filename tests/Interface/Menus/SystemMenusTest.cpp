@@ -130,7 +130,7 @@ protected:
 }
 
 // Each entry's markers: "*" or "+" taken off, ">" naming the submenu's
-// list, "~" the key specification, and the separator text.
+// list, "~" the key code, and the separator text.
 TEST_F(SystemMenus, EntriesBecomeItemsWithTheirKeysAndSubmenus)
 {
     PoolList(9101, "RecentList", { { "First", 11 }, { "Second", 12 } });
