@@ -102,6 +102,9 @@ import sys
 from PIL import Image
 x0, y0, w, h = 40, 30, 90, 130
 shot = Image.open(sys.argv[1]).convert("RGB")
+# A window with a menu bar is as much taller as the bar is high: the root's
+# part is its lowest rows.
+y0 += shot.height - int(sys.argv[3])
 ground = shot.getpixel((x0 - 10, y0 - 10))
 display = Image.frombytes("RGBA", (w, h), open(sys.argv[2], "rb").read(), "raw", "BGRA")
 left = right = dark = 0
@@ -116,7 +119,7 @@ for y in range(h):
         else:
             right += max(abs(s[0] - ground[0]), abs(s[1] - ground[1]), abs(s[2] - ground[2])) > 0
 print(left, right, dark)
-)", { shot, raw });
+)", { shot, raw, std::to_string(Root()->GetHeight()) });
     int left = -1, right = -1, dark = -1;
     ASSERT_EQ(sscanf(report.c_str(), "%d %d %d", &left, &right, &dark), 3) << report;
     EXPECT_EQ(left, 0) << "the opaque half shows the preview exactly";

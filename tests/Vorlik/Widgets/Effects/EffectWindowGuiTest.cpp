@@ -250,6 +250,10 @@ settled = Image.open(sys.argv[4]).convert("RGB")
 settled.save(sys.argv[1])
 os.remove(sys.argv[4])
 shot = np.asarray(settled).astype(int)
+# A window with a menu bar is as much taller as the bar is high: the root's
+# part is its lowest 768 rows.
+if shot.shape[1] == 1024 and shot.shape[0] > 768:
+    shot = shot[-768:]
 raw = open(sys.argv[2], "rb").read()
 offscreen = Image.frombytes("RGBA", (1024, 768), raw, "raw", "BGRA")
 offscreen.save(sys.argv[3])
