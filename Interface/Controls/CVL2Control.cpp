@@ -56,6 +56,19 @@ eResult CVL2Control::ClearHighlight() { return eSuccess; }
 
 eResult CVL2Control::SetEnabled(u32, u32, u32) { return eSuccess; }
 
+u32 CVL2Control::IsWidgetActive() { return widget ? widget->IsActive() : 0; }
+
+eResult CVL2Control::SetWidgetActive(u32 enable, u32 redraw)
+{
+    u32 wanted = enable ? 1 : 0;
+    if (!widget || wanted == IsWidgetActive())
+        return eSuccess;
+    widget->SetActive(wanted);
+    if (redraw)
+        widget->Blit();
+    return eSuccess;
+}
+
 u32 CVL2Control::IsEnabled() { return 1; }
 
 u32 CVL2Control::OnMessage(vMessageID, vCCmdTarget*, i64, u32) { return eSuccess; }

@@ -78,6 +78,10 @@ public:
     static bool HoldPress(CWidget* pressed, bool right, CIntPoint& at);
 
 protected:
+    // Enabling by the widget's active flag alone, for the controls whose
+    // look follows it.
+    eResult SetWidgetActive(u32 enable, u32 redraw);
+    u32 IsWidgetActive();
     // The hover track, user object 0 of the widget; null without one.
     CTimeStep* HoverTrack() const;
     // Makes the hover track (start = target = value) and the widget's

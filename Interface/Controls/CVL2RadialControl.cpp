@@ -224,15 +224,6 @@ eResult CVL2RadialControl::SetBipolar(u32 isBipolar, u32 redraw)
     return result;
 }
 
-eResult CVL2RadialControl::SetEnabled(u32 enable, u32, u32 redraw)
-{
-    u32 wanted = enable ? 1 : 0;
-    if (!widget || wanted == IsEnabled())
-        return eSuccess;
-    widget->SetActive(wanted);
-    if (redraw)
-        widget->Blit();
-    return eSuccess;
-}
+eResult CVL2RadialControl::SetEnabled(u32 enable, u32, u32 redraw) { return SetWidgetActive(enable, redraw); }
 
-u32 CVL2RadialControl::IsEnabled() { return widget ? widget->IsActive() : 0; }
+u32 CVL2RadialControl::IsEnabled() { return IsWidgetActive(); }

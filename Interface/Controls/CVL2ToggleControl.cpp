@@ -121,15 +121,6 @@ eResult CVL2ToggleControl::Refresh(u32 redraw)
     return eSuccess;
 }
 
-eResult CVL2ToggleControl::SetEnabled(u32 enable, u32, u32 redraw)
-{
-    u32 wanted = enable ? 1 : 0;
-    if (!widget || wanted == IsEnabled())
-        return eSuccess;
-    widget->SetActive(wanted);
-    if (redraw)
-        widget->Blit();
-    return eSuccess;
-}
+eResult CVL2ToggleControl::SetEnabled(u32 enable, u32, u32 redraw) { return SetWidgetActive(enable, redraw); }
 
-u32 CVL2ToggleControl::IsEnabled() { return widget ? widget->IsActive() : 0; }
+u32 CVL2ToggleControl::IsEnabled() { return IsWidgetActive(); }
