@@ -32,6 +32,7 @@
 #include "Vorlik/Widgets/Transitions/CTransitionWidget.h"
 #include "Vorlik/Widgets/Transitions/TransitionEffects.h"
 #include "support/ManualClock.h"
+#include "MedianSeconds.h"
 
 namespace {
 
@@ -161,21 +162,6 @@ void BM_HeartbeatOver40FadingButtons(benchmark::State& state)
 BENCHMARK(BM_HeartbeatOver40FadingButtons)->Unit(benchmark::kMicrosecond);
 
 using Clock = std::chrono::steady_clock;
-
-// Seconds of one call of step, the median of 31 runs of 50.
-template<typename Step>
-double MedianSeconds(Step step)
-{
-    std::vector<double> times;
-    for (int run = 0; run < 31; ++run) {
-        auto start = Clock::now();
-        for (int i = 0; i < 50; ++i)
-            step(i);
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count() / 50.0);
-    }
-    std::nth_element(times.begin(), times.begin() + 15, times.end());
-    return times[15];
-}
 
 // The two pictures premultiplied into cairo surfaces.
 cairo_surface_t* Premultiplied(const CImage* image)

@@ -25,6 +25,7 @@
 #include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "MedianSeconds.h"
 
 namespace {
 
@@ -82,21 +83,6 @@ struct Started {
         vPlatform::Install(nullptr);
     }
 };
-
-// Seconds of one call of step, the median of 31 runs of 50.
-template<typename Step>
-double MedianSeconds(Step step)
-{
-    std::vector<double> times;
-    for (int run = 0; run < 31; ++run) {
-        auto start = Clock::now();
-        for (int i = 0; i < 50; ++i)
-            step(i);
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count() / 50.0);
-    }
-    std::nth_element(times.begin(), times.begin() + 15, times.end());
-    return times[15];
-}
 
 void BM_DialDisc50x50(benchmark::State& state)
 {
