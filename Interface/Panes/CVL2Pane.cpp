@@ -222,22 +222,13 @@ eResult CVL2Pane::OnSlideTick(void* context, CWidget* widget)
 // the axes that slide.
 eResult CVL2Pane::PressHandle()
 {
-    if (!root)
-        return eSuccess;
-    bool moved = false;
-    for (u32 axis = 0; axis < 2; ++axis) {
-        if (!GetTrack(axis))
-            continue;
-        f32 shift = open ? -f32(kHandlePressShift) : f32(kHandlePressShift);
-        Coordinate(root, axis) = Component(RestPosition(), axis) + shift;
-        moved = true;
-    }
-    if (moved)
-        root->UpdateLayout(1);
-    return eSuccess;
+    return PlaceOffRest(open ? -f32(kHandlePressShift) : f32(kHandlePressShift));
 }
 
-eResult CVL2Pane::ReleaseHandle()
+eResult CVL2Pane::ReleaseHandle() { return PlaceOffRest(0.0f); }
+
+// The root at shift from its rest position on the axes that slide.
+eResult CVL2Pane::PlaceOffRest(f32 shift)
 {
     if (!root)
         return eSuccess;
@@ -245,7 +236,7 @@ eResult CVL2Pane::ReleaseHandle()
     for (u32 axis = 0; axis < 2; ++axis) {
         if (!GetTrack(axis))
             continue;
-        Coordinate(root, axis) = Component(RestPosition(), axis);
+        Coordinate(root, axis) = Component(RestPosition(), axis) + shift;
         moved = true;
     }
     if (moved)
