@@ -155,7 +155,11 @@ echo "first ended $?"
 TEST(AppLauncher, QuitSignalsBecomeQuitRequests)
 {
     TempFolder folder;
+    // The last round's output goes first: the background child truncates it
+    // only once it runs, and a stale "start" would let the signal arrive
+    // before the child watches for it.
     const std::string script = R"(
+rm -f "$3/out"
 VELMORA_CHILD_ROLE=app-launcher VELMORA_CHILD_ARGUMENT="$2" DBUS_SESSION_BUS_ADDRESS= XDG_RUNTIME_DIR="$3" "$1" > "$3/out" &
 child=$!
 tries=0
