@@ -40,6 +40,8 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "updateclose.png", { 100, 24, true, false } },
         { "updatenotice.png", { 20, 18, false, false } },
         { "floating_palette.png", { 200, 120, false, false } },
+        { "cleanbrush_base.png", { 36, 64, false, false } },
+        { "cleanbrush_tint.png", { 36, 64, false, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)

@@ -27,6 +27,9 @@ protected:
     void SetUp() override
     {
         InterfaceRig::SetUp();
+        // Only these roots are docked here: the product's own docked panes
+        // stand aside.
+        Backdrop().dockedRoots.RemoveAll();
         // The canvas picker's root at the bottom with its strip inside it,
         // and a plain pane at the top right.
         picker = AddPlainRoot(Backdrop(), 7000, CIntRect(100, 600, 500, 700));

@@ -440,6 +440,47 @@ Picture FloatingPalette()
     return p;
 }
 
+// The clean brush's bristles, 36 × 64: a tuft from the tip at the top,
+// widening to the ferrule at y 40.
+bool InBristles(float fx, float fy)
+{
+    if (fy < 2.0f || fy > 41.0f)
+        return false;
+    float t = (fy - 2.0f) / 39.0f;
+    float half = 4.0f + 9.0f * std::sqrt(std::min(t * 1.6f, 1.0f));
+    return std::fabs(fx - 18.0f) <= half;
+}
+
+// 911: the clean brush, 36 × 64: pale bristles with darker streaks (the
+// tint multiplies them), a metal ferrule and the start of a wooden handle.
+Picture CleanBrushBase()
+{
+    Picture p(36, 64);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            float streak = 0.88f + 0.10f * std::sin(x * 1.7f + y * 0.15f);
+            Over(p, x, y, { streak, streak, streak, 1.0f }, Coverage(x, y, InBristles));
+            Colour metal = Mix({ 0.80f, 0.82f, 0.86f, 1.0f }, { 0.45f, 0.47f, 0.52f, 1.0f }, std::fabs(x - 18.0f) / 12.0f);
+            Over(p, x, y, metal, Coverage(x, y, [](float fx, float fy) { return InRoundRect(fx, fy, 6, 40, 30, 52, 2); }));
+            Over(p, x, y, { 0.62f, 0.36f, 0.18f, 1.0f },
+                Coverage(x, y, [](float fx, float fy) { return InRoundRect(fx, fy, 11, 51, 25, 64, 1); }));
+        }
+    }
+    return p;
+}
+
+// 912: the clean brush's tint, 36 × 64: the bristles, opaque, in white
+// (the code replaces the colour and keeps this alpha).
+Picture CleanBrushTint()
+{
+    Picture p(36, 64);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x)
+            Over(p, x, y, { 1.0f, 1.0f, 1.0f, 1.0f }, Coverage(x, y, InBristles));
+    }
+    return p;
+}
+
 struct Entry {
     const char* file;
     Picture (*draw)();
@@ -466,6 +507,8 @@ const Entry kPictures[] = {
     { "updateclose.png", UpdateClose },
     { "updatenotice.png", UpdateNotice },
     { "floating_palette.png", FloatingPalette },
+    { "cleanbrush_base.png", CleanBrushBase },
+    { "cleanbrush_tint.png", CleanBrushTint },
 };
 
 }
