@@ -14,6 +14,7 @@
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "Popups/PopupOwner.h"
 #include "support/PaneRig.h"
 #include "support/TestText.h"
 
@@ -31,28 +32,6 @@ constexpr u32 kOpenCommand = 990601;
 constexpr u32 kBlendCommand = 990602;
 constexpr u32 kCloseCommand = 990605;
 constexpr u32 kMultiplyCommand = 990611;
-
-// The one who asked: every closing message, with the list of the menu that
-// sent it (-1 for none), and an answer of its own.
-class PopupOwner final : public vCCmdTarget {
-public:
-    struct Heard {
-        vMessageID id;
-        i64 param;
-        i64 menuID;
-    };
-    u32 HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32) override
-    {
-        auto* menu = static_cast<CVL2PopupMenu*>(sender);
-        heard.push_back({ id, param, menu ? i64(menu->menuID) : -1 });
-        if (onHeard)
-            onHeard();
-        return answer;
-    }
-    std::vector<Heard> heard;
-    u32 answer { 0 };
-    std::function<void()> onHeard;
-};
 
 std::string TextOf(CWidget* item, u32 id)
 {
