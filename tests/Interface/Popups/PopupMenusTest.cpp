@@ -454,3 +454,58 @@ TEST_F(PopupMenus, EveryRequestEndsOnceWhateverTheOwnerDoes)
 }
 
 }
+
+namespace {
+
+// After the keyboard, a pointer move over a menu gives the pointer back:
+// the container's heartbeat comes on again and the keys' highlight goes.
+TEST_F(PopupMenus, APointerMoveAfterTheKeysGivesThePointerBack)
+{
+    MoveTo({ 5, 700 });
+    ASSERT_EQ(Open(kMainList, { 100, 100 }), eSuccess);
+    Key(GDK_KEY_Down);
+    ASSERT_EQ(Manager().GetCurrentMenu(), Menu(0));
+    ASSERT_EQ(Menu(0)->hoverItem, Menu(0)->items[0]);
+    EXPECT_EQ(Container()->GetEventMask() & eHeartbeatEvent, 0u);
+    MoveTo(Middle(Item(0, 2)));
+    EXPECT_NE(Container()->GetEventMask() & eHeartbeatEvent, 0u);
+    EXPECT_EQ(Menu(0)->hoverItem, nullptr);
+    EXPECT_EQ(Manager().currentMenu, nullptr);
+    // Return now takes the item under the pointer.
+    Key(GDK_KEY_Return);
+    ASSERT_EQ(owner.heard.size(), 1u);
+    EXPECT_EQ(owner.heard[0].param, i64(kCloseCommand));
+}
+
+// While the application quits, the end of a request is told to its owner
+// alone, and the menus are left for the quit to take.
+TEST_F(PopupMenus, ClosingWhileQuittingTellsOnlyTheOwner)
+{
+    ASSERT_EQ(Open(kMainList, { 100, 100 }), eSuccess);
+    app->quitFlag = 1;
+    Key(GDK_KEY_Escape);
+    app->quitFlag = 0;
+    ASSERT_EQ(owner.heard.size(), 1u);
+    EXPECT_EQ(controller.Count(kPopupsClosedMessage), 0);
+    EXPECT_EQ(Manager().menus.count, 2);
+    EXPECT_FALSE(Shown());
+}
+
+TEST_F(PopupMenus, AMenuNeedsItsManagerContainerAndList)
+{
+    CVL2PopupMenu menu;
+    CTextList* list = CTextList::GetPooledFromRes(kPlainList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(menu.Create(nullptr, 0, Container(), list, 0, nullptr, nullptr), eCreateFailed);
+    EXPECT_EQ(menu.Create(&Manager(), 0, nullptr, list, 0, nullptr, nullptr), eCreateFailed);
+    EXPECT_EQ(menu.Create(&Manager(), 0, Container(), nullptr, 0, nullptr, nullptr), eBadParameter);
+    ASSERT_EQ(menu.Create(&Manager(), 0, Container(), list, 0, nullptr, nullptr), eSuccess);
+    EXPECT_EQ(menu.items.count, 2);
+    EXPECT_EQ(menu.menuRoot->GetParent(), Container());
+    // Cleared, it leaves the container.
+    menu.Clear();
+    EXPECT_EQ(Container()->GetChildCount(), 0);
+    EXPECT_EQ(menu.items.count, 0);
+}
+
+}
