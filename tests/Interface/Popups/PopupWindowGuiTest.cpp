@@ -88,3 +88,41 @@ TEST_F(PopupWindow, EscapeEndsTheRequestWithNothingChosen)
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_EQ(owner.heard.size(), 1u);
 }
+
+// The keys walk the menu: a disabled item is drawn dimmed and Return on it
+// chooses nothing, a ticked item shows its tick, Down lights the next item
+// and Return chooses it; a press outside every menu ends a request.
+TEST_F(PopupWindow, KeysChooseAndAPressOutsideCloses)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    vCArray<u32> disabled;
+    disabled.Add(990601);
+    vCArray<u32> ticked;
+    ticked.Add(990605);
+    CIntPoint at(250, 180);
+    ASSERT_EQ(Manager().Open(&owner, kMainList, 0, &at, 0, &disabled, &ticked), eSuccess);
+    std::string open = SettledShot("open");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    Gesture("key Down sleep 0.2 key Return");
+    Pump(600);
+    EXPECT_TRUE(owner.heard.empty()) << "the disabled item was chosen";
+    std::string lit = SettledShot("lit");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    EXPECT_GT(ShotsDiffer(open, lit), 100) << "the first item is lit";
+    Gesture("key Down sleep 0.2 key Down sleep 0.2 key Return");
+    ASSERT_TRUE(PumpUntil([&] { return !owner.heard.empty(); }, 5000)) << "the owner heard nothing";
+    EXPECT_EQ(owner.heard[0].param, 990605);
+    EXPECT_EQ(owner.heard[0].menuID, i64(kMainList));
+    SettledShot("chosen");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+
+    owner.heard.clear();
+    ASSERT_EQ(Open(CIntPoint(250, 180)), eSuccess);
+    SettledShot("again");
+    ClickAt(CIntPoint(900, 650));
+    ASSERT_TRUE(PumpUntil([&] { return !owner.heard.empty(); }, 5000)) << "the owner heard nothing";
+    EXPECT_EQ(owner.heard[0].param, -1);
+    SettledShot("outside");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    EXPECT_FALSE(Manager().IsOpen());
+}
