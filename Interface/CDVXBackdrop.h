@@ -20,7 +20,9 @@ class CStringPrompt;
 class CVL2About;
 class CVL2Busy;
 class CVL2FloatingColour;
+class CVL2GrainPicker;
 class CVL2Pane;
+class CVL2PopupManager;
 class CVL2Progress;
 class vCFPath;
 class vCStream;
@@ -80,6 +82,8 @@ public:
     CVL2Progress* progress { nullptr };
     // Made on first use.
     CVL2About* about { nullptr };
+    // Opens the popup menus of every pane; made after the panes, owned.
+    CVL2PopupManager* popupManager { nullptr };
     // Made on first use by ShowFloatingColour and kept for later openings.
     CVL2FloatingColour* floatingColour { nullptr };
     // Every pane the root made, in creation order; it deletes them.
@@ -98,6 +102,8 @@ public:
     CSavePrompt* savePrompt { nullptr };
     CStringPrompt* stringPrompt { nullptr };
     CNumericEntry* numericEntry { nullptr };
+    // The paper grain picker, shown by the panes that edit a paper.
+    CVL2GrainPicker* grainPicker { nullptr };
     // The modified flag as read when the save question was raised.
     u32 savedModified { 0 };
     CDVXSound sounds;
@@ -211,6 +217,7 @@ public:
 
 private:
     eResult CreatePanes();
+    eResult CreatePopupManager();
     void DropPane(CVL2Pane* pane, const CPaneRow& row);
     void SendToDockedPanes(vMessageID messageID, i64 param);
     eResult FindCanvasWidget();
