@@ -24,6 +24,7 @@ class CVL2GrainPicker;
 class CVL2Pane;
 class CVL2PopupManager;
 class CVL2Progress;
+class CVL2SwatchPane;
 class vCFPath;
 class vCStream;
 
@@ -78,6 +79,7 @@ public:
     CWidget* hintWidget { nullptr };
     // The panes other code reaches through the root (owned through panes).
     CCleanBrush* cleanBrush { nullptr };
+    CVL2SwatchPane* swatches { nullptr };
     CVL2Busy* busy { nullptr };
     CVL2Progress* progress { nullptr };
     // Made on first use.

@@ -1,5 +1,7 @@
 #include "Interface/PanePreferences.h"
 
+#include "Interface/Panes/CVL2SwatchPane.h"
+
 namespace {
 
 // None of these panes exists yet: each row's accessors are filled in by
@@ -11,7 +13,8 @@ constexpr CPanePreferenceRow kRows[kPreferencePaneCount] = {
     { 0xFF003098, 0xFF00309C, ePanePlace::kCentreX, nullptr, nullptr, nullptr },
     { 0xFF003099, 0xFF00309D, ePanePlace::kCentreX, nullptr, nullptr, nullptr },
     { 0xFF00309A, 0xFF00309E, ePanePlace::kTopY, nullptr, nullptr, nullptr },
-    { 0xFF00309B, 0xFF00309F, ePanePlace::kTopY, nullptr, nullptr, nullptr },
+    { 0xFF00309B, 0xFF00309F, ePanePlace::kTopY, CVL2SwatchPane::PreferenceRoot, CVL2SwatchPane::PreferenceOpen,
+        CVL2SwatchPane::OpenAtOnce },
 };
 
 }

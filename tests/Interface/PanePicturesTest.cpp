@@ -42,6 +42,8 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "floating_palette.png", { 200, 120, false, false } },
         { "cleanbrush_base.png", { 36, 64, false, false } },
         { "cleanbrush_tint.png", { 36, 64, false, false } },
+        { "swatch_top.png", { 40, 40, false, false } },
+        { "swatch_bottom.png", { 40, 20, false, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)

@@ -481,6 +481,59 @@ Picture CleanBrushTint()
     return p;
 }
 
+// The swatch pane's ground: a dark body with a lighter rim along its top,
+// left and bottom edges, a clear column at the far left, the right side
+// running on beyond the window's edge.
+const Colour kSwatchBody { 0.18f, 0.19f, 0.22f, 1.0f };
+const Colour kSwatchRim { 0.36f, 0.38f, 0.43f, 1.0f };
+
+void SwatchGround(Picture& p, float top, float bottom)
+{
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            Over(p, x, y, kSwatchRim, Coverage(x, y, [&](float fx, float fy) {
+                return InRoundRect(fx, fy, 1, top, 80, bottom, 8);
+            }));
+            Over(p, x, y, kSwatchBody, Coverage(x, y, [&](float fx, float fy) {
+                return InRoundRect(fx, fy, 2, top + 1, 80, bottom - 1, 7);
+            }));
+        }
+    }
+}
+
+// 100851: the top piece, 40 × 40, its top-left corner rounded; its last row
+// and column repeat down and right.
+Picture SwatchTop()
+{
+    Picture p(40, 40);
+    SwatchGround(p, 0.0f, 80.0f);
+    return p;
+}
+
+// 100852: the bottom piece, 40 × 20, its bottom-left corner rounded.
+Picture SwatchBottom()
+{
+    Picture p(40, 20);
+    SwatchGround(p, -60.0f, 20.0f);
+    return p;
+}
+
+// 100860: an empty slot, 20 × 20: a rounded rim, clear inside, where a
+// filled slot shows its colour.
+Picture SwatchSlot()
+{
+    Picture p(20, 20);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            float rim = Coverage(x, y, [](float fx, float fy) {
+                return InRoundRect(fx, fy, 0, 0, 20, 20, 4) && !InRoundRect(fx, fy, 2, 2, 18, 18, 2);
+            });
+            Over(p, x, y, { 0.62f, 0.65f, 0.72f, 1.0f }, rim);
+        }
+    }
+    return p;
+}
+
 struct Entry {
     const char* file;
     Picture (*draw)();
@@ -509,6 +562,9 @@ const Entry kPictures[] = {
     { "floating_palette.png", FloatingPalette },
     { "cleanbrush_base.png", CleanBrushBase },
     { "cleanbrush_tint.png", CleanBrushTint },
+    { "swatch_top.png", SwatchTop },
+    { "swatch_bottom.png", SwatchBottom },
+    { "swatch_slot.png", SwatchSlot },
 };
 
 }
