@@ -11,6 +11,7 @@
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 
+class CNewFile;
 class CNumericEntry;
 class COSMenuManager;
 class CProjectInfo;
@@ -74,6 +75,7 @@ public:
     // Shown while the panes are hidden; its user object 0 is its fade.
     CWidget* hintWidget { nullptr };
     // The panes other code reaches through the root (owned through panes).
+    CNewFile* newPainting { nullptr };
     CVL2Busy* busy { nullptr };
     CVL2Progress* progress { nullptr };
     // Made on first use.

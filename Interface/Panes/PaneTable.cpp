@@ -1,6 +1,7 @@
 #include "Interface/Panes/PaneTable.h"
 
 #include "Interface/CDVXBackdrop.h"
+#include "Interface/Panes/CNewFile.h"
 #include "Interface/Panes/CNumericEntry.h"
 #include "Interface/Panes/CSavePrompt.h"
 #include "Interface/Panes/CStringPrompt.h"
@@ -16,6 +17,7 @@ namespace {
 // progress panes hear the progress reporters' broadcasts from the
 // application, not the root's messages.
 const CPaneRow kPaneRows[] = {
+    { MakePane<CNewFile>, KeepPane<&CDVXBackdrop::newPainting>, 0, kListenerNewPainting },
     { MakePane<CVL2Busy>, KeepPane<&CDVXBackdrop::busy>, 0, kNotListening },
     { MakePane<CVL2Progress>, KeepPane<&CDVXBackdrop::progress>, 0, kNotListening },
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },
