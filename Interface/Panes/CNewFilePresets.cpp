@@ -7,10 +7,14 @@
 #include "Document/Canvas/CProxyCanvas.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
+#include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2Button.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/CNewFile.h"
+#include "Interface/Popups/CVL2PopupManager.h"
+#include "Interface/Popups/CVL2PopupMenu.h"
 #include "Vorlik/App/CAppBase.h"
+#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/FileIO/vCFile.h"
@@ -279,8 +283,33 @@ eResult CNewFile::SavePreset()
     return FillPresetPage(1);
 }
 
-// The preset menu needs the popup manager, which this pane does not have
-// yet: a right click on a cell does nothing.
-eResult CNewFile::OnPresetMenu(CVL2Control*) { return eSuccess; }
+// The menu opens under the pointer; the manager keeps the preset's index
+// as its opener for the answer.
+eResult CNewFile::OnPresetMenu(CVL2Control* button)
+{
+    if (!button || button->controlID != kCellButtonID || !paper)
+        return eSuccess;
+    const i32 index = PresetIndexOf(button);
+    CDVXBackdrop* backdrop = Backdrop();
+    vCAppServices* app = GetAppServices();
+    if (index < 0 || !backdrop || !backdrop->popupManager || !app)
+        return eSuccess;
+    CIntPoint at = app->GetMousePosition();
+    backdrop->ScreenToLocal(at);
+    return backdrop->popupManager->Open(this, kPresetMenuID, u32(index), &at, 0, nullptr, nullptr);
+}
 
-eResult CNewFile::OnPopupChoice(vCCmdTarget*, i64) { return eSuccess; }
+// The root passes every popup answer to the pane as a listener: only an
+// answer from a menu of the manager's request counts.
+eResult CNewFile::OnPopupChoice(vCCmdTarget* sender, i64 param)
+{
+    CDVXBackdrop* backdrop = Backdrop();
+    CVL2PopupManager* manager = backdrop ? backdrop->popupManager : nullptr;
+    if (!sender || !manager || manager->owner != this || u32(param) != kDeletePresetItem)
+        return eSuccess;
+    for (CVL2PopupMenu* menu : manager->menus) {
+        if (static_cast<vCCmdTarget*>(menu) == sender && menu->menuID == kPresetMenuID)
+            return DeletePreset(i32(manager->openerID));
+    }
+    return eSuccess;
+}

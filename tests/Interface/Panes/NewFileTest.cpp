@@ -13,6 +13,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Panes/CNewFile.h"
 #include "Interface/Panes/CVL2GrainPicker.h"
+#include "Interface/Popups/CVL2PopupManager.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
@@ -533,4 +534,34 @@ TEST_F(NewFile, ASavedPresetShowsUnderItsName)
     EXPECT_TRUE(name->IsVisible());
     EXPECT_EQ(Utf8Of(name->GetText()), "Oil");
     EXPECT_EQ(fs::last_write_time(bundle), before);
+}
+
+// A right click on a filled cell opens the preset menu; its Delete item
+// deletes that cell's preset.
+TEST_F(NewFile, ThePresetMenuDeletesTheCellsPreset)
+{
+    ASSERT_NO_FATAL_FAILURE(WritePreset("first.vlmp", "first"));
+    ASSERT_NO_FATAL_FAILURE(WritePreset("second.vlmp", "second"));
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_EQ(pane->presets.count, 2);
+    CVL2PopupManager* menus = Backdrop().popupManager;
+    ASSERT_NE(menus, nullptr);
+    Click(Middle(pane->thumbnails[1]->FindByID(CNewFile::kCellButtonID)), 3);
+    ASSERT_TRUE(menus->IsOpen());
+    EXPECT_EQ(menus->openerID, 1u);
+    Key(GDK_KEY_Down);
+    Key(GDK_KEY_Return);
+    EXPECT_FALSE(menus->IsOpen());
+    EXPECT_TRUE(fs::exists(PresetFolder() + "/first.vlmp"));
+    EXPECT_FALSE(fs::exists(PresetFolder() + "/second.vlmp"));
+    ASSERT_EQ(pane->presets.count, 1);
+    EXPECT_FALSE(pane->thumbnails[1]->FindByID(CNewFile::kCellButtonID)->IsVisible());
+    // An empty cell has no button to right-click; Escape closes the menu
+    // with nothing deleted.
+    Click(Middle(pane->thumbnails[0]->FindByID(CNewFile::kCellButtonID)), 3);
+    ASSERT_TRUE(menus->IsOpen());
+    Key(GDK_KEY_Escape);
+    EXPECT_FALSE(menus->IsOpen());
+    EXPECT_EQ(pane->presets.count, 1);
+    EXPECT_TRUE(pane->IsVisible());
 }
