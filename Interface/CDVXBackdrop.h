@@ -20,6 +20,7 @@ class CStringPrompt;
 class CVL2About;
 class CVL2Busy;
 class CVL2Pane;
+class CVL2PopupManager;
 class CVL2Progress;
 class vCFPath;
 class vCProgress;
@@ -79,6 +80,8 @@ public:
     CVL2Progress* progress { nullptr };
     // Made on first use.
     CVL2About* about { nullptr };
+    // Opens the popup menus of every pane; made after the panes, owned.
+    CVL2PopupManager* popupManager { nullptr };
     // Every pane the root made, in creation order; it deletes them.
     vCArray<CVL2Pane*> panes;
     // Docked panes closed by SetDockedPanesShown(0), to be shown again.
@@ -220,6 +223,7 @@ public:
 
 private:
     eResult CreatePanes();
+    eResult CreatePopupManager();
     void DropPane(CVL2Pane* pane, const CPaneRow& row);
     void SendToDockedPanes(vMessageID messageID, i64 param);
     eResult FindCanvasWidget();
