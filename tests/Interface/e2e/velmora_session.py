@@ -749,8 +749,12 @@ def open_part(session):
 def choose_by_path(session, program, window, path, save=False):
     """The file chooser that the last key opened, given a whole path: in an
     open dialog a "/" opens its location bar, a save dialog's name field
-    takes it as it is; the path is pasted whole, Return chooses."""
-    chooser = session.other_window(program, window)
+    takes it as it is; the path is pasted whole, Return chooses. A loaded
+    machine may take long to build GTK's chooser the first time."""
+    def found():
+        windows = [w for w in visible_windows(pid=program.pid) if w != window]
+        return windows[0] if windows else None
+    chooser = wait_for(found, 60, "the file chooser")
     session.focus(chooser)
     time.sleep(0.5)
     if not save:
