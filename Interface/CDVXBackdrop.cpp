@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Interface/CDVXApp.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/CVL2Pane.h"
@@ -44,6 +45,7 @@ CIntPoint CentreOffset(const CIntRect& r)
 
 CDVXBackdrop::CDVXBackdrop()
     : sounds(&soundsOn)
+    , keyboardVariant(CDVXApp::CurrentLanguageVariant())
 {
     SetWidgetRollover(1);
 }

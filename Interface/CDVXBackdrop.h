@@ -12,6 +12,8 @@
 #include "Vorlik/Widgets/CBackdrop.h"
 
 class CCleanBrush;
+class CImage;
+class CNewFile;
 class CNumericEntry;
 class COSMenuManager;
 class CProjectInfo;
@@ -26,6 +28,7 @@ class CVL2PopupManager;
 class CVL2Progress;
 class CVL2SwatchPane;
 class vCFPath;
+class vCProgress;
 class vCStream;
 
 // The main window's root widget and the application's view target. It
@@ -80,6 +83,7 @@ public:
     // The panes other code reaches through the root (owned through panes).
     CCleanBrush* cleanBrush { nullptr };
     CVL2SwatchPane* swatches { nullptr };
+    CNewFile* newPainting { nullptr };
     CVL2Busy* busy { nullptr };
     CVL2Progress* progress { nullptr };
     // Made on first use.
@@ -113,6 +117,9 @@ public:
     u32 transitionsOn { 1 };
     u32 startTool { kStartTool };
     u32 keyHoldActive { 0 };
+    // The keyboard variant the keys follow: the application's, as chosen
+    // at start-up from the string table.
+    u32 keyboardVariant;
     i32 modalPaneCount { 0 };
     // The menu bar's manager: made and owned by the in-window menu bar pane,
     // which sets it here. Menu events reach it through the application;
@@ -202,6 +209,21 @@ public:
     eResult OpenPainting(const vCFPath* path, u32 noPrompt);
     // The same for a path text; the empty text asks.
     eResult OpenPainting(const vCString& path, u32 noPrompt);
+    // A new painting from the new-painting pane; an image file as a new
+    // painting of its size (at least 50 × 50), named after the file.
+    eResult NewPainting(u32 noPrompt);
+    eResult OpenImageAsPainting(u32 noPrompt);
+    // The painting as an image file of the type the user picks.
+    eResult ExportImage();
+    // An image file as the tracing image, at its natural size, shown.
+    eResult LoadTracingImage();
+    // The about pane, made the first time and kept.
+    eResult ShowAbout();
+    // The guide and the shortcut sheet beside the application, and the
+    // product's web page, each with the desktop's application for it.
+    eResult OpenLocalDocument();
+    eResult OpenSecondLocalDocument();
+    eResult OpenWebPage();
     eResult SavePainting(u32 saveAs, const vCFPath* path);
     eResult UpdateWindowTitle();
     // The update pane, made through the update library's maker unless it
@@ -244,5 +266,20 @@ private:
     eResult SelectTool(u32 toolID);
     // Keys.
     eResult RunShortcut(vHandled* handled, i32 key);
+    bool RunCommandKey(i32 key, eResult& result);
+    bool RunToolKey(i32 key, eResult& result);
+    bool RunViewKey(i32 key, eResult& result);
     eResult UndoKey();
+    void PrintPainting();
+    eResult PlusKey();
+    eResult MinusKey();
+    eResult EqualsKey();
+    void ToggleDockedPanes();
+    // direction +1 or -1; shift makes the step coarse.
+    void StepToolSize(f32 direction);
+    eResult StepPressureResponse(f32 direction);
+    void HoldViewFlip(vMessageID flipMessage, i32 heldKey);
+    CWidget* ColourPickerRoot() const;
+    eResult OpenBesideApplication(u32 pathText);
+    eResult MakePaintingFromImage(CImage& image, const vCString& name, vCProgress& progress);
 };

@@ -4,6 +4,7 @@
 #include "Document/Layers/CLayer.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
+#include "Interface/Panes/CVL2Pane.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
@@ -37,6 +38,18 @@ vCString DocumentsFolder()
     return text;
 }
 
+}
+
+// The pane asks for the size and makes the painting itself.
+eResult CDVXBackdrop::NewPainting(u32 noPrompt)
+{
+    u32 modified = 0;
+    if (u32 result = QueryController(kModifiedFlagMessage, Address(&modified)); result != eSuccess)
+        return eResult(result);
+    if (modified && !noPrompt)
+        return eResult(SendToView(kAskToSaveMessage, this, kPendingNew));
+    auto* pane = dynamic_cast<CVL2Pane*>(listeners[kListenerNewPainting]);
+    return pane ? pane->Show(1, 1, 0) : eSuccess;
 }
 
 eResult CDVXBackdrop::OpenPainting(const vCString& path, u32 noPrompt)

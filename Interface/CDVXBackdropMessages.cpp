@@ -91,6 +91,18 @@ u32 CDVXBackdrop::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 p
         // The command ends here: a later open must not take its file.
         pendingOpenPath.Clear();
         return eSuccess;
+    case kAboutMessage:
+        ShowAbout();
+        break;
+    case kOpenLocalDocumentMessage:
+        OpenLocalDocument();
+        return eSuccess;
+    case kOpenSecondDocumentMessage:
+        OpenSecondLocalDocument();
+        return eSuccess;
+    case kOpenWebPageMessage:
+        OpenWebPage();
+        return eSuccess;
     case kPlaySoundMessage:
         return sounds.HandleMessage(messageID, sender, param, isSet);
     case kDocumentTitleMessage:
@@ -185,6 +197,10 @@ u32 CDVXBackdrop::ResumeAfterSave(i64 action)
         return eSuccess;
     case kPendingOpen:
         return OpenPainting(static_cast<const vCFPath*>(nullptr), 0);
+    case kPendingNew:
+        return NewPainting(0);
+    case kPendingOpenImage:
+        return OpenImageAsPainting(0);
     default:
         return eSuccess;
     }
@@ -204,6 +220,10 @@ u32 CDVXBackdrop::ResumeWithoutSaving(i64 action)
     }
     case kPendingOpen:
         return OpenPainting(static_cast<const vCFPath*>(nullptr), 1);
+    case kPendingNew:
+        return NewPainting(1);
+    case kPendingOpenImage:
+        return OpenImageAsPainting(1);
     default:
         return eSuccess;
     }

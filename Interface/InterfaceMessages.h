@@ -18,6 +18,22 @@ constexpr vMessageID kViewPanMessage = 0xFF003024;
 constexpr vMessageID kLayersChangedFlagMessage = 0xFF001001;
 // Sent by every hide of a visible pane, before the pane's own hooks run.
 constexpr vMessageID kPaneHidingMessage = 0xFF001037;
+// The file and view commands of the keys and the menus.
+constexpr vMessageID kExportImageMessage = 0xFF000006;
+constexpr vMessageID kPrintMessage = 0xFF000009;
+constexpr vMessageID kZoomOutMessage = 0xFF000025;
+constexpr vMessageID kZoomInMessage = 0xFF000026;
+constexpr vMessageID kLoadTracingImageMessage = 0xFF00002B;
+// 1 shows the tracing image, 2 toggles it.
+constexpr vMessageID kTracingVisibilityMessage = 0xFF00002D;
+constexpr vMessageID kTracingScaleMessage = 0xFF000033;
+constexpr vMessageID kTracingOffsetMessage = 0xFF000035;
+constexpr vMessageID kPutImageMessage = 0xFF000039;
+constexpr vMessageID kToolSettingsChangedMessage = 0xFF001028;
+constexpr vMessageID kFlipHorizontalMessage = 0xFF00103B;
+constexpr vMessageID kFlipVerticalMessage = 0xFF00103C;
+constexpr vMessageID kTurnViewMessage = 0xFF00103D;
+constexpr vMessageID kFitViewMessage = 0xFF00103E;
 
 // To the view target (this root widget).
 constexpr vMessageID kStrokeSampleViewMessage = 0xFF00000F;
@@ -30,7 +46,11 @@ constexpr vMessageID kAskToSaveMessage = 0xFF00001C;
 constexpr vMessageID kPromptSaveMessage = 0xFF00001D;
 constexpr vMessageID kPromptDontSaveMessage = 0xFF00001E;
 constexpr vMessageID kPromptCancelMessage = 0xFF00001F;
+constexpr vMessageID kAboutMessage = 0xFF00001B;
+constexpr vMessageID kOpenLocalDocumentMessage = 0xFF000020;
 constexpr vMessageID kPlaySoundMessage = 0xFF000023;
+constexpr vMessageID kOpenWebPageMessage = 0xFF001058;
+constexpr vMessageID kOpenSecondDocumentMessage = 0xFF001059;
 constexpr vMessageID kDocumentTitleMessage = 0xFF00105B;
 // Set: show (non-zero) or close (0) the docked panes; query: 1 while some
 // are held closed.

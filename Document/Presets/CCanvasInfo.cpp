@@ -135,6 +135,21 @@ CCanvasInfo::CCanvasInfo() = default;
 
 CCanvasInfo::~CCanvasInfo() = default;
 
+void CCanvasInfo::CopyFrom(const CCanvasInfo& other)
+{
+    presetName = other.presetName;
+    paperName = other.paperName;
+    paperColour = other.paperColour;
+    paperOpacity = other.paperOpacity;
+    grainScale = other.grainScale;
+    paperExtra = other.paperExtra;
+    grainDepth = other.grainDepth;
+    paperGloss = other.paperGloss;
+    paperValueLevel = other.paperValueLevel;
+    grainImage = other.grainImage;
+    version = other.version;
+}
+
 eResult CCanvasInfo::Write(vCStream* stream)
 {
     if (!stream)

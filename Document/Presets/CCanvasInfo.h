@@ -30,6 +30,8 @@ public:
     virtual ~CCanvasInfo();
     CCanvasInfo(const CCanvasInfo&) = delete;
     CCanvasInfo& operator=(const CCanvasInfo&) = delete;
+    // Every field of the other preset; a held grain stays borrowed.
+    void CopyFrom(const CCanvasInfo& other);
 
     // Writes the whole preset from the stream's start. 6 without a stream,
     // 24 when the header string is missing, else the first failing write.

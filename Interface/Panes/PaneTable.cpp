@@ -2,6 +2,7 @@
 
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Panes/CCleanBrush.h"
+#include "Interface/Panes/CNewFile.h"
 #include "Interface/Panes/CNumericEntry.h"
 #include "Interface/Panes/CSavePrompt.h"
 #include "Interface/Panes/CStringPrompt.h"
@@ -20,6 +21,7 @@ namespace {
 // application, not the root's messages.
 const CPaneRow kPaneRows[] = {
     { MakePane<CCleanBrush>, KeepPane<&CDVXBackdrop::cleanBrush>, 1, kListenerCleanBrush },
+    { MakePane<CNewFile>, KeepPane<&CDVXBackdrop::newPainting>, 0, kListenerNewPainting },
     { MakePane<CVL2Busy>, KeepPane<&CDVXBackdrop::busy>, 0, kNotListening },
     { MakePane<CVL2Progress>, KeepPane<&CDVXBackdrop::progress>, 0, kNotListening },
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },

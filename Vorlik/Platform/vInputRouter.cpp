@@ -60,6 +60,11 @@ void vInputRouter::FlushPointerEvents()
     std::erase_if(m_queue, [](const Queued& queued) { return queued.event.IsPointer(); });
 }
 
+void vInputRouter::FlushKeyDownEvents()
+{
+    std::erase_if(m_queue, [](const Queued& queued) { return queued.event.kind == eInputKind::kKeyDown; });
+}
+
 void vInputRouter::ForgetSink(vInputSink* sink)
 {
     std::erase_if(m_queue, [sink](const Queued& queued) { return queued.sink == sink; });

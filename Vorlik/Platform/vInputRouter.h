@@ -33,6 +33,9 @@ public:
     // Drops the queued pointer events (buttons and motion), as a stroke does
     // when it ends so its samples start nothing new.
     void FlushPointerEvents();
+    // Drops the queued key presses and repeats, as a held-key loop does
+    // when it ends: keys pressed while it held the input must not act late.
+    void FlushKeyDownEvents();
     // Drops everything queued, close requests included: input that came
     // while the program could not take any (the start-up splash).
     void DropQueued() { m_queue.clear(); }

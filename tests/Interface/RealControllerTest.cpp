@@ -5,6 +5,8 @@
 
 #include "Interface/Panes/CSavePrompt.h"
 #include "support/RealControllerRig.h"
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 
 // The main root widget with the real document controller: a new painting
@@ -76,4 +78,56 @@ TEST_F(RealController, SaveOpenAndQuitWithProjectFiles)
     EXPECT_EQ(platform.GetDialogs().size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(CAppBase::GetMainWindow(), nullptr);
+}
+
+// Ctrl+I then Ctrl+E: an image Pillow drew becomes the painting, and each
+// export, written by the controller to the file and type the backdrop's
+// dialog chose, reads back in Pillow as the flattened painting (the PNG,
+// close to the image under the paper's light): the other lossless types
+// within a level, the JPEG within its compression's error.
+TEST_F(RealController, AnOpenedImageExportsAsEveryImageType)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL", "numpy" }));
+    const std::string source = folder.Path("gradient.png");
+    ASSERT_TRUE(PythonSucceeds("import sys, numpy\n"
+                               "from PIL import Image\n"
+                               "y, x = numpy.mgrid[0:240, 0:320]\n"
+                               "a = numpy.dstack([x * 255 // 319, y * 255 // 239, numpy.full_like(x, 64)])\n"
+                               "Image.fromarray(a.astype(numpy.uint8), 'RGB').save(sys.argv[1])\n",
+        { source }));
+    vPlatformHeadless::DialogAnswer open;
+    open.path = source;
+    platform.QueueDialogAnswer(open);
+    Key(GDK_KEY_i, kModCommand);
+    ASSERT_TRUE(app->errors.empty()) << app->errors[0].detail;
+    EXPECT_EQ(Title(), "gradient");
+
+    const char* names[] = { "painting.bmp", "painting.jpg", "painting.png", "painting.psd" };
+    for (int type = 0; type < 4; ++type) {
+        SCOPED_TRACE(names[type]);
+        vPlatformHeadless::DialogAnswer answer;
+        answer.path = folder.Path();
+        answer.typedName = "painting.bmp";
+        answer.typeChoices = { type };
+        platform.QueueDialogAnswer(answer);
+        Key(GDK_KEY_e, kModCommand);
+        EXPECT_TRUE(std::filesystem::exists(folder.Path(names[type]))) << platform.GetDialogs().back().path;
+    }
+    EXPECT_EQ(platform.GetDialogs().size(), 5u) << "the controller ran no dialog of its own";
+    EXPECT_TRUE(app->errors.empty());
+    int status = 1;
+    std::string output = RunPythonCode(
+        "import sys, numpy\n"
+        "from PIL import Image\n"
+        "def rgb(p): return numpy.asarray(Image.open(p).convert('RGB'), dtype=numpy.int16)\n"
+        "flat = rgb(sys.argv[4])\n"
+        "d = numpy.abs(flat - rgb(sys.argv[1]))\n"
+        "assert d.mean() <= 8, ('the image under the paper', float(d.mean()))\n"
+        "for p, limit in ((sys.argv[2], 1), (sys.argv[5], 1), (sys.argv[3], 24)):\n"
+        "    d = numpy.abs(rgb(p) - flat)\n"
+        "    assert d.max() <= limit, (p, int(d.max()))\n"
+        "    assert d.mean() <= limit / 4 + 0.5, (p, float(d.mean()))\n",
+        { source, folder.Path(names[0]), folder.Path(names[1]), folder.Path(names[2]), folder.Path(names[3]) },
+        &status);
+    EXPECT_EQ(status, 0) << output;
 }

@@ -27,6 +27,13 @@ protected:
         Pump(100);
     }
     CVL2PopupManager& Manager() { return *Root().popupManager; }
+    // The window once it shows a change: the loop draws it first, and a
+    // busy machine gets room to take the screenshots.
+    std::string Settled(const std::string& name)
+    {
+        Pump(300);
+        return SettledShot(name, 40000);
+    }
     CWidget* Item(i32 menu, i32 index) { return Manager().menus[menu]->items[index]->widget; }
     eResult Open(CIntPoint at)
     {
@@ -41,16 +48,16 @@ protected:
 TEST_F(PopupWindow, APointerWalksIntoTheSubmenuAndClicksItsItem)
 {
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
-    std::string before = SettledShot("before");
+    std::string before = Settled("before");
     ASSERT_EQ(Open(CIntPoint(200, 150)), eSuccess);
-    std::string open = SettledShot("open");
+    std::string open = Settled("open");
     EXPECT_EQ(ScreenMatchesRoot(), 0) << "the window shows the root's image";
     EXPECT_GT(ShotsDiffer(before, open), 1000) << "the menu shows";
 
     // Onto Blend: its submenu opens beside it.
     MoveTo(Middle(Item(0, 1)));
     ASSERT_TRUE(PumpUntil([&] { return Manager().openMenus.count == 2; }, 5000)) << "the submenu never opened";
-    std::string submenu = SettledShot("submenu");
+    std::string submenu = Settled("submenu");
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_GT(ShotsDiffer(open, submenu), 1000) << "the submenu shows";
 
@@ -60,7 +67,7 @@ TEST_F(PopupWindow, APointerWalksIntoTheSubmenuAndClicksItsItem)
     MoveTo(multiply);
     Pump(200);
     ASSERT_EQ(Manager().openMenus.count, 2) << "the submenu closed on the way";
-    std::string lit = SettledShot("lit");
+    std::string lit = Settled("lit");
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     ClickAt(multiply);
     ASSERT_TRUE(PumpUntil([&] { return !owner.heard.empty(); }, 5000)) << "the owner heard nothing";
@@ -70,7 +77,7 @@ TEST_F(PopupWindow, APointerWalksIntoTheSubmenuAndClicksItsItem)
     Pump(200);
     EXPECT_FALSE(Manager().IsOpen());
     EXPECT_EQ(Manager().menus.count, 0);
-    SettledShot("closed");
+    Settled("closed");
     EXPECT_EQ(ScreenMatchesRoot(), 0) << "the menus are gone from the window";
 }
 
@@ -78,13 +85,13 @@ TEST_F(PopupWindow, EscapeEndsTheRequestWithNothingChosen)
 {
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
     ASSERT_EQ(Open(CIntPoint(300, 200)), eSuccess);
-    SettledShot("open");
+    Settled("open");
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     Gesture("key Escape");
     ASSERT_TRUE(PumpUntil([&] { return !owner.heard.empty(); }, 5000)) << "the owner heard nothing";
     EXPECT_EQ(owner.heard[0].param, -1);
     EXPECT_EQ(owner.heard[0].menuID, -1);
-    SettledShot("closed");
+    Settled("closed");
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_EQ(owner.heard.size(), 1u);
 }
@@ -101,28 +108,28 @@ TEST_F(PopupWindow, KeysChooseAndAPressOutsideCloses)
     ticked.Add(990605);
     CIntPoint at(250, 180);
     ASSERT_EQ(Manager().Open(&owner, kMainList, 0, &at, 0, &disabled, &ticked), eSuccess);
-    std::string open = SettledShot("open");
+    std::string open = Settled("open");
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     Gesture("key Down sleep 0.2 key Return");
     Pump(600);
     EXPECT_TRUE(owner.heard.empty()) << "the disabled item was chosen";
-    std::string lit = SettledShot("lit");
+    std::string lit = Settled("lit");
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_GT(ShotsDiffer(open, lit), 100) << "the first item is lit";
     Gesture("key Down sleep 0.2 key Down sleep 0.2 key Return");
     ASSERT_TRUE(PumpUntil([&] { return !owner.heard.empty(); }, 5000)) << "the owner heard nothing";
     EXPECT_EQ(owner.heard[0].param, 990605);
     EXPECT_EQ(owner.heard[0].menuID, i64(kMainList));
-    SettledShot("chosen");
+    Settled("chosen");
     EXPECT_EQ(ScreenMatchesRoot(), 0);
 
     owner.heard.clear();
     ASSERT_EQ(Open(CIntPoint(250, 180)), eSuccess);
-    SettledShot("again");
+    Settled("again");
     ClickAt(CIntPoint(900, 650));
     ASSERT_TRUE(PumpUntil([&] { return !owner.heard.empty(); }, 5000)) << "the owner heard nothing";
     EXPECT_EQ(owner.heard[0].param, -1);
-    SettledShot("outside");
+    Settled("outside");
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_FALSE(Manager().IsOpen());
 }

@@ -14,7 +14,8 @@ bus), launch (a launch file that is not there, names that are not UTF-8),
 signals (SIGTERM, SIGINT, SIGHUP and SIGKILL, the private temporary
 folders), fullsave (a save at quit onto a full 2 MiB tmpfs), open (the Open
 dialog cancelled, then a file chosen in it by a path typed whole), progress
-(the progress bar while a large painting opens).
+(the progress bar while a large painting opens), shortcuts (an image opened
+as a painting, the held view flip, the about pane, an export).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave part first in a mount namespace of its own
@@ -745,6 +746,95 @@ def open_part(session):
 
 
 
+def choose_by_path(session, program, window, path, save=False):
+    """The file chooser that the last key opened, given a whole path: in an
+    open dialog a "/" opens its location bar, a save dialog's name field
+    takes it as it is; the path is pasted whole, Return chooses. A loaded
+    machine may take long to build GTK's chooser the first time."""
+    def found():
+        windows = [w for w in visible_windows(pid=program.pid) if w != window]
+        return windows[0] if windows else None
+    chooser = wait_for(found, 60, "the file chooser")
+    session.focus(chooser)
+    time.sleep(0.5)
+    if not save:
+        xdotool("key", "--clearmodifiers", "slash")
+        time.sleep(0.5)
+    clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"], stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        clipboard.stdin.write(path.encode())
+        clipboard.stdin.close()
+        time.sleep(0.5)
+        xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+v")
+        time.sleep(1.0)
+        xdotool("key", "--clearmodifiers", "Return")
+    finally:
+        clipboard.terminate()
+        clipboard.wait()
+    session.wait_gone(chooser, 30)
+
+
+def shortcuts_part(session):
+    """Ctrl+I opens a picture Pillow drew as a painting of its name; holding
+    h shows it mirrored until the key comes up; Ctrl+1 brings the about
+    pane, Escape takes it away; Ctrl+E exports the painting as an image that
+    Pillow reads at the painting's size."""
+    picture = os.path.join(session.documents, "stripes.png")
+    drawn = run([ORACLE_PYTHON, "-c",
+                 "import sys\nfrom PIL import Image\n"
+                 "im = Image.new('RGB', (1024, 768), (230, 220, 200))\n"
+                 "im.paste((180, 30, 30), (0, 0, 512, 768))\n"
+                 "im.save(sys.argv[1])\n", picture])
+    check(drawn.returncode == 0, "the picture could not be drawn: " + drawn.stderr)
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.pointer_away()
+    blank = session.settled_capture(origin, REGION)
+
+    session.keys(window, "ctrl+i")
+    choose_by_path(session, program, window, picture)
+    wait_for(lambda: window_name(window) == "stripes", 30, "the title to name the picture")
+    session.pointer_away()
+    opened = session.settled_capture(origin, REGION)
+    check(differing(opened, blank) > 10000, "the picture does not show")
+
+    # Held for two seconds: a capture in the middle shows the mirror image.
+    session.focus(window)
+    xdotool("keydown", "h")
+    time.sleep(1.0)
+    held = capture(session.shot(), origin, REGION)
+    time.sleep(1.0)
+    xdotool("keyup", "h")
+    # The region straddles the window's middle, where the stripes meet: the
+    # mirror image moves the red edge to its other side.
+    check(differing(held, opened) > 10000, "holding h did not change the view")
+    time.sleep(0.5)
+    session.wait_for_capture(origin, REGION, opened)
+
+    session.keys(window, "ctrl+1")
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), opened) > 10000, 15, "the about pane")
+    session.keys(window, "Escape")
+    session.wait_for_capture(origin, REGION, opened)
+
+    # The type menu starts at BMP, the first of the image types.
+    exported = os.path.join(session.documents, "exported.bmp")
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, exported, save=True)
+    wait_for(lambda: os.path.exists(exported), 30, "the exported file")
+    size = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\nprint(*Image.open(sys.argv[1]).size)",
+                exported])
+    check(size.stdout.split() == ["1024", "768"], "the export is not the painting's size: " + size.stdout
+          + size.stderr)
+
+    session.keys(window, "ctrl+q")
+    time.sleep(1.0)
+    if program.poll() is None:
+        session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
 # The progress pane, centred in the window: the region that holds it at
 # any width the open's title gives it.
 PROGRESS_REGION = (352, 334, 320, 100)
@@ -832,7 +922,8 @@ def progress_part(session):
 
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
          "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part,
-         "open": open_part, "progress": progress_part}
+         "open": open_part, "progress": progress_part,
+         "shortcuts": shortcuts_part}
 
 
 def main():

@@ -44,6 +44,7 @@ public:
     // the window's events.
     u32 IsCommandDown() const override { return commandDown < 0 ? CApp::IsCommandDown() : u32(commandDown); }
     u32 IsShiftDown() const override { return shiftDown < 0 ? CApp::IsShiftDown() : u32(shiftDown); }
+    u32 IsOptionDown() const override { return optionDown < 0 ? CApp::IsOptionDown() : u32(optionDown); }
     // A tracking loop's heartbeat: onYield runs first, as if inside the
     // host's event pump, so the input it injects is recorded at once and
     // queued for the window (vInputRouter::DeliverQueued hands it over).
@@ -58,6 +59,7 @@ public:
     std::vector<Error> errors;
     i32 commandDown { -1 };
     i32 shiftDown { -1 };
+    i32 optionDown { -1 };
     std::function<void()> onYield;
     int yields { 0 };
 };

@@ -1,0 +1,133 @@
+#include "Interface/CDVXBackdrop.h"
+
+#include <algorithm>
+
+#include "Document/Canvas/CProjectInfo.h"
+#include "Interface/InterfaceMessages.h"
+#include "Interface/InterfaceText.h"
+#include "Vorlik/Core/CBackdropLocker.h"
+#include "Vorlik/Core/vCProgress.h"
+#include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Images/CImage.h"
+
+namespace {
+
+constexpr u32 kTracingDialogFailedText = 3000000022u;
+constexpr u32 kTracingLoadFailedText = 3000000023u;
+constexpr u32 kExportFailedText = 3000000040u;
+constexpr u32 kOpenImageFailedText = 3000000041u;
+constexpr u32 kOpeningImageText = 3000000263u;
+// A painting made from a smaller image still gets this much room.
+constexpr i32 kSmallestPaintingSide = 50;
+// The tracing image's scale at its natural size.
+constexpr f32 kNaturalTracingScale = 0.5f;
+constexpr i32 kProgressSteps = 100;
+constexpr u32 kProgressBar = 0;
+constexpr u32 kBusyIndicator = 1;
+
+i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
+
+// The four image types, then "All Image Files.", which the open dialogs
+// preselect.
+void OpenImageTypes(vCFTypeList& list)
+{
+    list.AddGroup(eFileTypeImageFlag);
+    list.AddTypes(eFileTypeAllImages, eFileTypeLastIndex);
+    list.SetSelected(list.GetCount() - 1);
+}
+
+}
+
+eResult CDVXBackdrop::OpenImageAsPainting(u32 noPrompt)
+{
+    u32 modified = 0;
+    if (u32 result = QueryController(kModifiedFlagMessage, Address(&modified)); result != eSuccess)
+        return eResult(result);
+    if (modified && !noPrompt)
+        return eResult(SendToView(kAskToSaveMessage, this, kPendingOpenImage));
+    vCFRef file;
+    vCFTypeList types;
+    OpenImageTypes(types);
+    eResult chosen = OpenFileDialog(file, &types);
+    if (chosen == eHandled)
+        return eSuccess;
+    if (chosen != eSuccess) {
+        ShowInterfaceError(eFileIOError, kOpenImageFailedText);
+        return eSuccess;
+    }
+    vCProgress progress(kProgressSteps, InterfaceString(kOpeningImageText), kProgressBar);
+    CImage image;
+    if (LoadImageFromRef(&file, &image) != eSuccess) {
+        ShowInterfaceError(eFileIOError, kOpenImageFailedText);
+        return eSuccess;
+    }
+    return MakePaintingFromImage(image, file.GetName(), progress);
+}
+
+// The painting is made at the image's size, then the image becomes its
+// active layer and the view is drawn again; the first failing step ends it.
+eResult CDVXBackdrop::MakePaintingFromImage(CImage& image, const vCString& name, vCProgress& progress)
+{
+    progress.SetProgress(0.2f);
+    CProjectInfo project(std::max(image.width, kSmallestPaintingSide), std::max(image.height, kSmallestPaintingSide),
+        name, vCString(), nullptr);
+    if (u32 result = SendToController(kNewPaintingMessage, Address(&project)); result != eSuccess)
+        return eResult(result);
+    progress.SetProgress(0.4f);
+    if (u32 result = SendToController(kPutImageMessage, Address(&image)); result != eSuccess)
+        return eResult(result);
+    progress.SetProgress(0.75f);
+    if (u32 result = SendToController(kLayersChangedFlagMessage, 0); result != eSuccess)
+        return eResult(result);
+    progress.SetProgress(1.0f);
+    return eSuccess;
+}
+
+// The document controller writes the file; its own dialog never runs,
+// since the path is given.
+eResult CDVXBackdrop::ExportImage()
+{
+    vCFRef file;
+    vCFTypeList types;
+    types.AddGroup(eFileTypeImageFlag);
+    types.SetSelected(0);
+    types.showAllFiles = 0;
+    eResult chosen = SaveFileDialog(file, &types);
+    if (chosen == eHandled)
+        return eSuccess;
+    if (chosen != eSuccess) {
+        ShowInterfaceError(eFileIOError, kExportFailedText);
+        return eSuccess;
+    }
+    return eResult(SendToController(kExportImageMessage, Address(&file)));
+}
+
+// The window shows the tracing image only once it is loaded, placed and
+// shown, not each step on the way.
+eResult CDVXBackdrop::LoadTracingImage()
+{
+    vCFRef file;
+    vCFTypeList types;
+    OpenImageTypes(types);
+    eResult chosen = OpenFileDialog(file, &types);
+    vCProgress progress(kProgressSteps, vCString(), kBusyIndicator);
+    CBackdropLocker frozen(this);
+    if (chosen == eHandled)
+        return eSuccess;
+    if (chosen != eSuccess) {
+        ShowInterfaceError(chosen, kTracingDialogFailedText);
+        return eSuccess;
+    }
+    if (u32 loaded = SendToController(kLoadTracingImageMessage, Address(&file)); loaded != eSuccess) {
+        ShowInterfaceError(eResult(loaded), kTracingLoadFailedText);
+        return eSuccess;
+    }
+    progress.SetProgress(0.5f);
+    f32 scale = kNaturalTracingScale;
+    CIntPoint offset(0, 0);
+    SendToController(kTracingScaleMessage, Address(&scale));
+    SendToController(kTracingOffsetMessage, Address(&offset));
+    SendToController(kTracingVisibilityMessage, 1);
+    return eSuccess;
+}
