@@ -310,7 +310,7 @@ TEST_F(NewFile, ADamagedStartImageIsRefusedWithAnAlert)
         EXPECT_NE(pane->UseImage(vCFRef(Utf8String(corpora + "/" + file))), eSuccess);
         EXPECT_EQ(pane->imagePath, nullptr);
         ASSERT_EQ(app->errors.size(), 1u);
-        EXPECT_NE(app->errors[0].detail.find("start image could not be read"), std::string::npos);
+        EXPECT_NE(app->errors[0].detail.find("The image could not be loaded."), std::string::npos);
     }
     EXPECT_EQ(pane->CreatePainting(), eSuccess);
     ASSERT_EQ(created.size(), 1u);
