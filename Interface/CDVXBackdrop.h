@@ -20,6 +20,7 @@ class CVL2About;
 class CVL2Busy;
 class CVL2Pane;
 class CVL2Progress;
+class CVL2ToolPicker;
 class vCFPath;
 class vCStream;
 
@@ -77,6 +78,7 @@ public:
     CVL2Progress* progress { nullptr };
     // Made on first use.
     CVL2About* about { nullptr };
+    CVL2ToolPicker* toolPicker { nullptr };
     // Every pane the root made, in creation order; it deletes them.
     vCArray<CVL2Pane*> panes;
     // Docked panes closed by SetDockedPanesShown(0), to be shown again.

@@ -50,12 +50,13 @@ void KeepInList(CDVXBackdrop&, CVL2Pane* pane) { gKept.push_back(pane); }
 
 TEST_F(BackdropPanes, AResizeTellsEachDockedPaneTheOldSize)
 {
+    const i32 product = Backdrop().dockedPanes.count;
     CTestDockedPane* first = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     CTestDockedPane* second = AddDocked({ 0.0f, 340.0f }, { 0.0f, 400.0f });
     CTestModalPane* modal = AddModal();
-    ASSERT_EQ(Backdrop().dockedPanes.count, 2);
-    ASSERT_EQ(Backdrop().dockedRoots.count, 2);
-    EXPECT_EQ(Backdrop().dockedRoots[1], second->root);
+    ASSERT_EQ(Backdrop().dockedPanes.count, product + 2);
+    ASSERT_EQ(Backdrop().dockedRoots.count, product + 2);
+    EXPECT_EQ(Backdrop().dockedRoots[product + 1], second->root);
     ASSERT_EQ(Backdrop().SetSize(800, 600, 0), eSuccess);
     ASSERT_EQ(Backdrop().SetSize(10, 10, 0), eSuccess);
     for (CTestPane* pane : { static_cast<CTestPane*>(first), static_cast<CTestPane*>(second) }) {
@@ -70,6 +71,8 @@ TEST_F(BackdropPanes, AResizeTellsEachDockedPaneTheOldSize)
 
 TEST_F(BackdropPanes, HideAllTakesTheVisibleDockedPanesAndBringsBackThoseWithContent)
 {
+    // The product's docked panes hide and come back with the test's.
+    const i32 product = Backdrop().dockedPanes.count;
     CTestDockedPane* kept = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     CTestDockedPane* empty = AddDocked({ 0.0f, 340.0f }, { 0.0f, 400.0f });
     CTestDockedPane* away = AddDocked({ 300.0f, 0.0f }, { 300.0f, 40.0f });
@@ -77,15 +80,15 @@ TEST_F(BackdropPanes, HideAllTakesTheVisibleDockedPanesAndBringsBackThoseWithCon
     Send(kHideAllPanesMessage, 0);
     EXPECT_FALSE(kept->IsVisible());
     EXPECT_FALSE(empty->IsVisible());
-    ASSERT_EQ(Backdrop().hiddenPanes.count, 2);
+    ASSERT_EQ(Backdrop().hiddenPanes.count, product + 2);
     Send(kHideAllPanesMessage, 0);
-    EXPECT_EQ(Backdrop().hiddenPanes.count, 2) << "twice is once";
+    EXPECT_EQ(Backdrop().hiddenPanes.count, product + 2) << "twice is once";
 
     // A pane shown meanwhile asks to be taken back into hiding, once.
     away->root->SetVisible(1, 0);
     Backdrop().RememberHiddenPane(away);
     Backdrop().RememberHiddenPane(away);
-    EXPECT_EQ(Backdrop().hiddenPanes.count, 3);
+    EXPECT_EQ(Backdrop().hiddenPanes.count, product + 3);
 
     empty->content = 0;
     Send(kShowAllPanesMessage, 0);
@@ -101,6 +104,7 @@ TEST_F(BackdropPanes, HideAllTakesTheVisibleDockedPanesAndBringsBackThoseWithCon
 // again; its query says whether some are held closed.
 TEST_F(BackdropPanes, TheDockedPanesCloseAndComeBack)
 {
+    const i32 product = Backdrop().dockedPanes.count;
     CTestDockedPane* first = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     CTestDockedPane* second = AddDocked({ 0.0f, 340.0f }, { 0.0f, 400.0f });
     CTestDockedPane* away = AddDocked({ 300.0f, 0.0f }, { 300.0f, 40.0f });
@@ -111,7 +115,7 @@ TEST_F(BackdropPanes, TheDockedPanesCloseAndComeBack)
     EXPECT_EQ(SetDockedShown(0), 0u);
     EXPECT_FALSE(first->IsVisible());
     EXPECT_FALSE(second->IsVisible());
-    ASSERT_EQ(Backdrop().closedDockedPanes.count, 2);
+    ASSERT_EQ(Backdrop().closedDockedPanes.count, product + 2);
     EXPECT_EQ(first->Count("OnHiding"), 1);
     EXPECT_EQ(QueryDockedClosed(), 1u);
     PlayOut();
@@ -166,13 +170,14 @@ TEST_F(BackdropPanes, APaneWhoseTreeLacksItsHandleIsDeleted)
     gMade = 0;
     i32 children = Backdrop().GetChildCount();
     i32 owned = Backdrop().panes.count;
+    i32 docked = Backdrop().dockedPanes.count;
     EXPECT_EQ(Backdrop().AddPane({ MakeHandleless, KeepInList, 1, kListenerTracing }), eResNotFound);
     EXPECT_EQ(gMade, 1);
     ASSERT_EQ(gKept.size(), 2u);
     EXPECT_NE(gKept[0], nullptr);
     EXPECT_EQ(gKept[1], nullptr);
     EXPECT_EQ(Backdrop().panes.count, owned);
-    EXPECT_EQ(Backdrop().dockedPanes.count, 0);
+    EXPECT_EQ(Backdrop().dockedPanes.count, docked);
     EXPECT_EQ(Backdrop().listeners[kListenerTracing], nullptr);
     Tick();
     EXPECT_EQ(Backdrop().GetChildCount(), children) << "its tree went with it";
@@ -187,13 +192,14 @@ TEST_F(BackdropPanes, APaneWhoseTreeLacksItsHandleIsDeleted)
 TEST_F(BackdropPanes, TheRootOwnsWhatItMade)
 {
     EXPECT_EQ(Backdrop().panes.count, i32(ProductPaneRows().size()));
+    const i32 product = Backdrop().dockedPanes.count;
     CTestDockedPane* pane = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     EXPECT_EQ(Backdrop().panes[Backdrop().panes.count - 1], pane);
     // Deleting the pane's tree leaves the pane without a root.
     EXPECT_EQ(Backdrop().DeleteChild(pane->root, 0), eSuccess);
     EXPECT_EQ(pane->root, nullptr);
     EXPECT_EQ(pane->handle, nullptr);
-    EXPECT_EQ(Backdrop().dockedRoots[0], nullptr);
+    EXPECT_EQ(Backdrop().dockedRoots[product], nullptr);
     EXPECT_EQ(pane->Show(1, 1, 0), eHandled);
     Send(kHideAllPanesMessage, 0);
     Send(kShowAllPanesMessage, 0);
