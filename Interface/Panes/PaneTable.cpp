@@ -6,6 +6,7 @@
 #include "Interface/Panes/CStringPrompt.h"
 #include "Interface/Panes/CVL2About.h"
 #include "Interface/Panes/CVL2Busy.h"
+#include "Interface/Panes/CVL2GrainPicker.h"
 #include "Interface/Panes/CVL2Pane.h"
 #include "Interface/Panes/CVL2Progress.h"
 #include "Interface/Panes/CVL2ToolPicker.h"
@@ -19,9 +20,10 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2Busy>, KeepPane<&CDVXBackdrop::busy>, 0, kNotListening },
     { MakePane<CVL2Progress>, KeepPane<&CDVXBackdrop::progress>, 0, kNotListening },
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },
+    { MakePane<CVL2ToolPicker>, KeepPane<&CDVXBackdrop::toolPicker>, 1, kListenerToolPicker },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },
-    { MakePane<CVL2ToolPicker>, KeepPane<&CDVXBackdrop::toolPicker>, 1, kListenerToolPicker },
+    { MakePane<CVL2GrainPicker>, KeepPane<&CDVXBackdrop::grainPicker>, 0, kNotListening },
 };
 
 const CPaneRow kAboutRow { MakePane<CVL2About>, KeepPane<&CDVXBackdrop::about>, 0, kNotListening };
