@@ -27,6 +27,7 @@ class CVL2Pane;
 class CVL2PopupManager;
 class CVL2Progress;
 class CVL2SwatchPane;
+class CVL2ToolPicker;
 class vCFPath;
 class vCProgress;
 class vCStream;
@@ -88,6 +89,7 @@ public:
     CVL2Progress* progress { nullptr };
     // Made on first use.
     CVL2About* about { nullptr };
+    CVL2ToolPicker* toolPicker { nullptr };
     // Opens the popup menus of every pane; made after the panes, owned.
     CVL2PopupManager* popupManager { nullptr };
     // Made on first use by ShowFloatingColour and kept for later openings.

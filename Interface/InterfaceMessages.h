@@ -14,6 +14,11 @@ constexpr vMessageID kUndoMessage = 0xFF000007;
 constexpr vMessageID kRedoMessage = 0xFF000008;
 constexpr vMessageID kModifiedFlagMessage = 0xFF00000E;
 constexpr vMessageID kSelectToolMessage = 0xFF000036;
+// Tool settings the controller passes on once set: the pressure curve's
+// bias and response, and any other change to the current tool's settings.
+constexpr vMessageID kPressureBiasMessage = 0xFF000027;
+constexpr vMessageID kToolPressureResponseMessage = 0xFF000028;
+constexpr vMessageID kToolSettingsChangedMessage = 0xFF001028;
 constexpr vMessageID kViewPanMessage = 0xFF003024;
 constexpr vMessageID kLayersChangedFlagMessage = 0xFF001001;
 // Sent by every hide of a visible pane, before the pane's own hooks run.

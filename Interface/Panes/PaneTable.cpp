@@ -13,6 +13,7 @@
 #include "Interface/Panes/CVL2Pane.h"
 #include "Interface/Panes/CVL2Progress.h"
 #include "Interface/Panes/CVL2SwatchPane.h"
+#include "Interface/Panes/CVL2ToolPicker.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2Busy>, KeepPane<&CDVXBackdrop::busy>, 0, kNotListening },
     { MakePane<CVL2Progress>, KeepPane<&CDVXBackdrop::progress>, 0, kNotListening },
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },
+    { MakePane<CVL2ToolPicker>, KeepPane<&CDVXBackdrop::toolPicker>, 1, kListenerToolPicker },
     { MakePane<CVL2SwatchPane>, KeepPane<&CDVXBackdrop::swatches>, 1, kListenerSwatches },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },

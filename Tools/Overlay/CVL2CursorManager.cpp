@@ -281,6 +281,17 @@ void CVL2CursorManager::EraseOutline(u32 blit)
         View()->Blit();
 }
 
+// The view target passes the question on to the panes and at last to
+// this overlay, which answers for the canvas view; a pane answers for its
+// own widgets. Without a view target only the overlay is asked.
+i32 CVL2CursorManager::QueryPointerID(vCCmdTarget* widget)
+{
+    i32 id = kPointerNone;
+    vCCmdTarget* view = GetViewTarget();
+    (view ? view : this)->HandleMessage(kPointerIDQueryMessage, widget, i64(reinterpret_cast<intptr_t>(&id)), 0);
+    return id;
+}
+
 void CVL2CursorManager::UpdateCursor(vCCmdTarget* widget, const CStrokeSample* sample, u32 blit)
 {
     vCAppServices* app = GetAppServices();
@@ -300,8 +311,7 @@ void CVL2CursorManager::UpdateCursor(vCCmdTarget* widget, const CStrokeSample* s
     }
     if (!sample && canvas && canvas->strokeRunning)
         return;
-    // Nobody but the canvas view's overlay answers the pointer query.
-    i32 id = canvas && widget == View() ? CanvasPointerID() : kPointerNone;
+    i32 id = QueryPointerID(widget);
     // The outline stands where the pointer is over the canvas, which only a
     // sample of it says: until one came since the pointer arrived (at the
     // start, the pointer still), the tool's head is not where the pointer is,

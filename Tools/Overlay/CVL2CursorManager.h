@@ -73,6 +73,9 @@ public:
     // tool's head without one. The main root widget shows the pointer
     // image of lastID (none for -2, its own for 0 and the crosses).
     void UpdateCursor(vCCmdTarget* widget, const CStrokeSample* sample, u32 blit) override;
+    // The pointer id the view target answers for the widget (-1 when
+    // nobody does).
+    i32 QueryPointerID(vCCmdTarget* widget);
     // Makes this overlay the one the stroke engine updates and the canvas
     // view draws and asks; null takes it out again (before it goes).
     static void Install(CVL2CursorManager* overlay);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -44,6 +45,21 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "cleanbrush_tint.png", { 36, 64, false, false } },
         { "swatch_top.png", { 40, 40, false, false } },
         { "swatch_bottom.png", { 40, 20, false, false } },
+        { "tool_oil.png", { 28, 28, false, false } },
+        { "tool_pencil.png", { 28, 28, false, false } },
+        { "tool_knife.png", { 28, 28, false, false } },
+        { "tool_tube.png", { 28, 28, false, false } },
+        { "tool_chalk.png", { 28, 28, false, false } },
+        { "tool_glitter.png", { 28, 28, false, false } },
+        { "tool_airbrush.png", { 28, 28, false, false } },
+        { "tool_roller.png", { 28, 28, false, false } },
+        { "tool_sampler.png", { 28, 28, false, false } },
+        { "tool_pen.png", { 28, 28, false, false } },
+        { "tool_crayon.png", { 28, 28, false, false } },
+        { "tool_eraser.png", { 28, 28, false, false } },
+        { "tool_preview.png", { 84, 104, true, true } },
+        { "size_up.png", { 24, 18, false, false } },
+        { "size_down.png", { 24, 18, false, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)
@@ -81,4 +97,11 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
     EXPECT_NE(sums["checkbox_empty.png"], sums["checkbox_ticked.png"]);
     EXPECT_NE(sums["sliderthumb.png"], sums["sliderthumb_lit.png"]);
     EXPECT_NE(sums["progress_frame.png"], sums["progress_bar.png"]);
+    EXPECT_NE(sums["size_up.png"], sums["size_down.png"]);
+    // Each tool's icon is its own.
+    std::set<long> icons;
+    for (const char* tool : { "oil", "pencil", "knife", "tube", "chalk", "glitter", "airbrush", "roller", "sampler",
+             "pen", "crayon", "eraser" })
+        icons.insert(sums[std::string("tool_") + tool + ".png"]);
+    EXPECT_EQ(icons.size(), 12u);
 }

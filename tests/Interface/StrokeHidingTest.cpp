@@ -27,9 +27,10 @@ protected:
     void SetUp() override
     {
         InterfaceRig::SetUp();
-        // Only these roots are docked here: the product's own docked panes
-        // stand aside.
+        // Only the fixture's roots count: the product's docked panes leave
+        // the lists (the root still owns them).
         Backdrop().dockedRoots.RemoveAll();
+        Backdrop().dockedPanes.RemoveAll();
         // The canvas picker's root at the bottom with its strip inside it,
         // and a plain pane at the top right.
         picker = AddPlainRoot(Backdrop(), 7000, CIntRect(100, 600, 500, 700));

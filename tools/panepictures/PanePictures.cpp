@@ -477,6 +477,19 @@ Picture CleanBrushTint()
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x)
             Over(p, x, y, { 1.0f, 1.0f, 1.0f, 1.0f }, Coverage(x, y, InBristles));
+// The tool picker's icons, 28 × 28: a lit disc in the tool's colour with a
+// mark in the middle that says what the tool does. Every mark keeps to the
+// disc's inner part, so the corners stay clear.
+using Mark = std::function<bool(float, float)>;
+
+Picture ToolIcon(Colour top, Colour bottom, const Mark& mark)
+{
+    Picture p(28, 28);
+    RoundDisc(p, 1.0f, kRim, top, bottom);
+    const Colour ink { 0.10f, 0.10f, 0.12f, 0.92f };
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x)
+            Over(p, x, y, ink, Coverage(x, y, mark));
     }
     return p;
 }
@@ -533,6 +546,141 @@ Picture SwatchSlot()
     }
     return p;
 }
+bool Near(float px, float py, float ax, float ay, float bx, float by, float width)
+{
+    return SegmentDistance(px, py, ax, ay, bx, by) <= width;
+}
+
+bool InCircle(float px, float py, float cx, float cy, float r)
+{
+    return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r;
+}
+
+// 4900: a broad loaded brush stroke.
+Picture ToolOil()
+{
+    return ToolIcon({ 0.98f, 0.78f, 0.50f, 1.0f }, { 0.86f, 0.52f, 0.24f, 1.0f },
+        [](float x, float y) { return Near(x, y, 8.0f, 19.0f, 20.0f, 9.0f, 3.2f); });
+}
+
+// 4901: a fine pencil line.
+Picture ToolPencil()
+{
+    return ToolIcon({ 0.90f, 0.90f, 0.92f, 1.0f }, { 0.66f, 0.68f, 0.72f, 1.0f },
+        [](float x, float y) { return Near(x, y, 8.0f, 20.0f, 20.0f, 8.0f, 0.9f); });
+}
+
+// 4905: the knife's blade, a long triangle.
+Picture ToolKnife()
+{
+    return ToolIcon({ 0.80f, 0.86f, 0.92f, 1.0f }, { 0.50f, 0.58f, 0.70f, 1.0f }, [](float x, float y) {
+        return y >= 7.0f && y <= 21.0f && std::fabs(x - 14.0f) <= (y - 7.0f) * 0.25f;
+    });
+}
+
+// 4908: a tube of paint lying across.
+Picture ToolTube()
+{
+    return ToolIcon({ 0.70f, 0.88f, 0.72f, 1.0f }, { 0.36f, 0.64f, 0.40f, 1.0f }, [](float x, float y) {
+        return (x >= 7.0f && x <= 18.0f && y >= 11.0f && y <= 17.0f) || (x > 18.0f && x <= 22.0f && y >= 12.5f && y <= 15.5f);
+    });
+}
+
+// 4903: a short, thick stick of chalk.
+Picture ToolChalk()
+{
+    return ToolIcon({ 0.96f, 0.94f, 0.86f, 1.0f }, { 0.80f, 0.76f, 0.62f, 1.0f },
+        [](float x, float y) { return Near(x, y, 10.0f, 17.0f, 18.0f, 11.0f, 2.6f); });
+}
+
+// 4913: scattered sparks of glitter.
+Picture ToolGlitter()
+{
+    return ToolIcon({ 0.96f, 0.84f, 0.98f, 1.0f }, { 0.74f, 0.50f, 0.84f, 1.0f }, [](float x, float y) {
+        return InCircle(x, y, 10.0f, 10.0f, 1.6f) || InCircle(x, y, 18.0f, 11.0f, 1.6f) || InCircle(x, y, 12.0f, 18.0f, 1.6f)
+            || InCircle(x, y, 19.0f, 18.5f, 1.2f) || InCircle(x, y, 14.5f, 14.0f, 1.2f);
+    });
+}
+
+// 4914: the airbrush's soft spray, a ring round a dot.
+Picture ToolAirbrush()
+{
+    return ToolIcon({ 0.78f, 0.90f, 0.98f, 1.0f }, { 0.42f, 0.64f, 0.86f, 1.0f }, [](float x, float y) {
+        float d = std::sqrt((x - 14.0f) * (x - 14.0f) + (y - 14.0f) * (y - 14.0f));
+        return d <= 2.0f || (d >= 5.0f && d <= 6.2f);
+    });
+}
+
+// 4915: a roller on its handle.
+Picture ToolRoller()
+{
+    return ToolIcon({ 0.98f, 0.92f, 0.64f, 1.0f }, { 0.86f, 0.70f, 0.30f, 1.0f }, [](float x, float y) {
+        return (x >= 7.0f && x <= 21.0f && y >= 7.0f && y <= 12.0f) || Near(x, y, 14.0f, 12.0f, 14.0f, 21.0f, 1.2f);
+    });
+}
+
+// 4909: the sampler's loupe.
+Picture ToolSampler()
+{
+    return ToolIcon({ 0.86f, 0.92f, 0.86f, 1.0f }, { 0.58f, 0.70f, 0.58f, 1.0f }, [](float x, float y) {
+        float d = std::sqrt((x - 12.0f) * (x - 12.0f) + (y - 12.0f) * (y - 12.0f));
+        return (d >= 3.5f && d <= 5.0f) || Near(x, y, 15.5f, 15.5f, 20.5f, 20.5f, 1.4f);
+    });
+}
+
+// 4904: a pen's nib.
+Picture ToolPen()
+{
+    return ToolIcon({ 0.76f, 0.80f, 0.98f, 1.0f }, { 0.40f, 0.46f, 0.82f, 1.0f }, [](float x, float y) {
+        return y >= 7.0f && y <= 21.0f && std::fabs(x - 14.0f) <= (21.0f - y) * 0.32f;
+    });
+}
+
+// 4902: a crayon's waxy zigzag.
+Picture ToolCrayon()
+{
+    return ToolIcon({ 0.98f, 0.72f, 0.70f, 1.0f }, { 0.86f, 0.36f, 0.34f, 1.0f }, [](float x, float y) {
+        return Near(x, y, 8.0f, 18.0f, 12.0f, 10.0f, 1.5f) || Near(x, y, 12.0f, 10.0f, 16.0f, 18.0f, 1.5f)
+            || Near(x, y, 16.0f, 18.0f, 20.0f, 10.0f, 1.5f);
+    });
+}
+
+// 4906: an eraser's block.
+Picture ToolEraser()
+{
+    return ToolIcon({ 0.98f, 0.86f, 0.88f, 1.0f }, { 0.90f, 0.62f, 0.66f, 1.0f }, [](float x, float y) {
+        return x >= 8.0f && x <= 20.0f && y >= 10.0f && y <= 18.0f && !(x >= 9.5f && x <= 13.0f && y >= 11.5f && y <= 16.5f);
+    });
+}
+
+// 100792: the sample stroke's mask, 84 × 104: a rounded card, opaque inside.
+Picture ToolPreviewMask()
+{
+    Picture p(84, 104);
+    RoundPanel(p, 8.0f, 0.0f, kRim, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f });
+    return p;
+}
+
+// 100793 and 100794: the size buttons, 24 × 18, with an arrow up or down.
+Picture SizeButton(bool up)
+{
+    Picture p(24, 18);
+    RoundPanel(p, 5.0f, 1.0f, kRim, { 0.86f, 0.87f, 0.89f, 1.0f }, { 0.68f, 0.70f, 0.74f, 1.0f });
+    const Colour ink { 0.14f, 0.15f, 0.18f, 1.0f };
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            Over(p, x, y, ink, Coverage(x, y, [up](float fx, float fy) {
+                float t = up ? fy - 5.0f : 13.0f - fy;
+                return t >= 0.0f && t <= 8.0f && std::fabs(fx - 12.0f) <= t * 0.75f;
+            }));
+        }
+    }
+    return p;
+}
+
+Picture SizeUp() { return SizeButton(true); }
+
+Picture SizeDown() { return SizeButton(false); }
 
 struct Entry {
     const char* file;
@@ -565,6 +713,21 @@ const Entry kPictures[] = {
     { "swatch_top.png", SwatchTop },
     { "swatch_bottom.png", SwatchBottom },
     { "swatch_slot.png", SwatchSlot },
+    { "tool_oil.png", ToolOil },
+    { "tool_pencil.png", ToolPencil },
+    { "tool_knife.png", ToolKnife },
+    { "tool_tube.png", ToolTube },
+    { "tool_chalk.png", ToolChalk },
+    { "tool_glitter.png", ToolGlitter },
+    { "tool_airbrush.png", ToolAirbrush },
+    { "tool_roller.png", ToolRoller },
+    { "tool_sampler.png", ToolSampler },
+    { "tool_pen.png", ToolPen },
+    { "tool_crayon.png", ToolCrayon },
+    { "tool_eraser.png", ToolEraser },
+    { "tool_preview.png", ToolPreviewMask },
+    { "size_up.png", SizeUp },
+    { "size_down.png", SizeDown },
 };
 
 }

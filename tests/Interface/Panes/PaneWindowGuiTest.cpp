@@ -113,6 +113,14 @@ TEST_F(PaneWindow, TheModalPaneDissolvesInAndFadesOut)
     // Long transitions, so a screenshot surely falls inside them.
     pane->showSeconds = 3.0f;
     pane->hideSeconds = 3.0f;
+    // A round brush: the tool picker's sample stroke at the start left the
+    // oil brush turned its way, and every move turns it a little further
+    // back, so its outline would differ at each move.
+    backbone.HandleMessage(kSelectToolMessage, nullptr, i64(kToolChalk), 1);
+    MoveTo(CIntPoint(1001, 12));
+    Pump(100);
+    MoveTo(CIntPoint(1000, 12));
+    Pump(600);
     std::string before = SettledShot("before");
     ASSERT_EQ(pane->Show(1, 1, 0), eSuccess);
     // Halfway: early on the picture has hardly begun to show.

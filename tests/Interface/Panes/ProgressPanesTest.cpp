@@ -225,6 +225,8 @@ TEST_F(ProgressPanes, TitlesAndWidths)
 TEST_F(ProgressPanes, EachShowingFreezesTheWindowAnew)
 {
     Backdrop().canvasWidget->SetVisible(0, 0);
+    for (CWidget* docked : Backdrop().dockedRoots)
+        docked->SetVisible(0, 0);
     Backdrop().SetBackColour(CPixel(0xFF204060), 1);
     Tick();
     {
