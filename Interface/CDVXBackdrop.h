@@ -11,6 +11,7 @@
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 
+class CColPick;
 class CNumericEntry;
 class COSMenuManager;
 class CProjectInfo;
@@ -75,6 +76,7 @@ public:
     // The panes other code reaches through the root (owned through panes).
     CVL2Busy* busy { nullptr };
     CVL2Progress* progress { nullptr };
+    CColPick* colourPicker { nullptr };
     // Made on first use.
     CVL2About* about { nullptr };
     // Every pane the root made, in creation order; it deletes them.

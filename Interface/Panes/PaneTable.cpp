@@ -1,6 +1,7 @@
 #include "Interface/Panes/PaneTable.h"
 
 #include "Interface/CDVXBackdrop.h"
+#include "Interface/Panes/CColPick.h"
 #include "Interface/Panes/CNumericEntry.h"
 #include "Interface/Panes/CSavePrompt.h"
 #include "Interface/Panes/CStringPrompt.h"
@@ -18,6 +19,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2Busy>, KeepPane<&CDVXBackdrop::busy>, 0, kNotListening },
     { MakePane<CVL2Progress>, KeepPane<&CDVXBackdrop::progress>, 0, kNotListening },
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },
+    { MakePane<CColPick>, KeepPane<&CDVXBackdrop::colourPicker>, 1, kListenerColourPicker },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },
 };

@@ -39,6 +39,10 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "about_splash.png", { 28, 14, false, false } },
         { "updateclose.png", { 100, 24, true, false } },
         { "updatenotice.png", { 20, 18, false, false } },
+        { "colour_disc.png", { 150, 150, false, false } },
+        { "colour_slider.png", { 16, 118, false, true } },
+        { "colour_marker.png", { 11, 11, false, false } },
+        { "colour_slider_marker.png", { 16, 6, true, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)

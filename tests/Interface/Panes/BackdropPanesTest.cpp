@@ -15,6 +15,14 @@ namespace {
 
 class BackdropPanes : public PaneRig {
 protected:
+    // The docked panes the product's table made, listed before a test's own.
+    static i32 ProductDocked()
+    {
+        i32 count = 0;
+        for (const CPaneRow& row : ProductPaneRows())
+            count += row.docked ? 1 : 0;
+        return count;
+    }
     u32 QueryDockedClosed()
     {
         u32 closed = 7;
@@ -53,9 +61,10 @@ TEST_F(BackdropPanes, AResizeTellsEachDockedPaneTheOldSize)
     CTestDockedPane* first = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     CTestDockedPane* second = AddDocked({ 0.0f, 340.0f }, { 0.0f, 400.0f });
     CTestModalPane* modal = AddModal();
-    ASSERT_EQ(Backdrop().dockedPanes.count, 2);
-    ASSERT_EQ(Backdrop().dockedRoots.count, 2);
-    EXPECT_EQ(Backdrop().dockedRoots[1], second->root);
+    const i32 base = ProductDocked();
+    ASSERT_EQ(Backdrop().dockedPanes.count, base + 2);
+    ASSERT_EQ(Backdrop().dockedRoots.count, base + 2);
+    EXPECT_EQ(Backdrop().dockedRoots[base + 1], second->root);
     ASSERT_EQ(Backdrop().SetSize(800, 600, 0), eSuccess);
     ASSERT_EQ(Backdrop().SetSize(10, 10, 0), eSuccess);
     for (CTestPane* pane : { static_cast<CTestPane*>(first), static_cast<CTestPane*>(second) }) {
@@ -74,18 +83,19 @@ TEST_F(BackdropPanes, HideAllTakesTheVisibleDockedPanesAndBringsBackThoseWithCon
     CTestDockedPane* empty = AddDocked({ 0.0f, 340.0f }, { 0.0f, 400.0f });
     CTestDockedPane* away = AddDocked({ 300.0f, 0.0f }, { 300.0f, 40.0f });
     away->root->SetVisible(0, 0);
+    const i32 base = ProductDocked();
     Send(kHideAllPanesMessage, 0);
     EXPECT_FALSE(kept->IsVisible());
     EXPECT_FALSE(empty->IsVisible());
-    ASSERT_EQ(Backdrop().hiddenPanes.count, 2);
+    ASSERT_EQ(Backdrop().hiddenPanes.count, base + 2);
     Send(kHideAllPanesMessage, 0);
-    EXPECT_EQ(Backdrop().hiddenPanes.count, 2) << "twice is once";
+    EXPECT_EQ(Backdrop().hiddenPanes.count, base + 2) << "twice is once";
 
     // A pane shown meanwhile asks to be taken back into hiding, once.
     away->root->SetVisible(1, 0);
     Backdrop().RememberHiddenPane(away);
     Backdrop().RememberHiddenPane(away);
-    EXPECT_EQ(Backdrop().hiddenPanes.count, 3);
+    EXPECT_EQ(Backdrop().hiddenPanes.count, base + 3);
 
     empty->content = 0;
     Send(kShowAllPanesMessage, 0);
@@ -111,7 +121,7 @@ TEST_F(BackdropPanes, TheDockedPanesCloseAndComeBack)
     EXPECT_EQ(SetDockedShown(0), 0u);
     EXPECT_FALSE(first->IsVisible());
     EXPECT_FALSE(second->IsVisible());
-    ASSERT_EQ(Backdrop().closedDockedPanes.count, 2);
+    ASSERT_EQ(Backdrop().closedDockedPanes.count, ProductDocked() + 2);
     EXPECT_EQ(first->Count("OnHiding"), 1);
     EXPECT_EQ(QueryDockedClosed(), 1u);
     PlayOut();
@@ -166,13 +176,14 @@ TEST_F(BackdropPanes, APaneWhoseTreeLacksItsHandleIsDeleted)
     gMade = 0;
     i32 children = Backdrop().GetChildCount();
     i32 owned = Backdrop().panes.count;
+    i32 docked = Backdrop().dockedPanes.count;
     EXPECT_EQ(Backdrop().AddPane({ MakeHandleless, KeepInList, 1, kListenerTracing }), eResNotFound);
     EXPECT_EQ(gMade, 1);
     ASSERT_EQ(gKept.size(), 2u);
     EXPECT_NE(gKept[0], nullptr);
     EXPECT_EQ(gKept[1], nullptr);
     EXPECT_EQ(Backdrop().panes.count, owned);
-    EXPECT_EQ(Backdrop().dockedPanes.count, 0);
+    EXPECT_EQ(Backdrop().dockedPanes.count, docked);
     EXPECT_EQ(Backdrop().listeners[kListenerTracing], nullptr);
     Tick();
     EXPECT_EQ(Backdrop().GetChildCount(), children) << "its tree went with it";
@@ -193,7 +204,7 @@ TEST_F(BackdropPanes, TheRootOwnsWhatItMade)
     EXPECT_EQ(Backdrop().DeleteChild(pane->root, 0), eSuccess);
     EXPECT_EQ(pane->root, nullptr);
     EXPECT_EQ(pane->handle, nullptr);
-    EXPECT_EQ(Backdrop().dockedRoots[0], nullptr);
+    EXPECT_EQ(Backdrop().dockedRoots[ProductDocked()], nullptr);
     EXPECT_EQ(pane->Show(1, 1, 0), eHandled);
     Send(kHideAllPanesMessage, 0);
     Send(kShowAllPanesMessage, 0);
