@@ -19,7 +19,9 @@ class CSavePrompt;
 class CStringPrompt;
 class CVL2About;
 class CVL2Busy;
+class CVL2GrainPicker;
 class CVL2Pane;
+class CVL2PopupManager;
 class CVL2Progress;
 class vCFPath;
 class vCStream;
@@ -79,6 +81,8 @@ public:
     CColPick* colourPicker { nullptr };
     // Made on first use.
     CVL2About* about { nullptr };
+    // Opens the popup menus of every pane; made after the panes, owned.
+    CVL2PopupManager* popupManager { nullptr };
     // Every pane the root made, in creation order; it deletes them.
     vCArray<CVL2Pane*> panes;
     // Docked panes closed by SetDockedPanesShown(0), to be shown again.
@@ -95,6 +99,8 @@ public:
     CSavePrompt* savePrompt { nullptr };
     CStringPrompt* stringPrompt { nullptr };
     CNumericEntry* numericEntry { nullptr };
+    // The paper grain picker, shown by the panes that edit a paper.
+    CVL2GrainPicker* grainPicker { nullptr };
     // The modified flag as read when the save question was raised.
     u32 savedModified { 0 };
     CDVXSound sounds;
@@ -202,6 +208,7 @@ public:
 
 private:
     eResult CreatePanes();
+    eResult CreatePopupManager();
     void DropPane(CVL2Pane* pane, const CPaneRow& row);
     void SendToDockedPanes(vMessageID messageID, i64 param);
     eResult FindCanvasWidget();
