@@ -7,6 +7,8 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/CurvedLabel.h"
+#include "Interface/Popups/CVL2PopupManager.h"
+#include "Interface/Popups/CVL2PopupMenu.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Pixels/PixelColourSpace.h"
@@ -181,6 +183,18 @@ u32 CColPick::OnMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u3
         return ShowTracingState(0, 1);
     case kCheckboxClickedMessage:
         return sender == valueCheckbox && valueCheckbox ? OnValueCheckbox(param) : eSuccess;
+    case kButtonPressedMessage:
+        if (!menuButton || sender != menuButton)
+            return eSuccess;
+        ShowMenu();
+        return eHandled;
+    case kPopupChoiceMessage: {
+        CVL2PopupMenu* menu = AsPopupMenu(sender);
+        if (!menu)
+            return eSuccess;
+        u32 answer = OnMenuChoice(menu, u32(param));
+        return answer != eSuccess ? answer : u32(eHandled);
+    }
     case kButtonClickedMessage:
         return IsOwnControl(sender, kTracingLabelID) ? ToggleTracingColour() : eSuccess;
     case kReportedColourMessage:
@@ -243,6 +257,62 @@ bool CColPick::HasTracingImage()
     CImage* image = nullptr;
     QueryApp(kTracingImageMessage, this, Address(&image));
     return image != nullptr;
+}
+
+// The menu greys the tracing colours without a tracing image and ticks
+// them while they are on, and ticks the current model.
+eResult CColPick::ShowMenu()
+{
+    CDVXBackdrop* backdrop = Backdrop();
+    if (!backdrop || !backdrop->popupManager || !menuButton || !menuButton->widget)
+        return eSuccess;
+    vCArray<u32> disabled;
+    vCArray<u32> ticked;
+    if (!HasTracingImage())
+        disabled.Add(kTracingColourEntryID);
+    u32 flag = 0;
+    if (QueryTracingFlag(flag) == eSuccess && flag == 1)
+        ticked.Add(kTracingColourEntryID);
+    if (mode < kColourModelCount)
+        ticked.Add(kFirstModelEntryID + mode);
+    CWidget* button = menuButton->widget;
+    CIntPoint corner(button->rect.right, button->rect.top);
+    if (CWidget* parent = button->GetParent())
+        parent->LocalToRoot(corner);
+    backdrop->popupManager->Open(this, kMenuListID, 0, &corner, CVL2PopupMenu::kBottomRight, &disabled, &ticked);
+    return eSuccess;
+}
+
+u32 CColPick::OnMenuChoice(CVL2PopupMenu* menu, u32 id)
+{
+    if (!menu || id == kNoID)
+        return eSuccess;
+    const vCString ours = InterfaceString(kMenuListID);
+    if (ours.IsEmpty() || menu->menuName.IsEmpty() || !(menu->menuName == ours))
+        return eSuccess;
+    if (id >= kFirstModelEntryID && id < kFirstModelEntryID + kColourModelCount)
+        return SetMode(id - kFirstModelEntryID);
+    if (id != kTracingColourEntryID)
+        return eSuccess;
+    u32 flag = 0;
+    if (u32 result = QueryTracingFlag(flag); result != eSuccess)
+        return result;
+    flag = flag == 0 ? 1 : 0;
+    return SendToApp(kTracingColourMessage, this, Address(&flag));
+}
+
+// Only the manager's own menus report choices; another sender of the
+// message is no menu to read.
+CVL2PopupMenu* CColPick::AsPopupMenu(vCCmdTarget* sender)
+{
+    CDVXBackdrop* backdrop = Backdrop();
+    if (!sender || !backdrop || !backdrop->popupManager)
+        return nullptr;
+    for (CVL2PopupMenu* menu : backdrop->popupManager->menus) {
+        if (menu == sender)
+            return menu;
+    }
+    return nullptr;
 }
 
 eResult CColPick::OnOpenChanged(u32 isOpen)

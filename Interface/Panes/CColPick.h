@@ -11,6 +11,7 @@ class CImWidget;
 class CVL2Button;
 class CVL2Checkbox;
 class CVL2Control;
+class CVL2PopupMenu;
 
 // The docked pane in the window's bottom-right corner with which the user
 // picks the paint colour: a quarter disc whose centre is the corner and a
@@ -98,6 +99,11 @@ public:
     eResult UpdateSwatches();
     // A value below 0 is asked of the document controller.
     eResult ShowColourValue(f32 value, u32 redraw);
+    // The menu of the colour models and the tracing colours, opened by its
+    // bottom-right corner at the menu button's top-right one; and what was
+    // chosen in it (another menu's choices are ignored).
+    eResult ShowMenu();
+    u32 OnMenuChoice(CVL2PopupMenu* menu, u32 id);
 
     // Drawing and picking.
     eResult RenderDisc();
@@ -122,6 +128,8 @@ private:
     u32 ToggleTracingColour();
     u32 QueryTracingFlag(u32& flag);
     bool HasTracingImage();
+    // The sender as one of the popup manager's menus, or null.
+    static CVL2PopupMenu* AsPopupMenu(vCCmdTarget* sender);
     // The disc's shape, loaded the first time; null when it is missing.
     CImage* DiscShape();
 };

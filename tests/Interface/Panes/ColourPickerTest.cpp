@@ -10,6 +10,8 @@
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/CColPick.h"
 #include "Interface/Panes/CurvedLabel.h"
+#include "Interface/Popups/CVL2PopupManager.h"
+#include "Interface/Popups/CVL2PopupMenu.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Widgets/Kinds/CMaskWidget.h"
@@ -425,4 +427,75 @@ TEST_F(ColourPicker, TheCurvedLabelBendsTheTextAlongTheRing)
         EXPECT_GT(inked, 200) << "the text shows";
     }
     delete text;
+}
+
+// The menu button opens the menu of list 6500: the current model ticked,
+// the tracing colours greyed without a tracing image. A model chosen by
+// clicking it switches the pane; a menu of another name is not heard.
+TEST_F(ColourPicker, TheMenuSwitchesTheModel)
+{
+    CVL2PopupManager* manager = Backdrop().popupManager;
+    ASSERT_NE(manager, nullptr);
+    CWidget* button = picker->root->FindByID(CColPick::kMenuButtonID);
+    ASSERT_NE(button, nullptr);
+    Click(Middle(button));
+    ASSERT_TRUE(manager->IsOpen());
+    ASSERT_EQ(manager->menus.count, 1);
+    CVL2PopupMenu* menu = manager->menus[0];
+    EXPECT_EQ(menu->menuName, InterfaceString(6500));
+    auto item = [&](u32 id) -> CWidget* {
+        for (CVL2Control* control : menu->items) {
+            if (u32(control->widget->GetUserData(CVL2PopupMenu::kCommandWord)) == id)
+                return control->widget;
+        }
+        return nullptr;
+    };
+    for (u32 id = 3000000092u; id <= 3000000097u; ++id) {
+        ASSERT_NE(item(id), nullptr) << id;
+        EXPECT_EQ(item(id)->FindByID(CVL2PopupMenu::kTickID)->IsVisible(), id == 3000000093u ? 1u : 0u) << id;
+    }
+    ASSERT_NE(item(3000000154u), nullptr);
+    EXPECT_EQ(item(3000000154u)->IsActive(), 0u) << "greyed without a tracing image";
+    // The menu stands above and left of the button.
+    CIntRect shown = InRoot(menu->menuRoot);
+    EXPECT_LE(shown.right, InRoot(button).right + 1);
+    EXPECT_LE(shown.bottom, InRoot(button).top + 1);
+
+    const CIntPoint redGreen = Middle(item(3000000095u));
+    MoveTo(redGreen);
+    Tick();
+    Click(redGreen);
+    EXPECT_FALSE(manager->IsOpen());
+    EXPECT_EQ(picker->mode, 3u);
+
+    // Another menu's choice, and a choice from no menu, change nothing.
+    CVL2PopupMenu other;
+    other.menuName = vCString("SomeOtherMenu");
+    EXPECT_EQ(picker->OnMenuChoice(&other, 3000000092u), 0u);
+    EXPECT_EQ(picker->HandleMessage(kPopupChoiceMessage, &Backdrop(), 3000000092, 1), 0u);
+    EXPECT_EQ(picker->mode, 3u);
+}
+
+// With a tracing image the tracing colours can be chosen, which turns them
+// on.
+TEST_F(ColourPicker, TheMenuTurnsTheTracingColoursOn)
+{
+    CImage image;
+    ASSERT_EQ(image.SetSize(8, 8), eSuccess);
+    tracingImage = &image;
+    Click(Middle(picker->root->FindByID(CColPick::kMenuButtonID)));
+    CVL2PopupManager* manager = Backdrop().popupManager;
+    ASSERT_TRUE(manager->IsOpen());
+    CWidget* tracing = nullptr;
+    for (CVL2Control* control : manager->menus[0]->items) {
+        if (u32(control->widget->GetUserData(CVL2PopupMenu::kCommandWord)) == 3000000154u)
+            tracing = control->widget;
+    }
+    ASSERT_NE(tracing, nullptr);
+    EXPECT_EQ(tracing->IsActive(), 1u);
+    MoveTo(Middle(tracing));
+    Tick();
+    Click(Middle(tracing));
+    EXPECT_EQ(tracingFlagSent, 1u);
+    tracingImage = nullptr;
 }
