@@ -43,6 +43,7 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "colour_slider.png", { 16, 118, false, true } },
         { "colour_marker.png", { 11, 11, false, false } },
         { "colour_slider_marker.png", { 16, 6, true, false } },
+        { "floating_palette.png", { 200, 120, false, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)
