@@ -12,6 +12,7 @@
 #include "Vorlik/Widgets/CBackdrop.h"
 
 class CCleanBrush;
+class CColPick;
 class CImage;
 class CNewFile;
 class CNumericEntry;
@@ -87,6 +88,7 @@ public:
     CNewFile* newPainting { nullptr };
     CVL2Busy* busy { nullptr };
     CVL2Progress* progress { nullptr };
+    CColPick* colourPicker { nullptr };
     // Made on first use.
     CVL2About* about { nullptr };
     CVL2ToolPicker* toolPicker { nullptr };

@@ -1,15 +1,44 @@
 #include "Interface/PanePreferences.h"
 
+#include "Interface/CDVXBackdrop.h"
+#include "Interface/Panes/CColPick.h"
 #include "Interface/Panes/CVL2SwatchPane.h"
 #include "Interface/Panes/CVL2ToolPicker.h"
 
 namespace {
 
-// None of these panes exists yet: each row's accessors are filled in by
-// the pane's own code as it comes (root, open flag, opening), and the
-// colour picker's two for its colour mode.
+CWidget* ColourPickerRoot(CDVXBackdrop& backdrop)
+{
+    return backdrop.colourPicker ? backdrop.colourPicker->root : nullptr;
+}
+
+u32 ColourPickerOpen(CDVXBackdrop& backdrop) { return backdrop.colourPicker ? backdrop.colourPicker->open : 0; }
+
+// Opened without a slide, the pane swaps its disc for the small swatch at
+// once, as a slide's end would.
+void OpenColourPicker(CDVXBackdrop& backdrop)
+{
+    if (!backdrop.colourPicker)
+        return;
+    backdrop.colourPicker->SetOpen(1, 0);
+    backdrop.colourPicker->OnSlideFinished();
+}
+
+u32 ColourPickerMode(CDVXBackdrop& backdrop)
+{
+    return backdrop.colourPicker ? backdrop.colourPicker->mode : backdrop.colourMode;
+}
+
+void SetColourPickerMode(CDVXBackdrop& backdrop, u32 mode)
+{
+    if (backdrop.colourPicker)
+        backdrop.colourPicker->SetMode(mode);
+}
+
+// Each row's accessors are filled in as its pane comes (root, open flag,
+// opening).
 constexpr CPanePreferenceRow kRows[kPreferencePaneCount] = {
-    { 0xFF003096, 0, ePanePlace::kNone, nullptr, nullptr, nullptr },
+    { 0xFF003096, 0, ePanePlace::kNone, ColourPickerRoot, ColourPickerOpen, OpenColourPicker },
     { 0xFF003097, 0, ePanePlace::kNone, CVL2ToolPicker::PreferenceRoot, CVL2ToolPicker::PreferenceIsOpen,
         CVL2ToolPicker::PreferenceOpen },
     { 0xFF003098, 0xFF00309C, ePanePlace::kCentreX, nullptr, nullptr, nullptr },
@@ -21,4 +50,4 @@ constexpr CPanePreferenceRow kRows[kPreferencePaneCount] = {
 
 }
 
-CPreferencePanes ProductPreferencePanes() { return { kRows, nullptr, nullptr }; }
+CPreferencePanes ProductPreferencePanes() { return { kRows, ColourPickerMode, SetColourPickerMode }; }

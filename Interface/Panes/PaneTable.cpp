@@ -2,6 +2,7 @@
 
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Panes/CCleanBrush.h"
+#include "Interface/Panes/CColPick.h"
 #include "Interface/Panes/CNewFile.h"
 #include "Interface/Panes/CNumericEntry.h"
 #include "Interface/Panes/CSavePrompt.h"
@@ -26,6 +27,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2Busy>, KeepPane<&CDVXBackdrop::busy>, 0, kNotListening },
     { MakePane<CVL2Progress>, KeepPane<&CDVXBackdrop::progress>, 0, kNotListening },
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },
+    { MakePane<CColPick>, KeepPane<&CDVXBackdrop::colourPicker>, 1, kListenerColourPicker },
     { MakePane<CVL2ToolPicker>, KeepPane<&CDVXBackdrop::toolPicker>, 1, kListenerToolPicker },
     { MakePane<CVL2SwatchPane>, KeepPane<&CDVXBackdrop::swatches>, 1, kListenerSwatches },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },

@@ -408,6 +408,54 @@ Picture UpdateNotice()
     return p;
 }
 
+// 5016: the colour picker's quarter disc, 150 × 150, white: only its
+// alpha counts, a quarter disc round the bottom-right pixel reaching the
+// left and top edges.
+Picture ColourDisc()
+{
+    Picture p(150, 150);
+    const float c = 149.5f;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            Over(p, x, y, { 1.0f, 1.0f, 1.0f, 1.0f }, Coverage(x, y, [&](float fx, float fy) {
+                return (fx - c) * (fx - c) + (fy - c) * (fy - c) <= c * c;
+            }));
+        }
+    }
+    return p;
+}
+
+// 5021: the slider bar's shape, 16 × 118, a rounded bar (its colours are
+// drawn by the code).
+Picture ColourSlider()
+{
+    Picture p(16, 118);
+    const Colour white { 1.0f, 1.0f, 1.0f, 1.0f };
+    RoundPanel(p, 5.0f, 0.0f, white, white, white);
+    return p;
+}
+
+// 5018: the disc's marker, 11 × 11: a light ring with a dark rim round a
+// dark dot, seen on any colour.
+Picture ColourMarker()
+{
+    Picture p(11, 11);
+    const float c = 5.5f;
+    auto within = [&](float radius) {
+        return [=](float fx, float fy) { return (fx - c) * (fx - c) + (fy - c) * (fy - c) <= radius * radius; };
+    };
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            float outer = Coverage(x, y, within(5.5f));
+            float ring = Coverage(x, y, within(4.5f)) - Coverage(x, y, within(2.5f));
+            Over(p, x, y, kRim, outer - Coverage(x, y, within(2.5f)));
+            Over(p, x, y, { 0.97f, 0.97f, 0.98f, 1.0f }, ring);
+            Over(p, x, y, kRim, Coverage(x, y, within(1.5f)));
+        }
+    }
+    return p;
+}
+
 // A colour of hue h (turns), full saturation, lightness l.
 Colour HueLightness(float h, float l)
 {
@@ -682,6 +730,14 @@ Picture SizeUp() { return SizeButton(true); }
 
 Picture SizeDown() { return SizeButton(false); }
 
+// 5023: the slider's marker, 16 × 6: a light bar with a dark rim.
+Picture ColourSliderMarker()
+{
+    Picture p(16, 6);
+    RoundPanel(p, 3.0f, 1.0f, kRim, { 0.97f, 0.97f, 0.98f, 1.0f }, { 0.84f, 0.85f, 0.88f, 1.0f });
+    return p;
+}
+
 struct Entry {
     const char* file;
     Picture (*draw)();
@@ -707,6 +763,10 @@ const Entry kPictures[] = {
     { "about_splash.png", AboutSplash },
     { "updateclose.png", UpdateClose },
     { "updatenotice.png", UpdateNotice },
+    { "colour_disc.png", ColourDisc },
+    { "colour_slider.png", ColourSlider },
+    { "colour_marker.png", ColourMarker },
+    { "colour_slider_marker.png", ColourSliderMarker },
     { "floating_palette.png", FloatingPalette },
     { "cleanbrush_base.png", CleanBrushBase },
     { "cleanbrush_tint.png", CleanBrushTint },
