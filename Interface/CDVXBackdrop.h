@@ -18,6 +18,7 @@ class CSavePrompt;
 class CStringPrompt;
 class CVL2About;
 class CVL2Busy;
+class CVL2GrainPicker;
 class CVL2Pane;
 class CVL2PopupManager;
 class CVL2Progress;
@@ -96,6 +97,8 @@ public:
     CSavePrompt* savePrompt { nullptr };
     CStringPrompt* stringPrompt { nullptr };
     CNumericEntry* numericEntry { nullptr };
+    // The paper grain picker, shown by the panes that edit a paper.
+    CVL2GrainPicker* grainPicker { nullptr };
     // The modified flag as read when the save question was raised.
     u32 savedModified { 0 };
     CDVXSound sounds;
