@@ -9,6 +9,7 @@
 #include "Interface/Panes/CVL2GrainPicker.h"
 #include "Interface/Panes/CVL2Pane.h"
 #include "Interface/Panes/CVL2Progress.h"
+#include "Interface/Panes/CVL2ToolControls.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2Busy>, KeepPane<&CDVXBackdrop::busy>, 0, kNotListening },
     { MakePane<CVL2Progress>, KeepPane<&CDVXBackdrop::progress>, 0, kNotListening },
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },
+    { MakePane<CVL2ToolControls>, KeepPane<&CDVXBackdrop::toolControls>, 1, kListenerToolControls },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },
     { MakePane<CVL2GrainPicker>, KeepPane<&CDVXBackdrop::grainPicker>, 0, kNotListening },

@@ -50,12 +50,14 @@ void KeepInList(CDVXBackdrop&, CVL2Pane* pane) { gKept.push_back(pane); }
 
 TEST_F(BackdropPanes, AResizeTellsEachDockedPaneTheOldSize)
 {
+    // After the product's own docked panes.
+    const i32 product = Backdrop().dockedPanes.count;
     CTestDockedPane* first = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     CTestDockedPane* second = AddDocked({ 0.0f, 340.0f }, { 0.0f, 400.0f });
     CTestModalPane* modal = AddModal();
-    ASSERT_EQ(Backdrop().dockedPanes.count, 2);
-    ASSERT_EQ(Backdrop().dockedRoots.count, 2);
-    EXPECT_EQ(Backdrop().dockedRoots[1], second->root);
+    ASSERT_EQ(Backdrop().dockedPanes.count, product + 2);
+    ASSERT_EQ(Backdrop().dockedRoots.count, product + 2);
+    EXPECT_EQ(Backdrop().dockedRoots[product + 1], second->root);
     ASSERT_EQ(Backdrop().SetSize(800, 600, 0), eSuccess);
     ASSERT_EQ(Backdrop().SetSize(10, 10, 0), eSuccess);
     for (CTestPane* pane : { static_cast<CTestPane*>(first), static_cast<CTestPane*>(second) }) {
@@ -166,13 +168,14 @@ TEST_F(BackdropPanes, APaneWhoseTreeLacksItsHandleIsDeleted)
     gMade = 0;
     i32 children = Backdrop().GetChildCount();
     i32 owned = Backdrop().panes.count;
+    i32 docked = Backdrop().dockedPanes.count;
     EXPECT_EQ(Backdrop().AddPane({ MakeHandleless, KeepInList, 1, kListenerTracing }), eResNotFound);
     EXPECT_EQ(gMade, 1);
     ASSERT_EQ(gKept.size(), 2u);
     EXPECT_NE(gKept[0], nullptr);
     EXPECT_EQ(gKept[1], nullptr);
     EXPECT_EQ(Backdrop().panes.count, owned);
-    EXPECT_EQ(Backdrop().dockedPanes.count, 0);
+    EXPECT_EQ(Backdrop().dockedPanes.count, docked);
     EXPECT_EQ(Backdrop().listeners[kListenerTracing], nullptr);
     Tick();
     EXPECT_EQ(Backdrop().GetChildCount(), children) << "its tree went with it";
@@ -187,13 +190,14 @@ TEST_F(BackdropPanes, APaneWhoseTreeLacksItsHandleIsDeleted)
 TEST_F(BackdropPanes, TheRootOwnsWhatItMade)
 {
     EXPECT_EQ(Backdrop().panes.count, i32(ProductPaneRows().size()));
+    const i32 product = Backdrop().dockedRoots.count;
     CTestDockedPane* pane = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     EXPECT_EQ(Backdrop().panes[Backdrop().panes.count - 1], pane);
     // Deleting the pane's tree leaves the pane without a root.
     EXPECT_EQ(Backdrop().DeleteChild(pane->root, 0), eSuccess);
     EXPECT_EQ(pane->root, nullptr);
     EXPECT_EQ(pane->handle, nullptr);
-    EXPECT_EQ(Backdrop().dockedRoots[0], nullptr);
+    EXPECT_EQ(Backdrop().dockedRoots[product], nullptr);
     EXPECT_EQ(pane->Show(1, 1, 0), eHandled);
     Send(kHideAllPanesMessage, 0);
     Send(kShowAllPanesMessage, 0);
