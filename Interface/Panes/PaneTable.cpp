@@ -6,6 +6,7 @@
 #include "Interface/Panes/CStringPrompt.h"
 #include "Interface/Panes/CVL2About.h"
 #include "Interface/Panes/CVL2Busy.h"
+#include "Interface/Panes/CVL2FloatingColour.h"
 #include "Interface/Panes/CVL2GrainPicker.h"
 #include "Interface/Panes/CVL2Pane.h"
 #include "Interface/Panes/CVL2Progress.h"
@@ -27,9 +28,13 @@ const CPaneRow kPaneRows[] = {
 };
 
 const CPaneRow kAboutRow { MakePane<CVL2About>, KeepPane<&CDVXBackdrop::about>, 0, kNotListening };
+const CPaneRow kFloatingColourRow { MakePane<CVL2FloatingColour>, KeepPane<&CDVXBackdrop::floatingColour>, 0,
+    kNotListening };
 
 }
 
 std::span<const CPaneRow> ProductPaneRows() { return kPaneRows; }
 
 const CPaneRow& AboutPaneRow() { return kAboutRow; }
+
+const CPaneRow& FloatingColourPaneRow() { return kFloatingColourRow; }

@@ -41,6 +41,7 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "about_splash.png", { 28, 14, false, false } },
         { "updateclose.png", { 100, 24, true, false } },
         { "updatenotice.png", { 20, 18, false, false } },
+        { "floating_palette.png", { 200, 120, false, false } },
         { "toolcontrols_top.png", { 40, 20, false, false, true } },
         { "toolcontrols_bottom.png", { 40, 20, false, false, true } },
     };

@@ -408,6 +408,38 @@ Picture UpdateNotice()
     return p;
 }
 
+// A colour of hue h (turns), full saturation, lightness l.
+Colour HueLightness(float h, float l)
+{
+    auto channel = [&](float offset) {
+        float k = std::fmod(h * 12.0f + offset, 12.0f);
+        float a = std::min(l, 1.0f - l);
+        return l - a * std::max(-1.0f, std::min({ k - 3.0f, 9.0f - k, 1.0f }));
+    };
+    return { channel(0.0f), channel(8.0f), channel(4.0f), 1.0f };
+}
+
+// 100622: the floating colour pane's palette, 200 × 120: the hues across,
+// light at the top to dark below, over a grey ramp from black to white
+// along the bottom 20 rows; the corners rounded.
+Picture FloatingPalette()
+{
+    Picture p(200, 120);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            Colour c;
+            if (y < 100) {
+                c = HueLightness((x + 0.5f) / 200.0f, 0.9f - 0.75f * (y + 0.5f) / 100.0f);
+            } else {
+                float v = (x + 0.5f) / 200.0f;
+                c = { v, v, v, 1.0f };
+            }
+            Over(p, x, y, c, Coverage(x, y, [](float fx, float fy) { return InRoundRect(fx, fy, 0, 0, 200, 120, 6); }));
+        }
+    }
+    return p;
+}
+
 // The tool controls' corner pieces, 40 × 20: the pane's dark panel with a
 // light rim along its top (bottom) edge and round its top-right
 // (bottom-right) corner. Left of the corner every column is the same, so
@@ -472,6 +504,7 @@ const Entry kPictures[] = {
     { "about_splash.png", AboutSplash },
     { "updateclose.png", UpdateClose },
     { "updatenotice.png", UpdateNotice },
+    { "floating_palette.png", FloatingPalette },
     { "toolcontrols_top.png", ToolControlsTop },
     { "toolcontrols_bottom.png", ToolControlsBottom },
 };
