@@ -28,6 +28,7 @@ class CVL2Pane;
 class CVL2PopupManager;
 class CVL2Progress;
 class CVL2SwatchPane;
+class CVL2ToolControls;
 class CVL2ToolPicker;
 class vCFPath;
 class vCProgress;
@@ -114,6 +115,8 @@ public:
     CNumericEntry* numericEntry { nullptr };
     // The paper grain picker, shown by the panes that edit a paper.
     CVL2GrainPicker* grainPicker { nullptr };
+    // The current tool's settings, docked at the right edge.
+    CVL2ToolControls* toolControls { nullptr };
     // The modified flag as read when the save question was raised.
     u32 savedModified { 0 };
     CDVXSound sounds;

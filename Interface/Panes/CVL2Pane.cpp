@@ -143,10 +143,14 @@ eResult CVL2Pane::MakeTracks()
 
 // ---- docking ----
 
+// Only the axes that slide: along the other the pane places its root
+// itself (the tool controls centre theirs and are dragged up and down).
 void CVL2Pane::SetRootPosition(const CFloatPoint& at)
 {
-    root->axisX.position = at.x;
-    root->axisY.position = at.y;
+    if (GetTrack(0))
+        root->axisX.position = at.x;
+    if (GetTrack(1))
+        root->axisY.position = at.y;
 }
 
 eResult CVL2Pane::SetOpen(u32 isOpen, u32 animate)

@@ -14,6 +14,7 @@
 #include "Interface/Panes/CVL2Pane.h"
 #include "Interface/Panes/CVL2Progress.h"
 #include "Interface/Panes/CVL2SwatchPane.h"
+#include "Interface/Panes/CVL2ToolControls.h"
 #include "Interface/Panes/CVL2ToolPicker.h"
 
 namespace {
@@ -29,6 +30,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },
     { MakePane<CColPick>, KeepPane<&CDVXBackdrop::colourPicker>, 1, kListenerColourPicker },
     { MakePane<CVL2ToolPicker>, KeepPane<&CDVXBackdrop::toolPicker>, 1, kListenerToolPicker },
+    { MakePane<CVL2ToolControls>, KeepPane<&CDVXBackdrop::toolControls>, 1, kListenerToolControls },
     { MakePane<CVL2SwatchPane>, KeepPane<&CDVXBackdrop::swatches>, 1, kListenerSwatches },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },

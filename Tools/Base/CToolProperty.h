@@ -8,6 +8,7 @@ enum eToolPropertyKind : u32 {
     kToolPropertyValue = 0,  // a value 0..1
     kToolPropertySwitch = 2, // 0.0 or 1.0
     kToolPropertyReset = 3,  // the reset button that ends every list
+    kToolPropertyChoice = 4, // one of a few named choices
 };
 
 constexpr u32 kPropertyPressureResponse = 3000000166u;
@@ -26,5 +27,10 @@ public:
 
     u32 id;
     u32 kind;
-    u32 spare[3] {};
+    // A choice property's number of choices, the text list naming them
+    // (entry ids are the choices' ids) and the image list picturing them;
+    // unused by the other kinds.
+    u32 choiceCount { 0 };
+    u32 choiceListID { 0 };
+    u32 choiceImagesID { 0 };
 };

@@ -19,6 +19,8 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
     struct Expected {
         int width, height;
         bool columns, rows;
+        // A piece of a larger picture, whose top-left pixel is drawn.
+        bool drawnCorner = false;
     };
     const std::map<std::string, Expected> pictures = {
         { "freebutton.png", { 36, 24, true, false } },
@@ -64,6 +66,8 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "tool_preview.png", { 84, 104, true, true } },
         { "size_up.png", { 24, 18, false, false } },
         { "size_down.png", { 24, 18, false, false } },
+        { "toolcontrols_top.png", { 40, 20, false, false, true } },
+        { "toolcontrols_bottom.png", { 40, 20, false, false, true } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)
@@ -91,7 +95,9 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         if (e.rows) {
             EXPECT_EQ(rows, 1) << "the middle third tiles along y";
         }
-        EXPECT_EQ(corner, 0) << "a rounded, clear corner";
+        if (!e.drawnCorner) {
+            EXPECT_EQ(corner, 0) << "a rounded, clear corner";
+        }
         EXPECT_GE(centre, 230) << "a drawn middle";
         sums[name] = sum;
     }

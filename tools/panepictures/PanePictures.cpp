@@ -721,6 +721,36 @@ Picture SizeButton(bool up)
                 float t = up ? fy - 5.0f : 13.0f - fy;
                 return t >= 0.0f && t <= 8.0f && std::fabs(fx - 12.0f) <= t * 0.75f;
             }));
+// The tool controls' corner pieces, 40 × 20: the pane's dark panel with a
+// light rim along its top (bottom) edge and round its top-right
+// (bottom-right) corner. Left of the corner every column is the same, so
+// the pane repeats the left-most one leftwards; the bottom piece's top row
+// is plain panel and rim, so it stretches downwards.
+const Colour kToolPanelFill { 0.15f, 0.16f, 0.19f, 0.94f };
+const Colour kToolPanelRim { 0.62f, 0.64f, 0.70f, 1.0f };
+constexpr float kToolPanelRadius = 8.0f;
+constexpr float kToolPanelRimWidth = 1.5f;
+
+Picture ToolPanelCorner(bool top)
+{
+    Picture p(40, 20);
+    const float w = float(p.width);
+    const float h = float(p.height);
+    // The panel runs on past the piece's left edge and its open side.
+    const float panelTop = top ? 0.0f : -40.0f;
+    const float panelBottom = top ? h + 40.0f : h;
+    const float rim = kToolPanelRimWidth;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            float outer = Coverage(x, y, [&](float fx, float fy) {
+                return InRoundRect(fx, fy, -40.0f, panelTop, w, panelBottom, kToolPanelRadius);
+            });
+            float inner = Coverage(x, y, [&](float fx, float fy) {
+                return InRoundRect(fx, fy, -40.0f, top ? rim : panelTop, w - rim, top ? panelBottom : h - rim,
+                    kToolPanelRadius - rim);
+            });
+            Over(p, x, y, kToolPanelRim, outer);
+            Over(p, x, y, kToolPanelFill, inner);
         }
     }
     return p;
@@ -737,6 +767,9 @@ Picture ColourSliderMarker()
     RoundPanel(p, 3.0f, 1.0f, kRim, { 0.97f, 0.97f, 0.98f, 1.0f }, { 0.84f, 0.85f, 0.88f, 1.0f });
     return p;
 }
+// 100801 and 100802.
+Picture ToolControlsTop() { return ToolPanelCorner(true); }
+Picture ToolControlsBottom() { return ToolPanelCorner(false); }
 
 struct Entry {
     const char* file;
@@ -788,6 +821,8 @@ const Entry kPictures[] = {
     { "tool_preview.png", ToolPreviewMask },
     { "size_up.png", SizeUp },
     { "size_down.png", SizeDown },
+    { "toolcontrols_top.png", ToolControlsTop },
+    { "toolcontrols_bottom.png", ToolControlsBottom },
 };
 
 }

@@ -1,0 +1,77 @@
+// The tool controls in a real window under the X server: selecting the pen
+// shows its controls at the window's right edge, and a dial dragged there
+// with the pointer changes the pen's property; each time the window shows
+// exactly the root's image.
+#include <gtest/gtest.h>
+
+#include "Interface/Controls/CVL2PieWidget.h"
+#include "Interface/Controls/CVL2RadialControl.h"
+#include "Interface/InterfaceMessages.h"
+#include "Interface/Panes/CVL2ToolControls.h"
+#include "support/Oracles.h"
+#include "support/PaneWindowRig.h"
+
+namespace {
+
+class ToolControlsWindow : public PaneWindowRig {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PaneWindowRig::SetUp());
+        MoveTo(CIntPoint(400, 12));
+        Pump(100);
+    }
+    CVL2ToolControls& Pane() { return *Root().toolControls; }
+    CVL2RadialControl* Dial(u32 id)
+    {
+        for (CVL2Control* control : Pane().controls) {
+            if (control->controlID == id)
+                return static_cast<CVL2RadialControl*>(control);
+        }
+        return nullptr;
+    }
+};
+
+}
+
+TEST_F(ToolControlsWindow, ThePensDialChangesItsInkFlow)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    ASSERT_NE(Root().toolControls, nullptr);
+    backbone.HandleMessage(kSelectToolMessage, nullptr, 4908, 1);
+    Pump(100);
+    ASSERT_FALSE(Pane().root->IsVisible()) << "the tube has no settings";
+    std::string without = SettledShot("tube");
+
+    backbone.HandleMessage(kSelectToolMessage, nullptr, 4904, 1);
+    ASSERT_TRUE(Pane().root->IsVisible());
+    std::string pen = SettledShot("pen");
+    EXPECT_EQ(ScreenMatchesRoot(), 0) << "the window shows the root's image";
+    EXPECT_GT(ShotsDiffer(without, pen), 3000) << "the pane came";
+    const CIntRect paneRect = InRoot(Pane().root);
+    EXPECT_EQ(paneRect.right, Root().GetWidth() + 6) << "at the window's right edge";
+
+    // The ink-flow dial, dragged from the top of its disc round to its
+    // right and on to its bottom.
+    CVL2RadialControl* dial = Dial(3000000170);
+    ASSERT_NE(dial, nullptr);
+    vCToolServices* tool = backbone.GetCurrentTool();
+    ASSERT_NE(tool, nullptr);
+    const f32 before = tool->GetProperty(3000000170);
+    CIntRect disc = InRoot(dial->pie);
+    const CIntPoint centre((disc.left + disc.right) / 2, (disc.top + disc.bottom) / 2);
+    Gesture("mousemove " + ScreenWords(CIntPoint(centre.x + 2, centre.y - 18)) + " sleep 0.2 mousedown 1 sleep 0.2"
+        + " mousemove " + ScreenWords(CIntPoint(centre.x + 18, centre.y)) + " sleep 0.2"
+        + " mousemove " + ScreenWords(CIntPoint(centre.x + 1, centre.y + 18)) + " sleep 0.2 mouseup 1");
+    ASSERT_TRUE(PumpUntil([&] { return tool->GetProperty(3000000170) > 0.45f; }, 10000))
+        << "the ink flow stayed at " << tool->GetProperty(3000000170);
+    Pump(300);
+    const f32 after = tool->GetProperty(3000000170);
+    EXPECT_NE(after, before);
+    EXPECT_NEAR(after, 0.5f, 0.1f) << "the bottom of the dial is half way";
+    EXPECT_FLOAT_EQ(dial->pie->value, after);
+    std::string turned = SettledShot("turned");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    EXPECT_GT(ShotsDiffer(pen, turned), 50) << "the dial's arc and its percentage changed";
+    EXPECT_TRUE(app->errors.empty());
+}
