@@ -525,6 +525,10 @@ Picture CleanBrushTint()
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x)
             Over(p, x, y, { 1.0f, 1.0f, 1.0f, 1.0f }, Coverage(x, y, InBristles));
+    }
+    return p;
+}
+
 // The tool picker's icons, 28 × 28: a lit disc in the tool's colour with a
 // mark in the middle that says what the tool does. Every mark keeps to the
 // disc's inner part, so the corners stay clear.
@@ -721,6 +725,11 @@ Picture SizeButton(bool up)
                 float t = up ? fy - 5.0f : 13.0f - fy;
                 return t >= 0.0f && t <= 8.0f && std::fabs(fx - 12.0f) <= t * 0.75f;
             }));
+        }
+    }
+    return p;
+}
+
 // The tool controls' corner pieces, 40 × 20: the pane's dark panel with a
 // light rim along its top (bottom) edge and round its top-right
 // (bottom-right) corner. Left of the corner every column is the same, so
@@ -767,6 +776,7 @@ Picture ColourSliderMarker()
     RoundPanel(p, 3.0f, 1.0f, kRim, { 0.97f, 0.97f, 0.98f, 1.0f }, { 0.84f, 0.85f, 0.88f, 1.0f });
     return p;
 }
+
 // 100801 and 100802.
 Picture ToolControlsTop() { return ToolPanelCorner(true); }
 Picture ToolControlsBottom() { return ToolPanelCorner(false); }
