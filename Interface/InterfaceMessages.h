@@ -34,7 +34,6 @@ constexpr vMessageID kTracingVisibilityMessage = 0xFF00002D;
 constexpr vMessageID kTracingScaleMessage = 0xFF000033;
 constexpr vMessageID kTracingOffsetMessage = 0xFF000035;
 constexpr vMessageID kPutImageMessage = 0xFF000039;
-constexpr vMessageID kToolSettingsChangedMessage = 0xFF001028;
 constexpr vMessageID kFlipHorizontalMessage = 0xFF00103B;
 constexpr vMessageID kFlipVerticalMessage = 0xFF00103C;
 constexpr vMessageID kTurnViewMessage = 0xFF00103D;

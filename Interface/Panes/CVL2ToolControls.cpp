@@ -23,10 +23,6 @@
 
 namespace {
 
-// Any change to the current tool's settings, told to the controller after
-// each change made here.
-constexpr vMessageID kSettingsChanged = 0xFF001028;
-
 i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
 
 // The control template of a property kind, and its right margin; 0 for a
@@ -125,11 +121,11 @@ u32 CVL2ToolControls::OnMessage(vMessageID messageID, vCCmdTarget* sender, i64 p
         CToolPropertyValue record { control->controlID, *value };
         if (u32 answer = SendToApp(kPropertyValueMessage, this, Address(&record)); answer != 0)
             return answer;
-        return SendToApp(kSettingsChanged, nullptr, 0);
+        return SendToApp(kToolSettingsChangedMessage, nullptr, 0);
     }
     case kButtonClickedMessage:
         OnControlClicked(static_cast<CVL2Control*>(sender));
-        return SendToApp(kSettingsChanged, nullptr, 0);
+        return SendToApp(kToolSettingsChangedMessage, nullptr, 0);
     case kPropertyValueMessage:
         if (sender != this)
             ShowPropertyValue(reinterpret_cast<const void*>(intptr_t(param)));
