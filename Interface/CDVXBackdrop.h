@@ -18,6 +18,7 @@ class CSavePrompt;
 class CStringPrompt;
 class CVL2About;
 class CVL2Busy;
+class CVL2MenuBar;
 class CVL2Pane;
 class CVL2Progress;
 class vCFPath;
@@ -77,6 +78,12 @@ public:
     CVL2Progress* progress { nullptr };
     // Made on first use.
     CVL2About* about { nullptr };
+    // The in-window menu bar, which owns the system menus.
+    CVL2MenuBar* menuBar { nullptr };
+    // The paper and tracing controls, which the menu bar's commands show;
+    // null while the program has no such pane.
+    CVL2Pane* paperControls { nullptr };
+    CVL2Pane* tracingControls { nullptr };
     // Every pane the root made, in creation order; it deletes them.
     vCArray<CVL2Pane*> panes;
     // Docked panes closed by SetDockedPanesShown(0), to be shown again.

@@ -6,6 +6,7 @@
 #include "Interface/Panes/CStringPrompt.h"
 #include "Interface/Panes/CVL2About.h"
 #include "Interface/Panes/CVL2Busy.h"
+#include "Interface/Panes/CVL2MenuBar.h"
 #include "Interface/Panes/CVL2Pane.h"
 #include "Interface/Panes/CVL2Progress.h"
 
@@ -20,6 +21,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CSavePrompt>, KeepPane<&CDVXBackdrop::savePrompt>, 0, kNotListening },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },
+    { MakePane<CVL2MenuBar>, KeepPane<&CDVXBackdrop::menuBar>, 1, kListenerMenuBar },
 };
 
 const CPaneRow kAboutRow { MakePane<CVL2About>, KeepPane<&CDVXBackdrop::about>, 0, kNotListening };

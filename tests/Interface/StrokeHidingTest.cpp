@@ -27,6 +27,8 @@ protected:
     void SetUp() override
     {
         InterfaceRig::SetUp();
+        // The product's docked panes come first in the list.
+        base = Backdrop().dockedRoots.count;
         // The canvas picker's root at the bottom with its strip inside it,
         // and a plain pane at the top right.
         picker = AddPlainRoot(Backdrop(), 7000, CIntRect(100, 600, 500, 700));
@@ -45,6 +47,7 @@ protected:
     CWidget* picker { nullptr };
     CWidget* strip { nullptr };
     CWidget* pane { nullptr };
+    i32 base { 0 };
 };
 
 }
@@ -52,10 +55,10 @@ protected:
 TEST_F(StrokeHiding, CanvasPickerHidesOnlyNearItsStrip)
 {
     Send(kStrokeBeginsViewMessage, 0);
-    ASSERT_EQ(Backdrop().paneCanvasAreas.count, 3);
+    ASSERT_EQ(Backdrop().paneCanvasAreas.count, base + 3);
     // The strip lies at (150, 620)-(250, 650) in the window; 10 pixels round
     // it count.
-    EXPECT_EQ(Backdrop().paneCanvasAreas[0], CIntRect(140, 610, 260, 660));
+    EXPECT_EQ(Backdrop().paneCanvasAreas[base], CIntRect(140, 610, 260, 660));
     Sample(400.0f, 680.0f);
     Sample(139.49f, 630.0f);
     Sample(261.0f, 630.0f);
@@ -80,9 +83,9 @@ TEST_F(StrokeHiding, AreasAreInCanvasCoordinatesAndClippedToIt)
     Backdrop().canvasWidget->SetPosition(512, 0, 0);
     ASSERT_EQ(Backdrop().canvasWidget->rect, CIntRect(512, 0, 1024, 768));
     Send(kStrokeBeginsViewMessage, 0);
-    ASSERT_EQ(Backdrop().paneCanvasAreas.count, 3);
-    EXPECT_TRUE(Backdrop().paneCanvasAreas[0].IsEmpty()) << "the picker lies beside the canvas";
-    EXPECT_EQ(Backdrop().paneCanvasAreas[2], CIntRect(388, 0, 512, 200));
+    ASSERT_EQ(Backdrop().paneCanvasAreas.count, base + 3);
+    EXPECT_TRUE(Backdrop().paneCanvasAreas[base].IsEmpty()) << "the picker lies beside the canvas";
+    EXPECT_EQ(Backdrop().paneCanvasAreas[base + 2], CIntRect(388, 0, 512, 200));
     Sample(0.0f, 0.0f);
     Sample(200.0f, 630.0f);
     EXPECT_EQ(picker->IsVisible(), 1u) << "a pane off the canvas is never under the pen";
@@ -98,13 +101,13 @@ TEST_F(StrokeHiding, DeletedPaneIsForgotten)
     Sample(200.0f, 630.0f);
     ASSERT_EQ(Backdrop().strokeHiddenRoots.count, 1);
     ASSERT_EQ(Backdrop().DeleteChild(picker, 0), eSuccess);
-    EXPECT_EQ(Backdrop().dockedRoots.count, 3) << "entries keep their places";
-    EXPECT_EQ(Backdrop().dockedRoots[0], nullptr);
+    EXPECT_EQ(Backdrop().dockedRoots.count, base + 3) << "entries keep their places";
+    EXPECT_EQ(Backdrop().dockedRoots[base], nullptr);
     EXPECT_EQ(Backdrop().strokeHiddenRoots.count, 0);
     Sample(200.0f, 630.0f);
     Send(kStrokeEndedViewMessage, -1);
     Send(kStrokeBeginsViewMessage, 0);
-    EXPECT_TRUE(Backdrop().paneCanvasAreas[0].IsEmpty());
+    EXPECT_TRUE(Backdrop().paneCanvasAreas[base].IsEmpty());
     Send(kStrokeEndedViewMessage, -1);
     ASSERT_EQ(Backdrop().DeleteChild(Backdrop().canvasWidget, 0), eSuccess);
     EXPECT_EQ(Backdrop().canvasWidget, nullptr);

@@ -107,6 +107,8 @@ TEST_F(AboutPane, LaysItselfOutAboutTheMiddle)
 TEST_F(AboutPane, ItsGroundIsTheSoftenedWindow)
 {
     Backdrop().canvasWidget->SetVisible(0, 0);
+    for (CWidget* docked : Backdrop().dockedRoots)
+        docked->SetVisible(0, 0);
     Backdrop().SetBackColour(CPixel(0xFF3A6E2C), 1);
     Tick();
     Show();

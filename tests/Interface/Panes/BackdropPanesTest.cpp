@@ -9,7 +9,8 @@
 // The main root widget's side of the panes: it makes them from rows, owns
 // them, lists the docked ones, tells them of a resize, hides and shows them
 // all, closes and reopens the docked ones, and passes its messages on to
-// the panes that listen, in their order.
+// the panes that listen, in their order. The product's own docked panes
+// come first in its lists; the counts here are beyond them.
 
 namespace {
 
@@ -30,6 +31,8 @@ protected:
         for (int i = 0; i < 60; ++i)
             Tick(10);
     }
+    // The product's docked panes, all up after the start.
+    i32 Product() const { return app->backdrop->dockedPanes.count; }
 };
 
 // What the row functions saw.
@@ -50,12 +53,13 @@ void KeepInList(CDVXBackdrop&, CVL2Pane* pane) { gKept.push_back(pane); }
 
 TEST_F(BackdropPanes, AResizeTellsEachDockedPaneTheOldSize)
 {
+    const i32 product = Product();
     CTestDockedPane* first = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     CTestDockedPane* second = AddDocked({ 0.0f, 340.0f }, { 0.0f, 400.0f });
     CTestModalPane* modal = AddModal();
-    ASSERT_EQ(Backdrop().dockedPanes.count, 2);
-    ASSERT_EQ(Backdrop().dockedRoots.count, 2);
-    EXPECT_EQ(Backdrop().dockedRoots[1], second->root);
+    ASSERT_EQ(Backdrop().dockedPanes.count, product + 2);
+    ASSERT_EQ(Backdrop().dockedRoots.count, product + 2);
+    EXPECT_EQ(Backdrop().dockedRoots[product + 1], second->root);
     ASSERT_EQ(Backdrop().SetSize(800, 600, 0), eSuccess);
     ASSERT_EQ(Backdrop().SetSize(10, 10, 0), eSuccess);
     for (CTestPane* pane : { static_cast<CTestPane*>(first), static_cast<CTestPane*>(second) }) {
@@ -70,6 +74,7 @@ TEST_F(BackdropPanes, AResizeTellsEachDockedPaneTheOldSize)
 
 TEST_F(BackdropPanes, HideAllTakesTheVisibleDockedPanesAndBringsBackThoseWithContent)
 {
+    const i32 product = Product();
     CTestDockedPane* kept = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     CTestDockedPane* empty = AddDocked({ 0.0f, 340.0f }, { 0.0f, 400.0f });
     CTestDockedPane* away = AddDocked({ 300.0f, 0.0f }, { 300.0f, 40.0f });
@@ -77,15 +82,15 @@ TEST_F(BackdropPanes, HideAllTakesTheVisibleDockedPanesAndBringsBackThoseWithCon
     Send(kHideAllPanesMessage, 0);
     EXPECT_FALSE(kept->IsVisible());
     EXPECT_FALSE(empty->IsVisible());
-    ASSERT_EQ(Backdrop().hiddenPanes.count, 2);
+    ASSERT_EQ(Backdrop().hiddenPanes.count, product + 2);
     Send(kHideAllPanesMessage, 0);
-    EXPECT_EQ(Backdrop().hiddenPanes.count, 2) << "twice is once";
+    EXPECT_EQ(Backdrop().hiddenPanes.count, product + 2) << "twice is once";
 
     // A pane shown meanwhile asks to be taken back into hiding, once.
     away->root->SetVisible(1, 0);
     Backdrop().RememberHiddenPane(away);
     Backdrop().RememberHiddenPane(away);
-    EXPECT_EQ(Backdrop().hiddenPanes.count, 3);
+    EXPECT_EQ(Backdrop().hiddenPanes.count, product + 3);
 
     empty->content = 0;
     Send(kShowAllPanesMessage, 0);
@@ -101,6 +106,7 @@ TEST_F(BackdropPanes, HideAllTakesTheVisibleDockedPanesAndBringsBackThoseWithCon
 // again; its query says whether some are held closed.
 TEST_F(BackdropPanes, TheDockedPanesCloseAndComeBack)
 {
+    const i32 product = Product();
     CTestDockedPane* first = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     CTestDockedPane* second = AddDocked({ 0.0f, 340.0f }, { 0.0f, 400.0f });
     CTestDockedPane* away = AddDocked({ 300.0f, 0.0f }, { 300.0f, 40.0f });
@@ -111,7 +117,7 @@ TEST_F(BackdropPanes, TheDockedPanesCloseAndComeBack)
     EXPECT_EQ(SetDockedShown(0), 0u);
     EXPECT_FALSE(first->IsVisible());
     EXPECT_FALSE(second->IsVisible());
-    ASSERT_EQ(Backdrop().closedDockedPanes.count, 2);
+    ASSERT_EQ(Backdrop().closedDockedPanes.count, product + 2);
     EXPECT_EQ(first->Count("OnHiding"), 1);
     EXPECT_EQ(QueryDockedClosed(), 1u);
     PlayOut();
@@ -166,13 +172,14 @@ TEST_F(BackdropPanes, APaneWhoseTreeLacksItsHandleIsDeleted)
     gMade = 0;
     i32 children = Backdrop().GetChildCount();
     i32 owned = Backdrop().panes.count;
+    const i32 product = Product();
     EXPECT_EQ(Backdrop().AddPane({ MakeHandleless, KeepInList, 1, kListenerTracing }), eResNotFound);
     EXPECT_EQ(gMade, 1);
     ASSERT_EQ(gKept.size(), 2u);
     EXPECT_NE(gKept[0], nullptr);
     EXPECT_EQ(gKept[1], nullptr);
     EXPECT_EQ(Backdrop().panes.count, owned);
-    EXPECT_EQ(Backdrop().dockedPanes.count, 0);
+    EXPECT_EQ(Backdrop().dockedPanes.count, product);
     EXPECT_EQ(Backdrop().listeners[kListenerTracing], nullptr);
     Tick();
     EXPECT_EQ(Backdrop().GetChildCount(), children) << "its tree went with it";
@@ -187,13 +194,14 @@ TEST_F(BackdropPanes, APaneWhoseTreeLacksItsHandleIsDeleted)
 TEST_F(BackdropPanes, TheRootOwnsWhatItMade)
 {
     EXPECT_EQ(Backdrop().panes.count, i32(ProductPaneRows().size()));
+    const i32 product = Product();
     CTestDockedPane* pane = AddDocked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
     EXPECT_EQ(Backdrop().panes[Backdrop().panes.count - 1], pane);
     // Deleting the pane's tree leaves the pane without a root.
     EXPECT_EQ(Backdrop().DeleteChild(pane->root, 0), eSuccess);
     EXPECT_EQ(pane->root, nullptr);
     EXPECT_EQ(pane->handle, nullptr);
-    EXPECT_EQ(Backdrop().dockedRoots[0], nullptr);
+    EXPECT_EQ(Backdrop().dockedRoots[product], nullptr);
     EXPECT_EQ(pane->Show(1, 1, 0), eHandled);
     Send(kHideAllPanesMessage, 0);
     Send(kShowAllPanesMessage, 0);

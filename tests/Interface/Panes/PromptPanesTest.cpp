@@ -158,7 +158,8 @@ TEST_F(Prompts, TheRootMakesTheThreeHiddenModalPanes)
     EXPECT_EQ(save->resourceID, 1000u);
     EXPECT_EQ(text->resourceID, 101000u);
     EXPECT_EQ(number->resourceID, 105000u);
-    EXPECT_EQ(Backdrop().dockedPanes.count, 0);
+    for (CVL2Pane* docked : Backdrop().dockedPanes)
+        EXPECT_TRUE(docked != save && docked != text && docked != number) << "none is docked";
     for (vCCmdTarget* listener : Backdrop().listeners)
         EXPECT_NE(listener, static_cast<vCCmdTarget*>(save));
     ASSERT_NE(text->textEdit, nullptr);
