@@ -5,6 +5,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Popups/CVL2PopupManager.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -47,9 +48,13 @@ CDVXBackdrop::CDVXBackdrop()
     SetWidgetRollover(1);
 }
 
-// The panes go first; their trees go with the root's own, after them.
+// The popups and the panes go first; their trees go with the root's own,
+// after them.
 CDVXBackdrop::~CDVXBackdrop()
 {
+    listeners[kListenerPopupManager] = nullptr;
+    delete popupManager;
+    popupManager = nullptr;
     for (CVL2Pane* pane : panes)
         delete pane;
     panes.RemoveAll();
@@ -89,6 +94,8 @@ eResult CDVXBackdrop::OnWindowReady()
     if (eResult result = sounds.LoadSounds(); result != eSuccess)
         return result;
     if (eResult result = CreatePanes(); result != eSuccess)
+        return result;
+    if (eResult result = CreatePopupManager(); result != eSuccess)
         return result;
     FillProjectFileType();
     CVL2CursorManager::Install(&cursorManager);

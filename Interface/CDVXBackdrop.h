@@ -20,6 +20,7 @@ class CVL2About;
 class CVL2Busy;
 class CVL2MenuBar;
 class CVL2Pane;
+class CVL2PopupManager;
 class CVL2Progress;
 class vCFPath;
 class vCStream;
@@ -84,6 +85,8 @@ public:
     // null while the program has no such pane.
     CVL2Pane* paperControls { nullptr };
     CVL2Pane* tracingControls { nullptr };
+    // Opens the popup menus of every pane; made after the panes, owned.
+    CVL2PopupManager* popupManager { nullptr };
     // Every pane the root made, in creation order; it deletes them.
     vCArray<CVL2Pane*> panes;
     // Docked panes closed by SetDockedPanesShown(0), to be shown again.
@@ -207,6 +210,7 @@ public:
 
 private:
     eResult CreatePanes();
+    eResult CreatePopupManager();
     void DropPane(CVL2Pane* pane, const CPaneRow& row);
     void SendToDockedPanes(vMessageID messageID, i64 param);
     eResult FindCanvasWidget();

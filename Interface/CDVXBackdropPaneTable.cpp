@@ -3,6 +3,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Menus/COSMenuManager.h"
 #include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Popups/CVL2PopupManager.h"
 
 namespace {
 
@@ -35,6 +36,21 @@ eResult CDVXBackdrop::CreatePanes()
         if (eResult result = AddPane(row); result != eSuccess)
             return result;
     }
+    return eSuccess;
+}
+
+// Not a pane: it hears the root's messages in the popup manager's place.
+eResult CDVXBackdrop::CreatePopupManager()
+{
+    auto* manager = new CVL2PopupManager;
+    if (!manager)
+        return eCreateFailed;
+    if (eResult result = manager->Create(this); result != eSuccess) {
+        delete manager;
+        return result;
+    }
+    popupManager = manager;
+    listeners[kListenerPopupManager] = manager;
     return eSuccess;
 }
 

@@ -68,7 +68,8 @@ protected:
         }
         manager = std::make_unique<COSMenuManager>();
         Backdrop().systemMenus = manager.get();
-        ASSERT_EQ(app->stringTable.AddString(kSeparatorText, vCString("-"), vCString("")), eSuccess);
+        // The separator's text comes with the product's strings.
+        ASSERT_EQ(Utf8Of(app->stringTable.GetString(kSeparatorText)), "-");
     }
     void TearDown() override
     {
