@@ -442,7 +442,9 @@ u32 CVL2MenuBar::OnMessage(vMessageID messageID, vCCmdTarget* sender, i64 param,
         return eSuccess;
     }
     case kUndoStateMessage:
-        UpdateUndoRedo(1);
+        // The undo store tells of its changes in the middle of the
+        // painting's own work: the buttons are drawn with the next frame.
+        UpdateUndoRedo(0);
         return eSuccess;
     default:
         return eSuccess;
@@ -493,12 +495,10 @@ void CVL2MenuBar::UpdateUndoRedo(u32 redraw)
         u32 was = button->IsEnabled();
         button->SetEnabled(can, 1, 0);
         if (!can)
-            button->widget->SetOpacity(kDisabledOpacity, 0);
+            button->widget->SetOpacity(kDisabledOpacity, redraw);
         else if (!was)
             button->ResetHighlight();
     }
-    if (redraw)
-        root->Blit();
 }
 
 // The answer of a yes-or-no query to the application (view 0) or view

@@ -41,8 +41,7 @@ eResult CVL2MenuBar::ShowZoom(u32 redraw, f32 factor)
     text += vCString("%");
     zoomText->SetText(text, 1, 0);
     zoomText->UpdateAllEffects();
-    if (redraw)
-        zoomText->Blit();
+    zoomText->Invalidate(redraw);
     return eSuccess;
 }
 
