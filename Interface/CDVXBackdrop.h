@@ -19,6 +19,8 @@ class CStringPrompt;
 class CVL2About;
 class CVL2Busy;
 class CVL2MenuBar;
+class CVL2FloatingColour;
+class CVL2GrainPicker;
 class CVL2Pane;
 class CVL2PopupManager;
 class CVL2Progress;
@@ -87,6 +89,8 @@ public:
     CVL2Pane* tracingControls { nullptr };
     // Opens the popup menus of every pane; made after the panes, owned.
     CVL2PopupManager* popupManager { nullptr };
+    // Made on first use by ShowFloatingColour and kept for later openings.
+    CVL2FloatingColour* floatingColour { nullptr };
     // Every pane the root made, in creation order; it deletes them.
     vCArray<CVL2Pane*> panes;
     // Docked panes closed by SetDockedPanesShown(0), to be shown again.
@@ -103,6 +107,8 @@ public:
     CSavePrompt* savePrompt { nullptr };
     CStringPrompt* stringPrompt { nullptr };
     CNumericEntry* numericEntry { nullptr };
+    // The paper grain picker, shown by the panes that edit a paper.
+    CVL2GrainPicker* grainPicker { nullptr };
     // The modified flag as read when the save question was raised.
     u32 savedModified { 0 };
     CDVXSound sounds;
@@ -147,6 +153,12 @@ public:
     eResult AddPane(const CPaneRow& row);
     // The same for a pane made elsewhere (the row's make is not used).
     eResult AddPane(CVL2Pane* pane, const CPaneRow& row);
+    // Opens the floating colour palette over the anchor (over the middle of
+    // the window without one) with the colour, for the owner, and runs its
+    // opening gesture while the press that asked for it is held. Made on
+    // first use: when it cannot be made the user is told and 0 answered;
+    // a failing build answers its code.
+    eResult ShowFloatingColour(CWidget* anchor, u32* colour, vCCmdTarget* owner);
     // A pane shown while all are hidden goes back into hiding with them.
     void RememberHiddenPane(CVL2Pane* pane);
     // 0 closes the visible docked panes (animated), non-zero shows again the

@@ -66,6 +66,9 @@ constexpr vMessageID kPopupChoiceMessage = 0xFF00101F;
 constexpr vMessageID kControlTypedValueMessage = 0xFF001032;
 // The numeric entry's answer to its owner (an f32*).
 constexpr vMessageID kNumericEntryValueMessage = 0xFF001033;
+// The grain picker's answer to its owner: the chosen grain's name (a
+// vCString*).
+constexpr vMessageID kGrainChosenMessage = 0xFF001035;
 
 // What the user was doing when the save prompt came up; the prompt hands it
 // back with its answer.

@@ -7,6 +7,8 @@
 #include "Interface/Panes/CVL2About.h"
 #include "Interface/Panes/CVL2Busy.h"
 #include "Interface/Panes/CVL2MenuBar.h"
+#include "Interface/Panes/CVL2FloatingColour.h"
+#include "Interface/Panes/CVL2GrainPicker.h"
 #include "Interface/Panes/CVL2Pane.h"
 #include "Interface/Panes/CVL2Progress.h"
 
@@ -22,12 +24,17 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },
     { MakePane<CVL2MenuBar>, KeepPane<&CDVXBackdrop::menuBar>, 1, kListenerMenuBar },
+    { MakePane<CVL2GrainPicker>, KeepPane<&CDVXBackdrop::grainPicker>, 0, kNotListening },
 };
 
 const CPaneRow kAboutRow { MakePane<CVL2About>, KeepPane<&CDVXBackdrop::about>, 0, kNotListening };
+const CPaneRow kFloatingColourRow { MakePane<CVL2FloatingColour>, KeepPane<&CDVXBackdrop::floatingColour>, 0,
+    kNotListening };
 
 }
 
 std::span<const CPaneRow> ProductPaneRows() { return kPaneRows; }
 
 const CPaneRow& AboutPaneRow() { return kAboutRow; }
+
+const CPaneRow& FloatingColourPaneRow() { return kFloatingColourRow; }

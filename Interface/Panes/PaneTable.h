@@ -61,3 +61,6 @@ std::span<const CPaneRow> ProductPaneRows();
 
 // The about pane's row, for the command that makes it on first use.
 const CPaneRow& AboutPaneRow();
+
+// The floating colour pane's row, made on its first opening.
+const CPaneRow& FloatingColourPaneRow();

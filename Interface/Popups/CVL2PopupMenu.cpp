@@ -389,10 +389,15 @@ eResult CVL2PopupMenu::Clear()
     return eSuccess;
 }
 
+// Only this menu's own items are listened to.
 u32 CVL2PopupMenu::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64, u32)
 {
-    auto* item = static_cast<CVL2Control*>(sender);
-    if (IndexOf(item) < 0)
+    CVL2Control* item = nullptr;
+    for (CVL2Control* own : items) {
+        if (static_cast<vCCmdTarget*>(own) == sender)
+            item = own;
+    }
+    if (!item)
         return eSuccess;
     if (messageID == kButtonClickedMessage)
         return ChooseItem(item);

@@ -39,6 +39,7 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "about_splash.png", { 28, 14, false, false } },
         { "updateclose.png", { 100, 24, true, false } },
         { "updatenotice.png", { 20, 18, false, false } },
+        { "floating_palette.png", { 200, 120, false, false } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)

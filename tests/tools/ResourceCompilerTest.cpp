@@ -171,6 +171,12 @@ TEST(ResourceCompiler, RefusesWhatTheReadersCannotReadBackWithFileLineAndColumn)
         { "version 2\ntxlt 1 L {\n  item \"a\\nb\" 1\n}\n", "holds a line break" },
         { "version 2\ntxlt 1 L {\n  item \"a\"\n}\n", "expected: item \"text\" <id>" },
         { "version 2\ntxlt 1 L\n", "\"txlt\" needs a block" },
+        { "version 2\ntxlt 1 L {\n  item \"Go>M\" 1\n}\n", "test.vrs:3:8: error: no text list is named \"M\"" },
+        { "version 2\ntxlt 1 L {\n  item \"a\" 1\n  item \"Again~CA>L\" 2\n}\n",
+            "test.vrs:4:8: error: text list \"L\" names itself through its submenus: \"L\" > \"L\"" },
+        { "version 2\ntxlt 1 L {\n  item \"To M>M\" 1\n}\ntxlt 2 M {\n  item \"To N>N\" 1\n}\n"
+          "txlt 3 N {\n  item \"Back>L\" 1\n}\n",
+            "names itself through its submenus: \"L\" > \"M\" > \"N\" > \"L\"" },
         { "version 2\ntxlt 1 L {\n", "test.vrs:2:1: error: block of \"txlt\" is not closed" },
         { "}\n", "\"}\" without a block to close" },
         { "string 1 A \"x\" {\n}\n", "\"string\" takes no block" },
@@ -185,6 +191,19 @@ TEST(ResourceCompiler, RefusesWhatTheReadersCannotReadBackWithFileLineAndColumn)
         std::string messages = AllMessages(compiled.diagnostics);
         EXPECT_NE(messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n" << messages;
     }
+}
+
+// Submenus are named after the first ">" past an entry's first character:
+// a list may be named by several entries and lists, and a leading ">" is
+// part of the text.
+TEST(ResourceCompiler, TextListsNameExistingListsAsSubmenusWithoutLoops)
+{
+    Compiled compiled;
+    Compile(compiled, "version 2\n"
+                      "txlt 1 Top {\n  item \">Top\" 1\n  item \"A>Leaf\" 2\n  item \"B~CB>Middle\" 3\n}\n"
+                      "txlt 2 Middle {\n  item \"Again>Leaf\" 1\n}\n"
+                      "txlt 3 Leaf {\n  item \"x\" 1\n  item \"-\" 0\n}\n");
+    EXPECT_FALSE(compiled.diagnostics.HasErrors()) << AllMessages(compiled.diagnostics);
 }
 
 TEST(ResourceCompiler, NumbersTakeEveryThirtyTwoBitSpelling)

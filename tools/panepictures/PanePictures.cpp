@@ -408,6 +408,38 @@ Picture UpdateNotice()
     return p;
 }
 
+// A colour of hue h (turns), full saturation, lightness l.
+Colour HueLightness(float h, float l)
+{
+    auto channel = [&](float offset) {
+        float k = std::fmod(h * 12.0f + offset, 12.0f);
+        float a = std::min(l, 1.0f - l);
+        return l - a * std::max(-1.0f, std::min({ k - 3.0f, 9.0f - k, 1.0f }));
+    };
+    return { channel(0.0f), channel(8.0f), channel(4.0f), 1.0f };
+}
+
+// 100622: the floating colour pane's palette, 200 × 120: the hues across,
+// light at the top to dark below, over a grey ramp from black to white
+// along the bottom 20 rows; the corners rounded.
+Picture FloatingPalette()
+{
+    Picture p(200, 120);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            Colour c;
+            if (y < 100) {
+                c = HueLightness((x + 0.5f) / 200.0f, 0.9f - 0.75f * (y + 0.5f) / 100.0f);
+            } else {
+                float v = (x + 0.5f) / 200.0f;
+                c = { v, v, v, 1.0f };
+            }
+            Over(p, x, y, c, Coverage(x, y, [](float fx, float fy) { return InRoundRect(fx, fy, 0, 0, 200, 120, 6); }));
+        }
+    }
+    return p;
+}
+
 // The menu bar's ends and the piece under its handle, 35 rows high (the
 // bar's height): a dark panel whose lower edge rounds off at the ends; the
 // handle's piece hangs a tab below the bar. The ends' inner halves are
@@ -521,6 +553,7 @@ const Entry kPictures[] = {
     { "menubar_zoomin.png", GlyphZoomIn },
     { "menubar_undo.png", GlyphUndo },
     { "menubar_redo.png", GlyphRedo },
+    { "floating_palette.png", FloatingPalette },
 };
 
 }

@@ -1,5 +1,7 @@
 #include "ResourceSet.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -35,7 +37,58 @@ void ResourceSet::Check(Diagnostics& diagnostics) const
     CheckStrings(diagnostics);
     CheckRecords(diagnostics);
     CheckImages(diagnostics);
+    CheckTextLists(diagnostics);
     CheckWidgets(diagnostics);
+}
+
+// A submenu is found by its list's record name; a list that names itself,
+// directly or through its submenus, would make the menus that build a
+// whole tree at once recurse without end.
+void ResourceSet::CheckTextLists(Diagnostics& diagnostics) const
+{
+    std::map<std::u16string, const ResourceRecord*> lists;
+    for (const ResourceRecord& record : records) {
+        if (record.type == kTextListType)
+            lists.emplace(record.name, &record);
+    }
+    for (const auto& [name, list] : lists) {
+        for (const RecordReference& reference : list->references) {
+            if (!lists.count(reference.name))
+                diagnostics.Error(reference.where, "no text list is named \"" + Describe(reference.name) + "\"");
+        }
+    }
+    // Depth-first from every list; a list met again on the path closes a
+    // loop, reported once, at the list where the walk entered it.
+    enum class Mark { kNew, kOnPath, kDone };
+    std::map<std::u16string, Mark> marks;
+    std::vector<std::u16string> path;
+    std::function<void(const ResourceRecord&)> visit = [&](const ResourceRecord& list) {
+        marks[list.name] = Mark::kOnPath;
+        path.push_back(list.name);
+        for (const RecordReference& reference : list.references) {
+            auto next = lists.find(reference.name);
+            if (next == lists.end())
+                continue;
+            Mark mark = marks[reference.name];
+            if (mark == Mark::kOnPath) {
+                std::string loop;
+                auto from = std::find(path.begin(), path.end(), reference.name);
+                for (auto at = from; at != path.end(); ++at)
+                    loop += "\"" + Describe(*at) + "\" > ";
+                loop += "\"" + Describe(reference.name) + "\"";
+                diagnostics.Error(reference.where, "text list \"" + Describe(reference.name)
+                        + "\" names itself through its submenus: " + loop);
+            } else if (mark == Mark::kNew) {
+                visit(*next->second);
+            }
+        }
+        path.pop_back();
+        marks[list.name] = Mark::kDone;
+    };
+    for (const auto& [name, list] : lists) {
+        if (marks[name] == Mark::kNew)
+            visit(*list);
+    }
 }
 
 // The image pool holds images and image lists together and finds them by id

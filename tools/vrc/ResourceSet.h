@@ -66,7 +66,8 @@ struct ResourceRecord {
     std::u16string name;
     std::vector<uint8_t> payload;
     SourceLocation where;
-    // Image records an image list names.
+    // Image records an image list names; text lists a text list names as
+    // submenus.
     std::vector<RecordReference> references;
     // Widget records: the children, and the event bits the block leaves set.
     bool isWidget { false };
@@ -100,6 +101,7 @@ private:
     void CheckStrings(Diagnostics& diagnostics) const;
     void CheckRecords(Diagnostics& diagnostics) const;
     void CheckImages(Diagnostics& diagnostics) const;
+    void CheckTextLists(Diagnostics& diagnostics) const;
     void CheckWidgets(Diagnostics& diagnostics) const;
     // The payload with every child's type word filled in.
     std::vector<uint8_t> PayloadOf(const ResourceRecord& record) const;

@@ -8,7 +8,8 @@ namespace vrc {
 //     item "text" <id>
 // }
 // A text list: an ignored exclusivity word, the count, and per entry the text
-// as a line and its 32-bit id (the version 2 layout).
+// as a line and its 32-bit id (the version 2 layout). The submenus its
+// entries name are checked once all sources are read.
 void CompileTextList(const Statement& statement, CompileContext& context)
 {
     Diagnostics& diagnostics = context.diagnostics;
@@ -45,6 +46,10 @@ void CompileTextList(const Statement& statement, CompileContext& context)
             ok = false;
             continue;
         }
+        // The popups and the system menus open the list named after the
+        // first ">" past the text's first character as a submenu.
+        if (size_t mark = text.find(u'>', 1); mark != std::u16string::npos)
+            record.references.push_back({ text.substr(mark + 1), item.arguments[0].where });
         entries.Line(text);
         entries.U32(id);
         ++count;

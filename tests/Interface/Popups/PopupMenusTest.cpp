@@ -14,6 +14,7 @@
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "Popups/PopupOwner.h"
 #include "support/PaneRig.h"
 #include "support/TestText.h"
 
@@ -31,28 +32,6 @@ constexpr u32 kOpenCommand = 990601;
 constexpr u32 kBlendCommand = 990602;
 constexpr u32 kCloseCommand = 990605;
 constexpr u32 kMultiplyCommand = 990611;
-
-// The one who asked: every closing message, with the list of the menu that
-// sent it (-1 for none), and an answer of its own.
-class PopupOwner final : public vCCmdTarget {
-public:
-    struct Heard {
-        vMessageID id;
-        i64 param;
-        i64 menuID;
-    };
-    u32 HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32) override
-    {
-        auto* menu = static_cast<CVL2PopupMenu*>(sender);
-        heard.push_back({ id, param, menu ? i64(menu->menuID) : -1 });
-        if (onHeard)
-            onHeard();
-        return answer;
-    }
-    std::vector<Heard> heard;
-    u32 answer { 0 };
-    std::function<void()> onHeard;
-};
 
 std::string TextOf(CWidget* item, u32 id)
 {
@@ -472,6 +451,61 @@ TEST_F(PopupMenus, EveryRequestEndsOnceWhateverTheOwnerDoes)
     ASSERT_EQ(second.heard.size(), 1u);
     EXPECT_EQ(second.heard[0].param, i64(kOpenCommand));
     EXPECT_EQ(Backdrop().modalStack.count, modalDepth);
+}
+
+}
+
+namespace {
+
+// After the keyboard, a pointer move over a menu gives the pointer back:
+// the container's heartbeat comes on again and the keys' highlight goes.
+TEST_F(PopupMenus, APointerMoveAfterTheKeysGivesThePointerBack)
+{
+    MoveTo({ 5, 700 });
+    ASSERT_EQ(Open(kMainList, { 100, 100 }), eSuccess);
+    Key(GDK_KEY_Down);
+    ASSERT_EQ(Manager().GetCurrentMenu(), Menu(0));
+    ASSERT_EQ(Menu(0)->hoverItem, Menu(0)->items[0]);
+    EXPECT_EQ(Container()->GetEventMask() & eHeartbeatEvent, 0u);
+    MoveTo(Middle(Item(0, 2)));
+    EXPECT_NE(Container()->GetEventMask() & eHeartbeatEvent, 0u);
+    EXPECT_EQ(Menu(0)->hoverItem, nullptr);
+    EXPECT_EQ(Manager().currentMenu, nullptr);
+    // Return now takes the item under the pointer.
+    Key(GDK_KEY_Return);
+    ASSERT_EQ(owner.heard.size(), 1u);
+    EXPECT_EQ(owner.heard[0].param, i64(kCloseCommand));
+}
+
+// While the application quits, the end of a request is told to its owner
+// alone, and the menus are left for the quit to take.
+TEST_F(PopupMenus, ClosingWhileQuittingTellsOnlyTheOwner)
+{
+    ASSERT_EQ(Open(kMainList, { 100, 100 }), eSuccess);
+    app->quitFlag = 1;
+    Key(GDK_KEY_Escape);
+    app->quitFlag = 0;
+    ASSERT_EQ(owner.heard.size(), 1u);
+    EXPECT_EQ(controller.Count(kPopupsClosedMessage), 0);
+    EXPECT_EQ(Manager().menus.count, 2);
+    EXPECT_FALSE(Shown());
+}
+
+TEST_F(PopupMenus, AMenuNeedsItsManagerContainerAndList)
+{
+    CVL2PopupMenu menu;
+    CTextList* list = CTextList::GetPooledFromRes(kPlainList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(menu.Create(nullptr, 0, Container(), list, 0, nullptr, nullptr), eCreateFailed);
+    EXPECT_EQ(menu.Create(&Manager(), 0, nullptr, list, 0, nullptr, nullptr), eCreateFailed);
+    EXPECT_EQ(menu.Create(&Manager(), 0, Container(), nullptr, 0, nullptr, nullptr), eBadParameter);
+    ASSERT_EQ(menu.Create(&Manager(), 0, Container(), list, 0, nullptr, nullptr), eSuccess);
+    EXPECT_EQ(menu.items.count, 2);
+    EXPECT_EQ(menu.menuRoot->GetParent(), Container());
+    // Cleared, it leaves the container.
+    menu.Clear();
+    EXPECT_EQ(Container()->GetChildCount(), 0);
+    EXPECT_EQ(menu.items.count, 0);
 }
 
 }
