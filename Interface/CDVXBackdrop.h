@@ -24,6 +24,7 @@ class CVL2About;
 class CVL2Busy;
 class CVL2FloatingColour;
 class CVL2GrainPicker;
+class CVL2MenuBar;
 class CVL2Pane;
 class CVL2PopupManager;
 class CVL2Progress;
@@ -93,6 +94,12 @@ public:
     // Made on first use.
     CVL2About* about { nullptr };
     CVL2ToolPicker* toolPicker { nullptr };
+    // The in-window menu bar, which owns the system menus.
+    CVL2MenuBar* menuBar { nullptr };
+    // The paper and tracing controls, which the menu bar's commands show;
+    // null while the program has no such pane.
+    CVL2Pane* paperControls { nullptr };
+    CVL2Pane* tracingControls { nullptr };
     // Opens the popup menus of every pane; made after the panes, owned.
     CVL2PopupManager* popupManager { nullptr };
     // Made on first use by ShowFloatingColour and kept for later openings.

@@ -1,6 +1,7 @@
 #include "Interface/CDVXBackdrop.h"
 
 #include "Interface/InterfaceMessages.h"
+#include "Interface/Menus/COSMenuManager.h"
 #include "Interface/Panes/CVL2Pane.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 
@@ -135,7 +136,18 @@ void CDVXBackdrop::SendToDockedPanes(vMessageID messageID, i64 param)
     }
 }
 
-// The system menus follow the count once the menu bar pane holds them.
-void CDVXBackdrop::RaiseModalCount() { ++modalPaneCount; }
+// The system menus follow the count once the menu bar pane holds them:
+// greyed while a modal pane is up, the application menu's Quit aside.
+void CDVXBackdrop::RaiseModalCount()
+{
+    ++modalPaneCount;
+    if (systemMenus)
+        systemMenus->DisableAllMenus();
+}
 
-void CDVXBackdrop::LowerModalCount() { --modalPaneCount; }
+void CDVXBackdrop::LowerModalCount()
+{
+    --modalPaneCount;
+    if (modalPaneCount < 1 && systemMenus)
+        systemMenus->EnableAllMenus();
+}

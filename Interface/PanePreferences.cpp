@@ -2,6 +2,7 @@
 
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Panes/CColPick.h"
+#include "Interface/Panes/CVL2MenuBar.h"
 #include "Interface/Panes/CVL2SwatchPane.h"
 #include "Interface/Panes/CVL2ToolPicker.h"
 
@@ -35,6 +36,16 @@ void SetColourPickerMode(CDVXBackdrop& backdrop, u32 mode)
         backdrop.colourPicker->SetMode(mode);
 }
 
+CWidget* MenuBarRoot(CDVXBackdrop& backdrop) { return backdrop.menuBar ? backdrop.menuBar->root : nullptr; }
+
+u32 MenuBarOpen(CDVXBackdrop& backdrop) { return backdrop.menuBar ? backdrop.menuBar->open : 0; }
+
+void OpenMenuBar(CDVXBackdrop& backdrop)
+{
+    if (backdrop.menuBar)
+        backdrop.menuBar->SetOpen(1, 0);
+}
+
 // Each row's accessors are filled in as its pane comes (root, open flag,
 // opening).
 constexpr CPanePreferenceRow kRows[kPreferencePaneCount] = {
@@ -42,7 +53,7 @@ constexpr CPanePreferenceRow kRows[kPreferencePaneCount] = {
     { 0xFF003097, 0, ePanePlace::kNone, CVL2ToolPicker::PreferenceRoot, CVL2ToolPicker::PreferenceIsOpen,
         CVL2ToolPicker::PreferenceOpen },
     { 0xFF003098, 0xFF00309C, ePanePlace::kCentreX, nullptr, nullptr, nullptr },
-    { 0xFF003099, 0xFF00309D, ePanePlace::kCentreX, nullptr, nullptr, nullptr },
+    { 0xFF003099, 0xFF00309D, ePanePlace::kCentreX, MenuBarRoot, MenuBarOpen, OpenMenuBar },
     { 0xFF00309A, 0xFF00309E, ePanePlace::kTopY, nullptr, nullptr, nullptr },
     { 0xFF00309B, 0xFF00309F, ePanePlace::kTopY, CVL2SwatchPane::PreferenceRoot, CVL2SwatchPane::PreferenceOpen,
         CVL2SwatchPane::OpenAtOnce },

@@ -115,3 +115,45 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         icons.insert(sums[std::string("tool_") + tool + ".png"]);
     EXPECT_EQ(icons.size(), 12u);
 }
+
+// The menu bar's pieces, read back by Pillow: as high as the bar (35), the
+// left end at most 24 wide (its tiled half must end before x = 12), and
+// the halves the bar stretches all alike column by column; the glyphs 16
+// square and drawn.
+TEST(PanePictures, MenuBarPiecesTileByTheirInnerHalves)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string folder = std::string(VELMORA_BINARY_DIR) + "/resources/panes/";
+    std::string report = RunPythonCode(R"(
+import sys
+from PIL import Image
+folder = sys.argv[1]
+def alike(image, x0, x1):
+    w, h = image.size
+    first = [image.getpixel((x0, y)) for y in range(h)]
+    return int(all([image.getpixel((x, y)) for y in range(h)] == first for x in range(x0, x1)))
+left = Image.open(folder + "menubar_left.png").convert("RGBA")
+right = Image.open(folder + "menubar_right.png").convert("RGBA")
+piece = Image.open(folder + "menubar_handle.png").convert("RGBA")
+print(left.size[0], left.size[1], right.size[1], piece.size[1])
+print(alike(left, left.size[0] // 2, left.size[0]), alike(right, 0, right.size[0] // 2))
+drawn = 0
+for name in ["quit", "window", "minimise", "zoomout", "zoomin", "undo", "redo"]:
+    glyph = Image.open(folder + "menubar_" + name + ".png").convert("RGBA")
+    if glyph.size == (16, 16) and max(p[3] for p in glyph.getdata()) >= 230:
+        drawn += 1
+print(drawn)
+)",
+        { folder });
+    std::istringstream words(report);
+    int leftWidth = 0, leftHeight = 0, rightHeight = 0, pieceHeight = 0, leftTiles = 0, rightTiles = 0, glyphs = 0;
+    words >> leftWidth >> leftHeight >> rightHeight >> pieceHeight >> leftTiles >> rightTiles >> glyphs;
+    ASSERT_FALSE(words.fail()) << report;
+    EXPECT_LE(leftWidth, 24);
+    EXPECT_EQ(leftHeight, 35);
+    EXPECT_EQ(rightHeight, 35);
+    EXPECT_EQ(pieceHeight, 35);
+    EXPECT_EQ(leftTiles, 1);
+    EXPECT_EQ(rightTiles, 1);
+    EXPECT_EQ(glyphs, 7);
+}

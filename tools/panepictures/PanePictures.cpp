@@ -730,6 +730,76 @@ Picture SizeButton(bool up)
     return p;
 }
 
+// The menu bar's ends and the piece under its handle, 35 rows high (the
+// bar's height): a dark panel whose lower edge rounds off at the ends; the
+// handle's piece hangs a tab below the bar. The ends' inner halves are
+// tiled, so their inner columns are all alike.
+const Colour kBarTop { 0.24f, 0.26f, 0.30f, 0.96f };
+const Colour kBarBottom { 0.15f, 0.16f, 0.19f, 0.96f };
+
+void BarPanel(Picture& p, float left, float right, float bottom)
+{
+    for (int y = 0; y < p.height; ++y) {
+        Colour fill = Mix(kBarTop, kBarBottom, (y + 0.5f) / float(p.height));
+        for (int x = 0; x < p.width; ++x) {
+            float inside = Coverage(x, y, [&](float fx, float fy) {
+                return InRoundRect(fx, fy, left, -8.0f, right, bottom, 6.0f);
+            });
+            Over(p, x, y, fill, inside);
+        }
+    }
+}
+
+// 8001: the left end, 16 wide.
+Picture MenuBarLeft()
+{
+    Picture p(16, 35);
+    BarPanel(p, 0.0f, 40.0f, 29.0f);
+    return p;
+}
+
+// 8002: the right end, 16 wide.
+Picture MenuBarRight()
+{
+    Picture p(16, 35);
+    BarPanel(p, -24.0f, 16.0f, 29.0f);
+    return p;
+}
+
+// 8003: the piece under the handle, 40 wide: the bar with a tab below it.
+Picture MenuBarHandlePiece()
+{
+    Picture p(40, 35);
+    BarPanel(p, -24.0f, 64.0f, 29.0f);
+    BarPanel(p, 6.0f, 34.0f, 35.0f);
+    return p;
+}
+
+// The bar's button glyphs, 16 × 16: light strokes, each a list of
+// segments.
+struct Segment {
+    float ax, ay, bx, by;
+};
+
+Picture Glyph(std::initializer_list<Segment> segments)
+{
+    Picture p(16, 16);
+    const Colour ink { 0.90f, 0.92f, 0.95f, 1.0f };
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            float on = Coverage(x, y, [&](float fx, float fy) {
+                for (const Segment& s : segments) {
+                    if (SegmentDistance(fx, fy, s.ax, s.ay, s.bx, s.by) <= 0.9f)
+                        return true;
+                }
+                return false;
+            });
+            Over(p, x, y, ink, on);
+        }
+    }
+    return p;
+}
+
 // The tool controls' corner pieces, 40 × 20: the pane's dark panel with a
 // light rim along its top (bottom) edge and round its top-right
 // (bottom-right) corner. Left of the corner every column is the same, so
@@ -780,6 +850,13 @@ Picture ColourSliderMarker()
 // 100801 and 100802.
 Picture ToolControlsTop() { return ToolPanelCorner(true); }
 Picture ToolControlsBottom() { return ToolPanelCorner(false); }
+Picture GlyphQuit() { return Glyph({ { 4, 4, 12, 12 }, { 12, 4, 4, 12 } }); }
+Picture GlyphWindow() { return Glyph({ { 3.5f, 4, 12.5f, 4 }, { 12.5f, 4, 12.5f, 12 }, { 12.5f, 12, 3.5f, 12 }, { 3.5f, 12, 3.5f, 4 } }); }
+Picture GlyphMinimise() { return Glyph({ { 4, 12, 12, 12 } }); }
+Picture GlyphZoomOut() { return Glyph({ { 3, 8, 13, 8 } }); }
+Picture GlyphZoomIn() { return Glyph({ { 3, 8, 13, 8 }, { 8, 3, 8, 13 } }); }
+Picture GlyphUndo() { return Glyph({ { 3, 8, 13, 8 }, { 3, 8, 7, 4 }, { 3, 8, 7, 12 } }); }
+Picture GlyphRedo() { return Glyph({ { 3, 8, 13, 8 }, { 13, 8, 9, 4 }, { 13, 8, 9, 12 } }); }
 
 struct Entry {
     const char* file;
@@ -810,6 +887,16 @@ const Entry kPictures[] = {
     { "colour_slider.png", ColourSlider },
     { "colour_marker.png", ColourMarker },
     { "colour_slider_marker.png", ColourSliderMarker },
+    { "menubar_left.png", MenuBarLeft },
+    { "menubar_right.png", MenuBarRight },
+    { "menubar_handle.png", MenuBarHandlePiece },
+    { "menubar_quit.png", GlyphQuit },
+    { "menubar_window.png", GlyphWindow },
+    { "menubar_minimise.png", GlyphMinimise },
+    { "menubar_zoomout.png", GlyphZoomOut },
+    { "menubar_zoomin.png", GlyphZoomIn },
+    { "menubar_undo.png", GlyphUndo },
+    { "menubar_redo.png", GlyphRedo },
     { "floating_palette.png", FloatingPalette },
     { "cleanbrush_base.png", CleanBrushBase },
     { "cleanbrush_tint.png", CleanBrushTint },

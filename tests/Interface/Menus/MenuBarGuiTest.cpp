@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Interface/Menus/COSMenuManager.h"
+#include "Interface/Panes/CVL2MenuBar.h"
 #include "Vorlik/Core/CTextList.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
@@ -73,6 +74,13 @@ protected:
         ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
         ASSERT_NO_FATAL_FAILURE(StartWithPainting());
         app->stringTable.AddString(3000000088u, vCString("-"), vCString(""));
+        // The menu bar pane's menus go first, their keys with them: these
+        // tests hold the bar alone.
+        if (CVL2MenuBar* pane = Root().menuBar) {
+            delete pane->systemMenus;
+            pane->systemMenus = nullptr;
+            Root().systemMenus = nullptr;
+        }
         manager = std::make_unique<COSMenuManager>();
         ASSERT_EQ(manager->Create(CTextList::GetPooledFromRes(8021), &owner), eSuccess);
         ASSERT_NE(manager->rootMenu, nullptr);

@@ -13,6 +13,7 @@
 
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Menus/COSMenuManager.h"
+#include "Interface/Panes/CVL2MenuBar.h"
 #include "Vorlik/Core/CTextList.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "support/InterfaceRig.h"
@@ -59,6 +60,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(InterfaceRig::SetUp());
+        // The menu bar pane's menus go first: these tests build the bar
+        // alone.
+        if (CVL2MenuBar* pane = Backdrop().menuBar) {
+            delete pane->systemMenus;
+            pane->systemMenus = nullptr;
+        }
         manager = std::make_unique<COSMenuManager>();
         Backdrop().systemMenus = manager.get();
         // The separator's text comes with the product's strings.
@@ -253,9 +260,10 @@ TEST_F(SystemMenus, TheProductsListsBuildEveryMenu)
     ASSERT_EQ(Bar().Get(tools)->items.size(), 15u);
     for (u32 id = 4900; id <= 4915; ++id)
         EXPECT_EQ(Find(id, tools).first != nullptr, id != 4907) << id;
-    // The page setup entry the menu bar pane appends is not in File yet.
-    EXPECT_EQ(Find(3000000109u).first, nullptr);
-    EXPECT_NE(Find(3000000110u).first, nullptr);
+    // The menu bar pane has put Page Setup in Quit's place in the pooled
+    // list (the application menu carries Quit).
+    EXPECT_NE(Find(3000000109u).first, nullptr);
+    EXPECT_EQ(Find(3000000110u).first, nullptr);
 }
 
 // A chosen item reaches the owner through the application with its list
