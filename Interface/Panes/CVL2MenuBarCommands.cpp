@@ -17,9 +17,12 @@
 namespace {
 
 // Entries of the menus.
+constexpr u32 kNewEntry = 3000000102u;
 constexpr u32 kOpenEntry = 3000000103u;
 constexpr u32 kSaveEntry = 3000000104u;
 constexpr u32 kSaveAsEntry = 3000000105u;
+constexpr u32 kExportEntry = 3000000106u;
+constexpr u32 kOpenImageEntry = 3000000107u;
 constexpr u32 kPrintEntry = 3000000108u;
 constexpr u32 kPageSetupEntry = 3000000109u;
 constexpr u32 kUndoEntry = 3000000111u;
@@ -119,12 +122,20 @@ u32 CVL2MenuBar::DoMenuCommand(u32 menuID, u32 commandID)
 u32 CVL2MenuBar::DoFileCommand(u32 commandID)
 {
     CDVXBackdrop* backdrop = Backdrop();
+    if (!backdrop)
+        return eSuccess;
     switch (commandID) {
+    case kNewEntry:
+        return HandledOr(backdrop->NewPainting(0));
+    case kExportEntry:
+        return HandledOr(backdrop->ExportImage());
+    case kOpenImageEntry:
+        return HandledOr(backdrop->OpenImageAsPainting(0));
     case kOpenEntry:
-        return backdrop ? HandledOr(backdrop->OpenPainting(static_cast<const vCFPath*>(nullptr), 0)) : eSuccess;
+        return HandledOr(backdrop->OpenPainting(static_cast<const vCFPath*>(nullptr), 0));
     case kSaveEntry:
     case kSaveAsEntry:
-        return backdrop ? HandledOr(backdrop->SavePainting(commandID == kSaveAsEntry ? 1 : 0, nullptr)) : eSuccess;
+        return HandledOr(backdrop->SavePainting(commandID == kSaveAsEntry ? 1 : 0, nullptr));
     case kPrintEntry:
         return HandledOr(SendToApp(kPrintMessage, this, 0));
     case kPageSetupEntry:

@@ -13,6 +13,7 @@
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2Control.h"
 #include "Interface/Menus/COSMenuManager.h"
+#include "Interface/Panes/CNewFile.h"
 #include "Interface/Panes/CSavePrompt.h"
 #include "Interface/Panes/CVL2MenuBar.h"
 #include "Vorlik/Core/CTextList.h"
@@ -307,6 +308,28 @@ TEST_F(MenuBarPane, QuitAsksAboutChangesThroughTheSavePrompt)
         Tick();
     EXPECT_TRUE(Backdrop().savePrompt->IsVisible()) << "the painting has changes";
     EXPECT_FALSE(ItemActive(3000000104u)) << "File is greyed while the prompt is up";
+}
+
+// File > New Painting shows the new painting pane, or first asks through the
+// save prompt when the painting has changes.
+TEST_F(MenuBarPane, NewPaintingShowsItsPane)
+{
+    ASSERT_NE(Backdrop().newPainting, nullptr);
+    EXPECT_EQ(Bar()->DoMenuCommand(8040, 3000000102u), 2u);
+    for (int i = 0; i < 100; ++i)
+        Tick();
+    EXPECT_TRUE(Backdrop().newPainting->IsVisible());
+}
+
+TEST_F(MenuBarPane, NewPaintingAsksFirstAboutChanges)
+{
+    ASSERT_NE(Backdrop().savePrompt, nullptr);
+    controller.modified = 1;
+    EXPECT_EQ(Bar()->DoMenuCommand(8040, 3000000102u), 2u);
+    for (int i = 0; i < 100; ++i)
+        Tick();
+    EXPECT_TRUE(Backdrop().savePrompt->IsVisible()) << "the painting has changes";
+    EXPECT_FALSE(Backdrop().newPainting->IsVisible());
 }
 
 // ---- the zoom entry ----
