@@ -1,8 +1,12 @@
 #include "Interface/Controls/CVL2Control.h"
 
+#include <algorithm>
+
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Widgets/CBackdrop.h"
+#include "Vorlik/Widgets/Effects/CWidgetEffectCutout.h"
+#include "Vorlik/Widgets/Text/CTxWidget.h"
 
 void RetargetTrack(CTimeStep* track, f32 target)
 {
@@ -126,4 +130,26 @@ bool CVL2Control::MakeHoverTrack(f32 value, f32 interval, f32 step, eResult (*ti
 u32 CVL2Control::Tell(vMessageID messageID, i64 param)
 {
     return owner ? owner->HandleMessage(messageID, this, param, 1) : eSuccess;
+}
+
+void CVL2Control::StampIntoPane(CWidget* disc)
+{
+    auto* stamp = new CWidgetEffectCutout;
+    if (!stamp)
+        return;
+    stamp->SetColourRGB(0x000000);
+    stamp->SetOffset(CIntPoint(1, 1), 0);
+    stamp->SetRadiusValue(2.0f);
+    stamp->opacity = 128;
+    if (disc->SetEffect2(stamp, 0, 1) != eSuccess)
+        delete stamp;
+}
+
+void CVL2Control::SetLabelAndWidth(CTxWidget* label, const vCString& text, i32 narrowest, u32 redraw)
+{
+    if (label)
+        label->SetText(text, 1, 0);
+    widget->SetWidth(std::max(narrowest, label ? label->GetWidth() : 0), 0);
+    if (redraw)
+        widget->Blit();
 }

@@ -6,6 +6,7 @@
 
 class CBackdrop;
 class CTimeStep;
+class CTxWidget;
 class CWidget;
 
 // The base of every control of the panes. A control is not a widget: it
@@ -89,6 +90,12 @@ protected:
     bool MakeHoverTrack(f32 value, f32 interval, f32 step, eResult (*tick)(void*, CWidget*));
     // A message to the owner, with this control as its sender.
     u32 Tell(vMessageID messageID, i64 param);
+    // The dials' and discs' look of being stamped into the pane: a soft
+    // dark cutout, a pixel down and right.
+    static void StampIntoPane(CWidget* disc);
+    // Sets a label's text and sizes the control's widget to it, never
+    // narrower than `narrowest`.
+    void SetLabelAndWidth(CTxWidget* label, const vCString& text, i32 narrowest, u32 redraw);
 };
 
 // Sends a track from its stored value towards target, from now.

@@ -13,10 +13,6 @@
 
 namespace {
 
-// The disc looks stamped into the pane: a soft dark rim on its upper left.
-constexpr CIntPoint kStampOffset { 1, 1 };
-constexpr f32 kStampRadius = 2.0f;
-constexpr u32 kStampOpacity = 128;
 // Typed digits beyond this count as "very many": every range is far inside.
 constexpr i64 kTypedCeiling = i64(1) << 40;
 
@@ -69,7 +65,7 @@ eResult CVL2RadialControl::Setup(void* param)
 {
     if (eResult made = MakeDial(); made != eSuccess)
         return made;
-    StampDial();
+    StampIntoPane(pie);
     if (CWidget* button = widget->FindByID(kValueButtonID))
         button->SetLButtonDownProc(OnValueButtonPress, this);
     CTxWidget* label = Label();
@@ -109,27 +105,9 @@ eResult CVL2RadialControl::MakeDial()
     return eSuccess;
 }
 
-void CVL2RadialControl::StampDial()
-{
-    auto* stamp = new CWidgetEffectCutout;
-    if (!stamp)
-        return;
-    stamp->SetColourRGB(0x000000);
-    stamp->SetOffset(kStampOffset, 0);
-    stamp->SetRadiusValue(kStampRadius);
-    stamp->opacity = kStampOpacity;
-    if (pie->SetEffect2(stamp, 0, 1) != eSuccess)
-        delete stamp;
-}
-
 void CVL2RadialControl::SetLabel(const vCString& text, u32 redraw)
 {
-    CTxWidget* label = Label();
-    if (label)
-        label->SetText(text, 1, 0);
-    widget->SetWidth(std::max(kNarrowest, label ? label->GetWidth() : 0), 0);
-    if (redraw)
-        widget->Blit();
+    SetLabelAndWidth(Label(), text, kNarrowest, redraw);
 }
 
 vCString CVL2RadialControl::PercentText(f32 v)

@@ -79,7 +79,6 @@ public:
 
 private:
     eResult MakeDial();
-    void StampDial();
     // Shows a value the user made and tells the owner.
     void Apply(f32 v, bool tell);
     void TrackDial();

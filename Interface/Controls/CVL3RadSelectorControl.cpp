@@ -22,10 +22,6 @@
 
 namespace {
 
-// The disc looks stamped into the pane, as the dial's does.
-constexpr CIntPoint kStampOffset { 1, 1 };
-constexpr f32 kStampRadius = 2.0f;
-constexpr u32 kStampOpacity = 128;
 // A picture widget is never the widget under the pointer: its button is.
 constexpr u32 kNeverHit = 256;
 
@@ -52,7 +48,7 @@ eResult CVL3RadSelectorControl::Setup(void* param)
     listID = property.choiceListID;
     if (eResult made = MakeDisc(property); made != eSuccess)
         return made;
-    StampDisc();
+    StampIntoPane(rad);
     if (CWidget* button = widget->FindByID(kChoiceButtonID))
         button->SetLButtonDownProc(OnChoiceButtonPress, this);
     labelID = controlID;
@@ -90,27 +86,9 @@ eResult CVL3RadSelectorControl::MakeDisc(const CToolProperty& property)
     return eSuccess;
 }
 
-void CVL3RadSelectorControl::StampDisc()
-{
-    auto* stamp = new CWidgetEffectCutout;
-    if (!stamp)
-        return;
-    stamp->SetColourRGB(0x000000);
-    stamp->SetOffset(kStampOffset, 0);
-    stamp->SetRadiusValue(kStampRadius);
-    stamp->opacity = kStampOpacity;
-    if (rad->SetEffect2(stamp, 0, 1) != eSuccess)
-        delete stamp;
-}
-
 void CVL3RadSelectorControl::SetLabel(const vCString& text, u32 redraw)
 {
-    CTxWidget* label = Label();
-    if (label)
-        label->SetText(text, 1, 0);
-    widget->SetWidth(std::max(kNarrowest, label ? label->GetWidth() : 0), 0);
-    if (redraw)
-        widget->Blit();
+    SetLabelAndWidth(Label(), text, kNarrowest, redraw);
 }
 
 // A choice shows no number: the template's value text goes.

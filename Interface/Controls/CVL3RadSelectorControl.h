@@ -71,7 +71,6 @@ public:
 
 private:
     eResult MakeDisc(const CToolProperty& property);
-    void StampDisc();
     void DropValueText();
     void MakePicture(const CToolProperty& property);
     // Selects a segment the user chose and tells the owner.
