@@ -11,6 +11,7 @@
 #include "Interface/Popups/CVL2PopupMenu.h"
 #include "Tools/Base/CToolProperty.h"
 #include "Vorlik/Core/CTimeStep.h"
+#include "Vorlik/Core/MathUtils.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
@@ -284,6 +285,9 @@ struct DiscPicture {
 
     DiscPicture(i32 size, u32 count, u32 selection, i32 hover)
     {
+        // The dot's place comes from the application's sine table, which
+        // no application has built when this test runs alone.
+        BuildSinCosTable();
         disc.SetSize(size, size, 0);
         picture = disc.GetImage();
         disc.SetCount(count, 0);

@@ -112,8 +112,9 @@ TEST_F(NewFile, TheRootMakesItHiddenAndItCoversTheWindowWhenShown)
     EXPECT_EQ(pane->root->GetWidth(), 1);
     EXPECT_EQ(pane->root->GetHeight(), 1);
     EXPECT_EQ(Backdrop().listeners[kListenerNewPainting], static_cast<vCCmdTarget*>(pane));
-    // Made before the busy pane, the first of the modal panes.
-    EXPECT_EQ(Backdrop().panes[0], static_cast<CVL2Pane*>(pane));
+    // Made right after the clean brush, before the busy pane: the first of
+    // the modal panes.
+    EXPECT_EQ(Backdrop().panes[1], static_cast<CVL2Pane*>(pane));
 
     ASSERT_NO_FATAL_FAILURE(Show());
     EXPECT_TRUE(pane->IsVisible());

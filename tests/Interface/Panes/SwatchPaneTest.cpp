@@ -263,7 +263,9 @@ TEST_F(SwatchPane, TheHandleSlidesOrDrags)
     EXPECT_EQ(root->rect.top, 0);
     at = PaneRig::Middle(handle);
     Click(at, { at + CIntPoint(0, 10), at + CIntPoint(0, 2000) }, at + CIntPoint(0, 2000));
-    EXPECT_EQ(root->rect.bottom, 768);
+    // Down to the colour picker's top, at the window's bottom right.
+    CWidget* picker = Backdrop().FindByID(5000);
+    EXPECT_EQ(root->rect.bottom, 768 - (picker ? picker->GetHeight() : 0));
 }
 
 // After a resize the pane's middle keeps its share of the height; a

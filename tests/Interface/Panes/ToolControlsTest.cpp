@@ -11,6 +11,8 @@
 #include "Interface/Controls/CVL3RadWidget.h"
 #include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/Panes/CVL2ToolControls.h"
+#include "Interface/Panes/CVL2SwatchPane.h"
+#include "Interface/Panes/CVL2ToolPicker.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "support/PaneRig.h"
@@ -101,6 +103,14 @@ u32 ControlKindOf(u32 propertyKind)
 
 i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
 
+// The swatch pane shares the window's right edge and lies in front: the
+// tests reach the tool controls with it out of the way.
+void SetSwatchesAside(CDVXBackdrop& root)
+{
+    if (root.swatches && root.swatches->root)
+        root.swatches->root->SetVisible(0, 0);
+}
+
 class ToolControls : public RealControllerRig<vPlatformHeadless> {
 protected:
     void SetUp() override
@@ -108,6 +118,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartWithPainting());
         app->Enable();
         ASSERT_NE(Root().toolControls, nullptr);
+        SetSwatchesAside(Root());
         forwarder = new CRecordingForwarder(backbone);
         vCCmdTarget::SetAppTarget(forwarder);
     }
@@ -411,16 +422,19 @@ TEST_F(ToolControls, AResizeKeepsThePanesShareOfTheHeight)
 {
     Select(4903);
     CVL2ToolControls& pane = Pane();
+    // The pane never reaches down into the tool picker's height.
+    const i32 picker = Root().toolPicker && Root().toolPicker->root ? Root().toolPicker->root->GetHeight() : 0;
     const i32 h = Root().GetHeight();
     const i32 ph = pane.root->GetHeight();
     pane.root->SetY(h * 3 / 4 - ph / 2, 0);
     const CIntPoint oldSize(Root().GetWidth(), h);
     Root().SetSize(Root().GetWidth(), h / 2, 0);
     const i32 centre = (pane.root->rect.top + pane.root->rect.bottom) / 2;
-    EXPECT_NEAR(centre, (h / 2) * 3 / 4, 1);
-    // Sent again from a smaller window, the pane stops at the bottom.
+    const i32 lowest = Root().GetHeight() - picker;
+    EXPECT_NEAR(centre, std::min((h / 2) * 3 / 4, lowest - (ph + 1) / 2), 1);
+    // Sent again from a smaller window, the pane stops as low as it may.
     pane.KeepVerticalPlace(CIntPoint(oldSize.x, h / 8), 0);
-    EXPECT_EQ(pane.root->rect.bottom, Root().GetHeight());
+    EXPECT_EQ(pane.root->rect.bottom, std::max(lowest, ph));
 }
 
 // The background: the corner pieces at the right, the bottom piece's top
@@ -480,6 +494,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(PaneRig::SetUp());
+        SetSwatchesAside(Backdrop());
         controller.answer = [this](const RecordingController::Call& call) -> i64 {
             if (call.id == kPropertyValueMessage && call.isSet)
                 sets.push_back(*reinterpret_cast<const CToolPropertyValue*>(intptr_t(call.param)));

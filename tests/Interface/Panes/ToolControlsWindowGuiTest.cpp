@@ -4,9 +4,12 @@
 // exactly the root's image.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/Controls/CVL2RadialControl.h"
 #include "Interface/InterfaceMessages.h"
+#include "Interface/Panes/CVL2SwatchPane.h"
 #include "Interface/Panes/CVL2ToolControls.h"
 #include "support/Oracles.h"
 #include "support/PaneWindowRig.h"
@@ -38,6 +41,9 @@ TEST_F(ToolControlsWindow, ThePensDialChangesItsInkFlow)
 {
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
     ASSERT_NE(Root().toolControls, nullptr);
+    // The swatch pane shares the right edge and lies in front of the dials.
+    if (Root().swatches && Root().swatches->root)
+        Root().swatches->root->SetVisible(0, 0);
     backbone.HandleMessage(kSelectToolMessage, nullptr, 4908, 1);
     Pump(100);
     ASSERT_FALSE(Pane().root->IsVisible()) << "the tube has no settings";
@@ -52,23 +58,28 @@ TEST_F(ToolControlsWindow, ThePensDialChangesItsInkFlow)
     EXPECT_EQ(paneRect.right, Root().GetWidth() + 6) << "at the window's right edge";
 
     // The ink-flow dial, dragged from the top of its disc round to its
-    // right and on to its bottom.
+    // right, and on to its bottom unless the ink flow is half way already
+    // (a quarter of the way round is then the new value).
     CVL2RadialControl* dial = Dial(3000000170);
     ASSERT_NE(dial, nullptr);
     vCToolServices* tool = backbone.GetCurrentTool();
     ASSERT_NE(tool, nullptr);
     const f32 before = tool->GetProperty(3000000170);
+    const bool toBottom = std::fabs(before - 0.5f) > 0.1f;
+    const f32 wanted = toBottom ? 0.5f : 0.25f;
     CIntRect disc = InRoot(dial->pie);
     const CIntPoint centre((disc.left + disc.right) / 2, (disc.top + disc.bottom) / 2);
-    Gesture("mousemove " + ScreenWords(CIntPoint(centre.x + 2, centre.y - 18)) + " sleep 0.2 mousedown 1 sleep 0.2"
-        + " mousemove " + ScreenWords(CIntPoint(centre.x + 18, centre.y)) + " sleep 0.2"
-        + " mousemove " + ScreenWords(CIntPoint(centre.x + 1, centre.y + 18)) + " sleep 0.2 mouseup 1");
-    ASSERT_TRUE(PumpUntil([&] { return tool->GetProperty(3000000170) > 0.45f; }, 10000))
+    std::string gesture = "mousemove " + ScreenWords(CIntPoint(centre.x + 2, centre.y - 18))
+        + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + ScreenWords(CIntPoint(centre.x + 18, centre.y)) + " sleep 0.2";
+    if (toBottom)
+        gesture += " mousemove " + ScreenWords(CIntPoint(centre.x + 1, centre.y + 18)) + " sleep 0.2";
+    Gesture(gesture + " mouseup 1");
+    ASSERT_TRUE(PumpUntil([&] { return std::fabs(tool->GetProperty(3000000170) - wanted) < 0.05f; }, 10000))
         << "the ink flow stayed at " << tool->GetProperty(3000000170);
     Pump(300);
     const f32 after = tool->GetProperty(3000000170);
     EXPECT_NE(after, before);
-    EXPECT_NEAR(after, 0.5f, 0.1f) << "the bottom of the dial is half way";
+    EXPECT_NEAR(after, wanted, 0.1f) << "the dial's place is its value";
     EXPECT_FLOAT_EQ(dial->pie->value, after);
     std::string turned = SettledShot("turned");
     EXPECT_EQ(ScreenMatchesRoot(), 0);

@@ -179,7 +179,9 @@ TEST(HTTPServerSlowClients, ReadingClientsAreNeverDroppedForNewcomers)
             }
             return true;
         },
-        20000));
+        // The readers' requests wait for this process to take them: on a
+        // loaded machine running the server under ASan that took over 20 s.
+        50000));
     ASSERT_TRUE(WriteFileText(go, "go"));
     EXPECT_EQ(stallers.Line(30000), "ready");
     EXPECT_EQ(stallers.Line(30000).rfind("dropped ", 0), 0u);
