@@ -1,6 +1,7 @@
 #include "Interface/Panes/CCleanBrush.h"
 
 #include "Interface/CDVXBackdrop.h"
+#include "Interface/Controls/CVL2Control.h"
 #include "Interface/InterfaceMessages.h"
 #include "Tools/Base/CToolBase.h"
 #include "Vorlik/Core/CTimeStep.h"
@@ -168,15 +169,8 @@ eResult CCleanBrush::OnPress(void* context, CWidget* widget, vHandled* handled, 
     auto* pane = static_cast<CCleanBrush*>(context);
     if (handled)
         *handled = reinterpret_cast<vHandled>(widget);
-    CDVXBackdrop* backdrop = Backdrop();
-    if (backdrop)
-        backdrop->PushModalWidget(widget);
-    vCAppServices* app = GetAppServices();
-    while (app && app->IsLButtonDown())
-        app->Yield();
-    if (backdrop)
-        backdrop->PopModalWidget();
-    if (!backdrop || backdrop->GetRollover() != widget)
+    CIntPoint at;
+    if (!CVL2Control::HoldPress(widget, false, at))
         return eSuccess;
     pane->SendToApp(kCleanToolMessage, pane, 0);
     pane->SendToView(kPlaySoundMessage, pane, kSoundCleanBrush);

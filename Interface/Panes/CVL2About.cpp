@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Interface/CDVXBackdrop.h"
+#include "Interface/Controls/CVL2Control.h"
 #include "Interface/InterfaceText.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -237,15 +238,8 @@ eResult CVL2About::OnCardDown(void* context, CWidget* card, vHandled* handled, C
     auto* pane = static_cast<CVL2About*>(context);
     if (handled)
         *handled = reinterpret_cast<vHandled>(card);
-    CDVXBackdrop* backdrop = Backdrop();
-    if (backdrop)
-        backdrop->PushModalWidget(card);
-    vCAppServices* app = GetAppServices();
-    while (app && app->IsLButtonDown())
-        app->Yield();
-    if (backdrop)
-        backdrop->PopModalWidget();
-    if (!backdrop || backdrop->GetRollover() != card)
+    CIntPoint at;
+    if (!CVL2Control::HoldPress(card, false, at))
         return eSuccess;
     if (card->resourceID == kLinkCardID)
         pane->OpenWebPage();
