@@ -110,5 +110,9 @@ TEST_F(UpdatePaneWindow, CtrlUShowsTheCheckThenTheAnswer)
     MoveTo(CIntPoint(1000, 12));
     Pump(600);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
-    EXPECT_EQ(ShotsDiffer(before, SettledShot("after")), 0) << "the window as it was";
+    // The outline leans with the pointer's recent steps, which differ from
+    // those before the pane came; the window matching the root shows it
+    // drawn right, so its box is left out of this comparison.
+    CIntRect outline(1000 - 40, 0, 1000 + 40, 12 + 40);
+    EXPECT_EQ(ShotsDiffer(before, SettledShot("after"), outline), 0) << "the window as it was";
 }

@@ -171,22 +171,26 @@ protected:
             shot = std::move(next);
         }
     }
-    // How many pixels two screenshots differ in; -1 when they cannot be
-    // compared.
-    static int ShotsDiffer(const std::string& a, const std::string& b)
+    // How many pixels two screenshots differ in, outside the root rectangle
+    // ignored; -1 when they cannot be compared.
+    static int ShotsDiffer(const std::string& a, const std::string& b, CIntRect ignored = CIntRect(0, 0, 0, 0))
     {
         std::string answer = RunPythonCode(R"(
 import sys
-from PIL import Image, ImageChops
+from PIL import Image, ImageChops, ImageDraw
 a = Image.open(sys.argv[1]).convert("RGB")
 b = Image.open(sys.argv[2]).convert("RGB")
 if a.size != b.size:
     print(-1)
 else:
     d = ImageChops.difference(a, b)
+    box = [int(v) for v in sys.argv[3:7]]
+    if box[2] > box[0] and box[3] > box[1]:
+        ImageDraw.Draw(d).rectangle([box[0], box[1], box[2] - 1, box[3] - 1], fill=(0, 0, 0))
     print(sum(1 for p in d.getdata() if p != (0, 0, 0)))
 )",
-            { a, b });
+            { a, b, std::to_string(ignored.left), std::to_string(ignored.top), std::to_string(ignored.right),
+                std::to_string(ignored.bottom) });
         return answer.empty() ? -1 : std::stoi(answer);
     }
     int ScreenMatchesRoot()
