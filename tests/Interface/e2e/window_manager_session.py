@@ -54,7 +54,6 @@ def own_display(folder):
                                "-nolisten", "tcp"], pass_fds=(write,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
-    number = b""
     with os.fdopen(read, "rb") as answer:
         number = answer.readline().strip()
     vs.check(number.isdigit(), "Xvfb gave no display number")
@@ -122,20 +121,15 @@ def splash_above(session, program):
     vs.check(compared > 0, "the splash never stood with the main window")
 
 
-def click_window_size_button(window, bar):
+def window_size_button(session, window, bar):
+    before = ms.geometry(window)
     origin = vs.window_origin(window)
-    width, _ = ms.geometry(window)
-    # The bar keeps its middle at the same share of the width: the middle.
-    x = origin[0] + width // 2 - BAR_WIDTH // 2 + WINDOW_BUTTON[0]
+    # The bar stands centred on the window at the start.
+    x = origin[0] + before[0] // 2 - BAR_WIDTH // 2 + WINDOW_BUTTON[0]
     y = origin[1] + bar + WINDOW_BUTTON[1]
     vs.xdotool("mousemove", str(x), str(y))
     time.sleep(0.3)
     vs.xdotool("click", "1")
-
-
-def window_size_button(session, window, bar):
-    before = ms.geometry(window)
-    click_window_size_button(window, bar)
     grown = vs.wait_for(lambda: (lambda g: g if g[0] > before[0] and g[1] > before[1] else None)(ms.geometry(window)),
                         15, "the window to grow from %dx%d" % before)
     # The content below the window's own menu bar fits the screen (the
