@@ -243,15 +243,15 @@ class Session:
             return shot if differing(shot, reference, fuzz) == 0 else None
         return wait_for(same, 10, "the capture to equal " + reference)
 
-    def save_prompt(self, program, main, origin, before):
+    def save_prompt(self, program, main, origin, before, region=PROMPT_REGION):
         """Waits for the save prompt to come up over `before` (a capture of
-        PROMPT_REGION) and settle, and checks that it is the program's own
-        pane: no window of the program but the main one is up."""
+        `region`) and settle, and checks that it is the program's own pane:
+        no window of the program but the main one is up."""
         def shown():
-            shot = capture(self.shot(), origin, PROMPT_REGION)
+            shot = capture(self.shot(), origin, region)
             return shot if differing(shot, before) > 1000 else None
         wait_for(shown, 15, "the save prompt")
-        self.settled_capture(origin, PROMPT_REGION)
+        self.settled_capture(origin, region)
         others = [w for w in visible_windows(pid=program.pid) if w != main]
         check(not others, "the save prompt came with another window: %s" % [window_name(w) for w in others])
 
