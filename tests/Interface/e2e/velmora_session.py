@@ -17,7 +17,9 @@ dialog cancelled, then a file chosen in it by a path typed whole), progress
 (the progress bar while a large painting opens), shortcuts (an image opened
 as a painting, the held view flip, the about pane, an export), keys (a new
 painting typed in, a tracing image, Tab for the docked panes, F1 for the
-guide), largeimage (a large image opened as a painting, with its progress).
+guide), largeimage (a large image opened as a painting, with its progress),
+colour (a colour picked on the disc, kept in a swatch and picked from it
+again, the brush cleaned, the next stroke in that colour).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave part first in a mount namespace of its own
@@ -1055,6 +1057,146 @@ def keys_part(session):
     session.no_sanitizer_report(program)
 
 
+# The colour picker's quarter disc in the window's bottom-right corner, and
+# its swatch of the paint colour; the swatch pane's slots stand 16 px from
+# the right edge; the tool controls' Auto Reload button lies 346 px below
+# the oil's pane top, 49 px from the right edge.
+DISC_PICKS = [((990, 700), (960, 720)), ((1000, 690), (1000, 700))]
+PAINT_SWATCH = (858, 627)
+SLOT_COLUMN = 1008
+SLOT_RIM = (145, 152, 169)
+CONTROLS_COLUMN = 975
+AUTO_RELOAD_BELOW_TOP = 346
+BOTTOM_STRIP = (0, 690, 1024, 78)
+COLOUR_STROKE = [(300 + 50 * i, 300 + 10 * i) for i in range(6)]
+
+
+def pixels(path, points):
+    """The RGB pixels of a capture at window points, read by Pillow."""
+    out = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+               "im = Image.open(sys.argv[1]).convert('RGB')\n"
+               "for a in sys.argv[2:]:\n    print(*im.getpixel(tuple(map(int, a.split(',')))))",
+               path, *["%d,%d" % point for point in points]])
+    check(out.returncode == 0, "Pillow could not read a capture: " + out.stderr)
+    return [tuple(map(int, line.split())) for line in out.stdout.splitlines()]
+
+
+def column(path, x):
+    out = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+               "im = Image.open(sys.argv[1]).convert('RGB')\nx = int(sys.argv[2])\n"
+               "for y in range(im.size[1]):\n    print(*im.getpixel((x, y)))", path, str(x)])
+    check(out.returncode == 0, "Pillow could not read a capture: " + out.stderr)
+    return [tuple(map(int, line.split())) for line in out.stdout.splitlines()]
+
+
+def near(a, b, margin):
+    return all(abs(x - y) <= margin for x, y in zip(a, b))
+
+
+def slot_centres(shot):
+    """The swatch slots' middles, top down: each slot is framed by two rows
+    of its rim's grey at the top and two at the bottom, 16 rows apart."""
+    rims = [y for y, pixel in enumerate(column(shot, SLOT_COLUMN)) if near(pixel, SLOT_RIM, 6)]
+    tops = [y for y in rims if y - 1 not in rims]
+    return [(SLOT_COLUMN, top + 10) for top in tops if top + 18 in rims and top - 18 not in rims]
+
+
+def paint_colour(session, origin):
+    return pixels(session.settled_capture(origin, (0, 0, 1024, 768)), [PAINT_SWATCH])[0]
+
+
+def disc_pick(session, origin, press, release):
+    """A press on the disc, dragged and released: the paint colour becomes
+    the disc's at the release (at the paint's lightness)."""
+    before = paint_colour(session, origin)
+    xdotool("mousemove", str(origin[0] + press[0]), str(origin[1] + press[1]), "sleep", "0.2", "mousedown", "1",
+            "sleep", "0.2", "mousemove", str(origin[0] + (press[0] + release[0]) // 2),
+            str(origin[1] + (press[1] + release[1]) // 2), "sleep", "0.2", "mousemove",
+            str(origin[0] + release[0]), str(origin[1] + release[1]), "sleep", "0.3", "mouseup", "1")
+    session.pointer_away()
+    wait_for(lambda: not near(paint_colour(session, origin), before, 10), 15, "the disc's colour to be picked")
+    return paint_colour(session, origin)
+
+
+def click_at(origin, point):
+    xdotool("mousemove", str(origin[0] + point[0]), str(origin[1] + point[1]), "sleep", "0.1", "click", "1")
+
+
+def lit_deviation(pixel, paint):
+    """How far a painted pixel is from the paint once the light falling on
+    it (one factor for the three channels) is divided out."""
+    light = sum(p / max(c, 1) for p, c in zip(pixel, paint)) / 3
+    return max(abs(p - light * c) for p, c in zip(pixel, paint)), light
+
+
+def colour_part(session):
+    """The paint colour picked on the colour picker's disc, kept in a swatch
+    slot and picked from it again after another colour; the oil's Auto
+    Reload off, the clean brush that rises at the bottom edge clicked; the
+    next stroke shows the kept colour: its flat inside equals the paint
+    within 6 once the light falling on it is divided out."""
+    program, window = start_and_wait(session)
+    origin = window_origin(window)
+    session.pointer_away()
+    kept = disc_pick(session, origin, *DISC_PICKS[0])
+    shot = session.settled_capture(origin, (0, 0, 1024, 768))
+    slots = slot_centres(shot)
+    check(len(slots) >= 5, "the swatch pane shows %d slots" % len(slots))
+    empty = pixels(shot, [slots[0]])[0]
+    click_at(origin, slots[0])
+    session.pointer_away()
+    wait_for(lambda: not near(pixels(session.settled_capture(origin, (0, 0, 1024, 768)), [slots[0]])[0], empty, 10),
+             15, "the first slot to keep the colour")
+    other = disc_pick(session, origin, *DISC_PICKS[1])
+    check(not near(other, kept, 30), "the second pick %s is too near the first %s" % (other, kept))
+    click_at(origin, slots[0])
+    session.pointer_away()
+    wait_for(lambda: near(paint_colour(session, origin), kept, 2), 15, "the slot's colour to be the paint's again")
+
+    # Auto Reload off: the oil keeps what it picks up, and the clean brush
+    # rises while the pointer is over the window.
+    controls = column(shot, CONTROLS_COLUMN)
+    top = next((y for y, pixel in enumerate(controls) if sum(pixel) < 3 * 70), None)
+    check(top is not None, "no tool controls at the right edge")
+    strip = session.settled_capture(origin, BOTTOM_STRIP)
+    click_at(origin, (CONTROLS_COLUMN, top + AUTO_RELOAD_BELOW_TOP))
+    xdotool("mousemove", str(origin[0] + 512), str(origin[1] + 400))
+    risen = wait_for(lambda: (lambda now: now if differing(now, strip) > 300 else None)(
+        session.settled_capture(origin, BOTTOM_STRIP)), 15, "the clean brush to rise")
+    box = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image, ImageChops\n"
+               "a = Image.open(sys.argv[1]).convert('RGB')\nb = Image.open(sys.argv[2]).convert('RGB')\n"
+               "print(*ImageChops.difference(a, b).getbbox())", strip, risen]).stdout.split()
+    check(len(box) == 4, "the clean brush could not be found")
+    left, upper, right, lower = map(int, box)
+    brush = ((left + right) // 2, BOTTOM_STRIP[1] + (upper + lower) // 2)
+    click_at(origin, brush)
+    xdotool("mousemove", str(origin[0] + 512), str(origin[1] + 400))
+    cleaned = session.settled_capture(origin, BOTTOM_STRIP)
+    check(differing(cleaned, risen) > 20, "the click on the brush did not tint it")
+
+    first = COLOUR_STROKE[0]
+    xdotool("mousemove", str(origin[0] + first[0]), str(origin[1] + first[1]), "sleep", "0.1", "mousedown", "1")
+    for x, y in COLOUR_STROKE[1:]:
+        xdotool("mousemove", str(origin[0] + x), str(origin[1] + y), "sleep", "0.05")
+    xdotool("mouseup", "1")
+    session.pointer_away()
+    painted = session.settled_capture(origin, (0, 0, 1024, 768))
+    inside = [(x + dx, 300 + (x - 300) // 5 + dy) for x in (360, 400, 440, 480)
+              for dx in range(-3, 4) for dy in range(-3, 4)]
+    for point, pixel in zip(inside, pixels(painted, inside)):
+        deviation, light = lit_deviation(pixel, kept)
+        check(deviation <= 6 and 0.7 <= light <= 1.3,
+              "the stroke at %s shows %s, not the paint %s under light (%.1f off, light %.2f)"
+              % (point, pixel, kept, deviation, light))
+
+    session.keys(window, "ctrl+q")
+    time.sleep(1.0)
+    if program.poll() is None:
+        session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
 def largeimage_part(session):
     """Ctrl+I of a 4000 x 3000 PNG through the file chooser: captures taken
     while it is read show the progress pane, which is gone afterwards, and
@@ -1097,7 +1239,8 @@ def largeimage_part(session):
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
          "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part,
          "open": open_part, "progress": progress_part,
-         "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part}
+         "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
+         "colour": colour_part}
 
 
 def main():
