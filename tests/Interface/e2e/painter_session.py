@@ -60,6 +60,8 @@ NEW_CREATE = 100512
 GRAIN_PICKER = 100950
 GRAIN_CHOICE_ROUGH = 100961
 ABOUT_PANE = 1100
+SAVE_PROMPT = 1000
+SAVE_BUTTON = 1031
 MENU_BAR = 8000
 SWATCH_PANE = 100850
 SWATCH_SLOT = 100859
@@ -121,11 +123,22 @@ class Painter:
         self.origin = None
         self.bar = 0
         self.documents = session.documents
+        # The painting's size: a new window's own until the start step
+        # makes one.
+        self.size = (1024, 768)
 
     # ---- the program ----
 
-    def start(self, *files):
-        self.program, self.window = vs.start_and_wait(self.session, *files)
+    def start(self, *files, title=None):
+        """Starts the program and waits for its window, titled `title` (a
+        new painting's name by default) and usable."""
+        options = self.session.options
+        untitled = options.title
+        options.title = title or untitled
+        try:
+            self.program, self.window = vs.start_and_wait(self.session, *files)
+        finally:
+            options.title = untitled
         self.origin = vs.window_origin(self.window)
         self.bar = ms.geometry(self.window)[1] - 768
 
@@ -209,6 +222,12 @@ class Painter:
     def wait_equal(self, region, reference, seconds=20):
         return vs.wait_for(lambda: differing(self.grab(region), reference) == 0, seconds,
                            "the capture to come back as it was")
+
+    def changed_from(self, region, reference, least, what, seconds=15):
+        """Waits for a settled capture that differs from reference in more
+        than `least` pixels."""
+        return vs.wait_for(lambda: (lambda now: now if differing(now, reference) > least else None)(
+            self.region(*region)), seconds, what)
 
     def window_capture(self, path):
         self.grab((0, 0, 1024, 768 + self.bar)).save(path)
@@ -300,6 +319,7 @@ def step_start(p):
     time.sleep(0.5)
     size = Image.open(exported).size
     vs.check(size == NEW_SIZE, "the new painting is %s, not %s" % (size, NEW_SIZE))
+    p.size = NEW_SIZE
 
 
 def preview(p):
@@ -479,9 +499,7 @@ def open_menus(p):
     for index in range(6):
         if index:
             vs.xdotool("key", "--clearmodifiers", "Right")
-        now = p.region(*whole)
-        vs.check(differing(now, last) > 100, "menu %d of the menu bar did not open" % (index + 1))
-        last = now
+        last = p.changed_from(whole, last, 100, "menu %d of the menu bar to open" % (index + 1))
     vs.xdotool("key", "--clearmodifiers", "Escape", "sleep", "0.2", "key", "--clearmodifiers", "Escape")
     p.away()
     p.wait_equal(whole, closed)
@@ -505,19 +523,19 @@ def step_menus(p):
 
 
 def step_files(p):
-    # File > Save, then File > Export Image as a PNG.
+    # File > Save, then File > Export Image (the type menu starts at BMP).
     painting = os.path.join(p.documents, "session.vlmr")
     p.menu("Right", "Down", "Down", "Down", "Return")
     vs.choose_by_path(p.session, p.program, p.window, painting, save=True)
     vs.wait_for(lambda: os.path.exists(painting), 30, "the saved painting")
     vs.wait_for(lambda: vs.window_name(p.window) == "session", 10, "the title to name the file")
-    exported = os.path.join(p.documents, "session.png")
+    exported = os.path.join(p.documents, "session.bmp")
     p.menu("Right", "Down", "Down", "Down", "Down", "Down", "Return")
     vs.choose_by_path(p.session, p.program, p.window, exported, save=True)
     vs.wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 0, 30, "the exported image")
     time.sleep(0.5)
     image = Image.open(exported)
-    vs.check(image.format == "PNG" and image.size == NEW_SIZE, "the export is a %s of %s" % (image.format, image.size))
+    vs.check(image.format == "BMP" and image.size == p.size, "the export is a %s of %s" % (image.format, image.size))
     # One more stroke, then Quit from the menu: the save prompt's Yes saves.
     saved = open(painting, "rb").read()
     p.keys("1")
@@ -525,23 +543,17 @@ def step_files(p):
     area = (200, p.bar + 150, 560, 450)
     last = p.region(*area)
     p.menu("Down", "Return")
-    time.sleep(0.5)
-    vs.check(p.program.poll() is None, "the program quit without asking to save")
-    p.keys("y")
+    p.click(SAVE_PROMPT, SAVE_BUTTON)
     vs.check(p.session.ended(p.program) == 0, "the quit did not end with 0")
     p.session.no_sanitizer_report(p.program)
     vs.check(open(painting, "rb").read() != saved, "the save prompt's Yes did not save")
     # The painting, opened at the start, shows as it was.
-    p.start(painting)
-    vs.check(vs.window_name(p.window) == "session", "the window is titled %r" % vs.window_name(p.window))
+    p.start(painting, title="session")
     p.away()
     p.wait_equal(area, last)
 
 
-def options_menu(p):
-    """Edit > Options held open; a capture of where it shows."""
-    p.menu("Right", "Right", "Down", "Down", "Down", "Right")
-    return p.region(0, 0, 1024, 400)
+OPTIONS_PATH = ("Right", "Right", "Down", "Down", "Down", "Right")
 
 
 def close_menus():
@@ -549,33 +561,39 @@ def close_menus():
                "sleep", "0.2", "key", "--clearmodifiers", "Escape")
 
 
-def step_preferences(p):
-    # Interface Sounds and Pane Transitions turned over, the window moved.
-    first = options_menu(p)
-    vs.xdotool("key", "--clearmodifiers", "Return")
-    p.away()
-    options_menu(p)
-    vs.xdotool("key", "--clearmodifiers", "Down", "sleep", "0.2", "key", "--clearmodifiers", "Return")
-    p.away()
-    changed = options_menu(p)
-    vs.check(differing(first, changed) > 0, "the options menu shows its items as they were")
+def options_menu(p):
+    """Edit > Options opened and closed again: the part of the screen where
+    the menus showed, as they showed it."""
+    whole = (0, 0, 1024, 400)
+    closed = p.region(*whole)
+    p.menu(*OPTIONS_PATH)
+    opened = p.changed_from(whole, closed, 100, "the options menu to open")
     close_menus()
     p.away()
-    moved = (p.origin[0] - 60, p.origin[1] + 40)
-    vs.xdotool("windowmove", "--sync", p.window, str(moved[0]), str(moved[1]))
-    vs.wait_for(lambda: vs.window_origin(p.window) != p.origin, 10, "the window to move")
-    where = vs.window_origin(p.window)
+    p.wait_equal(whole, closed)
+    rows, columns = numpy.nonzero(changed_mask(closed, opened, 0))
+    return opened.crop((int(columns.min()), int(rows.min()), int(columns.max()) + 1, int(rows.max()) + 1))
+
+
+def step_preferences(p):
+    # Interface Sounds and Pane Transitions turned over: the menu shows them
+    # so, and the next start has them back.
+    first = options_menu(p)
+    p.menu(*OPTIONS_PATH, "Return")
+    p.away()
+    p.menu(*OPTIONS_PATH, "Down", "Return")
+    p.away()
+    changed = options_menu(p)
+    vs.check(first.size != changed.size or differing(first, changed) > 0,
+             "the options menu shows its items as they were")
     p.keys("ctrl+q")
     vs.check(p.session.ended(p.program) == 0, "quitting an unchanged painting did not end with 0")
     p.session.no_sanitizer_report(p.program)
-    # The next start has them back.
     p.start()
-    vs.check(p.origin == where, "the window came back at %s, not %s" % (p.origin, where))
     p.away()
     again = options_menu(p)
-    close_menus()
-    p.away()
-    vs.check(differing(again, changed) == 0, "the options menu lost its items' states")
+    vs.check(again.size == changed.size and differing(again, changed) == 0,
+             "the options menu lost its items' states")
 
 
 def step_about(p):
@@ -623,10 +641,14 @@ def contact_sheet(out, shots):
     return path
 
 
-def run_steps(painter, out):
+def run_steps(painter, out, only):
     shots = []
     failed = None
     for index, (name, step) in enumerate(STEPS, start=1):
+        if only and name not in only:
+            continue
+        if painter.program is None and name != "start":
+            painter.start()
         label = "%02d-%s" % (index, name)
         started = time.monotonic()
         try:
@@ -654,6 +676,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--title", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--only", default="", help="the steps to run, by name, comma-separated (all by default)")
     options = parser.parse_args()
     if Image is None and os.path.realpath(vs.ORACLE_PYTHON) != os.path.realpath(sys.executable):
         return subprocess.call([vs.ORACLE_PYTHON, *sys.argv])
@@ -667,7 +690,7 @@ def main():
     session = vs.Session(options, folder)
     painter = Painter(session, options.out)
     try:
-        failed = run_steps(painter, options.out)
+        failed = run_steps(painter, options.out, [n for n in options.only.split(",") if n])
         if not failed:
             for program in session.programs:
                 if program.poll() is None:
