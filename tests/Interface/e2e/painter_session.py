@@ -208,11 +208,12 @@ class Painter:
         return Image.open(vs.capture(os.path.join(self.session.folder, "grab.png"), self.origin, region)) \
             if not GRAB else GRAB.grab(bbox=(ox + x, oy + y, ox + x + w, oy + y + h), xdisplay=self.display).convert("RGB")
 
-    def region(self, x, y, w, h):
-        """A capture taken once two in a row agree: the window has drawn."""
+    def region(self, x, y, w, h, quiet=0.1):
+        """A capture taken once two in a row, `quiet` seconds apart, agree:
+        the window has drawn."""
         last = self.grab((x, y, w, h))
-        for _ in range(60):
-            time.sleep(0.1)
+        for _ in range(int(6 / quiet)):
+            time.sleep(quiet)
             now = self.grab((x, y, w, h))
             if differing(last, now) == 0:
                 return now
@@ -223,11 +224,11 @@ class Painter:
         return vs.wait_for(lambda: differing(self.grab(region), reference) == 0, seconds,
                            "the capture to come back as it was")
 
-    def changed_from(self, region, reference, least, what, seconds=15):
+    def changed_from(self, region, reference, least, what, seconds=20, quiet=0.1):
         """Waits for a settled capture that differs from reference in more
         than `least` pixels."""
         return vs.wait_for(lambda: (lambda now: now if differing(now, reference) > least else None)(
-            self.region(*region)), seconds, what)
+            self.region(*region, quiet=quiet)), seconds, what)
 
     def window_capture(self, path):
         self.grab((0, 0, 1024, 768 + self.bar)).save(path)
@@ -567,7 +568,9 @@ def options_menu(p):
     whole = (0, 0, 1024, 400)
     closed = p.region(*whole)
     p.menu(*OPTIONS_PATH)
-    opened = p.changed_from(whole, closed, 100, "the options menu to open")
+    # A submenu opens a while after its menu: the capture waits for the
+    # screen to hold still for longer than that.
+    opened = p.changed_from(whole, closed, 100, "the options menu to open", quiet=0.8)
     close_menus()
     p.away()
     p.wait_equal(whole, closed)
@@ -592,8 +595,10 @@ def step_preferences(p):
     p.start()
     p.away()
     again = options_menu(p)
-    vs.check(again.size == changed.size and differing(again, changed) == 0,
-             "the options menu lost its items' states")
+    if again.size != changed.size or differing(again, changed) != 0:
+        changed.save(os.path.join(p.out, "options-before-restart.png"))
+        again.save(os.path.join(p.out, "options-after-restart.png"))
+        raise vs.Failure("the options menu lost its items' states (options-before/after-restart.png)")
 
 
 def step_about(p):
