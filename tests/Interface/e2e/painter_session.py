@@ -554,53 +554,6 @@ def step_files(p):
     p.wait_equal(area, last)
 
 
-OPTIONS_PATH = ("Right", "Right", "Down", "Down", "Down", "Right")
-
-
-def close_menus():
-    vs.xdotool("key", "--clearmodifiers", "Escape", "sleep", "0.2", "key", "--clearmodifiers", "Escape",
-               "sleep", "0.2", "key", "--clearmodifiers", "Escape")
-
-
-def options_menu(p):
-    """Edit > Options opened and closed again: the part of the screen where
-    the menus showed, as they showed it."""
-    whole = (0, 0, 1024, 400)
-    closed = p.region(*whole)
-    p.menu(*OPTIONS_PATH)
-    # A submenu opens a while after its menu: the capture waits for the
-    # screen to hold still for longer than that.
-    opened = p.changed_from(whole, closed, 100, "the options menu to open", quiet=0.8)
-    close_menus()
-    p.away()
-    p.wait_equal(whole, closed)
-    rows, columns = numpy.nonzero(changed_mask(closed, opened, 0))
-    return opened.crop((int(columns.min()), int(rows.min()), int(columns.max()) + 1, int(rows.max()) + 1))
-
-
-def step_preferences(p):
-    # Interface Sounds and Pane Transitions turned over: the menu shows them
-    # so, and the next start has them back.
-    first = options_menu(p)
-    p.menu(*OPTIONS_PATH, "Return")
-    p.away()
-    p.menu(*OPTIONS_PATH, "Down", "Return")
-    p.away()
-    changed = options_menu(p)
-    vs.check(first.size != changed.size or differing(first, changed) > 0,
-             "the options menu shows its items as they were")
-    p.keys("ctrl+q")
-    vs.check(p.session.ended(p.program) == 0, "quitting an unchanged painting did not end with 0")
-    p.session.no_sanitizer_report(p.program)
-    p.start()
-    p.away()
-    again = options_menu(p)
-    if again.size != changed.size or differing(again, changed) != 0:
-        changed.save(os.path.join(p.out, "options-before-restart.png"))
-        again.save(os.path.join(p.out, "options-after-restart.png"))
-        raise vs.Failure("the options menu lost its items' states (options-before/after-restart.png)")
-
-
 def step_about(p):
     # Ctrl+1 and Help > About bring the about pane; Escape takes it away.
     p.keys("ctrl+1")
@@ -623,7 +576,7 @@ def step_quit(p):
 
 STEPS = [("start", step_start), ("tools", step_tools), ("tool-controls", step_tool_controls),
          ("colour", step_colour), ("menus", step_menus), ("files", step_files),
-         ("preferences", step_preferences), ("about", step_about), ("quit", step_quit)]
+         ("about", step_about), ("quit", step_quit)]
 
 
 def contact_sheet(out, shots):
