@@ -234,18 +234,18 @@ TEST_F(NewFileWindow, APresetSavedThroughTheDialogShowsInTheFirstCell)
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
     ASSERT_EQ(pane->Show(1, 1, 0), eSuccess);
     Pump(300);
-    ASSERT_EQ(pane->presets.count, 0);
+    ASSERT_EQ(pane->presetList.presets.count, 0);
     bool typed = false;
     const guint driver = g_timeout_add(100, TypePresetName, &typed);
     ClickAt(Middle(pane->root->FindByID(CNewFile::kSavePresetID)));
-    const bool saved = PumpUntil([&] { return pane->presets.count == 1; }, 60000);
+    const bool saved = PumpUntil([&] { return pane->presetList.presets.count == 1; }, 60000);
     if (!typed)
         g_source_remove(driver);
     ASSERT_TRUE(typed) << "no save dialog came up";
     ASSERT_TRUE(saved) << "no preset was saved";
     const std::string file = folder.Path("data") + "/velmora/presets/Oil.vlmp";
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
-    EXPECT_EQ(Utf8Of(pane->presets[0]->presetName), "Oil");
+    EXPECT_EQ(Utf8Of(pane->presetList.presets[0]->presetName), "Oil");
     auto* name = static_cast<CTxWidget*>(pane->thumbnails[0]->FindByID(CNewFile::kCellNameID));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(Utf8Of(name->GetText()), "Oil");
