@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Interface/CDVXApp.h"
+#include "Interface/CWidgetPlaceTrace.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/CVL2Pane.h"
@@ -163,6 +164,13 @@ eResult CDVXBackdrop::OnHeartbeat()
 {
     RefreshPointer();
     return eSuccess;
+}
+
+// Ahead of the modal widgets, which take the heartbeats of the tree below.
+eResult CDVXBackdrop::RouteHeartbeat()
+{
+    CWidgetPlaceTrace::AnswerAsk(this);
+    return CBackdrop::RouteHeartbeat();
 }
 
 void CDVXBackdrop::RefreshPointer() { cursorManager.UpdateCursor(GetRollover(), nullptr, 1); }

@@ -158,6 +158,7 @@ public:
     u32 HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet) override;
     eResult OnKeyDown(vHandled* handled, i32 key) override;
     eResult OnHeartbeat() override;
+    eResult RouteHeartbeat() override;
     // Keeps the canvas point in the middle of the canvas area where it was;
     // never below 30 × 30.
     eResult SetSize(i32 width, i32 height, u32 redraw) override;

@@ -355,7 +355,11 @@ void CVL2MenuBar::UpdateViewMenu()
     i32 layers = 0;
     QueryApp(kActiveLayerMessage, this, Address(&active));
     QueryApp(kLayerCountMessage, this, Address(&layers));
-    const u32 tracing = QueryFlag(kTracingLoadedMessage, 0);
+    // The canvas answers with its tracing image, a pointer: a flag's slot
+    // would be too small for it.
+    CImage* tracingImage = nullptr;
+    QueryApp(kTracingLoadedMessage, this, Address(&tracingImage));
+    const u32 tracing = tracingImage ? 1 : 0;
     CMenuStates states;
     CLayerBlend blend { active, 0 };
     const bool blendKnown = QueryApp(kLayerBlendMessage, this, Address(&blend)) == eSuccess;

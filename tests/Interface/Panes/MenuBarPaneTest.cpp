@@ -17,6 +17,7 @@
 #include "Interface/Panes/CSavePrompt.h"
 #include "Interface/Panes/CVL2MenuBar.h"
 #include "Vorlik/Core/CTextList.h"
+#include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
 #include "support/PaneRig.h"
@@ -80,7 +81,11 @@ protected:
                     At<u32>(call.param)[1] = activeBlend;
                 return 0;
             case CVL2MenuBar::kTracingLoadedMessage:
-                return flag(tracingLoaded);
+                // As the canvas answers: the tracing image itself, a pointer
+                // wider than a flag.
+                if (!call.isSet && call.param)
+                    *At<CImage*>(call.param) = tracingLoaded ? &tracingPicture : nullptr;
+                return 0;
             case CVL2MenuBar::kUpdateAtStartMessage:
                 if (call.isSet)
                     updateAtStart = *At<u32>(call.param);
@@ -140,6 +145,7 @@ protected:
     u32 currentTool { 4903 };
     u32 activeBlend { 3000000221u };
     u32 tracingLoaded { 0 };
+    CImage tracingPicture;
     u32 updateAtStart { 0 };
 };
 

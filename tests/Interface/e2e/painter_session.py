@@ -1,0 +1,674 @@
+"""One painter's session with the real program, driven from outside as a
+person would, on the sessions of velmora_session.py (own D-Bus session,
+temporary home and XDG folders, xdotool, ImageMagick), every program run
+with G_DEBUG=fatal-criticals.
+
+Usage: painter_session.py --exe <velmora> --title <name of a new painting>
+                          --out <folder for the captures>
+Widgets are found by their resource ids under their pane's root: the
+program, started with VELMORA_WIDGET_PLACES, writes where its shown widgets
+stand when asked (Interface/CWidgetPlaceTrace.h). Every step acts through
+clicks, keys and menus only, leaves a capture "<nn>-<step>.png" of the
+window in the out folder and, at the end or at the first failing step, a
+contact sheet "contact-sheet.png" of the captures in order with their
+names. A failing step names itself and its capture; the steps after it do
+not run. Exits 0 when every step holds."""
+
+import argparse
+import colorsys
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import menus_session as ms  # noqa: E402
+import velmora_session as vs  # noqa: E402
+
+try:
+    import numpy
+    from PIL import Image, ImageDraw
+except ImportError:  # re-run below under the interpreter that has Pillow
+    Image = None
+try:
+    from PIL import ImageGrab as GRAB
+except ImportError:
+    GRAB = None
+
+# Panes' roots and the widgets clicked, by resource id.
+TOOL_PICKER = 100700
+TOOL_BUTTONS = [("oil", 100731), ("pencil", 100732), ("knife", 100733), ("tube", 100734),
+                ("chalk", 100735), ("glitter", 100736), ("airbrush", 100737), ("roller", 100738),
+                ("sampler", 100739), ("pen", 100740), ("crayon", 100741), ("eraser", 100742)]
+TOOL_PREVIEW = 100770
+SIZE_UP = 100775
+TOOL_CONTROLS = 100800
+RADIAL_CONTROL = 4140
+COLOUR_PICKER = 5000
+COLOUR_DISC = 5015
+COLOUR_SWATCH = 5030
+NEW_PAINTING = 2000
+NEW_WIDTH_FIELD = 2105
+NEW_HEIGHT_FIELD = 2106
+NEW_PRESET_PANEL = 100720
+PRESET_CELL_BUTTON = 100746
+NEW_GRAIN_BUTTON = 100757
+NEW_BUTTON_BAR = 100510
+NEW_CREATE = 100512
+GRAIN_PICKER = 100950
+GRAIN_CHOICE_ROUGH = 100961
+ABOUT_PANE = 1100
+SAVE_PROMPT = 1000
+SAVE_BUTTON = 1031
+MENU_BAR = 8000
+SWATCH_PANE = 100850
+SWATCH_SLOT = 100859
+MENU_BAR_ZOOM_IN = 8063
+
+# The keys that reach a tool, and the button of the same tool.
+TOOL_KEYS = [("0", "pen"), ("1", "oil"), ("2", "pencil"), ("3", "knife"), ("5", "chalk"), ("9", "sampler")]
+PAINT_TOOLS = ["oil", "pencil", "tube", "chalk", "glitter", "airbrush", "roller", "pen", "crayon"]
+NEW_SIZE = (800, 600)
+
+
+class Places:
+    """The shown widgets as the program wrote them: (depth, id, rect)."""
+
+    def __init__(self, text):
+        self.rows = []
+        for line in text.splitlines():
+            depth, ident, left, top, right, bottom = (int(v) for v in line.split())
+            self.rows.append((depth, ident, (left, top, right, bottom)))
+
+    def under(self, root_id, ident, nth=0):
+        """The rectangle of the nth widget `ident` below the first shown
+        widget `root_id` (or None)."""
+        inside = None
+        found = 0
+        for depth, i, rect in self.rows:
+            if inside is not None and depth <= inside:
+                break
+            if inside is None:
+                if i == root_id:
+                    inside = depth
+                    if ident == root_id:
+                        return rect
+                continue
+            if i == ident:
+                if found == nth:
+                    return rect
+                found += 1
+        return None
+
+    def all_under(self, root_id, ident):
+        out = []
+        while True:
+            rect = self.under(root_id, ident, len(out))
+            if rect is None:
+                return out
+            out.append(rect)
+
+
+class Painter:
+    def __init__(self, session, out):
+        self.session = session
+        self.out = out
+        self.places_path = os.path.join(session.folder, "places")
+        session.env["VELMORA_WIDGET_PLACES"] = self.places_path
+        self.display = os.environ.get("DISPLAY")
+        self.program = None
+        self.window = None
+        self.origin = None
+        self.bar = 0
+        self.documents = session.documents
+        # The painting's size: a new window's own until the start step
+        # makes one.
+        self.size = (1024, 768)
+
+    # ---- the program ----
+
+    def start(self, *files, title=None):
+        """Starts the program and waits for its window, titled `title` (a
+        new painting's name by default) and usable."""
+        options = self.session.options
+        untitled = options.title
+        options.title = title or untitled
+        try:
+            self.program, self.window = vs.start_and_wait(self.session, *files)
+        finally:
+            options.title = untitled
+        self.origin = vs.window_origin(self.window)
+        self.bar = ms.geometry(self.window)[1] - 768
+
+    def places(self):
+        ask = self.places_path + ".ask"
+        open(ask, "w").close()
+        vs.wait_for(lambda: not os.path.exists(ask), 20, "the program to say where its widgets are")
+        with open(self.places_path) as text:
+            return Places(text.read())
+
+    def find(self, root_id, ident, nth=0, seconds=15):
+        """Waits for the widget to be shown; its rectangle in window pixels."""
+        r = vs.wait_for(lambda: self.places().under(root_id, ident, nth), seconds,
+                        "widget %d under %d" % (ident, root_id))
+        return (r[0], r[1] + self.bar, r[2], r[3] + self.bar)
+
+    def gone(self, root_id, seconds=15):
+        vs.wait_for(lambda: self.places().under(root_id, root_id) is None, seconds, "pane %d to go" % root_id)
+
+    # ---- the pointer and keys, each gesture one run of xdotool ----
+
+    def at(self, x, y):
+        return ["mousemove", str(self.origin[0] + x), str(self.origin[1] + y)]
+
+    def away_moves(self):
+        return self.at(1010, self.bar + 400) + ["sleep", "0.2"]
+
+    def click_at(self, x, y, away=True):
+        vs.xdotool(*self.at(x, y), "sleep", "0.15", "click", "1", "sleep", "0.15",
+                   *(self.away_moves() if away else []))
+
+    def click(self, root_id, ident, nth=0, fx=0.5, fy=0.5, away=True):
+        r = self.find(root_id, ident, nth)
+        self.click_at(int(r[0] + (r[2] - r[0]) * fx), int(r[1] + (r[3] - r[1]) * fy), away)
+        return r
+
+    def keys(self, *keys):
+        self.session.keys(self.window, *keys)
+
+    def away(self):
+        vs.xdotool(*self.away_moves())
+
+    def drag(self, points, step_pause=0.02):
+        moves = self.at(*points[0]) + ["sleep", "0.1", "mousedown", "1"]
+        for x, y in points[1:]:
+            moves += self.at(x, y) + ["sleep", str(step_pause)]
+        moves += ["mouseup", "1", "sleep", "0.2"] + self.away_moves()
+        vs.xdotool(*moves, timeout=120)
+
+    def stroke(self, x0, y0, length=220, dy=0):
+        steps = 22
+        self.drag([(x0 + length * i // steps, y0 + dy * i // steps) for i in range(steps + 1)])
+
+    def menu(self, *moves):
+        """Opens the GTK menu bar with F10 and walks it with the given keys."""
+        self.session.focus(self.window)
+        args = ["key", "--clearmodifiers", "F10", "sleep", "0.4"]
+        for key in moves:
+            args += ["key", "--clearmodifiers", key, "sleep", "0.25"]
+        vs.xdotool(*args)
+
+    # ---- captures, in memory ----
+
+    def grab(self, region):
+        x, y, w, h = region
+        ox, oy = self.origin
+        return Image.open(vs.capture(os.path.join(self.session.folder, "grab.png"), self.origin, region)) \
+            if not GRAB else GRAB.grab(bbox=(ox + x, oy + y, ox + x + w, oy + y + h), xdisplay=self.display).convert("RGB")
+
+    def region(self, x, y, w, h, quiet=0.1):
+        """A capture taken once two in a row, `quiet` seconds apart, agree:
+        the window has drawn."""
+        last = self.grab((x, y, w, h))
+        for _ in range(int(6 / quiet)):
+            time.sleep(quiet)
+            now = self.grab((x, y, w, h))
+            if differing(last, now) == 0:
+                return now
+            last = now
+        raise vs.Failure("the window kept changing")
+
+    def wait_equal(self, region, reference, seconds=20):
+        return vs.wait_for(lambda: differing(self.grab(region), reference) == 0, seconds,
+                           "the capture to come back as it was")
+
+    def changed_from(self, region, reference, least, what, seconds=20, quiet=0.1):
+        """Waits for a settled capture that differs from reference in more
+        than `least` pixels."""
+        return vs.wait_for(lambda: (lambda now: now if differing(now, reference) > least else None)(
+            self.region(*region, quiet=quiet)), seconds, what)
+
+    def window_capture(self, path):
+        self.grab((0, 0, 1024, 768 + self.bar)).save(path)
+        return path
+
+
+def differing(a, b, fuzz=0):
+    """How many pixels differ by more than fuzz in some channel."""
+    d = numpy.abs(numpy.asarray(a, dtype=numpy.int16) - numpy.asarray(b, dtype=numpy.int16))
+    return int((d.max(axis=2) > fuzz).sum())
+
+
+def changed_mask(before, after, threshold=40):
+    d = numpy.abs(numpy.asarray(before, dtype=numpy.int16) - numpy.asarray(after, dtype=numpy.int16))
+    return d.sum(axis=2) > threshold
+
+
+def stroke_width(before, after):
+    """The median over the columns the stroke crossed of how many rows
+    changed."""
+    counts = changed_mask(before, after).sum(axis=0)
+    counts = counts[counts > 0]
+    vs.check(counts.size, "the stroke changed nothing")
+    return int(numpy.median(counts))
+
+
+def interior_colour(before, after):
+    """The median colour of the changed pixels whose neighbours two pixels
+    away also changed: the stroke's flat inside, away from its edges."""
+    mask = changed_mask(before, after)
+    inside = mask.copy()
+    for dy in (-2, 0, 2):
+        for dx in (-2, 0, 2):
+            inside &= numpy.roll(numpy.roll(mask, dy, axis=0), dx, axis=1)
+    inside[:2, :] = inside[-2:, :] = False
+    inside[:, :2] = inside[:, -2:] = False
+    count = int(inside.sum())
+    vs.check(count >= 30, "the stroke has no inside (%d pixels)" % count)
+    return tuple(int(v) for v in numpy.median(numpy.asarray(after)[inside], axis=0))
+
+
+def lit_from(expected, seen):
+    """How far `seen` lies from `expected` once the light is divided out: the
+    lighting scales each channel by one factor and adds one highlight,
+    fitted here by least squares over the three channels; the largest
+    remaining difference and the factor."""
+    n = 3.0
+    sx = sum(expected)
+    sy = sum(seen)
+    sxx = sum(e * e for e in expected)
+    sxy = sum(e * s for e, s in zip(expected, seen))
+    den = n * sxx - sx * sx
+    vs.check(den > 0, "a grey colour cannot tell the light from the paint")
+    k = (n * sxy - sx * sy) / den
+    a = (sy - k * sx) / n
+    return max(abs(k * e + a - s) for e, s in zip(expected, seen)), k
+
+
+def capture_pixel(image, x, y):
+    return image.getpixel((x, y))
+
+
+# ---- the steps ----
+
+def step_start(p):
+    p.start()
+    p.away()
+    p.keys("ctrl+n")
+    p.find(NEW_PAINTING, NEW_PAINTING, seconds=30)
+    presets = p.places().all_under(NEW_PRESET_PANEL, PRESET_CELL_BUTTON)
+    if presets:
+        p.click(NEW_PRESET_PANEL, PRESET_CELL_BUTTON)
+    p.click(NEW_PAINTING, NEW_GRAIN_BUTTON)
+    p.find(GRAIN_PICKER, GRAIN_CHOICE_ROUGH)
+    p.click(GRAIN_PICKER, GRAIN_CHOICE_ROUGH)
+    p.gone(GRAIN_PICKER)
+    for field, value in ((NEW_WIDTH_FIELD, NEW_SIZE[0]), (NEW_HEIGHT_FIELD, NEW_SIZE[1])):
+        p.click(NEW_PAINTING, field)
+        vs.xdotool("key", "--clearmodifiers", "ctrl+a")
+        vs.xdotool("type", "--delay", "40", str(value))
+    p.click(NEW_PAINTING, NEW_CREATE)
+    p.gone(NEW_PAINTING, 60)
+    p.away()
+    # The painting's size, as an exported image shows it to Pillow.
+    exported = os.path.join(p.documents, "size.bmp")
+    p.keys("ctrl+e")
+    vs.choose_by_path(p.session, p.program, p.window, exported, save=True)
+    vs.wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 0, 30, "the export")
+    time.sleep(0.5)
+    size = Image.open(exported).size
+    vs.check(size == NEW_SIZE, "the new painting is %s, not %s" % (size, NEW_SIZE))
+    p.size = NEW_SIZE
+
+
+def preview(p):
+    r = p.find(TOOL_PICKER, TOOL_PREVIEW)
+    return p.region(r[0], r[1], r[2] - r[0], r[3] - r[1])
+
+
+def canvas_band(p, y, h=70):
+    """A band across the canvas at window height y, clear of the panes at
+    the sides."""
+    return p.region(200, y, 560, h)
+
+
+def step_tools(p):
+    # Each button of the tool picker, clicked, shows its tool's sample (the
+    # oil brush, the tool at the start, comes last).
+    p.away()
+    samples = {}
+    last = preview(p)
+    for name, ident in TOOL_BUTTONS[1:] + TOOL_BUTTONS[:1]:
+        p.click(TOOL_PICKER, ident)
+        p.away()
+        samples[name] = preview(p)
+        vs.check(differing(samples[name], last) > 0, "the %s button left the sample as it was" % name)
+        last = samples[name]
+    # The keys reach the same tools: the sample is the button's.
+    for key, name in TOOL_KEYS:
+        p.keys(key)
+        p.away()
+        shown = preview(p)
+        vs.check(differing(shown, samples[name]) == 0, "the key %s did not show the %s's sample" % (key, name))
+    # One stroke with each paint tool, each in a band of its own.
+    top = p.bar + 160
+    for index, name in enumerate(PAINT_TOOLS):
+        p.click(TOOL_PICKER, dict(TOOL_BUTTONS)[name])
+        y = top + index * 50
+        before = canvas_band(p, y - 25, 50)
+        p.stroke(260, y)
+        after = canvas_band(p, y - 25, 50)
+        vs.check(differing(before, after, 8) > 200, "the %s's stroke changed too few pixels" % name)
+    # The eraser across the first strokes takes paint away.
+    p.click(TOOL_PICKER, dict(TOOL_BUTTONS)["eraser"])
+    before = canvas_band(p, top - 25, 200)
+    p.drag([(300, top - 20), (300, top + 170)])
+    after = canvas_band(p, top - 25, 200)
+    vs.check(differing(before, after, 8) > 100, "the eraser changed too few pixels")
+    # The sampler takes the colour of the pen's stroke into the swatch.
+    swatch = p.find(COLOUR_PICKER, COLOUR_SWATCH)
+    swatch_region = (swatch[0] + 2, swatch[1] + 2, swatch[2] - swatch[0] - 4, swatch[3] - swatch[1] - 4)
+    p.keys("9")
+    before = p.region(*swatch_region)
+    p.click_at(400, top + PAINT_TOOLS.index("oil") * 50)
+    after = p.region(*swatch_region)
+    vs.check(differing(before, after) > 0, "the sampler left the colour as it was")
+    # Zoom in from the menu bar's button, and back with the fit key.
+    whole = p.region(200, p.bar + 150, 560, 450)
+    p.click(MENU_BAR, MENU_BAR_ZOOM_IN)
+    p.away()
+    zoomed = p.region(200, p.bar + 150, 560, 450)
+    vs.check(differing(whole, zoomed, 8) > 5000, "zooming in changed too little")
+    # The move tool drags the view, the rotate tool turns it.
+    for key in ("m", "r"):
+        p.keys(key)
+        before = p.region(200, p.bar + 150, 560, 450)
+        p.drag([(500 + 10 * i, p.bar + 380 + 6 * i) for i in range(12)])
+        after = p.region(200, p.bar + 150, 560, 450)
+        vs.check(differing(before, after, 8) > 5000, "the %s tool changed too little" % key)
+    p.keys("d")
+    p.keys("2")
+
+
+def swatch_colour(p):
+    """The colour the colour picker's swatch shows, from its middle."""
+    r = p.find(COLOUR_PICKER, COLOUR_SWATCH)
+    shot = p.region(r[0] + 3, r[1] + 3, r[2] - r[0] - 6, r[3] - r[1] - 6)
+    return shot.getpixel((shot.size[0] // 2, shot.size[1] // 2))
+
+
+def near(a, b, tolerance=6):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def pen_stroke_colour(p, y):
+    """A stroke of the ink pen across the band at window height y; the
+    colour of its flat inside."""
+    p.keys("0")
+    before = right_band(p, y)
+    p.stroke(580, y, 260)
+    after = right_band(p, y)
+    return interior_colour(before, after)
+
+
+def hue(colour):
+    return colorsys.rgb_to_hsv(*(c / 255.0 for c in colour))[0] * 360.0
+
+
+def same_hue(a, b, degrees=12):
+    d = abs(hue(a) - hue(b)) % 360.0
+    return min(d, 360.0 - d) <= degrees
+
+
+def pick_on_disc(p, disc, fx, fy):
+    """A click on the disc; the colour the swatch then shows, whose hue is
+    the disc's at the point clicked (the slider beside the disc gives its
+    lightness)."""
+    at = (disc[0] + int((disc[2] - disc[0]) * fx), disc[1] + int((disc[3] - disc[1]) * fy))
+    under = p.region(at[0] - 2, at[1] - 2, 5, 5).getpixel((2, 2))
+    before = swatch_colour(p)
+    p.click_at(*at)
+    picked = vs.wait_for(lambda: (lambda c: c if c != before else None)(swatch_colour(p)), 10,
+                         "the swatch to change")
+    vs.check(same_hue(picked, under), "the swatch's %s has not the hue of the disc's %s" % (picked, under))
+    return picked
+
+
+def check_lit(seen, expected, what):
+    off, k = lit_from(expected, seen)
+    vs.check(off <= 6 and 0.5 <= k <= 1.5, "%s: the stroke's %s is not %s under light (off by %.1f, factor %.2f)"
+             % (what, seen, expected, off, k))
+
+
+def step_colour(p):
+    p.away()
+    disc = p.find(COLOUR_PICKER, COLOUR_DISC)
+    first = pick_on_disc(p, disc, 0.45, 0.70)
+    check_lit(pen_stroke_colour(p, p.bar + 340), first, "the disc's colour")
+    # Kept in a swatch, another colour taken, the swatch brings it back.
+    p.click(SWATCH_PANE, SWATCH_SLOT)
+    second = pick_on_disc(p, disc, 0.75, 0.40)
+    vs.check(not near(second, first, 30), "the two points of the disc gave one colour")
+    p.click(SWATCH_PANE, SWATCH_SLOT)
+    vs.wait_for(lambda: near(swatch_colour(p), first), 10,
+                "the kept swatch to bring back %s (the swatch shows %s)" % (first, swatch_colour(p)))
+    check_lit(pen_stroke_colour(p, p.bar + 420), first, "the swatch's colour")
+
+
+def right_band(p, y, h=70):
+    """A band of the canvas right of the tool strokes, clear of the panes."""
+    return p.region(540, y - h // 2, 360, h)
+
+
+def step_tool_controls(p):
+    # The oil brush's stroke before and after a drag to the left across the
+    # tool picker's sample, which slides the size down.
+    p.keys("1")
+    y = p.bar + 150
+    before = right_band(p, y)
+    p.stroke(580, y, 260)
+    wide = stroke_width(before, right_band(p, y))
+    sample = p.find(TOOL_PICKER, TOOL_PREVIEW)
+    cx, cy = (sample[0] + sample[2]) // 2, (sample[1] + sample[3]) // 2
+    p.drag([(cx - dx, cy) for dx in range(0, 50, 10)], step_pause=0.1)
+    y += 90
+    before = right_band(p, y)
+    p.stroke(580, y, 260)
+    narrow = stroke_width(before, right_band(p, y))
+    vs.check(wide >= narrow * 1.2 + 1, "the stroke after the size slid down is %d px wide, before %d"
+             % (narrow, wide))
+    # The pressure dial, dragged upwards, shows another response.
+    dial = p.find(TOOL_CONTROLS, RADIAL_CONTROL)
+    shape = (dial[0], dial[1], dial[2] - dial[0], dial[3] - dial[1])
+    before = p.region(*shape)
+    cx, cy = (dial[0] + dial[2]) // 2, (dial[1] + dial[3]) // 2
+    p.drag([(cx, cy), (cx, cy - 10), (cx, cy - 20), (cx, cy - 30)], step_pause=0.1)
+    after = p.region(*shape)
+    vs.check(differing(before, after) > 20, "dragging the pressure dial left it as it was")
+
+
+def open_menus(p):
+    """The GTK menu bar's menus, one after the other from F10: each shows
+    something over the window that the one before did not."""
+    whole = (0, 0, 1024, 400)
+    closed = p.region(*whole)
+    p.session.focus(p.window)
+    vs.xdotool("key", "--clearmodifiers", "F10")
+    last = closed
+    for index in range(6):
+        if index:
+            vs.xdotool("key", "--clearmodifiers", "Right")
+        last = p.changed_from(whole, last, 100, "menu %d of the menu bar to open" % (index + 1))
+    vs.xdotool("key", "--clearmodifiers", "Escape", "sleep", "0.2", "key", "--clearmodifiers", "Escape")
+    p.away()
+    p.wait_equal(whole, closed)
+
+
+def step_menus(p):
+    open_menus(p)
+    # Undo and Redo from the Edit menu bring back the captures exactly.
+    p.keys("2")
+    area = (200, p.bar + 120, 560, 160)
+    before = p.region(*area)
+    p.stroke(300, p.bar + 200, 260, 30)
+    after = p.region(*area)
+    vs.check(differing(before, after) > 200, "the stroke changed too few pixels")
+    p.menu("Right", "Right", "Down", "Return")
+    p.away()
+    p.wait_equal(area, before)
+    p.menu("Right", "Right", "Down", "Down", "Return")
+    p.away()
+    p.wait_equal(area, after)
+
+
+def step_files(p):
+    # File > Save, then File > Export Image (the type menu starts at BMP).
+    painting = os.path.join(p.documents, "session.vlmr")
+    p.menu("Right", "Down", "Down", "Down", "Return")
+    vs.choose_by_path(p.session, p.program, p.window, painting, save=True)
+    vs.wait_for(lambda: os.path.exists(painting), 30, "the saved painting")
+    vs.wait_for(lambda: vs.window_name(p.window) == "session", 10, "the title to name the file")
+    exported = os.path.join(p.documents, "session.bmp")
+    p.menu("Right", "Down", "Down", "Down", "Down", "Down", "Return")
+    vs.choose_by_path(p.session, p.program, p.window, exported, save=True)
+    vs.wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 0, 30, "the exported image")
+    time.sleep(0.5)
+    image = Image.open(exported)
+    vs.check(image.format == "BMP" and image.size == p.size, "the export is a %s of %s" % (image.format, image.size))
+    # One more stroke, then Quit from the menu: the save prompt's Yes saves.
+    saved = open(painting, "rb").read()
+    p.keys("1")
+    p.stroke(300, p.bar + 560, 300, -40)
+    area = (200, p.bar + 150, 560, 450)
+    last = p.region(*area)
+    p.menu("Down", "Return")
+    p.click(SAVE_PROMPT, SAVE_BUTTON)
+    vs.check(p.session.ended(p.program) == 0, "the quit did not end with 0")
+    p.session.no_sanitizer_report(p.program)
+    vs.check(open(painting, "rb").read() != saved, "the save prompt's Yes did not save")
+    # The painting, opened at the start, shows as it was.
+    p.start(painting, title="session")
+    p.away()
+    p.wait_equal(area, last)
+
+
+def step_about(p):
+    # Ctrl+1 and Help > About bring the about pane; Escape takes it away.
+    p.keys("ctrl+1")
+    p.find(ABOUT_PANE, ABOUT_PANE)
+    p.keys("Escape")
+    p.gone(ABOUT_PANE)
+    p.menu("Right", "Right", "Right", "Right", "Right", "Down", "Down", "Return")
+    p.find(ABOUT_PANE, ABOUT_PANE)
+    p.keys("Escape")
+    p.gone(ABOUT_PANE)
+
+
+def step_quit(p):
+    p.keys("ctrl+q")
+    time.sleep(1.0)
+    if p.program.poll() is None:
+        p.keys("n")
+    vs.check(p.session.ended(p.program) == 0, "quitting did not end with 0")
+
+
+STEPS = [("start", step_start), ("tools", step_tools), ("tool-controls", step_tool_controls),
+         ("colour", step_colour), ("menus", step_menus), ("files", step_files),
+         ("about", step_about), ("quit", step_quit)]
+
+
+def contact_sheet(out, shots):
+    """The captures in order, a row of four, each named under it."""
+    thumb = (300, 240)
+    columns = 4
+    rows = (len(shots) + columns - 1) // columns
+    sheet = Image.new("RGB", (columns * (thumb[0] + 10) + 10, rows * (thumb[1] + 30) + 10), (40, 40, 40))
+    draw = ImageDraw.Draw(sheet)
+    for index, (name, path) in enumerate(shots):
+        x = 10 + (index % columns) * (thumb[0] + 10)
+        y = 10 + (index // columns) * (thumb[1] + 30)
+        if os.path.exists(path):
+            picture = Image.open(path).convert("RGB")
+            picture.thumbnail(thumb)
+            sheet.paste(picture, (x, y))
+        draw.text((x, y + thumb[1] + 6), name, fill=(240, 240, 240))
+    path = os.path.join(out, "contact-sheet.png")
+    sheet.save(path)
+    return path
+
+
+def run_steps(painter, out, only):
+    shots = []
+    failed = None
+    for index, (name, step) in enumerate(STEPS, start=1):
+        if only and name not in only:
+            continue
+        if painter.program is None and name != "start":
+            painter.start()
+        label = "%02d-%s" % (index, name)
+        started = time.monotonic()
+        try:
+            step(painter)
+            path = os.path.join(out, label + ".png")
+        except (vs.Failure, subprocess.TimeoutExpired, OSError) as failure:
+            path = os.path.join(out, label + "-failed.png")
+            failed = "step %s failed: %s (capture %s)" % (label, failure, path)
+        if painter.origin is not None:
+            try:
+                painter.window_capture(path)
+            except vs.Failure:
+                pass
+        shots.append((label, path))
+        print("%s: %.1f s" % (label, time.monotonic() - started), flush=True)
+        if failed:
+            break
+    sheet = contact_sheet(out, shots)
+    print("contact sheet:", sheet)
+    return failed
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--title", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--only", default="", help="the steps to run, by name, comma-separated (all by default)")
+    options = parser.parse_args()
+    if Image is None and os.path.realpath(vs.ORACLE_PYTHON) != os.path.realpath(sys.executable):
+        return subprocess.call([vs.ORACLE_PYTHON, *sys.argv])
+    if os.environ.get(vs.OWN_BUS) != "1":
+        env = dict(os.environ)
+        env[vs.OWN_BUS] = "1"
+        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+    shutil.rmtree(options.out, ignore_errors=True)
+    os.makedirs(options.out)
+    folder = tempfile.mkdtemp(prefix="velmora-painter-")
+    session = vs.Session(options, folder)
+    painter = Painter(session, options.out)
+    try:
+        failed = run_steps(painter, options.out, [n for n in options.only.split(",") if n])
+        if not failed:
+            for program in session.programs:
+                if program.poll() is None:
+                    failed = "the program still runs after the last step"
+                    break
+                session.no_sanitizer_report(program)
+    except vs.Failure as failure:
+        failed = str(failure)
+    finally:
+        session.stop_all()
+    if failed:
+        print("FAILED:", failed)
+        for program in session.programs:
+            print("---- output of pid", program.pid)
+            print(session.output(program))
+        return 1
+    shutil.rmtree(folder, ignore_errors=True)
+    print("passed: the painter's session")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
