@@ -13,6 +13,7 @@
 #include "Interface/Panes/CVL2FloatingColour.h"
 #include "Interface/Panes/CVL2GrainPicker.h"
 #include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/CVL2PaperControls.h"
 #include "Interface/Panes/CVL2Progress.h"
 #include "Interface/Panes/CVL2SwatchPane.h"
 #include "Interface/Panes/CVL2ToolControls.h"
@@ -33,6 +34,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2ToolPicker>, KeepPane<&CDVXBackdrop::toolPicker>, 1, kListenerToolPicker },
     { MakePane<CVL2ToolControls>, KeepPane<&CDVXBackdrop::toolControls>, 1, kListenerToolControls },
     { MakePane<CVL2SwatchPane>, KeepPane<&CDVXBackdrop::swatches>, 1, kListenerSwatches },
+    { MakePane<CVL2PaperControls>, KeepPane<&CDVXBackdrop::paperControls>, 0, kNotListening },
     { MakePane<CVL2MenuBar>, KeepPane<&CDVXBackdrop::menuBar>, 1, kListenerMenuBar },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },
