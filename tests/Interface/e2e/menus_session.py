@@ -22,8 +22,8 @@ Parts:
     under the pointer); F10, Right, Down and Return choose File > New
     Painting, whose pane comes up, and Ctrl+Q still quits under it.
   keys: Ctrl+H belongs to no menu: held, it leaves the view as it is and
-    opens no help, while a held h flips the view; F1 is the help's key (the
-    guide is not in the test bundle, so its alert says so).
+    opens no help, while a held h flips the view; F1 is the help's key: the
+    guide goes once to the session's own handler of HTML files.
   restart: the in-window menu bar dragged sideways and the docked panes
     closed with Tab stand the same after a quit and a restart (captures of
     the whole content equal)."""
@@ -192,6 +192,7 @@ def navigation_part(session):
 
 
 def keys_part(session):
+    record = vs.document_handler(session)
     program, window = vs.start_and_wait(session)
     origin = vs.window_origin(window)
     session.stroke(origin)
@@ -208,16 +209,15 @@ def keys_part(session):
         return shot
 
     vs.check(vs.differing(held("ctrl+h"), painted) == 0, "Ctrl+H changed the view")
-    vs.check(not session.alerts(program), "Ctrl+H opened the help")
+    vs.check(not os.path.exists(record) and not session.alerts(program), "Ctrl+H opened the help")
     vs.check(vs.differing(held("h"), painted) > 1000, "holding h did not flip the view")
     session.wait_for_capture(origin, vs.REGION, painted)
 
     session.keys(window, "F1")
-    alert = session.alert_window(program)
-    vs.check("The document could not be opened." in session.alerts(program)[0],
-             "F1 gave another alert: %s" % session.alerts(program))
-    session.keys(alert, "Return")
-    session.wait_gone(alert)
+    vs.wait_for(lambda: os.path.exists(record) and open(record).read().endswith("\n"), 30, "F1 to open the help")
+    time.sleep(0.5)
+    handled = open(record).read().split("\n")[:-1]
+    vs.check(len(handled) == 1 and handled[0].endswith("guide.html"), "F1 handed over %s" % handled)
     session.keys(window, "ctrl+q")
     time.sleep(1.0)
     if program.poll() is None:
