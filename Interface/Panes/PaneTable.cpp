@@ -18,6 +18,7 @@
 #include "Interface/Panes/CVL2SwatchPane.h"
 #include "Interface/Panes/CVL2ToolControls.h"
 #include "Interface/Panes/CVL2ToolPicker.h"
+#include "Interface/Panes/CVL2TraceControls.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2ToolPicker>, KeepPane<&CDVXBackdrop::toolPicker>, 1, kListenerToolPicker },
     { MakePane<CVL2ToolControls>, KeepPane<&CDVXBackdrop::toolControls>, 1, kListenerToolControls },
     { MakePane<CVL2SwatchPane>, KeepPane<&CDVXBackdrop::swatches>, 1, kListenerSwatches },
+    { MakePane<CVL2TraceControls>, KeepPane<&CDVXBackdrop::tracingControls>, 0, kListenerTracing },
     { MakePane<CVL2PaperControls>, KeepPane<&CDVXBackdrop::paperControls>, 0, kNotListening },
     { MakePane<CVL2MenuBar>, KeepPane<&CDVXBackdrop::menuBar>, 1, kListenerMenuBar },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
