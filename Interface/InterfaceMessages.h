@@ -21,7 +21,10 @@ constexpr vMessageID kToolPressureResponseMessage = 0xFF000028;
 constexpr vMessageID kToolSettingsChangedMessage = 0xFF001028;
 constexpr vMessageID kViewPanMessage = 0xFF003024;
 constexpr vMessageID kLayersChangedFlagMessage = 0xFF001001;
-// Sent by every hide of a visible pane, before the pane's own hooks run.
+// Something that covered the canvas has gone, so the pointer over it is
+// brought up to date: sent by every hide of a visible pane, before the
+// pane's own hooks run, and by the popup manager once its popups have
+// closed. One message for both, since the controller does the same for each.
 constexpr vMessageID kPaneHidingMessage = 0xFF001037;
 // The file and view commands of the keys and the menus.
 constexpr vMessageID kExportImageMessage = 0xFF000006;

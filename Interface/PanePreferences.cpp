@@ -4,6 +4,7 @@
 #include "Interface/Panes/CColPick.h"
 #include "Interface/Panes/CVL2MenuBar.h"
 #include "Interface/Panes/CVL2SwatchPane.h"
+#include "Interface/Panes/CVL2ToolControls.h"
 #include "Interface/Panes/CVL2ToolPicker.h"
 
 namespace {
@@ -46,6 +47,19 @@ void OpenMenuBar(CDVXBackdrop& backdrop)
         backdrop.menuBar->SetOpen(1, 0);
 }
 
+CWidget* ToolControlsRoot(CDVXBackdrop& backdrop)
+{
+    return backdrop.toolControls ? backdrop.toolControls->root : nullptr;
+}
+
+u32 ToolControlsOpen(CDVXBackdrop& backdrop) { return backdrop.toolControls ? backdrop.toolControls->open : 0; }
+
+void OpenToolControls(CDVXBackdrop& backdrop)
+{
+    if (backdrop.toolControls)
+        backdrop.toolControls->SetOpen(1, 0);
+}
+
 // Each row's accessors are filled in as its pane comes (root, open flag,
 // opening).
 constexpr CPanePreferenceRow kRows[kPreferencePaneCount] = {
@@ -54,7 +68,7 @@ constexpr CPanePreferenceRow kRows[kPreferencePaneCount] = {
         CVL2ToolPicker::PreferenceOpen },
     { 0xFF003098, 0xFF00309C, ePanePlace::kCentreX, nullptr, nullptr, nullptr },
     { 0xFF003099, 0xFF00309D, ePanePlace::kCentreX, MenuBarRoot, MenuBarOpen, OpenMenuBar },
-    { 0xFF00309A, 0xFF00309E, ePanePlace::kTopY, nullptr, nullptr, nullptr },
+    { 0xFF00309A, 0xFF00309E, ePanePlace::kTopY, ToolControlsRoot, ToolControlsOpen, OpenToolControls },
     { 0xFF00309B, 0xFF00309F, ePanePlace::kTopY, CVL2SwatchPane::PreferenceRoot, CVL2SwatchPane::PreferenceOpen,
         CVL2SwatchPane::OpenAtOnce },
 };

@@ -279,7 +279,7 @@ eResult CVL2PopupManager::CloseAll(CVL2PopupMenu* sender, i32 commandID)
     }
     bool quitting = IsQuitting();
     if (!quitting)
-        SendToApp(kPopupsClosedMessage, this, 0);
+        SendToApp(kPaneHidingMessage, this, 0);
     if (answer != eSuccess)
         return eResult(answer);
     if (quitting || request != requestSerial)

@@ -21,9 +21,8 @@ class CWidget;
 // From a menu to its manager: close every menu above this one (param: the
 // menu's item whose submenu was open).
 constexpr vMessageID kPopupCloseAboveMessage = 0xFF001020;
-// To the application target once the popups have closed, so the pointer
-// over the canvas is brought up to date.
-constexpr vMessageID kPopupsClosedMessage = 0xFF001037;
+// Once the popups have closed, the application target is sent
+// kPaneHidingMessage, which brings the pointer over the canvas up to date.
 
 // Opens popup menus for any pane or control and reports the outcome to the
 // one that asked. The one instance belongs to the main root widget. It owns

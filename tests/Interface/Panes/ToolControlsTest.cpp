@@ -14,6 +14,7 @@
 #include "Interface/Panes/CVL2SwatchPane.h"
 #include "Interface/Panes/CVL2ToolPicker.h"
 #include "Vorlik/Core/CTimeStep.h"
+#include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "support/PaneRig.h"
 #include "support/RealControllerRig.h"
@@ -417,6 +418,37 @@ TEST_F(ToolControls, TheHandleTogglesOrDragsThePane)
     Click(again, { CIntPoint(again.x, again.y - 10), CIntPoint(again.x, -2000) }, CIntPoint(again.x, -2000));
     EXPECT_EQ(pane.root->rect.top, 0);
     EXPECT_EQ(Root().GetModalTop(), nullptr);
+}
+
+// The preferences keep the pane's open flag under 0xFF00309A and its top
+// under 0xFF00309E: a file written with the pane open and high up brings
+// it back open at the same height.
+TEST_F(ToolControls, ThePreferencesKeepThePanesOpenFlagAndHeight)
+{
+    Select(4904);
+    const CPanePreferenceRow& row = ProductPreferencePanes().rows[4];
+    ASSERT_EQ(row.openTag, 0xFF00309Au);
+    ASSERT_EQ(row.placeTag, 0xFF00309Eu);
+    ASSERT_EQ(row.place, ePanePlace::kTopY);
+    ASSERT_TRUE(row.root && row.isOpen && row.open);
+    CVL2ToolControls& pane = Pane();
+    EXPECT_EQ(row.root(Root()), pane.root);
+    EXPECT_EQ(row.isOpen(Root()), pane.open);
+    const u32 wasOpen = pane.open;
+    row.open(Root());
+    EXPECT_EQ(pane.open, 1u);
+    EXPECT_EQ(row.isOpen(Root()), 1u);
+
+    pane.root->SetY(96, 0);
+    vCMemFile file;
+    ASSERT_EQ(Root().WritePreferences(&file), eSuccess);
+    pane.SetOpen(wasOpen, 0);
+    pane.root->SetY(300, 0);
+    ASSERT_EQ(pane.open, wasOpen);
+    file.SeekToStart();
+    Root().ReadPreferences(&file);
+    EXPECT_EQ(pane.open, 1u);
+    EXPECT_EQ(pane.root->rect.top, 96);
 }
 
 // After the window halves its height, a pane whose middle stood at 3/4 of

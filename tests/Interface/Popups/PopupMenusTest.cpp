@@ -275,7 +275,7 @@ TEST_F(PopupMenus, ArrowKeysWalkAndWrapAndLeadInAndOutOfSubmenus)
     EXPECT_EQ(owner.heard[0].id, kPopupChoiceMessage);
     EXPECT_EQ(owner.heard[0].param, i64(kMultiplyCommand));
     EXPECT_EQ(owner.heard[0].menuID, i64(kBlendList));
-    EXPECT_EQ(controller.Count(kPopupsClosedMessage), 1);
+    EXPECT_EQ(controller.Count(kPaneHidingMessage), 1);
     EXPECT_FALSE(Shown());
     EXPECT_EQ(Manager().menus.count, 0);
 }
@@ -302,7 +302,7 @@ TEST_F(PopupMenus, EscapeOrAPressOutsideTellsTheOwnerOnceWithNothingChosen)
         EXPECT_EQ(owner.heard[0].id, kPopupChoiceMessage);
         EXPECT_EQ(owner.heard[0].param, -1);
         EXPECT_EQ(owner.heard[0].menuID, -1);
-        EXPECT_EQ(controller.Count(kPopupsClosedMessage), 1);
+        EXPECT_EQ(controller.Count(kPaneHidingMessage), 1);
         EXPECT_EQ(Backdrop().modalStack.count, modalDepth);
         EXPECT_FALSE(Container()->IsVisible());
         EXPECT_EQ(Manager().menus.count, 0);
@@ -486,7 +486,7 @@ TEST_F(PopupMenus, ClosingWhileQuittingTellsOnlyTheOwner)
     Key(GDK_KEY_Escape);
     app->quitFlag = 0;
     ASSERT_EQ(owner.heard.size(), 1u);
-    EXPECT_EQ(controller.Count(kPopupsClosedMessage), 0);
+    EXPECT_EQ(controller.Count(kPaneHidingMessage), 0);
     EXPECT_EQ(Manager().menus.count, 2);
     EXPECT_FALSE(Shown());
 }
