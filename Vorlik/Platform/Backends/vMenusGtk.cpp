@@ -24,6 +24,28 @@ void SetFlag(GtkWidget* widget, const char* key, bool value)
     g_object_set_data(G_OBJECT(widget), key, GINT_TO_POINTER(value ? 1 : 0));
 }
 
+// Items that can be ticked are check items, but an unticked one shows no
+// empty box: the style class hides its indicator, which keeps its room so
+// the labels stay in line.
+constexpr const char* kUntickedClass = "vlmr-unticked";
+
+void InstallUntickedStyle()
+{
+    static bool installed = false;
+    GdkScreen* screen = gdk_screen_get_default();
+    if (installed || !screen)
+        return;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider,
+        "menuitem.vlmr-unticked check { -gtk-icon-source: none; border-color: transparent;"
+        " background-image: none; background-color: transparent; box-shadow: none; }",
+        -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+    installed = true;
+}
+
 u32 CommandOf(GtkWidget* item)
 {
     return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), kCommandKey));
@@ -146,8 +168,11 @@ GtkWidget* vMenusGtk::NewItem(Menu* menu, const std::string& text, u32 commandID
         item = gtk_separator_menu_item_new();
     else if (plain)
         item = gtk_menu_item_new_with_label(text.c_str());
-    else
+    else {
+        InstallUntickedStyle();
         item = gtk_check_menu_item_new_with_label(text.c_str());
+        gtk_style_context_add_class(gtk_widget_get_style_context(item), kUntickedClass);
+    }
     g_object_ref_sink(item);
     g_object_set_data(G_OBJECT(item), kMenuKey, menu);
     g_object_set_data(G_OBJECT(item), kCommandKey, GUINT_TO_POINTER(commandID));
@@ -418,6 +443,11 @@ void vMenusGtk::ApplyCheck(GtkWidget* item) const
         return;
     g_signal_handlers_block_by_func(item, reinterpret_cast<gpointer>(OnActivate), const_cast<vMenusGtk*>(this));
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), Flag(item, kCheckedKey));
+    GtkStyleContext* style = gtk_widget_get_style_context(item);
+    if (Flag(item, kCheckedKey))
+        gtk_style_context_remove_class(style, kUntickedClass);
+    else
+        gtk_style_context_add_class(style, kUntickedClass);
     g_signal_handlers_unblock_by_func(item, reinterpret_cast<gpointer>(OnActivate), const_cast<vMenusGtk*>(this));
 }
 

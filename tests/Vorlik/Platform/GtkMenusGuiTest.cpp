@@ -246,3 +246,43 @@ TEST_F(MenuBarWindow, DisabledMenusAnswerNothingButTheApplicationMenu)
     ASSERT_EQ(Commands().size(), 3u);
     EXPECT_EQ(Commands()[2].commandID, 3000000102u);
 }
+
+// Only a ticked item shows a mark: an item that can be ticked but is not
+// shows no empty box beside its text.
+TEST_F(MenuBarWindow, OnlyTickedItemsShowAMark)
+{
+    GtkWidget* redo = Menus().GetItemWidget(edit, 2);
+    // Dark pixels in the mark's column of the item, as the X server has them.
+    auto marked = [&]() {
+        GtkAllocation item;
+        gtk_widget_get_allocation(redo, &item);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(redo), item.x, item.y, 26, item.height);
+        if (!shot)
+            return -1;
+        int dark = 0;
+        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+        int stride = gdk_pixbuf_get_rowstride(shot);
+        int channels = gdk_pixbuf_get_n_channels(shot);
+        for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+            for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+                const guchar* p = pixels + y * stride + x * channels;
+                dark += p[0] + p[1] + p[2] < 3 * 170;
+            }
+        g_object_unref(shot);
+        return dark;
+    };
+    for (bool ticked : { true, false, true }) {
+        SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+        ASSERT_TRUE(Menus().CheckItem(edit, 2, ticked));
+        ASSERT_NO_FATAL_FAILURE(Keys({ "F10", "Right", "Right" }));
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(redo); }));
+        PumpFor(300);
+        if (ticked)
+            EXPECT_GT(marked(), 10);
+        else
+            EXPECT_EQ(marked(), 0);
+        ASSERT_NO_FATAL_FAILURE(Keys({ "Escape", "Escape", "Escape" }));
+        ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(redo); }));
+    }
+    EXPECT_TRUE(Commands().empty());
+}
