@@ -355,7 +355,10 @@ void CVL2MenuBar::UpdateViewMenu()
     i32 layers = 0;
     QueryApp(kActiveLayerMessage, this, Address(&active));
     QueryApp(kLayerCountMessage, this, Address(&layers));
-    const u32 tracing = QueryFlag(kTracingLoadedMessage, 0);
+    // The tracing query answers the image itself, a pointer.
+    void* tracingImage = nullptr;
+    QueryApp(kTracingLoadedMessage, this, Address(&tracingImage));
+    const u32 tracing = tracingImage ? 1 : 0;
     CMenuStates states;
     CLayerBlend blend { active, 0 };
     const bool blendKnown = QueryApp(kLayerBlendMessage, this, Address(&blend)) == eSuccess;
