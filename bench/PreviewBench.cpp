@@ -19,76 +19,12 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "support/document/RecordingBackbone.h"
+#include "TimedTool.h"
 
 namespace {
 
 constexpr i32 kWidth = 90;
 constexpr i32 kHeight = 130;
-
-using Clock = std::chrono::steady_clock;
-
-// A real tool behind the tool interface, with each stroke call timed; the
-// longest is kept.
-class TimedTool final : public vCToolServices {
-public:
-    explicit TimedTool(i32 id)
-        : tool(MakeTool(id))
-    {
-    }
-    ~TimedTool() override { delete tool; }
-
-    template<typename Call>
-    u32 Time(Call call)
-    {
-        auto start = Clock::now();
-        u32 answer = call();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        return answer;
-    }
-    u32 BeginStroke(CCanvas* c, CStrokeContext* t, const CStrokePoint* p) override
-    {
-        return Time([&] { return tool->BeginStroke(c, t, p); });
-    }
-    u32 ContinueStroke(CCanvas* c, CStrokeContext* t, const CStrokePoint* p, u32 f) override
-    {
-        return Time([&] { return tool->ContinueStroke(c, t, p, f); });
-    }
-    u32 EndStroke(CCanvas* c, CStrokeContext* t, const CStrokePoint* p) override
-    {
-        return Time([&] { return tool->EndStroke(c, t, p); });
-    }
-
-    u32 HandleMessage(vMessageID m, vCCmdTarget* s, i64 p, u32 set) override { return tool->HandleMessage(m, s, p, set); }
-    u32 GetToolID() const override { return tool->GetToolID(); }
-    void ResetStrokeCount() override { tool->ResetStrokeCount(); }
-    void MarkDirty() override { tool->MarkDirty(); }
-    void SetStrokeCount(u32 n) override { tool->SetStrokeCount(n); }
-    void SetSize(f32 v) override { tool->SetSize(v); }
-    f32 GetPressureResponse() const override { return tool->GetPressureResponse(); }
-    void SetPressureResponse(f32 r) override { tool->SetPressureResponse(r); }
-    bool IsCleanable() const override { return tool->IsCleanable(); }
-    bool GetReloadOnColour() const override { return tool->GetReloadOnColour(); }
-    void SetReloadOnColour(bool r) override { tool->SetReloadOnColour(r); }
-    u32 GetMirrored() const override { return tool->GetMirrored(); }
-    void SetMirrored(u32 m) override { tool->SetMirrored(m); }
-    f32 GetPaintedLength() const override { return tool->GetPaintedLength(); }
-    void SetPaintedLength(f32 l) override { tool->SetPaintedLength(l); }
-    u32 GetPaintedLengthWord() const override { return tool->GetPaintedLengthWord(); }
-    void SetPaintedLengthWord(u32 l) override { tool->SetPaintedLengthWord(l); }
-    f32 GetProperty(u32 id) const override { return tool->GetProperty(id); }
-    bool GetStrokePoint(CStrokePoint& p) const override { return tool->GetStrokePoint(p); }
-    void SetStrokePoint(const CStrokePoint& p) override { tool->SetStrokePoint(p); }
-    void GetRandomWords(u32* a, u32* b) const override { tool->GetRandomWords(a, b); }
-    void SetRandomWords(u32 a, u32 b) override { tool->SetRandomWords(a, b); }
-    void SetHeadCentres(const CFloatPoint& a, const CFloatPoint& b) override { tool->SetHeadCentres(a, b); }
-    void SetTrackingStarted(u32 s) override { tool->SetTrackingStarted(s); }
-    eResult SaveSettings(vCStream* s) override { return tool->SaveSettings(s); }
-    eResult LoadSettings(vCStream* s) override { return tool->LoadSettings(s); }
-    u32 PrepareStroke(CCanvas* c, const CStrokePoint* p) override { return tool->PrepareStroke(c, p); }
-
-    vCToolServices* tool;
-    double longest { 0 };
-};
 
 struct PreviewScene {
     RecordingBackbone backbone;
@@ -120,7 +56,7 @@ PreviewScene& Scene()
 void BM_ToolPreview(benchmark::State& state)
 {
     PreviewScene& scene = Scene();
-    TimedTool tool(i32(state.range(0)));
+    TimedTool tool(MakeTool(i32(state.range(0))));
     if (!tool.tool) {
         state.SkipWithError("no such tool");
         return;

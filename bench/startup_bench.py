@@ -13,7 +13,11 @@ splash gone and the heartbeat on; the splash is held 2500 ms on purpose, so
 the figure that counts is spawn-to-usable minus 2500 ms (median of the runs,
 at most 300 ms). After the last run's start the process's CPU time over
 10 s is read from /proc, once with the pointer still away from the window
-and once still over the canvas (at most 1 % of a core each).
+and once still over the canvas (at most 1 % of a core each); then once more
+away from the window after Tab has tucked every docked pane away and
+brought them all back (after the first press they all end closed, after
+the second all open), with the tool picker's corner checked to differ from
+the canvas (at most 1 % of a core too).
 
 A last run goes under strace, which notes the X connection when it is made
 and every write to it: over the same two still spells, the writes to the X
@@ -40,6 +44,8 @@ SETTLE_SECONDS = 2.0
 HEARTBEAT_SECONDS = 0.01
 # Writes to the X server allowed in a still spell of IDLE_SECONDS.
 IDLE_WRITES_BUDGET = 1
+# The third idle spell's name.
+DOCKED_OPEN = "every docked pane open after Tab, Tab"
 MARK = re.compile(r"velmora-startup (\S+) mono_ms=([\d.]+)")
 
 
@@ -80,14 +86,44 @@ def still_spells(pid, spell):
     return results
 
 
-def idle_cpu(pid):
+def region_capture(path, window, region):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
+    fields = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    x, y = int(fields["X"]) + region[0], int(fields["Y"]) + int(fields["HEIGHT"]) - 768 + region[1]
+    subprocess.run(["import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (region[2], region[3], x, y),
+                    "+repage", path], check=True)
+    return path
+
+
+def panes_open(window, folder):
+    """Tab twice leaves every docked pane open; the tool picker's corner
+    then shows the pane, not the canvas."""
+    for _ in range(2):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window])
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"])
+        time.sleep(1.5)
+    subprocess.run(["xdotool", "mousemove", "3", "3"])
+    time.sleep(SETTLE_SECONDS)
+    pane = region_capture(os.path.join(folder, "pane.png"), window, (0, 0, 150, 230))
+    canvas = region_capture(os.path.join(folder, "canvas.png"), window, (600, 300, 150, 230))
+    result = subprocess.run(["compare", "-metric", "AE", pane, canvas, "null:"], capture_output=True, text=True)
+    return float((result.stderr.split() or ["0"])[0]) > 2000
+
+
+def idle_cpu(pid, folder):
     hz = os.sysconf("SC_CLK_TCK")
 
     def spell(_):
         first = cpu_ticks(pid)
         time.sleep(IDLE_SECONDS)
         return 100.0 * (cpu_ticks(pid) - first) / hz / IDLE_SECONDS
-    return still_spells(pid, spell)
+    spells = still_spells(pid, spell)
+    if not panes_open(program_window(pid), folder):
+        print("the docked panes did not come back open")
+        spells[DOCKED_OPEN] = 100.0
+    else:
+        spells[DOCKED_OPEN] = spell(None)
+    return spells
 
 
 def close(program, closer):
@@ -118,14 +154,14 @@ def wait_usable(program, spawn):
     return phases
 
 
-def one_run(exe, env, measure_idle, closer):
+def one_run(exe, env, measure_idle, closer, folder):
     spawn = time.monotonic() * 1000.0
     program = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE, text=True)
     phases = wait_usable(program, spawn)
     idle = None
     if measure_idle:
         time.sleep(1.0)
-        idle = idle_cpu(program.pid)
+        idle = idle_cpu(program.pid, folder)
     close(program, closer)
     return phases, idle
 
@@ -182,7 +218,7 @@ def main():
     figures = []
     idle = None
     for run in range(options.runs):
-        phases, run_idle = one_run(options.exe, env, run == options.runs - 1, options.closer)
+        phases, run_idle = one_run(options.exe, env, run == options.runs - 1, options.closer, home)
         if not phases or phases[-1][0] != "usable":
             print("run %d: the program never became usable" % (run + 1))
             return 1
@@ -196,8 +232,10 @@ def main():
         SPLASH_HOLD_MS, median, BUDGET_MS, ", ".join("%.1f" % f for f in figures)))
     ok = median <= BUDGET_MS
     for name, percent in idle.items():
-        print("idle CPU over %.0f s, pointer still %s the window: %.2f %% of a core (budget %.1f %%)" % (
-            IDLE_SECONDS, name, percent, IDLE_BUDGET_PERCENT))
+        what = name + ", pointer still outside the window" if name == DOCKED_OPEN else \
+            "pointer still %s the window" % name
+        print("idle CPU over %.0f s, %s: %.2f %% of a core (budget %.1f %%)" % (
+            IDLE_SECONDS, what, percent, IDLE_BUDGET_PERCENT))
         ok = ok and percent <= IDLE_BUDGET_PERCENT
     writes = x_writes(options.exe, env, options.closer, home)
     if writes is None:

@@ -14,6 +14,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/CVL2GrainPicker.h"
+#include "Interface/Panes/ConfirmBar.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/CTimeStep.h"
@@ -32,11 +33,6 @@ namespace {
 constexpr i32 kReturnKey = 13;
 constexpr i32 kEscapeKey = 27;
 constexpr i32 kTabKey = 9;
-// The bar's highlight tracks, user objects of the bar.
-constexpr u32 kCreateTrack = 0;
-constexpr u32 kCancelTrack = 1;
-constexpr u32 kCreateSlot = 1;
-constexpr u32 kCancelSlot = 2;
 constexpr i32 kPanelGap = 10;
 
 CImWidget* AsImage(CWidget* widget)
@@ -86,13 +82,7 @@ CVL2Control* CNewFile::FindControl(u32 id) const
     return nullptr;
 }
 
-CWidgetEffectGradient* CNewFile::BarHighlight(u32 slot) const
-{
-    CWidgetEffectBase* effect = buttonBar ? buttonBar->GetEffect2(slot) : nullptr;
-    if (!effect || effect->GetEffectType() != kGradientEffectType)
-        return nullptr;
-    return static_cast<CWidgetEffectGradient*>(effect);
-}
+CWidgetEffectGradient* CNewFile::BarHighlight(u32 slot) const { return ConfirmBarHighlight(buttonBar, slot); }
 
 // ---- building ----
 
@@ -130,48 +120,13 @@ eResult CNewFile::Setup()
     return SetUpPresetButtons();
 }
 
-// The pane frame drawn over the panel's picture, kept in run-length form.
-eResult CNewFile::FramePanel(CWidget* panel)
-{
-    CImWidget* surface = AsImage(panel);
-    CImage* frame = CImage::GetPooledFromRes(kFrameImageID);
-    if (!surface || !surface->GetImage())
-        return eResNotFound;
-    if (!frame)
-        return eCreateFailed;
-    if (eResult result = StretchNineSlice(surface->GetImage(), frame, 1); result != eSuccess)
-        return result;
-    surface->GetImage()->Compress();
-    return surface->RefreshEffects(0);
-}
-
 // Create lights the right half, Cancel the left.
 eResult CNewFile::SetUpButtonBar()
 {
-    if (eResult result = FramePanel(buttonBar); result != eSuccess)
+    if (eResult result = SetUpConfirmBar(buttonBar); result != eSuccess)
         return result;
-    CWidgetEffectGradient* create = BarHighlight(kCreateSlot);
-    CWidgetEffectGradient* cancel = BarHighlight(kCancelSlot);
-    if (!create || !cancel)
-        return eResNotFound;
-    const i32 w = buttonBar->GetWidth();
-    const i32 h = buttonBar->GetHeight();
-    for (CWidgetEffectGradient* effect : { create, cancel }) {
-        effect->blend = eEffectBlendMultiply;
-        buttonBar->UpdateEffect(effect, 0);
-        effect->maskRegion.Clear();
-    }
-    create->MaskRect(CIntRect(0, 0, w / 2, h), 0);
-    cancel->MaskRect(CIntRect(w / 2, 0, w, h), 0);
     buttonBar->SetHeartbeatProc(OnButtonBarHeartbeat, this);
     buttonBar->SetLButtonDownProc(OnButtonBarDown, this);
-    for (u32 slot : { kCreateTrack, kCancelTrack }) {
-        auto* track = new CTimeStep(0.0f, 0.0f, kHighlightInterval, 1.0f, 0);
-        if (!track)
-            return eCreateFailed;
-        delete buttonBar->GetUserObject(slot);
-        buttonBar->SetUserObject(slot, track);
-    }
     return eSuccess;
 }
 
@@ -460,20 +415,7 @@ eResult CNewFile::OnHiding(u32, u32 redraw, i64)
     return HideItself(redraw);
 }
 
-void CNewFile::ResetHighlights()
-{
-    for (u32 slot : { kCreateTrack, kCancelTrack }) {
-        if (auto* track = static_cast<CTimeStep*>(buttonBar->GetUserObject(slot))) {
-            JumpTrack(track, 0.0f);
-            track->timer.Start();
-            track->active = 1;
-        }
-    }
-    for (u32 slot : { kCreateSlot, kCancelSlot }) {
-        if (CWidgetEffectGradient* highlight = BarHighlight(slot))
-            highlight->SetOpacityValue(0, 0);
-    }
-}
+void CNewFile::ResetHighlights() { ResetConfirmBar(buttonBar); }
 
 // The panels stand one under the other, 10 pixels apart, the block
 // centred on the window.
@@ -587,7 +529,7 @@ eResult CNewFile::OnButtonBarDown(void* context, CWidget* bar, vHandled* handled
     CIntPoint at;
     if (!CVL2Control::HoldPress(bar, false, at))
         return eSuccess;
-    if (at.x <= bar->GetWidth() / 2)
+    if (!OnConfirmingHalf(bar, at.x))
         pane->Cancel();
     else
         pane->CreatePainting();
@@ -595,37 +537,9 @@ eResult CNewFile::OnButtonBarDown(void* context, CWidget* bar, vHandled* handled
 }
 
 // The half under the pointer lights up; both go dark when it leaves.
-eResult CNewFile::OnButtonBarHeartbeat(void* context, CWidget* bar)
+eResult CNewFile::OnButtonBarHeartbeat(void*, CWidget* bar)
 {
-    auto* pane = static_cast<CNewFile*>(context);
-    auto* create = static_cast<CTimeStep*>(bar->GetUserObject(kCreateTrack));
-    auto* cancel = static_cast<CTimeStep*>(bar->GetUserObject(kCancelTrack));
-    if (!create || !cancel)
-        return eSuccess;
-    f32 createTarget = 0.0f;
-    f32 cancelTarget = 0.0f;
-    if (CVL2Control::IsRollover(bar)) {
-        vCAppServices* app = GetAppServices();
-        CIntPoint at = app ? app->GetMousePosition() : CIntPoint();
-        bar->ScreenToLocal(at);
-        (at.x > bar->GetWidth() / 2 ? createTarget : cancelTarget) = kHighlightPeak;
-    }
-    if (create->target != createTarget)
-        RetargetTrack(create, createTarget);
-    if (cancel->target != cancelTarget)
-        RetargetTrack(cancel, cancelTarget);
-    bool changed = false;
-    const std::pair<CTimeStep*, u32> pairs[] = { { create, kCreateSlot }, { cancel, kCancelSlot } };
-    for (const auto& [track, slot] : pairs) {
-        CWidgetEffectGradient* highlight = pane->BarHighlight(slot);
-        const u32 v = u32(RoundFloatToInt(TrackValue(track)));
-        if (highlight && v != highlight->GetOpacity()) {
-            highlight->SetOpacityValue(v, 0);
-            changed = true;
-        }
-    }
-    if (changed)
-        bar->Blit();
+    StepConfirmBar(bar);
     return eSuccess;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Interface/Panes/CVL2FullWindowPane.h"
+#include "Interface/Panes/PaperPresets.h"
 #include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Core/vCArray.h"
 
@@ -77,10 +78,6 @@ public:
     // The default grain at every showing.
     static constexpr const char* kDefaultGrain = "PP_FinePaper";
     static constexpr u32 kPreviewColour = 0xFF6060FF;
-    // The button bar's highlights: effect 1 Create (right half), 2 Cancel
-    // (left half), up to 80 one step each 2 ms.
-    static constexpr f32 kHighlightPeak = 80.0f;
-    static constexpr f32 kHighlightInterval = 2.0f;
     // Strings.
     static constexpr u32 kNameText = 3000000005u;
     static constexpr u32 kImageFailedText = 3000000022u;
@@ -111,10 +108,9 @@ public:
     vCArray<CVL2Control*> controls;
     CVL2TextEdit* widthField { nullptr };
     CVL2TextEdit* heightField { nullptr };
-    // The presets of the folder, with the file each was read from (the one
-    // a delete removes), from each showing to the next hide; owned.
-    vCArray<CCanvasInfo*> presets;
-    vCArray<vCFRef*> presetFiles;
+    // The presets of the folder, with the file each was read from, from
+    // each showing to the next hide.
+    CPaperPresets presetList;
     // The preset cells, row by row; they belong to the tree.
     vCArray<CWidget*> thumbnails;
     u32 page { 0 };
@@ -175,7 +171,6 @@ public:
     static eResult OnFieldKey(void* context, CWidget* field, vHandled* handled, i32 key);
 
 private:
-    eResult FramePanel(CWidget* panel);
     eResult SetUpButtonBar();
     eResult SetUpPaperControls();
     eResult AttachDial(u32 id);

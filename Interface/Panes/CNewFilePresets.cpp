@@ -11,6 +11,7 @@
 #include "Interface/Controls/CVL2Button.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/CNewFile.h"
+#include "Interface/Panes/PaperPresets.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
 #include "Vorlik/App/CAppBase.h"
@@ -29,75 +30,20 @@ namespace {
 constexpr u32 kRowWord = 0;
 constexpr u32 kColumnWord = 1;
 constexpr i32 kGridWidth = 390;
-constexpr const char* kFallbackPresetName = "Canvas";
 
 CVL2Control* CellButton(const CWidget* cell) { return static_cast<CVL2Control*>(cell->GetUserObject(0)); }
 
-bool PathBefore(const vCFRef* a, const vCFRef* b)
-{
-    const vCString x = a->GetFullPath();
-    const vCString y = b->GetFullPath();
-    return std::lexicographical_compare(x.chars, x.chars + x.length, y.chars, y.chars + y.length);
 }
 
-}
+vCString CNewFile::PresetFolder() const { return CPaperPresets::Folder(); }
 
-// The string's relative name, its ":" and "\" made "/", under the per-user
-// data folder; empty when either is missing.
-vCString CNewFile::PresetFolder() const
-{
-    vCString text = InterfaceString(kPresetFolderText);
-    const vCString base = UserDataFolder();
-    if (text.IsEmpty() || text.chars[0] == u16('%') || base.IsEmpty())
-        return vCString();
-    for (i32 i = 0; i < text.length; ++i) {
-        if (text.chars[i] == u16(':') || text.chars[i] == u16('\\'))
-            text.chars[i] = u16('/');
-    }
-    return base + text;
-}
-
-// Files of any name are tried: only presets stay. The folder is read in
-// name order, so the pages keep their order from one showing to the next.
 eResult CNewFile::LoadPresets()
 {
-    const vCString text = PresetFolder();
-    if (text.IsEmpty()) {
-        ShowInterfaceError(eCreateFailed, kPresetFolderFailedText);
-        return eSuccess;
-    }
-    vCFolderRef folder;
-    folder.SetPath(text);
-    if (!FolderExists(folder)) {
-        folder.Create();
-        return eSuccess;
-    }
-    vCArray<vCFRef*> files;
-    GetFolderContents(folder, &files, nullptr);
-    std::sort(files.begin(), files.end(), PathBefore);
-    for (vCFRef* file : files) {
-        vCFile stream;
-        auto* preset = OpenFile(stream, *file, 1) == eSuccess ? new CCanvasInfo : nullptr;
-        if (preset && preset->Load(&stream) == eSuccess && presets.Add(preset) == eSuccess) {
-            if (presetFiles.Add(file) == eSuccess)
-                continue;
-            presets.RemoveAt(presets.count - 1, 1);
-        }
-        delete preset;
-        delete file;
-    }
+    presetList.Load();
     return eSuccess;
 }
 
-void CNewFile::DeletePresets()
-{
-    for (CCanvasInfo* preset : presets)
-        delete preset;
-    for (vCFRef* file : presetFiles)
-        delete file;
-    presets.RemoveAll();
-    presetFiles.RemoveAll();
-}
+void CNewFile::DeletePresets() { presetList.Clear(); }
 
 // Two rows of three cells, made once and kept in the tree.
 eResult CNewFile::BuildPresetGrid()
@@ -174,7 +120,7 @@ eResult CNewFile::FillPresetPage(u32 redraw)
     const i32 first = i32(page) * thumbnails.count;
     for (i32 i = 0; i < thumbnails.count; ++i) {
         const i32 index = first + i;
-        DrawPresetCell(thumbnails[i], index < presets.count ? presets[index] : nullptr);
+        DrawPresetCell(thumbnails[i], index < presetList.presets.count ? presetList.presets[index] : nullptr);
     }
     return UpdatePageButtons(redraw);
 }
@@ -186,7 +132,7 @@ eResult CNewFile::UpdatePageButtons(u32 redraw)
         if (control->controlID == kPreviousPageID)
             control->SetEnabled(page > 0 ? 1 : 0, 1, 0);
         else if (control->controlID == kNextPageID)
-            control->SetEnabled(presets.count > (i32(page) + 1) * perPage ? 1 : 0, 1, 0);
+            control->SetEnabled(presetList.presets.count > (i32(page) + 1) * perPage ? 1 : 0, 1, 0);
     }
     if (redraw)
         root->Blit();
@@ -195,7 +141,7 @@ eResult CNewFile::UpdatePageButtons(u32 redraw)
 
 eResult CNewFile::TurnPage(u32 forward, u32 redraw)
 {
-    if (forward && presets.count > (i32(page) + 1) * thumbnails.count)
+    if (forward && presetList.presets.count > (i32(page) + 1) * thumbnails.count)
         ++page;
     else if (!forward && page > 0)
         --page;
@@ -214,68 +160,25 @@ i32 CNewFile::PresetIndexOf(CVL2Control* button) const
 eResult CNewFile::ChoosePreset(CVL2Control* button)
 {
     const i32 index = PresetIndexOf(button);
-    if (index < 0 || index >= presets.count || !paper)
+    if (index < 0 || index >= presetList.presets.count || !paper)
         return eSuccess;
-    paper->CopyFrom(*presets[index]);
+    paper->CopyFrom(*presetList.presets[index]);
     SyncPaperControls(0);
     root->Blit();
     return eSuccess;
 }
 
-// Exactly the file the preset was read from goes: never a path built from
-// the name stored inside it, which may lead anywhere.
 eResult CNewFile::DeletePreset(i32 index)
 {
-    if (index < 0 || index >= presets.count)
+    if (!presetList.Delete(index))
         return eSuccess;
-    vCFRef* file = presetFiles[index];
-    const vCString fullPath = file->GetFullPath();
-    if (!FileExists(*file)) {
-        if (CAppBase* app = CAppBase::Get())
-            app->ShowErrorMessage(eFileIOError, InterfaceString(kPresetDeleteFailedText) + fullPath);
-        return eSuccess;
-    }
-    if (eResult result = DeleteFile(*file); result != eSuccess) {
-        if (CAppBase* app = CAppBase::Get())
-            app->ShowErrorMessage(result, InterfaceString(kPresetDeleteFailedText) + fullPath);
-        return eSuccess;
-    }
-    delete presets[index];
-    delete file;
-    presets.RemoveAt(index, 1);
-    presetFiles.RemoveAt(index, 1);
     return FillPresetPage(1);
 }
 
 eResult CNewFile::SavePreset()
 {
-    if (!paper)
+    if (!paper || !CPaperPresets::SaveAs(*paper))
         return eSuccess;
-    const vCString folder = PresetFolder();
-    if (folder.IsEmpty()) {
-        ShowInterfaceError(eCreateFailed, kPresetFolderFailedText);
-        return eSuccess;
-    }
-    vCString name = InterfaceString(kPresetNameText);
-    if (name.IsEmpty() || name.chars[0] == u16('%'))
-        name = vCString(kFallbackPresetName);
-    const vCString extension = InterfaceString(kPresetExtensionText);
-    vCFRef path(folder + name + extension);
-    vCFTypeList types;
-    types.AddCustomType(0, InterfaceString(kPresetTypeText), extension, MakeOSType('?', '?', '?', '?'));
-    eResult chosen = SaveFileDialog(path, &types);
-    if (chosen == eHandled) // cancelled
-        return eSuccess;
-    if (chosen != eSuccess) {
-        ShowInterfaceError(chosen, kPresetSaveFailedText);
-        return eSuccess;
-    }
-    paper->presetName = path.GetName();
-    vCFRef target(path);
-    if (eResult saved = paper->SaveToFile(&target); saved != eSuccess) {
-        ShowInterfaceError(saved, kPresetSaveFailedText);
-        return eSuccess;
-    }
     DeletePresets();
     LoadPresets();
     if (eResult result = BuildPresetGrid(); result != eSuccess)

@@ -14,6 +14,7 @@
 #include "Interface/Panes/CVL2FloatingColour.h"
 #include "Interface/Panes/CVL2GrainPicker.h"
 #include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/CVL2PaperControls.h"
 #include "Interface/Panes/CVL2Progress.h"
 #include "Interface/Panes/CVL2SwatchPane.h"
 #include "Interface/Panes/CVL2ToolControls.h"
@@ -35,6 +36,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2ToolControls>, KeepPane<&CDVXBackdrop::toolControls>, 1, kListenerToolControls },
     { MakePane<CVL2SwatchPane>, KeepPane<&CDVXBackdrop::swatches>, 1, kListenerSwatches },
     { MakePane<CVL2CanvasPicker>, KeepPane<&CDVXBackdrop::canvasPicker>, 1, kListenerCanvasPicker },
+    { MakePane<CVL2PaperControls>, KeepPane<&CDVXBackdrop::paperControls>, 0, kNotListening },
     { MakePane<CVL2MenuBar>, KeepPane<&CDVXBackdrop::menuBar>, 1, kListenerMenuBar },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },
     { MakePane<CNumericEntry>, KeepPane<&CDVXBackdrop::numericEntry>, 0, kNotListening },

@@ -436,7 +436,7 @@ TEST_F(NewFile, PresetsFillPagesOfSixAndACellGivesItsPaper)
     }
     fs::create_directories(PresetFolder() + "/sub");
     ASSERT_NO_FATAL_FAILURE(Show());
-    ASSERT_EQ(pane->presets.count, 7);
+    ASSERT_EQ(pane->presetList.presets.count, 7);
     CVL2Control* previous = pane->FindControl(CNewFile::kPreviousPageID);
     CVL2Control* next = pane->FindControl(CNewFile::kNextPageID);
     EXPECT_EQ(previous->IsEnabled(), 0u);
@@ -459,7 +459,7 @@ TEST_F(NewFile, PresetsFillPagesOfSixAndACellGivesItsPaper)
     EXPECT_EQ(Utf8Of(pane->paper->presetName), "a7");
 
     ASSERT_EQ(pane->Cancel(), eSuccess);
-    EXPECT_EQ(pane->presets.count, 0);
+    EXPECT_EQ(pane->presetList.presets.count, 0);
     ASSERT_NO_FATAL_FAILURE(Show());
     EXPECT_EQ(pane->page, 1u);
     EXPECT_EQ(Utf8Of(firstName->GetText()), "a7");
@@ -480,14 +480,14 @@ TEST_F(NewFile, DeletingRemovesExactlyThePresetsOwnFile)
         out << "keep me\n";
     }
     ASSERT_NO_FATAL_FAILURE(Show());
-    ASSERT_EQ(pane->presets.count, 7);
+    ASSERT_EQ(pane->presetList.presets.count, 7);
     pane->TurnPage(1, 1);
     ASSERT_EQ(pane->page, 1u);
     ASSERT_EQ(pane->DeletePreset(6), eSuccess);
     EXPECT_FALSE(fs::exists(PresetFolder() + "/p6.vlmp"));
     EXPECT_TRUE(fs::exists(bait));
     EXPECT_TRUE(fs::exists(bait2));
-    EXPECT_EQ(pane->presets.count, 6);
+    EXPECT_EQ(pane->presetList.presets.count, 6);
     EXPECT_EQ(pane->page, 1u);
     EXPECT_FALSE(pane->thumbnails[0]->FindByID(CNewFile::kCellButtonID)->IsVisible());
     EXPECT_EQ(pane->FindControl(CNewFile::kPreviousPageID)->IsEnabled(), 1u);
@@ -499,7 +499,7 @@ TEST_F(NewFile, DeletingRemovesExactlyThePresetsOwnFile)
     ASSERT_EQ(app->errors.size(), 1u);
     EXPECT_EQ(app->errors[0].code, eFileIOError);
     EXPECT_NE(app->errors[0].detail.find(PresetFolder() + "/p2.vlmp"), std::string::npos);
-    EXPECT_EQ(pane->presets.count, 6);
+    EXPECT_EQ(pane->presetList.presets.count, 6);
     // Out of range: nothing.
     EXPECT_EQ(pane->DeletePreset(-1), eSuccess);
     EXPECT_EQ(pane->DeletePreset(6), eSuccess);
@@ -528,9 +528,9 @@ TEST_F(NewFile, ASavedPresetShowsUnderItsName)
     Click(Middle(Widget(CNewFile::kSavePresetID)));
     EXPECT_TRUE(app->errors.empty());
     ASSERT_TRUE(fs::exists(PresetFolder() + "/Oil.vlmp"));
-    ASSERT_EQ(pane->presets.count, 1);
-    EXPECT_EQ(Utf8Of(pane->presets[0]->presetName), "Oil");
-    EXPECT_FLOAT_EQ(pane->presets[0]->grainDepth, -0.25f);
+    ASSERT_EQ(pane->presetList.presets.count, 1);
+    EXPECT_EQ(Utf8Of(pane->presetList.presets[0]->presetName), "Oil");
+    EXPECT_FLOAT_EQ(pane->presetList.presets[0]->grainDepth, -0.25f);
     auto* name = static_cast<CTxWidget*>(pane->thumbnails[0]->FindByID(CNewFile::kCellNameID));
     EXPECT_TRUE(name->IsVisible());
     EXPECT_EQ(Utf8Of(name->GetText()), "Oil");
@@ -544,7 +544,7 @@ TEST_F(NewFile, ThePresetMenuDeletesTheCellsPreset)
     ASSERT_NO_FATAL_FAILURE(WritePreset("first.vlmp", "first"));
     ASSERT_NO_FATAL_FAILURE(WritePreset("second.vlmp", "second"));
     ASSERT_NO_FATAL_FAILURE(Show());
-    ASSERT_EQ(pane->presets.count, 2);
+    ASSERT_EQ(pane->presetList.presets.count, 2);
     CVL2PopupManager* menus = Backdrop().popupManager;
     ASSERT_NE(menus, nullptr);
     Click(Middle(pane->thumbnails[1]->FindByID(CNewFile::kCellButtonID)), 3);
@@ -555,7 +555,7 @@ TEST_F(NewFile, ThePresetMenuDeletesTheCellsPreset)
     EXPECT_FALSE(menus->IsOpen());
     EXPECT_TRUE(fs::exists(PresetFolder() + "/first.vlmp"));
     EXPECT_FALSE(fs::exists(PresetFolder() + "/second.vlmp"));
-    ASSERT_EQ(pane->presets.count, 1);
+    ASSERT_EQ(pane->presetList.presets.count, 1);
     EXPECT_FALSE(pane->thumbnails[1]->FindByID(CNewFile::kCellButtonID)->IsVisible());
     // An empty cell has no button to right-click; Escape closes the menu
     // with nothing deleted.
@@ -563,6 +563,6 @@ TEST_F(NewFile, ThePresetMenuDeletesTheCellsPreset)
     ASSERT_TRUE(menus->IsOpen());
     Key(GDK_KEY_Escape);
     EXPECT_FALSE(menus->IsOpen());
-    EXPECT_EQ(pane->presets.count, 1);
+    EXPECT_EQ(pane->presetList.presets.count, 1);
     EXPECT_TRUE(pane->IsVisible());
 }

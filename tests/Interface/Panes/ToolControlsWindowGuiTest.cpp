@@ -8,6 +8,7 @@
 
 #include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/Controls/CVL2RadialControl.h"
+#include "Interface/Controls/CVL2ToggleControl.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Panes/CVL2SwatchPane.h"
 #include "Interface/Panes/CVL2ToolControls.h"
@@ -84,5 +85,47 @@ TEST_F(ToolControlsWindow, ThePensDialChangesItsInkFlow)
     std::string turned = SettledShot("turned");
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_GT(ShotsDiffer(pen, turned), 50) << "the dial's arc and its percentage changed";
+    EXPECT_TRUE(app->errors.empty());
+}
+
+TEST_F(ToolControlsWindow, AClickOnTheCoveringInkSwitchFlipsItsCaptionAndThePen)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    ASSERT_NE(Root().toolControls, nullptr);
+    if (Root().swatches && Root().swatches->root)
+        Root().swatches->root->SetVisible(0, 0);
+    backbone.HandleMessage(kSelectToolMessage, nullptr, 4904, 1);
+    ASSERT_TRUE(Pane().root->IsVisible());
+    CVL2ToggleControl* toggle = nullptr;
+    for (CVL2Control* control : Pane().controls) {
+        if (control->controlID == 3000000182u)
+            toggle = static_cast<CVL2ToggleControl*>(control);
+    }
+    ASSERT_NE(toggle, nullptr) << "the pen has a covering ink switch";
+    vCToolServices* tool = backbone.GetCurrentTool();
+    ASSERT_NE(tool, nullptr);
+    const f32 before = tool->GetProperty(3000000182u);
+    std::string first = SettledShot("before");
+
+    // Pressed and released over the inner button: one flip; the caption
+    // shows the other text of its list.
+    ClickAt(Middle(toggle->widget->FindByID(CVL2ToggleControl::kButtonID)));
+    ASSERT_TRUE(PumpUntil([&] { return tool->GetProperty(3000000182u) != before; }, 10000))
+        << "the switch did not reach the pen";
+    EXPECT_FLOAT_EQ(tool->GetProperty(3000000182u), before > 0.5f ? 0.0f : 1.0f);
+    MoveTo(CIntPoint(400, 12));
+    std::string flipped = SettledShot("flipped");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    EXPECT_GT(ShotsDiffer(first, flipped), 20) << "the caption changed";
+
+    // A press that leaves the button before its release changes nothing.
+    CIntPoint middle = Middle(toggle->widget->FindByID(CVL2ToggleControl::kButtonID));
+    Gesture("mousemove " + ScreenWords(middle) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove "
+        + ScreenWords(CIntPoint(400, 12)) + " sleep 0.1 mouseup 1");
+    // The gesture's end, once its xdotool is gone.
+    ASSERT_TRUE(PumpUntil([&] { return Trimmed(RunCommand("pgrep -x xdotool")).empty(); }, 10000));
+    Pump(300);
+    EXPECT_FLOAT_EQ(tool->GetProperty(3000000182u), before > 0.5f ? 0.0f : 1.0f);
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_TRUE(app->errors.empty());
 }

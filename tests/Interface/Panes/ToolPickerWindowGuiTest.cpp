@@ -2,17 +2,53 @@
 // controller and tools: a tool button clicked with xdotool makes its tool
 // current and lights up, and a sideways drag on the sample stroke sizes the
 // brush; each time the window ends up showing exactly the root's image, and
-// the sample stroke and the label on the screen change with the tool.
+// the sample stroke and the label on the screen change with the tool. A
+// size button held down steps the size at once, again 340 ms later, then
+// ever faster.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Interface/Controls/CVL2Control.h"
 #include "Interface/Panes/CVL2ToolPicker.h"
+#include "Vorlik/Core/vCClock.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
 #include "support/Oracles.h"
 #include "support/PaneWindowRig.h"
 #include "support/TestText.h"
 
 namespace {
+
+i64 Microseconds() { return i64(GetClock()->GetMicroseconds()); }
+
+// Stands between the interface and the controller and notes, on the
+// clock the pane's timer reads, when the picker sends a new size and when
+// the send comes back (the sample painted again): the pane starts timing
+// the pause only then.
+class SizeSendTimes final : public vCCmdTarget {
+public:
+    SizeSendTimes(vCCmdTarget* controller, const vCCmdTarget* picker)
+        : next(controller)
+        , from(picker)
+    {
+    }
+    u32 HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet) override
+    {
+        if (messageID != kToolSizeMessage || !isSet || sender != from)
+            return next->HandleMessage(messageID, sender, param, isSet);
+        sends.push_back(Microseconds());
+        u32 answer = next->HandleMessage(messageID, sender, param, isSet);
+        returns.push_back(Microseconds());
+        return answer;
+    }
+
+    vCCmdTarget* next;
+    const vCCmdTarget* from;
+    std::vector<i64> sends;
+    std::vector<i64> returns;
+};
 
 class ToolPickerWindow : public PaneWindowRig {
 protected:
@@ -90,4 +126,69 @@ TEST_F(ToolPickerWindow, AClickedToolIsCurrentAndLitAndADragSizesIt)
     EXPECT_EQ(ScreenMatchesRoot(), 0) << "the window shows the root's image";
     const std::string dragged = Shot("dragged");
     EXPECT_NE(PreviewPixels(chosen), PreviewPixels(dragged)) << "a broader pencil";
+}
+
+// The steps' times are taken as the pane sends them and the passes of its
+// loop as they yield, so the check holds on a loaded machine too: each
+// pause is at least as long as its place in the schedule (340 ms, then
+// 240, 220 ...), and no pass of the loop went by while a step was due,
+// the last included. On a machine that keeps up, 1.5 s holds 7 or 8 steps
+// (at 0, 340, 580, 800, 1000, 1180, 1340, 1480 ms).
+TEST_F(ToolPickerWindow, AHeldSizeButtonStepsAtOnceThenEverFaster)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import"));
+    SetToolSize(0.2f);
+    Rest();
+    CWidget* up = picker->root->FindByID(CVL2ToolPicker::kSizeUpID);
+    ASSERT_NE(up, nullptr);
+    ASSERT_EQ(Label(), "20%");
+
+    SizeSendTimes times(vCCmdTarget::GetAppTarget(), picker);
+    vCCmdTarget::SetAppTarget(&times);
+    std::vector<i64> passes;
+    app->onYield = [&] {
+        if (Root().GetModalTop() == up)
+            passes.push_back(Microseconds());
+    };
+    ClickAt(Middle(up), "1.5");
+    const bool ended = PumpUntil([&] { return !times.sends.empty() && Root().GetModalTop() == nullptr; }, 15000);
+    app->onYield = nullptr;
+    vCCmdTarget::SetAppTarget(times.next);
+    ASSERT_TRUE(ended) << "the hold never ended";
+
+    const std::vector<i64>& sends = times.sends;
+    const size_t steps = sends.size();
+    ASSERT_GE(steps, 2u) << "a step on the press and another 340 ms later";
+    // A millisecond for the timer's whole-millisecond reading, one more for
+    // rounding between the two readings.
+    const i64 slack = 2000;
+    auto pauseAfter = [](size_t step) { return step == 0 ? i64(340) : i64(260 - 20 * i64(step)); };
+    std::string intervals;
+    for (size_t k = 1; k < steps; ++k)
+        intervals += " " + std::to_string((sends[k] - sends[k - 1]) / 1000);
+    SCOPED_TRACE("ms between the steps:" + intervals);
+    const std::vector<i64>& returns = times.returns;
+    for (size_t k = 0; k < steps; ++k) {
+        if (k > 0) {
+            EXPECT_GE(sends[k], returns[k - 1] + pauseAfter(k - 1) * 1000 - slack)
+                << "step " << k << " came before its pause was over";
+        }
+        const i64 end = k + 1 < steps ? sends[k + 1] : INT64_MAX;
+        const i64 next = returns[k] + pauseAfter(k) * 1000;
+        size_t waited = 0;
+        for (i64 pass : passes)
+            if (pass >= next + slack && pass < end)
+                ++waited;
+        // Each pass yields and then steps when due: the one pass that found
+        // the next step due sent it.
+        EXPECT_LE(waited, k + 1 < steps ? 1u : 0u) << "passes went by with step " << k + 1 << " due";
+    }
+
+    f32 size = 0.0f;
+    backbone.HandleMessage(kToolSizeMessage, nullptr, i64(reinterpret_cast<intptr_t>(&size)), 0);
+    EXPECT_NEAR(size, 0.2f + 0.01f * f32(steps), 1e-5f);
+    EXPECT_EQ(Label(), std::to_string(20 + steps) + "%");
+    Rest();
+    EXPECT_EQ(ScreenMatchesRoot(), 0) << "the window shows the root's image";
+    RecordProperty("steps_in_1500_ms", int(steps));
 }

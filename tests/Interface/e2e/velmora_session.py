@@ -15,7 +15,11 @@ signals (SIGTERM, SIGINT, SIGHUP and SIGKILL, the private temporary
 folders), fullsave (a save at quit onto a full 2 MiB tmpfs), open (the Open
 dialog cancelled, then a file chosen in it by a path typed whole), progress
 (the progress bar while a large painting opens), shortcuts (an image opened
-as a painting, the held view flip, the about pane, an export).
+as a painting, the held view flip, the about pane, an export), keys (a new
+painting typed in, a tracing image, Tab for the docked panes, F1 for the
+guide), largeimage (a large image opened as a painting, with its progress),
+colour (a colour picked on the disc, kept in a swatch and picked from it
+again, the brush cleaned, the next stroke in that colour).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave part first in a mount namespace of its own
@@ -243,15 +247,15 @@ class Session:
             return shot if differing(shot, reference, fuzz) == 0 else None
         return wait_for(same, 10, "the capture to equal " + reference)
 
-    def save_prompt(self, program, main, origin, before):
+    def save_prompt(self, program, main, origin, before, region=PROMPT_REGION):
         """Waits for the save prompt to come up over `before` (a capture of
-        PROMPT_REGION) and settle, and checks that it is the program's own
-        pane: no window of the program but the main one is up."""
+        `region`) and settle, and checks that it is the program's own pane:
+        no window of the program but the main one is up."""
         def shown():
-            shot = capture(self.shot(), origin, PROMPT_REGION)
+            shot = capture(self.shot(), origin, region)
             return shot if differing(shot, before) > 1000 else None
         wait_for(shown, 15, "the save prompt")
-        self.settled_capture(origin, PROMPT_REGION)
+        self.settled_capture(origin, region)
         others = [w for w in visible_windows(pid=program.pid) if w != main]
         check(not others, "the save prompt came with another window: %s" % [window_name(w) for w in others])
 
@@ -920,10 +924,323 @@ def progress_part(session):
     session.no_sanitizer_report(program)
 
 
+# The whole window, for the docked panes that slide in at its edges.
+WINDOW_REGION = (0, 0, 1024, 768)
+
+
+def painting_size(session, program, window, name):
+    """The painting's size as Pillow reads it from an export (Ctrl+E; the
+    type menu starts at BMP, the first of the image types)."""
+    exported = os.path.join(session.documents, name + ".bmp")
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, exported, save=True)
+    wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 0, 60, "the exported " + name)
+    time.sleep(0.5)
+    size = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\nprint(*Image.open(sys.argv[1]).size)",
+                exported])
+    check(size.returncode == 0, "Pillow could not read the export: " + size.stderr)
+    os.remove(exported)
+    return tuple(int(v) for v in size.stdout.split())
+
+
+def document_handler(session):
+    """A desktop entry of the session's own, the default for web pages and
+    HTML files in its private mimeapps.list: it notes each argument it is
+    given in a file, and opens nothing."""
+    record = os.path.join(session.folder, "handled.txt")
+    handler = os.path.join(session.folder, "record-handled")
+    with open(handler, "w") as script:
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\" >> '%s'; done\n" % record)
+    os.chmod(handler, 0o755)
+    applications = os.path.join(session.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "velmora-test-handler.desktop"), "w") as entry:
+        entry.write("[Desktop Entry]\nType=Application\nName=Test handler\nNoDisplay=true\n"
+                    "Exec=%s %%f\nMimeType=text/html;x-scheme-handler/https;\n" % handler)
+    with open(os.path.join(session.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as defaults:
+        defaults.write("[Default Applications]\ntext/html=velmora-test-handler.desktop\n"
+                       "x-scheme-handler/https=velmora-test-handler.desktop\n")
+    return record
+
+
+def large_picture(path):
+    """A 4000 x 3000 PNG in light colours only, with noise so that reading
+    it takes a while: the progress pane's dark grey is nowhere in it."""
+    drawn = run([ORACLE_PYTHON, "-c",
+                 "import sys, numpy\nfrom PIL import Image\n"
+                 "y, x = numpy.mgrid[0:3000, 0:4000]\n"
+                 "r = numpy.random.default_rng(7).integers(0, 24, (3000, 4000))\n"
+                 "a = numpy.dstack([200 + (x * 31 // 3999 + r) % 56, 200 + (y * 31 // 2999 + r) % 56,"
+                 " 220 + r])\n"
+                 "Image.fromarray(a.astype(numpy.uint8), 'RGB').save(sys.argv[1])\n", path], timeout=120)
+    check(drawn.returncode == 0, "the large picture could not be drawn: " + drawn.stderr)
+
+
+def keys_part(session):
+    """The keyboard alone: Ctrl+N with 640 and 480 typed into the new
+    painting pane makes a 640 x 480 painting (its size read by Pillow from
+    an export); Ctrl+T loads a tracing image through the file chooser and
+    it shows over the painting; Tab slides the docked panes open and Tab
+    again closes them; F1 hands the user guide beside the program to the
+    desktop's handler of HTML files."""
+    tracing = os.path.join(session.documents, "tracing.png")
+    drawn = run([ORACLE_PYTHON, "-c",
+                 "import sys\nfrom PIL import Image, ImageDraw\n"
+                 "im = Image.new('RGB', (2048, 1536), (255, 255, 255))\n"
+                 "d = ImageDraw.Draw(im)\n"
+                 "for i in range(0, 2048, 128):\n"
+                 "    d.rectangle((i, 0, i + 63, 1535), fill=(20, 20, 160))\n"
+                 "im.save(sys.argv[1])\n", tracing])
+    check(drawn.returncode == 0, "the tracing picture could not be drawn: " + drawn.stderr)
+    record = document_handler(session)
+
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.pointer_away()
+
+    # The new painting pane: the width field has the focus, Tab moves to
+    # the height, Return leaves the field and Return again makes it.
+    session.keys(window, "ctrl+n")
+    time.sleep(1.0)
+    xdotool("type", "--delay", "50", "640")
+    xdotool("key", "--clearmodifiers", "Tab")
+    xdotool("type", "--delay", "50", "480")
+    xdotool("key", "--clearmodifiers", "Return")
+    time.sleep(0.3)
+    xdotool("key", "--clearmodifiers", "Return")
+    session.pointer_away()
+    session.settled_capture(origin, WINDOW_REGION)
+    check(program.poll() is None, "the new painting ended the program: " + session.output(program))
+    check(painting_size(session, program, window, "new") == (640, 480), "the new painting is not 640 x 480")
+    session.pointer_away()
+    painting = session.settled_capture(origin, REGION)
+
+    # The tracing image comes through the file chooser and shows over the
+    # painting: its dark stripes change the canvas.
+    session.keys(window, "ctrl+t")
+    choose_by_path(session, program, window, tracing)
+    session.pointer_away()
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), painting) > 5000, 60,
+             "the tracing image to show")
+    check(program.poll() is None, "the tracing image ended the program: " + session.output(program))
+
+    # Tab twice: the docked panes slide open, then closed again; a third
+    # Tab brings back the same opened window.
+    tucked = session.settled_capture(origin, WINDOW_REGION)
+    session.keys(window, "Tab")
+    session.pointer_away()
+    shown = session.settled_capture(origin, WINDOW_REGION)
+    check(differing(shown, tucked) > 5000, "Tab did not slide the docked panes open")
+    session.keys(window, "Tab")
+    session.pointer_away()
+    again = session.settled_capture(origin, WINDOW_REGION)
+    check(differing(again, shown) > 5000, "the second Tab did not slide the docked panes away")
+    session.keys(window, "Tab")
+    session.pointer_away()
+    session.wait_for_capture(origin, WINDOW_REGION, shown)
+
+    # F1: the guide beside the program, handed to the test's handler.
+    guide = os.path.realpath(os.path.join(session.options.exe.split("/Velmora 2.app/")[0], "Documentation",
+                                          "guide.html"))
+    check(os.path.exists(guide), "no guide at " + guide)
+    session.keys(window, "F1")
+    wait_for(lambda: os.path.exists(record) and open(record).read().endswith("\n"), 30, "the handler to run")
+    time.sleep(0.5)
+    handled = open(record).read().split("\n")[:-1]
+    check([os.path.realpath(p) for p in handled] == [guide], "the handler was given %s, not %s" % (handled, guide))
+
+    session.keys(window, "ctrl+q")
+    time.sleep(1.0)
+    if program.poll() is None:
+        session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
+# The colour picker's quarter disc in the window's bottom-right corner, and
+# its swatch of the paint colour; the swatch pane's slots stand 16 px from
+# the right edge; the tool controls' Auto Reload button lies 346 px below
+# the oil's pane top, 49 px from the right edge.
+DISC_PICKS = [((990, 700), (960, 720)), ((1000, 690), (1000, 700))]
+PAINT_SWATCH = (858, 627)
+SLOT_COLUMN = 1008
+SLOT_RIM = (145, 152, 169)
+CONTROLS_COLUMN = 975
+AUTO_RELOAD_BELOW_TOP = 346
+BOTTOM_STRIP = (0, 690, 1024, 78)
+COLOUR_STROKE = [(300 + 50 * i, 300 + 10 * i) for i in range(6)]
+
+
+def pixels(path, points):
+    """The RGB pixels of a capture at window points, read by Pillow."""
+    out = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+               "im = Image.open(sys.argv[1]).convert('RGB')\n"
+               "for a in sys.argv[2:]:\n    print(*im.getpixel(tuple(map(int, a.split(',')))))",
+               path, *["%d,%d" % point for point in points]])
+    check(out.returncode == 0, "Pillow could not read a capture: " + out.stderr)
+    return [tuple(map(int, line.split())) for line in out.stdout.splitlines()]
+
+
+def column(path, x):
+    out = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+               "im = Image.open(sys.argv[1]).convert('RGB')\nx = int(sys.argv[2])\n"
+               "for y in range(im.size[1]):\n    print(*im.getpixel((x, y)))", path, str(x)])
+    check(out.returncode == 0, "Pillow could not read a capture: " + out.stderr)
+    return [tuple(map(int, line.split())) for line in out.stdout.splitlines()]
+
+
+def near(a, b, margin):
+    return all(abs(x - y) <= margin for x, y in zip(a, b))
+
+
+def slot_centres(shot):
+    """The swatch slots' middles, top down: each slot is framed by two rows
+    of its rim's grey at the top and two at the bottom, 16 rows apart."""
+    rims = [y for y, pixel in enumerate(column(shot, SLOT_COLUMN)) if near(pixel, SLOT_RIM, 6)]
+    tops = [y for y in rims if y - 1 not in rims]
+    return [(SLOT_COLUMN, top + 10) for top in tops if top + 18 in rims and top - 18 not in rims]
+
+
+def paint_colour(session, origin):
+    return pixels(session.settled_capture(origin, (0, 0, 1024, 768)), [PAINT_SWATCH])[0]
+
+
+def disc_pick(session, origin, press, release):
+    """A press on the disc, dragged and released: the paint colour becomes
+    the disc's at the release (at the paint's lightness)."""
+    before = paint_colour(session, origin)
+    xdotool("mousemove", str(origin[0] + press[0]), str(origin[1] + press[1]), "sleep", "0.2", "mousedown", "1",
+            "sleep", "0.2", "mousemove", str(origin[0] + (press[0] + release[0]) // 2),
+            str(origin[1] + (press[1] + release[1]) // 2), "sleep", "0.2", "mousemove",
+            str(origin[0] + release[0]), str(origin[1] + release[1]), "sleep", "0.3", "mouseup", "1")
+    session.pointer_away()
+    wait_for(lambda: not near(paint_colour(session, origin), before, 10), 15, "the disc's colour to be picked")
+    return paint_colour(session, origin)
+
+
+def click_at(origin, point):
+    xdotool("mousemove", str(origin[0] + point[0]), str(origin[1] + point[1]), "sleep", "0.1", "click", "1")
+
+
+def lit_deviation(pixel, paint):
+    """How far a painted pixel is from the paint once the light falling on
+    it (one factor for the three channels) is divided out."""
+    light = sum(p / max(c, 1) for p, c in zip(pixel, paint)) / 3
+    return max(abs(p - light * c) for p, c in zip(pixel, paint)), light
+
+
+def colour_part(session):
+    """The paint colour picked on the colour picker's disc, kept in a swatch
+    slot and picked from it again after another colour; the oil's Auto
+    Reload off, the clean brush that rises at the bottom edge clicked; the
+    next stroke shows the kept colour: its flat inside equals the paint
+    within 6 once the light falling on it is divided out."""
+    program, window = start_and_wait(session)
+    origin = window_origin(window)
+    session.pointer_away()
+    kept = disc_pick(session, origin, *DISC_PICKS[0])
+    shot = session.settled_capture(origin, (0, 0, 1024, 768))
+    slots = slot_centres(shot)
+    check(len(slots) >= 5, "the swatch pane shows %d slots" % len(slots))
+    empty = pixels(shot, [slots[0]])[0]
+    click_at(origin, slots[0])
+    session.pointer_away()
+    wait_for(lambda: not near(pixels(session.settled_capture(origin, (0, 0, 1024, 768)), [slots[0]])[0], empty, 10),
+             15, "the first slot to keep the colour")
+    other = disc_pick(session, origin, *DISC_PICKS[1])
+    check(not near(other, kept, 30), "the second pick %s is too near the first %s" % (other, kept))
+    click_at(origin, slots[0])
+    session.pointer_away()
+    wait_for(lambda: near(paint_colour(session, origin), kept, 2), 15, "the slot's colour to be the paint's again")
+
+    # Auto Reload off: the oil keeps what it picks up, and the clean brush
+    # rises while the pointer is over the window.
+    controls = column(shot, CONTROLS_COLUMN)
+    top = next((y for y, pixel in enumerate(controls) if sum(pixel) < 3 * 70), None)
+    check(top is not None, "no tool controls at the right edge")
+    strip = session.settled_capture(origin, BOTTOM_STRIP)
+    click_at(origin, (CONTROLS_COLUMN, top + AUTO_RELOAD_BELOW_TOP))
+    xdotool("mousemove", str(origin[0] + 512), str(origin[1] + 400))
+    risen = wait_for(lambda: (lambda now: now if differing(now, strip) > 300 else None)(
+        session.settled_capture(origin, BOTTOM_STRIP)), 15, "the clean brush to rise")
+    box = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image, ImageChops\n"
+               "a = Image.open(sys.argv[1]).convert('RGB')\nb = Image.open(sys.argv[2]).convert('RGB')\n"
+               "print(*ImageChops.difference(a, b).getbbox())", strip, risen]).stdout.split()
+    check(len(box) == 4, "the clean brush could not be found")
+    left, upper, right, lower = map(int, box)
+    brush = ((left + right) // 2, BOTTOM_STRIP[1] + (upper + lower) // 2)
+    click_at(origin, brush)
+    xdotool("mousemove", str(origin[0] + 512), str(origin[1] + 400))
+    cleaned = session.settled_capture(origin, BOTTOM_STRIP)
+    check(differing(cleaned, risen) > 20, "the click on the brush did not tint it")
+
+    first = COLOUR_STROKE[0]
+    xdotool("mousemove", str(origin[0] + first[0]), str(origin[1] + first[1]), "sleep", "0.1", "mousedown", "1")
+    for x, y in COLOUR_STROKE[1:]:
+        xdotool("mousemove", str(origin[0] + x), str(origin[1] + y), "sleep", "0.05")
+    xdotool("mouseup", "1")
+    session.pointer_away()
+    painted = session.settled_capture(origin, (0, 0, 1024, 768))
+    inside = [(x + dx, 300 + (x - 300) // 5 + dy) for x in (360, 400, 440, 480)
+              for dx in range(-3, 4) for dy in range(-3, 4)]
+    for point, pixel in zip(inside, pixels(painted, inside)):
+        deviation, light = lit_deviation(pixel, kept)
+        check(deviation <= 6 and 0.7 <= light <= 1.3,
+              "the stroke at %s shows %s, not the paint %s under light (%.1f off, light %.2f)"
+              % (point, pixel, kept, deviation, light))
+
+    session.keys(window, "ctrl+q")
+    time.sleep(1.0)
+    if program.poll() is None:
+        session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
+def largeimage_part(session):
+    """Ctrl+I of a 4000 x 3000 PNG through the file chooser: captures taken
+    while it is read show the progress pane, which is gone afterwards, and
+    the painting, named after the file, has the picture's size (read by
+    Pillow from an export)."""
+    large = os.path.join(session.documents, "large.png")
+    large_picture(large)
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.pointer_away()
+    start = session.settled_capture(origin, REGION)
+    before = session.settled_capture(origin, PROGRESS_REGION)
+    check(pane_pixels(before) == 0, "the progress pane shows before the open")
+    session.keys(window, "ctrl+i")
+    choose_by_path(session, program, window, large)
+    # Captures as fast as they come while the picture is read, counted
+    # afterwards.
+    during = []
+    end = time.monotonic() + 180
+    while window_name(window) != "large":
+        check(time.monotonic() < end, "the large picture did not open")
+        check(program.poll() is None, "the program ended during the open")
+        during.append(capture(session.shot(), origin, PROGRESS_REGION))
+    most = max([pane_pixels(shot) for shot in during] or [0])
+    check(most >= 10000, "no capture during the load showed the progress pane (at most %d of its pixels)" % most)
+    session.pointer_away()
+    wait_for(lambda: pane_pixels(capture(session.shot(), origin, PROGRESS_REGION)) == 0, 60,
+             "the progress pane to go after the open")
+    opened = session.settled_capture(origin, REGION)
+    check(differing(opened, start) > 10000, "the picture does not show")
+    check(painting_size(session, program, window, "large") == (4000, 3000), "the painting is not 4000 x 3000")
+
+    session.keys(window, "ctrl+q")
+    time.sleep(1.0)
+    if program.poll() is None:
+        session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
          "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part,
          "open": open_part, "progress": progress_part,
-         "shortcuts": shortcuts_part}
+         "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
+         "colour": colour_part}
 
 
 def main():

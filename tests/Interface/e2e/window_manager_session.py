@@ -1,0 +1,253 @@
+"""The real program's window under a stacking window manager (openbox), on
+the sessions of velmora_session.py (own D-Bus session, temporary home and
+XDG folders, xdotool, xwininfo, xprop, ImageMagick), on an Xvfb display of
+its own so the manager touches no other test's windows. Every program runs
+with G_DEBUG=fatal-criticals.
+
+Usage: window_manager_session.py --exe <velmora> --title <name of a new painting>
+Checks, in order:
+  the splash, while it is up, stays stacked above the main window's frame;
+  after a stroke, a click on the manager's close button in the window's
+    title bar raises the save prompt, and Escape keeps the window;
+  a click on the in-window menu bar's window-size button enlarges the
+    window;
+  the manager's close request (wmctrl -c) raises the save prompt again;
+    N ends the program with status 0 and no sanitizer or GTK report."""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import menus_session as ms  # noqa: E402
+import velmora_session as vs  # noqa: E402
+
+OWN_BUS = "VELMORA_WM_SESSION_OWN_BUS"
+SCREEN = (1280, 1024)
+# The in-window menu bar: 250 wide, centred on the content, its root at
+# y −6; the window-size button's 18-pixel holder stands 12 + 18 + 2 pixels
+# in from the bar's right end, 8 below the root's top.
+BAR_WIDTH = 250
+WINDOW_BUTTON = (BAR_WIDTH - (12 + 18 + 2 + 18) + 9, -6 + 8 + 9)
+# The manager's own look, pinned so the close button's place is known: the
+# title bar's buttons in the order of titleLayout, close (C) at the right.
+OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout></theme>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+"""
+
+
+def own_display(folder):
+    """An Xvfb of its own, answered by the display number it chose, and
+    openbox managing it."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+                               "-nolisten", "tcp"], pass_fds=(write,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    with os.fdopen(read, "rb") as answer:
+        number = answer.readline().strip()
+    vs.check(number.isdigit(), "Xvfb gave no display number")
+    os.environ["DISPLAY"] = ":" + number.decode()
+    rc = os.path.join(folder, "rc.xml")
+    with open(rc, "w") as out:
+        out.write(OPENBOX_RC)
+    manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    vs.wait_for(lambda: vs.run(["wmctrl", "-m"]).returncode == 0, 30, "openbox to manage the display")
+    return server, manager
+
+
+def root_id():
+    info = vs.run(["xwininfo", "-root"]).stdout
+    return int(re.search(r"Window id: (0x[0-9a-f]+)", info).group(1), 16)
+
+
+def frame_of(window):
+    """The root's child that holds `window`: the manager's frame around it,
+    or the window itself where nothing frames it."""
+    root = root_id()
+    current = int(window)
+    while True:
+        info = vs.run(["xwininfo", "-children", "-id", str(current)]).stdout
+        found = re.search(r"Parent window id: (0x[0-9a-f]+)", info)
+        if not found:
+            return None
+        parent = int(found.group(1), 16)
+        if parent == root:
+            return current
+        current = parent
+
+
+def frame_extents(window):
+    """left, right, top, bottom of the manager's decoration."""
+    text = vs.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"]).stdout
+    numbers = [int(n) for n in re.findall(r"\d+", text.split("=")[-1])] if "=" in text else []
+    vs.check(len(numbers) == 4, "the window manager gives no frame extents: " + text)
+    return numbers
+
+
+def viewable(window):
+    return "IsViewable" in vs.run(["xwininfo", "-id", str(window)]).stdout
+
+
+def splash_above(session, program):
+    """Samples the stacking for as long as the splash is up: each time the
+    main window is there too, the splash's frame must be above it. The
+    splash is shown once and closed once, so one still viewable after a
+    sample was up while the sample was taken."""
+    compared = 0
+    splash = vs.wait_for(lambda: (vs.visible_windows(klass=vs.SPLASH_CLASS) or [None])[0], 30, "the splash")
+    while viewable(splash):
+        mains = [w for w in vs.visible_windows(pid=program.pid) if vs.window_name(w) == session.options.title]
+        if mains:
+            upper, lower = frame_of(splash), frame_of(mains[0])
+            above = upper is not None and lower is not None and vs.stacked_above(upper, lower)
+            if not viewable(splash):
+                break
+            vs.check(above, "the main window came above the splash")
+            compared += 1
+        vs.check(program.poll() is None, "the program ended at start: " + session.output(program))
+        time.sleep(0.05)
+    vs.check(compared > 0, "the splash never stood with the main window")
+
+
+def click_window_size_button(window, bar):
+    origin = vs.window_origin(window)
+    width, _ = ms.geometry(window)
+    # The bar keeps its middle at the same share of the width: the middle.
+    x = origin[0] + width // 2 - BAR_WIDTH // 2 + WINDOW_BUTTON[0]
+    y = origin[1] + bar + WINDOW_BUTTON[1]
+    vs.xdotool("mousemove", str(x), str(y))
+    time.sleep(0.3)
+    vs.xdotool("click", "1")
+
+
+def window_size_button(session, window, bar):
+    before = ms.geometry(window)
+    click_window_size_button(window, bar)
+    grown = vs.wait_for(lambda: (lambda g: g if g[0] > before[0] and g[1] > before[1] else None)(ms.geometry(window)),
+                        15, "the window to grow from %dx%d" % before)
+    # The content below the window's own menu bar fits the screen (the
+    # bar itself and the manager's title are not counted by the program's
+    # fill-the-screen size).
+    vs.check(grown[0] <= SCREEN[0] and grown[1] - bar <= SCREEN[1],
+             "the window's content outgrew the screen: %dx%d" % (grown[0], grown[1] - bar))
+    session.pointer_away()
+
+
+def close_button(session, program, window, bar):
+    """A stroke, then the title bar's close button: the save prompt; Escape
+    keeps the program and its window."""
+    origin = vs.window_origin(window)
+    session.stroke(origin)
+    region = prompt_region(window, bar)
+    unasked = session.settled_capture(origin, region)
+    left, right, top, bottom = frame_extents(window)
+    width, _ = ms.geometry(window)
+    # The close button is the title bar's last, square, about as high as
+    # the bar less its padding: half the bar's height in from the frame's
+    # right edge lands inside it.
+    x = origin[0] + width + right - top // 2
+    y = origin[1] - top // 2
+    vs.check(y >= 0, "the title bar is above the screen")
+    vs.xdotool("mousemove", str(x), str(y))
+    time.sleep(0.3)
+    vs.xdotool("click", "1")
+    session.save_prompt(program, window, origin, unasked, region)
+    session.keys(window, "Escape")
+    session.wait_for_capture(origin, region, unasked)
+    time.sleep(0.5)
+    vs.check(program.poll() is None and window in vs.visible_windows(pid=program.pid),
+             "cancelling the prompt closed the window")
+    return unasked
+
+
+def prompt_region(window, bar):
+    """The save prompt, 360 × 120 in the middle of the content below the
+    window's own menu bar (`bar` rows high), whatever the window's size."""
+    width, height = ms.geometry(window)
+    return ((width - 360) // 2, bar + (height - bar - 120) // 2, 360, 120)
+
+
+def manager_close(session, program, window, bar):
+    """The manager's close request (_NET_CLOSE_WINDOW, as its menu's Close
+    sends it) on the enlarged window: the save prompt again, and N ends the
+    program."""
+    origin = vs.window_origin(window)
+    session.pointer_away()
+    region = prompt_region(window, bar)
+    unasked = session.settled_capture(origin, region)
+    result = vs.run(["wmctrl", "-i", "-c", window])
+    vs.check(result.returncode == 0, "wmctrl -c: " + result.stderr)
+    session.save_prompt(program, window, origin, unasked, region)
+    session.keys(window, "n")
+    status = session.ended(program)
+    vs.check(status == 0, "the program ended with %s" % status)
+    session.no_sanitizer_report(program)
+
+
+def run_session(session):
+    program = session.start(session.options.exe)
+    splash_above(session, program)
+    window = session.main_window(program)
+    session.usable(program)
+    vs.wait_for(lambda: not vs.visible_windows(klass=vs.SPLASH_CLASS), 20, "the splash to go")
+    # The window's own (GTK) menu bar stands above 768 rows of content.
+    bar = ms.geometry(window)[1] - 768
+    close_button(session, program, window, bar)
+    window_size_button(session, window, bar)
+    manager_close(session, program, window, bar)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--title", required=True)
+    options = parser.parse_args()
+    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "import")
+               if not shutil.which(tool)]
+    if missing:
+        print("FAILED: missing " + " ".join(missing))
+        return 1
+    if os.environ.get(OWN_BUS) != "1":
+        env = dict(os.environ)
+        env[OWN_BUS] = "1"
+        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+    folder = tempfile.mkdtemp(prefix="velmora-wm-")
+    server = manager = None
+    session = None
+    try:
+        server, manager = own_display(folder)
+        session = vs.Session(options, folder)
+        run_session(session)
+    except vs.Failure as failure:
+        print("FAILED:", failure)
+        for program in session.programs if session else []:
+            print("---- output of pid", program.pid)
+            print(session.output(program))
+        return 1
+    finally:
+        if session:
+            session.stop_all()
+        for process in (manager, server):
+            if process and process.poll() is None:
+                process.terminate()
+                process.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
