@@ -589,3 +589,25 @@ TEST_F(CanvasPicker, TheTabSlidesDownUnderThePointer)
         Tick();
     EXPECT_EQ(tab->rect.top, 36);
 }
+
+// The menu's paper entry shows the paper pane for the active layer (-1,
+// sign-extended, in the layer query it makes).
+TEST_F(CanvasPicker, ThePaperEntryShowsThePaperPaneForTheActiveLayer)
+{
+    CVL2Pane* paper = Backdrop().paperControls;
+    ASSERT_NE(paper, nullptr);
+    ASSERT_EQ(paper->IsVisible(), 0u);
+    CVL2PopupManager* manager = Backdrop().popupManager;
+    Click(Middle(Widget(Picker::kMenuButtonID)));
+    ASSERT_TRUE(manager->IsOpen());
+    controller.calls.clear();
+    manager->CloseAll(manager->menus[0], i32(Picker::kPaperEntry));
+    for (int i = 0; i < 60 && !paper->IsVisible(); ++i)
+        Tick();
+    EXPECT_EQ(paper->IsVisible(), 1u);
+    EXPECT_TRUE(app->errors.empty());
+    auto asked = controller.CallsOf(0xFF001006);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].param, -1);
+    paper->Hide(0, 0, 0);
+}
