@@ -83,6 +83,9 @@ eResult CVL2CanvasPicker::Setup()
     for (u32 id : { kMoveButtonID, kZoomButtonID, kRotateButtonID, kTracingButtonID, kMenuButtonID })
         AddButton(id);
     preview = thumbnail;
+    // Centred until the first painting lays the pane out.
+    if (CWidget* parent = root->GetParent())
+        root->SetX(parent->GetWidth() / 2 - root->GetWidth() / 2, 0);
     return eSuccess;
 }
 
