@@ -17,6 +17,13 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
+# Pillow comes with Debian's Python; another python3 first on the PATH (a
+# user's own build) may lack it.
+DEBIAN_PYTHON = "/usr/bin/python3"
+if __name__ == "__main__" and os.path.exists(DEBIAN_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(
+        DEBIAN_PYTHON):
+    os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON] + sys.argv)
+
 PAINTING_TYPE = "application/x-velmora-painting"
 ICON_SIDES = (48, 128, 256)
 MIME_NS = "{http://www.freedesktop.org/standards/shared-mime-info}"
