@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Document/Canvas/CProjectInfo.h"
+#include "Document/Canvas/ScaleZoom.h"
 #include "Document/Canvas/ToolFactory.h"
 #include "Document/Canvas/vCBackboneServices.h"
 #include "Document/Canvas/vCToolServices.h"
@@ -190,14 +191,6 @@ struct CPreviewTarget {
     bool Usable() const { return paper.locked != 0; }
 };
 
-// The zoom of a grain scale s, so the crayon shows the paper at the layer's
-// own scale.
-f32 GrainZoom(f32 s)
-{
-    f32 s2 = s * s;
-    return s2 < 0.25f ? 2.0f * s2 + 0.5f : (s2 - 0.25f) / 0.75f * 3.0f + 1.0f;
-}
-
 }
 
 CProxyCanvas::CProxyCanvas()
@@ -206,6 +199,12 @@ CProxyCanvas::CProxyCanvas()
 }
 
 CProxyCanvas::~CProxyCanvas() = default;
+
+// The crayon shows the paper at the layer's own grain scale.
+i32 CProxyCanvas::GrainStep(f32 grainScale)
+{
+    return RoundFloatToInt(65536.0f / ZoomOfScale(grainScale));
+}
 
 eResult CProxyCanvas::Init()
 {
@@ -386,7 +385,7 @@ eResult CProxyCanvas::DrawCrayonPreview(const CFloatPoint& start, CImage* out, c
         return eCreateFailed;
     f32 response = crayon->GetPressureResponse();
     f32 basePressure = std::min(1.0f, 1.5f * response);
-    i32 grainStep = RoundFloatToInt(65536.0f / GrainZoom(layer->GetGrainScale()));
+    i32 grainStep = GrainStep(layer->GetGrainScale());
     CPreviewTarget target(layer, &blankPaperImage, grainStep);
     eResult result = eSuccess;
     if (!target.Usable())

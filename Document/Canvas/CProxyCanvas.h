@@ -24,6 +24,9 @@ public:
     CProxyCanvas();
     ~CProxyCanvas() override;
 
+    // The 16.16 step through the paper grain for a layer's grain scale.
+    static i32 GrainStep(f32 grainScale);
+
     u32 HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 isSet) override;
     eResult Init() override;
     // Sizes the one layer to the widget and shows the display image through

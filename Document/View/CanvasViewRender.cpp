@@ -8,6 +8,7 @@
 #endif
 
 #include "Document/Canvas/CCanvas.h"
+#include "Document/Canvas/ScaleZoom.h"
 #include "Document/View/vCCursorOverlay.h"
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CRegion.h"
@@ -789,9 +790,7 @@ CCanvas::CTracingPlacement CCanvas::PlaceImage(u32 mode, f32 scale, const CIntPo
     CTracingPlacement p;
     i64 w = std::max(canvasWidth, 1), h = std::max(canvasHeight, 1);
     i64 fw = i64(iw) << 16, fh = i64(ih) << 16;
-    f32 q = scale * scale;
-    f32 f = q < 0.25f ? 2.0f * q + 0.5f : (q - 0.25f) / 0.75f * 3.0f + 1.0f;
-    i64 k = RoundFloatToInt(65536.0f / f);
+    i64 k = RoundFloatToInt(65536.0f / ZoomOfScale(scale));
     switch (mode) {
     case 0:
         p.sx = fw / w;

@@ -19,6 +19,7 @@
 #include "Interface/Panes/CVL2SwatchPane.h"
 #include "Interface/Panes/CVL2ToolControls.h"
 #include "Interface/Panes/CVL2ToolPicker.h"
+#include "Interface/Panes/CVL2TraceControls.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2ToolControls>, KeepPane<&CDVXBackdrop::toolControls>, 1, kListenerToolControls },
     { MakePane<CVL2SwatchPane>, KeepPane<&CDVXBackdrop::swatches>, 1, kListenerSwatches },
     { MakePane<CVL2CanvasPicker>, KeepPane<&CDVXBackdrop::canvasPicker>, 1, kListenerCanvasPicker },
+    { MakePane<CVL2TraceControls>, KeepPane<&CDVXBackdrop::tracingControls>, 0, kListenerTracing },
     { MakePane<CVL2PaperControls>, KeepPane<&CDVXBackdrop::paperControls>, 0, kNotListening },
     { MakePane<CVL2MenuBar>, KeepPane<&CDVXBackdrop::menuBar>, 1, kListenerMenuBar },
     { MakePane<CStringPrompt>, KeepPane<&CDVXBackdrop::stringPrompt>, 0, kNotListening },

@@ -179,14 +179,17 @@ TEST_F(BackdropPanes, APaneWhoseTreeLacksItsHandleIsDeleted)
     i32 children = Backdrop().GetChildCount();
     i32 owned = Backdrop().panes.count;
     i32 docked = Backdrop().dockedPanes.count;
-    EXPECT_EQ(Backdrop().AddPane({ MakeHandleless, KeepInList, 1, kListenerTracing }), eResNotFound);
+    // A slot no pane of the product holds at the start: the update pane's,
+    // made on first use.
+    ASSERT_EQ(Backdrop().listeners[kListenerUpdate], nullptr);
+    EXPECT_EQ(Backdrop().AddPane({ MakeHandleless, KeepInList, 1, kListenerUpdate }), eResNotFound);
     EXPECT_EQ(gMade, 1);
     ASSERT_EQ(gKept.size(), 2u);
     EXPECT_NE(gKept[0], nullptr);
     EXPECT_EQ(gKept[1], nullptr);
     EXPECT_EQ(Backdrop().panes.count, owned);
     EXPECT_EQ(Backdrop().dockedPanes.count, docked);
-    EXPECT_EQ(Backdrop().listeners[kListenerTracing], nullptr);
+    EXPECT_EQ(Backdrop().listeners[kListenerUpdate], nullptr);
     Tick();
     EXPECT_EQ(Backdrop().GetChildCount(), children) << "its tree went with it";
     EXPECT_EQ(Backdrop().FindByID(test_panes::kHandlelessPane), nullptr);

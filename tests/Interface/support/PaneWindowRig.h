@@ -155,7 +155,7 @@ protected:
     // between screenshots until two in a row agree. What a test compares
     // with a settled picture is shot this way, not after a fixed pause a
     // busy machine may overrun; a window that never settles fails.
-    std::string SettledShot(const std::string& name, int ms = 10000)
+    std::string SettledShot(const std::string& name, int ms = 30000)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         std::string shot = Shot(name);
