@@ -58,7 +58,7 @@ protected:
                 pickerSizes.push_back(*At<CIntPoint>(call.param));
                 return 0;
             case Picker::kTracingLoadedMessage:
-                *At<void*>(call.param) = tracingLoaded ? this : nullptr;
+                *At<CImage*>(call.param) = tracingLoaded ? &tracingImage : nullptr;
                 return 0;
             case Picker::kLayerCountMessage:
                 *At<i32>(call.param) = layerCount;
@@ -87,6 +87,7 @@ protected:
             }
         };
         ASSERT_NE(Pane(), nullptr);
+        ASSERT_EQ(tracingImage.SetSize(8, 8), eSuccess);
         Tick();
     }
 
@@ -128,6 +129,7 @@ protected:
     std::vector<Blend> blendsSent;
     i64 thumbnailAnswer { 0 };
     u32 tracingLoaded { 0 };
+    CImage tracingImage;
     i32 layerCount { 3 };
     i32 activeLayer { 1 };
     u32 tracingColour { 0 };
