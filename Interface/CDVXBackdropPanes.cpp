@@ -1,6 +1,7 @@
 #include "Interface/CDVXBackdrop.h"
 
 #include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/RightEdgePanes.h"
 
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -157,6 +158,8 @@ void CDVXBackdrop::ShowAllPanes(u32 redraw)
             pane->root->SetVisible(1, 0);
     }
     hiddenPanes.RemoveAll();
+    // The tool controls may have grown while hidden.
+    KeepSwatchesBelowToolControls(*this, 0);
     if (hintWidget) {
         hintWidget->SetVisible(0, 0);
         if (CTimeStep* fade = static_cast<CTimeStep*>(hintWidget->GetUserObject(0)))

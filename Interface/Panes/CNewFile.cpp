@@ -13,6 +13,7 @@
 #include "Interface/Controls/CVL2TextEdit.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
+#include "Interface/Panes/CVL2FloatingColour.h"
 #include "Interface/Panes/CVL2GrainPicker.h"
 #include "Interface/Panes/ConfirmBar.h"
 #include "Tools/Base/ToolHooks.h"
@@ -301,6 +302,10 @@ u32 CNewFile::OnMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u3
                                 : 0;
     case kPopupChoiceMessage:
         return u32(OnPopupChoice(sender, param));
+    case kButtonPressedMessage:
+        return OnColourPress(static_cast<CVL2Control*>(sender));
+    case CVL2FloatingColour::kColourMessage:
+        return u32(SetPaperColour(u32(param & 0xFFFFFFFF)));
     case kGrainChosenMessage:
         return param ? u32(SetPaperName(*reinterpret_cast<const vCString*>(intptr_t(param)))) : 0;
     default:
@@ -344,6 +349,18 @@ u32 CNewFile::OnMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u3
     if (control->widget && control->widget->resourceID == kCellButtonID)
         return u32(ChoosePreset(control));
     return 0;
+}
+
+// The palette opens on the press and runs the press on itself as the
+// pick: 2 tells the button the press is over.
+u32 CNewFile::OnColourPress(CVL2Control* control)
+{
+    CDVXBackdrop* backdrop = Backdrop();
+    if (!control || control->controlID != kColourButtonID || !paper || !backdrop)
+        return eSuccess;
+    u32 colour = paper->paperColour;
+    backdrop->ShowFloatingColour(control->widget, &colour, this);
+    return eHandled;
 }
 
 // ---- showing and hiding ----

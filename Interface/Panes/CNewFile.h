@@ -131,6 +131,7 @@ public:
     eResult Cancel();
 
     // The paper.
+    u32 OnColourPress(CVL2Control* control);
     eResult OnPaperValue(u32 id, f32 value);
     eResult ToggleInversion();
     eResult SetPaperName(const vCString& name);

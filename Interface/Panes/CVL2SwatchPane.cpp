@@ -9,6 +9,7 @@
 #include "Interface/Controls/CVL2Button.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
+#include "Interface/Panes/RightEdgePanes.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -327,7 +328,7 @@ eResult CVL2SwatchPane::Layout()
     openPos.x = f32(kOpenVisible - root->GetWidth());
     if (avail < root->rect.bottom)
         root->SetY(std::max(avail - root->GetHeight(), 0), 0);
-    return eSuccess;
+    return KeepClear(0);
 }
 
 eResult CVL2SwatchPane::DrawBackground()
@@ -371,7 +372,13 @@ eResult CVL2SwatchPane::KeepRelativePosition(const CIntPoint* previousSize, u32 
     y = std::min(y, AvailableHeight() - root->GetHeight());
     y = std::max(y, 0);
     root->SetY(y, redraw);
-    return eSuccess;
+    return KeepClear(redraw);
+}
+
+eResult CVL2SwatchPane::KeepClear(u32 redraw)
+{
+    CDVXBackdrop* backdrop = Backdrop();
+    return backdrop ? KeepSwatchesBelowToolControls(*backdrop, redraw) : eSuccess;
 }
 
 // ---- messages ----
@@ -476,8 +483,8 @@ eResult CVL2SwatchPane::SwatchFileDialog(u32 load) { return ::SwatchFileDialog(G
 
 // ---- the handle ----
 
-// Up moves stop at the window's top, down moves where the pane meets the
-// colour picker.
+// Up moves stop at the tool controls' bottom (the window's top without
+// them), down moves where the pane meets the colour picker.
 bool CVL2SwatchPane::FollowHandleDrag(const CIntPoint& start)
 {
     vCAppServices* app = App();
@@ -502,6 +509,7 @@ bool CVL2SwatchPane::FollowHandleDrag(const CIntPoint& start)
         if (dy > 0 && parent)
             y = std::min(y, parent->GetHeight() - pickerHeight - root->GetHeight());
         root->SetY(std::max(y, 0), 1);
+        KeepClear(1);
         last = at;
     }
     return dragging;

@@ -11,7 +11,8 @@ class CVL2Button;
 class CVL2Control;
 
 // The painting's colour swatches as columns of slots along the window's
-// right edge, in the height the colour picker leaves free below it. The
+// right edge, in the height the colour picker leaves free below it and
+// below the tool controls (KeepSwatchesBelowToolControls). The
 // swatches are the document controller's; the pane mirrors its list with a
 // slot an entry, never fewer than five and one spare once all five are in
 // use. A click on a filled slot makes its colour the paint colour, a click
@@ -81,6 +82,8 @@ public:
     eResult Layout();
     eResult DrawBackground();
     eResult KeepRelativePosition(const CIntPoint* previousSize, u32 redraw);
+    // Below the tool controls, as far as the colour picker lets it.
+    eResult KeepClear(u32 redraw);
     eResult SwatchFileDialog(u32 load);
 
     static eResult OnHandleDown(void* context, CWidget* widget, vHandled* handled, CIntPoint* local);
@@ -92,9 +95,10 @@ public:
     static u32 PreferenceOpen(CDVXBackdrop& backdrop);
     static void OpenAtOnce(CDVXBackdrop& backdrop);
 
-private:
     // The height left free by the colour picker below the pane.
     i32 AvailableHeight() const;
+
+private:
     i32 ColourPickerHeight() const;
     // How many slots the controller's list asks for, and the colour of an
     // entry (empty beyond the list).

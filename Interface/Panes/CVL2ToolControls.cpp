@@ -10,6 +10,7 @@
 #include "Interface/Controls/CVL3RadSelectorControl.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
+#include "Interface/Panes/RightEdgePanes.h"
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Base/CToolProperty.h"
 #include "Vorlik/App/CAppBase.h"
@@ -309,7 +310,13 @@ eResult CVL2ToolControls::LayoutPane()
     const i32 limit = parent->GetHeight() - PickerHeight();
     if (limit < root->rect.bottom)
         root->SetY(std::max(limit - root->GetHeight(), 0), 0);
-    return eSuccess;
+    return KeepClear(0);
+}
+
+eResult CVL2ToolControls::KeepClear(u32 redraw)
+{
+    CDVXBackdrop* backdrop = Backdrop();
+    return backdrop ? KeepSwatchesBelowToolControls(*backdrop, redraw) : eSuccess;
 }
 
 // The two corner pictures make the pane's right edge, the bottom one's top
@@ -353,7 +360,9 @@ eResult CVL2ToolControls::KeepVerticalPlace(const CIntPoint& oldSize, u32 redraw
     const i32 maxY = newHeight - PickerHeight() - root->GetHeight();
     const i32 centre = (root->rect.top + root->rect.bottom) >> 1;
     const i32 y = RoundFloatToInt(f32(newHeight) * f32(centre) / f32(oldSize.y)) - root->GetHeight() / 2;
-    return root->SetY(std::max(std::min(y, maxY), 0), redraw);
+    if (eResult result = root->SetY(std::max(std::min(y, maxY), 0), redraw); result != eSuccess)
+        return result;
+    return KeepClear(redraw);
 }
 
 i32 CVL2ToolControls::PickerHeight()
@@ -408,6 +417,7 @@ void CVL2ToolControls::TrackHandle(CWidget* pressed)
             top = std::max(top, 0);
         }
         root->SetY(top, 1);
+        KeepClear(1);
         last = at;
     }
     if (backdrop)

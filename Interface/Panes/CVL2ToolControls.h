@@ -79,6 +79,8 @@ public:
     // After the window's resize from oldSize: the pane's middle stays at the
     // same share of the window's height, above the tool picker.
     eResult KeepVerticalPlace(const CIntPoint& oldSize, u32 redraw);
+    // The swatch pane below, out of the way (KeepSwatchesBelowToolControls).
+    eResult KeepClear(u32 redraw);
 
     static eResult OnHandlePress(void* context, CWidget* pressed, vHandled* handled, CIntPoint* local);
 

@@ -12,9 +12,12 @@
 #include "Interface/Controls/CVL2TextEdit.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Panes/CNewFile.h"
+#include "Interface/Panes/CVL2FloatingColour.h"
 #include "Interface/Panes/CVL2GrainPicker.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
+#include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
@@ -565,4 +568,97 @@ TEST_F(NewFile, ThePresetMenuDeletesTheCellsPreset)
     EXPECT_FALSE(menus->IsOpen());
     EXPECT_EQ(pane->presetList.presets.count, 1);
     EXPECT_TRUE(pane->IsVisible());
+}
+
+// The paper colour button opens the floating palette on its press, and the
+// same press goes on as the pick: held while the palette fades in, dragged
+// onto it and released, the pixel under the release is the paper's colour,
+// shown in the button's swatch, and the palette is gone again.
+TEST_F(NewFile, OnePressOnTheColourButtonPicksThePaperColour)
+{
+    ASSERT_NO_FATAL_FAILURE(Show());
+    CWidget* button = Widget(CNewFile::kColourButtonID);
+    ASSERT_NE(button, nullptr);
+    const CIntPoint at = Middle(button);
+    const u32 before = pane->paper->paperColour;
+    // Made by a first click, which pins it, so its place is known; Escape
+    // gives the first colour back.
+    Click(at);
+    CVL2FloatingColour* palette = Backdrop().floatingColour;
+    ASSERT_NE(palette, nullptr);
+    for (int i = 0; i < 60; ++i)
+        Tick();
+    ASSERT_TRUE(palette->IsVisible()) << "the palette shows once it has faded in";
+    EXPECT_EQ(palette->owner, static_cast<vCCmdTarget*>(pane));
+    EXPECT_EQ(palette->pinned, 1u);
+    Key(GDK_KEY_Escape);
+    for (int i = 0; i < 60; ++i)
+        Tick();
+    ASSERT_FALSE(palette->IsVisible());
+    EXPECT_EQ(pane->paper->paperColour, before);
+    EXPECT_TRUE(pane->IsVisible()) << "Escape closed the palette alone";
+
+    CWidget* colours = palette->root->FindByID(CVL2FloatingColour::kFirstPaletteID);
+    ASSERT_NE(colours, nullptr);
+    const CIntRect r = InRoot(colours);
+    const CIntPoint pick(r.left + r.Width() * 2 / 3, r.top + r.Height() / 3);
+    CImNav nav(static_cast<CImWidget*>(colours)->GetImage());
+    ASSERT_TRUE(nav.locked);
+    const u32 expected = PixelWithAlpha(nav.Row32(pick.y - r.top)[pick.x - r.left], 255);
+    ASSERT_NE(expected, before);
+    // Held still while the palette fades in, then away and onto it.
+    std::vector<CIntPoint> path(50, at);
+    path.push_back(at + CIntPoint(0, 12));
+    path.push_back(pick + CIntPoint(3, 3));
+    Click(at, path, pick);
+    EXPECT_FALSE(palette->IsVisible()) << "the release closes it";
+    EXPECT_EQ(palette->pinned, 0u);
+    EXPECT_EQ(pane->paper->paperColour, expected);
+    auto* swatch = static_cast<CCoWidget*>(button->GetChild(0));
+    ASSERT_EQ(swatch->GetWidgetType(), kCoWidgetType);
+    EXPECT_EQ(u32(swatch->GetColour()), expected);
+    EXPECT_TRUE(pane->IsVisible());
+    for (int i = 0; i < 60; ++i)
+        Tick();
+    EXPECT_EQ(Backdrop().GetModalTop(), pane->root) << "the new painting pane has the input again";
+    EXPECT_EQ(Backdrop().modalPaneCount, 1);
+}
+
+// Pinned by a click, a press on the palette picks at once; Return keeps that
+// colour as the paper's, Escape gives the paper its first colour back.
+TEST_F(NewFile, ThePinnedPaletteKeepsOrCancelsThePaperColour)
+{
+    struct Case {
+        u32 key;
+        bool keeps;
+    };
+    const Case cases[] = { { GDK_KEY_Return, true }, { GDK_KEY_Escape, false } };
+    ASSERT_NO_FATAL_FAILURE(Show());
+    CWidget* button = Widget(CNewFile::kColourButtonID);
+    ASSERT_NE(button, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const u32 before = pane->paper->paperColour;
+        Click(Middle(button));
+        CVL2FloatingColour* palette = Backdrop().floatingColour;
+        ASSERT_NE(palette, nullptr);
+        for (int i = 0; i < 60; ++i)
+            Tick();
+        ASSERT_TRUE(palette->IsVisible());
+        CWidget* colours = palette->root->FindByID(CVL2FloatingColour::kFirstPaletteID);
+        const CIntRect r = InRoot(colours);
+        const CIntPoint pick(r.left + r.Width() / 5 + (c.keeps ? 0 : r.Width() / 2), r.top + r.Height() / 5);
+        Click(pick);
+        CImNav nav(static_cast<CImWidget*>(colours)->GetImage());
+        const u32 picked = PixelWithAlpha(nav.Row32(pick.y - r.top)[pick.x - r.left], 255);
+        ASSERT_NE(picked, before);
+        EXPECT_EQ(pane->paper->paperColour, picked) << "the paper follows the palette live";
+        Key(c.key);
+        for (int i = 0; i < 60; ++i)
+            Tick();
+        EXPECT_FALSE(palette->IsVisible());
+        EXPECT_EQ(pane->paper->paperColour, c.keeps ? picked : before);
+        EXPECT_EQ(u32(static_cast<CCoWidget*>(button->GetChild(0))->GetColour()), pane->paper->paperColour);
+        EXPECT_TRUE(pane->IsVisible());
+    }
 }

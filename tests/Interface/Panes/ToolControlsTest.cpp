@@ -103,8 +103,8 @@ u32 ControlKindOf(u32 propertyKind)
 
 i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
 
-// The swatch pane shares the window's right edge and lies in front: the
-// tests reach the tool controls with it out of the way.
+// The pane's own rules of place, without the swatch pane below, which
+// would push it up (TheSwatchesKeepBelowTheToolControls).
 void SetSwatchesAside(CDVXBackdrop& root)
 {
     if (root.swatches && root.swatches->root)
@@ -118,7 +118,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartWithPainting());
         app->Enable();
         ASSERT_NE(Root().toolControls, nullptr);
-        SetSwatchesAside(Root());
         forwarder = new CRecordingForwarder(backbone);
         vCCmdTarget::SetAppTarget(forwarder);
     }
@@ -397,8 +396,12 @@ TEST_F(ToolControls, AToolWithoutPropertiesHidesThePane)
 // docked as it was.
 TEST_F(ToolControls, TheHandleTogglesOrDragsThePane)
 {
+    SetSwatchesAside(Root());
     Select(4904);
     CVL2ToolControls& pane = Pane();
+    // In the middle of the window, as it was made, before the oil's tall
+    // pane made room for the swatches.
+    pane.root->SetY(Root().GetHeight() / 2 - pane.root->GetHeight() / 2, 0);
     const CIntPoint grip = Middle(pane.handle);
     Click(grip, { CIntPoint(grip.x, grip.y + 4) }, CIntPoint(grip.x, grip.y + 4));
     EXPECT_EQ(pane.open, 1u);
@@ -420,6 +423,7 @@ TEST_F(ToolControls, TheHandleTogglesOrDragsThePane)
 // it stands at 3/4 of the new height.
 TEST_F(ToolControls, AResizeKeepsThePanesShareOfTheHeight)
 {
+    SetSwatchesAside(Root());
     Select(4903);
     CVL2ToolControls& pane = Pane();
     // The pane never reaches down into the tool picker's height.
@@ -435,6 +439,65 @@ TEST_F(ToolControls, AResizeKeepsThePanesShareOfTheHeight)
     // Sent again from a smaller window, the pane stops as low as it may.
     pane.KeepVerticalPlace(CIntPoint(oldSize.x, h / 8), 0);
     EXPECT_EQ(pane.root->rect.bottom, std::max(lowest, ph));
+}
+
+// The two panes of the window's right edge keep apart, the tool controls
+// above: every tool's pane leaves the swatches room above the colour picker,
+// a tall pane gives way upwards, a drag of either pushes the other only as
+// far as the colour picker and the window's top let it, and a resize keeps
+// them apart. While the tool controls are hidden the swatches go anywhere.
+TEST_F(ToolControls, TheSwatchesKeepBelowTheToolControls)
+{
+    ASSERT_NE(Root().swatches, nullptr);
+    CWidget* swatches = Root().swatches->root;
+    CWidget* picker = Root().FindByID(CVL2SwatchPane::kColourPickerID);
+    ASSERT_NE(picker, nullptr);
+    CWidget* controls = Pane().root;
+    auto expectApart = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_GE(swatches->rect.top, controls->rect.bottom) << "the swatches keep below the tool controls";
+        EXPECT_LE(swatches->rect.bottom, Root().GetHeight() - picker->GetHeight()) << "and above the colour picker";
+        EXPECT_GE(controls->rect.top, 0);
+    };
+    for (const auto& [id, properties] : ExpectedProperties()) {
+        SCOPED_TRACE(id);
+        Select(id);
+        ASSERT_TRUE(controls->IsVisible());
+        expectApart("a tool chosen");
+    }
+    // The oil's pane is tall: the swatches went down from the middle of the
+    // window, where they were made, to make room for it, also when it grew
+    // while every pane was hidden.
+    Select(4903);
+    Root().HideAllPanes(0);
+    Select(4900);
+    Root().ShowAllPanes(0);
+    expectApart("the oil chosen while the panes were hidden");
+    EXPECT_GT(swatches->rect.top, Root().GetHeight() / 2 - swatches->GetHeight() / 2);
+    const i32 floor = Root().GetHeight() - picker->GetHeight();
+
+    // The tool controls dragged down push the swatches down to the colour
+    // picker and stop there.
+    const CIntPoint grip = Middle(Pane().handle);
+    Click(grip, { CIntPoint(grip.x, grip.y + 10), CIntPoint(grip.x, grip.y + 2000) }, CIntPoint(grip.x, grip.y + 2000));
+    expectApart("the tool controls dragged down");
+    EXPECT_EQ(swatches->rect.bottom, floor);
+    EXPECT_EQ(controls->rect.bottom, swatches->rect.top);
+    // The swatches dragged up stop at the tool controls.
+    const CIntPoint held = Middle(Root().swatches->handle);
+    Click(held, { held + CIntPoint(0, -10), CIntPoint(held.x, -2000) }, CIntPoint(held.x, -2000));
+    expectApart("the swatches dragged up");
+    EXPECT_EQ(swatches->rect.top, controls->rect.bottom);
+    // A window a third higher, each pane keeping its share of the height.
+    Root().SetSize(Root().GetWidth(), Root().GetHeight() * 4 / 3, 0);
+    expectApart("the window made higher");
+
+    // Without the tool controls, nothing holds the swatches down.
+    Select(4908);
+    ASSERT_FALSE(controls->IsVisible());
+    const CIntPoint handle = Middle(Root().swatches->handle);
+    Click(handle, { handle + CIntPoint(0, -10), CIntPoint(handle.x, -2000) }, CIntPoint(handle.x, -2000));
+    EXPECT_EQ(swatches->rect.top, 0);
 }
 
 // The background: the corner pieces at the right, the bottom piece's top
@@ -494,7 +557,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(PaneRig::SetUp());
-        SetSwatchesAside(Backdrop());
         controller.answer = [this](const RecordingController::Call& call) -> i64 {
             if (call.id == kPropertyValueMessage && call.isSet)
                 sets.push_back(*reinterpret_cast<const CToolPropertyValue*>(intptr_t(call.param)));

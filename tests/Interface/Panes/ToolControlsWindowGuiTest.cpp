@@ -42,9 +42,6 @@ TEST_F(ToolControlsWindow, ThePensDialChangesItsInkFlow)
 {
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
     ASSERT_NE(Root().toolControls, nullptr);
-    // The swatch pane shares the right edge and lies in front of the dials.
-    if (Root().swatches && Root().swatches->root)
-        Root().swatches->root->SetVisible(0, 0);
     backbone.HandleMessage(kSelectToolMessage, nullptr, 4908, 1);
     Pump(100);
     ASSERT_FALSE(Pane().root->IsVisible()) << "the tube has no settings";

@@ -259,11 +259,11 @@ class Session:
         others = [w for w in visible_windows(pid=program.pid) if w != main]
         check(not others, "the save prompt came with another window: %s" % [window_name(w) for w in others])
 
-    def other_window(self, program, main):
+    def other_window(self, program, main, seconds=15):
         def found():
             windows = [w for w in visible_windows(pid=program.pid) if w != main]
             return windows[0] if windows else None
-        return wait_for(found, 15, "a dialog of the program")
+        return wait_for(found, seconds, "a dialog of the program")
 
     def wait_gone(self, window, seconds=15):
         wait_for(lambda: window not in visible_windows(), seconds, "window %s to go" % window)
@@ -894,7 +894,8 @@ def progress_part(session):
     before = session.settled_capture(origin, PROGRESS_REGION)
     check(pane_pixels(before) == 0, "the pane shows before the open")
     session.keys(window, "ctrl+o")
-    chooser = session.other_window(program, window)
+    # A loaded machine may take long to build GTK's chooser the first time.
+    chooser = session.other_window(program, window, 60)
     session.focus(chooser)
     time.sleep(0.5)
     # The open dialog starts in its list of recent files, where the painting

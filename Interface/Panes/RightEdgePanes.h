@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Vorlik/Core/eResult.h"
+
+class CDVXBackdrop;
+
+// The tool controls and the swatch pane share the window's right edge, the
+// tool controls above. The swatch pane keeps below the tool controls'
+// bottom, as it keeps above the colour picker; where the room between the
+// two is too short for it, the tool controls give way upwards, down to the
+// window's top. Each of the two panes calls this after it moved or changed
+// its size; nothing moves while either is hidden or they already keep
+// apart.
+eResult KeepSwatchesBelowToolControls(CDVXBackdrop& backdrop, u32 redraw);
