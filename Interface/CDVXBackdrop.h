@@ -22,6 +22,7 @@ class CSavePrompt;
 class CStringPrompt;
 class CVL2About;
 class CVL2Busy;
+class CVL2CanvasPicker;
 class CVL2FloatingColour;
 class CVL2GrainPicker;
 class CVL2MenuBar;
@@ -94,6 +95,8 @@ public:
     // Made on first use.
     CVL2About* about { nullptr };
     CVL2ToolPicker* toolPicker { nullptr };
+    // The thumbnail, view tools and layer menu at the top of the window.
+    CVL2CanvasPicker* canvasPicker { nullptr };
     // The in-window menu bar, which owns the system menus.
     CVL2MenuBar* menuBar { nullptr };
     // The paper and tracing controls, which the menu bar's commands show;

@@ -9,6 +9,7 @@
 #include "Interface/Panes/CStringPrompt.h"
 #include "Interface/Panes/CVL2About.h"
 #include "Interface/Panes/CVL2Busy.h"
+#include "Interface/Panes/CVL2CanvasPicker.h"
 #include "Interface/Panes/CVL2MenuBar.h"
 #include "Interface/Panes/CVL2FloatingColour.h"
 #include "Interface/Panes/CVL2GrainPicker.h"
@@ -35,6 +36,7 @@ const CPaneRow kPaneRows[] = {
     { MakePane<CVL2ToolPicker>, KeepPane<&CDVXBackdrop::toolPicker>, 1, kListenerToolPicker },
     { MakePane<CVL2ToolControls>, KeepPane<&CDVXBackdrop::toolControls>, 1, kListenerToolControls },
     { MakePane<CVL2SwatchPane>, KeepPane<&CDVXBackdrop::swatches>, 1, kListenerSwatches },
+    { MakePane<CVL2CanvasPicker>, KeepPane<&CDVXBackdrop::canvasPicker>, 1, kListenerCanvasPicker },
     { MakePane<CVL2TraceControls>, KeepPane<&CDVXBackdrop::tracingControls>, 0, kListenerTracing },
     { MakePane<CVL2PaperControls>, KeepPane<&CDVXBackdrop::paperControls>, 0, kNotListening },
     { MakePane<CVL2MenuBar>, KeepPane<&CDVXBackdrop::menuBar>, 1, kListenerMenuBar },

@@ -68,6 +68,9 @@ TEST(PanePictures, AreClearCorneredPicturesWhoseMiddlesTile)
         { "size_down.png", { 24, 18, false, false } },
         { "toolcontrols_top.png", { 40, 20, false, false, true } },
         { "toolcontrols_bottom.png", { 40, 20, false, false, true } },
+        { "canvaspicker_frame.png", { 60, 95, true, false, true } },
+        { "canvaspicker_handle.png", { 30, 8, true, false } },
+        { "canvaspicker_strip.png", { 30, 12, true, false, true } },
     };
     std::vector<std::string> arguments { std::string(VELMORA_BINARY_DIR) + "/resources/panes" };
     for (const auto& [name, expected] : pictures)

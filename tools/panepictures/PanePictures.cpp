@@ -858,6 +858,56 @@ Picture GlyphZoomIn() { return Glyph({ { 3, 8, 13, 8 }, { 8, 3, 8, 13 } }); }
 Picture GlyphUndo() { return Glyph({ { 3, 8, 13, 8 }, { 3, 8, 7, 4 }, { 3, 8, 7, 12 } }); }
 Picture GlyphRedo() { return Glyph({ { 3, 8, 13, 8 }, { 13, 8, 9, 4 }, { 13, 8, 9, 12 } }); }
 
+// The canvas picker's pieces, each drawn in three slices to its width: the
+// frame (a third of the width is each end), the handle's grip and the
+// strip under the frame. The frame is opaque where it takes the pointer
+// (its widget hits at alpha 250 and above); its top runs on above the
+// window's edge, its bottom corners round off.
+const Colour kPickerTop { 0.24f, 0.26f, 0.30f, 1.0f };
+const Colour kPickerBottom { 0.15f, 0.16f, 0.19f, 1.0f };
+const Colour kPickerRim { 0.36f, 0.38f, 0.43f, 1.0f };
+
+void PickerPanel(Picture& p, float top, float radius, Colour upper, Colour lower)
+{
+    const float w = float(p.width);
+    const float h = float(p.height);
+    for (int y = 0; y < p.height; ++y) {
+        Colour fill = Mix(upper, lower, (y + 0.5f) / h);
+        for (int x = 0; x < p.width; ++x) {
+            Over(p, x, y, kPickerRim, Coverage(x, y, [&](float fx, float fy) {
+                return InRoundRect(fx, fy, 0, top, w, h, radius);
+            }));
+            Over(p, x, y, fill, Coverage(x, y, [&](float fx, float fy) {
+                return InRoundRect(fx, fy, 1, top + 1, w - 1, h - 1, std::max(radius - 1.0f, 0.0f));
+            }));
+        }
+    }
+}
+
+// 7002: 60 × 95.
+Picture CanvasPickerFrame()
+{
+    Picture p(60, 95);
+    PickerPanel(p, -12.0f, 10.0f, kPickerTop, kPickerBottom);
+    return p;
+}
+
+// 7011: 30 × 8, a light grip.
+Picture CanvasPickerHandle()
+{
+    Picture p(30, 8);
+    PickerPanel(p, 0.0f, 4.0f, { 0.62f, 0.65f, 0.72f, 1.0f }, { 0.48f, 0.51f, 0.58f, 1.0f });
+    return p;
+}
+
+// 7021: 30 × 12, a narrower shelf hanging under the frame.
+Picture CanvasPickerStrip()
+{
+    Picture p(30, 12);
+    PickerPanel(p, -6.0f, 5.0f, kPickerBottom, { 0.12f, 0.13f, 0.15f, 1.0f });
+    return p;
+}
+
 struct Entry {
     const char* file;
     Picture (*draw)();
@@ -920,6 +970,9 @@ const Entry kPictures[] = {
     { "size_down.png", SizeDown },
     { "toolcontrols_top.png", ToolControlsTop },
     { "toolcontrols_bottom.png", ToolControlsBottom },
+    { "canvaspicker_frame.png", CanvasPickerFrame },
+    { "canvaspicker_handle.png", CanvasPickerHandle },
+    { "canvaspicker_strip.png", CanvasPickerStrip },
 };
 
 }

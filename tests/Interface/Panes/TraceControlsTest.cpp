@@ -121,7 +121,8 @@ protected:
     CIntPoint OverCanvas()
     {
         CIntRect r = pane->root->rect;
-        return CIntPoint(Root().GetWidth() / 2, std::min(Root().GetHeight() - 20, r.bottom + 100));
+        // Below the canvas picker's strip, which hangs at the top middle.
+        return CIntPoint(Root().GetWidth() / 2, std::min(Root().GetHeight() - 20, r.bottom + 150));
     }
 
     std::function<void(size_t)> during;
