@@ -6,7 +6,7 @@
 #include "Interface/CWidgetPlaceTrace.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
-#include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/Base/CVL2Pane.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"

@@ -2,7 +2,7 @@
 
 #include "Interface/CDVXSound.h"
 #include "Interface/PanePreferences.h"
-#include "Interface/Panes/PaneTable.h"
+#include "Interface/Panes/Base/PaneTable.h"
 #include "Tools/Overlay/CVL2CursorManager.h"
 #include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Core/CIntRect.h"

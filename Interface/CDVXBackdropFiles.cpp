@@ -4,7 +4,7 @@
 #include "Document/Layers/CLayer.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
-#include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/Base/CVL2Pane.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vCFolderRef.h"

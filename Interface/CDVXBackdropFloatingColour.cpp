@@ -1,7 +1,7 @@
 #include "Interface/CDVXBackdrop.h"
 
 #include "Interface/InterfaceText.h"
-#include "Interface/Panes/CVL2FloatingColour.h"
+#include "Interface/Panes/Colour/CVL2FloatingColour.h"
 #include "Vorlik/Core/CBackdropLocker.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "Interface/CDVXBackdrop.h"
 
 #include "Interface/InterfaceText.h"
-#include "Interface/Panes/CVL2About.h"
+#include "Interface/Panes/Prompts/CVL2About.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vSpecialFolders.h"
 

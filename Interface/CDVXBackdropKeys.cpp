@@ -1,7 +1,7 @@
 #include "Interface/CDVXBackdrop.h"
 
 #include "Interface/InterfaceMessages.h"
-#include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/Base/CVL2Pane.h"
 #include "Vorlik/Core/vCAppServices.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
-#include "Interface/Panes/CSavePrompt.h"
+#include "Interface/Panes/Prompts/CSavePrompt.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ReportError.h"

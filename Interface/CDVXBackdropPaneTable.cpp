@@ -2,7 +2,7 @@
 
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Menus/COSMenuManager.h"
-#include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/Base/CVL2Pane.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 
 namespace {

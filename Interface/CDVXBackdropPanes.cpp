@@ -1,7 +1,7 @@
 #include "Interface/CDVXBackdrop.h"
 
-#include "Interface/Panes/CVL2Pane.h"
-#include "Interface/Panes/RightEdgePanes.h"
+#include "Interface/Panes/Base/CVL2Pane.h"
+#include "Interface/Panes/Base/RightEdgePanes.h"
 
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"

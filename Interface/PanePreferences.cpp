@@ -1,11 +1,11 @@
 #include "Interface/PanePreferences.h"
 
 #include "Interface/CDVXBackdrop.h"
-#include "Interface/Panes/CColPick.h"
-#include "Interface/Panes/CVL2MenuBar.h"
-#include "Interface/Panes/CVL2SwatchPane.h"
-#include "Interface/Panes/CVL2ToolControls.h"
-#include "Interface/Panes/CVL2ToolPicker.h"
+#include "Interface/Panes/Colour/CColPick.h"
+#include "Interface/Panes/Menus/CVL2MenuBar.h"
+#include "Interface/Panes/Colour/CVL2SwatchPane.h"
+#include "Interface/Panes/Tools/CVL2ToolControls.h"
+#include "Interface/Panes/Tools/CVL2ToolPicker.h"
 
 namespace {
 

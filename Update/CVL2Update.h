@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/Base/CVL2Pane.h"
 #include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCString.h"

@@ -18,7 +18,7 @@
 #include <numbers>
 
 #include "Interface/CDVXBackdrop.h"
-#include "Interface/Panes/CColPick.h"
+#include "Interface/Panes/Colour/CColPick.h"
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Imaging/Images/CImage.h"

@@ -15,7 +15,7 @@
 
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceMessages.h"
-#include "Interface/Panes/CVL2Progress.h"
+#include "Interface/Panes/Prompts/CVL2Progress.h"
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/FileIO/vCFRef.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "Interface/CDVXBackdrop.h"
-#include "Interface/Panes/BlurredWindow.h"
-#include "Interface/Panes/CVL2Progress.h"
+#include "Interface/Panes/Base/BlurredWindow.h"
+#include "Interface/Panes/Prompts/CVL2Progress.h"
 #include "PillowFigures.h"
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/Core/vCProgress.h"

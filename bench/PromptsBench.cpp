@@ -17,7 +17,7 @@
 
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2PieWidget.h"
-#include "Interface/Panes/CStringPrompt.h"
+#include "Interface/Panes/Prompts/CStringPrompt.h"
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Imaging/Images/CImage.h"

@@ -18,7 +18,7 @@
 #include "Document/Controller/CDVXBackbone.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceMessages.h"
-#include "Interface/Panes/CVL2ToolPicker.h"
+#include "Interface/Panes/Tools/CVL2ToolPicker.h"
 #include "TimedTool.h"
 #include "Tools/Base/CToolBase.h"
 #include "Tools/ToolRegistry.h"

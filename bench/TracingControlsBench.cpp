@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Document/Canvas/CCanvas.h"
-#include "Interface/Panes/TracingPreview.h"
+#include "Interface/Panes/Canvas/TracingPreview.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 
 // The tracing controls' hot paths: one step of a move drag over a

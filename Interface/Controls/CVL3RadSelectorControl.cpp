@@ -5,7 +5,7 @@
 
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL3RadWidget.h"
-#include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/Base/CVL2Pane.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
 #include "Interface/InterfaceMessages.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Interface/InterfaceMessages.h"
-#include "Interface/Panes/CSavePrompt.h"
-#include "Interface/Panes/CVL2About.h"
+#include "Interface/Panes/Prompts/CSavePrompt.h"
+#include "Interface/Panes/Prompts/CVL2About.h"
 #include "Interface/UpdatePaneMaker.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "support/Oracles.h"

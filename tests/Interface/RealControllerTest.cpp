@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "Interface/Panes/CSavePrompt.h"
+#include "Interface/Panes/Prompts/CSavePrompt.h"
 #include "support/RealControllerRig.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/InterfaceMessages.h"
-#include "Interface/Panes/CSavePrompt.h"
+#include "Interface/Panes/Prompts/CSavePrompt.h"
 #include "Vorlik/Core/eResult.h"
 #include "support/InterfaceRig.h"
 #include "support/TestText.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Interface/InterfaceMessages.h"
-#include "Interface/Panes/CSavePrompt.h"
-#include "Interface/Panes/CVL2About.h"
+#include "Interface/Panes/Prompts/CSavePrompt.h"
+#include "Interface/Panes/Prompts/CVL2About.h"
 #include "Tools/Base/CToolBase.h"
 #include "support/InterfaceRig.h"
 #include "support/TestText.h"

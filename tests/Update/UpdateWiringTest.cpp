@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Interface/App/AppFixture.h"
-#include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/Base/CVL2Pane.h"
 #include "Interface/UpdateClientMaker.h"
 #include "Interface/UpdatePaneMaker.h"
 #include "Update/CVLUHTTPSession.h"

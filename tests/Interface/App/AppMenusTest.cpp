@@ -11,7 +11,7 @@
 
 #include "App/AppFixture.h"
 #include "Interface/Menus/COSMenuManager.h"
-#include "Interface/Panes/CSavePrompt.h"
+#include "Interface/Panes/Prompts/CSavePrompt.h"
 #include "Vorlik/Core/CTextList.h"
 #include "support/PrivateConfigFolder.h"
 

@@ -1,6 +1,6 @@
 #include "App/AppFixture.h"
 #include "Interface/Controls/CVL2TextEdit.h"
-#include "Interface/Panes/CStringPrompt.h"
+#include "Interface/Panes/Prompts/CStringPrompt.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "support/WholeFiles.h"
 

@@ -6,7 +6,7 @@
 
 #include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/InterfaceMessages.h"
-#include "Interface/Panes/CStringPrompt.h"
+#include "Interface/Panes/Prompts/CStringPrompt.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Interface/Menus/COSMenuManager.h"
-#include "Interface/Panes/CVL2MenuBar.h"
+#include "Interface/Panes/Menus/CVL2MenuBar.h"
 #include "Vorlik/Core/CTextList.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"

@@ -13,7 +13,7 @@
 
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Menus/COSMenuManager.h"
-#include "Interface/Panes/CVL2MenuBar.h"
+#include "Interface/Panes/Menus/CVL2MenuBar.h"
 #include "Vorlik/Core/CTextList.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "support/InterfaceRig.h"

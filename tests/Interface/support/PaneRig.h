@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Interface/Panes/PaneTable.h"
+#include "Interface/Panes/Base/PaneTable.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "support/InterfaceRig.h"
 #include "support/ManualClock.h"

@@ -13,7 +13,7 @@
 #include "Interface/Controls/CVL2Slider.h"
 #include "Interface/Controls/CVL2TextEdit.h"
 #include "Interface/Controls/CVL2ToggleControl.h"
-#include "Interface/Panes/CVL2Pane.h"
+#include "Interface/Panes/Base/CVL2Pane.h"
 #include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Widgets/CWidget.h"
 

@@ -1,0 +1,194 @@
+// The paper controls' presets: pages of cells, three a row and as many
+// rows as the list panel holds, each a crayon stroke on a preset's paper
+// with the preset's name, read from the presets folder of the per-user
+// data folder at every showing.
+
+#include "Document/Canvas/CProxyCanvas.h"
+#include "Document/Layers/CLayer.h"
+#include "Document/Presets/CCanvasInfo.h"
+#include "Interface/CDVXBackdrop.h"
+#include "Interface/Controls/CVL2Button.h"
+#include "Interface/Panes/Paper/CVL2PaperControls.h"
+#include "Interface/Popups/CVL2PopupManager.h"
+#include "Interface/Popups/CVL2PopupMenu.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Widgets/Kinds/CImWidget.h"
+#include "Vorlik/Widgets/Text/CTxWidget.h"
+
+namespace {
+
+constexpr u32 kRowWord = 0;
+constexpr u32 kColumnWord = 1;
+
+CVL2Control* CellButton(const CWidget* cell) { return static_cast<CVL2Control*>(cell->GetUserObject(0)); }
+
+}
+
+void CVL2PaperControls::LoadPresets() { presets.Load(); }
+
+void CVL2PaperControls::ClearPresets() { presets.Clear(); }
+
+// Rows are added or taken away at the end; the cells already there stay.
+eResult CVL2PaperControls::BuildGrid()
+{
+    rows = RowsFor(listPanel->GetHeight());
+    while (cells.count > rows * kColumns) {
+        CWidget* cell = cells[cells.count - 1];
+        cells.RemoveAt(cells.count - 1, 1);
+        listPanel->DeleteChild(cell, 0);
+    }
+    for (i32 row = cells.count / kColumns; row < rows; ++row) {
+        for (i32 column = cells.count % kColumns; column < kColumns; ++column) {
+            if (eResult result = AddCell(row, column); result != eSuccess)
+                return result;
+        }
+    }
+    return eSuccess;
+}
+
+eResult CVL2PaperControls::AddCell(i32 row, i32 column)
+{
+    CWidget* cell = CWidget::CreateFromRes(kCellTemplateID);
+    if (!cell)
+        return eCreateFailed;
+    if (eResult result = listPanel->AddChild(cell, 0); result != eSuccess) {
+        delete cell;
+        return result;
+    }
+    if (eResult result = cells.Add(cell); result != eSuccess) {
+        listPanel->DeleteChild(cell, 0);
+        return result;
+    }
+    cell->SetUserData(kRowWord, uintptr_t(row));
+    cell->SetUserData(kColumnWord, uintptr_t(column));
+    const i32 left = (listPanel->GetWidth() - kGridWidth) / 2;
+    cell->SetPosition(left + kColumnStep * column, kGridTop + kRowStep * row, 0);
+    auto* button = new CVL2Button;
+    if (!button)
+        return eCreateFailed;
+    if (eResult result = button->Attach(cell->FindByID(kCellButtonID), this, nullptr); result != eSuccess) {
+        delete button;
+        return result;
+    }
+    cell->SetUserObject(0, button);
+    return eSuccess;
+}
+
+void CVL2PaperControls::DrawCell(CWidget* cell, CCanvasInfo* preset, CProxyCanvas* canvas)
+{
+    CWidget* button = cell->FindByID(kCellButtonID);
+    CWidget* picture = cell->FindByID(kCellPictureID);
+    CWidget* name = cell->FindByID(kCellNameID);
+    if (button)
+        button->SetVisible(preset ? 1 : 0, 0);
+    if (name && name->GetWidgetType() == kTxWidgetType) {
+        name->SetVisible(preset ? 1 : 0, 0);
+        if (preset)
+            static_cast<CTxWidget*>(name)->SetText(preset->presetName, 1, 0);
+    }
+    CLayer* layer = canvas ? canvas->GetLayer(0) : nullptr;
+    if (!preset || !layer || !picture || picture->GetWidgetType() != kImWidgetType)
+        return;
+    auto* surface = static_cast<CImWidget*>(picture);
+    layer->ApplyCanvasInfo(*preset);
+    const u32 colour = kPreviewColour;
+    canvas->DrawCrayonPreview(CFloatPoint(f32(surface->GetWidth() / 2 + 20), 0.0f), surface->GetImage(), &colour);
+    surface->Invalidate(0);
+}
+
+// A cell past the last preset shows no button and no name.
+void CVL2PaperControls::FillCells(u32 redraw)
+{
+    const i32 first = page * cells.count;
+    for (i32 i = 0; i < cells.count; ++i) {
+        const i32 index = first + i;
+        DrawCell(cells[i], index < presets.presets.count ? presets.presets[index] : nullptr, thumbCanvas);
+    }
+    UpdatePageButtons(redraw);
+}
+
+void CVL2PaperControls::UpdatePageButtons(u32 redraw)
+{
+    if (CVL2Control* previous = FindControl(kPreviousPageID))
+        previous->SetEnabled(page > 0 ? 1 : 0, 1, 0);
+    if (CVL2Control* next = FindControl(kNextPageID))
+        next->SetEnabled((page + 1) * cells.count < presets.presets.count ? 1 : 0, 1, 0);
+    if (redraw)
+        root->Blit();
+}
+
+void CVL2PaperControls::TurnPage(u32 forward, u32 redraw)
+{
+    if (forward && (page + 1) * cells.count < presets.presets.count)
+        ++page;
+    else if (!forward && page > 0)
+        --page;
+    FillCells(redraw);
+}
+
+i32 CVL2PaperControls::PresetIndexOf(CVL2Control* button) const
+{
+    for (i32 i = 0; i < cells.count; ++i) {
+        if (CellButton(cells[i]) == button)
+            return page * rows * kColumns + i;
+    }
+    return -1;
+}
+
+void CVL2PaperControls::SelectPreset(CVL2Control* button)
+{
+    const i32 index = PresetIndexOf(button);
+    if (index < 0 || index >= presets.presets.count || !paper)
+        return;
+    paper->CopyFrom(*presets.presets[index]);
+    RefreshControls();
+    root->Blit();
+}
+
+// The menu opens under the pointer; the manager keeps the preset's index
+// as its opener for the answer.
+void CVL2PaperControls::OnPresetRightClick(CVL2Control* button)
+{
+    if (!button || !button->widget || button->widget->resourceID != kCellButtonID || !paper)
+        return;
+    const i32 index = PresetIndexOf(button);
+    CDVXBackdrop* backdrop = Backdrop();
+    vCAppServices* app = GetAppServices();
+    if (index < 0 || !backdrop || !backdrop->popupManager || !app)
+        return;
+    CIntPoint at = app->GetMousePosition();
+    backdrop->ScreenToLocal(at);
+    backdrop->popupManager->Open(this, kPresetMenuID, u32(index), &at, 0, nullptr, nullptr);
+}
+
+void CVL2PaperControls::OnMenuChoice(vCCmdTarget* sender, u32 item)
+{
+    CDVXBackdrop* backdrop = Backdrop();
+    CVL2PopupManager* manager = backdrop ? backdrop->popupManager : nullptr;
+    if (!sender || !manager || manager->owner != this || item != kDeletePresetItem)
+        return;
+    for (CVL2PopupMenu* menu : manager->menus) {
+        if (static_cast<vCCmdTarget*>(menu) == sender && menu->menuID == kPresetMenuID) {
+            DeletePreset(i32(manager->openerID));
+            return;
+        }
+    }
+}
+
+void CVL2PaperControls::DeletePreset(i32 index)
+{
+    if (presets.Delete(index))
+        FillCells(1);
+}
+
+eResult CVL2PaperControls::SavePreset()
+{
+    if (!paper || !CPaperPresets::SaveAs(*paper))
+        return eSuccess;
+    ClearPresets();
+    LoadPresets();
+    if (eResult result = BuildGrid(); result != eSuccess)
+        return result;
+    FillCells(1);
+    return eSuccess;
+}

@@ -1,0 +1,90 @@
+// The paper controls in a real window under the X server, with the real
+// document controller: the window shows exactly the pane's picture, a drag
+// on the opacity dial changes the paper being edited, and Return gives it
+// to the active layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Document/Layers/CLayer.h"
+#include "Document/Presets/CCanvasInfo.h"
+#include "Interface/Controls/CVL2PieWidget.h"
+#include "Interface/Controls/CVL2RadialControl.h"
+#include "Interface/Panes/Paper/CVL2PaperControls.h"
+#include "Tools/Base/ToolHooks.h"
+#include "support/Oracles.h"
+#include "support/PaneWindowRig.h"
+#include "support/ScopedEnvironmentVariable.h"
+
+namespace {
+
+class PaperControlsWindow : public PaneWindowRig {
+protected:
+    void SetUp() override
+    {
+        data.Set(folder.Path("data"));
+        ASSERT_NO_FATAL_FAILURE(PaneWindowRig::SetUp());
+        // As the program's application does, for the paper previews.
+        SetToolBackbone(&backbone);
+        pane = static_cast<CVL2PaperControls*>(Root().paperControls);
+        ASSERT_NE(pane, nullptr);
+        MoveTo(outside());
+        Pump(200);
+    }
+    void TearDown() override
+    {
+        SetToolBackbone(nullptr);
+        PaneWindowRig::TearDown();
+    }
+    CIntPoint outside() { return CIntPoint(Root().GetWidth() + 100, Root().GetHeight() + 100); }
+    // The active layer's paper as the document holds it.
+    i32 LayerOpacity()
+    {
+        CCanvasInfo info;
+        EXPECT_EQ(backbone.HandleMessage(kLayerPaperInfoMessage, SenderFromCanvasInfo(&info), -1, 0), 0u);
+        return info.paperOpacity;
+    }
+
+    TempFolder folder;
+    ScopedEnvironmentVariable data { "XDG_DATA_HOME" };
+    CVL2PaperControls* pane { nullptr };
+};
+
+}
+
+TEST_F(PaperControlsWindow, ADragOnTheOpacityDialAndReturnChangeTheLayer)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    const i32 before = LayerOpacity();
+    ASSERT_EQ(pane->Show(1, 1, -1), eSuccess);
+    Pump(300);
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    ASSERT_EQ(pane->paper->paperOpacity, before);
+
+    // From the top of the disc round to its right: a quarter of the way.
+    auto* dial = static_cast<CVL2RadialControl*>(pane->FindControl(CVL2PaperControls::kOpacityDialID));
+    ASSERT_NE(dial, nullptr);
+    const std::string untouched = Shot("untouched");
+    CIntRect disc = InRoot(dial->pie);
+    const CIntPoint centre((disc.left + disc.right) / 2, (disc.top + disc.bottom) / 2);
+    Gesture("mousemove " + ScreenWords(CIntPoint(centre.x + 2, centre.y - 18)) + " sleep 0.2 mousedown 1 sleep 0.2"
+        + " mousemove " + ScreenWords(CIntPoint(centre.x + 18, centre.y)) + " sleep 0.2 mouseup 1");
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(pane->paper->paperOpacity - 64) <= 26; }, 10000))
+        << "the opacity stayed at " << pane->paper->paperOpacity;
+    MoveTo(outside());
+    Pump(300);
+    const i32 chosen = pane->paper->paperOpacity;
+    EXPECT_EQ(chosen, i32(std::lround(dial->pie->value * 255.0f)));
+    EXPECT_EQ(LayerOpacity(), before) << "nothing reaches the layer before Return";
+    std::string turned = SettledShot("turned");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    EXPECT_GT(ShotsDiffer(untouched, turned), 50) << "the dial and the preview changed";
+
+    RunCommand("xdotool windowfocus --sync " + windowID + " key Return >/dev/null 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return !pane->IsVisible(); }, 30000));
+    EXPECT_EQ(LayerOpacity(), chosen);
+    Pump(300);
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    EXPECT_TRUE(app->errors.empty());
+}
