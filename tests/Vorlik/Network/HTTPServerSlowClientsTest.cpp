@@ -167,7 +167,11 @@ TEST(HTTPServerSlowClients, ReadingClientsAreNeverDroppedForNewcomers)
     std::string go = scratch.Path("go");
     ASSERT_TRUE(stallers.Start(server.Port(), { "restall", "20", "2", "--start-file", go }));
     PythonHTTPClients readers;
-    ASSERT_TRUE(readers.Start(server.Port(), { "slowread", "16", "--path", "/m.bin", "--limit", "60" }));
+    // The readers read slowly until the stallers go: had they read at full
+    // pace from the start, the first could finish while a loaded server was
+    // still taking the last, and the server would never be full of them.
+    ASSERT_TRUE(readers.Start(
+        server.Port(), { "slowread", "16", "--path", "/m.bin", "--limit", "120", "--start-file", go }));
     ASSERT_EQ(readers.Line(30000), "ready");
     ASSERT_TRUE(PumpUntil(
         [&] {

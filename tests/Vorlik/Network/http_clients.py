@@ -180,7 +180,7 @@ class SlowReader:
         return 'ok ' + self.digest.hexdigest()
 
 
-def slowread(port, path, count, limit):
+def slowread(port, path, count, limit, start_file=''):
     readers = []
     for _ in range(count):
         conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -191,11 +191,15 @@ def slowread(port, path, count, limit):
         readers.append(SlowReader(conn))
     print('ready', flush=True)
     end = time.monotonic() + limit
-    # 40000 bytes each every 10 ms: about 4 MB/s, never a pause.
+    # 40000 bytes each every 10 ms: about 4 MB/s, never a pause. Until the
+    # start file exists, 2000 bytes (about 200 kB/s): still reading without a
+    # pause, but slowly enough that no reader is done while a loaded server
+    # is still taking the others.
     while readers and time.monotonic() < end:
         time.sleep(0.01)
+        started = not start_file or os.path.exists(start_file)
         for reader in list(readers):
-            quota = 40000
+            quota = 40000 if started else 2000
             while quota > 0:
                 try:
                     piece = reader.conn.recv(quota)
@@ -294,7 +298,7 @@ def main():
     elif args.mode == 'nonreaders':
         nonreaders(args.port, args.path, int(args.values[0]), args.hold)
     elif args.mode == 'slowread':
-        slowread(args.port, args.path, int(args.values[0]), args.limit)
+        slowread(args.port, args.path, int(args.values[0]), args.limit, args.start_file)
     elif args.mode == 'get':
         report_gets(args.port, args.path, int(args.values[0]), args.gap, args.limit)
     elif args.mode == 'halfclose':
