@@ -187,6 +187,5 @@ private:
     void ClampField(CVL2TextEdit* field);
     void SetFieldNumber(CVL2TextEdit* field, i32 value, u32 redraw);
     CImWidget* InversionIndicator() const;
-    eResult AddPresetCell(i32 row, i32 column);
     void DrawPresetCell(CWidget* cell, CCanvasInfo* preset);
 };

@@ -12,6 +12,7 @@
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Paper/CNewFile.h"
 #include "Interface/Panes/Paper/PaperPresets.h"
+#include "Interface/Panes/Paper/PresetGrid.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
 #include "Vorlik/App/CAppBase.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr u32 kRowWord = 0;
-constexpr u32 kColumnWord = 1;
 constexpr i32 kGridWidth = 390;
 
 CVL2Control* CellButton(const CWidget* cell) { return static_cast<CVL2Control*>(cell->GetUserObject(0)); }
@@ -48,46 +47,8 @@ void CNewFile::DeletePresets() { presetList.Clear(); }
 // Two rows of three cells, made once and kept in the tree.
 eResult CNewFile::BuildPresetGrid()
 {
-    while (thumbnails.count > kCellRows * kCellColumns) {
-        CWidget* cell = thumbnails[thumbnails.count - 1];
-        thumbnails.RemoveAt(thumbnails.count - 1, 1);
-        presetPanel->DeleteChild(cell, 0);
-    }
-    for (i32 row = thumbnails.count / kCellColumns; row < kCellRows; ++row) {
-        for (i32 column = thumbnails.count % kCellColumns; column < kCellColumns; ++column) {
-            if (eResult result = AddPresetCell(row, column); result != eSuccess)
-                return result;
-        }
-    }
-    return eSuccess;
-}
-
-eResult CNewFile::AddPresetCell(i32 row, i32 column)
-{
-    CWidget* cell = CWidget::CreateFromRes(kCellTemplateID);
-    if (!cell)
-        return eCreateFailed;
-    if (eResult result = presetPanel->AddChild(cell, 0); result != eSuccess) {
-        delete cell;
-        return result;
-    }
-    if (eResult result = thumbnails.Add(cell); result != eSuccess) {
-        presetPanel->DeleteChild(cell, 0);
-        return result;
-    }
-    cell->SetUserData(kRowWord, uintptr_t(row));
-    cell->SetUserData(kColumnWord, uintptr_t(column));
-    const i32 left = (presetPanel->GetWidth() - kGridWidth) / 2;
-    cell->SetPosition(left + kCellStepX * column, kCellTop + kCellStepY * row, 0);
-    auto* button = new CVL2Button;
-    if (!button)
-        return eCreateFailed;
-    if (eResult result = button->Attach(cell->FindByID(kCellButtonID), this, nullptr); result != eSuccess) {
-        delete button;
-        return result;
-    }
-    cell->SetUserObject(0, button);
-    return eSuccess;
+    return CPresetGrid::Fit(presetPanel, thumbnails, kCellRows,
+        { kCellColumns, kGridWidth, kCellTop, kCellStepX, kCellStepY }, this);
 }
 
 void CNewFile::DrawPresetCell(CWidget* cell, CCanvasInfo* preset)

@@ -149,7 +149,6 @@ private:
     eResult MakePreviewCanvas(CProxyCanvas*& canvas, i32 width, i32 height);
     eResult LayOut();
     eResult SizeListPanel(i32 height);
-    eResult AddCell(i32 row, i32 column);
     void DrawCell(CWidget* cell, CCanvasInfo* preset, CProxyCanvas* canvas);
     CImWidget* InversionIndicator() const;
     i32 PresetIndexOf(CVL2Control* button) const;

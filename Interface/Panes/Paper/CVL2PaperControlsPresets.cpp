@@ -9,6 +9,7 @@
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2Button.h"
 #include "Interface/Panes/Paper/CVL2PaperControls.h"
+#include "Interface/Panes/Paper/PresetGrid.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -16,9 +17,6 @@
 #include "Vorlik/Widgets/Text/CTxWidget.h"
 
 namespace {
-
-constexpr u32 kRowWord = 0;
-constexpr u32 kColumnWord = 1;
 
 CVL2Control* CellButton(const CWidget* cell) { return static_cast<CVL2Control*>(cell->GetUserObject(0)); }
 
@@ -28,50 +26,10 @@ void CVL2PaperControls::LoadPresets() { presets.Load(); }
 
 void CVL2PaperControls::ClearPresets() { presets.Clear(); }
 
-// Rows are added or taken away at the end; the cells already there stay.
 eResult CVL2PaperControls::BuildGrid()
 {
     rows = RowsFor(listPanel->GetHeight());
-    while (cells.count > rows * kColumns) {
-        CWidget* cell = cells[cells.count - 1];
-        cells.RemoveAt(cells.count - 1, 1);
-        listPanel->DeleteChild(cell, 0);
-    }
-    for (i32 row = cells.count / kColumns; row < rows; ++row) {
-        for (i32 column = cells.count % kColumns; column < kColumns; ++column) {
-            if (eResult result = AddCell(row, column); result != eSuccess)
-                return result;
-        }
-    }
-    return eSuccess;
-}
-
-eResult CVL2PaperControls::AddCell(i32 row, i32 column)
-{
-    CWidget* cell = CWidget::CreateFromRes(kCellTemplateID);
-    if (!cell)
-        return eCreateFailed;
-    if (eResult result = listPanel->AddChild(cell, 0); result != eSuccess) {
-        delete cell;
-        return result;
-    }
-    if (eResult result = cells.Add(cell); result != eSuccess) {
-        listPanel->DeleteChild(cell, 0);
-        return result;
-    }
-    cell->SetUserData(kRowWord, uintptr_t(row));
-    cell->SetUserData(kColumnWord, uintptr_t(column));
-    const i32 left = (listPanel->GetWidth() - kGridWidth) / 2;
-    cell->SetPosition(left + kColumnStep * column, kGridTop + kRowStep * row, 0);
-    auto* button = new CVL2Button;
-    if (!button)
-        return eCreateFailed;
-    if (eResult result = button->Attach(cell->FindByID(kCellButtonID), this, nullptr); result != eSuccess) {
-        delete button;
-        return result;
-    }
-    cell->SetUserObject(0, button);
-    return eSuccess;
+    return CPresetGrid::Fit(listPanel, cells, rows, { kColumns, kGridWidth, kGridTop, kColumnStep, kRowStep }, this);
 }
 
 void CVL2PaperControls::DrawCell(CWidget* cell, CCanvasInfo* preset, CProxyCanvas* canvas)
