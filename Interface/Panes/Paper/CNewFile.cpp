@@ -15,6 +15,7 @@
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Colour/CVL2FloatingColour.h"
 #include "Interface/Panes/Paper/CVL2GrainPicker.h"
+#include "Interface/Panes/Paper/PreviewCanvas.h"
 #include "Interface/Panes/Base/ConfirmBar.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Vorlik/Core/CBackdropLocker.h"
@@ -365,21 +366,6 @@ u32 CNewFile::OnColourPress(CVL2Control* control)
 
 // ---- showing and hiding ----
 
-eResult CNewFile::MakePreviewCanvas(CProxyCanvas*& canvas, i32 width, i32 height)
-{
-    delete canvas;
-    canvas = new CProxyCanvas;
-    if (!canvas)
-        return eCreateFailed;
-    canvas->SetProxy(2);
-    // The controller's renderer lights the preview's paper.
-    canvas->SetBackbone(GetToolBackbone());
-    if (eResult result = canvas->Init(); result != eSuccess)
-        return result;
-    CProjectInfo info(width, height, vCString(), vCString(), nullptr);
-    return eResult(canvas->HandleMessage(kNewPaintingMessage, this, i64(reinterpret_cast<intptr_t>(&info)), 1));
-}
-
 eResult CNewFile::OnShowing(u32, u32 redraw, i64)
 {
     u32 modified = 0;
@@ -401,11 +387,12 @@ eResult CNewFile::OnShowing(u32, u32 redraw, i64)
         SetFieldNumber(heightField, current->height, 0);
     }
     if (previewWidget) {
-        if (eResult result = MakePreviewCanvas(previewCanvas, previewWidget->GetWidth(), previewWidget->GetHeight());
+        const i32 width = previewWidget->GetWidth();
+        if (eResult result = RemakePreviewCanvas(previewCanvas, width, previewWidget->GetHeight(), this);
             result != eSuccess)
             return result;
     }
-    if (eResult result = MakePreviewCanvas(thumbnailCanvas, kCellWidth, kCellHeight); result != eSuccess)
+    if (eResult result = RemakePreviewCanvas(thumbnailCanvas, kCellWidth, kCellHeight, this); result != eSuccess)
         return result;
     ResetHighlights();
     if (!CImage::GetPooledFromRes(kFrameImageID))

@@ -181,7 +181,6 @@ private:
     void SetUpSizeButtons();
     void SetUpImagePanel();
     eResult SetUpPresetButtons();
-    eResult MakePreviewCanvas(CProxyCanvas*& canvas, i32 width, i32 height);
     void ResetHighlights();
     void LayOut();
     void ClampField(CVL2TextEdit* field);

@@ -12,6 +12,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Paper/CVL2GrainPicker.h"
+#include "Interface/Panes/Paper/PreviewCanvas.h"
 #include "Interface/Panes/Base/ConfirmBar.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Vorlik/Core/CBackdropLocker.h"
@@ -161,22 +162,6 @@ void CVL2PaperControls::OnClicked(CVL2Control* control)
 
 // ---- showing and hiding ----
 
-// A canvas of its own for the previews, lit by the controller's renderer,
-// never attached to a view.
-eResult CVL2PaperControls::MakePreviewCanvas(CProxyCanvas*& canvas, i32 width, i32 height)
-{
-    delete canvas;
-    canvas = new CProxyCanvas;
-    if (!canvas)
-        return eCreateFailed;
-    canvas->SetProxy(2);
-    canvas->SetBackbone(GetToolBackbone());
-    if (eResult result = canvas->Init(); result != eSuccess)
-        return result;
-    CProjectInfo info(width, height, vCString(), vCString(), nullptr);
-    return eResult(canvas->HandleMessage(kNewPaintingMessage, this, i64(reinterpret_cast<intptr_t>(&info)), 1));
-}
-
 eResult CVL2PaperControls::OnShowing(u32, u32 redraw, i64 param)
 {
     // The index travels in the low word; a negative one (the active layer)
@@ -187,11 +172,12 @@ eResult CVL2PaperControls::OnShowing(u32, u32 redraw, i64 param)
     if (QueryApp(kLayerPaperInfoMessage, SenderFromCanvasInfo(paper), i64(layerIndex)) != 0)
         return eBadParameter;
     if (previewWidget) {
-        if (eResult result = MakePreviewCanvas(previewCanvas, previewWidget->GetWidth(), previewWidget->GetHeight());
+        const i32 width = previewWidget->GetWidth();
+        if (eResult result = RemakePreviewCanvas(previewCanvas, width, previewWidget->GetHeight(), this);
             result != eSuccess)
             return result;
     }
-    if (eResult result = MakePreviewCanvas(thumbCanvas, kThumbnailWidth, kThumbnailHeight); result != eSuccess)
+    if (eResult result = RemakePreviewCanvas(thumbCanvas, kThumbnailWidth, kThumbnailHeight, this); result != eSuccess)
         return result;
     if (!CImage::GetPooledFromRes(kFrameImageID))
         return eCreateFailed;

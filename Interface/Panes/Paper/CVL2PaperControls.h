@@ -146,7 +146,6 @@ private:
     eResult AttachSettingsControls();
     eResult AttachListButtons();
     eResult AttachButton(CVL2Control* control, CWidget* widget, void* param, u32 id);
-    eResult MakePreviewCanvas(CProxyCanvas*& canvas, i32 width, i32 height);
     eResult LayOut();
     eResult SizeListPanel(i32 height);
     void DrawCell(CWidget* cell, CCanvasInfo* preset, CProxyCanvas* canvas);
