@@ -1,6 +1,7 @@
 #include "Interface/PanePreferences.h"
 
 #include "Interface/CDVXBackdrop.h"
+#include "Interface/Panes/Canvas/CVL2CanvasPicker.h"
 #include "Interface/Panes/Colour/CColPick.h"
 #include "Interface/Panes/Menus/CVL2MenuBar.h"
 #include "Interface/Panes/Colour/CVL2SwatchPane.h"
@@ -37,6 +38,19 @@ void SetColourPickerMode(CDVXBackdrop& backdrop, u32 mode)
         backdrop.colourPicker->SetMode(mode);
 }
 
+CWidget* CanvasPickerRoot(CDVXBackdrop& backdrop)
+{
+    return backdrop.canvasPicker ? backdrop.canvasPicker->root : nullptr;
+}
+
+u32 CanvasPickerOpen(CDVXBackdrop& backdrop) { return backdrop.canvasPicker ? backdrop.canvasPicker->open : 0; }
+
+void OpenCanvasPicker(CDVXBackdrop& backdrop)
+{
+    if (backdrop.canvasPicker)
+        backdrop.canvasPicker->SetOpen(1, 0);
+}
+
 CWidget* MenuBarRoot(CDVXBackdrop& backdrop) { return backdrop.menuBar ? backdrop.menuBar->root : nullptr; }
 
 u32 MenuBarOpen(CDVXBackdrop& backdrop) { return backdrop.menuBar ? backdrop.menuBar->open : 0; }
@@ -66,7 +80,7 @@ constexpr CPanePreferenceRow kRows[kPreferencePaneCount] = {
     { 0xFF003096, 0, ePanePlace::kNone, ColourPickerRoot, ColourPickerOpen, OpenColourPicker },
     { 0xFF003097, 0, ePanePlace::kNone, CVL2ToolPicker::PreferenceRoot, CVL2ToolPicker::PreferenceIsOpen,
         CVL2ToolPicker::PreferenceOpen },
-    { 0xFF003098, 0xFF00309C, ePanePlace::kCentreX, nullptr, nullptr, nullptr },
+    { 0xFF003098, 0xFF00309C, ePanePlace::kCentreX, CanvasPickerRoot, CanvasPickerOpen, OpenCanvasPicker },
     { 0xFF003099, 0xFF00309D, ePanePlace::kCentreX, MenuBarRoot, MenuBarOpen, OpenMenuBar },
     { 0xFF00309A, 0xFF00309E, ePanePlace::kTopY, ToolControlsRoot, ToolControlsOpen, OpenToolControls },
     { 0xFF00309B, 0xFF00309F, ePanePlace::kTopY, CVL2SwatchPane::PreferenceRoot, CVL2SwatchPane::PreferenceOpen,

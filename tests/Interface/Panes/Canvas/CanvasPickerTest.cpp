@@ -15,11 +15,13 @@
 #include "Interface/Controls/CVL2Control.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
+#include "Interface/PanePreferences.h"
 #include "Interface/Panes/Colour/CColPick.h"
 #include "Interface/Panes/Canvas/CVL2CanvasPicker.h"
 #include "Interface/Panes/Tools/CVL2ToolPicker.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
+#include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
@@ -612,4 +614,29 @@ TEST_F(CanvasPicker, ThePaperEntryShowsThePaperPaneForTheActiveLayer)
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0].param, -1);
     paper->Hide(0, 0, 0);
+}
+
+// The preferences keep the pane open and where its middle stands across the
+// window, as for the other docked panes (they open a pane, never close one).
+TEST_F(CanvasPicker, ThePreferencesKeepThePanesOpenFlagAndPlace)
+{
+    const CPanePreferenceRow& row = ProductPreferencePanes().rows[2];
+    ASSERT_EQ(row.openTag, 0xFF003098u);
+    ASSERT_EQ(row.place, ePanePlace::kCentreX);
+    ASSERT_TRUE(row.root && row.isOpen && row.open);
+    EXPECT_EQ(row.root(Backdrop()), Pane()->root);
+    Pane()->SetOpen(0, 0);
+    EXPECT_EQ(row.isOpen(Backdrop()), 0u);
+    row.open(Backdrop());
+    EXPECT_EQ(Pane()->open, 1u);
+    EXPECT_EQ(row.isOpen(Backdrop()), 1u);
+    Pane()->root->SetX(300, 0);
+    vCMemFile file;
+    ASSERT_EQ(Backdrop().WritePreferences(&file), eSuccess);
+    Pane()->SetOpen(0, 0);
+    Pane()->root->SetX(100, 0);
+    file.SeekToStart();
+    Backdrop().ReadPreferences(&file);
+    EXPECT_EQ(Pane()->open, 1u);
+    EXPECT_EQ(Pane()->root->rect.left, 300);
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 #include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/Controls/CVL2RadialControl.h"
 #include "Interface/Controls/CVL2ToggleControl.h"
@@ -116,11 +118,12 @@ TEST_F(ToolControlsWindow, AClickOnTheCoveringInkSwitchFlipsItsCaptionAndThePen)
     EXPECT_GT(ShotsDiffer(first, flipped), 20) << "the caption changed";
 
     // A press that leaves the button before its release changes nothing.
+    // The gesture leaves a mark once xdotool is done with it.
     CIntPoint middle = Middle(toggle->widget->FindByID(CVL2ToggleControl::kButtonID));
-    Gesture("mousemove " + ScreenWords(middle) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove "
-        + ScreenWords(CIntPoint(400, 12)) + " sleep 0.1 mouseup 1");
-    // The gesture's end, once its xdotool is gone.
-    ASSERT_TRUE(PumpUntil([&] { return Trimmed(RunCommand("pgrep -x xdotool")).empty(); }, 10000));
+    std::string done = shots.Path("gesture-done");
+    RunCommand("(xdotool mousemove " + ScreenWords(middle) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove "
+        + ScreenWords(CIntPoint(400, 12)) + " sleep 0.1 mouseup 1; touch " + Quote(done) + ") >/dev/null 2>&1 &");
+    ASSERT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }, 10000));
     Pump(300);
     EXPECT_FLOAT_EQ(tool->GetProperty(3000000182u), before > 0.5f ? 0.0f : 1.0f);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
