@@ -11,10 +11,10 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Platform/vWindowPlacement.h"
 #include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
-#include "Vorlik/Platform/vWindowPlacement.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Panes/Canvas/CVL2CanvasPicker.h"
 #include "Interface/Panes/Colour/CColPick.h"
-#include "Interface/Panes/Menus/CVL2MenuBar.h"
 #include "Interface/Panes/Colour/CVL2SwatchPane.h"
+#include "Interface/Panes/Menus/CVL2MenuBar.h"
 #include "Interface/Panes/Tools/CVL2ToolControls.h"
 #include "Interface/Panes/Tools/CVL2ToolPicker.h"
 

@@ -19,6 +19,7 @@
 
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Panes/Colour/CColPick.h"
+#include "MedianSeconds.h"
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -26,7 +27,6 @@
 #include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
-#include "MedianSeconds.h"
 
 namespace {
 

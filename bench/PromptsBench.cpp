@@ -18,6 +18,7 @@
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/Panes/Prompts/CStringPrompt.h"
+#include "MedianSeconds.h"
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -25,7 +26,6 @@
 #include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
-#include "MedianSeconds.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "Interface/Panes/Prompts/CVL2About.h"
 #include "Interface/UpdatePaneMaker.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "support/InterfaceRig.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
-#include "support/InterfaceRig.h"
 #include "support/TestText.h"
 
 // Open, save and the window title, against the recording controller and

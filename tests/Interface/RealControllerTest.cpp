@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "Interface/Panes/Prompts/CSavePrompt.h"
-#include "support/RealControllerRig.h"
 #include "support/Oracles.h"
+#include "support/RealControllerRig.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 

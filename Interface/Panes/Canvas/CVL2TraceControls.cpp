@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Document/Canvas/CProjectInfo.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2Button.h"
 #include "Interface/Controls/CVL2FreeButton.h"
@@ -13,7 +14,6 @@
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
 #include "Tools/Overlay/CVL2CursorManager.h"
-#include "Document/Canvas/CProjectInfo.h"
 #include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCAppServices.h"

@@ -1,9 +1,9 @@
 #include "Interface/Panes/Colour/CColPick.h"
 
+#include "Interface/CDVXApp.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2Button.h"
 #include "Interface/Controls/CVL2Checkbox.h"
-#include "Interface/CDVXApp.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Base/CurvedLabel.h"

@@ -6,12 +6,12 @@
 
 #include <cmath>
 
+#include "Document/Canvas/CProjectInfo.h"
 #include "Interface/CDVXApp.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Menus/COSMenuManager.h"
 #include "Interface/Panes/Prompts/CVL2About.h"
-#include "Document/Canvas/CProjectInfo.h"
 #include "Vorlik/Core/vCAppServices.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCArray.h"
 
 class CCanvasInfo;
 class vCFRef;

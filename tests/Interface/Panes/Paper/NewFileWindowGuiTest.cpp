@@ -11,11 +11,11 @@
 #include <string>
 
 #include "Document/Presets/CCanvasInfo.h"
-#include "Interface/InterfaceMessages.h"
-#include "Interface/Panes/Paper/CNewFile.h"
-#include "Interface/Panes/Colour/CVL2FloatingColour.h"
-#include "Interface/Panes/Paper/CVL2GrainPicker.h"
 #include "Interface/Controls/CVL2TextEdit.h"
+#include "Interface/InterfaceMessages.h"
+#include "Interface/Panes/Colour/CVL2FloatingColour.h"
+#include "Interface/Panes/Paper/CNewFile.h"
+#include "Interface/Panes/Paper/CVL2GrainPicker.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"

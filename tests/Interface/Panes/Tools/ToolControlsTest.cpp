@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "Interface/Controls/CVL2FreeButton.h"
+#include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/Controls/CVL2RadialControl.h"
 #include "Interface/Controls/CVL2ToggleControl.h"
 #include "Interface/Controls/CVL3RadSelectorControl.h"
 #include "Interface/Controls/CVL3RadWidget.h"
-#include "Interface/Controls/CVL2PieWidget.h"
-#include "Interface/Panes/Tools/CVL2ToolControls.h"
 #include "Interface/Panes/Colour/CVL2SwatchPane.h"
+#include "Interface/Panes/Tools/CVL2ToolControls.h"
 #include "Interface/Panes/Tools/CVL2ToolPicker.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCMemFile.h"
