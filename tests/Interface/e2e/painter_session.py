@@ -724,7 +724,7 @@ def step_update(p):
     does it): a program started from a copy of the bundle whose string
     table names the server, with the painting; Ctrl+U shows the checking
     pane, then the answer, whose download link goes to the desktop's
-    handler; Escape leaves the window as it was."""
+    handler; Escape takes the pane away."""
     body = (b"Results:[UPTODATE:no,LATESTVER:2.5,UPDATEURL:https://a.test/get%%]News:["
             + us.news_item("Read {https://a.test/x}") + us.news_item("Nothing to open here.") + b"]")
     server = us.CheckServer(body)
@@ -753,9 +753,12 @@ def step_update(p):
         vs.check(right - left > 300 and bottom - top > 200, "the pane's box %r" % ((left, top, right, bottom),))
         p.click_at(left + us.LINK_AT[0], p.bar + top + us.LINK_AT[1])
         vs.wait_for(lambda: "https://a.test/get" in us.launched(record), 20, "the download address at the handler")
+        # Escape: where the pane stood shows as before (the pointer, away at
+        # the right edge, may have opened a docked pane there).
         p.keys("Escape")
         p.away()
-        p.wait_equal(content, before)
+        left, top, right, bottom = left - 8, top - 8, right + 8, bottom + 8
+        p.wait_equal((left, p.bar + top, right - left, bottom - top), before.crop((left, top, right, bottom)))
         vs.check(len(server.requests) == 1, "%d requests" % len(server.requests))
     finally:
         server.stop()
