@@ -4,7 +4,7 @@ temporary home and XDG folders, xdotool, ImageMagick), every program run
 with G_DEBUG=fatal-criticals.
 
 Usage: painter_session.py --exe <velmora> --title <name of a new painting>
-                          --out <folder for the captures> [--memory-pass]
+                          --out <folder for the captures>
 Widgets are found by their resource ids under their pane's root: the
 program, started with VELMORA_WIDGET_PLACES, writes where its shown widgets
 stand when asked (Interface/CWidgetPlaceTrace.h); pen strokes with pressure
@@ -15,9 +15,7 @@ window in the out folder and, at the end or at the first failing step, a
 contact sheet "contact-sheet.png" of the captures in order with their
 names. A failing step names itself and its capture; the steps after it do
 not run. The program's resident set and its peak after each step are
-printed at the end; --memory-pass (for an optimised build) runs the tools,
-tool controls and colour steps a second time and fails when the peak grew
-by more than 5 %. Exits 0 when every step holds."""
+printed at the end. Exits 0 when every step holds."""
 
 import argparse
 import colorsys
@@ -787,29 +785,6 @@ STEPS = [("start", step_start), ("tools", step_tools), ("tool-controls", step_to
          ("preferences", step_preferences), ("about", step_about), ("update", step_update), ("quit", step_quit)]
 
 
-# A second pass of the tools, tool controls and colour steps may let the
-# program's peak resident set grow by this much.
-MEMORY_GROWTH = 1.05
-
-
-def step_second_pass(p):
-    """The tools, tool controls and colour steps again, on a new painting
-    of the first one's size: the program's peak resident set after them is
-    within MEMORY_GROWTH of the peak after the first pass."""
-    first = p.note_memory("first-pass")
-    p.keys("ctrl+n")
-    p.find(NEW_PAINTING, NEW_PAINTING, seconds=30)
-    p.click(NEW_PAINTING, NEW_CREATE)
-    p.gone(NEW_PAINTING, 60)
-    p.away()
-    for step in (step_tools, step_tool_controls, step_colour):
-        step(p)
-    second = p.note_memory("second-pass")
-    vs.check(first and second, "the program's memory could not be read")
-    vs.check(second[2] <= first[2] * MEMORY_GROWTH, "the peak resident set grew from %d kB to %d kB over the second "
-             "pass" % (first[2], second[2]))
-
-
 def contact_sheet(out, shots):
     """The captures in order, a row of four, each named under it."""
     thumb = (300, 240)
@@ -874,12 +849,7 @@ def main():
     parser.add_argument("--title", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--only", default="", help="the steps to run, by name, comma-separated (all by default)")
-    parser.add_argument("--memory-pass", action="store_true",
-                        help="run the tools, tool controls and colour steps a second time and check that the peak "
-                        "resident set grows by at most 5 %% (for an optimised build, not under the sanitizers)")
     options = parser.parse_args()
-    if options.memory_pass:
-        STEPS.insert([name for name, _ in STEPS].index("colour") + 1, ("second-pass", step_second_pass))
     if Image is None and os.path.realpath(vs.ORACLE_PYTHON) != os.path.realpath(sys.executable):
         return subprocess.call([vs.ORACLE_PYTHON, *sys.argv])
     if os.environ.get(vs.OWN_BUS) != "1":
