@@ -292,20 +292,27 @@ class Layout:
             return (panes, again) if panes == self.panes() and vs.differing(shot, again) == 0 else None
         return vs.wait_for(still, 30, what + " to settle")
 
-    def drag(self, start, dx):
-        x, y = start
+    def drag(self, root, handle, dx):
+        """Drags the pane's handle sideways by dx. The pointer leaves only
+        once the program has seen the button come up (the pressed pane
+        stands 3 pixels off its rest until then): a pointer moved away
+        before would drag the pane along."""
+        rest = self.places().under(root, root)
+        x, y = self.find(root, handle)
         vs.xdotool("mousemove", str(x), str(y), "sleep", "0.2", "mousedown", "1")
         for step in range(1, 11):
             vs.xdotool("mousemove", str(x + dx * step // 10), str(y), "sleep", "0.05")
         vs.xdotool("mouseup", "1")
+        vs.wait_for(lambda: (lambda now: now and now[1] == rest[1] and now[0] != rest[0])(
+            self.places().under(root, root)), 15, "pane %d to come to rest where it was dragged" % root)
         self.session.pointer_away()
 
-    def click(self, at):
+    def click(self, at, done, what):
+        """Clicks at a point and leaves it once done() holds: a button acts
+        on a release over it, which the program may read late."""
         vs.xdotool("mousemove", str(at[0]), str(at[1]), "sleep", "0.15", "click", "1")
+        vs.wait_for(done, 15, what)
         self.session.pointer_away()
-
-    def moved(self, name, before):
-        vs.wait_for(lambda: self.panes()[name] != before[name], 15, "the %s to move" % name)
 
 
 def differing_box(a, b):
@@ -323,19 +330,17 @@ def restart_part(session):
     first, _ = layout.settled("the first layout")
 
     # The menu bar and the canvas picker slid by their handles.
-    layout.drag(layout.find(MENU_BAR, MENU_BAR_HANDLE), HANDLE_SLIDE)
-    layout.moved("menu bar", first)
-    layout.drag(layout.find(CANVAS_PICKER, CANVAS_PICKER_HANDLE), CANVAS_PICKER_SLIDE)
-    layout.moved("canvas picker", first)
+    layout.drag(MENU_BAR, MENU_BAR_HANDLE, HANDLE_SLIDE)
+    layout.drag(CANVAS_PICKER, CANVAS_PICKER_HANDLE, CANVAS_PICKER_SLIDE)
     # The colour picker's menu: its fourth model.
     unchanged = vs.capture(session.shot(), layout.origin, layout.content)
-    layout.click(layout.find(COLOUR_PICKER, COLOUR_MENU_BUTTON))
-    layout.click(layout.find(POPUP_MENU, POPUP_ITEM, RED_GREEN_MODE))
-    vs.wait_for(lambda: layout.places().under(POPUP_MENU, POPUP_MENU) is None, 15, "the popup menu to close")
+    layout.click(layout.find(COLOUR_PICKER, COLOUR_MENU_BUTTON),
+                 lambda: layout.places().under(POPUP_MENU, POPUP_ITEM, RED_GREEN_MODE), "the colour picker's menu")
+    layout.click(layout.find(POPUP_MENU, POPUP_ITEM, RED_GREEN_MODE),
+                 lambda: layout.places().under(POPUP_MENU, POPUP_MENU) is None, "the popup menu to close")
     # The tool controls closed by a click on their handle.
-    layout.click(layout.find(TOOL_CONTROLS, TOOL_CONTROLS_HANDLE))
-    layout.moved("tool controls", first)
-    session.pointer_away()
+    layout.click(layout.find(TOOL_CONTROLS, TOOL_CONTROLS_HANDLE),
+                 lambda: layout.panes()["tool controls"] != first["tool controls"], "the tool controls to move")
     panes, shot = layout.settled("the changed layout")
     vs.check(vs.differing(shot, unchanged) > 1000, "the colour mode and the tool controls changed too little")
     quit_by_keys(session, layout.program, layout.window, "ctrl+q")

@@ -136,12 +136,13 @@ def window_size_button(session, window, bar):
     # round the window with its own menu bar) is the work area: nothing of
     # it off the screen, no row of the area left over.
     def fitted():
-        outer = outer_frame(window)
-        return outer if outer[2] > before[0] and outer == area else None
+        outer, framed = outer_frame(window)
+        return outer == framed == area
     try:
         vs.wait_for(fitted, 15, "the window's frame to fill the work area %s" % (area,))
     except vs.Failure as failure:
-        raise vs.Failure("%s: the frame stands at %s" % (failure, outer_frame(window)))
+        raise vs.Failure("%s: from the frame extents the frame stands at %s, the manager's frame at %s"
+                         % ((failure,) + outer_frame(window)))
     session.pointer_away()
 
 
@@ -154,19 +155,17 @@ def work_area():
 
 
 def outer_frame(window):
-    """x, y, width, height of the window with the manager's frame round it:
-    the window's own geometry grown by its frame extents (_NET_FRAME_EXTENTS),
-    which must agree with the geometry of the manager's frame window."""
+    """x, y, width, height of the window with the manager's frame round it,
+    twice: the window's own geometry grown by its frame extents
+    (_NET_FRAME_EXTENTS), and the geometry of the manager's frame window
+    (read one after the other, they agree once the window has settled)."""
     def box(ident):
         info = vs.run(["xwininfo", "-id", str(ident)]).stdout
         return tuple(int(re.search(pattern + r":\s+(-?\d+)", info).group(1))
                      for pattern in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
     left, right, top, bottom = frame_extents(window)
     x, y, width, height = box(window)
-    outer = (x - left, y - top, width + left + right, height + top + bottom)
-    framed = box(frame_of(window))
-    vs.check(framed == outer, "the manager's frame stands at %s, the frame extents give %s" % (framed, outer))
-    return outer
+    return (x - left, y - top, width + left + right, height + top + bottom), box(frame_of(window))
 
 
 def close_button(session, program, window, bar):
