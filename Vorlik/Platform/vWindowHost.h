@@ -7,6 +7,18 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Platform/vInputEvent.h"
 
+// How far a window's outer frame reaches beyond its content area on each
+// side: the window manager's title bar and borders, and a menu bar of the
+// window's own above the content.
+struct vFrameInsets {
+    i32 left { 0 };
+    i32 top { 0 };
+    i32 right { 0 };
+    i32 bottom { 0 };
+
+    bool operator==(const vFrameInsets&) const = default;
+};
+
 // One window of the host: a content area of a given size showing the
 // program's 32-bit image, and its place on the screen. The window object
 // above the platform owns one and receives its input through a sink.
@@ -49,6 +61,9 @@ public:
     virtual i32 GetContentHeight() const = 0;
     // Places the content area at `rect`.
     virtual void SetContentRect(const CIntRect& rect) = 0;
+    // The frame round the content, as far as it is known (a window the
+    // manager has not framed yet has only its own parts).
+    virtual vFrameInsets GetFrameInsets() const { return {}; }
 
     virtual void WarpPointer(const CIntPoint& screen) = 0;
     virtual void SetFullScreen(bool fullScreen) = 0;

@@ -66,13 +66,20 @@ vPlacement FitToScreen(const vPlacementScreen& screen, const vPlacementWindow& w
     i32 W = screen.bounds.Width();
     i32 H = screen.bounds.Height();
     i32 M = screen.menuBarHeight;
-    if (out.rect.Width() >= W && out.rect.Height() >= H - M) {
+    const vFrameInsets& frame = screen.frame;
+    if (out.rect.Width() >= W - frame.left - frame.right && out.rect.Height() >= H - M - frame.top - frame.bottom) {
         out.rect = screen.bounds;
         out.fillsScreen = 1;
     }
     if (out.fillsScreen) {
-        if (!window.fullScreenMode)
-            out.rect.top += M;
+        // Full screen shows the content alone; a window filling the usable
+        // area keeps its title bar, borders and own menu bar on it.
+        if (!window.fullScreenMode) {
+            out.rect.left += frame.left;
+            out.rect.top += M + frame.top;
+            out.rect.right -= frame.right;
+            out.rect.bottom -= frame.bottom;
+        }
         out.fullScreen = window.fullScreenMode;
         return out;
     }
@@ -120,5 +127,6 @@ vPlacementScreen PlacementScreenOf(const vWindowHost& window)
     screen.bounds = window.GetScreenRect();
     CIntRect work = window.GetWorkArea();
     screen.menuBarHeight = work.IsEmpty() ? 0 : std::max(0, work.top - screen.bounds.top);
+    screen.frame = window.GetFrameInsets();
     return screen;
 }

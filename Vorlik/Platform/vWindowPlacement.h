@@ -4,6 +4,7 @@
 #include "Vorlik/Core/CIntPoint.h"
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Core/Types.h"
+#include "Vorlik/Platform/vWindowHost.h"
 
 // Where a window's content area goes on the screen, worked out from the
 // screen alone so both backends and the tests agree.
@@ -24,12 +25,13 @@ struct vPlacementScreen {
     // How far its usable area starts below its top (the menu bar's or top
     // panel's height).
     i32 menuBarHeight { 0 };
+    // The placed window's frame round its content: a window that fills the
+    // usable area keeps its frame inside it.
+    vFrameInsets frame;
 };
 
-class vWindowHost;
-
 // The screen of a window: its monitor, with the usable area's top inset as
-// the menu bar.
+// the menu bar, and the window's frame.
 vPlacementScreen PlacementScreenOf(const vWindowHost& window);
 
 struct vPlacementWindow {

@@ -135,10 +135,11 @@ eResult CVL2CanvasPicker::LayOut(const CProjectInfo* project)
     CWidget* frame = root->FindByID(kFrameID);
     if (!frame)
         return eResNotFound;
+    const i32 centre = (root->rect.left + root->rect.right) >> 1;
     frame->SetSize(size.x + kFrameExtraWidth, size.y + kFrameExtraHeight, 0);
     root->SetSize(frame->GetWidth() + kRootExtraWidth, frame->GetHeight() + kRootExtraHeight, 0);
     if (CWidget* parent = root->GetParent())
-        root->SetX(parent->GetWidth() / 2 - root->GetWidth() / 2, 0);
+        root->SetX(LaidOutX(parent->GetWidth(), centre), 0);
     if (CWidget* tab = root->FindByID(kTabID)) {
         tab->SetY(kTabRestY, 0);
         tab->SetSize(size, 0);
@@ -152,6 +153,18 @@ eResult CVL2CanvasPicker::LayOut(const CProjectInfo* project)
     paintingSize = CIntPoint(project->width, project->height);
     CIntPoint rootSize(root->GetWidth(), root->GetHeight());
     return eResult(SendToApp(kPickerSizeMessage, this, Address(&rootSize)));
+}
+
+// A new painting centres the pane. The start-up's first painting comes
+// after the preferences put the pane where it stood at the last quit (Setup
+// centred it otherwise): its middle stays there, inside the window.
+i32 CVL2CanvasPicker::LaidOutX(i32 parentWidth, i32 centre) const
+{
+    const i32 width = root->GetWidth();
+    if (paintingSize != CIntPoint(-1, -1))
+        return parentWidth / 2 - width / 2;
+    const i32 x = centre - width / 2;
+    return parentWidth >= width ? std::clamp(x, 0, parentWidth - width) : x;
 }
 
 eResult CVL2CanvasPicker::DrawFrames()

@@ -121,6 +121,8 @@ public:
     static i32 ThumbnailWidth(i32 width, i32 height);
 
     eResult LayOut(const CProjectInfo* project);
+    // The root's x for a layout at the given root width (see LayOut).
+    i32 LaidOutX(i32 parentWidth, i32 centre) const;
     void RefreshPreview(u32 redraw);
     void ShowTracingLabel(u32 loaded, u32 redraw);
     void HighlightViewTool(u32 tool, u32 redraw);

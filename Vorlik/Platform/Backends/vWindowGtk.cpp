@@ -326,13 +326,36 @@ void vWindowGtk::ShowMenuBar()
         gtk_window_set_default_size(GTK_WINDOW(m_window), m_width, m_height + bar);
 }
 
-// The rectangle is the content's: the bar sits above it.
+// The manager's decoration is what its frame adds round the window (from
+// its frame extents); before the window is shown only the bar is known.
+vFrameInsets vWindowGtk::GetFrameInsets() const
+{
+    vFrameInsets insets;
+    insets.top = MenuBarHeight();
+    GdkWindow* window = m_window ? gtk_widget_get_window(m_window) : nullptr;
+    if (!window || !gdk_window_is_viewable(window))
+        return insets;
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window, &frame);
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    insets.left = std::max(x - frame.x, 0);
+    insets.top += std::max(y - frame.y, 0);
+    insets.right = std::max(frame.x + frame.width - x - gdk_window_get_width(window), 0);
+    insets.bottom = std::max(frame.y + frame.height - y - gdk_window_get_height(window), 0);
+    return insets;
+}
+
+// The rectangle is the content's: the bar sits above it, the manager's
+// frame round both, and a move places the frame's corner.
 void vWindowGtk::SetContentRect(const CIntRect& rect)
 {
     if (!m_window || rect.Width() < 1 || rect.Height() < 1)
         return;
     i32 bar = MenuBarHeight();
-    gtk_window_move(GTK_WINDOW(m_window), rect.left, rect.top - bar);
+    vFrameInsets frame = GetFrameInsets();
+    gtk_window_move(GTK_WINDOW(m_window), rect.left - frame.left, rect.top - frame.top);
     // A window the user cannot resize takes its size from its content.
     if (!gtk_window_get_resizable(GTK_WINDOW(m_window)))
         gtk_widget_set_size_request(m_area, rect.Width(), rect.Height());

@@ -32,6 +32,7 @@ public:
     i32 GetContentWidth() const override { return m_width; }
     i32 GetContentHeight() const override { return m_height; }
     void SetContentRect(const CIntRect& rect) override;
+    vFrameInsets GetFrameInsets() const override;
     void WarpPointer(const CIntPoint& screen) override;
     void SetFullScreen(bool fullScreen) override;
     bool IsFullScreen() const override { return m_fullScreen; }

@@ -30,6 +30,7 @@ public:
     i32 GetContentWidth() const override { return m_width; }
     i32 GetContentHeight() const override { return m_height; }
     void SetContentRect(const CIntRect& rect) override;
+    vFrameInsets GetFrameInsets() const override { return m_frame; }
     void WarpPointer(const CIntPoint& screen) override;
     void SetFullScreen(bool fullScreen) override { m_fullScreen = fullScreen && m_created; }
     bool IsFullScreen() const override { return m_fullScreen; }
@@ -39,8 +40,10 @@ public:
     // Active from showing until the focus is lost.
     bool IsActive() const override { return m_visible && m_active; }
 
-    // The test's screen.
+    // The test's screen, and the frame a window manager would put round
+    // the content.
     void SetScreen(const CIntRect& screen, const CIntRect& workArea);
+    void SetFrameInsets(const vFrameInsets& frame) { m_frame = frame; }
 
     // What is shown: premultiplied ARGB, row-major, content-sized.
     const std::vector<u32>& GetPixels() const { return m_pixels; }
@@ -90,6 +93,7 @@ private:
     vInputSink* m_sink { nullptr };
     CIntRect m_screen { 0, 0, 1280, 1024 };
     CIntRect m_workArea { 0, 0, 1280, 1024 };
+    vFrameInsets m_frame;
     CIntPoint m_origin;
     i32 m_width { 0 };
     i32 m_height { 0 };

@@ -24,9 +24,11 @@ Parts:
   keys: Ctrl+H belongs to no menu: held, it leaves the view as it is and
     opens no help, while a held h flips the view; F1 is the help's key: the
     guide goes once to the session's own handler of HTML files.
-  restart: the in-window menu bar dragged sideways and the docked panes
-    closed with Tab stand the same after a quit and a restart (captures of
-    the whole content equal)."""
+  restart: the in-window menu bar and the canvas picker dragged sideways by
+    their handles, the colour picker's mode chosen in its menu and the tool
+    controls closed by theirs are in the file (read with struct) and stand
+    the same after a quit and a restart: the panes' places, then captures
+    of the whole content, equal."""
 
 import argparse
 import os
@@ -47,9 +49,7 @@ CANVAS_REGION = (400, 300, 120, 120)
 MENU_REGION = (0, 0, 400, 300)
 # The middle of the content, which the new painting pane covers.
 PANE_REGION = (312, 250, 400, 300)
-# The in-window menu bar's handle, a tab under the bar left of its middle,
-# in content coordinates (below the GTK bar); a drag slides the bar.
-HANDLE = (419, 25)
+# How far the restart part drags the in-window menu bar's handle.
 HANDLE_SLIDE = 200
 
 
@@ -226,41 +226,155 @@ def keys_part(session):
     session.no_sanitizer_report(program)
 
 
+# The panes the restart part changes or checks, by their roots' resource
+# ids, and the widgets it drives (the program says where they stand, see
+# Interface/CWidgetPlaceTrace.h).
+MENU_BAR = 8000
+MENU_BAR_HANDLE = 8010
+CANVAS_PICKER = 7000
+CANVAS_PICKER_HANDLE = 7010
+COLOUR_PICKER = 5000
+COLOUR_MENU_BUTTON = 5052
+POPUP_MENU = 6001
+POPUP_ITEM = 6010
+TOOL_CONTROLS = 100800
+TOOL_CONTROLS_HANDLE = 100805
+RESTART_PANES = {"menu bar": MENU_BAR, "canvas picker": CANVAS_PICKER, "colour picker": COLOUR_PICKER,
+                 "tool controls": TOOL_CONTROLS, "swatches": 100850, "tool picker": 100700}
+CANVAS_PICKER_POSITION_TAG = 0xFF00309C
+TOOL_CONTROLS_OPEN_TAG = 0xFF00309A
+COLOUR_MODE_TAG = 0xFF003020
+# "Red and Green", the fourth of the colour picker's menu (mode 3); a new
+# start has mode 1.
+RED_GREEN_MODE = 3
+CANVAS_PICKER_SLIDE = -150
+
+
+class Layout:
+    """The window's panes as the program places them, read through the
+    places file; captures with ImageMagick."""
+
+    def __init__(self, session):
+        self.session = session
+        self.path = os.path.join(session.folder, "places")
+        session.env["VELMORA_WIDGET_PLACES"] = self.path
+
+    def start(self):
+        self.program, self.window = vs.start_and_wait(self.session)
+        self.origin = vs.window_origin(self.window)
+        self.bar = geometry(self.window)[1] - 768
+        self.content = (0, self.bar, 1024, 768)
+
+    def places(self):
+        import painter_session as ps
+        ask = self.path + ".ask"
+        open(ask, "w").close()
+        vs.wait_for(lambda: not os.path.exists(ask), 20, "the program to say where its widgets are")
+        with open(self.path) as text:
+            return ps.Places(text.read())
+
+    def find(self, root, ident, nth=0):
+        """The widget's centre in screen pixels, once it is shown."""
+        r = vs.wait_for(lambda: self.places().under(root, ident, nth), 15, "widget %d under %d" % (ident, root))
+        return self.origin[0] + (r[0] + r[2]) // 2, self.origin[1] + self.bar + (r[1] + r[3]) // 2
+
+    def panes(self):
+        places = self.places()
+        return {name: places.under(root, root) for name, root in RESTART_PANES.items()}
+
+    def settled(self, what):
+        """The panes' places and a capture of the content once neither
+        changes over a few heartbeats: every slide has ended."""
+        def still():
+            panes, shot = self.panes(), vs.capture(self.session.shot(), self.origin, self.content)
+            time.sleep(0.3)
+            again = vs.capture(self.session.shot(), self.origin, self.content)
+            return (panes, again) if panes == self.panes() and vs.differing(shot, again) == 0 else None
+        return vs.wait_for(still, 30, what + " to settle")
+
+    def drag(self, root, handle, dx):
+        """Drags the pane's handle sideways by dx. The pointer leaves only
+        once the program has seen the button come up (the pressed pane
+        stands 3 pixels off its rest until then): a pointer moved away
+        before would drag the pane along."""
+        rest = self.places().under(root, root)
+        x, y = self.find(root, handle)
+        vs.xdotool("mousemove", str(x), str(y), "sleep", "0.2", "mousedown", "1")
+        for step in range(1, 11):
+            vs.xdotool("mousemove", str(x + dx * step // 10), str(y), "sleep", "0.05")
+        vs.xdotool("mouseup", "1")
+        vs.wait_for(lambda: (lambda now: now and now[1] == rest[1] and now[0] != rest[0])(
+            self.places().under(root, root)), 15, "pane %d to come to rest where it was dragged" % root)
+        self.session.pointer_away()
+
+    def click(self, at, done, what):
+        """Clicks at a point and leaves it once done() holds: a button acts
+        on a release over it, which the program may read late."""
+        vs.xdotool("mousemove", str(at[0]), str(at[1]), "sleep", "0.15", "click", "1")
+        vs.wait_for(done, 15, what)
+        self.session.pointer_away()
+
+
+def differing_box(a, b):
+    """Where two captures differ, as ImageMagick's geometry of the box."""
+    out = vs.run(["convert", a, b, "-compose", "difference", "-composite", "-threshold", "0", "-trim",
+                  "-format", "%wx%h%O", "info:"])
+    return out.stdout.strip() or out.stderr.strip()
+
+
 def restart_part(session):
     path = os.path.join(session.env["XDG_CONFIG_HOME"], "Quillmoor", "Velmora", "Velmora.prs")
-    program, window = vs.start_and_wait(session)
-    origin = vs.window_origin(window)
-    _, height = geometry(window)
-    bar = height - 768
-    content = (0, bar, 1024, 768)
+    layout = Layout(session)
+    layout.start()
     session.pointer_away()
-    first = session.settled_capture(origin, content)
+    first, _ = layout.settled("the first layout")
 
-    x, y = origin[0] + HANDLE[0], origin[1] + bar + HANDLE[1]
-    vs.xdotool("mousemove", str(x), str(y))
-    time.sleep(0.2)
-    vs.xdotool("mousedown", "1")
-    for step in range(1, 11):
-        vs.xdotool("mousemove", str(x + HANDLE_SLIDE * step // 10), str(y))
-        time.sleep(0.05)
-    vs.xdotool("mouseup", "1")
-    session.pointer_away()
-    slid = changed_capture(session, origin, content, first, "the menu bar to slide")
-    session.keys(window, "Tab")
-    session.pointer_away()
-    changed_capture(session, origin, content, slid, "Tab to close the docked panes")
-    time.sleep(1.0)
-    layout = session.settled_capture(origin, content)
-    quit_by_keys(session, program, window, "ctrl+q")
+    # The menu bar and the canvas picker slid by their handles.
+    layout.drag(MENU_BAR, MENU_BAR_HANDLE, HANDLE_SLIDE)
+    layout.drag(CANVAS_PICKER, CANVAS_PICKER_HANDLE, CANVAS_PICKER_SLIDE)
+    # The colour picker's menu: its fourth model.
+    unchanged = vs.capture(session.shot(), layout.origin, layout.content)
+    layout.click(layout.find(COLOUR_PICKER, COLOUR_MENU_BUTTON),
+                 lambda: layout.places().under(POPUP_MENU, POPUP_ITEM, RED_GREEN_MODE), "the colour picker's menu")
+    layout.click(layout.find(POPUP_MENU, POPUP_ITEM, RED_GREEN_MODE),
+                 lambda: layout.places().under(POPUP_MENU, POPUP_MENU) is None, "the popup menu to close")
+    # The tool controls closed by a click on their handle.
+    layout.click(layout.find(TOOL_CONTROLS, TOOL_CONTROLS_HANDLE),
+                 lambda: layout.panes()["tool controls"] != first["tool controls"], "the tool controls to move")
+    panes, shot = layout.settled("the changed layout")
+    vs.check(vs.differing(shot, unchanged) > 1000, "the colour mode and the tool controls changed too little")
+    quit_by_keys(session, layout.program, layout.window, "ctrl+q")
+
+    # The file, read here, has what was changed.
     centre = value(path, MENU_BAR_POSITION_TAG, "<f")
     # The slide loses the few pixels before the drag starts.
     vs.check(0.6 < centre <= (512 + HANDLE_SLIDE) / 1024, "the menu bar's centre was kept at %f" % centre)
+    bar = panes["menu bar"]
+    vs.check(abs(centre * 1024 - (bar[0] + bar[2]) // 2) < 0.01, "the menu bar's centre %f is not where it stood"
+             % centre)
+    picker = panes["canvas picker"]
+    picker_centre = value(path, CANVAS_PICKER_POSITION_TAG, "<f")
+    vs.check(abs(picker_centre * 1024 - (picker[0] + picker[2]) // 2) < 0.01,
+             "the canvas picker's centre %f is not where it stood" % picker_centre)
+    vs.check(value(path, COLOUR_MODE_TAG) == RED_GREEN_MODE, "the colour mode was not kept")
+    # The click on the handle moved the pane to its other rest, whose flag
+    # is 1 (a new start has 0).
+    vs.check(value(path, TOOL_CONTROLS_OPEN_TAG) == 1, "the tool controls' flag was not kept")
 
-    program, window = vs.start_and_wait(session)
-    origin = vs.window_origin(window)
+    # The restart puts every pane where it stood, and the whole content is
+    # as it was (the colour disc drawn in the kept mode).
+    layout.start()
     session.pointer_away()
-    session.wait_for_capture(origin, content, layout)
-    quit_by_keys(session, program, window, "ctrl+q")
+    try:
+        vs.wait_for(lambda: layout.panes() == panes, 30, "the panes to stand where they stood")
+    except vs.Failure:
+        raise vs.Failure("after the restart the panes stand at %s, before at %s" % (layout.panes(), panes))
+    try:
+        session.wait_for_capture(layout.origin, layout.content, shot)
+    except vs.Failure as failure:
+        now = vs.capture(session.shot(), layout.origin, layout.content)
+        raise vs.Failure("%s: %d pixels differ in %s" % (failure, vs.differing(now, shot), differing_box(now, shot)))
+    quit_by_keys(session, layout.program, layout.window, "ctrl+q")
 
 
 PARTS = {"layout": layout_part, "preferences": preferences_part, "navigation": navigation_part,

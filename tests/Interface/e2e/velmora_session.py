@@ -849,6 +849,34 @@ FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 ORACLE_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 
+# Reads a region of the screen (x, y, width, height, from the arguments)
+# from the X server through GDK, a few milliseconds a time, until the file
+# the fifth argument names is there; prints the most pixels of the progress
+# pane's colour (as pane_pixels counts them) one reading held, and how many
+# readings it took. It makes "<file>.watching" after its first reading.
+WATCH_PANE = """
+import os, sys
+import gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+import numpy
+x, y, w, h = (int(v) for v in sys.argv[1:5])
+stop = sys.argv[5]
+root = Gdk.get_default_root_window()
+most = grabs = 0
+while not os.path.exists(stop):
+    shot = Gdk.pixbuf_get_from_window(root, x, y, w, h)
+    rows = numpy.frombuffer(shot.get_pixels(), dtype=numpy.uint8).reshape(h, shot.get_rowstride())
+    pixels = rows[:, :w * shot.get_n_channels()].reshape(h, w, shot.get_n_channels()).astype(numpy.int16)
+    red, blue = pixels[..., 0], pixels[..., 2]
+    most = max(most, int(((red < 90) & (blue - red >= 5)).sum()))
+    grabs += 1
+    if grabs == 1:
+        open(stop + ".watching", "w").close()
+print(most, grabs)
+"""
+
+
 def pane_pixels(path):
     """Pixels of the progress pane's dark, slightly blue grey (dark, blue
     above red): the paper is light and the painting's noise is neutral grey,
@@ -902,18 +930,33 @@ def progress_part(session):
     # is the only one: Down picks it (a name typed there would search).
     xdotool("key", "--clearmodifiers", "Down")
     time.sleep(0.3)
-    xdotool("key", "--clearmodifiers", "Return")
-    # Captures as fast as they come while the painting is read; counted
-    # afterwards.
-    during = []
-    end = time.monotonic() + 180
-    while window_name(window) != "large":
-        check(time.monotonic() < end, "the large painting did not open")
-        check(program.poll() is None, "the program ended during the open")
-        during.append(capture(session.shot(), origin, PROGRESS_REGION))
-    most = max([pane_pixels(shot) for shot in during] or [0])
+    # A watcher reads the pane's region over and over while the painting is
+    # read: the pane shows for a moment only, near the reading's end, often
+    # for less time than an ImageMagick capture takes.
+    stop = os.path.join(session.folder, "painting-open")
+    x, y, w, h = PROGRESS_REGION
+    watcher = subprocess.Popen([ORACLE_PYTHON, "-c", WATCH_PANE, str(origin[0] + x), str(origin[1] + y),
+                                str(w), str(h), stop], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for(lambda: os.path.exists(stop + ".watching") or watcher.poll() is not None, 60, "the watcher to start")
+        check(watcher.poll() is None, "the watcher could not grab the screen")
+        xdotool("key", "--clearmodifiers", "Return")
+        end = time.monotonic() + 180
+        while window_name(window) != "large":
+            check(time.monotonic() < end, "the large painting did not open")
+            check(program.poll() is None, "the program ended during the open")
+            check(watcher.poll() is None, "the watcher ended during the open")
+            time.sleep(0.1)
+    finally:
+        open(stop, "w").close()
+        out, err = watcher.communicate(timeout=60)
+        if watcher.returncode:
+            print("the watcher's errors:", err)
+    check(watcher.returncode == 0, "the watcher failed")
+    most, grabs = (int(v) for v in out.split())
     # The pane is at least 220 x 74, less its texts and shadow.
-    check(most >= 10000, "no capture during the load showed the pane (at most %d of its pixels)" % most)
+    check(most >= 10000, "none of %d grabs during the load showed the pane (at most %d of its pixels)"
+          % (grabs, most))
     # The window is drawn anew once the painting is in (which takes a while
     # for one this large): the pane is gone from it.
     session.pointer_away()

@@ -10,7 +10,8 @@ Checks, in order:
   after a stroke, a click on the manager's close button in the window's
     title bar raises the save prompt, and Escape keeps the window;
   a click on the in-window menu bar's window-size button enlarges the
-    window;
+    window until its outer frame (title bar, borders, the window's own menu
+    bar) is the manager's work area, not a row beyond;
   the manager's close request (wmctrl -c) raises the save prompt again;
     N ends the program with status 0 and no sanitizer or GTK report."""
 
@@ -130,14 +131,41 @@ def window_size_button(session, window, bar):
     vs.xdotool("mousemove", str(x), str(y))
     time.sleep(0.3)
     vs.xdotool("click", "1")
-    grown = vs.wait_for(lambda: (lambda g: g if g[0] > before[0] and g[1] > before[1] else None)(ms.geometry(window)),
-                        15, "the window to grow from %dx%d" % before)
-    # The content below the window's own menu bar fits the screen (the
-    # bar itself and the manager's title are not counted by the program's
-    # fill-the-screen size).
-    vs.check(grown[0] <= SCREEN[0] and grown[1] - bar <= SCREEN[1],
-             "the window's content outgrew the screen: %dx%d" % (grown[0], grown[1] - bar))
+    area = work_area()
+    # Grown, the window's outer frame (the manager's title bar and borders
+    # round the window with its own menu bar) is the work area: nothing of
+    # it off the screen, no row of the area left over.
+    def fitted():
+        outer, framed = outer_frame(window)
+        return outer == framed == area
+    try:
+        vs.wait_for(fitted, 15, "the window's frame to fill the work area %s" % (area,))
+    except vs.Failure as failure:
+        raise vs.Failure("%s: from the frame extents the frame stands at %s, the manager's frame at %s"
+                         % ((failure,) + outer_frame(window)))
     session.pointer_away()
+
+
+def work_area():
+    """x, y, width, height of the manager's work area (_NET_WORKAREA)."""
+    text = vs.run(["xprop", "-root", "_NET_WORKAREA"]).stdout
+    numbers = [int(n) for n in re.findall(r"\d+", text.split("=")[-1])] if "=" in text else []
+    vs.check(len(numbers) >= 4, "the window manager gives no work area: " + text)
+    return tuple(numbers[:4])
+
+
+def outer_frame(window):
+    """x, y, width, height of the window with the manager's frame round it,
+    twice: the window's own geometry grown by its frame extents
+    (_NET_FRAME_EXTENTS), and the geometry of the manager's frame window
+    (read one after the other, they agree once the window has settled)."""
+    def box(ident):
+        info = vs.run(["xwininfo", "-id", str(ident)]).stdout
+        return tuple(int(re.search(pattern + r":\s+(-?\d+)", info).group(1))
+                     for pattern in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    left, right, top, bottom = frame_extents(window)
+    x, y, width, height = box(window)
+    return (x - left, y - top, width + left + right, height + top + bottom), box(frame_of(window))
 
 
 def close_button(session, program, window, bar):

@@ -93,6 +93,56 @@ TEST(WindowPlacement, ScreenSizedWindowFillsItBelowTheMenuBar)
     EXPECT_EQ(placed.fullScreen, 1u);
 }
 
+// Filling the usable area, the window's outer frame (the manager's title
+// bar and borders, the window's own menu bar) stays on it: the content is
+// what is left inside. Full screen shows the content alone.
+TEST(WindowPlacement, AFilledWindowKeepsItsFrameOnTheUsableArea)
+{
+    const struct {
+        i32 menuBar;
+        vFrameInsets frame;
+        CIntRect content;
+    } cases[] = {
+        { 0, {}, CIntRect(0, 0, 1280, 1024) },
+        // The window's own menu bar alone, 25 high.
+        { 0, { 0, 25, 0, 0 }, CIntRect(0, 25, 1280, 1024) },
+        // Under a manager: a 22-pixel title, 1-pixel borders, the menu bar.
+        { 0, { 1, 22 + 25, 1, 1 }, CIntRect(1, 47, 1279, 1023) },
+        { 24, { 1, 22 + 25, 1, 1 }, CIntRect(1, 24 + 47, 1279, 1023) },
+        { 0, { 4, 30, 6, 8 }, CIntRect(4, 30, 1274, 1016) },
+    };
+    vPlacementWindow window { 400, 300, false, {}, 0 };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "insets " << c.frame.left << " " << c.frame.top << " " << c.frame.right
+                                        << " " << c.frame.bottom << ", menu bar " << c.menuBar);
+        vPlacementScreen screen = Screen(1280, 1024, c.menuBar);
+        screen.frame = c.frame;
+        CFloatPoint keep(-1, -1);
+        window.fullScreenMode = 0;
+        vPlacement placed = FitToScreen(screen, window, kPlaceFillScreen, keep, keep);
+        EXPECT_EQ(placed.rect, c.content);
+        EXPECT_EQ(placed.fillsScreen, 1u);
+        // The outer frame is the usable area exactly.
+        EXPECT_EQ(CIntRect(placed.rect.left - c.frame.left, placed.rect.top - c.frame.top,
+                      placed.rect.right + c.frame.right, placed.rect.bottom + c.frame.bottom),
+            CIntRect(0, c.menuBar, 1280, 1024));
+        // A size that reaches what is left fills the area; a pixel less
+        // is a window of that size.
+        CFloatPoint size(f32(c.content.Width()), f32(c.content.Height()));
+        placed = FitToScreen(screen, window, 0, size, CFloatPoint(0, 0));
+        EXPECT_EQ(placed.fillsScreen, 1u);
+        EXPECT_EQ(placed.rect, c.content);
+        size = CFloatPoint(f32(c.content.Width() - 1), f32(c.content.Height()));
+        placed = FitToScreen(screen, window, 0, size, CFloatPoint(0, 0));
+        EXPECT_EQ(placed.fillsScreen, 0u);
+        EXPECT_EQ(placed.rect.Width(), c.content.Width() - 1);
+        // In full-screen mode the frame is not shown.
+        window.fullScreenMode = 1;
+        placed = FitToScreen(screen, window, kPlaceFillScreen, keep, keep);
+        EXPECT_EQ(placed.rect, CIntRect(0, 0, 1280, 1024));
+    }
+}
+
 TEST(WindowPlacement, AWindowsScreenHasTheWorkAreasTopAsItsMenuBar)
 {
     vWindowHeadless window;
@@ -101,6 +151,9 @@ TEST(WindowPlacement, AWindowsScreenHasTheWorkAreasTopAsItsMenuBar)
     vPlacementScreen screen = PlacementScreenOf(window);
     EXPECT_EQ(screen.bounds, CIntRect(1280, 0, 2560, 800));
     EXPECT_EQ(screen.menuBarHeight, 27);
+    EXPECT_EQ(screen.frame, vFrameInsets());
+    window.SetFrameInsets({ 2, 40, 3, 4 });
+    EXPECT_EQ(PlacementScreenOf(window).frame, vFrameInsets({ 2, 40, 3, 4 }));
     // On a second monitor, centring stays on it.
     vContentSizing sizing;
     ASSERT_TRUE(SizeContent(screen, 640, 400, sizing));

@@ -22,6 +22,7 @@
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
 #include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vTaggedField.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
@@ -639,4 +640,35 @@ TEST_F(CanvasPicker, ThePreferencesKeepThePanesOpenFlagAndPlace)
     Backdrop().ReadPreferences(&file);
     EXPECT_EQ(Pane()->open, 1u);
     EXPECT_EQ(Pane()->root->rect.left, 300);
+}
+
+// At start-up the preferences are read before the first painting lays the
+// pane out: that layout keeps the middle they gave (inside the window), a
+// later painting centres the pane again. Widths are root widths for
+// thumbnails 80 (800 x 600) and 400 (3000 x 100) wide: 186 and 506.
+TEST_F(CanvasPicker, TheFirstPaintingKeepsThePlaceThePreferencesGave)
+{
+    const struct {
+        f32 share;
+        i32 width, height;
+        i32 left;
+    } cases[] = {
+        { 300.0f / 1024.0f, 800, 600, 300 - 186 / 2 },
+        { 0.5f, 800, 600, 512 - 186 / 2 },
+        { 0.98f, 3000, 100, 1024 - 506 },
+        { 0.0f, 3000, 100, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "share " << c.share);
+        // As at a start: no painting laid out yet.
+        Pane()->paintingSize = CIntPoint(-1, -1);
+        vCMemFile file;
+        ASSERT_EQ(WriteTaggedFloat(&file, 0xFF00309C, c.share), eSuccess);
+        file.SeekToStart();
+        Backdrop().ReadPreferences(&file);
+        NewPainting(c.width, c.height);
+        EXPECT_EQ(Pane()->root->rect.left, c.left);
+        NewPainting(1000, 999);
+        EXPECT_EQ(Pane()->root->rect.left, 512 - Pane()->root->GetWidth() / 2) << "a later painting";
+    }
 }
