@@ -20,8 +20,8 @@ endfunction()
 # Every *Test.cpp of the calling folder and of its sub-folders (a library
 # grouped by concern keeps its tests grouped the same way) becomes part of one test program,
 # test_<label>; files ending in GuiTest.cpp go into test_<label>_gui, which
-# needs a display and carries the label "gui" too. Each GoogleTest case is
-# its own CTest test with a timeout. Helpers shared by all test programs live
+# needs a display and carries the label "gui" too. Each GoogleTest suite is
+# one CTest test, with a timeout for each case, up to five. Helpers shared by all test programs live
 # in tests/support/, a folder's own in its support/.
 #
 # LSAN_SUPPRESSED lets a program that calls fontconfig or SDL itself have the
