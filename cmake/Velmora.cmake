@@ -20,8 +20,8 @@ endfunction()
 # Every *Test.cpp of the calling folder and of its sub-folders (a library
 # grouped by concern keeps its tests grouped the same way) becomes part of one test program,
 # test_<label>; files ending in GuiTest.cpp go into test_<label>_gui, which
-# needs a display and carries the label "gui" too. Each GoogleTest case is
-# its own CTest test with a timeout. Helpers shared by all test programs live
+# needs a display and carries the label "gui" too. Each GoogleTest suite is
+# one CTest test, with a timeout for each case, up to five. Helpers shared by all test programs live
 # in tests/support/, a folder's own in its support/.
 #
 # LSAN_SUPPRESSED lets a program that calls fontconfig or SDL itself have the
@@ -47,6 +47,9 @@ function(velmora_tests label)
   endif()
 endfunction()
 
+# Runs a window test's command on an X server and in XDG folders of its own.
+set(VELMORA_OWN_DISPLAY "${PROJECT_SOURCE_DIR}/tests/support/own_display.sh")
+
 function(_velmora_test_program target labels sources deps timeout serial)
   add_executable(${target} ${sources})
   # Every test case starts its program afresh: a position-independent
@@ -55,63 +58,74 @@ function(_velmora_test_program target labels sources deps timeout serial)
   target_link_options(${target} PRIVATE -no-pie)
   target_link_libraries(${target} PRIVATE ${deps} velmora_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  # The test framework's headers, the standard library's and, in window
+  # programs, GTK's are most of what a test file parses: each program parses
+  # them once. (A cold two-core build spends most of its time on the tests.)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <map> <memory> <optional> <set> <string> <string_view>
+    <utility> <vector>
+    $<$<BOOL:${serial}>:<gtk/gtk.h$<ANGLE-R>>)
   target_compile_definitions(${target} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
     VELMORA_CORPORA_DIR="${PROJECT_SOURCE_DIR}/../shared/corpora")
   if(serial)
-    # Window tests share one X server and its focus: the whole program is one
-    # test, run while no other test runs. (It is also the only way to give a
-    # test two labels: discovered tests take a single one.)
-    add_test(NAME ${target} COMMAND ${target})
+    # Window tests run on an X server of their own (VELMORA_OWN_DISPLAY), each
+    # program one test: its cases share that server one after the other.
+    # (It is also the only way to give a test two labels: discovered tests
+    # take a single one.)
+    add_test(NAME ${target} COMMAND ${VELMORA_OWN_DISPLAY} $<TARGET_FILE:${target}>)
     math(EXPR program_timeout "${timeout} * 3")
     # Only window programs may have leaks suppressed: the caches the font
     # libraries keep for the process (tests/lsan.supp), each one printed.
     # A GTK critical message ends the program, so no test passes with one.
     set_tests_properties(${target} PROPERTIES
-      LABELS "${labels}" TIMEOUT ${program_timeout} RUN_SERIAL TRUE
+      LABELS "${labels}" TIMEOUT ${program_timeout}
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1;G_DEBUG=fatal-criticals")
   else()
-    # Listing a program's tests starts it: a large program built with the
-    # sanitizers, on a busy machine, can take far longer than CMake's 5 s.
-    set(discovery_timeout 120)
+    # Each suite of the program is one CTest test (cmake/VelmoraSuites.cmake),
+    # made when CTest starts, from the program's own list of its tests.
     set(environment "$<$<BOOL:$<TARGET_PROPERTY:${target},VELMORA_LSAN_SUPPRESSED>>:LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1>")
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
-      TEST_FILTER "-*Exhaustive.*"
-      PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ENVIRONMENT "${environment}")
     # A suite named ...Exhaustive runs a whole table of which the sanitizer
     # build tries a sample: it is a test of the optimised builds only,
     # labelled "exhaustive" besides its library's label.
-    if(NOT VELMORA_SANITIZE)
-      gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
-        TEST_FILTER "*Exhaustive.*"
-        TEST_LIST ${target}_exhaustive
-        PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}")
-      # Discovered tests take one label; this script, read after the list
-      # above, gives them both.
-      set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_exhaustive_labels.cmake")
-      file(WRITE "${label_script}" "foreach(test IN LISTS ${target}_exhaustive)\n"
-        "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};exhaustive\")\n"
-        "endforeach()\n")
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
+    if(VELMORA_SANITIZE)
+      set(exhaustive OFF)
+    else()
+      set(exhaustive ON)
     endif()
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+    set(script "${PROJECT_SOURCE_DIR}/cmake/VelmoraSuites.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(program [==[$<TARGET_FILE:${target}>]==])
+set(list_file [==[${list_file}]==])
+if(NOT EXISTS \"\${list_file}\" OR \"\${program}\" IS_NEWER_THAN \"\${list_file}\"
+    OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${list_file}\"
+    OR [==[${script}]==] IS_NEWER_THAN \"\${list_file}\")
+  set(labels [==[${labels}]==])
+  set(timeout ${timeout})
+  set(environment [==[${environment}]==])
+  set(serial [==[$<TARGET_PROPERTY:${target},VELMORA_SERIAL>]==])
+  set(exhaustive ${exhaustive})
+  include([==[${script}]==])
+  velmora_write_suites()
+endif()
+include(\"\${list_file}\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   endif()
 endfunction()
 
 # velmora_serial_tests(<program> <regex>...)
-# The discovered tests of a program of the calling folder whose names match a
-# regex run while no other test runs (RUN_SERIAL): they time a pace, a rate
-# or a length against the real clock, and the suite's own parallel tests
-# would be load they need not meet. Each call says why in one line.
+# The cases of a program of the calling folder whose full names match a regex
+# run while no other test runs (RUN_SERIAL), each as a test of its own: they
+# time a pace, a rate or a length against the real clock, and the suite's own
+# parallel tests would be load they need not meet. Each call says why in one
+# line.
 function(velmora_serial_tests target)
   string(JOIN "|" pattern ${ARGN})
-  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_serial.cmake")
-  file(WRITE "${script}" "foreach(test IN LISTS ${target}_TESTS)\n"
-    "  if(test MATCHES [==[${pattern}]==])\n"
-    "    set_tests_properties(\"\${test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-    "  endif()\n"
-    "endforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  set_property(TARGET ${target} PROPERTY VELMORA_SERIAL "${pattern}")
 endfunction()

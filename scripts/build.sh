@@ -5,6 +5,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
+# The test programs' precompiled headers: ccache may reuse a result made
+# with one, the header's own content being part of what it hashes.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S "$top" -B "$dir" -G Ninja \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
 cmake --build "$dir" --parallel "$(nproc)"

@@ -29,7 +29,10 @@ phase() {
 phase "set-up" "$top/scripts/setup.sh"
 if [ $exhaustive = 1 ]; then
   build="$top/build-rel"
+  # Line tables are all the debug information a failing test's trace needs;
+  # the full information is a quarter of this build's compile time.
   phase "optimised build" "$top/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON
   set -- -L exhaustive "$@"
   what="exhaustive tests"

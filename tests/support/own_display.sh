@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# own_display.sh <command> [arguments...]
+# Runs a window test on an X server of its own, with configuration and cache
+# folders of its own, so that window tests run side by side: none sees
+# another's windows, focus, pointer, clipboard or preferences.
+set -uo pipefail
+folder=$(mktemp -d "${TMPDIR:-/tmp}/velmora-display-XXXXXX")
+server=""
+finish() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
+  rm -rf "$folder"
+}
+trap finish EXIT
+trap 'exit 143' TERM INT HUP
+
+# The server picks a free display number itself and writes it to the pipe
+# once it listens: no race between tests started at the same moment.
+mkfifo "$folder/number"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/number" \
+  >"$folder/server.log" 2>&1 &
+server=$!
+number=""
+# A loaded machine may take seconds to start a server; 60 s is a failure.
+if ! read -r -t 60 number <"$folder/number" || [ -z "$number" ]; then
+  echo "own_display.sh: the X server did not start:" >&2
+  cat "$folder/server.log" >&2
+  exit 1
+fi
+export DISPLAY=":$number"
+unset XAUTHORITY
+mkdir -p "$folder/config" "$folder/cache"
+export XDG_CONFIG_HOME="$folder/config"
+export XDG_CACHE_HOME="$folder/cache"
+"$@"
