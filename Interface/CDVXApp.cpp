@@ -16,6 +16,7 @@
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/Platform/vInputRouter.h"
@@ -411,8 +412,10 @@ bool CDVXApp::HeldForUnsavedWork()
 // application's is honoured too.
 eResult CDVXApp::OnIdle()
 {
-    if (documentController && (updateRunning || documentController->updateRunning))
+    if (documentController && (updateRunning || documentController->updateRunning)) {
+        vHeartbeatDemand::Keep();
         return documentController->ServiceUpdateCheck();
+    }
     return eSuccess;
 }
 

@@ -11,6 +11,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Platform/vWindowPlacement.h"
 #include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CWindowBase.h"
@@ -146,6 +147,7 @@ eResult CDVXBackdrop::SetUpHint()
     // The fade falls evenly: full strength for 2000 ms, then 255 steps out.
     fade->easing = 0;
     hintWidget->SetUserObject(0, fade);
+    vHeartbeatDemand::AddResting(OnHintHeartbeat);
     hintWidget->SetHeartbeatProc(OnHintHeartbeat, this);
     return eSuccess;
 }

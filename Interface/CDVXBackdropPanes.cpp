@@ -5,6 +5,7 @@
 
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 
 namespace {
 
@@ -185,6 +186,8 @@ eResult CDVXBackdrop::OnHintHeartbeat(void*, CWidget* widget)
     if (!fade)
         return eSuccess;
     f32 value = fade->active ? fade->GetValue() : fade->value;
+    if (fade->active)
+        vHeartbeatDemand::Keep();
     i32 n = RoundFloatToInt(value);
     if (n <= 0) {
         if (widget->IsVisible())

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Widgets/CWidget.h"
 
 namespace {
@@ -33,6 +34,9 @@ void CWidgetPlaceTrace::AnswerAsk(CWidget* root)
     const char* path = PlacesPath();
     if (!path || !root)
         return;
+    // The ask comes from outside without waking the program: look at every
+    // beat.
+    vHeartbeatDemand::Keep();
     const std::string ask = std::string(path) + ".ask";
     if (access(ask.c_str(), F_OK) != 0)
         return;

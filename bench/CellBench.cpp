@@ -241,6 +241,9 @@ void BM_CodeColourChannel(benchmark::State& state)
     CPaintCellMap& map = Map(int(state.range(0)));
     vCMemFile out;
     u32 rle = 0;
+    // The block has grown to the channel's worst case before the first
+    // timed write, as it had for every write after it.
+    CodeChannel(map, eCellColour, out, &rle);
     MemcpyBeside reference(kCells * 4);
     for (auto _ : state) {
         reference.Before(state);
@@ -258,10 +261,14 @@ BENCHMARK(BM_CodeColourChannel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->
 
 // Measure and write as the layer writer does them: StreamChannel, each
 // band measured as it is written, into the same memory stream as
-// BM_WriteColourChannel, args {coverage}.
+// BM_WriteColourChannel, args {coverage, append}: over the block the
+// iteration before wrote (each band through the band buffer), or (append)
+// at the end of the emptied stream, as a record is added to one (coded in
+// place).
 void BM_StreamColourChannel(benchmark::State& state)
 {
     CPaintCellMap& map = Map(int(state.range(0)));
+    const bool append = state.range(1) != 0;
     vCMemFile out;
     i64 size = 0;
     u32 rle = 0;
@@ -270,6 +277,8 @@ void BM_StreamColourChannel(benchmark::State& state)
     for (auto _ : state) {
         reference.Before(state);
         out.SeekToStart();
+        if (append)
+            out.length = 0;
         StreamChannel(map, &out, eCellColour, &size, &rle);
         reference.After();
     }
@@ -277,7 +286,7 @@ void BM_StreamColourChannel(benchmark::State& state)
     state.counters["rle"] = rle;
     reference.Report(state);
 }
-BENCHMARK(BM_StreamColourChannel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_StreamColourChannel)->Args({ 2, 0 })->Args({ 2, 1 })->Args({ 1, 0 })->Args({ 1, 1 })->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 // A whole layer record, its five channels and properties, args {coverage,
 // fresh}: into a memory stream kept from the iteration before (its block

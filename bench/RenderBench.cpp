@@ -20,6 +20,8 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/LayerMerge.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Document/Render/OverOpaqueRow.h"
+#include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
@@ -196,6 +198,44 @@ void BM_RenderDabPaced(benchmark::State& state)
 BENCHMARK(BM_RenderDabPaced)
     ->ArgsProduct({ { 64, 300 }, { 1, 0 } })
     ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
+
+// One layer's compositing alone, as a relight does it for every layer: the
+// opaque over of a row of the stack's cells (alpha 0xC0, so every pixel
+// mixes in linear light) onto an opaque row, both in the cache. Its figure
+// is counted in the renderer's unit (ten cell bytes a pixel of a layer),
+// so beside BM_MemcpyBandwidth it bounds what any render compositing that
+// many layers can reach. Arg: the path (ShadeTermsRow.h).
+void BM_CompositeOneLayerRow(benchmark::State& state)
+{
+    constexpr i32 kRow = 1024, kRows = 64;
+    const i32 path = i32(state.range(0));
+    if (path > BestShadePath()) {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
+    std::vector<CPixel> colours(size_t(kRow) * kRows), out(colours.size());
+    u32 seed = 12345;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        colours[i] = 0xC0000000u | (seed >> 8);
+        out[i] = 0xFF000000u | (seed & 0xFFFFFF);
+    }
+    for (auto _ : state) {
+        for (i32 y = 0; y < kRows; ++y)
+            OverOpaqueRow(out.data() + i64(y) * kRow, colours.data() + i64(y) * kRow, kRow, path);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(i64(state.iterations()) * kRow * kRows * 10);
+    state.counters["ns_per_pixel"] = benchmark::Counter(f64(kRow) * kRows * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CompositeOneLayerRow)
+    ->Arg(kShadePathScalar)
+    ->Arg(kShadePathAVX2)
+    ->Arg(kShadePathAVX512)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ComputeStatistics("min", Fastest);

@@ -40,10 +40,17 @@
 // never covered counts in samples_unpainted) and by the pipe_* measure.
 // The oil brush's paced case also counts its dabs (dabs_per_stroke) and
 // what the steps that lay them take per dab, render and present included
-// (step_us_per_dab); its *Rule twin paces the same stroke on a test clock
-// on which the program's work takes no time, so that its figures are what
-// the stroke engine's own rules leave (thinning samples that come too soon,
-// the dab spacing): no cheaper dab can bring the paced case below them.
+// (step_us_per_dab) and their share of the stroke's time (dab_step_share);
+// its *Rule twin paces the same stroke on a test clock on which the
+// program's work takes no time, so that its figures are what the stroke
+// engine's own rules leave (thinning samples that come too soon, the dab
+// spacing, the head two dab positions behind the newest): no cheaper dab
+// can bring the paced case below them. Both oil cases trace each sample's
+// place (PathTrace) and give the time from when it was due until the
+// engine took it into its path (taken_*), stepped a dab position past it
+// (laid_*) and brought the head past it (head_*), and the path length from
+// the newest sample taken back to the head (trail_cells_*), so that each
+// rule's share of the latency can be read off.
 
 namespace {
 
@@ -315,6 +322,110 @@ private:
     size_t m_next { 0 };
 };
 
+// Where along the pen's path the stroke engine stands after each stroke
+// step: the newest sample it took into its path (the tool's last input),
+// the newest dab position it stepped to (dabSamples[2]) and the head that
+// lays the dabs (the current head, which takes dabSamples[0]). Each sample's
+// place is passed by the three in that order; the times at which it is
+// tell which of the engine's rules holds the sample back and for how long:
+// the thinning of samples that come too soon, the spacing of the dab
+// positions, the head kept behind the newest of them. Places are measured
+// as lengths along the polyline of the pen's samples in the painting.
+class PathTrace {
+public:
+    using TimePoint = Clock::time_point;
+
+    explicit PathTrace(std::vector<CFloatPoint> path)
+        : taken(path.size())
+        , laid(path.size())
+        , headed(path.size())
+        , m_path(std::move(path))
+        , m_length(m_path.size())
+    {
+        for (size_t i = 1; i < m_path.size(); ++i)
+            m_length[i] = m_length[i - 1] + Distance(m_path[i - 1], m_path[i]);
+    }
+
+    // After a step, with `entered` samples posted so far; `laidDabs` when
+    // the step laid any.
+    void Step(const CToolBase& tool, TimePoint now, size_t entered, bool laidDabs)
+    {
+        // A look at a pointer standing still moves nothing; the stroke loop
+        // takes many, and the trace must not slow it.
+        if (entered == 0 || (!laidDabs && tool.lastInput.Position() == m_lastInput))
+            return;
+        m_lastInput = tool.lastInput.Position();
+        m_front = Nearest(tool.lastInput.Position(), m_front, entered - 1);
+        f64 frontAt = m_length[m_front];
+        f64 laidAt = Along(tool.dabSamples[2].Position(), m_laidSegment, m_front);
+        f64 headAt = Along(tool.CurrentHead().sample.Position(), m_headSegment, m_front);
+        for (; m_taken <= m_front; ++m_taken)
+            taken[m_taken] = now;
+        for (; m_laid <= m_front && m_length[m_laid] <= laidAt; ++m_laid)
+            laid[m_laid] = now;
+        for (; m_headed <= m_front && m_length[m_headed] <= headAt; ++m_headed)
+            headed[m_headed] = now;
+        if (laidDabs)
+            trail.push_back(frontAt - headAt);
+    }
+
+    // Whether sample i's place was passed by the head during the steps
+    // (the stroke's closing dabs are not steps).
+    bool Headed(size_t i) const { return i < m_headed; }
+
+    std::vector<TimePoint> taken, laid, headed;
+    // The path length from the newest sample taken back to the head, after
+    // each step that laid dabs.
+    std::vector<f64> trail;
+
+private:
+    static f64 Distance(const CFloatPoint& a, const CFloatPoint& b)
+    {
+        return std::hypot(f64(a.x) - f64(b.x), f64(a.y) - f64(b.y));
+    }
+
+    // The sample nearest p among those from `from` to `to`; the path may
+    // cross itself, so only forward of the last answer.
+    size_t Nearest(const CFloatPoint& p, size_t from, size_t to) const
+    {
+        size_t best = from;
+        for (size_t i = from; i <= to; ++i)
+            if (Distance(p, m_path[i]) < Distance(p, m_path[best]))
+                best = i;
+        return best;
+    }
+
+    // The path length at p's foot on the nearest segment from `segment` up
+    // to the one ending at sample `front`; moves `segment` on.
+    f64 Along(const CFloatPoint& p, size_t& segment, size_t front) const
+    {
+        f64 best = 1e300, at = m_length[segment];
+        size_t bestSegment = segment;
+        size_t low = segment > 0 ? segment - 1 : 0;
+        for (size_t k = low; k < front && k + 1 < m_path.size(); ++k) {
+            const CFloatPoint &a = m_path[k], &b = m_path[k + 1];
+            f64 dx = f64(b.x) - f64(a.x), dy = f64(b.y) - f64(a.y);
+            f64 len2 = dx * dx + dy * dy;
+            f64 t = len2 > 0 ? std::clamp(((f64(p.x) - a.x) * dx + (f64(p.y) - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            f64 fx = a.x + t * dx - p.x, fy = a.y + t * dy - p.y;
+            f64 d = fx * fx + fy * fy;
+            if (d < best) {
+                best = d;
+                bestSegment = k;
+                at = m_length[k] + t * std::sqrt(len2);
+            }
+        }
+        segment = bestSegment;
+        return at;
+    }
+
+    std::vector<CFloatPoint> m_path;
+    std::vector<f64> m_length;
+    CFloatPoint m_lastInput { -1.0e9f, -1.0e9f };
+    size_t m_front { 0 }, m_laidSegment { 0 }, m_headSegment { 0 };
+    size_t m_taken { 0 }, m_laid { 0 }, m_headed { 0 };
+};
+
 // The paced stroke once per iteration with tool current. With `instant`
 // the pen's samples fall due on a test clock that only the stroke loop's
 // yields move on (PacedPointer): what is left of each sample's time to the
@@ -331,8 +442,9 @@ void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool, bo
     i64 unpainted = 0;
     CToolBase* painter = dynamic_cast<CToolBase*>(tool);
     i64 dabs = 0;
-    Clock::duration stepTime {};
+    Clock::duration stepTime {}, strokeTime {};
     SamplePresentLog::Figures pipeline;
+    std::vector<f64> takenAfter, laidAfter, headAfter, trail;
     constexpr auto kPresentLimit = std::chrono::milliseconds(100);
     for (auto _ : state) {
         std::optional<ManualClock> clock;
@@ -340,6 +452,11 @@ void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool, bo
             clock.emplace();
         PacedPointer pointer(stroke, clock ? &*clock : nullptr);
         SamplePresentLog log(Places(stroke));
+        std::vector<CFloatPoint> path = Places(stroke);
+        for (CFloatPoint& p : path)
+            rig.canvas.ViewToCanvas(p);
+        PathTrace trace(path);
+        size_t enteredCount = 0;
         rig.Watch(watch, log);
         if (instant)
             rig.root.log = nullptr;
@@ -359,6 +476,8 @@ void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool, bo
                 stepTime += now - stepStart;
                 dabs += painter->GetDabCount() - dabsBefore;
             }
+            if (painter)
+                trace.Step(*painter, pointer.Now(), enteredCount, painter->GetDabCount() > dabsBefore);
             end();
         };
         std::vector<Clock::time_point> presentedAt(stroke.samples.size());
@@ -366,6 +485,7 @@ void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool, bo
         pointer.onEnter = [&](size_t i) {
             log.Enter(i, pointer.due[i]);
             entered[i] = true;
+            enteredCount = i + 1;
         };
         // The position measure: the first blit, after its entry, whose
         // rectangle holds the sample's own place.
@@ -384,7 +504,9 @@ void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool, bo
         pointer.Start();
         uintptr_t handled = 0;
         CIntPoint local(i32(stroke.samples[0].x), i32(stroke.samples[0].y));
+        Clock::time_point strokeStart = Clock::now();
         rig.canvas.TrackStroke(rig.view, &handled, &local);
+        strokeTime += Clock::now() - strokeStart;
         rig.root.onShown = nullptr;
         rig.Unwatch(tool);
         for (size_t i = 0; i < timed; ++i) {
@@ -393,20 +515,40 @@ void RunPaced(benchmark::State& state, LatencyRig& rig, vCToolServices* tool, bo
                 continue;
             }
             latencies.push_back(std::chrono::duration<f64, std::micro>(presentedAt[i] - pointer.due[i]).count());
+            if (painter && trace.Headed(i)) {
+                auto after = [&](Clock::time_point t) {
+                    return std::chrono::duration<f64, std::micro>(t - pointer.due[i]).count();
+                };
+                takenAfter.push_back(after(trace.taken[i]));
+                laidAfter.push_back(after(trace.laid[i]));
+                headAfter.push_back(after(trace.headed[i]));
+            }
         }
+        trail.insert(trail.end(), trace.trail.begin(), trace.trail.end());
         if (!instant)
             pipeline.Add(log.Collect(timed));
     }
     rig.canvas.currentTool = nullptr;
     if (dabs > 0) {
         state.counters["dabs_per_stroke"] = f64(dabs) / f64(state.iterations());
-        if (!instant)
+        if (!instant) {
             state.counters["step_us_per_dab"] = std::chrono::duration<f64, std::micro>(stepTime).count() / f64(dabs);
+            state.counters["dab_step_share"]
+                = std::chrono::duration<f64>(stepTime) / std::chrono::duration<f64>(strokeTime);
+        }
     }
     i64 tiles = TilesPainted(rig);
     state.counters["tiles_painted"] = f64(tiles);
     state.counters["samples_unpainted"] = f64(unpainted);
     ReportLatencies(state, latencies);
+    if (painter) {
+        ReportSpread(state, "taken_", takenAfter);
+        ReportSpread(state, "laid_", laidAfter);
+        ReportSpread(state, "head_", headAfter);
+        std::sort(trail.begin(), trail.end());
+        state.counters["trail_cells_p50"] = SamplePercentile(trail, 50);
+        state.counters["trail_cells_p99"] = SamplePercentile(trail, 99);
+    }
     if (!instant)
         ReportPipeline(state, pipeline);
     if (tiles == 0)

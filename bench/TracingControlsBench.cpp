@@ -13,7 +13,8 @@
 // sent to the canvas, the view drawn again with the tiled tracing image
 // over the painting, and the pane's tiled preview drawn again), and the
 // tiled 400 × 60 preview alone; each beside a memcpy of the bytes it
-// writes, in the same run.
+// writes, in the same run, and the step beside the same step with the
+// overlay's plain per-pixel form.
 
 namespace {
 
@@ -83,6 +84,29 @@ void BM_TracingDragStep(benchmark::State& state)
     state.SetBytesProcessed(i64(state.iterations()) * kViewW * kViewH * 4);
 }
 
+// The same step with the overlay laid on by its plain per-pixel form, which
+// the view drew before the row form: what the row form saves.
+void BM_TracingDragStepPerPixel(benchmark::State& state)
+{
+    Scene scene;
+    CIntPoint offset(0, 0);
+    for (auto _ : state) {
+        ++offset.x;
+        scene.canvas.HandleMessage(0xFF000035, nullptr, Address(&offset), 1);
+        scene.canvas.tracingVisible = 0;
+        CCanvas::ViewRenderProc(&scene.canvas, nullptr, CIntRect(0, 0, kViewW, kViewH), &scene.target, 255);
+        scene.canvas.tracingVisible = 1;
+        scene.canvas.RenderTracingOverlay(CIntRect(0, 0, kViewW, kViewH), &scene.target, true);
+        CTracingPreviewPlace place;
+        PlaceTracingPreview(0.6f, offset, kPaintingW, kPreviewW, kPreviewH, scene.tracing->width,
+            scene.tracing->height, place);
+        DrawTiledTracing(&scene.preview, scene.tracing, place);
+        benchmark::DoNotOptimize(scene.target.pixels);
+        benchmark::DoNotOptimize(scene.preview.pixels);
+    }
+    state.SetBytesProcessed(i64(state.iterations()) * kViewW * kViewH * 4);
+}
+
 // The same view drawn with the tracing image hidden: what the overlay adds.
 void BM_ViewWithoutTracing(benchmark::State& state)
 {
@@ -126,6 +150,7 @@ void BM_MemcpyPreview(benchmark::State& state) { MemcpyOf(state, size_t(kPreview
 }
 
 BENCHMARK(BM_TracingDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracingDragStepPerPixel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewWithoutTracing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TiledPreview)->Unit(benchmark::kMicrosecond);

@@ -17,7 +17,9 @@ and once still over the canvas (at most 1 % of a core each); then once more
 away from the window after Tab has tucked every docked pane away and
 brought them all back (after the first press they all end closed, after
 the second all open), with the tool picker's corner checked to differ from
-the canvas (at most 1 % of a core too).
+the canvas (at most 1 % of a core too). Each spell also gives the wake-ups
+of all the program's threads a second (context switches): with nothing
+happening the heartbeat rests, so there should be next to none.
 
 A last run goes under strace, which notes the X connection when it is made
 and every write to it: over the same two still spells, the writes to the X
@@ -110,19 +112,37 @@ def panes_open(window, folder):
     return float((result.stderr.split() or ["0"])[0]) > 2000
 
 
-def idle_cpu(pid, folder):
+def context_switches(pid):
+    """Every thread's context switches so far: each wake-up of a thread
+    that then sleeps again is one."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as status:
+                for line in status:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def idle_cpu(pid, folder, wakeups):
+    """CPU per still spell; `wakeups` is given each spell's wake-ups per
+    second, all threads together."""
     hz = os.sysconf("SC_CLK_TCK")
 
-    def spell(_):
-        first = cpu_ticks(pid)
+    def spell(name):
+        first, switches = cpu_ticks(pid), context_switches(pid)
         time.sleep(IDLE_SECONDS)
+        wakeups[name] = (context_switches(pid) - switches) / IDLE_SECONDS
         return 100.0 * (cpu_ticks(pid) - first) / hz / IDLE_SECONDS
     spells = still_spells(pid, spell)
     if not panes_open(program_window(pid), folder):
         print("the docked panes did not come back open")
         spells[DOCKED_OPEN] = 100.0
     else:
-        spells[DOCKED_OPEN] = spell(None)
+        spells[DOCKED_OPEN] = spell(DOCKED_OPEN)
     return spells
 
 
@@ -154,14 +174,14 @@ def wait_usable(program, spawn):
     return phases
 
 
-def one_run(exe, env, measure_idle, closer, folder):
+def one_run(exe, env, measure_idle, closer, folder, wakeups):
     spawn = time.monotonic() * 1000.0
     program = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE, text=True)
     phases = wait_usable(program, spawn)
     idle = None
     if measure_idle:
         time.sleep(1.0)
-        idle = idle_cpu(program.pid, folder)
+        idle = idle_cpu(program.pid, folder, wakeups)
     close(program, closer)
     return phases, idle
 
@@ -217,8 +237,9 @@ def main():
     subprocess.run(["xdotool", "mousemove", "3", "3"])
     figures = []
     idle = None
+    wakeups = {}
     for run in range(options.runs):
-        phases, run_idle = one_run(options.exe, env, run == options.runs - 1, options.closer, home)
+        phases, run_idle = one_run(options.exe, env, run == options.runs - 1, options.closer, home, wakeups)
         if not phases or phases[-1][0] != "usable":
             print("run %d: the program never became usable" % (run + 1))
             return 1
@@ -234,8 +255,8 @@ def main():
     for name, percent in idle.items():
         what = name + ", pointer still outside the window" if name == DOCKED_OPEN else \
             "pointer still %s the window" % name
-        print("idle CPU over %.0f s, %s: %.2f %% of a core (budget %.1f %%)" % (
-            IDLE_SECONDS, what, percent, IDLE_BUDGET_PERCENT))
+        print("idle CPU over %.0f s, %s: %.2f %% of a core (budget %.1f %%), %.1f wake-ups a second" % (
+            IDLE_SECONDS, what, percent, IDLE_BUDGET_PERCENT, wakeups.get(name, 0.0)))
         ok = ok and percent <= IDLE_BUDGET_PERCENT
     writes = x_writes(options.exe, env, options.closer, home)
     if writes is None:

@@ -148,6 +148,10 @@ public:
     // With reference set, every pixel goes the plain per-pixel way that the
     // faster row forms must match bit for bit.
     eResult RenderViewAligned(const CIntRect& clip, CImage* target, bool reference = false);
+    // The tracing image over the drawn view: a row form for the unturned
+    // view and a per-pixel form, which the turned view takes and which is
+    // the row form's reference.
+    eResult RenderTracingOverlay(const CIntRect& clip, CImage* target, bool reference = false);
     eResult RenderViewRotated(const CIntRect& clip, CImage* target);
     // Whatever writes display pixels other than through Render and SetSize
     // says where, so the small-zoom view's sums follow.
@@ -211,7 +215,6 @@ private:
     void FillViewGround(const CIntRect& area, CImage* target) const;
     CPixel SampleTurned(i64 u, i64 v, bool smooth) const;
     bool RenderBlocksFromLevel(const CIntRect& inside, CImage* target, i64 step, const i32* x0s, const i32* x1s);
-    eResult RenderTracingOverlay(const CIntRect& clip, CImage* target);
     // The tracing image's place over the painting in 16.16: image position
     // of cell (x, y) is (ox + sx·x, oy + sy·y).
     struct CTracingPlacement {
@@ -228,6 +231,8 @@ private:
     // inside, fading across the one-pixel band around it, 0 beyond.
     static CPixel SampleForPaint(const CImage* image, const CTracingPlacement& place, i32 x, i32 y);
     CPixel SampleTracing(const CTracingPlacement& place, const CFloatPoint& p, bool fade) const;
+    void RenderTracingPixels(const CIntRect& clip, CImage* target, const CTracingPlacement& place, u32 strength);
+    void RenderTracingRows(const CIntRect& clip, CImage* target, const CTracingPlacement& place, u32 strength);
 
     i32 ClampIndex(i32 index) const;
     void NotifyLayersChanged();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -2430,6 +2431,23 @@ eResult StreamChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, i
         return WriteChannel(map, stream, channel, true);
     }
     i64 start = stream->GetPosition();
+    // A plain memory stream written at its end takes the body straight
+    // into its block (CodeChannel): no band passes through the band buffer
+    // and is then copied in. Streams made from it may count or refuse
+    // writes, so they go the way every other stream goes.
+    if (typeid(*stream) == typeid(vCMemFile)) {
+        vCMemFile* memory = static_cast<vCMemFile*>(stream);
+        if (memory->block && memory->position == memory->length &&
+            kChannelHeaderBytes + raw < INT32_MAX - 4096 && BandRows(width * 4) > 0) {
+            eResult result = CodeChannel(map, channel, *memory, useRLE);
+            if (result == eSuccess)
+                *size = memory->length - start;
+            // Short of memory for its worst-case block, the bands are
+            // streamed through the buffer instead.
+            if (result != eOutOfMemory)
+                return result;
+        }
+    }
     StreamWalk walk(map, stream, i32(width), i32(height), vw);
     if (!walk.Usable() || !CanSeekBack(stream)) {
         *size = MeasureChannel(map, channel, useRLE);

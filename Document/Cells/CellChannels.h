@@ -68,7 +68,8 @@ eResult CodeChannel(const CPaintCellMap& map, i32 channel, vCMemFile& block, u32
 // first band favours; when the whole map settles on the other form, the
 // block is written again from its start (the guess never reaches past the
 // final block's end). A stream that cannot seek back is measured first,
-// then written.
+// then written. A plain vCMemFile written at its end gets its block from
+// CodeChannel, coded in place.
 eResult StreamChannel(const CPaintCellMap& map, vCStream* stream, i32 channel, i64* size, u32* useRLE);
 
 // The same three, row by row through a navigator: the straightforward form

@@ -9,6 +9,7 @@
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/ScaleZoom.h"
+#include "Document/View/TracingOverlayRows.h"
 #include "Document/View/vCCursorOverlay.h"
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CRegion.h"
@@ -750,15 +751,28 @@ eResult CCanvas::RenderViewRotated(const CIntRect& clipIn, CImage* target)
     return RenderTracingOverlay(clip, target);
 }
 
-eResult CCanvas::RenderTracingOverlay(const CIntRect& clip, CImage* target)
+eResult CCanvas::RenderTracingOverlay(const CIntRect& clipIn, CImage* target, bool reference)
 {
     const CImage* image = tracingImage;
     if (!image || !tracingVisible)
         return eSuccess;
     if (!image->pixels || image->width < 1 || image->height < 1)
         return eOutOfMemory;
+    CIntRect clip = OnTarget(clipIn, target);
     u32 strength = u32(std::clamp(RoundFloatToInt(220.0f * tracingOpacity), 0, 255));
+    if (clip.IsEmpty() || strength == 0)
+        return eSuccess;
     CTracingPlacement place = PlaceTracing(image->width, image->height);
+    // Only an unturned view meets each image column in one view column.
+    if (reference || rotation != 0.0f)
+        RenderTracingPixels(clip, target, place, strength);
+    else
+        RenderTracingRows(clip, target, place, strength);
+    return eSuccess;
+}
+
+void CCanvas::RenderTracingPixels(const CIntRect& clip, CImage* target, const CTracingPlacement& place, u32 strength)
+{
     const CPixel white = 0xFFFFFFFFu;
     for (i32 y = clip.top; y < clip.bottom; ++y) {
         CPixel* out = TargetPixel(target, clip.left, y);
@@ -776,7 +790,33 @@ eResult CCanvas::RenderTracingOverlay(const CIntRect& clip, CImage* target)
                 BlendPixel(out, strength, &pale);
         }
     }
-    return eSuccess;
+}
+
+// Unturned, a view column's canvas x does not depend on the row, nor a
+// row's y on the column: both are taken through ViewToCanvas as the
+// per-pixel form takes them, once each.
+void CCanvas::RenderTracingRows(const CIntRect& clip, CImage* target, const CTracingPlacement& place, u32 strength)
+{
+    const CImage* image = tracingImage;
+    std::vector<CTracingAxisStep> columns(size_t(clip.Width()));
+    for (i32 x = clip.left; x < clip.right; ++x) {
+        CFloatPoint p { f32(x), f32(clip.top) };
+        ViewToCanvas(p);
+        columns[size_t(x - clip.left)] = PlaceTracingAxis(p.x, f32(width), place.ox, place.sx, image->width, place.wrap);
+    }
+    std::vector<CTracingRun> runs;
+    FindTracingRuns(columns, runs);
+    if (runs.empty())
+        return;
+    for (i32 y = clip.top; y < clip.bottom; ++y) {
+        CFloatPoint p { f32(clip.left), f32(y) };
+        ViewToCanvas(p);
+        CTracingAxisStep row = PlaceTracingAxis(p.y, f32(height), place.oy, place.sy, image->height, place.wrap);
+        if (row.kind == eTracingAxisKind::Off)
+            continue;
+        BlendTracingRow(TargetPixel(target, clip.left, y), columns.data(), runs, image->PixelRow(row.near),
+            image->PixelRow(row.far), row, strength);
+    }
 }
 
 CCanvas::CTracingPlacement CCanvas::PlaceTracing(i32 iw, i32 ih) const
@@ -818,8 +858,8 @@ CPixel CCanvas::SampleTracing(const CTracingPlacement& place, const CFloatPoint&
 {
     const CImage* image = tracingImage;
     i32 iw = image->width, ih = image->height;
-    i64 X = place.ox + i64(std::llround(f64(place.sx) * f64(p.x)));
-    i64 Y = place.oy + i64(std::llround(f64(place.sy) * f64(p.y)));
+    i64 X = TracingImagePosition(place.ox, place.sx, p.x);
+    i64 Y = TracingImagePosition(place.oy, place.sy, p.y);
     i64 col = X >> 16, row = Y >> 16;
     u32 fx = u32((X >> 8) & 255), fy = u32((Y >> 8) & 255);
     if (place.wrap) {

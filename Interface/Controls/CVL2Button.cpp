@@ -3,6 +3,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Widgets/CWidget.h"
 
 namespace {
@@ -25,6 +26,7 @@ eResult CVL2Button::Setup(void*)
     if (widget->GetOpacity() >= kOpaque)
         return eSuccess;
     normalOpacity = f32(widget->GetOpacity());
+    vHeartbeatDemand::AddResting(OnHoverTick);
     MakeHoverTrack(normalOpacity, fadeInterval, 1.0f, OnHoverTick);
     return eSuccess;
 }
@@ -56,6 +58,8 @@ eResult CVL2Button::OnHoverTick(void* context, CWidget* target)
         }
     }
     button->ShowOpacity(TrackValue(track), 1);
+    if (track->active)
+        vHeartbeatDemand::Keep();
     if (news)
         button->Tell(news, 0);
     return eSuccess;

@@ -5,6 +5,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Vorlik/Core/CTimeStep.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
@@ -45,6 +46,7 @@ eResult CVL2FreeButton::Setup(void* param)
     }
     normalValue = 0.0f;
     // Without its track the button works, but does not fade.
+    vHeartbeatDemand::AddResting(OnHoverTick);
     MakeHoverTrack(0.0f, fadeInterval, kFadeStep, OnHoverTick);
     CTxWidget* caption = Caption();
     if (!caption)
@@ -156,6 +158,8 @@ eResult CVL2FreeButton::OnHoverTick(void* context, CWidget* target)
     f32 v = TrackValue(track);
     if (f32(u32(target->GetUserData(kDrawnWord))) != v * kDrawnScale)
         button->Blend(v, following ? 1 : 0);
+    if (track->active)
+        vHeartbeatDemand::Keep();
     if (arrived)
         button->Tell(kButtonHoverMessage, 0);
     return eSuccess;

@@ -8,6 +8,7 @@
 #include "Interface/InterfaceText.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectCutout.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
 
@@ -99,6 +100,7 @@ eResult CVL2RadialControl::MakeDial()
     pie->SetY(kDialTop, 0);
     pie->SendToBack(0);
     pie->SetLButtonDownProc(OnDialPress, this);
+    vHeartbeatDemand::AddResting(OnDialHover);
     pie->SetHeartbeatProc(OnDialHover, this);
     if (auto* glow = new CTimeStep(0.0f, 0.0f, 1.0f, 1.0f, 0))
         pie->SetUserObject(0, glow);

@@ -10,6 +10,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 
@@ -114,6 +115,8 @@ eResult CVL2RadialControl::OnDialHover(void*, CWidget* target)
     LerpPixel(&shade, &plain, &lit, u32(std::clamp(RoundFloatToInt(TrackValue(glow)), 0, 256)));
     if (shade != dial->ringColour)
         dial->SetRingColour(shade, 1);
+    if (glow->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }
 

@@ -10,6 +10,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
@@ -90,6 +91,7 @@ eResult CVL2Slider::Setup(void* param)
     auto* glow = new CTimeStep(0.0f, 0.0f, kGlowInterval, kGlowStep, 1);
     if (glow) {
         thumb->SetUserObject(0, glow);
+        vHeartbeatDemand::AddResting(OnThumbHover);
         thumb->SetHeartbeatProc(OnThumbHover, this);
     }
     return Layout(0);
@@ -255,6 +257,8 @@ eResult CVL2Slider::OnThumbHover(void* context, CWidget* target)
     if (glow->target != wanted)
         RetargetTrack(glow, wanted);
     f32 v = TrackValue(glow);
+    if (glow->active)
+        vHeartbeatDemand::Keep();
     if (f32(u32(target->GetUserData(kDrawnWord))) == v * kDrawnScale)
         return eSuccess;
     slider->thumb->SetBlendedImageIndex(0, 1, v, 1, 1);

@@ -15,6 +15,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectCutout.h"
@@ -79,6 +80,7 @@ eResult CVL3RadSelectorControl::MakeDisc(const CToolProperty& property)
     rad->SetY(kDiscTop, 0);
     rad->SendToBack(0);
     rad->SetLButtonDownProc(OnDiscPress, this);
+    vHeartbeatDemand::AddResting(OnDiscHover);
     rad->SetHeartbeatProc(OnDiscHover, this);
     rad->SetCount(property.choiceCount, 0);
     if (auto* glow = new CTimeStep(0.0f, 0.0f, 1.0f, 1.0f, 0))
@@ -287,6 +289,8 @@ eResult CVL3RadSelectorControl::OnDiscHover(void*, CWidget* target)
         disc->SetHoverColour(tint, 1);
     if (k == 0 && glow->target == 0.0f && disc->hover != -1)
         disc->SetHover(-1, 1);
+    if (glow->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }
 

@@ -80,5 +80,8 @@ private:
     CPixel PixelAt(const Drawing& d, i32 px, i32 py) const;
     CPixel ChosenColour(const Drawing& d, CPixel colour, f64 t, f64 e) const;
     CPixel DividerColour(const Drawing& d, CPixel colour, f64 t, f64 e) const;
+    CPixel DividersInTurn(const Drawing& d, CPixel colour, f64 t, f64 width) const;
+    bool SettlesBetween(const Drawing& d, u32 last, f64 t, f64 width) const;
+    CPixel DividersFrom(const Drawing& d, CPixel colour, u32 from, u32 last, f64 t, f64 width, bool& settled) const;
     CPixel HoverColour(const Drawing& d, CPixel colour, f64 t, f64 e) const;
 };

@@ -11,6 +11,7 @@
 #include "Vorlik/Core/MathUtils.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
@@ -372,6 +373,8 @@ bool CVL2CursorManager::UpdateOutline(const CStrokeSample* sample, bool force, u
     // The old outline's area is redrawn without it, the new one's with it;
     // an unchanged outline redraws nothing.
     if (!(next == old) || force) {
+        // The outline may still be settling after the pointer's last move.
+        vHeartbeatDemand::Keep();
         if (!old.force)
             InvalidateOutline(old);
         state = next;

@@ -1,4 +1,5 @@
 #include "Vorlik/App/CAppBase.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 
@@ -27,10 +28,32 @@ private:
     vCArray<CWindowBase*> m_windows;
 };
 
+// Keeps the beat going while the application itself has something under
+// way at the end of a beat, whichever way the beat ends.
+class CBusyAfterBeat {
+public:
+    explicit CBusyAfterBeat(CAppBase& app)
+        : m_app(app)
+    {
+    }
+    ~CBusyAfterBeat()
+    {
+        if (m_app.quitFlag || !m_app.heartbeatEnabled || m_app.sockets.socketsActive
+            || m_app.soundPlayer.voices.count > 0 || CWidget::DeferredWidgetCount() > 0)
+            vHeartbeatDemand::Keep();
+    }
+    CBusyAfterBeat(const CBusyAfterBeat&) = delete;
+    CBusyAfterBeat& operator=(const CBusyAfterBeat&) = delete;
+
+private:
+    CAppBase& m_app;
+};
+
 }
 
 eResult CAppBase::Heartbeat(u32)
 {
+    CBusyAfterBeat busy(*this);
     // Widgets deleted inside their own events are freed here, outside every
     // event (nothing happens in a heartbeat nested in one).
     CWidget::FreeDeferredWidgets();

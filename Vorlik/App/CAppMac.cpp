@@ -7,6 +7,7 @@
 
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Core/vUtf8.h"
 #include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/Platform/vAppLauncher.h"
@@ -257,6 +258,9 @@ void CAppMac::HeartbeatTimerProc(void* context)
     app->inHeartbeatTimer = 1;
     app->Heartbeat(0);
     app->inHeartbeatTimer = 0;
+    vPlatform* platform = vPlatform::Get();
+    if (vHeartbeatDemand::EndBeat() && platform)
+        platform->RestHeartbeat();
 }
 
 eResult CAppMac::ShowStandardAlert(const vCString& detail, const vCString& message)

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "Vorlik/Core/vHeartbeatDemand.h"
+
 namespace {
 
 struct TimerSource {
@@ -31,7 +33,8 @@ i64 vHeartbeatTimer::NextDeadline(i64 deadline, i64 now, i64 period)
 
 void vHeartbeatTimer::Start(i64 periodMicroseconds, TickFunc tick, void* context)
 {
-    static GSourceFuncs funcs = { nullptr, nullptr, &vHeartbeatTimer::Dispatch, nullptr, nullptr, nullptr };
+    static GSourceFuncs funcs = { &vHeartbeatTimer::Prepare, &vHeartbeatTimer::Check, &vHeartbeatTimer::Dispatch,
+        nullptr, nullptr, nullptr };
     Stop();
     m_period = periodMicroseconds > 0 ? periodMicroseconds : 1;
     m_tick = tick;
@@ -53,6 +56,48 @@ void vHeartbeatTimer::Stop()
     g_source_destroy(m_source);
     g_source_unref(m_source);
     m_source = nullptr;
+    m_resting = false;
+}
+
+void vHeartbeatTimer::Rest()
+{
+    if (!m_source || m_resting)
+        return;
+    m_resting = true;
+    m_restingPasses = 0;
+    ++m_rests;
+    g_source_set_ready_time(m_source, -1);
+}
+
+// The loop prepares every source before it waits and asks them after: the
+// first preparation after a rest comes before the wait, so a later one, or
+// any question after a wait, means something woke the loop or pumps it.
+// GLib skips both for a source below one already ready, hence the two.
+int vHeartbeatTimer::Prepare(GSource* source, int* timeout)
+{
+    *timeout = -1;
+    vHeartbeatTimer* timer = reinterpret_cast<TimerSource*>(source)->owner;
+    if (!timer || !timer->m_resting || ++timer->m_restingPasses < 2)
+        return FALSE;
+    timer->Wake();
+    return TRUE;
+}
+
+int vHeartbeatTimer::Check(GSource* source)
+{
+    vHeartbeatTimer* timer = reinterpret_cast<TimerSource*>(source)->owner;
+    if (!timer || !timer->m_resting)
+        return FALSE;
+    timer->Wake();
+    return TRUE;
+}
+
+void vHeartbeatTimer::Wake()
+{
+    m_resting = false;
+    vHeartbeatDemand::Restart();
+    m_deadline = g_get_monotonic_time();
+    g_source_set_ready_time(m_source, m_deadline);
 }
 
 int vHeartbeatTimer::Dispatch(GSource* source, int (*)(void*), void*)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Vorlik/Platform/vPlatform.h"
+
 vInputRouter& vInputRouter::Get()
 {
     static vInputRouter router;
@@ -10,6 +12,9 @@ vInputRouter& vInputRouter::Get()
 
 void vInputRouter::Post(vInputSink* sink, const vInputEvent& posted)
 {
+    // Whatever the input changes is looked at by the coming beats.
+    if (vPlatform* platform = vPlatform::Get())
+        platform->WakeHeartbeat();
     vInputEvent event = posted;
     m_state.CompleteRelease(event);
     m_state.Record(event);

@@ -41,6 +41,11 @@ public:
     // each tick the input queued during a pump is delivered.
     void StartHeartbeat(HeartbeatFunc tick, void* context);
     void StopHeartbeat();
+    // From a tick that found nothing under way: no tick until the loop
+    // wakes for anything else, then the next tick comes at once.
+    void RestHeartbeat() { m_heartbeat.Rest(); }
+    void WakeHeartbeat() { m_heartbeat.WakeUp(); }
+    const vHeartbeatTimer& GetHeartbeatTimer() const { return m_heartbeat; }
 
     // Dispatches what is pending without blocking. Input that arrives
     // meanwhile is recorded and queued, not delivered, until control is back

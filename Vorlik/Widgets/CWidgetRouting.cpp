@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Widgets/CWidget.h"
 
 namespace {
@@ -298,7 +299,12 @@ eResult CWidget::RouteHeartbeat()
         i = NextIndex(this, child, i, false);
     }
     const CWidgetProcPair& pair = procs[eHeartbeatProc];
-    return pair.IsSet() ? pair.heartbeat(pair.context, this) : OnHeartbeat();
+    if (!pair.IsSet())
+        return OnHeartbeat();
+    // A procedure not known to say when it needs beats may need every one.
+    if (!vHeartbeatDemand::IsRestingProc(reinterpret_cast<vHeartbeatDemand::AnyProc>(pair.heartbeat)))
+        vHeartbeatDemand::Keep();
+    return pair.heartbeat(pair.context, this);
 }
 
 eResult CWidget::DispatchMessage(vMessageID messageID, vCCmdTarget* sender, i64 param)

@@ -2,6 +2,7 @@
 
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Core/vCCmdTarget.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/vCWindowServices.h"
@@ -143,10 +144,14 @@ eResult CWindowBase::Heartbeat()
     if (!root || m_disposePending)
         return eSuccess;
     CBusy busy(this);
+    CWidget* rollover = root->GetRollover();
     if (IsMouseInside())
         root->UpdateRollover();
     else
         root->ClearRollover();
+    // Whatever follows the pointer hears of it over the next beats.
+    if (root->GetRollover() != rollover)
+        vHeartbeatDemand::Keep();
     return root->RouteHeartbeat();
 }
 

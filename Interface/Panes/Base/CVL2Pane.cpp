@@ -7,6 +7,7 @@
 #include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 
@@ -114,6 +115,8 @@ eResult CVL2Pane::Create(vCCmdTarget* newOwner, CWidget* parent)
             return eResNotFound;
         handle->SetLButtonDownProc(OnHandleClick, this);
     }
+    vHeartbeatDemand::AddResting(OnRootEvent);
+    vHeartbeatDemand::AddResting(OnSlideTick);
     root->SetHeartbeatProc(OnRootEvent, this);
     if (eResult result = MakeTracks(); result != eSuccess)
         return result;
@@ -213,6 +216,8 @@ eResult CVL2Pane::OnSlideTick(void* context, CWidget* widget)
             moved = true;
         }
     }
+    if (moved || (x && x->active) || (y && y->active))
+        vHeartbeatDemand::Keep();
     if (!moved)
         return eSuccess;
     pane->SetRootPosition(at);
@@ -284,6 +289,8 @@ eResult CVL2Pane::OnRootEvent(void* context, CWidget*)
     auto* pane = static_cast<CVL2Pane*>(context);
     if (!pane->modal || !pane->IsVisible())
         return eSuccess;
+    // A modal pane's pointer is looked at every beat while it is up.
+    vHeartbeatDemand::Keep();
     if (CDVXBackdrop* backdrop = Backdrop())
         backdrop->cursorManager.UpdateCursor(pane->root, nullptr, 1);
     return eSuccess;

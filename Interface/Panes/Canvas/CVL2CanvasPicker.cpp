@@ -12,6 +12,7 @@
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
 #include "Vorlik/Core/CTimeStep.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
@@ -74,6 +75,7 @@ eResult CVL2CanvasPicker::Setup()
         return eResNotFound;
     frame->SetOpaqueThreshold(250);
     handle->SetLButtonDownProc(OnHandlePress, this);
+    vHeartbeatDemand::AddResting(OnFrameHeartbeat);
     tab->SetHeartbeatProc(OnFrameHeartbeat, this);
     tab->SetLButtonDownProc(OnFramePress, this);
     auto* slide = new CTimeStep(f32(kTabRestY), f32(kTabRestY), kTabInterval, 1.0f, 0);

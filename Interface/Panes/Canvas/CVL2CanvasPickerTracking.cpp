@@ -11,6 +11,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Widgets/CWidget.h"
 
 namespace {
@@ -130,6 +131,8 @@ eResult CVL2CanvasPicker::OnFrameHeartbeat(void*, CWidget* widget)
     const i32 y = RoundFloatToInt(TrackValue(slide));
     if (y != widget->rect.top)
         widget->SetY(y, 1);
+    if (slide->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }
 

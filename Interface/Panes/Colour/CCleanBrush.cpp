@@ -6,6 +6,7 @@
 #include "Tools/Base/CToolBase.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Filters/ImageCompose.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -78,6 +79,7 @@ eResult CCleanBrush::Setup()
         delete track;
         return eCreateFailed;
     }
+    vHeartbeatDemand::AddResting(OnHeartbeat);
     root->SetHeartbeatProc(OnHeartbeat, this);
     root->SetLButtonDownProc(OnPress, this);
     CWidget* brush = root->FindByID(kBrushWidgetID);
@@ -193,5 +195,7 @@ eResult CCleanBrush::OnHeartbeat(void* context, CWidget* widget)
     const i32 y = RoundWidgetValue(track->active ? track->GetValue() : track->value);
     if (y != pane->CurrentY())
         widget->SetY(y, 1);
+    if (track->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }

@@ -159,6 +159,11 @@ void ReadDeviceLayout(GdkDevice* device, vDeviceLayout& layout)
     (gLayoutReader ? gLayoutReader : ReadGdkLayout)(device, layout);
 }
 
+void ReadGdkDeviceLayout(GdkDevice* device, vDeviceLayout& layout)
+{
+    ReadGdkLayout(device, layout);
+}
+
 u32 ModifiersOfGdkState(guint state)
 {
     u32 modifiers = 0;

@@ -22,6 +22,8 @@ struct vDeviceLayout {
 using vDeviceLayoutReader = void (*)(GdkDevice* device, vDeviceLayout& layout);
 void SetDeviceLayoutReader(vDeviceLayoutReader reader);
 void ReadDeviceLayout(GdkDevice* device, vDeviceLayout& layout);
+// GDK's own description, whatever reader is set.
+void ReadGdkDeviceLayout(GdkDevice* device, vDeviceLayout& layout);
 
 // The program's modifiers in a GDK state.
 u32 ModifiersOfGdkState(guint state);

@@ -105,6 +105,8 @@ void vPlatformGtk::SetMainWindowHost(vWindowHost* window)
     // Every window of this backend is a vWindowGtk.
     auto* gtkWindow = static_cast<vWindowGtk*>(window);
     m_mainWindow = gtkWindow ? gtkWindow->GetGtkWindow() : nullptr;
+    m_penFeed.reset();
+    m_penFeed = vPenEventFeedGtk::FromEnvironment(gtkWindow ? gtkWindow->GetContentWidget() : nullptr);
     m_menus.AttachTo(gtkWindow);
     ApplyCursor();
 }

@@ -4,6 +4,7 @@
 
 #include "Vorlik/Platform/Backends/vClipboardGtk.h"
 #include "Vorlik/Platform/Backends/vMenusGtk.h"
+#include "Vorlik/Platform/Backends/vPenEventFeedGtk.h"
 #include "Vorlik/Platform/Backends/vQuestionAlertGtk.h"
 #include "Vorlik/Platform/vPlatform.h"
 
@@ -43,5 +44,6 @@ private:
     vQuestionAlertGtk m_questions { *this };
     vMenusGtk m_menus;
     GtkWindow* m_mainWindow { nullptr };
+    std::unique_ptr<vPenEventFeedGtk> m_penFeed;
     bool m_cursorVisible { true };
 };

@@ -25,6 +25,28 @@ eResult CStaticWidget::PrepareCaptureImage()
     return image && image->hasPixels ? eSuccess : eOutOfMemory;
 }
 
+namespace {
+
+bool HasEffects(CWidgetEffectBase* const* layer)
+{
+    for (i32 k = 0; k < CWidget::kEffectSlots; ++k) {
+        if (layer[k])
+            return true;
+    }
+    return false;
+}
+
+}
+
+// Nothing draws after the widget when it is the root's front child, has no
+// children and nothing drawn after itself or the root's children.
+bool CStaticWidget::IsDrawnLast()
+{
+    const CWidget* root = GetRoot();
+    return parent == root && root->children.count > 0 && root->children[0] == this && children.count == 0
+        && !HasEffects(effects[1]) && !HasEffects(effects[2]) && !HasEffects(root->effects[2]);
+}
+
 eResult CStaticWidget::Snapshot()
 {
     capturing = 1;
@@ -36,33 +58,46 @@ eResult CStaticWidget::Snapshot()
     CIntRect area = rect;
     parent->LocalToRoot(area);
     eResult result = PrepareCaptureImage();
-    // The tree under the rectangle is drawn into a picture of its own, so
-    // the window's images are left as they are; this widget copies what
-    // the picture holds when the walk reaches it.
-    CImage picture(area.Width(), area.Height());
-    if (result == eSuccess && !picture.hasPixels)
-        result = eOutOfMemory;
-    if (result == eSuccess) {
-        picture.offsetX = -area.left;
-        picture.offsetY = -area.top;
-        result = root->PreRenderTree(area, &picture, 255);
+    if (result == eSuccess && IsDrawnLast()) {
+        // What the walk draws before it reaches this widget is the
+        // picture, so the tree is drawn straight into the widget's image,
+        // cleared as a new picture would be.
+        image->Clear();
+        result = RenderTreeInto(root, area, image);
+    } else if (result == eSuccess) {
+        // The tree under the rectangle is drawn into a picture of its own,
+        // so the window's images are left as they are and what lies in
+        // front of the widget stays out; this widget copies what the
+        // picture holds when the walk reaches it.
+        CImage picture(area.Width(), area.Height());
+        result = picture.hasPixels ? RenderTreeInto(root, area, &picture) : eOutOfMemory;
     }
-    if (result != eSuccess) {
-        capturing = 0;
+    capturing = 0;
+    if (result != eSuccess)
         return result;
-    }
-    root->RenderTree(area, &picture, 255);
     opaqueBlit = 1;
     frozen = 1;
-    capturing = 0;
     return eSuccess;
+}
+
+eResult CStaticWidget::RenderTreeInto(CWidget* root, const CIntRect& area, CImage* picture)
+{
+    picture->offsetX = -area.left;
+    picture->offsetY = -area.top;
+    eResult result = root->PreRenderTree(area, picture, 255);
+    if (result == eSuccess)
+        root->RenderTree(area, picture, 255);
+    picture->offsetX = 0;
+    picture->offsetY = 0;
+    return result;
 }
 
 eResult CStaticWidget::Render(const CIntRect& clip, CImage* target, u32 incoming)
 {
     if (frozen)
         return CImWidget::Render(clip, target, incoming);
-    if (!capturing)
+    // Drawn into the widget's own image, the picture is in place already.
+    if (!capturing || target == image)
         return eSuccess;
     if (!image || !target)
         return eOutOfMemory;

@@ -23,4 +23,8 @@ public:
 
 private:
     eResult PrepareCaptureImage();
+    bool IsDrawnLast();
+    // The tree under area (root coordinates) drawn into picture, whose
+    // top left corner is area's.
+    eResult RenderTreeInto(CWidget* root, const CIntRect& area, CImage* picture);
 };

@@ -7,6 +7,7 @@
 
 #include "Vorlik/Core/SortUtils.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/ImageCopy.h"
 #include "Vorlik/Widgets/CBackdrop.h"
@@ -450,6 +451,8 @@ eResult CTableWidget::OnHeartbeat()
     i32 row = kNoHoverRow;
     vCAppServices* app = GetAppServices();
     if (app && RolloverOf(this) == this) {
+        // The rows may move under a still pointer.
+        vHeartbeatDemand::Keep();
         CIntPoint mouse = app->GetMousePosition();
         ScreenToLocal(mouse);
         row = GetRowAt(mouse.y);

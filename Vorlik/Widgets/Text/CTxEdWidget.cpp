@@ -11,6 +11,7 @@
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCClock.h"
 #include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/TabletIO/CTabletState.h"
@@ -767,6 +768,8 @@ eResult CTxEdWidget::OnHeartbeat()
 {
     if (!HasFocus())
         return eSuccess;
+    // The caret blinks for as long as the field has the focus.
+    vHeartbeatDemand::Keep();
     f32 value = blinkTrack.active ? blinkTrack.GetValue() : blinkTrack.to;
     u32 phase = u32(i32(value));
     if (phase == blinkPhase)

@@ -5,6 +5,7 @@
 // stream that cannot seek back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -181,6 +182,34 @@ TEST(CellChannelsStream, WritesWhatMeasureAndWriteWould)
                 Bytes got = StreamBytes(stream);
                 EXPECT_TRUE(Bytes(got.begin(), got.begin() + i64(kLead.size())) == kLead) << what;
                 EXPECT_TRUE(Bytes(got.begin() + i64(kLead.size()), got.end()) == want.block) << what;
+            }
+            // A plain memory stream at its end is coded in place (its body
+            // on a 16-byte boundary after 16 bytes, where the raw values
+            // are streamed past the caches, or off it); inside its bytes
+            // it is streamed over them. Either way the bytes before stay,
+            // and a block shorter than what followed leaves the rest as a
+            // write would.
+            const Bytes sixteen(16, 7);
+            struct Place {
+                const Bytes* lead;
+                i64 at;
+            };
+            for (Place p : { Place { &kLead, i64(kLead.size()) }, Place { &sixteen, 16 }, Place { &kLead, 2 } }) {
+                const Bytes& lead = *p.lead;
+                vCMemFile stream;
+                FillStream(stream, lead);
+                stream.position = p.at;
+                i64 size = -1;
+                u32 rle = 9;
+                std::string what = Name(c, ch) + " plain memory at " + std::to_string(p.at);
+                ASSERT_EQ(StreamChannel(map, &stream, ch, &size, &rle), eSuccess) << what;
+                EXPECT_EQ(size, want.size) << what;
+                EXPECT_EQ(rle, want.useRLE) << what;
+                EXPECT_EQ(stream.GetPosition(), p.at + size) << what;
+                EXPECT_EQ(stream.GetLength(), std::max(p.at + size, i64(lead.size()))) << what;
+                Bytes expected(lead.begin(), lead.begin() + p.at);
+                expected.insert(expected.end(), want.block.begin(), want.block.end());
+                EXPECT_TRUE(StreamBytes(stream) == expected) << what;
             }
         }
     }

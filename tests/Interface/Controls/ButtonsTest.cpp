@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Interface/InterfaceMessages.h"
 #include "Vorlik/Core/CTimeStep.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
@@ -369,4 +371,39 @@ TEST_F(Buttons, AClickMayDeleteThePaneItCameFrom)
     Tick();
     EXPECT_EQ(CWidget::DeferredWidgetCount(), 0);
     EXPECT_EQ(Backdrop().FindByID(kModalPane), nullptr);
+}
+
+// The heartbeat may rest only once a fade has arrived: until then every
+// beat is kept, and the button shows its end state when the beats stop.
+TEST_F(Buttons, TheHeartbeatRestsOnlyOnceAFadeHasArrived)
+{
+    struct Case {
+        u32 id;
+        bool into;
+        std::function<bool(CWidget*)> arrived;
+    } cases[] = {
+        { kDrawerButton, true, [&](CWidget*) { return Drawn(kDrawerButton) == 65000u; } },
+        { kDrawerButton, false, [&](CWidget*) { return Drawn(kDrawerButton) == 0u; } },
+        { kFadingButton, true, [](CWidget* w) { return w->GetOpacity() == 240u; } },
+        { kFadingButton, false, [](CWidget* w) { return w->GetOpacity() == 200u; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << (c.into ? " in" : " out"));
+        CWidget* widget = Widget(c.id);
+        MoveTo(c.into ? Middle(widget) : Away());
+        vHeartbeatDemand::EndBeat();
+        vHeartbeatDemand::Restart();
+        int beats = 0;
+        bool rests = false;
+        while (!rests && beats < 100) {
+            Tick(10);
+            ++beats;
+            const bool shown = c.arrived(widget);
+            rests = vHeartbeatDemand::EndBeat();
+            EXPECT_TRUE(shown || !rests) << "rested before the fade arrived, beat " << beats;
+        }
+        EXPECT_TRUE(rests);
+        EXPECT_TRUE(c.arrived(widget));
+        EXPECT_GE(beats, 4) << "a fade of 40 ms or more";
+    }
 }

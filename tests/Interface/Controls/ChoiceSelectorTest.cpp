@@ -300,35 +300,49 @@ struct DiscPicture {
 
 }
 
-// The dividers near each pixel's angle are all that can touch it: the
-// drawing that tries only those equals the one that tries every divider,
-// bit for bit, however many segments the disc has.
+// The dividers near each pixel's angle are all that can touch it, and
+// where the nearest ones settle a pixel on the line colour the farther
+// ones change nothing: the drawing that tries only those equals the one
+// that tries every divider, bit for bit, however many segments the disc has
+// and whatever its size and colours (a fill lighter or darker than the
+// lines in each channel, lines at the ends of a channel's range).
 TEST(ChoiceDisc, TryingOnlyNearbyDividersDrawsTheSamePicture)
 {
-    struct Case {
-        i32 size;
-        u32 count;
-        u32 selection;
-        i32 hover;
+    struct Colours {
+        CPixel fill;
+        CPixel line;
     };
-    const Case cases[] = { { 50, 2, 1, 0 }, { 50, 5, 0, 4 }, { 50, 7, 3, -1 }, { 64, 50, 49, 12 },
-        { 50, 999, 500, 998 }, { 31, 120, 0, 119 } };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.count);
-        DiscPicture fast(c.size, c.count, c.selection, c.hover);
-        DiscPicture every(c.size, c.count, c.selection, c.hover);
-        ASSERT_NE(fast.picture, nullptr);
-        ASSERT_EQ(fast.disc.UpdateImage(), eSuccess);
-        ASSERT_EQ(every.disc.UpdateImageTryingEveryDivider(), eSuccess);
-        EXPECT_EQ(fast.disc.dirty, 0u);
-        CImage* a = fast.disc.GetImage();
-        CImage* b = every.disc.GetImage();
-        i32 differing = 0;
-        for (i32 y = 0; y < c.size; ++y) {
-            for (i32 x = 0; x < c.size; ++x)
-                differing += a->PixelRow(y)[x] != b->PixelRow(y)[x];
+    const Colours colours[] = { { 0xFFFFFFFF, CVL3RadWidget::kLineColour }, { 0xFF203040, 0xFF999999 },
+        { 0xC0D01080, 0x80FF0000 }, { 0x00000000, 0xFF00FF01 } };
+    const u32 counts[] = { 2, 3, 5, 7, 12, 50, 120, 360, 500, 998, 999 };
+    const i32 sizes[] = { 7, 31, 50, 64, 101 };
+    for (const Colours& c : colours) {
+        for (u32 count : counts) {
+            for (i32 size : sizes) {
+                SCOPED_TRACE(std::to_string(count) + " segments, " + std::to_string(size) + " px, fill "
+                    + std::to_string(u32(c.fill)));
+                const u32 selection = (count * 2) / 3;
+                const i32 hover = i32(count / 5);
+                DiscPicture fast(size, count, selection, hover);
+                DiscPicture every(size, count, selection, hover);
+                ASSERT_NE(fast.picture, nullptr);
+                for (DiscPicture* d : { &fast, &every }) {
+                    d->disc.SetColour(c.fill, 0);
+                    d->disc.SetLineColour(c.line, 0);
+                }
+                ASSERT_EQ(fast.disc.UpdateImage(), eSuccess);
+                ASSERT_EQ(every.disc.UpdateImageTryingEveryDivider(), eSuccess);
+                EXPECT_EQ(fast.disc.dirty, 0u);
+                CImage* a = fast.disc.GetImage();
+                CImage* b = every.disc.GetImage();
+                i32 differing = 0;
+                for (i32 y = 0; y < size; ++y) {
+                    for (i32 x = 0; x < size; ++x)
+                        differing += a->PixelRow(y)[x] != b->PixelRow(y)[x];
+                }
+                ASSERT_EQ(differing, 0);
+            }
         }
-        EXPECT_EQ(differing, 0);
     }
 }
 

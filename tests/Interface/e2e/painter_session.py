@@ -7,12 +7,15 @@ Usage: painter_session.py --exe <velmora> --title <name of a new painting>
                           --out <folder for the captures>
 Widgets are found by their resource ids under their pane's root: the
 program, started with VELMORA_WIDGET_PLACES, writes where its shown widgets
-stand when asked (Interface/CWidgetPlaceTrace.h). Every step acts through
-clicks, keys and menus only, leaves a capture "<nn>-<step>.png" of the
+stand when asked (Interface/CWidgetPlaceTrace.h); pen strokes with pressure
+go through its pen feed, VELMORA_PEN_EVENTS
+(Vorlik/Platform/Backends/vPenEventFeedGtk.h). Every step acts through
+clicks, keys, menus and the pen only, leaves a capture "<nn>-<step>.png" of the
 window in the out folder and, at the end or at the first failing step, a
 contact sheet "contact-sheet.png" of the captures in order with their
 names. A failing step names itself and its capture; the steps after it do
-not run. Exits 0 when every step holds."""
+not run. The program's resident set and its peak after each step are
+printed at the end. Exits 0 when every step holds."""
 
 import argparse
 import colorsys
@@ -26,6 +29,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import canvaspicker_session as cs  # noqa: E402
 import menus_session as ms  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Update", "e2e"))
+import update_session as us  # noqa: E402
 import velmora_session as vs  # noqa: E402
 
 try:
@@ -118,6 +123,11 @@ class Painter:
         self.out = out
         self.places_path = os.path.join(session.folder, "places")
         session.env["VELMORA_WIDGET_PLACES"] = self.places_path
+        # The program's pen feed (Vorlik/Platform/Backends/vPenEventFeedGtk.h).
+        self.pen_path = os.path.join(session.folder, "pen")
+        session.env["VELMORA_PEN_EVENTS"] = self.pen_path
+        # (step, VmRSS kB, VmHWM kB) of the running program after each step.
+        self.memory = []
         self.display = os.environ.get("DISPLAY")
         self.program = None
         self.window = None
@@ -192,6 +202,37 @@ class Painter:
     def stroke(self, x0, y0, length=220, dy=0):
         steps = 22
         self.drag([(x0 + length * i // steps, y0 + dy * i // steps) for i in range(steps + 1)])
+
+    def pen_stroke(self, x0, y0, length=220, dy=0, pressure=(0.1, 1.0), steps=44):
+        """A stroke of an upright pen, its pressure rising evenly from the
+        first value to the second, through the program's pen feed; the
+        pointer then moves off the canvas, taking the brush outline along."""
+        lines = []
+        for i in range(steps + 1):
+            x = x0 + length * i / steps
+            y = y0 + dy * i / steps - self.bar
+            force = pressure[0] + (pressure[1] - pressure[0]) * i / steps
+            lines.append("%s %.2f %.2f %.4f 0 0" % ("motion" if i else "press", x, y, force))
+        lines.append("release %.2f %.2f %.4f 0 0" % (x, y, pressure[1]))
+        part = self.pen_path + ".part"
+        with open(part, "w") as out:
+            out.write("\n".join(lines) + "\n")
+        os.rename(part, self.pen_path)
+        vs.wait_for(lambda: not os.path.exists(self.pen_path), 20, "the program to take the pen's events")
+        vs.xdotool(*self.at(990, self.bar + 420), "sleep", "0.1", *self.away_moves())
+
+    def note_memory(self, step):
+        """The running program's resident and peak resident set, in kB."""
+        if self.program is None or self.program.poll() is not None:
+            return None
+        try:
+            with open("/proc/%d/status" % self.program.pid) as status:
+                fields = dict(line.split(":", 1) for line in status if ":" in line)
+        except OSError:
+            return None
+        row = (step, int(fields["VmRSS"].split()[0]), int(fields["VmHWM"].split()[0]))
+        self.memory.append(row)
+        return row
 
     def menu(self, *moves):
         """Opens the GTK menu bar with F10 and walks it with the given keys."""
@@ -335,6 +376,30 @@ def canvas_band(p, y, h=70):
     return p.region(200, y, 560, h)
 
 
+# The tools whose stroke is clearly wider where the pen presses harder (the
+# pencil's line is a pixel or two whatever the pressure; the glitter and the
+# roller scatter and lay their paint by other rules).
+WIDENING_TOOLS = ["oil", "tube", "chalk", "airbrush", "pen", "crayon"]
+
+
+def widths_along(before, after, start, end):
+    """The median width (changed rows) of a stroke over the first and over
+    the last fifth of the columns from start to end."""
+    counts = changed_mask(before, after).sum(axis=0)
+    fifth = (end - start) // 5
+    return (int(numpy.median(counts[start + 4:start + fifth])),
+            int(numpy.median(counts[end - fifth:end - 4])))
+
+
+def check_pressure(name, before, after):
+    # The band starts at window x 200, the stroke at 260 and ends at 480.
+    light, firm = widths_along(before, after, 60, 280)
+    print("  %s: %d px wide at pressure 0.1-0.3, %d px at 0.8-1.0" % (name, light, firm), flush=True)
+    if name in WIDENING_TOOLS:
+        vs.check(firm >= light + 5, "the %s's stroke is %d px wide where the pen pressed lightly and %d px where "
+                 "it pressed hard" % (name, light, firm))
+
+
 def step_tools(p):
     # Each button of the tool picker, clicked, shows its tool's sample (the
     # oil brush, the tool at the start, comes last).
@@ -353,15 +418,17 @@ def step_tools(p):
         p.away()
         shown = preview(p)
         vs.check(differing(shown, samples[name]) == 0, "the key %s did not show the %s's sample" % (key, name))
-    # One stroke with each paint tool, each in a band of its own.
+    # One pen stroke with each paint tool, each in a band of its own, its
+    # pressure rising from 0.1 to 1.0.
     top = p.bar + 160
     for index, name in enumerate(PAINT_TOOLS):
         p.click(TOOL_PICKER, dict(TOOL_BUTTONS)[name])
         y = top + index * 50
         before = canvas_band(p, y - 25, 50)
-        p.stroke(260, y)
-        after = canvas_band(p, y - 25, 50)
+        p.pen_stroke(260, y)
+        after = p.region(200, y - 25, 560, 50, quiet=0.3)
         vs.check(differing(before, after, 8) > 200, "the %s's stroke changed too few pixels" % name)
+        check_pressure(name, before, after)
     # The eraser across the first strokes takes paint away.
     p.click(TOOL_PICKER, dict(TOOL_BUTTONS)["eraser"])
     before = canvas_band(p, top - 25, 200)
@@ -675,6 +742,90 @@ def step_canvas_picker(p):
     p.wait_equal(picker_area, ours_picker, 30)
 
 
+SOUNDS_TAG = 0xFF003013
+TRANSITIONS_TAG = 0xFF003094
+MENU_BAR_PLACE_TAG = 0xFF00309D
+# From F10 (the application menu): File, Edit, then Edit's last item and
+# the one above it, Options, whichever of Undo and Redo are enabled; Right
+# opens the options and takes the first, Interface Sounds.
+OPTIONS_KEYS = ("Right", "Right", "Up", "Up")
+# Where the in-window menu bar is taken for a drag, from its root's
+# top-left corner: on the bar, left of its buttons.
+MENU_BAR_GRIP = (32, 31)
+MENU_BAR_SLIDE = 200
+
+
+def preferences_file(p):
+    return os.path.join(p.session.env["XDG_CONFIG_HOME"], "Quillmoor", "Velmora", "Velmora.prs")
+
+
+def close_menus():
+    for _ in range(3):
+        vs.xdotool("key", "--clearmodifiers", "Escape", "sleep", "0.2")
+
+
+def options_submenu(p, box=None):
+    """Edit > Options opened by the keys and closed again: the submenu as it
+    showed within `box` (by default the box where it came over the Edit
+    menu), and that box."""
+    whole = (0, 0, 1024, 500)
+    p.away()
+    closed = p.region(*whole)
+    p.menu(*OPTIONS_KEYS)
+    edit = p.changed_from(whole, closed, 100, "the Edit menu to open", quiet=0.5)
+    vs.xdotool("key", "--clearmodifiers", "Right")
+    shown = p.changed_from(whole, edit, 100, "the options to open", quiet=0.5)
+    if box is None:
+        rows, columns = numpy.nonzero(changed_mask(edit, shown, 0))
+        box = (int(columns.min()), int(rows.min()), int(columns.max()) + 1, int(rows.max()) + 1)
+    close_menus()
+    p.away()
+    p.wait_equal(whole, closed)
+    return shown.crop(box), box
+
+
+def toggle_option(p, downs):
+    p.menu(*OPTIONS_KEYS, "Right", *(["Down"] * downs), "Return")
+    p.away()
+
+
+def step_preferences(p):
+    # Interface Sounds and Pane Transitions turned off from the options by
+    # keys: their ticks go.
+    prefs = preferences_file(p)
+    vs.check(ms.value(prefs, SOUNDS_TAG) == 1 and ms.value(prefs, TRANSITIONS_TAG) == 1,
+             "the sounds and transitions were off before the session turned them off")
+    ticked, box = options_submenu(p)
+    toggle_option(p, 0)
+    toggle_option(p, 1)
+    unticked, _ = options_submenu(p, box)
+    vs.check(differing(ticked, unticked) > 10, "the options show their ticks as they were")
+    # The in-window menu bar, dragged along the top of the window.
+    bar = p.find(MENU_BAR, MENU_BAR)
+    x, y = bar[0] + MENU_BAR_GRIP[0], bar[1] + MENU_BAR_GRIP[1]
+    p.drag([(x + MENU_BAR_SLIDE * i // 10, y) for i in range(11)], step_pause=0.05)
+    moved = vs.wait_for(lambda: (lambda r: r if r[0] > bar[0] + MENU_BAR_SLIDE // 2 else None)(
+        p.find(MENU_BAR, MENU_BAR)), 15, "the menu bar to slide")
+    p.keys("ctrl+q")
+    vs.check(p.session.ended(p.program) == 0, "quitting an unchanged painting did not end with 0")
+    p.session.no_sanitizer_report(p.program)
+    vs.check(ms.value(prefs, SOUNDS_TAG) == 0 and ms.value(prefs, TRANSITIONS_TAG) == 0,
+             "the quit kept the sounds at %d and the transitions at %d"
+             % (ms.value(prefs, SOUNDS_TAG), ms.value(prefs, TRANSITIONS_TAG)))
+    centre = ms.value(prefs, MENU_BAR_PLACE_TAG, "<f")
+    vs.check(abs(centre * 1024 - (moved[0] + moved[2]) / 2) <= 1, "the quit kept the menu bar at %f" % centre)
+    # The next start has them all back.
+    p.start(os.path.join(p.documents, "session.vlmr"), title="session")
+    p.away()
+    vs.check(p.find(MENU_BAR, MENU_BAR) == moved, "the menu bar came back at %s, not %s"
+             % (p.find(MENU_BAR, MENU_BAR), moved))
+    again, _ = options_submenu(p, box)
+    if differing(again, unticked) != 0:
+        unticked.save(os.path.join(p.out, "options-before-restart.png"))
+        again.save(os.path.join(p.out, "options-after-restart.png"))
+        raise vs.Failure("the options lost their ticks (options-before/after-restart.png)")
+
+
 def step_about(p):
     # Ctrl+1 and Help > About bring the about pane; Escape takes it away.
     p.keys("ctrl+1")
@@ -685,6 +836,61 @@ def step_about(p):
     p.find(ABOUT_PANE, ABOUT_PANE)
     p.keys("Escape")
     p.gone(ABOUT_PANE)
+
+
+def step_update(p):
+    """The update check against a loopback server (as update_session.py
+    does it): a program started from a copy of the bundle whose string
+    table names the server, with the painting; Ctrl+U shows the checking
+    pane, then the answer, whose download link goes to the desktop's
+    handler; Escape takes the pane away."""
+    body = (b"Results:[UPTODATE:no,LATESTVER:2.5,UPDATEURL:https://a.test/get%%]News:["
+            + us.news_item("Read {https://a.test/x}") + us.news_item("Nothing to open here.") + b"]")
+    server = us.CheckServer(body)
+    try:
+        record = us.install_handler(p.session)
+        exe = us.bundle_copy(p.session, server.port)
+        p.keys("ctrl+q")
+        vs.check(p.session.ended(p.program) == 0, "quitting an unchanged painting did not end with 0")
+        p.session.no_sanitizer_report(p.program)
+        options = p.session.options
+        built = options.exe
+        options.exe = exe
+        try:
+            p.start(os.path.join(p.documents, "session.vlmr"), title="session")
+        finally:
+            options.exe = built
+        p.away()
+        content = (0, p.bar, 1024, 768)
+        before = p.region(*content)
+        p.keys("ctrl+u")
+        vs.wait_for(lambda: server.requests, 20, "the check's request")
+        vs.check(server.requests[0].startswith("/check?lang="), "the request was " + server.requests[0])
+        checking = p.changed_from(content, before, 20000, "the checking pane")
+        answer = p.changed_from(content, checking, 2000, "the answer", seconds=us.HOLD_SECONDS + 20)
+        left, top, right, bottom = pane_box(before, answer)
+        vs.check(right - left > 300 and bottom - top > 200, "the pane's box %r" % ((left, top, right, bottom),))
+        p.click_at(left + us.LINK_AT[0], p.bar + top + us.LINK_AT[1])
+        vs.wait_for(lambda: "https://a.test/get" in us.launched(record), 20, "the download address at the handler")
+        # Escape: where the pane stood shows as before (the pointer, away at
+        # the right edge, may have opened a docked pane there).
+        p.keys("Escape")
+        p.away()
+        left, top, right, bottom = left - 8, top - 8, right + 8, bottom + 8
+        p.wait_equal((left, p.bar + top, right - left, bottom - top), before.crop((left, top, right, bottom)))
+        vs.check(len(server.requests) == 1, "%d requests" % len(server.requests))
+    finally:
+        server.stop()
+
+
+def pane_box(a, b, margin=100):
+    """Where two captures of the content differ, the edges left out (a
+    pane is centred; the pointer may stand at an edge)."""
+    mask = changed_mask(a, b, 0)[margin:-margin, margin:-margin]
+    rows, columns = numpy.nonzero(mask)
+    vs.check(rows.size, "the captures are the same")
+    return (int(columns.min()) + margin, int(rows.min()) + margin, int(columns.max()) + 1 + margin,
+            int(rows.max()) + 1 + margin)
 
 
 def step_quit(p):
@@ -698,8 +904,8 @@ def step_quit(p):
 # The canvas picker's step goes back to the painting the files step saved.
 STEPS = [("start", step_start), ("tools", step_tools), ("tool-controls", step_tool_controls),
          ("colour", step_colour), ("paper-tracing", step_paper_tracing), ("menus", step_menus),
-         ("files", step_files), ("canvas-picker", step_canvas_picker),
-         ("about", step_about), ("quit", step_quit)]
+         ("files", step_files), ("canvas-picker", step_canvas_picker), ("preferences", step_preferences),
+         ("about", step_about), ("update", step_update), ("quit", step_quit)]
 
 
 def contact_sheet(out, shots):
@@ -745,11 +951,19 @@ def run_steps(painter, out, only):
                 pass
         shots.append((label, path))
         print("%s: %.1f s" % (label, time.monotonic() - started), flush=True)
+        painter.note_memory(name)
         if failed:
             break
     sheet = contact_sheet(out, shots)
     print("contact sheet:", sheet)
     return failed
+
+
+def print_memory(rows):
+    """The program's resident set and its peak after each step, in MiB."""
+    print("memory (MiB): step, resident, peak")
+    for step, rss, hwm in rows:
+        print("  %-14s %8.1f %8.1f" % (step, rss / 1024.0, hwm / 1024.0))
 
 
 def main():
@@ -785,6 +999,7 @@ def main():
         failed = str(failure)
     finally:
         session.stop_all()
+    print_memory(painter.memory)
     if failed:
         print("FAILED:", failed)
         for program in session.programs:

@@ -1,12 +1,14 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/App/CSound.h"
 #include "Vorlik/App/CSoundVoice.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
@@ -576,4 +578,75 @@ TEST_F(Application, RolloverFollowsThePointer)
     MainHost().InjectMotion(-30.0, 10.0);
     ASSERT_EQ(app->Heartbeat(0), eSuccess);
     EXPECT_EQ(root->GetRollover(), nullptr);
+}
+
+namespace {
+
+// Heartbeats of the application until the demand lets the timer rest; 0
+// when it never does within 20.
+int BeatsUntilRest(CAppBase& app)
+{
+    // A Keep left over from earlier work counts for nothing here.
+    vHeartbeatDemand::EndBeat();
+    vHeartbeatDemand::Restart();
+    for (int beat = 1; beat <= 20; ++beat) {
+        app.Heartbeat(0);
+        if (vHeartbeatDemand::EndBeat())
+            return beat;
+    }
+    return 0;
+}
+
+}
+
+// With nothing under way the heartbeat may rest after a few beats; what the
+// application itself has under way keeps it going for as long as it lasts.
+TEST_F(Application, HeartbeatRestsOnlyWhileNothingIsUnderWay)
+{
+    Start();
+    const int quiet = int(vHeartbeatDemand::kQuietBeats);
+    EXPECT_EQ(BeatsUntilRest(*app), quiet);
+    struct Case {
+        const char* name;
+        std::function<void()> begin, end;
+    } cases[] = {
+        { "sockets in use", [&] { app->sockets.socketsActive = 1; }, [&] { app->sockets.socketsActive = 0; } },
+        { "heartbeat work switched off", [&] { app->Disable(); }, [&] { app->Enable(); } },
+        { "quitting", [&] { app->quitFlag = 1; }, [&] { app->quitFlag = 0; } },
+        { "a widget with a heartbeat procedure of its own",
+            [&] { app->tile->SetHeartbeatProc([](void*, CWidget*) { return eSuccess; }, nullptr); },
+            [&] { app->tile->SetHeartbeatProc(nullptr, nullptr); } },
+    };
+    for (const Case& c : cases) {
+        c.begin();
+        EXPECT_EQ(BeatsUntilRest(*app), 0) << c.name;
+        c.end();
+        EXPECT_EQ(BeatsUntilRest(*app), quiet) << "after " << c.name;
+    }
+}
+
+// The platform's timer with the application's tick: it rests once the
+// beats are quiet, input wakes it at once, and a widget that needs beats
+// keeps it going.
+TEST_F(Application, HeartbeatTimerRestsAndInputWakesIt)
+{
+    Start();
+    platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
+    const vHeartbeatTimer& timer = platform.GetHeartbeatTimer();
+    auto runUntil = [](const std::function<bool()>& done) {
+        gint64 until = g_get_monotonic_time() + 20000000;
+        while (!done() && g_get_monotonic_time() < until)
+            g_main_context_iteration(nullptr, TRUE);
+        return done();
+    };
+    ASSERT_TRUE(runUntil([&] { return timer.IsResting(); }));
+    MainHost().InjectMotion(30, 30);
+    EXPECT_FALSE(timer.IsResting()) << "input ends the rest at once";
+    int beats = 0;
+    app->tile->SetHeartbeatProc(CountHeartbeat, &beats);
+    EXPECT_TRUE(runUntil([&] { return beats >= 10; }));
+    EXPECT_FALSE(timer.IsResting()) << "a procedure that may need every beat has them";
+    app->tile->SetHeartbeatProc(nullptr, nullptr);
+    EXPECT_TRUE(runUntil([&] { return timer.IsResting(); }));
+    platform.StopHeartbeat();
 }

@@ -5,6 +5,7 @@
 
 #include "support/FakeAppServices.h"
 #include "support/widgets/TestRootWidget.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Widgets/CWidget.h"
 
 namespace {
@@ -219,6 +220,67 @@ TEST(WidgetRouting, HeartbeatsGoBackToFrontAndStopWhenTheMainWindowGoes)
     beats.closer = made[1];
     ASSERT_EQ(root.RouteHeartbeat(), eSuccess);
     EXPECT_EQ(beats.order, std::vector<CWidget*>({ made[0], made[1] }));
+}
+
+namespace {
+
+eResult Quiet(void*, CWidget*) { return eSuccess; }
+eResult BusyWhileCounting(void* context, CWidget*)
+{
+    if (--*static_cast<int*>(context) > 0)
+        vHeartbeatDemand::Keep();
+    return eSuccess;
+}
+
+// The beats a tree's heartbeat routes until the demand lets the timer rest.
+int BeatsUntilRest(CWidget& root)
+{
+    // A Keep left over from earlier work counts for nothing here.
+    vHeartbeatDemand::EndBeat();
+    vHeartbeatDemand::Restart();
+    for (int beat = 1; beat <= 50; ++beat) {
+        EXPECT_EQ(root.RouteHeartbeat(), eSuccess);
+        if (vHeartbeatDemand::EndBeat())
+            return beat;
+    }
+    return 0;
+}
+
+}
+
+// A heartbeat procedure keeps the beat unless it is listed as one that says
+// when it needs beats; a listed one keeps it only while it says so. Hidden
+// widgets and widgets without the heartbeat flag get no beat, so keep
+// nothing.
+TEST(WidgetRouting, OnlyProceduresThatAskKeepTheHeartbeatFromResting)
+{
+    FakeAppServices app;
+    const int quiet = int(vHeartbeatDemand::kQuietBeats);
+    {
+        TestRootWidget root(100, 100);
+        EXPECT_EQ(BeatsUntilRest(root), quiet) << "no procedure at all";
+    }
+    {
+        TestRootWidget root(100, 100);
+        CWidget* w = Box(0, 0, 10, 10);
+        w->SetHeartbeatProc(Quiet, nullptr);
+        ASSERT_EQ(root.AddChild(w, 0), eSuccess);
+        EXPECT_EQ(BeatsUntilRest(root), 0) << "an unlisted procedure keeps every beat";
+        w->SetVisible(0, 0);
+        EXPECT_EQ(BeatsUntilRest(root), quiet) << "hidden";
+        w->SetVisible(1, 0);
+        w->eventMask &= ~u32(eHeartbeatEvent);
+        EXPECT_EQ(BeatsUntilRest(root), quiet) << "without the heartbeat flag";
+    }
+    {
+        TestRootWidget root(100, 100);
+        int left = 5;
+        vHeartbeatDemand::AddResting(BusyWhileCounting);
+        CWidget* w = Box(0, 0, 10, 10);
+        w->SetHeartbeatProc(BusyWhileCounting, &left);
+        ASSERT_EQ(root.AddChild(w, 0), eSuccess);
+        EXPECT_EQ(BeatsUntilRest(root), 4 + quiet) << "kept for its 4 busy beats, then rests";
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Vorlik/Core/CTimeStep.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "support/PaneRig.h"
 
 // A docked pane slides between its closed and open places when its handle
@@ -182,4 +183,30 @@ TEST_F(PaneDocking, TheHeldHandleTakesAllInput)
         EXPECT_EQ(top, Handle(pane));
     EXPECT_EQ(Backdrop().GetModalTop(), nullptr) << "popped at the release";
     EXPECT_GT(Backdrop().GetRenderCount(), beatsBefore) << "the pressed look was drawn";
+}
+
+// A slide keeps the heartbeat from resting until the root has landed, and a
+// docked pane at rest keeps nothing.
+TEST_F(PaneDocking, TheHeartbeatRestsOnlyOnceTheSlideHasLanded)
+{
+    CTestDockedPane* pane = Docked({ -6.0f, 0.0f }, { -29.0f, 0.0f });
+    for (u32 open : { 1u, 0u }) {
+        const f32 to = open ? -29.0f : -6.0f;
+        ASSERT_EQ(pane->SetOpen(open, 1), eSuccess);
+        vHeartbeatDemand::EndBeat();
+        vHeartbeatDemand::Restart();
+        int beats = 0;
+        bool rests = false;
+        while (!rests && beats < 100) {
+            Tick(10);
+            ++beats;
+            const bool landed = pane->root->GetPosition().x == to;
+            rests = vHeartbeatDemand::EndBeat();
+            EXPECT_TRUE(landed || !rests) << "rested before landing, beat " << beats;
+        }
+        EXPECT_TRUE(rests);
+        EXPECT_EQ(pane->root->GetPosition().x, to);
+        EXPECT_EQ(pane->Count("OnSlideFinished"), int(2 - open));
+        EXPECT_GE(beats, 4) << "23 units take 34.5 ms";
+    }
 }

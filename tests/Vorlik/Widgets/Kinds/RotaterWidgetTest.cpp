@@ -288,3 +288,54 @@ TEST(StaticWidget, FreezesWhatLiesBehindIt)
     ASSERT_EQ(alone.Render(CIntRect(0, 0, 10, 10), &target, 255), eSuccess);
     EXPECT_EQ(target.PixelRow(5)[5], 0xFF123456u);
 }
+
+// The frozen picture holds what lies behind the widget only, whether the
+// widget is drawn last (the tree drawn straight into its image) or a widget
+// lies in front of it (the tree drawn into a picture of its own first).
+TEST(StaticWidget, TheFrozenPictureHoldsOnlyWhatLiesBehind)
+{
+    for (bool inFront : { false, true }) {
+        SCOPED_TRACE(inFront ? "a widget in front" : "drawn last");
+        TestRootWidget root(40, 30, 0xFF000000);
+        CCoWidget* back = new CCoWidget;
+        back->visible = 1;
+        back->colour = 0xFFC00000;
+        back->axisX.position = 10;
+        back->axisX.size = 30;
+        back->axisY.size = 30;
+        ASSERT_EQ(root.AddChild(back, 0), eSuccess);
+        CStaticWidget* still = new CStaticWidget;
+        still->visible = 1;
+        still->axisX.position = 5;
+        still->axisY.position = 6;
+        still->axisX.size = 20;
+        still->axisY.size = 10;
+        ASSERT_EQ(root.AddChild(still, 0), eSuccess);
+        still->colour = 0xFF00FFFF;
+        if (inFront) {
+            CCoWidget* front = new CCoWidget;
+            front->visible = 1;
+            front->colour = 0xFF0000C0;
+            front->axisX.position = 12;
+            front->axisY.position = 8;
+            front->axisX.size = 4;
+            front->axisY.size = 4;
+            ASSERT_EQ(root.AddChild(front, 0), eSuccess);
+        }
+        ASSERT_EQ(still->Snapshot(), eSuccess);
+        ASSERT_EQ(still->frozen, 1u);
+        CImage* picture = still->GetImage();
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(picture->width, 20);
+        ASSERT_EQ(picture->height, 10);
+        EXPECT_EQ(picture->offsetX, 0);
+        EXPECT_EQ(picture->offsetY, 0);
+        for (i32 y = 0; y < 10; ++y) {
+            for (i32 x = 0; x < 20; ++x) {
+                // Left of the back widget the root shows its own colour.
+                const CPixel behind = x + 5 >= 10 ? 0xFFC00000u : 0xFF000000u;
+                ASSERT_EQ(picture->PixelRow(y)[x], behind) << x << "," << y;
+            }
+        }
+    }
+}
