@@ -1,5 +1,7 @@
 #include "Interface/Popups/CVL2PopupMenu.h"
 
+#include <algorithm>
+
 #include "Interface/Controls/CVL2Button.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
@@ -220,17 +222,41 @@ eResult CVL2PopupMenu::Open(CIntPoint point, u32 newSide, u32 redraw)
     hoverItem = nullptr;
     for (CVL2Control* item : items)
         item->ResetHighlight();
+    CIntPoint topLeft = point;
     if (newSide == kTopRight || newSide == kBottomRight)
-        point.x -= menuRoot->GetWidth();
+        topLeft.x -= menuRoot->GetWidth();
     if (newSide == kBottomLeft || newSide == kBottomRight)
-        point.y -= menuRoot->GetHeight();
-    menuRoot->SetPosition(point, 0);
+        topLeft.y -= menuRoot->GetHeight();
+    menuRoot->SetPosition(KeptInside(topLeft, point), 0);
     menuRoot->SetActive(1);
     menuRoot->BringToFront(0);
     menuRoot->SetVisible(1, 0);
     if (redraw)
         menuRoot->Blit();
     return eSuccess;
+}
+
+// The panes at the window's top open their menus upwards from a button:
+// most of the items would lie above the window, out of the user's reach.
+// A menu that leaves its container at the top or the bottom opens the
+// other way from its point when it fits there, and is then moved inside
+// as far as it fits.
+CIntPoint CVL2PopupMenu::KeptInside(CIntPoint topLeft, const CIntPoint& point) const
+{
+    CWidget* container = menuRoot->GetParent();
+    if (!container)
+        return topLeft;
+    const i32 width = menuRoot->GetWidth();
+    const i32 height = menuRoot->GetHeight();
+    const i32 right = container->GetWidth();
+    const i32 bottom = container->GetHeight();
+    if (topLeft.y < 0 && point.y + height <= bottom)
+        topLeft.y = point.y;
+    else if (topLeft.y + height > bottom && point.y - height >= 0)
+        topLeft.y = point.y - height;
+    topLeft.x = std::max(std::min(topLeft.x, right - width), 0);
+    topLeft.y = std::max(std::min(topLeft.y, bottom - height), 0);
+    return topLeft;
 }
 
 eResult CVL2PopupMenu::Close()

@@ -92,8 +92,13 @@ public:
     void SetItemEnabled(CWidget* itemWidget, u32 enabled, u32 redraw);
     void SetItemTicked(CWidget* itemWidget, u32 ticked, u32 redraw);
 
-    // point is the corner `newSide` names, in the container's coordinates.
+    // point is the corner `newSide` names, in the container's coordinates;
+    // a menu that would leave the container opens the other way up, or is
+    // moved inside.
     eResult Open(CIntPoint point, u32 newSide, u32 redraw);
+    // Where a menu whose corner `point` gave `topLeft` stands inside the
+    // container.
+    CIntPoint KeptInside(CIntPoint topLeft, const CIntPoint& point) const;
     eResult Close();
     CVL2Control* GetHoverItem();
     eResult ChooseItem(CVL2Control* item);

@@ -215,6 +215,47 @@ TEST_F(PopupMenus, EachSidePlacesTheMenuAndItsSubmenusByItsCorner)
     EXPECT_EQ(Manager().OpenSubmenu(nullptr, vCString("TestPopupBlend")), eBadParameter);
 }
 
+// A menu that would leave the window opens the other way up from its
+// point when it fits there, and is otherwise moved inside: the panes at the
+// window's top open theirs upwards from a button. Its submenus stay inside
+// too.
+TEST_F(PopupMenus, AMenuThatWouldLeaveTheWindowStaysInsideIt)
+{
+    const i32 width = Container()->GetWidth();
+    const i32 height = Container()->GetHeight();
+    struct Case {
+        CIntPoint at;
+        u32 side;
+        // The expected corner: left or right (x), top or bottom (y).
+        bool byRight;
+        i32 x;
+        bool byBottom;
+        i32 y;
+    };
+    const Case cases[] = {
+        { { 300, 20 }, 2, false, 300, false, 20 },
+        { { 300, height - 20 }, 0, false, 300, true, height - 20 },
+        { { width - 10, 100 }, 0, true, width, false, 100 },
+        { { 5, 300 }, 3, false, 0, true, 300 },
+        { { 300, 300 }, 2, false, 300, true, 300 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y << " side " << c.side);
+        ASSERT_EQ(Open(kMainList, c.at, c.side), eSuccess);
+        CIntRect first = InContainer(Menu(0)->menuRoot);
+        EXPECT_EQ(c.byRight ? first.right : first.left, c.x);
+        EXPECT_EQ(c.byBottom ? first.bottom : first.top, c.y);
+        ASSERT_EQ(Manager().OpenSubmenu(Menu(0)->items[1], vCString("TestPopupBlend")), eSuccess);
+        CIntRect sub = InContainer(Menu(1)->menuRoot);
+        EXPECT_GE(sub.left, 0);
+        EXPECT_GE(sub.top, 0);
+        EXPECT_LE(sub.right, width);
+        EXPECT_LE(sub.bottom, height);
+        Key(GDK_KEY_Escape);
+        EXPECT_FALSE(Shown());
+    }
+}
+
 TEST_F(PopupMenus, ArrowKeysWalkAndWrapAndLeadInAndOutOfSubmenus)
 {
     MoveTo({ 5, 700 });

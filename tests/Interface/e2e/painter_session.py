@@ -27,6 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import canvaspicker_session as cs  # noqa: E402
 import menus_session as ms  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Update", "e2e"))
 import update_session as us  # noqa: E402
@@ -621,6 +622,126 @@ def step_files(p):
     p.wait_equal(area, last)
 
 
+# ---- the paper, the tracing image and the canvas picker ----
+
+PAPER_GRAIN_BUTTON = 100757
+PAPER_DEPTH_DIAL = 100751
+GRAIN_CHOICE_WEAVE = 100962
+TRACING_SCALE_BUTTON = 100341
+PICKER_THUMBNAIL = 7031
+PLACED = 3
+SHOW_TRACING_ENTRY = 2
+
+
+def round_dial(p, dial, turns, arrived, what):
+    """A drag round a dial's disc through the given points of its turn (0 at
+    the top, clockwise), held at its end until `arrived`."""
+    cx, cy = (dial[0] + dial[2]) // 2, dial[1] + cs.DIAL_TOP + cs.DIAL_RADIUS
+    r = cs.DIAL_RADIUS - 7
+    points = [(cx + int(round(r * numpy.sin(2 * numpy.pi * t))), cy - int(round(r * numpy.cos(2 * numpy.pi * t))))
+              for t in turns]
+    cs.held_drag(p, points, arrived, what)
+
+
+def step_paper_tracing(p):
+    # The paper, from the canvas picker's menu: the canvas grain from the
+    # grain picker and a deeper grain on the depth dial, given to the layer
+    # with Return.
+    p.away()
+    area = (200, p.bar + 150, 560, 450)
+    before = p.region(*area)
+    p.click(cs.CANVAS_PICKER, cs.PICKER_MENU_BUTTON)
+    cs.choose(p, cs.PICKER_MENU_ITEMS, cs.PAPER_ENTRY)
+    p.click(cs.PAPER_CONTROLS, PAPER_GRAIN_BUTTON)
+    p.find(GRAIN_PICKER, GRAIN_CHOICE_WEAVE)
+    p.click(GRAIN_PICKER, GRAIN_CHOICE_WEAVE)
+    p.gone(GRAIN_PICKER)
+    dial = p.find(cs.PAPER_CONTROLS, PAPER_DEPTH_DIAL)
+    shape = (dial[0], dial[1], dial[2] - dial[0], dial[3] - dial[1])
+    shown = p.region(*shape)
+    round_dial(p, dial, [0.25, 0.4, 0.5, 0.6, 0.75, 0.85, 0.9],
+               lambda: differing(p.region(*shape), shown) > 20, "the depth dial to show the deeper grain")
+    p.keys("Return")
+    p.gone(cs.PAPER_CONTROLS, 30)
+    p.away()
+    papered = p.changed_from(area, before, 5000, "the new paper to show", seconds=30)
+
+    # The tracing image: the canvas picker's tracing button loads one when
+    # there is none, and then brings up the tracing controls; placed, it
+    # moves and grows under drags on the canvas, away from the pointer's
+    # rest, where the brush outline stands while the docked panes are away.
+    tracing = os.path.join(p.documents, "tracing.png")
+    cs.draw_tracing(tracing)
+    unloaded = cs.label_width(p)
+    p.click(cs.CANVAS_PICKER, cs.PICKER_TRACING_BUTTON)
+    vs.choose_by_path(p.session, p.program, p.window, tracing)
+    p.away()
+    cs.wait_for_tracing(p, unloaded)
+    p.changed_from(area, papered, 5000, "the tracing image to show", seconds=60)
+    p.click(cs.CANVAS_PICKER, cs.PICKER_TRACING_BUTTON)
+    p.find(cs.TRACING_CONTROLS, cs.TRACING_CONTROLS, seconds=30)
+    clear = (380, p.bar + 200, 520, 400)
+    fitted = p.region(*clear)
+    p.click(cs.TRACING_CONTROLS, cs.TRACING_MODE_BUTTON)
+    cs.choose(p, cs.MODE_MENU_ITEMS, PLACED)
+    p.away()
+    placed = p.changed_from(clear, fitted, 2000, "the placed tracing image", seconds=30)
+    middle = (640, p.bar + 400)
+    cs.held_drag(p, [(middle[0] + 5 * i, middle[1] + 3 * i) for i in range(11)],
+                 lambda: differing(p.grab(clear), placed) > 2000, "the drag to move the tracing image")
+    moved = p.region(*clear)
+    p.click(cs.TRACING_CONTROLS, TRACING_SCALE_BUTTON)
+    cs.held_drag(p, [(middle[0] + 15 * i, middle[1]) for i in range(11)],
+                 lambda: differing(p.grab(clear), moved) > 2000, "the drag to scale the tracing image")
+    p.keys("Escape")
+    p.gone(cs.TRACING_CONTROLS, 30)
+    # Hidden from the canvas picker's menu, the image leaves the canvas as
+    # the paper showed it.
+    p.find(cs.CANVAS_PICKER, cs.PICKER_MENU_BUTTON, seconds=30)
+    p.click(cs.CANVAS_PICKER, cs.PICKER_MENU_BUTTON)
+    cs.choose(p, cs.PICKER_MENU_ITEMS, SHOW_TRACING_ENTRY)
+    p.away()
+    p.wait_equal(area, papered, 30)
+
+
+def thumbnail_width(p):
+    r = p.places().under(cs.CANVAS_PICKER, PICKER_THUMBNAIL)
+    return r[2] - r[0] if r else None
+
+
+def open_from_menu(p, path, title):
+    """File > Open, the painting chosen in the dialog by its path."""
+    p.menu("Right", "Down", "Down", "Return")
+    vs.choose_by_path(p.session, p.program, p.window, path)
+    vs.wait_for(lambda: vs.window_name(p.window) == title, 60, "the window to show " + title)
+    p.away()
+
+
+def step_canvas_picker(p):
+    # Another painting, 1200 x 400 (made by the independent fixture script),
+    # opened from the File menu: the canvas picker's thumbnail takes its
+    # proportions, 180 x 60; the session's painting opened again brings back
+    # its 80 x 60 thumbnail, the picker and the canvas as they were.
+    other = os.path.join(p.documents, "other.vlmr")
+    made = vs.run([vs.ORACLE_PYTHON, vs.FIXTURE, "older-large", other, "1200", "400"], timeout=120)
+    vs.check(made.returncode == 0, "the other painting could not be made: " + made.stderr)
+    painting = os.path.join(p.documents, "session.vlmr")
+    p.away()
+    vs.wait_for(lambda: thumbnail_width(p) == 80, 30, "the thumbnail of the 800 x 600 painting")
+    picker = p.find(cs.CANVAS_PICKER, cs.CANVAS_PICKER)
+    picker_area = (picker[0], picker[1], picker[2] - picker[0], picker[3] - picker[1])
+    area = (200, p.bar + 150, 560, 450)
+    ours = p.region(*area)
+    ours_picker = p.region(*picker_area)
+    open_from_menu(p, other, "other")
+    vs.wait_for(lambda: thumbnail_width(p) == 180, 30, "the thumbnail of the 1200 x 400 painting")
+    p.changed_from(area, ours, 5000, "the other painting to show", seconds=30)
+    open_from_menu(p, painting, "session")
+    vs.wait_for(lambda: thumbnail_width(p) == 80, 30, "the thumbnail of the session's painting again")
+    p.wait_equal(area, ours, 30)
+    p.wait_equal(picker_area, ours_picker, 30)
+
+
 SOUNDS_TAG = 0xFF003013
 TRANSITIONS_TAG = 0xFF003094
 MENU_BAR_PLACE_TAG = 0xFF00309D
@@ -780,9 +901,11 @@ def step_quit(p):
     vs.check(p.session.ended(p.program) == 0, "quitting did not end with 0")
 
 
+# The canvas picker's step goes back to the painting the files step saved.
 STEPS = [("start", step_start), ("tools", step_tools), ("tool-controls", step_tool_controls),
-         ("colour", step_colour), ("menus", step_menus), ("files", step_files),
-         ("preferences", step_preferences), ("about", step_about), ("update", step_update), ("quit", step_quit)]
+         ("colour", step_colour), ("paper-tracing", step_paper_tracing), ("menus", step_menus),
+         ("files", step_files), ("canvas-picker", step_canvas_picker), ("preferences", step_preferences),
+         ("about", step_about), ("update", step_update), ("quit", step_quit)]
 
 
 def contact_sheet(out, shots):
@@ -860,6 +983,9 @@ def main():
     os.makedirs(options.out)
     folder = tempfile.mkdtemp(prefix="velmora-painter-")
     session = vs.Session(options, folder)
+    # The open dialogs (the tracing image, the other painting) leave GTK's
+    # own allocations of their location bar behind.
+    session.env = vs.gtk_leaks_allowed(session)
     painter = Painter(session, options.out)
     try:
         failed = run_steps(painter, options.out, [n for n in options.only.split(",") if n])

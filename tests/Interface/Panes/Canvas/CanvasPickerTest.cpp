@@ -426,7 +426,8 @@ TEST_F(CanvasPicker, TheMenuGreysWhatCannotActNow)
     EXPECT_TRUE(Holds(ticked, 3000000153u));
 }
 
-// The menu button opens list 7097 above and right of its middle, its
+// The menu button opens list 7097 right of its middle, and below it: the
+// pane stands at the window's top, where the menu has no room above; its
 // tracing entries greyed without a tracing image, its blend submenus built.
 TEST_F(CanvasPicker, TheMenuButtonOpensTheMenu)
 {
@@ -459,7 +460,8 @@ TEST_F(CanvasPicker, TheMenuButtonOpensTheMenu)
     EXPECT_EQ(blends, 26);
     const CIntRect shown = InRoot(menu->menuRoot);
     EXPECT_EQ(shown.left, Middle(button).x);
-    EXPECT_EQ(shown.bottom, Middle(button).y);
+    EXPECT_EQ(shown.top, Middle(button).y);
+    EXPECT_LE(shown.bottom, Backdrop().GetHeight());
     manager->CloseAll(nullptr, CVL2PopupManager::kNoCommand);
     EXPECT_FALSE(manager->IsOpen());
     EXPECT_TRUE(controller.CallsOf(Picker::kClearLayerMessage).empty()) << "a dismissed menu does nothing";
