@@ -74,6 +74,8 @@ function(_velmora_test_program target labels sources deps timeout serial)
   if(serial)
     # Window tests run on an X server of their own (VELMORA_OWN_DISPLAY), each
     # program one test: its cases share that server one after the other.
+    # They still run while no other test runs: several time the pointer's
+    # and the loop's events against the real clock within a few frames.
     # (It is also the only way to give a test two labels: discovered tests
     # take a single one.)
     add_test(NAME ${target} COMMAND ${VELMORA_OWN_DISPLAY} $<TARGET_FILE:${target}>)
@@ -82,7 +84,7 @@ function(_velmora_test_program target labels sources deps timeout serial)
     # libraries keep for the process (tests/lsan.supp), each one printed.
     # A GTK critical message ends the program, so no test passes with one.
     set_tests_properties(${target} PROPERTIES
-      LABELS "${labels}" TIMEOUT ${program_timeout}
+      LABELS "${labels}" TIMEOUT ${program_timeout} RUN_SERIAL TRUE
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1;G_DEBUG=fatal-criticals")
   else()
     # Each suite of the program is one CTest test (cmake/VelmoraSuites.cmake),
