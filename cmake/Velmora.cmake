@@ -59,14 +59,19 @@ function(_velmora_test_program target labels sources deps timeout serial)
   target_link_libraries(${target} PRIVATE ${deps} velmora_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   # The test framework's headers, the standard library's and, in window
-  # programs, GTK's are most of what a test file parses: each program parses
-  # them once. (A cold two-core build spends most of its time on the tests.)
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
-    <functional> <map> <memory> <optional> <set> <string> <string_view>
-    <utility> <vector>
-    $<$<BOOL:${serial}>:<gtk/gtk.h$<ANGLE-R>>)
+  # programs, GTK's are most of what a test file parses: each program of the
+  # sanitizer build parses them once. (A cold two-core build spends most of
+  # its time on the tests.) Not in the optimised builds: there GCC 12 takes
+  # the standard library's inlined string copies, met through a precompiled
+  # header, for the test's own code and warns of bounds it cannot see.
+  if(VELMORA_SANITIZE)
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+      <functional> <map> <memory> <optional> <set> <string> <string_view>
+      <utility> <vector>
+      $<$<BOOL:${serial}>:<gtk/gtk.h$<ANGLE-R>>)
+  endif()
   target_compile_definitions(${target} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
