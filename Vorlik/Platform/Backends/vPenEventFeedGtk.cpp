@@ -136,28 +136,22 @@ bool vPenEventFeedGtk::SendLine(const std::string& line)
     gdk_window_get_origin(window, &originX, &originY);
     GdkEvent* event = gdk_event_new(type);
     gdouble* values = static_cast<gdouble*>(g_memdup2(axes, sizeof axes));
-    const guint held = m_pressed ? GDK_BUTTON1_MASK : 0;
+    // Motion and button events share the fields a pen sample fills.
+    auto fill = [&](auto& e) {
+        e.window = GDK_WINDOW(g_object_ref(window));
+        e.x = x;
+        e.y = y;
+        e.x_root = originX + x;
+        e.y_root = originY + y;
+        e.axes = values;
+        e.state = m_pressed ? GDK_BUTTON1_MASK : 0;
+        e.time = GDK_CURRENT_TIME;
+    };
     if (type == GDK_MOTION_NOTIFY) {
-        GdkEventMotion& e = event->motion;
-        e.window = GDK_WINDOW(g_object_ref(window));
-        e.x = x;
-        e.y = y;
-        e.x_root = originX + x;
-        e.y_root = originY + y;
-        e.axes = values;
-        e.state = held;
-        e.time = GDK_CURRENT_TIME;
+        fill(event->motion);
     } else {
-        GdkEventButton& e = event->button;
-        e.window = GDK_WINDOW(g_object_ref(window));
-        e.x = x;
-        e.y = y;
-        e.x_root = originX + x;
-        e.y_root = originY + y;
-        e.axes = values;
-        e.state = held;
-        e.button = 1;
-        e.time = GDK_CURRENT_TIME;
+        fill(event->button);
+        event->button.button = 1;
         m_pressed = type == GDK_BUTTON_PRESS;
     }
     gdk_event_set_device(event, pointer);
