@@ -31,11 +31,9 @@ otherwise, with the captures compared left in the session's folder."""
 
 import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -410,25 +408,7 @@ def main():
     options = parser.parse_args()
     if (numpy is None or ps.Image is None) and os.path.realpath(vs.ORACLE_PYTHON) != os.path.realpath(sys.executable):
         return subprocess.call([vs.ORACLE_PYTHON, *sys.argv])
-    if os.environ.get(vs.OWN_BUS) != "1":
-        env = dict(os.environ)
-        env[vs.OWN_BUS] = "1"
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
-    folder = tempfile.mkdtemp(prefix="velmora-canvaspicker-")
-    session = vs.Session(options, folder)
-    try:
-        PARTS[options.part](session)
-    except vs.Failure as failure:
-        print("FAILED:", failure)
-        for program in session.programs:
-            print("---- output of pid", program.pid)
-            print(session.output(program))
-        return 1
-    finally:
-        session.stop_all()
-    shutil.rmtree(folder, ignore_errors=True)
-    print("passed:", options.part)
-    return 0
+    return vs.run_session(options, "velmora-canvaspicker-", options.part, PARTS[options.part])
 
 
 if __name__ == "__main__":

@@ -14,10 +14,7 @@ Parts:
 
 import argparse
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -99,26 +96,7 @@ def main():
     parser.add_argument("--title", required=True)
     parser.add_argument("--part", required=True, choices=sorted(PARTS))
     options = parser.parse_args()
-    if os.environ.get(vs.OWN_BUS) != "1":
-        env = dict(os.environ)
-        env[vs.OWN_BUS] = "1"
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
-    folder = tempfile.mkdtemp(prefix="velmora-toolpicker-")
-    session = vs.Session(options, folder)
-    session.env["G_DEBUG"] = "fatal-criticals"
-    try:
-        PARTS[options.part](session)
-    except vs.Failure as failure:
-        print("FAILED:", failure)
-        for program in session.programs:
-            print("---- output of pid", program.pid)
-            print(session.output(program))
-        return 1
-    finally:
-        session.stop_all()
-    shutil.rmtree(folder, ignore_errors=True)
-    print("passed:", options.part)
-    return 0
+    return vs.run_session(options, "velmora-toolpicker-", options.part, PARTS[options.part], fatal_criticals=True)
 
 
 if __name__ == "__main__":

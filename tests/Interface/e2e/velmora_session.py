@@ -1287,6 +1287,33 @@ PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alo
          "colour": colour_part}
 
 
+def run_session(options, prefix, name, body, fatal_criticals=False):
+    """Runs body(session) under a D-Bus session of its own, in a scratch
+    folder made with prefix, and answers the script's exit status: on a
+    failure the output of every program it started is printed."""
+    if os.environ.get(OWN_BUS) != "1":
+        env = dict(os.environ)
+        env[OWN_BUS] = "1"
+        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+    folder = tempfile.mkdtemp(prefix=prefix)
+    session = Session(options, folder)
+    if fatal_criticals:
+        session.env["G_DEBUG"] = "fatal-criticals"
+    try:
+        body(session)
+    except Failure as failure:
+        print("FAILED:", failure)
+        for program in session.programs:
+            print("---- output of pid", program.pid)
+            print(session.output(program))
+        return 1
+    finally:
+        session.stop_all()
+    shutil.rmtree(folder, ignore_errors=True)
+    print("passed:", name)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
@@ -1305,26 +1332,7 @@ def main():
             print("FAILED: unshare (util-linux) is needed for a tmpfs of the test's own")
             return 1
         return subprocess.call([*unshare, "--", sys.executable, *sys.argv], env=env)
-    if os.environ.get(OWN_BUS) != "1":
-        env = dict(os.environ)
-        env[OWN_BUS] = "1"
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
-    folder = tempfile.mkdtemp(prefix="velmora-session-")
-    session = Session(options, folder)
-    try:
-        PARTS[options.part](session)
-    except Failure as failure:
-        print("FAILED:", failure)
-        for program in session.programs:
-            print("---- output of pid", program.pid)
-            print(session.output(program))
-        return 1
-    finally:
-        session.stop_all()
-    shutil.rmtree(folder, ignore_errors=True)
-    print("passed:", options.part)
-    return 0
-
+    return run_session(options, "velmora-session-", options.part, PARTS[options.part])
 
 if __name__ == "__main__":
     sys.exit(main())

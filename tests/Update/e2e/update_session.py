@@ -21,9 +21,7 @@ import http.server
 import os
 import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -234,25 +232,7 @@ def main():
     parser.add_argument("--closer", required=True)
     parser.add_argument("--title", default="Untitled")
     options = parser.parse_args()
-    if os.environ.get(vs.OWN_BUS) != "1":
-        env = dict(os.environ)
-        env[vs.OWN_BUS] = "1"
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
-    folder = tempfile.mkdtemp(prefix="velmora-update-session-")
-    session = vs.Session(options, folder)
-    try:
-        update_part(session)
-    except vs.Failure as failure:
-        print("FAILED:", failure)
-        for program in session.programs:
-            print("---- output of pid", program.pid)
-            print(session.output(program))
-        return 1
-    finally:
-        session.stop_all()
-    shutil.rmtree(folder, ignore_errors=True)
-    print("passed: update")
-    return 0
+    return vs.run_session(options, "velmora-update-session-", "update", update_part)
 
 
 if __name__ == "__main__":
