@@ -530,6 +530,17 @@ def right_band(p, y, h=70):
     return p.region(540, y - h // 2, 360, h)
 
 
+def pen_stroke_widths(p, y):
+    """A pen stroke across the right band at window height y, its pressure
+    rising from 0.1 to 1.0: its widths where the pen pressed lightly and
+    where it pressed hard."""
+    before = right_band(p, y, 50)
+    p.pen_stroke(580, y, 260)
+    after = p.region(540, y - 25, 360, 50, quiet=0.3)
+    # The band starts at window x 540, the stroke at 580 and ends at 840.
+    return widths_along(before, after, 40, 300)
+
+
 def step_tool_controls(p):
     # The oil brush's stroke before and after a drag to the left across the
     # tool picker's sample, which slides the size down.
@@ -547,14 +558,29 @@ def step_tool_controls(p):
     narrow = stroke_width(before, right_band(p, y))
     vs.check(wide >= narrow * 1.2 + 1, "the stroke after the size slid down is %d px wide, before %d"
              % (narrow, wide))
-    # The pressure dial, dragged upwards, shows another response.
-    dial = p.find(TOOL_CONTROLS, RADIAL_CONTROL)
+    # The ink pen's pressure dial, dragged upwards, shows another response,
+    # and the next pen stroke, its pressure rising as before, answers it
+    # otherwise.
+    p.keys("0")
+    light, firm = pen_stroke_widths(p, p.bar + 500)
+    # The pressure dial is the pane's top one.
+    p.find(TOOL_CONTROLS, RADIAL_CONTROL)
+    places = p.places()
+    dials = [places.under(TOOL_CONTROLS, RADIAL_CONTROL, n) for n in range(8)]
+    top = min((r for r in dials if r), key=lambda r: r[1])
+    dial = (top[0], top[1] + p.bar, top[2], top[3] + p.bar)
     shape = (dial[0], dial[1], dial[2] - dial[0], dial[3] - dial[1])
     before = p.region(*shape)
     cx, cy = (dial[0] + dial[2]) // 2, (dial[1] + dial[3]) // 2
     p.drag([(cx, cy), (cx, cy - 10), (cx, cy - 20), (cx, cy - 30)], step_pause=0.1)
     after = p.region(*shape)
     vs.check(differing(before, after) > 20, "dragging the pressure dial left it as it was")
+    light_after, firm_after = pen_stroke_widths(p, p.bar + 565)
+    print("  ink pen before the dial: %d px at pressure 0.1-0.3, %d px at 0.8-1.0; after: %d and %d px"
+          % (light, firm, light_after, firm_after), flush=True)
+    vs.check(abs(light_after - light) + abs(firm_after - firm) >= 3,
+             "the pen stroke after the pressure dial was dragged is %d to %d px wide, before %d to %d"
+             % (light_after, firm_after, light, firm))
 
 
 def open_menus(p):
