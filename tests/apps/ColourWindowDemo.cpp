@@ -25,6 +25,7 @@
 
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Core/vUtf8.h"
 #include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/FileIO/vCFRef.h"
@@ -113,6 +114,11 @@ public:
         --m_depth;
         DumpOnce();
         MoveOnSignal();
+        // The watcher counts the beats of the first seconds and waits for
+        // images written at a beat: until it has them all the beat must not
+        // rest, though nothing else is under way.
+        if (StillWatched())
+            vHeartbeatDemand::Keep();
         return result;
     }
 
@@ -211,6 +217,15 @@ private:
                 fclose(file);
             }
         }
+    }
+
+    bool StillWatched() const
+    {
+        if (heartbeatEnabled && !m_statsWritten && getenv("VELMORA_DEMO_STATS"))
+            return true;
+        if (!getenv("VELMORA_DEMO_DUMP"))
+            return false;
+        return !m_dumped || (getenv("VELMORA_DEMO_MOVE") && !m_movedDumped);
     }
 
     // The offscreen image once the window has shown it, as raw 32-bit
