@@ -103,6 +103,16 @@ function(_velmora_test_program target labels sources deps timeout serial)
     else()
       set(exhaustive ON)
     endif()
+    # The programs that hold such suites make the target velmora_exhaustive
+    # (see the top CMakeLists.txt).
+    foreach(src IN LISTS sources)
+      file(STRINGS "${src}" exhaustive_suites
+        REGEX "^(TEST|TEST_F|TEST_P)\\([A-Za-z0-9_]*Exhaustive,|^INSTANTIATE_TEST_SUITE_P\\([A-Za-z0-9_]*, *[A-Za-z0-9_]*Exhaustive")
+      if(exhaustive_suites)
+        set_property(GLOBAL APPEND PROPERTY VELMORA_EXHAUSTIVE_PROGRAMS ${target})
+        break()
+      endif()
+    endforeach()
     set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
     set(script "${PROJECT_SOURCE_DIR}/cmake/VelmoraSuites.cmake")

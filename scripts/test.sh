@@ -29,6 +29,13 @@ phase() {
 phase "set-up" "$top/scripts/setup.sh"
 if [ $exhaustive = 1 ]; then
   build="$top/build-rel"
+  # On fewer than four cores the whole optimised tree would take CI past its
+  # time: only the program, the test programs with exhaustive tables and
+  # the benchmarks are built (the sanitizer build has compiled the rest).
+  if [ "$(nproc)" -lt 4 ] && [ -z "${VELMORA_BUILD_TARGET:-}" ]; then
+    export VELMORA_BUILD_TARGET=velmora_exhaustive
+    echo "$(nproc) cores: the optimised build makes the target velmora_exhaustive only"
+  fi
   # Line tables are all the debug information a failing test's trace needs;
   # the full information is a quarter of this build's compile time.
   phase "optimised build" "$top/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
