@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -398,9 +399,8 @@ const i32 kWorkers[] = { 0, 1, -1 };
 // After every stroke, after undoing them one by one down to the bare
 // canvas, and after redoing them all, the display image equals a whole
 // render and the cells are byte for byte what they were at that step.
-TEST_P(StrokeRenderExact, StepRendersUndoAndRedoEqualTheWholeRender)
+static void ExpectStepRendersUndoAndRedoEqualTheWholeRender(i32 workers, const ExactCase& test)
 {
-    const ExactCase& test = std::get<1>(GetParam());
     const i32 n = test.Count();
     u64 stolen = 0;
     for (CFloatPoint shift : kShifts) {
@@ -410,14 +410,14 @@ TEST_P(StrokeRenderExact, StepRendersUndoAndRedoEqualTheWholeRender)
         ASSERT_TRUE(size.Load(test.strokes[0].file)) << size.error;
         Scene scene;
         scene.Make(test.width > 0 ? test.width : size.recording.width,
-            test.height > 0 ? test.height : size.recording.height, std::get<0>(GetParam()), test.Layers());
-        ASSERT_FALSE(HasFatalFailure());
+            test.height > 0 ? test.height : size.recording.height, workers, test.Layers());
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         // The cells before any stroke and after each.
         std::vector<std::vector<u8>> steps { scene.Cells() };
         for (i32 i = 0; i < n; ++i) {
             const Stroke& s = test.strokes[i];
             scene.Paint(s, { shift.x + s.offset.x, shift.y + s.offset.y }, test.perRead);
-            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
             steps.push_back(scene.Cells());
             ASSERT_FALSE(steps[i + 1] == steps[i]) << "stroke " << i << " changed nothing";
             Mismatch m = scene.Compare();
@@ -440,10 +440,41 @@ TEST_P(StrokeRenderExact, StepRendersUndoAndRedoEqualTheWholeRender)
     std::printf("rows taken over from other bands: %llu\n", static_cast<unsigned long long>(stolen));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StrokeRenderExact,
-    ::testing::Combine(::testing::ValuesIn(kWorkers), ::testing::ValuesIn(kCases)),
-    [](const ::testing::TestParamInfo<std::tuple<i32, ExactCase>>& info) {
-        const i32 workers = std::get<0>(info.param);
-        const char* pool = workers == 1 ? "OneThread" : (workers == 0 ? "Pool" : "PoolAlways");
-        return std::string(std::get<1>(info.param).name) + pool;
-    });
+TEST_P(StrokeRenderExact, StepRendersUndoAndRedoEqualTheWholeRender)
+{
+    ExpectStepRendersUndoAndRedoEqualTheWholeRender(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+// Every case with every form of the render pool; the sanitizer build runs
+// each case with one of them, in turn (below).
+class StrokeRenderExactExhaustive : public StrokeRenderExact { };
+
+TEST_P(StrokeRenderExactExhaustive, StepRendersUndoAndRedoEqualTheWholeRender)
+{
+    ExpectStepRendersUndoAndRedoEqualTheWholeRender(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+namespace {
+
+std::string ExactCaseName(const ::testing::TestParamInfo<std::tuple<i32, ExactCase>>& info)
+{
+    const i32 workers = std::get<0>(info.param);
+    const char* pool = workers == 1 ? "OneThread" : (workers == 0 ? "Pool" : "PoolAlways");
+    return std::string(std::get<1>(info.param).name) + pool;
+}
+
+std::vector<std::tuple<i32, ExactCase>> EachCaseWithOnePool()
+{
+    std::vector<std::tuple<i32, ExactCase>> sample;
+    i32 i = 0;
+    for (const ExactCase& test : kCases)
+        sample.emplace_back(kWorkers[i++ % std::size(kWorkers)], test);
+    return sample;
+}
+
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrokeRenderExact, ::testing::ValuesIn(EachCaseWithOnePool()), ExactCaseName);
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrokeRenderExactExhaustive,
+    ::testing::Combine(::testing::ValuesIn(kWorkers), ::testing::ValuesIn(kCases)), ExactCaseName);
