@@ -232,23 +232,43 @@ TEST(RotaterWidget, NeverDrawsIntoASharedImage)
 
 // ---- static widget ----
 
-TEST(StaticWidget, FreezesWhatLiesBehindIt)
+namespace {
+
+CCoWidget* AddBox(TestRootWidget& root, u32 colour, i32 x, i32 y, i32 w, i32 h, i32 index)
 {
-    TestRootWidget root(40, 30, 0xFF000000);
-    CCoWidget* back = new CCoWidget;
-    back->visible = 1;
-    back->colour = 0xFFC00000;
-    back->axisX.size = 40;
-    back->axisY.size = 30;
-    ASSERT_EQ(root.AddChild(back, 0), eSuccess);
+    CCoWidget* box = new CCoWidget;
+    box->visible = 1;
+    box->colour = colour;
+    box->axisX.position = x;
+    box->axisY.position = y;
+    box->axisX.size = w;
+    box->axisY.size = h;
+    EXPECT_EQ(root.AddChild(box, index), eSuccess);
+    return box;
+}
+
+// A 20 × 10 static widget at (5, 6), in front of what the root holds.
+CStaticWidget* AddStill(TestRootWidget& root)
+{
     CStaticWidget* still = new CStaticWidget;
     still->visible = 1;
     still->axisX.position = 5;
     still->axisY.position = 6;
     still->axisX.size = 20;
     still->axisY.size = 10;
-    ASSERT_EQ(root.AddChild(still, 0), eSuccess);
+    EXPECT_EQ(root.AddChild(still, 0), eSuccess);
     still->colour = 0xFF00FFFF;
+    return still;
+}
+
+}
+
+TEST(StaticWidget, FreezesWhatLiesBehindIt)
+{
+    TestRootWidget root(40, 30, 0xFF000000);
+    CCoWidget* back = AddBox(root, 0xFFC00000, 0, 0, 40, 30, 0);
+    CStaticWidget* still = AddStill(root);
+    ASSERT_FALSE(HasFailure());
     root.InvalidateRect(CIntRect(0, 0, 40, 30), 1);
     // Before its snapshot it draws nothing.
     EXPECT_EQ(root.WindowPixel(10, 10), 0xFFC00000u);
@@ -262,14 +282,8 @@ TEST(StaticWidget, FreezesWhatLiesBehindIt)
     EXPECT_EQ(root.WindowPixel(25, 15), 0xFF00C000u);
     EXPECT_EQ(root.WindowPixel(4, 10), 0xFF00C000u);
     // What lies in front still draws.
-    CCoWidget* front = new CCoWidget;
-    front->visible = 1;
-    front->colour = 0xFF0000C0;
-    front->axisX.position = 8;
-    front->axisY.position = 8;
-    front->axisX.size = 4;
-    front->axisY.size = 4;
-    ASSERT_EQ(root.AddChild(front, 1), eSuccess);
+    AddBox(root, 0xFF0000C0, 8, 8, 4, 4, 1);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(root.WindowPixel(9, 9), 0xFF0000C0u);
     CImage whole(40, 30);
     ASSERT_EQ(root.RenderWholeInto(whole), eSuccess);
@@ -297,31 +311,11 @@ TEST(StaticWidget, TheFrozenPictureHoldsOnlyWhatLiesBehind)
     for (bool inFront : { false, true }) {
         SCOPED_TRACE(inFront ? "a widget in front" : "drawn last");
         TestRootWidget root(40, 30, 0xFF000000);
-        CCoWidget* back = new CCoWidget;
-        back->visible = 1;
-        back->colour = 0xFFC00000;
-        back->axisX.position = 10;
-        back->axisX.size = 30;
-        back->axisY.size = 30;
-        ASSERT_EQ(root.AddChild(back, 0), eSuccess);
-        CStaticWidget* still = new CStaticWidget;
-        still->visible = 1;
-        still->axisX.position = 5;
-        still->axisY.position = 6;
-        still->axisX.size = 20;
-        still->axisY.size = 10;
-        ASSERT_EQ(root.AddChild(still, 0), eSuccess);
-        still->colour = 0xFF00FFFF;
-        if (inFront) {
-            CCoWidget* front = new CCoWidget;
-            front->visible = 1;
-            front->colour = 0xFF0000C0;
-            front->axisX.position = 12;
-            front->axisY.position = 8;
-            front->axisX.size = 4;
-            front->axisY.size = 4;
-            ASSERT_EQ(root.AddChild(front, 0), eSuccess);
-        }
+        AddBox(root, 0xFFC00000, 10, 0, 30, 30, 0);
+        CStaticWidget* still = AddStill(root);
+        if (inFront)
+            AddBox(root, 0xFF0000C0, 12, 8, 4, 4, 0);
+        ASSERT_FALSE(HasFailure());
         ASSERT_EQ(still->Snapshot(), eSuccess);
         ASSERT_EQ(still->frozen, 1u);
         CImage* picture = still->GetImage();
