@@ -66,14 +66,20 @@ struct Scene {
     }
 };
 
-void BM_TracingDragStep(benchmark::State& state)
+// One drag step, the view drawn either as the program draws it or (perPixel)
+// with the overlay laid on by its plain per-pixel form afterwards.
+void DragSteps(benchmark::State& state, bool perPixel)
 {
     Scene scene;
     CIntPoint offset(0, 0);
     for (auto _ : state) {
         ++offset.x;
         scene.canvas.HandleMessage(0xFF000035, nullptr, Address(&offset), 1);
+        scene.canvas.tracingVisible = perPixel ? 0 : 1;
         CCanvas::ViewRenderProc(&scene.canvas, nullptr, CIntRect(0, 0, kViewW, kViewH), &scene.target, 255);
+        scene.canvas.tracingVisible = 1;
+        if (perPixel)
+            scene.canvas.RenderTracingOverlay(CIntRect(0, 0, kViewW, kViewH), &scene.target, true);
         CTracingPreviewPlace place;
         PlaceTracingPreview(0.6f, offset, kPaintingW, kPreviewW, kPreviewH, scene.tracing->width,
             scene.tracing->height, place);
@@ -84,28 +90,11 @@ void BM_TracingDragStep(benchmark::State& state)
     state.SetBytesProcessed(i64(state.iterations()) * kViewW * kViewH * 4);
 }
 
+void BM_TracingDragStep(benchmark::State& state) { DragSteps(state, false); }
+
 // The same step with the overlay laid on by its plain per-pixel form, which
 // the view drew before the row form: what the row form saves.
-void BM_TracingDragStepPerPixel(benchmark::State& state)
-{
-    Scene scene;
-    CIntPoint offset(0, 0);
-    for (auto _ : state) {
-        ++offset.x;
-        scene.canvas.HandleMessage(0xFF000035, nullptr, Address(&offset), 1);
-        scene.canvas.tracingVisible = 0;
-        CCanvas::ViewRenderProc(&scene.canvas, nullptr, CIntRect(0, 0, kViewW, kViewH), &scene.target, 255);
-        scene.canvas.tracingVisible = 1;
-        scene.canvas.RenderTracingOverlay(CIntRect(0, 0, kViewW, kViewH), &scene.target, true);
-        CTracingPreviewPlace place;
-        PlaceTracingPreview(0.6f, offset, kPaintingW, kPreviewW, kPreviewH, scene.tracing->width,
-            scene.tracing->height, place);
-        DrawTiledTracing(&scene.preview, scene.tracing, place);
-        benchmark::DoNotOptimize(scene.target.pixels);
-        benchmark::DoNotOptimize(scene.preview.pixels);
-    }
-    state.SetBytesProcessed(i64(state.iterations()) * kViewW * kViewH * 4);
-}
+void BM_TracingDragStepPerPixel(benchmark::State& state) { DragSteps(state, true); }
 
 // The same view drawn with the tracing image hidden: what the overlay adds.
 void BM_ViewWithoutTracing(benchmark::State& state)
