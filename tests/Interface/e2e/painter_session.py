@@ -52,6 +52,8 @@ TOOL_PREVIEW = 100770
 SIZE_UP = 100775
 TOOL_CONTROLS = 100800
 RADIAL_CONTROL = 4140
+# Where the GTK menus open: the window's top part, below and beside the bar.
+MENU_AREA = (0, 0, 1024, 700)
 COLOUR_PICKER = 5000
 COLOUR_DISC = 5015
 COLOUR_SWATCH = 5030
@@ -235,12 +237,19 @@ class Painter:
         return row
 
     def menu(self, *moves):
-        """Opens the GTK menu bar with F10 and walks it with the given keys."""
+        """Opens the GTK menu bar with F10 and walks it with the given keys,
+        each key sent once the one before has changed what the menus show:
+        on a loaded machine a key sent while GTK is still opening a menu is
+        lost, and the walk ends in another menu."""
         self.session.focus(self.window)
-        args = ["key", "--clearmodifiers", "F10", "sleep", "0.4"]
-        for key in moves:
-            args += ["key", "--clearmodifiers", key, "sleep", "0.25"]
-        vs.xdotool(*args)
+        keys = ("F10",) + moves
+        for index, key in enumerate(keys):
+            last = index == len(keys) - 1
+            before = None if last else self.region(*MENU_AREA)
+            vs.xdotool("key", "--clearmodifiers", key)
+            if not last:
+                self.changed_from(MENU_AREA, before, 50, "the menus to follow the key %s (key %d of %s)"
+                                  % (key, index + 1, " ".join(keys)))
 
     # ---- captures, in memory ----
 
