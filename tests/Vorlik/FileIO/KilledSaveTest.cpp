@@ -161,6 +161,8 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNothingElse)
     u32 current = 0;
     int killed = 0;
     int caughtBetween = 0;
+    // Names left by killed saves that no save since has cleared.
+    std::vector<std::string> leftovers;
     for (int round = 0; round < kRounds; ++round) {
         pid_t child = StartSave(current + 1, path);
         ASSERT_GT(child, 0);
@@ -176,12 +178,26 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNothingElse)
         }
         // A save killed between the two system calls that put a name on the
         // new file and move it over the old one leaves that name, which the
-        // next save removes; nothing else is ever left.
+        // next save that goes through removes (a save killed before it got
+        // that far leaves it too); nothing else is ever left.
         std::vector<std::string> names = Names(temp.Path());
-        std::string ownSibling = "painting.vlm." + std::to_string(child) + "-0.tmp";
-        if (!completed && names.size() == 2 && (names[0] == ownSibling || names[1] == ownSibling)) {
-            ++caughtBetween;
-            names.erase(std::find(names.begin(), names.end(), ownSibling));
+        if (completed) {
+            leftovers.clear();
+        } else {
+            std::string ownSibling = "painting.vlm." + std::to_string(child) + "-0.tmp";
+            if (std::find(names.begin(), names.end(), ownSibling) != names.end()) {
+                ++caughtBetween;
+                leftovers.push_back(ownSibling);
+            }
+            std::vector<std::string> stillLeft;
+            for (const std::string& leftover : leftovers) {
+                auto found = std::find(names.begin(), names.end(), leftover);
+                if (found != names.end()) {
+                    names.erase(found);
+                    stillLeft.push_back(leftover);
+                }
+            }
+            leftovers = stillLeft;
         }
         EXPECT_EQ(names, std::vector<std::string> { "painting.vlm" }) << "round " << round;
         i64 found = VersionOf(path, current, current + 1);
