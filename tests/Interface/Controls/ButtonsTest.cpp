@@ -9,6 +9,7 @@
 #include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "support/BeatsUntilRest.h"
 #include "support/PaneRig.h"
 #include "support/TestText.h"
 
@@ -391,18 +392,8 @@ TEST_F(Buttons, TheHeartbeatRestsOnlyOnceAFadeHasArrived)
         SCOPED_TRACE(testing::Message() << c.id << (c.into ? " in" : " out"));
         CWidget* widget = Widget(c.id);
         MoveTo(c.into ? Middle(widget) : Away());
-        vHeartbeatDemand::EndBeat();
-        vHeartbeatDemand::Restart();
-        int beats = 0;
-        bool rests = false;
-        while (!rests && beats < 100) {
-            Tick(10);
-            ++beats;
-            const bool shown = c.arrived(widget);
-            rests = vHeartbeatDemand::EndBeat();
-            EXPECT_TRUE(shown || !rests) << "rested before the fade arrived, beat " << beats;
-        }
-        EXPECT_TRUE(rests);
+        const int beats = BeatsUntilRest([&] { Tick(10); }, [&] { return c.arrived(widget); });
+        EXPECT_NE(beats, -1);
         EXPECT_TRUE(c.arrived(widget));
         EXPECT_GE(beats, 4) << "a fade of 40 ms or more";
     }

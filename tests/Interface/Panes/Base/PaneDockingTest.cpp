@@ -4,6 +4,7 @@
 
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vHeartbeatDemand.h"
+#include "support/BeatsUntilRest.h"
 #include "support/PaneRig.h"
 
 // A docked pane slides between its closed and open places when its handle
@@ -193,18 +194,8 @@ TEST_F(PaneDocking, TheHeartbeatRestsOnlyOnceTheSlideHasLanded)
     for (u32 open : { 1u, 0u }) {
         const f32 to = open ? -29.0f : -6.0f;
         ASSERT_EQ(pane->SetOpen(open, 1), eSuccess);
-        vHeartbeatDemand::EndBeat();
-        vHeartbeatDemand::Restart();
-        int beats = 0;
-        bool rests = false;
-        while (!rests && beats < 100) {
-            Tick(10);
-            ++beats;
-            const bool landed = pane->root->GetPosition().x == to;
-            rests = vHeartbeatDemand::EndBeat();
-            EXPECT_TRUE(landed || !rests) << "rested before landing, beat " << beats;
-        }
-        EXPECT_TRUE(rests);
+        const int beats = BeatsUntilRest([&] { Tick(10); }, [&] { return pane->root->GetPosition().x == to; });
+        EXPECT_NE(beats, -1);
         EXPECT_EQ(pane->root->GetPosition().x, to);
         EXPECT_EQ(pane->Count("OnSlideFinished"), int(2 - open));
         EXPECT_GE(beats, 4) << "23 units take 34.5 ms";
