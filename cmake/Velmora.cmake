@@ -9,6 +9,7 @@ function(velmora_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    velmora_sanitized_optimisation(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
@@ -16,7 +17,18 @@ function(velmora_library name)
   endif()
 endfunction()
 
-# velmora_tests(<label> [TIMEOUT <seconds>] DEPS <targets>...)
+# The sanitizer build optimises the program's own code a little (-O1): the
+# tests spend most of their time in it, and unoptimised code checked by
+# AddressSanitizer runs several times slower. The test programs' own files
+# stay unoptimised, being mostly the test framework's templates, which
+# are costly to optimise and cheap to run.
+function(velmora_sanitized_optimisation target)
+  if(VELMORA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
+# velmora_tests(<label> [TIMEOUT <seconds>] [GUI_ALONE] [LSAN_SUPPRESSED] DEPS <targets>...)
 # Every *Test.cpp of the calling folder and of its sub-folders (a library
 # grouped by concern keeps its tests grouped the same way) becomes part of one test program,
 # test_<label>; files ending in GuiTest.cpp go into test_<label>_gui, which
@@ -24,11 +36,15 @@ endfunction()
 # one CTest test, with a timeout for each case, up to five. Helpers shared by all test programs live
 # in tests/support/, a folder's own in its support/.
 #
+# GUI_ALONE makes the window program run while no other test runs: some of
+# its cases time the pointer's and the loop's events against the real clock
+# within a few frames.
+#
 # LSAN_SUPPRESSED lets a program that calls fontconfig or SDL itself have the
 # caches those libraries keep for the process suppressed (tests/lsan.supp),
 # as the window programs always do; every other program runs with none.
 function(velmora_tests label)
-  cmake_parse_arguments(ARG "LSAN_SUPPRESSED" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "LSAN_SUPPRESSED;GUI_ALONE" "TIMEOUT" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -44,14 +60,18 @@ function(velmora_tests label)
   endif()
   if(gui)
     _velmora_test_program(test_${label}_gui "${label};gui" "${gui};${support}" "${ARG_DEPS}" ${ARG_TIMEOUT} TRUE)
+    if(ARG_GUI_ALONE)
+      set_tests_properties(test_${label}_gui PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endif()
 endfunction()
 
 # Runs a window test's command on an X server and in XDG folders of its own.
 set(VELMORA_OWN_DISPLAY "${PROJECT_SOURCE_DIR}/tests/support/own_display.sh")
 
-function(_velmora_test_program target labels sources deps timeout serial)
-  add_executable(${target} ${sources})
+# One test program's executable, with what every test file may use.
+function(_velmora_test_executable target sources deps serial)
+  add_executable(${target} ${ARGN} ${sources})
   # Every test case starts its program afresh: a position-independent
   # program built with the sanitizers spends a large part of a short test
   # relocating itself (over a million relocations) before main.
@@ -64,7 +84,16 @@ function(_velmora_test_program target labels sources deps timeout serial)
   # its time on the tests.) Not in the optimised builds: there GCC 12 takes
   # the standard library's inlined string copies, met through a precompiled
   # header, for the test's own code and warns of bounds it cannot see.
+  #
+  # The sanitizer build also compiles the test files eight to a unit: each
+  # test file instantiates much the same templates of the framework and the standard
+  # library, and generating that code again for every file was most of the
+  # build. So file-local names differ between the test files of a folder.
+  # (GCC's warning about a fixture in an anonymous namespace of another
+  # file is about headers, which these files are not.)
   if(VELMORA_SANITIZE)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     target_precompile_headers(${target} PRIVATE
       <gtest/gtest.h> <gmock/gmock.h>
       <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -76,20 +105,23 @@ function(_velmora_test_program target labels sources deps timeout serial)
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
     VELMORA_CORPORA_DIR="${PROJECT_SOURCE_DIR}/../shared/corpora")
+endfunction()
+
+function(_velmora_test_program target labels sources deps timeout serial)
+  _velmora_test_executable(${target} "${sources}" "${deps}" ${serial})
   if(serial)
     # Window tests run on an X server of their own (VELMORA_OWN_DISPLAY), each
     # program one test: its cases share that server one after the other.
-    # They still run while no other test runs: several time the pointer's
-    # and the loop's events against the real clock within a few frames.
     # (It is also the only way to give a test two labels: discovered tests
-    # take a single one.)
+    # take a single one.) They run beside other tests, unless the program
+    # asks to run alone (GUI_ALONE). Being long, they start first.
     add_test(NAME ${target} COMMAND ${VELMORA_OWN_DISPLAY} $<TARGET_FILE:${target}>)
     math(EXPR program_timeout "${timeout} * 3")
     # Only window programs may have leaks suppressed: the caches the font
     # libraries keep for the process (tests/lsan.supp), each one printed.
     # A GTK critical message ends the program, so no test passes with one.
     set_tests_properties(${target} PROPERTIES
-      LABELS "${labels}" TIMEOUT ${program_timeout} RUN_SERIAL TRUE
+      LABELS "${labels}" TIMEOUT ${program_timeout} COST 200
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1;G_DEBUG=fatal-criticals")
   else()
     # Each suite of the program is one CTest test (cmake/VelmoraSuites.cmake),
@@ -105,19 +137,35 @@ function(_velmora_test_program target labels sources deps timeout serial)
     endif()
     # The programs that hold such suites make the target velmora_exhaustive
     # (see the top CMakeLists.txt).
+    set(exhaustive_sources "")
     foreach(src IN LISTS sources)
       file(STRINGS "${src}" exhaustive_suites
         REGEX "^(TEST|TEST_F|TEST_P)\\([A-Za-z0-9_]*Exhaustive,|^INSTANTIATE_TEST_SUITE_P\\([A-Za-z0-9_]*, *[A-Za-z0-9_]*Exhaustive")
       if(exhaustive_suites)
-        set_property(GLOBAL APPEND PROPERTY VELMORA_EXHAUSTIVE_PROGRAMS ${target})
-        break()
+        list(APPEND exhaustive_sources "${src}")
       endif()
     endforeach()
+    # A machine with few cores builds, instead of the whole program, one of
+    # only the test files that hold such suites, and the folder's helpers
+    # (scripts/test.sh --exhaustive): the sanitizer build has compiled the
+    # rest. It is listed in the whole program's place while that is absent.
+    if(exhaustive_sources AND exhaustive)
+      set(helpers ${sources})
+      list(FILTER helpers EXCLUDE REGEX "Test\\.cpp$")
+      _velmora_test_executable(${target}_exhaustive "${exhaustive_sources};${helpers}" "${deps}" FALSE EXCLUDE_FROM_ALL)
+      set_property(GLOBAL APPEND PROPERTY VELMORA_EXHAUSTIVE_PROGRAMS ${target}_exhaustive)
+      set(partial_program "$<TARGET_FILE:${target}_exhaustive>")
+    else()
+      set(partial_program "")
+    endif()
     set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
     set(script "${PROJECT_SOURCE_DIR}/cmake/VelmoraSuites.cmake")
     file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(program [==[$<TARGET_FILE:${target}>]==])
+if(NOT EXISTS \"\${program}\" AND NOT [==[${partial_program}]==] STREQUAL \"\" AND EXISTS [==[${partial_program}]==])
+  set(program [==[${partial_program}]==])
+endif()
 set(list_file [==[${list_file}]==])
 if(NOT EXISTS \"\${list_file}\" OR \"\${program}\" IS_NEWER_THAN \"\${list_file}\"
     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${list_file}\"

@@ -22,7 +22,7 @@
 
 namespace {
 
-const char* const kTitle = "Cursor Overlay Window";
+const char* const kOverlayWindowTitle = "Cursor Overlay Window";
 
 // A canvas view off the root's origin with a crayon-like tool 40 cells
 // wide at zoom 1: a ring of radius 18 pixels.
@@ -31,7 +31,7 @@ public:
     eResult InitInstance(const vCString&) override
     {
         auto* root = new CBackdrop;
-        root->name.Set(kTitle);
+        root->name.Set(kOverlayWindowTitle);
         CWidget* parent = PlaceWidget(root, 60, 40, 500, 400);
         view = PlaceWidget(parent, 0, 0, 500, 400);
         eResult result = renderer.SetupLights();
@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         SetPressureBias(0.5f);
-        Open(app = new OverlayApp, kTitle);
+        Open(app = new OverlayApp, kOverlayWindowTitle);
     }
 
     OverlayApp* app { nullptr };

@@ -37,13 +37,13 @@
 
 namespace {
 
-const char* const kTitle = "Paint Outline Window";
+const char* const kOutlineWindowTitle = "Paint Outline Window";
 // Where the canvas view lies in the root.
 const CIntPoint kViewOrigin(60, 40);
 // Half the outline's tube and a pixel of rounding.
 constexpr f64 kBand = 2.75 + 1.0;
 
-bool PumpUntil(const std::function<bool()>& done, int ms)
+bool PumpMainLoopUntil(const std::function<bool()>& done, int ms)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
@@ -57,7 +57,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms)
 
 void Pump(int ms)
 {
-    PumpUntil([] { return false; }, ms);
+    PumpMainLoopUntil([] { return false; }, ms);
 }
 
 std::string Trimmed(std::string text)
@@ -130,7 +130,7 @@ public:
     eResult InitInstance(const vCString&) override
     {
         auto* root = new CBackdrop;
-        root->name.Set(kTitle);
+        root->name.Set(kOutlineWindowTitle);
         CWidget* parent = Place(root, kViewOrigin.x, kViewOrigin.y, 500, 400);
         view = Place(parent, 0, 0, 500, 400);
         eResult result = renderer.SetupLights();
@@ -223,8 +223,8 @@ protected:
         app = new OutlineApp;
         ASSERT_EQ(app->Start(vCString("")), eSuccess);
         platform.StartHeartbeat(&CAppMac::HeartbeatTimerProc, app);
-        ASSERT_TRUE(PumpUntil([&] {
-            id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kTitle)
+        ASSERT_TRUE(PumpMainLoopUntil([&] {
+            id = Trimmed(RunCommand(std::string("xdotool search --onlyvisible --name ") + Quote(kOutlineWindowTitle)
                 + " 2>/dev/null | head -n 1"));
             return !id.empty();
         }, 5000));
@@ -329,7 +329,7 @@ protected:
             return G_SOURCE_REMOVE;
         }, &script);
         RunCommand("xdotool mousedown 1 >/dev/null 2>&1");
-        bool finished = PumpUntil([&] { return script.done && !app->canvas.strokeRunning; }, 15000);
+        bool finished = PumpMainLoopUntil([&] { return script.done && !app->canvas.strokeRunning; }, 15000);
         // The script lives on this frame: it must not outlast it.
         if (!script.done)
             g_source_remove(source);
@@ -352,7 +352,7 @@ TEST_F(PaintOutlineWindow, TheKnifeShowsRingAndShortBladeThenTheLongBlade)
     MoveTo(CIntPoint(pointer.x - 30, pointer.y - 12));
     Pump(150);
     MoveTo(pointer);
-    ASSERT_TRUE(PumpUntil([&] { return OutlineAt(pointer); }, 5000)) << "the outline never reached the pointer";
+    ASSERT_TRUE(PumpMainLoopUntil([&] { return OutlineAt(pointer); }, 5000)) << "the outline never reached the pointer";
     const f64 R = app->overlay.state.radius;
     ASSERT_GT(R, 12.0);
     Outline hover = Capture("knife_hover", CFloatPoint(f32(pointer.x), f32(pointer.y)), i32(R) + 8);
@@ -455,7 +455,7 @@ TEST_F(PaintOutlineWindow, TheAirbrushSprayEllipseLeansWithThePen)
             SendPointerEvent(area, GDK_MOTION_NOTIFY, x, y, { x, y, 0.0, lean.tiltX, lean.tiltY });
             Pump(30);
         }
-        ASSERT_TRUE(PumpUntil([&] { return app->overlay.state.toolID == kToolAirbrush; }, 3000));
+        ASSERT_TRUE(PumpMainLoopUntil([&] { return app->overlay.state.toolID == kToolAirbrush; }, 3000));
         const f64 R = app->overlay.state.radius;
         ASSERT_GT(R, 12.0);
         tilts.push_back(app->overlay.state.point.tilt);
@@ -506,7 +506,7 @@ TEST_F(PaintOutlineWindow, TheOilBrushEllipseFollowsTheHover)
             MoveTo(CIntPoint(m.from.x + (m.to.x - m.from.x) * i / 5, m.from.y + (m.to.y - m.from.y) * i / 5));
             Pump(40);
         }
-        ASSERT_TRUE(PumpUntil([&] { return OutlineAt(m.to); }, 5000)) << "the outline never reached the pointer";
+        ASSERT_TRUE(PumpMainLoopUntil([&] { return OutlineAt(m.to); }, 5000)) << "the outline never reached the pointer";
         const f64 R = app->overlay.state.radius, D = app->overlay.state.depthRadius;
         ASSERT_GT(R, 12.0);
         Outline shot = Capture(&m == moves ? "oil_across" : "oil_down", CFloatPoint(f32(m.to.x), f32(m.to.y)), i32(std::max(R, D)) + 8);
@@ -546,7 +546,7 @@ TEST_F(PaintOutlineWindow, RingToolsShowRingsAndThePencilTheCross)
         MoveTo(CIntPoint(pointer.x - 20, pointer.y));
         Pump(100);
         MoveTo(pointer);
-        ASSERT_TRUE(PumpUntil([&] { return OutlineAt(pointer); }, 5000)) << "the outline never reached the pointer";
+        ASSERT_TRUE(PumpMainLoopUntil([&] { return OutlineAt(pointer); }, 5000)) << "the outline never reached the pointer";
         const f64 R = app->overlay.state.radius;
         ASSERT_GT(R, 8.0);
         Outline shot = Capture("ring_" + std::to_string(toolID), CFloatPoint(f32(pointer.x), f32(pointer.y)), i32(R) + 8);
@@ -567,7 +567,7 @@ TEST_F(PaintOutlineWindow, RingToolsShowRingsAndThePencilTheCross)
     MoveTo(CIntPoint(pointer.x + 20, pointer.y));
     Pump(100);
     MoveTo(CIntPoint(pointer.x + 40, pointer.y));
-    ASSERT_TRUE(PumpUntil([&] { return app->overlay.lastID == kPointerCross; }, 5000)) << "no cross for the pencil";
+    ASSERT_TRUE(PumpMainLoopUntil([&] { return app->overlay.lastID == kPointerCross; }, 5000)) << "no cross for the pencil";
     Outline shot = Capture("pencil", CFloatPoint(f32(pointer.x + 40), f32(pointer.y)), 40);
     EXPECT_EQ(shot.shotDiffers, 0);
     EXPECT_TRUE(shot.points.empty()) << "the pencil shows no outline";

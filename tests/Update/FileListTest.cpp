@@ -38,7 +38,7 @@ Entry Of(const CFileData& data)
     return { Text(data.fileName), Text(data.targetPath), data.id, data.version };
 }
 
-std::vector<Entry> Entries(const vCArray<CFileData>& list)
+std::vector<Entry> ListedEntries(const vCArray<CFileData>& list)
 {
     std::vector<Entry> out;
     for (const CFileData& data : list)
@@ -139,7 +139,7 @@ TEST_F(FileList, HostileLinesAreRefused)
 TEST_F(FileList, ServerListMakesEntriesOnlyOfFileLines)
 {
     ASSERT_EQ(ReadList(manager, kList), 0u);
-    EXPECT_EQ(Entries(manager.serverFiles), kListEntries);
+    EXPECT_EQ(ListedEntries(manager.serverFiles), kListEntries);
     EXPECT_EQ(Of(manager.updaterEntry), (Entry { "VelmoraUpdater.EXE", "", 99, 1 }));
     EXPECT_EQ(Wanted(manager.serverFiles), (std::vector<u32> { 1, 1 })) << "nothing is installed";
     EXPECT_EQ(Text(manager.versionText), "Velmora 2.5 files");
@@ -152,10 +152,10 @@ TEST_F(FileList, ServerListMakesEntriesOnlyOfFileLines)
 
     // A second list replaces the first.
     ASSERT_EQ(ReadList(manager, kList), 0u);
-    EXPECT_EQ(Entries(manager.serverFiles), kListEntries);
+    EXPECT_EQ(ListedEntries(manager.serverFiles), kListEntries);
     EXPECT_EQ(app.Last(kResults).results.size(), 3u);
     ASSERT_EQ(ReadList(manager, "velmoraupdater.exe\nb.dat % | 0101\n"), 0u);
-    EXPECT_EQ(Entries(manager.serverFiles), (std::vector<Entry> { { "b.dat", "", 1, 1 } }));
+    EXPECT_EQ(ListedEntries(manager.serverFiles), (std::vector<Entry> { { "b.dat", "", 1, 1 } }));
     EXPECT_EQ(Text(manager.updaterEntry.fileName), "velmoraupdater.exe");
 }
 
@@ -173,7 +173,7 @@ TEST_F(FileList, SixteenBitListsInEitherOrder)
                                           "sys.stdout.buffer.write(mark + sys.argv[2].encode(codec) + padding)\n",
             { codec, crlf });
         ASSERT_EQ(ReadList(manager, bytes), 0u) << codec;
-        EXPECT_EQ(Entries(manager.serverFiles), kListEntries) << codec;
+        EXPECT_EQ(ListedEntries(manager.serverFiles), kListEntries) << codec;
         EXPECT_EQ(Text(manager.updaterEntry.fileName), "VelmoraUpdater.EXE") << codec;
     }
 }

@@ -24,7 +24,7 @@ const char* const kHostNotFound
 const char* const kConnectFailed = "Found the location of the download server, but couldn't connect to it. "
                                    "Please check your Internet connection, or try again later!";
 
-bool Contains(const std::vector<std::string>& texts, const std::string& text)
+bool HasStatus(const std::vector<std::string>& texts, const std::string& text)
 {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
@@ -75,8 +75,8 @@ TEST_F(UpdateCheck, ResultsReachTheViewThroughTheController)
     EXPECT_EQ(backbone.updateRunning, 0u);
     EXPECT_EQ(view.Count(kFailed), 0);
     std::vector<std::string> status = view.StatusTexts();
-    EXPECT_TRUE(Contains(status, "Server location found, now attempting to contact server."));
-    EXPECT_TRUE(Contains(status, "Received response from server, download is ready to begin."));
+    EXPECT_TRUE(HasStatus(status, "Server location found, now attempting to contact server."));
+    EXPECT_TRUE(HasStatus(status, "Received response from server, download is ready to begin."));
     // Nothing polls a check that is over; a second one runs as the first.
     u32 beats = heartbeat.ticks;
     PumpFor(100);
@@ -190,14 +190,14 @@ TEST_F(UpdateCheck, UnknownHostRefusedPortAndRefusedStatusFail)
     EXPECT_EQ(outcome.id, kFailed);
     EXPECT_EQ(resolver.asked, std::vector<std::string> { "updates.velmora.invalid" });
     std::vector<std::string> status = view.StatusTexts();
-    EXPECT_TRUE(Contains(status, kHostNotFound));
-    EXPECT_FALSE(Contains(status, kConnectFailed)) << "the name was not found; no connection was tried";
+    EXPECT_TRUE(HasStatus(status, kHostNotFound));
+    EXPECT_FALSE(HasStatus(status, kConnectFailed)) << "the name was not found; no connection was tried";
     EXPECT_EQ(backbone.updateRunning, 0u);
 
     ServeChecksOn(FreeLoopbackPort());
     view.messages.clear();
     EXPECT_EQ(RunCheck().id, kFailed);
-    EXPECT_TRUE(Contains(view.StatusTexts(), kConnectFailed));
+    EXPECT_TRUE(HasStatus(view.StatusTexts(), kConnectFailed));
 
     ASSERT_TRUE(StartServer());
     view.messages.clear();

@@ -18,13 +18,13 @@ using Bytes = std::vector<uint8_t>;
 using resource_files::Put32;
 using resource_files::PutLine;
 
-struct Compiled {
+struct CompilerOutput {
     vrc::ResourceSet set;
     vrc::Diagnostics diagnostics;
     std::vector<std::string> dependencies;
 };
 
-void Compile(Compiled& out, const std::string& source)
+void CompileInto(CompilerOutput& out, const std::string& source)
 {
     vrc::CompileSourceText("test.vrs", source, ".", out.set, out.diagnostics, out.dependencies);
     out.set.Check(out.diagnostics);
@@ -40,8 +40,8 @@ std::string AllMessages(const vrc::Diagnostics& diagnostics)
 
 TEST(ResourceCompiler, StringRecordIsIdWordNameAndValueEachEndedByLfCr)
 {
-    Compiled compiled;
-    Compile(compiled, "string 3000000000 ProductName \"V\\u{E9}\"\nstring 7 \"two words\" \"\"\n");
+    CompilerOutput compiled;
+    CompileInto(compiled, "string 3000000000 ProductName \"V\\u{E9}\"\nstring 7 \"two words\" \"\"\n");
     ASSERT_FALSE(compiled.diagnostics.HasErrors()) << AllMessages(compiled.diagnostics);
 
     Bytes expected;
@@ -59,8 +59,8 @@ TEST(ResourceCompiler, StringRecordIsIdWordNameAndValueEachEndedByLfCr)
 
 TEST(ResourceCompiler, ResourceFileStartsWithTheVersionRecordAndFramesEachRecord)
 {
-    Compiled compiled;
-    Compile(compiled,
+    CompilerOutput compiled;
+    CompileInto(compiled,
         "# a list and a text\n"
         "txlt 6500 Models {\n"
         "    item \"RGB\" 3000000092\n"
@@ -102,8 +102,8 @@ TEST(ResourceCompiler, ResourceFileStartsWithTheVersionRecordAndFramesEachRecord
 
 TEST(ResourceCompiler, ContinuedLinesJoinTextsAndEscapesGiveExactUnits)
 {
-    Compiled compiled;
-    Compile(compiled,
+    CompilerOutput compiled;
+    CompileInto(compiled,
         "string 1 Long \"first, \" \\\n"
         "    \"second\"\n"
         "string 2 \"quoted name\" \"a\\\"b\\\\c\\u{1F600}\\t\"\n"
@@ -134,8 +134,8 @@ TEST(ResourceCompiler, PercentSignStartsOnlyTheAllowedValue)
         { "string 5 Other \"\"", true },
     };
     for (const Case& c : cases) {
-        Compiled compiled;
-        Compile(compiled, c.source);
+        CompilerOutput compiled;
+        CompileInto(compiled, c.source);
         EXPECT_EQ(!compiled.diagnostics.HasErrors(), c.accepted) << c.source << "\n" << AllMessages(compiled.diagnostics);
     }
 }
@@ -186,8 +186,8 @@ TEST(ResourceCompiler, RefusesWhatTheReadersCannotReadBackWithFileLineAndColumn)
         { "string 1 A @", "unexpected character '@'" },
     };
     for (const Case& c : cases) {
-        Compiled compiled;
-        Compile(compiled, c.source);
+        CompilerOutput compiled;
+        CompileInto(compiled, c.source);
         std::string messages = AllMessages(compiled.diagnostics);
         EXPECT_NE(messages.find(c.message), std::string::npos) << "source: " << c.source << "\nmessages:\n" << messages;
     }
@@ -198,8 +198,8 @@ TEST(ResourceCompiler, RefusesWhatTheReadersCannotReadBackWithFileLineAndColumn)
 // part of the text.
 TEST(ResourceCompiler, TextListsNameExistingListsAsSubmenusWithoutLoops)
 {
-    Compiled compiled;
-    Compile(compiled, "version 2\n"
+    CompilerOutput compiled;
+    CompileInto(compiled, "version 2\n"
                       "txlt 1 Top {\n  item \">Top\" 1\n  item \"A>Leaf\" 2\n  item \"B~CB>Middle\" 3\n}\n"
                       "txlt 2 Middle {\n  item \"Again>Leaf\" 1\n}\n"
                       "txlt 3 Leaf {\n  item \"x\" 1\n  item \"-\" 0\n}\n");
@@ -216,13 +216,13 @@ TEST(ResourceCompiler, NumbersTakeEveryThirtyTwoBitSpelling)
         { "0x74786C74", 0x74786C74u }, { "+5", 5 },
     };
     for (const Case& c : cases) {
-        Compiled compiled;
-        Compile(compiled, std::string("string ") + c.id + " A \"x\"");
+        CompilerOutput compiled;
+        CompileInto(compiled, std::string("string ") + c.id + " A \"x\"");
         ASSERT_EQ(compiled.set.strings.size(), 1u) << c.id << AllMessages(compiled.diagnostics);
         EXPECT_EQ(compiled.set.strings[0].id, c.bits) << c.id;
     }
-    Compiled tooNegative;
-    Compile(tooNegative, "string -2147483649 A \"x\"");
+    CompilerOutput tooNegative;
+    CompileInto(tooNegative, "string -2147483649 A \"x\"");
     EXPECT_TRUE(tooNegative.diagnostics.HasErrors());
 }
 

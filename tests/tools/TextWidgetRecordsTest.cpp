@@ -13,14 +13,14 @@ namespace {
 
 constexpr const char* kFace = "font 50 Face \"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\"\n";
 
-struct Compiled {
+struct CompiledHex {
     bool ok { false };
     std::string messages;
     std::string hex;
 };
 
 // The resource file in hex, empty when the source did not compile.
-Compiled Compile(const std::string& source)
+CompiledHex CompileToHex(const std::string& source)
 {
     compiled_records::Compiled out = compiled_records::Compile(source);
     return { out.ok, out.messages, compiled_records::Hex(out.file) };
@@ -30,7 +30,7 @@ Compiled Compile(const std::string& source)
 
 TEST(TextWidgetRecords, ChunksAreWrittenInTheBlockLayout)
 {
-    Compiled out = Compile(std::string(kFace) + "version 2\ntxlt 60 Words {\n    item \"a\" 1\n}\n"
+    CompiledHex out = CompileToHex(std::string(kFace) + "version 2\ntxlt 60 Words {\n    item \"a\" 1\n}\n"
         "txwg 1 L {\n    font \"Face\"\n    fsiz 11.5\n    fjst \"center\"\n    txls \"Words\"\n    txlx 1\n"
         "    txwr 1\n    colr 0xFFFFFFFF\n}\n"
         "tewg 2 F {\n    font \"Face\"\n    txcl 0xFFFF0000\n    xsiz 100\n}\n");
@@ -62,11 +62,11 @@ TEST(TextWidgetRecords, RefusesWhatTheProgramWouldReject)
         { "tiwg 1 T {\n    text \"x\"\n}\n", "tiwg" },
     };
     for (const Case& c : cases) {
-        Compiled out = Compile(c.source);
+        CompiledHex out = CompileToHex(c.source);
         EXPECT_FALSE(out.ok) << c.source;
         EXPECT_NE(out.messages.find(c.text), std::string::npos) << c.source << out.messages;
     }
     // The plain member alone needs no styled records.
-    Compiled plain = Compile(std::string(kFace) + "txwg 1 L {\n    font \"Face\"\n    fbld 0\n    text \"x\"\n}\n");
+    CompiledHex plain = CompileToHex(std::string(kFace) + "txwg 1 L {\n    font \"Face\"\n    fbld 0\n    text \"x\"\n}\n");
     EXPECT_TRUE(plain.ok) << plain.messages;
 }

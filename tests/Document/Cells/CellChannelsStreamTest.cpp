@@ -56,13 +56,13 @@ enum class eFill {
     TileRowsInTurn,
 };
 
-struct MapCase {
+struct StreamedMap {
     i32 w, h;
     eFill fill;
     u32 seed;
 };
 
-const MapCase kCases[] = {
+const StreamedMap kStreamedMaps[] = {
     { 9, 9, eFill::Empty, 1 },
     { 9, 9, eFill::Random, 2 },
     { 8, 40, eFill::Random, 3 },
@@ -84,7 +84,7 @@ const MapCase kCases[] = {
     { 4500, 140, eFill::RandomThenEmpty, 18 },
 };
 
-std::string Name(const MapCase& c, i32 channel)
+std::string StreamedMapName(const StreamedMap& c, i32 channel)
 {
     return std::to_string(c.w) + "x" + std::to_string(c.h) + " fill " + std::to_string(i32(c.fill)) + " channel " +
         std::to_string(channel);
@@ -111,7 +111,7 @@ void PaintRows(CPaintCellMap& map, u32 seed, const std::function<i32(i32 y)>& ki
     }
 }
 
-void Paint(CPaintCellMap& map, const MapCase& c)
+void PaintStreamedMap(CPaintCellMap& map, const StreamedMap& c)
 {
     auto tileRow = [](i32 y) { return y >> CPaintCellMap::kTileShift; };
     switch (c.fill) {
@@ -158,12 +158,12 @@ const Bytes kLead = { 1, 2, 3, 4, 5 };
 
 TEST(CellChannelsStream, WritesWhatMeasureAndWriteWould)
 {
-    for (const MapCase& c : kCases) {
+    for (const StreamedMap& c : kStreamedMaps) {
         CPaintCellMap map(c.w, c.h);
-        Paint(map, c);
+        PaintStreamedMap(map, c);
         for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
             Reference want = MeasureThenWrite(map, ch);
-            ASSERT_EQ(i64(want.block.size()), want.size) << Name(c, ch);
+            ASSERT_EQ(i64(want.block.size()), want.size) << StreamedMapName(c, ch);
             for (bool seekable : { true, false }) {
                 // After bytes already in the stream.
                 CountingStream stream;
@@ -172,7 +172,7 @@ TEST(CellChannelsStream, WritesWhatMeasureAndWriteWould)
                 stream.position = stream.length;
                 i64 size = -1;
                 u32 rle = 9;
-                std::string what = Name(c, ch) + (seekable ? "" : " forward only");
+                std::string what = StreamedMapName(c, ch) + (seekable ? "" : " forward only");
                 ASSERT_EQ(StreamChannel(map, &stream, ch, &size, &rle), eSuccess) << what;
                 EXPECT_EQ(size, want.size) << what;
                 EXPECT_EQ(rle, want.useRLE) << what;
@@ -201,7 +201,7 @@ TEST(CellChannelsStream, WritesWhatMeasureAndWriteWould)
                 stream.position = p.at;
                 i64 size = -1;
                 u32 rle = 9;
-                std::string what = Name(c, ch) + " plain memory at " + std::to_string(p.at);
+                std::string what = StreamedMapName(c, ch) + " plain memory at " + std::to_string(p.at);
                 ASSERT_EQ(StreamChannel(map, &stream, ch, &size, &rle), eSuccess) << what;
                 EXPECT_EQ(size, want.size) << what;
                 EXPECT_EQ(rle, want.useRLE) << what;
@@ -220,7 +220,7 @@ TEST(CellChannelsStream, WritesWhatMeasureAndWriteWould)
 TEST(CellChannelsStream, GuessesThatLoseAreWrittenAgainAndOthersOnce)
 {
     struct Expect {
-        MapCase map;
+        StreamedMap map;
         bool rewritten;
         u32 useRLE;
     };
@@ -232,26 +232,26 @@ TEST(CellChannelsStream, GuessesThatLoseAreWrittenAgainAndOthersOnce)
     };
     for (const Expect& e : cases) {
         CPaintCellMap map(e.map.w, e.map.h);
-        Paint(map, e.map);
+        PaintStreamedMap(map, e.map);
         CountingStream stream;
         i64 size = 0;
         u32 rle = 9;
-        ASSERT_EQ(StreamChannel(map, &stream, eCellColour, &size, &rle), eSuccess) << Name(e.map, 0);
-        EXPECT_EQ(rle, e.useRLE) << Name(e.map, 0);
+        ASSERT_EQ(StreamChannel(map, &stream, eCellColour, &size, &rle), eSuccess) << StreamedMapName(e.map, 0);
+        EXPECT_EQ(rle, e.useRLE) << StreamedMapName(e.map, 0);
         if (e.rewritten)
-            EXPECT_GT(stream.written, size) << Name(e.map, 0);
+            EXPECT_GT(stream.written, size) << StreamedMapName(e.map, 0);
         else
-            EXPECT_EQ(stream.written, size) << Name(e.map, 0);
-        EXPECT_TRUE(StreamBytes(stream) == MeasureThenWrite(map, eCellColour).block) << Name(e.map, 0);
+            EXPECT_EQ(stream.written, size) << StreamedMapName(e.map, 0);
+        EXPECT_TRUE(StreamBytes(stream) == MeasureThenWrite(map, eCellColour).block) << StreamedMapName(e.map, 0);
     }
 }
 
 TEST(CellChannelsStream, WritesTheSameBlocksToAFile)
 {
     TempFolder folder;
-    for (const MapCase& c : { kCases[12], kCases[13], kCases[15] }) {
+    for (const StreamedMap& c : { kStreamedMaps[12], kStreamedMaps[13], kStreamedMaps[15] }) {
         CPaintCellMap map(c.w, c.h);
-        Paint(map, c);
+        PaintStreamedMap(map, c);
         std::string path = folder.Path("blocks.bin");
         Bytes want = kLead;
         {
@@ -262,7 +262,7 @@ TEST(CellChannelsStream, WritesTheSameBlocksToAFile)
             for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
                 i64 size = 0;
                 u32 rle = 0;
-                ASSERT_EQ(StreamChannel(map, &file, ch, &size, &rle), eSuccess) << Name(c, ch);
+                ASSERT_EQ(StreamChannel(map, &file, ch, &size, &rle), eSuccess) << StreamedMapName(c, ch);
                 Bytes block = MeasureThenWrite(map, ch).block;
                 want.insert(want.end(), block.begin(), block.end());
             }
@@ -270,7 +270,7 @@ TEST(CellChannelsStream, WritesTheSameBlocksToAFile)
         }
         Bytes got;
         ASSERT_TRUE(ReadFileBytes(path, &got));
-        EXPECT_TRUE(got == want) << Name(c, 0);
+        EXPECT_TRUE(got == want) << StreamedMapName(c, 0);
     }
 }
 
@@ -289,9 +289,9 @@ TEST(CellChannelsStream, RefusedWritesAreAnswered)
         i32 allowed { 0 };
         i32 writes { 0 };
     };
-    for (const MapCase& c : { kCases[12], kCases[13], kCases[8] }) {
+    for (const StreamedMap& c : { kStreamedMaps[12], kStreamedMaps[13], kStreamedMaps[8] }) {
         CPaintCellMap map(c.w, c.h);
-        Paint(map, c);
+        PaintStreamedMap(map, c);
         Refusing counting;
         counting.allowed = INT32_MAX;
         i64 size = 0;
@@ -301,7 +301,7 @@ TEST(CellChannelsStream, RefusedWritesAreAnswered)
             Refusing stream;
             stream.allowed = allowed;
             EXPECT_EQ(StreamChannel(map, &stream, eCellColour, &size, &rle), eFileIOError)
-                << Name(c, 0) << " refused at write " << allowed;
+                << StreamedMapName(c, 0) << " refused at write " << allowed;
         }
     }
 }

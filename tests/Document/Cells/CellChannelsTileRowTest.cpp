@@ -62,7 +62,7 @@ void PaintLateTiles(CPaintCellMap& map, u32 seed)
     }
 }
 
-void Paint(CPaintCellMap& map, ePaint paint, u32 seed)
+void PaintByKind(CPaintCellMap& map, ePaint paint, u32 seed)
 {
     switch (paint) {
     case ePaint::Empty:
@@ -135,7 +135,7 @@ Outcome Read(const Shape& s, const LayerBlocks& blocks, eStart start, bool inTur
     return Look(map, result);
 }
 
-void ExpectSameRead(const Shape& s, const LayerBlocks& blocks, u32 seed, const std::string& what)
+void ExpectSameTileRowRead(const Shape& s, const LayerBlocks& blocks, u32 seed, const std::string& what)
 {
     for (eStart start : { eStart::Fresh, eStart::Painted, eStart::OverOldCells }) {
         // The spares live while the reads do, as during an open.
@@ -149,7 +149,7 @@ void ExpectSameRead(const Shape& s, const LayerBlocks& blocks, u32 seed, const s
     }
 }
 
-std::string Name(const Shape& s, ePaint paint, u32 rawMask)
+std::string TileRowCaseName(const Shape& s, ePaint paint, u32 rawMask)
 {
     return std::to_string(s.w) + "x" + std::to_string(s.h) + " paint " + std::to_string(int(paint)) + " raw mask " +
         std::to_string(rawMask);
@@ -177,13 +177,13 @@ void ExpectWholeLayersMatch(bool wholeTable)
         for (size_t pi = 0; pi < std::size(kPaints); ++pi) {
             ePaint paint = kPaints[pi];
             CPaintCellMap map(s.w, s.h);
-            Paint(map, paint, ++seed);
+            PaintByKind(map, paint, ++seed);
             for (size_t mi = 0; mi < std::size(kRawMasks); ++mi) {
                 if (!wholeTable && !InSample(si, pi, mi))
                     continue;
                 u32 rawMask = kRawMasks[mi];
                 LayerBlocks blocks = WriteLayerBlocks(map, rawMask);
-                ExpectSameRead(s, blocks, seed, Name(s, paint, rawMask));
+                ExpectSameTileRowRead(s, blocks, seed, TileRowCaseName(s, paint, rawMask));
             }
         }
     }
@@ -214,13 +214,13 @@ void ExpectCutAndDamagedLayersMatch(bool wholeTable)
         for (size_t pi = 0; pi < std::size(paints); ++pi) {
             ePaint paint = paints[pi];
             CPaintCellMap map(s.w, s.h);
-            Paint(map, paint, ++seed);
+            PaintByKind(map, paint, ++seed);
             for (size_t mi = 0; mi < std::size(kRawMasks); ++mi) {
                 if (!wholeTable && !InCutSample(si, pi, mi))
                     continue;
                 u32 rawMask = kRawMasks[mi];
                 LayerBlocks blocks = WriteLayerBlocks(map, rawMask);
-                std::string what = Name(s, paint, rawMask);
+                std::string what = TileRowCaseName(s, paint, rawMask);
                 i64 size = i64(blocks.bytes.size());
                 // Cut in every block's header, its first row, its middle and
                 // its last bytes.
@@ -236,7 +236,7 @@ void ExpectCutAndDamagedLayersMatch(bool wholeTable)
                         continue;
                     LayerBlocks shorter = blocks;
                     shorter.bytes.resize(size_t(cut));
-                    ExpectSameRead(s, shorter, seed, what + " cut at " + std::to_string(cut));
+                    ExpectSameTileRowRead(s, shorter, seed, what + " cut at " + std::to_string(cut));
                 }
                 // Bytes changed at random in the bodies and headers: run
                 // words past their rows, wrong channels, wrong sizes.
@@ -249,7 +249,7 @@ void ExpectCutAndDamagedLayersMatch(bool wholeTable)
                     i64 at = trial % 3 == 0 ? from + i64(random() % kChannelHeaderBytes)
                                             : from + kChannelHeaderBytes + i64(random() % u32(to - from - kChannelHeaderBytes));
                     damaged.bytes[size_t(at)] ^= u8(1u << (random() % 8));
-                    ExpectSameRead(s, damaged, seed, what + " damaged at " + std::to_string(at));
+                    ExpectSameTileRowRead(s, damaged, seed, what + " damaged at " + std::to_string(at));
                 }
                 // A run word that reaches past its row, deep in a coded body.
                 for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
@@ -259,7 +259,7 @@ void ExpectCutAndDamagedLayersMatch(bool wholeTable)
                     u32 huge = 0x7FFFFFFF;
                     i64 at = blocks.starts[ch] + kChannelHeaderBytes;
                     memcpy(&damaged.bytes[size_t(at)], &huge, 4);
-                    ExpectSameRead(s, damaged, seed, what + " long run in block " + std::to_string(ch));
+                    ExpectSameTileRowRead(s, damaged, seed, what + " long run in block " + std::to_string(ch));
                 }
             }
         }
@@ -294,7 +294,7 @@ TEST(CellChannelsTileRow, FewerBlocksLeaveTheOtherChannelsZero)
 {
     const Shape s { 257, 140 };
     CPaintCellMap map(s.w, s.h);
-    Paint(map, ePaint::Random, 77);
+    PaintByKind(map, ePaint::Random, 77);
     LayerBlocks blocks = WriteLayerBlocks(map, 0x0A);
     for (i32 count = 0; count <= kCellChannelCount; ++count) {
         CPaintCellSlab::Reserve reuse;

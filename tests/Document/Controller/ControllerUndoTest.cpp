@@ -28,7 +28,7 @@ constexpr i32 kHeight = 30;
 
 // Paint on every cell, different for every seed; all of it opaque enough
 // to be seen, as a layer holds after painting.
-void FillPaint(CPaintCellMap& map, u32 seed)
+void FillMapPaint(CPaintCellMap& map, u32 seed)
 {
     CPaintCellNav nav(&map);
     for (i32 y = 0; y < nav.height; ++y) {
@@ -85,7 +85,7 @@ protected:
         for (i32 i = 0; i < n; ++i) {
             ASSERT_EQ(canvas->InsertLayer(i), eSuccess);
             CLayer* layer = canvas->GetLayer(i);
-            FillPaint(*layer->GetCellMap(), u32(17 + i));
+            FillMapPaint(*layer->GetCellMap(), u32(17 + i));
             layer->paperGloss = f32(i) + 0.25f;
             layer->paperColour = 0xFF102030u + u32(i) * 0x10101u;
         }
@@ -132,7 +132,7 @@ protected:
             result = backbone.SaveUndoRect(area, &nav);
         CPaintCellMap paint;
         paint.Resize(kWidth, kHeight);
-        FillPaint(paint, seed);
+        FillMapPaint(paint, seed);
         CPaintCellNav from(&paint);
         CPaintCellNav to(map);
         for (i32 y = area.top; y < area.bottom; ++y)

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Text(const vCString& s)
+std::string Utf8Text(const vCString& s)
 {
     return Utf8Of(s);
 }
@@ -32,7 +32,7 @@ TEST(UpdateQuery, ValuesAreEscapedAsPythonQuotesThem)
                                              "sys.stdout.write('x' + urllib.parse.quote(sys.argv[1], safe=''))\n",
             { sample }, &status);
         ASSERT_EQ(status, 0);
-        EXPECT_EQ(Text(out), expected) << sample;
+        EXPECT_EQ(Utf8Text(out), expected) << sample;
     }
 }
 
@@ -41,7 +41,7 @@ TEST(UpdateQuery, TargetJoinsHostPathAndFields)
     CUpdateClientInfo info { Utf8String("2.1 beta"), Utf8String("fr"), Utf8String("b&42"), Utf8String("Debian 12") };
     vCString target;
     ASSERT_EQ(BuildUpdateTarget(Utf8String("host.example|/check?"), info, target), eSuccess);
-    EXPECT_EQ(Text(target),
+    EXPECT_EQ(Utf8Text(target),
         "host.example|/check?lang=fr&version=2.1%20beta&buildtype=Linux&buildstring=b%2642&platform=Debian%2012");
     // Without both parts there is no target.
     EXPECT_EQ(BuildUpdateTarget(Utf8String("host.example"), info, target), eBadParameter);

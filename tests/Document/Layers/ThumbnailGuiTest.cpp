@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kTitle = "Layer Thumbnail Window";
+const char* const kThumbnailWindowTitle = "Layer Thumbnail Window";
 
 // An image widget off the root's origin, sized to the thumbnail of a
 // 480 × 360 layer painted with bands of half-covered colour.
@@ -22,7 +22,7 @@ public:
     eResult InitInstance(const vCString&) override
     {
         auto* root = new CBackdrop;
-        root->name.Set(kTitle);
+        root->name.Set(kThumbnailWindowTitle);
         thumb = new CImWidget;
         root->AddChild(thumb, 0);
         thumb->SetPosition(30, 20, 0);
@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         CLayer::layersChanged = 0;
-        Open(app = new ThumbnailApp, kTitle);
+        Open(app = new ThumbnailApp, kThumbnailWindowTitle);
     }
 
     ThumbnailApp* app { nullptr };

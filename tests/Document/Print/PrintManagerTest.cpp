@@ -21,7 +21,7 @@
 namespace {
 
 // The picture as the canvas hands it over: a 32-bit image of straight pixels.
-void FillImage(CImage& image, const std::vector<u32>& pixels)
+void FillImagePixels(CImage& image, const std::vector<u32>& pixels)
 {
     void* base = nullptr;
     ASSERT_EQ(image.Lock(&base), eSuccess);
@@ -90,7 +90,7 @@ TEST_F(PrintManagerTest, PrintsOnePageWithThePictureScaledAndCentred)
         EXPECT_EQ(manager.printReady, 1u);
         std::vector<u32> pixels = BlockPicture(c.width, c.height, c.block);
         CImage image(c.width, c.height);
-        FillImage(image, pixels);
+        FillImagePixels(image, pixels);
         Accept();
         EXPECT_EQ(manager.Print(vCString("Harbour"), &image), eSuccess);
         ASSERT_TRUE(Printed());
@@ -130,7 +130,7 @@ TEST_F(PrintManagerTest, PageSetupIsKeptFromJobToJob)
 
     std::vector<u32> pixels = BlockPicture(1000, 500, 100);
     CImage image(1000, 500);
-    FillImage(image, pixels);
+    FillImagePixels(image, pixels);
     for (int job = 0; job < 2; ++job) {
         SCOPED_TRACE(job);
         Accept();
@@ -151,7 +151,7 @@ TEST_F(PrintManagerTest, CancelledOrFailedJobPrintsNothingAndAnswersZero)
     CDVXPrintManager manager;
     ASSERT_EQ(manager.Init(), eSuccess);
     CImage image(40, 30);
-    FillImage(image, BlockPicture(40, 30, 10));
+    FillImagePixels(image, BlockPicture(40, 30, 10));
 
     Script().printAnswers.push_back({ true, false });
     EXPECT_EQ(manager.Print(vCString("Kite"), &image), eSuccess);
@@ -181,7 +181,7 @@ TEST_F(PrintManagerTest, JobThatCannotBeWrittenWholeLeavesTheOldFile)
     CDVXPrintManager manager;
     ASSERT_EQ(manager.Init(), eSuccess);
     CImage image(300, 200);
-    FillImage(image, BlockPicture(300, 200, 20));
+    FillImagePixels(image, BlockPicture(300, 200, 20));
     {
         // A full disk: the page's picture alone is far larger than this.
         FileSizeLimit limit(512);
@@ -275,7 +275,7 @@ TEST(ControllerPrinting, PrintCommandPrintsTheDisplayImage)
     ASSERT_EQ(backbone.printingEnabled, 1u);
     ASSERT_EQ(backbone.canvas->SetSize(1000, 500), eSuccess);
     std::vector<u32> pixels = BlockPicture(1000, 500, 100);
-    FillImage(*backbone.canvas->displayImage, pixels);
+    FillImagePixels(*backbone.canvas->displayImage, pixels);
     backbone.projectInfo.name = vCString("Estuary");
     script.printAnswers.push_back({});
     EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 0, 1), 0u);

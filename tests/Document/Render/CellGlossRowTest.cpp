@@ -10,12 +10,12 @@
 
 namespace {
 
-struct Oracle {
+struct GlossOracle {
     std::vector<i32> gloss;
     std::vector<CPixel> colours;
 };
 
-Oracle Expected(const i32* weights, const i32* parts, i32 paperGL, u32 op, const std::vector<CPaintCell>& cells,
+GlossOracle Expected(const i32* weights, const i32* parts, i32 paperGL, u32 op, const std::vector<CPaintCell>& cells,
     std::vector<i32> gloss, std::vector<CPixel> colours, i32 kind)
 {
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -65,7 +65,7 @@ TEST(CellGlossRowTest, EveryPathMovesThePairsAsSixtyFourBitArithmeticDoes)
             CCellGlossLayer layer { weights, parts, paperGL, op, false };
             layer.lanesFit = CellGlossLanesFit(layer);
             ASSERT_TRUE(layer.lanesFit);
-            Oracle want = Expected(weights, parts, paperGL, op, cells, startGloss, startColours, kind);
+            GlossOracle want = Expected(weights, parts, paperGL, op, cells, startGloss, startColours, kind);
             for (i32 path = kShadePathScalar; path <= BestShadePath(); ++path) {
                 std::vector<i32> gloss = startGloss;
                 std::vector<CPixel> colours = startColours;
@@ -93,7 +93,7 @@ TEST(CellGlossRowTest, WeightsOutsideTheLanesRangesStayExact)
     std::vector<CPaintCell> cells(16, CPaintCell { 0xC8000000, 0, 0, 0, 0 });
     std::vector<i32> gloss(16, 0x00FF00FF);
     std::vector<CPixel> colours(16, 0);
-    Oracle want = Expected(weights, parts, 0x00FF00FF, 256, cells, gloss, colours, kCellColoursNone);
+    GlossOracle want = Expected(weights, parts, 0x00FF00FF, 256, cells, gloss, colours, kCellColoursNone);
     CellGlossRow(layer, cells.data(), 16, gloss.data(), colours.data(), kCellColoursNone, BestShadePath());
     EXPECT_EQ(gloss, want.gloss);
 }
@@ -124,7 +124,7 @@ TEST(CellGlossRowTest, ShortRunsOfEveryPathStopAtTheirLastCell)
             std::vector<i32> startGloss(60, 0x00330044);
             std::vector<CPixel> startColours(60, 0x11223344);
             std::vector<CPaintCell> run(cells.begin(), cells.begin() + count);
-            Oracle want = Expected(weights, parts, 0x00640020, 200, run,
+            GlossOracle want = Expected(weights, parts, 0x00640020, 200, run,
                 std::vector<i32>(startGloss.begin(), startGloss.begin() + count),
                 std::vector<CPixel>(startColours.begin(), startColours.begin() + count), kind);
             want.gloss.resize(60, 0x00330044);

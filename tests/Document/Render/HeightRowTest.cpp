@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<i32> FastPaths()
+std::vector<i32> FastShadePaths()
 {
     std::vector<i32> paths;
     for (i32 path = kShadePathScalar + 1; path <= BestShadePath(); ++path)
@@ -45,7 +45,7 @@ TEST(HeightRowTest, GrainOfEveryPathEqualsTheScalarForm)
                 }
                 std::vector<i32> expected = start;
                 GrainRow(grain, expected.data(), x0, x1, kShadePathScalar);
-                for (i32 path : FastPaths()) {
+                for (i32 path : FastShadePaths()) {
                     std::vector<i32> got = start;
                     GrainRow(grain, got.data(), x0, x1, path);
                     ASSERT_EQ(got, expected) << "width " << width << " step " << step << " depth " << depth
@@ -81,7 +81,7 @@ TEST(HeightRowTest, CellHeightsOfEveryPathEqualTheScalarForm)
                 CellHeightRow(cells.data(), count, expected.data(), pa, op, 256 - pa, kShadePathScalar);
                 std::vector<i32> kept = start;
                 KeepHeightRow(kept.data(), count, 256 - pa, kShadePathScalar);
-                for (i32 path : FastPaths()) {
+                for (i32 path : FastShadePaths()) {
                     std::vector<i32> got = start;
                     CellHeightRow(cells.data(), count, got.data(), pa, op, 256 - pa, path);
                     ASSERT_EQ(got, expected) << "count " << count << " pa " << pa << " op " << op << " path " << path;
@@ -101,7 +101,7 @@ TEST(HeightRowTest, CellHeightsOfEveryPathEqualTheScalarForm)
     for (i32 keep : { 0, 1, 127, 255 }) {
         std::vector<i32> expected = start;
         KeepHeightRow(expected.data(), 1000, keep, kShadePathScalar);
-        for (i32 path : FastPaths()) {
+        for (i32 path : FastShadePaths()) {
             std::vector<i32> got = start;
             KeepHeightRow(got.data(), 1000, keep, path);
             ASSERT_EQ(got, expected) << "keep " << keep << " path " << path;

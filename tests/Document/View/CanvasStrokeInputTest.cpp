@@ -17,7 +17,7 @@ namespace {
 
 // A message target that keeps what it was sent, with the f32 that a
 // pointer parameter points at.
-class MessageLog : public vCCmdTarget {
+class PointerMessageLog : public vCCmdTarget {
 public:
     struct Entry {
         vMessageID id;
@@ -114,8 +114,8 @@ protected:
         return cell ? *cell : CPaintCell {};
     }
 
-    MessageLog app;
-    MessageLog viewLog;
+    PointerMessageLog app;
+    PointerMessageLog viewLog;
     ScriptedPointer pointer;
     RoundDabTool tool;
 };

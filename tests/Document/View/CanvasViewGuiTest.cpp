@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kTitle = "Canvas View Window";
+const char* const kCanvasViewWindowTitle = "Canvas View Window";
 
 // A window whose display widget sits off the root's origin, showing a
 // canvas painted by the round-dab tool.
@@ -30,7 +30,7 @@ public:
     eResult InitInstance(const vCString&) override
     {
         auto* root = new CBackdrop;
-        root->name.Set(kTitle);
+        root->name.Set(kCanvasViewWindowTitle);
         parent = PlaceWidget(root, 60, 40, 500, 400);
         view = PlaceWidget(parent, 0, 0, 500, 400);
         canvas.SetBackbone(&backbone);
@@ -60,7 +60,7 @@ public:
 
 class CanvasWindow : public AppWindowTest {
 protected:
-    void SetUp() override { Open(app = new CanvasApp, kTitle); }
+    void SetUp() override { Open(app = new CanvasApp, kCanvasViewWindowTitle); }
     void TearDown() override
     {
         RunCommand("xdotool mouseup 1 >/dev/null 2>&1");

@@ -74,7 +74,7 @@ protected:
     CTestControlsPane* pane { nullptr };
 };
 
-CIntPoint Shifted(CIntPoint p, i32 dx, i32 dy) { return CIntPoint(p.x + dx, p.y + dy); }
+CIntPoint MovedBy(CIntPoint p, i32 dx, i32 dy) { return CIntPoint(p.x + dx, p.y + dy); }
 
 }
 
@@ -111,7 +111,7 @@ TEST_F(ValueControls, TheThumbFollowsAtHalfThePaceAndStopsAtTheEnds)
     const i32 range = slider->Range();
     ASSERT_EQ(range, 300 - 2 * i32(kPlainMargin) - CVL2Slider::kThumbWidth);
     CIntPoint grip = Middle(slider->thumb);
-    Click(grip, { Shifted(grip, 40, 0), Shifted(grip, 100, 3) }, Shifted(grip, 100, 3));
+    Click(grip, { MovedBy(grip, 40, 0), MovedBy(grip, 100, 3) }, MovedBy(grip, 100, 3));
     EXPECT_NEAR(slider->thumb->rect.left, 50, 1) << "100 pixels of pointer move it 50";
     EXPECT_NEAR(slider->GetValue(), 50.0f / f32(range), 1.0f / f32(range));
     auto changes = Changes();
@@ -138,7 +138,7 @@ TEST_F(ValueControls, ASliderNotLiveReportsOnceAtTheRelease)
     CVL2Slider* slider = Slider(kPlainSlider);
     slider->live = 0;
     CIntPoint grip = Middle(slider->thumb);
-    Click(grip, { Shifted(grip, 20, 0), Shifted(grip, 60, 0) }, Shifted(grip, 60, 0));
+    Click(grip, { MovedBy(grip, 20, 0), MovedBy(grip, 60, 0) }, MovedBy(grip, 60, 0));
     ASSERT_EQ(Changes().size(), 1u);
     EXPECT_FLOAT_EQ(Changes()[0].value, 60.0f / f32(2 * slider->Range()));
     // A press that never moves reports the value it started from.
@@ -173,7 +173,7 @@ TEST_F(ValueControls, ATrackAsShortAsTheThumbHasOnlyTheValueZero)
     EXPECT_EQ(slider->thumb->rect.left, 0);
     EXPECT_EQ(ValueOf(slider), 0.0f);
     CIntPoint grip = Middle(slider->thumb);
-    Click(grip, { Shifted(grip, 30, 0) }, Shifted(grip, 30, 0));
+    Click(grip, { MovedBy(grip, 30, 0) }, MovedBy(grip, 30, 0));
     ASSERT_EQ(Changes().size(), 1u);
     EXPECT_EQ(Changes()[0].value, 0.0f);
     EXPECT_EQ(slider->GetValue(), 0.0f);
@@ -366,20 +366,20 @@ TEST_F(ValueControls, TheValueButtonDragsOrAsks)
     SetValue(dial, 0.3f);
     CIntPoint middle = Middle(button);
 
-    Click(middle, { Shifted(middle, 0, 5) }, Shifted(middle, 0, 5));
+    Click(middle, { MovedBy(middle, 0, 5) }, MovedBy(middle, 0, 5));
     EXPECT_FALSE(prompt->IsVisible());
     ASSERT_EQ(Changes().size(), 1u) << "the drag began";
     EXPECT_FLOAT_EQ(ValueOf(dial), 0.3f);
 
     pane->messages.clear();
-    Click(middle, { Shifted(middle, 0, -30), Shifted(middle, 0, -130) }, Shifted(middle, 0, -130));
+    Click(middle, { MovedBy(middle, 0, -30), MovedBy(middle, 0, -130) }, MovedBy(middle, 0, -130));
     EXPECT_EQ(ValueOf(dial), 1.0f) << "100 pixels up is the whole range, clamped";
     EXPECT_EQ(Changes().back().value, 1.0f);
     EXPECT_EQ(ValueText(dial), "100%");
 
     SetValue(dial, 0.3f);
     pane->messages.clear();
-    Click(middle, { Shifted(middle, 1, 4), Shifted(middle, -2, -4) }, Shifted(middle, 0, 4));
+    Click(middle, { MovedBy(middle, 1, 4), MovedBy(middle, -2, -4) }, MovedBy(middle, 0, 4));
     EXPECT_TRUE(Changes().empty());
     // Shown with its transition: the pane comes in over the next beats.
     for (int i = 0; i < 60 && !prompt->IsVisible(); ++i)

@@ -18,7 +18,7 @@
 using paint_test::Rows;
 
 namespace {
-const std::string kImportModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
+const std::string kImportChalkModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
     + "/tests/Tools/Paint')\nfrom PaintModels import *\n";
 }
 
@@ -76,7 +76,7 @@ TEST(Chalk, CellRunFollowsANumPyModel)
     SKIP_IF_MISSING(MissingPython({ "numpy" }));
     // One chalk paints a run of cells in order, so the generators carry
     // from cell to cell and only advance where chalk lands.
-    std::string code = kImportModels
+    std::string code = kImportChalkModels
         + "rng = np.random.default_rng(115)\n"
           "s1, s2 = 5, 0\n"
           "for n in range(3000):\n"

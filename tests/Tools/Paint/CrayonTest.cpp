@@ -16,7 +16,7 @@
 using paint_test::Rows;
 
 namespace {
-const std::string kImportModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
+const std::string kImportCrayonModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
     + "/tests/Tools/Paint')\nfrom PaintModels import *\n";
 }
 
@@ -57,7 +57,7 @@ TEST(Crayon, SizeAndTipFollowTheFormulas)
 TEST(Crayon, CellsFollowANumPyModel)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy" }));
-    std::string code = kImportModels
+    std::string code = kImportCrayonModels
         + "rng = np.random.default_rng(114)\n"
           "def cell(gc, mir, kind, i, u, e, p0, p1, pl, ph, cl, ch, gr, la, wet, th):\n"
           "    x = F(0.95) * F(i - 60) / F(60); tip = None\n"

@@ -17,7 +17,7 @@
 using paint_test::Rows;
 
 namespace {
-const std::string kImportModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
+const std::string kImportEraserModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
     + "/tests/Tools/Paint')\nfrom PaintModels import *\n";
 const char* const kEraserTip = "def eraser_tip(soft, dt=float):\n"
                                "    out = []\n"
@@ -34,7 +34,7 @@ const char* const kEraserTip = "def eraser_tip(soft, dt=float):\n"
 TEST(Eraser, SizeAndTipFollowTheFormulas)
 {
     SKIP_IF_MISSING(MissingPython());
-    std::string code = "import math\n" + kImportModels + kEraserTip
+    std::string code = "import math\n" + kImportEraserModels + kEraserTip
         + "for s in (0.0, 0.5, 0.8, 1.0):\n"
           "    s = float(F(s))\n"
           "    print(' '.join(repr(x) for x in eraser_tip(s)))\n"
@@ -103,7 +103,7 @@ TEST(Eraser, ReliefGoesBeforeCoverage)
 TEST(Eraser, CellsFollowANumPyModel)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy" }));
-    std::string code = "import math\n" + kImportModels + kEraserTip
+    std::string code = "import math\n" + kImportEraserModels + kEraserTip
         + "rng = np.random.default_rng(26)\n"
           "def cell(soft, mir, kind, u, v, wd, e, p0, p1, al, wet, th, gl, lv):\n"
           "    tip = eraser_tip(soft, F)\n"

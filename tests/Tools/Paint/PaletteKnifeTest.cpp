@@ -31,7 +31,7 @@
 using paint_test::Rows;
 
 namespace {
-std::string ModelsImport()
+std::string SmudgeModelImport()
 {
     return std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
         + "/tests/Tools/Paint')\nfrom SmudgeModel import *\n";
@@ -204,7 +204,7 @@ TEST(PaletteKnife, TipFollowsPython)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy" }));
     const f32 sizes[] = { 0.1f, 0.5f, 1.0f, 4.0f };
-    std::string code = ModelsImport()
+    std::string code = SmudgeModelImport()
         + "for s in (0.1, 0.5, 1.0, 4.0):\n"
           "  for w in (0, 1):\n"
           "    a, b = smudge_tip(F(s), w)\n"
@@ -273,7 +273,7 @@ TEST(PaletteKnife, GatheringFollowsANumPyModel)
         cases.push_back(c);
     }
     std::vector<std::vector<double>> rows;
-    ASSERT_NO_FATAL_FAILURE(paint_test::ModelRowsOverLines(ModelsImport(),
+    ASSERT_NO_FATAL_FAILURE(paint_test::ModelRowsOverLines(SmudgeModelImport(),
         "smudge_gather(w[0] == '1', F(float(w[1])), F(float(w[2])), F(float(w[3])), *map(int, w[4:]))",
         "knife_gather_cases.txt", lines, rows));
     ASSERT_EQ(rows.size(), cases.size());
@@ -350,7 +350,7 @@ TEST(PaletteKnife, CellsFollowANumPyModel)
         cases.push_back(c);
     }
     std::vector<std::vector<double>> rows;
-    ASSERT_NO_FATAL_FAILURE(paint_test::ModelRowsOverLines(ModelsImport(),
+    ASSERT_NO_FATAL_FAILURE(paint_test::ModelRowsOverLines(SmudgeModelImport(),
         "smudge_cell(F(float(w[0])), int(w[1]), int(w[2]), int(w[3]), float(w[4]), float(w[5]),\n"
         "        float(w[6]), int(w[7]), int(w[8]), int(w[9]), int(w[10]), int(w[11]), int(w[12]), int(w[13]),\n"
         "        float(w[14]), float(w[15]), int(w[16]), int(w[17]), int(w[18]))",
@@ -607,7 +607,7 @@ TEST(PaletteKnife, StrokeThroughWetOilFollowsTheModelCellByCell)
     ASSERT_TRUE(WriteFileText(cells, knife.cells));
     // Each line: the model's answer beside the tool's; the script prints
     // the lines that differ and then the counts it went over.
-    std::string code = ModelsImport()
+    std::string code = SmudgeModelImport()
         + "bad = 0; n = 0; deposits = 0\n"
           "for line in open(sys.argv[1]):\n"
           "    w, got = line.split('|'); w = w.split(); got = list(map(int, got.split()))\n"

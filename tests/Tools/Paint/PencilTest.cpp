@@ -19,7 +19,7 @@ using paint_test::Numbers;
 using paint_test::Rows;
 
 namespace {
-const std::string kImportModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
+const std::string kImportPencilModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
     + "/tests/Tools/Paint')\nfrom PaintModels import *\n";
 
 const char* const kPencilTip = "def pencil_tip(s, dt=float):\n"
@@ -43,7 +43,7 @@ TEST(Pencil, SizeAndTipFollowTheFormulas)
     const f32 sides[] = { 0.0f, 0.3f, 0.75f, 0.8f, 0.9f, 1.0f };
     const f32 sizes[] = { 0.0f, 0.05f, 0.5f, 1.0f };
     const f32 pressures[] = { 0.0f, 0.4f, 1.0f };
-    std::string code = kImportModels + kPencilTip
+    std::string code = kImportPencilModels + kPencilTip
         + "for s in (0.0, 0.3, 0.75, 0.8, 0.9, 1.0):\n"
           "    s = float(F(s))\n"
           "    print(' '.join(repr(x) for x in pencil_tip(s)))\n"
@@ -99,7 +99,7 @@ TEST(Pencil, CellsFollowANumPyModel)
     // pressures, the two grain ranges, the grain, colour alpha, colour
     // value, wetness and thickness; then wetness, thickness, alpha, gloss,
     // level after the cell.
-    std::string code = kImportModels + kPencilTip
+    std::string code = kImportPencilModels + kPencilTip
         + "rng = np.random.default_rng(23)\n"
           "def cell(z, s, gc, mir, kind, i, u, e, p0, p1, pl, ph, cl, ch, gr, ca, cv, wet, th):\n"
           "    tip = [F(x) for x in pencil_tip(float(s), F)]\n"

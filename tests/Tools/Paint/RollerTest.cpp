@@ -19,10 +19,10 @@
 using paint_test::Rows;
 
 namespace {
-const std::string kImportModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
+const std::string kImportRollerModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
     + "/tests/Tools/Paint')\nfrom WetModels import *\n";
 
-CStrokePoint Pen(f32 x, f32 y, f32 pressure = 1.0f)
+CStrokePoint RollerPen(f32 x, f32 y, f32 pressure = 1.0f)
 {
     CStrokePoint p;
     p.position = { x, y };
@@ -56,7 +56,7 @@ TEST(Roller, TipFollowsTheBiasCurves)
     EXPECT_NEAR(roller.tip[60].pickUp, 0.0603f, 1e-4);
     EXPECT_NEAR(roller.tip[119].coverage, 0.0f, 1e-6);
     SKIP_IF_MISSING(MissingPython({ "numpy" }));
-    auto rows = Rows(RunPythonCode(kImportModels
+    auto rows = Rows(RunPythonCode(kImportRollerModels
         + "for c, p in roller_tip(): print(repr(float(c)), repr(float(p)))\n"));
     ASSERT_EQ(rows.size(), 120u);
     for (i32 i = 0; i < kHeadEntries; ++i) {
@@ -191,12 +191,12 @@ TEST(Roller, AStrokeCarriesItsReserveAndPaintsThinly)
             rig.paper.Row8(y)[x] = u8((x * 37 + y * 91) & 255);
     CPaintRoller roller;
     roller.SetSize(0.2f);
-    CStrokePoint p = Pen(40, 128);
+    CStrokePoint p = RollerPen(40, 128);
     ASSERT_EQ(roller.BeginStroke(&rig.canvas, &rig.context, &p), 0u);
     i32 reserve = roller.LoadReserve();
     for (int i = 1; i <= 40; ++i) {
         clock.AdvanceMs(20);
-        p = Pen(40.0f + 4.0f * f32(i), 128.0f);
+        p = RollerPen(40.0f + 4.0f * f32(i), 128.0f);
         ASSERT_EQ(roller.ContinueStroke(&rig.canvas, &rig.context, &p, 1), 0u);
     }
     ASSERT_EQ(roller.EndStroke(&rig.canvas, &rig.context, &p), 0u);
@@ -217,7 +217,7 @@ TEST(Roller, AStrokeCarriesItsReserveAndPaintsThinly)
 TEST(Roller, CellRunFollowsANumPyModel)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy" }));
-    std::string code = kImportModels
+    std::string code = kImportRollerModels
         + "rng = np.random.default_rng(106)\n"
           "tip = [c for c, p in roller_tip()]\n"
           "for n in range(2000):\n"

@@ -22,10 +22,10 @@
 using paint_test::Rows;
 
 namespace {
-const std::string kImportModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
+const std::string kImportSprayModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
     + "/tests/Tools/Paint')\nfrom WetModels import *\n";
 
-CStrokePoint Pen(f32 x, f32 y, f32 pressure = 1.0f, f32 tilt = 1.0f, f32 direction = 0.0f)
+CStrokePoint SprayPen(f32 x, f32 y, f32 pressure = 1.0f, f32 tilt = 1.0f, f32 direction = 0.0f)
 {
     CStrokePoint p;
     p.position = { x, y };
@@ -72,7 +72,7 @@ std::vector<u64> StillDabTimes(CToolBase& tool)
     ManualClock clock;
     StrokeRig rig(96, 96);
     std::vector<u64> times;
-    CStrokePoint p = Pen(40, 40);
+    CStrokePoint p = SprayPen(40, 40);
     tool.BeginStroke(&rig.canvas, &rig.context, &p);
     for (int i = 0; i < 200; ++i) {
         clock.AdvanceMs(1);
@@ -243,13 +243,13 @@ TEST(Airbrush, HoverReversalFlipsTheMirroredHead)
     for (const Case& c : cases) {
         CAirBrushNew airbrush;
         ManualClock clock;
-        CStrokePoint p = Pen(50, 100);
+        CStrokePoint p = SprayPen(50, 100);
         for (int i = 0; i < 6; ++i) {
-            p = Pen(50.0f + 4.0f * f32(i), 100.0f);
+            p = SprayPen(50.0f + 4.0f * f32(i), 100.0f);
             ASSERT_EQ(airbrush.PrepareStroke(&rig.canvas, &p), 0u);
         }
         u32 before = airbrush.GetMirrored();
-        p = Pen(p.position.x + c.dx, p.position.y + c.dy);
+        p = SprayPen(p.position.x + c.dx, p.position.y + c.dy);
         ASSERT_EQ(airbrush.PrepareStroke(&rig.canvas, &p), 0u);
         EXPECT_EQ(airbrush.GetMirrored() ^ before, c.flips) << c.dx << " " << c.dy;
     }
@@ -276,7 +276,7 @@ TEST(Glitter, DabFollowsThePythonModelCellByCell)
         glitter.SetSize(c.size);
         glitter.choice = c.choice;
         glitter.randomState[0] = c.seed;
-        glitter.currentHead.sample = CStrokeSample(Pen(c.cx, c.cy, c.pressure));
+        glitter.currentHead.sample = CStrokeSample(SprayPen(c.cx, c.cy, c.pressure));
         f64 r = f64(glitter.GetDabSize(c.pressure)) / 2.0;
         CIntRect dirty;
         ASSERT_EQ(glitter.PaintFirstDab(&rig.canvas, &rig.context, &dirty), 0u);
@@ -285,7 +285,7 @@ TEST(Glitter, DabFollowsThePythonModelCellByCell)
         char args[256];
         std::snprintf(args, sizeof args, "%.17g, %.17g, %.17g, %.17g, %d, %u", f64(c.cx), f64(c.cy), r,
             f64(glitter.density), c.choice, c.seed);
-        std::string code = kImportModels + "cells = {}\nd = Draws(" + std::to_string(c.seed)
+        std::string code = kImportSprayModels + "cells = {}\nd = Draws(" + std::to_string(c.seed)
             + ", 0)\ncx, cy, r, dens, ch, seed = " + args
             + "\nglitter_dab(cells, 96, 96, cx, cy, r, dens, ch, 0xFFC08040, 128, d)\n"
               "print(d.s1, d.s2)\n"
@@ -336,14 +336,14 @@ TEST(Airbrush, DabFollowsThePythonModelCellByCell)
         CAirBrushNew airbrush;
         airbrush.SetSize(c.size);
         airbrush.randomState[0] = c.seed;
-        airbrush.currentHead.sample = CStrokeSample(Pen(c.cx, c.cy, c.pressure, c.tilt, c.direction));
+        airbrush.currentHead.sample = CStrokeSample(SprayPen(c.cx, c.cy, c.pressure, c.tilt, c.direction));
         f64 r = f64(airbrush.GetDabSize(c.pressure)) / 2.0;
         CIntRect dirty;
         ASSERT_EQ(airbrush.PaintFirstDab(&rig.canvas, &rig.context, &dirty), 0u);
         char args[256];
         std::snprintf(args, sizeof args, "%.17g, %.17g, %.17g, %.17g, %.17g, %.17g", f64(c.cx), f64(c.cy), r,
             f64(c.pressure), f64(c.tilt), f64(c.direction));
-        std::string code = kImportModels + "d = Draws(" + std::to_string(c.seed)
+        std::string code = kImportSprayModels + "d = Draws(" + std::to_string(c.seed)
             + ", 0)\nout = spray_alphas(96, 96, " + args
             + ", falloff_table(), d)\n"
               "print(d.s1, d.s2)\n"
@@ -392,7 +392,7 @@ TEST(Glitter, StillHoldIsRepeatedModelDabsAtThePen)
     CGlitterGun glitter;
     glitter.SetSize(0.2f);
     glitter.choice = 1;
-    CStrokePoint p = Pen(64.25f, 60.5f, 0.8f);
+    CStrokePoint p = SprayPen(64.25f, 60.5f, 0.8f);
     ASSERT_EQ(glitter.BeginStroke(&rig.canvas, &rig.context, &p), 0u);
     for (int i = 0; i < 120; ++i) {
         clock.AdvanceMs(1);
@@ -409,7 +409,7 @@ TEST(Glitter, StillHoldIsRepeatedModelDabsAtThePen)
     }
     char radius[40];
     std::snprintf(radius, sizeof radius, "%.17g", f64(glitter.GetDabSize(0.8f)) / 2.0);
-    std::string script = kImportModels + "r = " + radius
+    std::string script = kImportSprayModels + "r = " + radius
         + "\nd = Draws(0, 0)\ncells = {}\nwant = {}\n"
           "for item in sys.argv[1].split(';'):\n"
           "    if item:\n"
@@ -446,7 +446,7 @@ TEST(Airbrush, StillHoldSpraysWholeEllipsesAndKeepsTheRelief)
     }
     CAirBrushNew airbrush;
     airbrush.SetSize(0.1f);
-    CStrokePoint p = Pen(44.5f, 50.0f, 0.9f, 0.5f, 0.25f);
+    CStrokePoint p = SprayPen(44.5f, 50.0f, 0.9f, 0.5f, 0.25f);
     ASSERT_EQ(airbrush.BeginStroke(&rig.canvas, &rig.context, &p), 0u);
     for (int i = 0; i < 100; ++i) {
         clock.AdvanceMs(1);
@@ -456,7 +456,7 @@ TEST(Airbrush, StillHoldSpraysWholeEllipsesAndKeepsTheRelief)
     u32 s1 = airbrush.randomState[0], s2 = airbrush.randomState[1];
     char args[200];
     std::snprintf(args, sizeof args, "%.17g, %u, %u", f64(airbrush.GetDabSize(0.9f)) / 2.0, s1, s2);
-    std::string code = kImportModels + "r, s1, s2 = " + args
+    std::string code = kImportSprayModels + "r, s1, s2 = " + args
         + "\nd = Draws(0, 0)\n"
           "for k in range(1, 400):\n"
           "    spray_alphas(96, 96, 44.5, 50.0, r, 0.9, 0.5, 0.25, falloff_table(), d)\n"

@@ -17,7 +17,7 @@
 using paint_test::Rows;
 
 namespace {
-const std::string kImportModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
+const std::string kImportTubeModels = std::string("import sys\nsys.path.insert(0, '") + VELMORA_SOURCE_DIR
     + "/tests/Tools/Paint')\nfrom WetModels import *\n";
 }
 
@@ -45,7 +45,7 @@ TEST(Tube, DabSizeAndTipEnds)
 TEST(Tube, SizeTipAndBeadFollowPython)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy" }));
-    std::string code = kImportModels
+    std::string code = kImportTubeModels
         + "for s in (0.1, 0.3, 0.5, 0.8, 1.0):\n"
           "    print(' '.join(repr(float(x)) for x in tube_tip(s)))\n"
           "    print(' '.join(repr(float(tube_size(s, p))) for p in (0.0, 0.25, 0.5, 0.9, 1.0)))\n"
@@ -112,7 +112,7 @@ TEST(Tube, BeadStandsAtTheCentreAndHidesTheGrainAtTheEnds)
 TEST(Tube, CellRunFollowsANumPyModel)
 {
     SKIP_IF_MISSING(MissingPython({ "numpy" }));
-    std::string code = kImportModels
+    std::string code = kImportTubeModels
         + "rng = np.random.default_rng(105)\n"
           "tip = tube_tip(1.0); bead = tube_bead()\n"
           "for n in range(2000):\n"

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const kTitle = "Preview Canvas Window";
+const char* const kPreviewWindowTitle = "Preview Canvas Window";
 constexpr i32 kX = 40, kY = 30, kW = 90, kH = 130;
 
 // A window with one preview widget whose image is opaque on its left half
@@ -36,7 +36,7 @@ public:
             return result;
         backbone.renderer = &renderer;
         auto* root = new CBackdrop;
-        root->name.Set(kTitle);
+        root->name.Set(kPreviewWindowTitle);
         widget = new CImWidget;
         CImage* mask = new CImage(kW, kH);
         for (i32 y = 0; y < kH; ++y)
@@ -69,7 +69,7 @@ public:
 
 class PreviewWindow : public AppWindowTest {
 protected:
-    void SetUp() override { Open(app = new PreviewApp, kTitle); }
+    void SetUp() override { Open(app = new PreviewApp, kPreviewWindowTitle); }
 
     PreviewApp* app { nullptr };
 };

@@ -74,7 +74,7 @@ void ExpectSameArea(const CRegion& region, cairo_region_t* model, const char* st
     cairo_region_destroy(ours);
 }
 
-CIntRect RandomRect(std::mt19937& random, int extent, int maxSize)
+CIntRect RandomRegionRect(std::mt19937& random, int extent, int maxSize)
 {
     int left = int(random() % extent) - 8;
     int top = int(random() % extent) - 8;
@@ -200,7 +200,7 @@ TEST(CRegion, RandomOperationsCoverWhatCairoCovers)
         cairo_region_t* model = cairo_region_create();
         for (int step = 0; step < 60; ++step) {
             int op = int(random() % 10);
-            CIntRect r = RandomRect(random, 64, 1 + int(random() % 40));
+            CIntRect r = RandomRegionRect(random, 64, 1 + int(random() % 40));
             cairo_rectangle_int_t c = ToCairo(r);
             const bool hasArea = c.width > 0 && c.height > 0;
             const char* name;
@@ -232,7 +232,7 @@ TEST(CRegion, RandomOperationsCoverWhatCairoCovers)
                 other.Clear();
                 cairo_region_t* piece = cairo_region_create();
                 for (int k = 0; k < 3; ++k) {
-                    CIntRect o = RandomRect(random, 64, 20);
+                    CIntRect o = RandomRegionRect(random, 64, 20);
                     ASSERT_EQ(other.AddRect(o), eSuccess);
                     cairo_rectangle_int_t oc = ToCairo(o);
                     if (oc.width > 0 && oc.height > 0)
@@ -267,11 +267,11 @@ TEST(CRegion, RunningOutOfMemoryLeavesTheRegionAsItWas)
     for (int round = 0; round < 200; ++round) {
         CRegion region;
         for (int k = 0; k < 12; ++k)
-            ASSERT_EQ(region.AddRect(RandomRect(random, 64, 30)), eSuccess);
-        ASSERT_EQ(region.SubtractRect(RandomRect(random, 64, 30)), eSuccess);
+            ASSERT_EQ(region.AddRect(RandomRegionRect(random, 64, 30)), eSuccess);
+        ASSERT_EQ(region.SubtractRect(RandomRegionRect(random, 64, 30)), eSuccess);
         const Rects before = ListOf(region);
         const CIntRect boundsBefore = region.bounds;
-        CIntRect r = RandomRect(random, 64, 40);
+        CIntRect r = RandomRegionRect(random, 64, 40);
         eResult result;
         {
             CountingHooks hooks;

@@ -18,7 +18,7 @@
 namespace {
 
 using Bytes = std::vector<u8>;
-using Units = std::vector<u16>;
+using Utf16Units = std::vector<u16>;
 
 std::string Hex(const u8* data, size_t size)
 {
@@ -39,7 +39,7 @@ Bytes FromHex(const std::string& text)
     return bytes;
 }
 
-Bytes UnitsToBytes(const Units& units)
+Bytes UnitsToBytes(const Utf16Units& units)
 {
     Bytes bytes;
     for (u16 u : units) {
@@ -49,9 +49,9 @@ Bytes UnitsToBytes(const Units& units)
     return bytes;
 }
 
-Units BytesToUnits(const Bytes& bytes)
+Utf16Units BytesToUnits(const Bytes& bytes)
 {
-    Units units;
+    Utf16Units units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         units.push_back(u16(bytes[i] | (bytes[i + 1] << 8)));
     return units;
@@ -107,9 +107,9 @@ std::vector<Bytes> Utf8Inputs()
     return inputs;
 }
 
-std::vector<Units> Utf16Inputs()
+std::vector<Utf16Units> Utf16Inputs()
 {
-    std::vector<Units> inputs = {
+    std::vector<Utf16Units> inputs = {
         {},
         { 0xD83D, 0xDE00 }, { 0xD83D }, { 0xDE00 }, { 0xDE00, 0xD83D }, { 0xD800, 0x0041 },
         { 0xD800, 0xD800, 0xDC00 }, { 0x0000 }, { 0x007F, 0x0080, 0x07FF, 0x0800, 0xFFFF },
@@ -119,7 +119,7 @@ std::vector<Units> Utf16Inputs()
     const u16 interesting[] = { 0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0x20AC, 0xD7FF, 0xD800,
         0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF };
     for (int n = 0; n < 3000; ++n) {
-        Units units(random() % 8);
+        Utf16Units units(random() % 8);
         for (u16& u : units)
             u = random() % 3 ? interesting[random() % (sizeof interesting / sizeof(u16))] : u16(random());
         inputs.push_back(units);
@@ -140,10 +140,10 @@ TEST(Utf8, DecodingAgreesWithPythonOnIllFormedInput)
     ASSERT_EQ(answers.size(), requests.size()) << "the reference script failed";
     for (size_t i = 0; i < inputs.size(); ++i) {
         const Bytes& bytes = inputs[i];
-        Units expected = BytesToUnits(answers[i]);
+        Utf16Units expected = BytesToUnits(answers[i]);
         const char* text = reinterpret_cast<const char*>(bytes.data());
         ASSERT_EQ(Utf16LengthOfUtf8(text, bytes.size()), expected.size()) << Hex(bytes.data(), bytes.size());
-        Units got(expected.size() + 1, 0xAAAA);
+        Utf16Units got(expected.size() + 1, 0xAAAA);
         u64 written = Utf8ToUtf16(text, bytes.size(), got.data(), expected.size());
         ASSERT_EQ(written, expected.size());
         EXPECT_EQ(got[expected.size()], 0xAAAA) << "wrote past the given room";
@@ -154,9 +154,9 @@ TEST(Utf8, DecodingAgreesWithPythonOnIllFormedInput)
 
 TEST(Utf8, EncodingAgreesWithPythonOnUnpairedSurrogates)
 {
-    std::vector<Units> inputs = Utf16Inputs();
+    std::vector<Utf16Units> inputs = Utf16Inputs();
     std::vector<std::string> requests;
-    for (const Units& units : inputs) {
+    for (const Utf16Units& units : inputs) {
         Bytes bytes = UnitsToBytes(units);
         requests.push_back("16 " + Hex(bytes.data(), bytes.size()));
     }
@@ -164,7 +164,7 @@ TEST(Utf8, EncodingAgreesWithPythonOnUnpairedSurrogates)
     std::vector<Bytes> answers = AskOracle(requests);
     ASSERT_EQ(answers.size(), requests.size()) << "the reference script failed";
     for (size_t i = 0; i < inputs.size(); ++i) {
-        const Units& units = inputs[i];
+        const Utf16Units& units = inputs[i];
         const Bytes& expected = answers[i];
         ASSERT_EQ(Utf8LengthOfUtf16(units.data(), units.size()), expected.size());
         std::vector<char> out(expected.size() + 2, '#');

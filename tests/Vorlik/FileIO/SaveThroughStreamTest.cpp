@@ -53,7 +53,7 @@ std::vector<u8> Words(i32 count)
     return bytes;
 }
 
-std::vector<std::string> Names(const std::string& folder)
+std::vector<std::string> FolderEntryNames(const std::string& folder)
 {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
@@ -80,7 +80,7 @@ TEST(SaveThroughStream, ReplacesTheFileKeepingItsPermissions)
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_EQ(Names(temp.Path()), std::vector<std::string> { "painting.dat" });
+    EXPECT_EQ(FolderEntryNames(temp.Path()), std::vector<std::string> { "painting.dat" });
 }
 
 TEST(SaveThroughStream, AFailureLeavesTheOldFileAndNothingBesideIt)
@@ -100,7 +100,7 @@ TEST(SaveThroughStream, AFailureLeavesTheOldFileAndNothingBesideIt)
         EXPECT_EQ(SaveThroughStream(&ref, WriteWords, &large), eFileIOError);
     }
     EXPECT_EQ(ReadFileText(path), "old contents");
-    EXPECT_EQ(Names(temp.Path()), std::vector<std::string> { "painting.dat" });
+    EXPECT_EQ(FolderEntryNames(temp.Path()), std::vector<std::string> { "painting.dat" });
     EXPECT_EQ(SaveThroughStream(&ref, nullptr, nullptr), eBadParameter);
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-vCFolderRef Folder(const std::string& text)
+vCFolderRef FolderAtPath(const std::string& text)
 {
     vCFolderRef folder;
     folder.SetPath(Utf8String(text));
@@ -38,7 +38,7 @@ vCFRef File(const std::string& text)
     return vCFRef(Utf8String(text));
 }
 
-bool IsFolder(const std::string& path)
+bool IsDirectoryAt(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -111,7 +111,7 @@ TEST(FileSystem, DeletingAndCopyingAndMoving)
     WriteFileBytes(temp.Path("a.txt"), { 'a' });
     WriteFileBytes(temp.Path("b.txt"), { 'b' });
     EXPECT_EQ(DeleteFile(File(temp.Path("missing"))), eSuccess);
-    vCFolderRef folder = Folder(temp.Path());
+    vCFolderRef folder = FolderAtPath(temp.Path());
     EXPECT_EQ(DeleteFileInFolder(folder, Utf8String("missing")), eSuccess);
 
     EXPECT_EQ(CopyFile(File(temp.Path("a.txt")), File(temp.Path("b.txt")), true), eBadParameter);
@@ -137,7 +137,7 @@ TEST(FileSystem, DeletingAndCopyingAndMoving)
     EXPECT_EQ(ReadFileBytes(temp.Path("b.txt")), std::vector<u8> { 'b' });
 
     mkdir(temp.Path("into").c_str(), 0700);
-    vCFolderRef into = Folder(temp.Path("into"));
+    vCFolderRef into = FolderAtPath(temp.Path("into"));
     EXPECT_EQ(CopyFileToFolder(File(temp.Path("a.txt")), into, true), eSuccess);
     EXPECT_EQ(ReadFileBytes(temp.Path("into/a.txt")), std::vector<u8> { 'a' });
     EXPECT_EQ(MoveFileToFolder(File(temp.Path("b.txt")), into, Utf8String("renamed.txt")), eSuccess);
@@ -155,15 +155,15 @@ TEST(FileSystem, DeletingAndCopyingAndMoving)
 TEST(FileSystem, CreatingOneFolder)
 {
     TempFolder temp;
-    vCFolderRef dotted = Folder(temp.Path("Brushes.bak"));
+    vCFolderRef dotted = FolderAtPath(temp.Path("Brushes.bak"));
     EXPECT_EQ(CreateFolder(dotted), eSuccess);
-    EXPECT_TRUE(IsFolder(temp.Path("Brushes.bak")));
+    EXPECT_TRUE(IsDirectoryAt(temp.Path("Brushes.bak")));
     EXPECT_EQ(CreateFolder(dotted), eSuccess);
-    vCFolderRef orphan = Folder(temp.Path("missing/child"));
+    vCFolderRef orphan = FolderAtPath(temp.Path("missing/child"));
     EXPECT_EQ(CreateFolder(orphan), eCreateFailed);
     EXPECT_FALSE(PathExists(temp.Path("missing")));
     WriteFileBytes(temp.Path("taken"), { 'x' });
-    vCFolderRef taken = Folder(temp.Path("taken"));
+    vCFolderRef taken = FolderAtPath(temp.Path("taken"));
     EXPECT_EQ(CreateFolder(taken), eCreateFailed);
 }
 
@@ -172,7 +172,7 @@ TEST(FileSystem, CreatingARelativeFolderMakesItsParents)
     TempFolder temp;
     SetAppFolders(Utf8String(temp.Path() + "/"), Utf8String("/"));
     EXPECT_EQ(CreateFolderRelative(Utf8String("Support:Presets:Canvas"), 0), eSuccess);
-    EXPECT_TRUE(IsFolder(temp.Path("Support/Presets/Canvas")));
+    EXPECT_TRUE(IsDirectoryAt(temp.Path("Support/Presets/Canvas")));
     EXPECT_EQ(CreateFolderRelative(Utf8String("../escape"), 0), eBadParameter);
     BuildAppFolders();
 }
@@ -180,10 +180,10 @@ TEST(FileSystem, CreatingARelativeFolderMakesItsParents)
 TEST(FileSystem, ListingMakesFileAndFolderReferences)
 {
     TempFolder temp;
-    vCFolderRef folder = Folder(temp.Path());
+    vCFolderRef folder = FolderAtPath(temp.Path());
     vCArray<vCFRef*> files;
     vCArray<vCFolderRef*> folders;
-    EXPECT_EQ(GetFolderContents(Folder(temp.Path("missing")), &files, &folders), eSuccess);
+    EXPECT_EQ(GetFolderContents(FolderAtPath(temp.Path("missing")), &files, &folders), eSuccess);
     EXPECT_EQ(files.count + folders.count, 0);
 
     WriteFileBytes(temp.Path("a.txt"), { 'a' });
@@ -239,8 +239,8 @@ TEST(FileSystem, CopyStreamMovesQuarterMegabyteChunks)
 TEST(FileSystem, CopyingAFolderTree)
 {
     TempFolder temp;
-    EXPECT_EQ(CopyFolderRecursive(vCFolderRef(), Folder(temp.Path()), true), eGenericFailure);
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("missing")), Folder(temp.Path("out")), true), eSuccess);
+    EXPECT_EQ(CopyFolderRecursive(vCFolderRef(), FolderAtPath(temp.Path()), true), eGenericFailure);
+    EXPECT_EQ(CopyFolderRecursive(FolderAtPath(temp.Path("missing")), FolderAtPath(temp.Path("out")), true), eSuccess);
     EXPECT_FALSE(PathExists(temp.Path("out")));
 
     mkdir(temp.Path("src").c_str(), 0700);
@@ -254,29 +254,29 @@ TEST(FileSystem, CopyingAFolderTree)
     ASSERT_EQ(symlink("..", temp.Path("src/inner/loop").c_str()), 0);
 
     mkdir(temp.Path("flat").c_str(), 0700);
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("flat")), false), eSuccess);
+    EXPECT_EQ(CopyFolderRecursive(FolderAtPath(temp.Path("src")), FolderAtPath(temp.Path("flat")), false), eSuccess);
     EXPECT_EQ(ReadFileBytes(temp.Path("flat/top.bin")), big);
     EXPECT_FALSE(PathExists(temp.Path("flat/inner")));
 
     mkdir(temp.Path("tree").c_str(), 0700);
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("tree")), true), eSuccess);
+    EXPECT_EQ(CopyFolderRecursive(FolderAtPath(temp.Path("src")), FolderAtPath(temp.Path("tree")), true), eSuccess);
     EXPECT_EQ(ReadFileBytes(temp.Path("tree/top.bin")), big);
     EXPECT_EQ(ReadFileBytes(temp.Path("tree/inner/a:b.txt")), std::vector<u8> { 'i' });
     EXPECT_EQ(ReadFileBytes(temp.Path("tree/inner/deeper/d.txt")), std::vector<u8> { 'd' });
     EXPECT_FALSE(PathExists(temp.Path("tree/inner/loop")));
 
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("src/inner")), true), eBadParameter);
+    EXPECT_EQ(CopyFolderRecursive(FolderAtPath(temp.Path("src")), FolderAtPath(temp.Path("src/inner")), true), eBadParameter);
 
     // Copies replace files of the same name only when complete: a folder
     // copied onto itself keeps its files, and a copy the disk cannot take
     // (a file size limit stands in for a full one) leaves the old file.
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("src")), false), eSuccess);
+    EXPECT_EQ(CopyFolderRecursive(FolderAtPath(temp.Path("src")), FolderAtPath(temp.Path("src")), false), eSuccess);
     EXPECT_EQ(ReadFileBytes(temp.Path("src/top.bin")), big);
     WriteFileBytes(temp.Path("flat/top.bin"), Pattern(50));
     {
         FileSizeLimit limit(1000);
         ASSERT_TRUE(limit.set);
-        EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("flat")), false), eFileIOError);
+        EXPECT_EQ(CopyFolderRecursive(FolderAtPath(temp.Path("src")), FolderAtPath(temp.Path("flat")), false), eFileIOError);
     }
     EXPECT_EQ(ReadFileBytes(temp.Path("flat/top.bin")), Pattern(50));
     EXPECT_EQ(ListNames(temp.Path("flat")), std::vector<std::string> { "top.bin" });
@@ -286,7 +286,7 @@ TEST(FileSystem, WritabilityProbeLeavesTheFolderAsItWas)
 {
     TempFolder temp;
     WriteFileBytes(temp.Path("test.tst"), { 'k', 'e', 'e', 'p' });
-    vCFolderRef folder = Folder(temp.Path());
+    vCFolderRef folder = FolderAtPath(temp.Path());
     EXPECT_EQ(folder.IsWritable(), 1u);
     EXPECT_EQ(ReadFileBytes(temp.Path("test.tst")), (std::vector<u8> { 'k', 'e', 'e', 'p' }));
     vCArray<vCFRef*> files;
@@ -294,7 +294,7 @@ TEST(FileSystem, WritabilityProbeLeavesTheFolderAsItWas)
     EXPECT_EQ(files.count, 1);
     for (vCFRef* file : files)
         delete file;
-    EXPECT_EQ(Folder(temp.Path("missing")).IsWritable(), 0u);
+    EXPECT_EQ(FolderAtPath(temp.Path("missing")).IsWritable(), 0u);
 }
 
 namespace {
@@ -416,11 +416,11 @@ TEST(FileSystem, MemoryStreamsAsFiles)
     mkdir(temp.Path("folder.bin").c_str(), 0700);
     vCFRef folderTarget = File(temp.Path("folder.bin"));
     EXPECT_NE(SaveMemFile(ten, &folderTarget), eSuccess);
-    EXPECT_TRUE(IsFolder(temp.Path("folder.bin")));
+    EXPECT_TRUE(IsDirectoryAt(temp.Path("folder.bin")));
     vCFRef nowhere = File(temp.Path("missing/x.bin"));
     EXPECT_EQ(SaveMemFile(ten, &nowhere), eInvalidFile);
     vCArray<vCFRef*> files;
-    GetFolderContents(Folder(temp.Path()), &files, nullptr);
+    GetFolderContents(FolderAtPath(temp.Path()), &files, nullptr);
     EXPECT_EQ(files.count, 4);
     for (vCFRef* file : files)
         delete file;
@@ -458,7 +458,7 @@ TEST(FileSystem, NamesNearTheLengthLimitAreReplacedAndCopied)
     EXPECT_EQ(SaveMemFile(ten, &target), eSuccess);
     EXPECT_EQ(ReadFileBytes(temp.Path("src/" + name)).size(), 10u);
 
-    EXPECT_EQ(CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("out")), false), eSuccess);
+    EXPECT_EQ(CopyFolderRecursive(FolderAtPath(temp.Path("src")), FolderAtPath(temp.Path("out")), false), eSuccess);
     EXPECT_EQ(ReadFileBytes(temp.Path("out/" + name)).size(), 10u);
     EXPECT_EQ(ListNames(temp.Path("src")), std::vector<std::string> { name });
 }
@@ -507,7 +507,7 @@ TEST(FileSystem, CopyingAFolderHoldsNoWholeFile)
     eResult result;
     {
         MegabyteCap cap;
-        result = CopyFolderRecursive(Folder(temp.Path("src")), Folder(temp.Path("out")), false);
+        result = CopyFolderRecursive(FolderAtPath(temp.Path("src")), FolderAtPath(temp.Path("out")), false);
     }
     EXPECT_EQ(result, eSuccess);
     EXPECT_EQ(ReadFileBytes(temp.Path("out/big.bin")), big);

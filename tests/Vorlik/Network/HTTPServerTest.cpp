@@ -39,7 +39,7 @@ CurlResult Curl(const TempFolder& scratch, u16 port, const std::string& path, co
     return result;
 }
 
-std::string Pattern(size_t size, u32 seed)
+std::string PatternedBody(size_t size, u32 seed)
 {
     std::string bytes(size, '\0');
     u32 x = seed;
@@ -61,7 +61,7 @@ TEST(HTTPServer, ServesFilesWithTheirTypesToCurl)
 {
     TempFolder root, scratch;
     root.Write("index.html", "<html>hello</html>");
-    std::string binary = Pattern(70000, 5);
+    std::string binary = PatternedBody(70000, 5);
     ASSERT_TRUE(WriteFileBytes(root.Path("a.bin"), binary.data(), binary.size()));
     root.Write("my file.txt", "spaced");
     RootedServer server(root.Path());
@@ -90,7 +90,7 @@ TEST(HTTPServer, ServesFilesWithTheirTypesToCurl)
 TEST(HTTPServer, RangesAsCurlAsksForThem)
 {
     TempFolder root, scratch;
-    std::string data = Pattern(1000, 9);
+    std::string data = PatternedBody(1000, 9);
     ASSERT_TRUE(WriteFileBytes(root.Path("d.bin"), data.data(), data.size()));
     RootedServer server(root.Path());
     ASSERT_TRUE(server.Listening());
@@ -232,7 +232,7 @@ u32 MemoryOnly(vCString*, void*, CHTTPSession*, vCStream**, u32*, u32*, vCString
 
 u32 FiveThousand(vCMemFile* body, u32* isBinary, void*)
 {
-    std::string data = Pattern(5000, 3);
+    std::string data = PatternedBody(5000, 3);
     *isBinary = 1;
     return body->Write(data.data(), i32(data.size()));
 }
@@ -242,7 +242,7 @@ u32 FiveThousand(vCMemFile* body, u32* isBinary, void*)
 TEST(HTTPServer, PiecesAndProgressOfALargeFile)
 {
     TempFolder root, scratch;
-    std::string data = Pattern(150000, 4);
+    std::string data = PatternedBody(150000, 4);
     ASSERT_TRUE(WriteFileBytes(root.Path("big.bin"), data.data(), data.size()));
     RootedServer server(root.Path());
     server.m_server.listener.callbacks.progressCallback = &RecordProgress;
@@ -265,14 +265,14 @@ TEST(HTTPServer, MemoryBodySendsItsDataLength)
     TestHeartbeat beat([&] { server.Poll(); });
     CurlResult r = Curl(scratch, server.Port(), "/anything");
     EXPECT_EQ(r.status, "200");
-    EXPECT_TRUE(r.body == Pattern(5000, 3));
+    EXPECT_TRUE(r.body == PatternedBody(5000, 3));
     EXPECT_TRUE(HasHeader(r.headers, "Content-length: 5000")) << r.headers;
 }
 
 TEST(HTTPServer, SixteenClientsAtOnce)
 {
     TempFolder root, scratch;
-    std::string data = Pattern(300000, 8);
+    std::string data = PatternedBody(300000, 8);
     ASSERT_TRUE(WriteFileBytes(root.Path("s.bin"), data.data(), data.size()));
     RootedServer server(root.Path());
     ASSERT_TRUE(server.Listening());

@@ -86,7 +86,7 @@ void Watch(CTCPSocket& socket, Seen& seen)
     socket.SetCallback(eCallbackNoAddress, &OnNoAddress, &seen);
 }
 
-std::string Sha256(const std::string& path)
+std::string FileSha256(const std::string& path)
 {
     return RunPythonCode("import hashlib, sys\nprint(hashlib.sha256(open(sys.argv[1], 'rb').read()).hexdigest())",
         { path });
@@ -144,7 +144,7 @@ TEST(TCPSocket, ReadsEverythingAHalfClosingPeerSentBeforeTheClose)
     EXPECT_EQ(socket.bytesReceived, 1u << 20);
     std::string received = folder.Path("received.bin");
     WriteFileBytes(received, seen.data.data(), seen.data.size());
-    EXPECT_EQ(Sha256(received), Sha256(source));
+    EXPECT_EQ(FileSha256(received), FileSha256(source));
 }
 
 TEST(TCPSocket, ConnectingToNoAddressFailsWithoutAConnect)

@@ -17,7 +17,7 @@ CWidget* Named(const char* text, u32 id = 0)
     return widget;
 }
 
-vCString Text(const char* text)
+vCString WidgetName(const char* text)
 {
     vCString s;
     s.Set(text);
@@ -49,13 +49,13 @@ TEST(WidgetTree, SearchesFindTheWidgetItselfFirst)
     CWidget* inner = Named("Same", 5);
     ASSERT_EQ(root.AddChild(outer, 0), eSuccess);
     ASSERT_EQ(outer->AddChild(inner, 0), eSuccess);
-    EXPECT_EQ(root.FindByName(Text("Same")), outer);
-    EXPECT_EQ(inner->FindByName(Text("Same")), inner);
+    EXPECT_EQ(root.FindByName(WidgetName("Same")), outer);
+    EXPECT_EQ(inner->FindByName(WidgetName("Same")), inner);
     EXPECT_EQ(root.FindByID(5), outer);
-    EXPECT_EQ(root.FindByName(Text("same")), nullptr);
+    EXPECT_EQ(root.FindByName(WidgetName("same")), nullptr);
     // A name that was never set matches nothing, not even an empty text.
     EXPECT_EQ(root.FindByName(vCString()), nullptr);
-    EXPECT_EQ(inner->FindAncestorByName(Text("Same")), outer);
+    EXPECT_EQ(inner->FindAncestorByName(WidgetName("Same")), outer);
     EXPECT_EQ(inner->HasAncestor(inner), 0u);
     EXPECT_EQ(inner->HasAncestor(&root), 1u);
 }
@@ -81,7 +81,7 @@ TEST(WidgetTree, DeletingAVisibleChildMarksItsAreaAndAHiddenOneOnlyRedraws)
     ASSERT_EQ(root.DeleteChildByID(12345, 1), eSuccess);
     EXPECT_EQ(root.blitCount, blits + 2);
 
-    ASSERT_EQ(root.DeleteChildByName(Text("Shown"), 0), eSuccess);
+    ASSERT_EQ(root.DeleteChildByName(WidgetName("Shown"), 0), eSuccess);
     EXPECT_EQ(root.GetChildCount(), 0);
     EXPECT_EQ(root.DirtyRects(), std::vector<CIntRect>({ CIntRect(20, 0, 30, 10) }));
 }

@@ -102,7 +102,7 @@ u32 ControlKindOf(u32 propertyKind)
     }
 }
 
-i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
+i64 MessageAddress(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
 
 // The pane's own rules of place, without the swatch pane below, which
 // would push it up (TheSwatchesKeepBelowTheToolControls).
@@ -138,7 +138,7 @@ protected:
     std::vector<vCToolServices*> AllTools()
     {
         vCArray<vCToolServices*>* tools = nullptr;
-        backbone.HandleMessage(kToolList, nullptr, Address(&tools), 0);
+        backbone.HandleMessage(kToolList, nullptr, MessageAddress(&tools), 0);
         std::vector<vCToolServices*> all;
         if (tools) {
             for (vCToolServices* tool : *tools)
@@ -258,7 +258,7 @@ TEST_F(ToolControls, EveryToolGetsItsControls)
             if (kind == 3)
                 continue;
             f32 shown = -1.0f;
-            control->HandleMessage(kControlValueMessage, nullptr, Address(&shown), 0);
+            control->HandleMessage(kControlValueMessage, nullptr, MessageAddress(&shown), 0);
             EXPECT_FLOAT_EQ(shown, tool->GetProperty(property)) << property;
         }
         ExpectColumn(Pane());
@@ -325,7 +325,7 @@ TEST_F(ToolControls, ADialTurnedSetsTheToolsProperty)
     // The same command from elsewhere (a shortcut) moves the dial only.
     forwarder->sent.clear();
     CToolPropertyValue fromKey { 3000000170, 0.25f };
-    Root().HandleMessage(kPropertyValueMessage, nullptr, Address(&fromKey), 1);
+    Root().HandleMessage(kPropertyValueMessage, nullptr, MessageAddress(&fromKey), 1);
     EXPECT_FLOAT_EQ(dial->pie->value, 0.25f);
     EXPECT_TRUE(forwarder->sent.empty());
     EXPECT_EQ(Root().GetModalTop(), nullptr);
@@ -355,7 +355,7 @@ TEST_F(ToolControls, TheResetButtonRebuildsThePaneInsideItsClick)
 {
     Select(4904);
     CToolPropertyValue changed { 3000000166, 0.9f };
-    forwarder->HandleMessage(kPropertyValueMessage, nullptr, Address(&changed), 1);
+    forwarder->HandleMessage(kPropertyValueMessage, nullptr, MessageAddress(&changed), 1);
     forwarder->sent.clear();
     auto* dial = static_cast<CVL2RadialControl*>(ControlOf(3000000166));
     ASSERT_FLOAT_EQ(dial->pie->value, 0.9f) << "the set came back to the dial";
@@ -370,7 +370,7 @@ TEST_F(ToolControls, TheResetButtonRebuildsThePaneInsideItsClick)
     const f32 reset166 = Tool()->GetProperty(3000000166);
     EXPECT_NE(reset166, 0.9f);
     f32 shown = -1.0f;
-    ControlOf(3000000166)->HandleMessage(kControlValueMessage, nullptr, Address(&shown), 0);
+    ControlOf(3000000166)->HandleMessage(kControlValueMessage, nullptr, MessageAddress(&shown), 0);
     EXPECT_FLOAT_EQ(shown, reset166);
     app->Heartbeat(0);
     EXPECT_EQ(Root().GetModalTop(), nullptr);

@@ -28,7 +28,7 @@
 
 namespace {
 
-i64 Address(const void* p) { return i64(reinterpret_cast<intptr_t>(p)); }
+i64 ValueAddress(const void* p) { return i64(reinterpret_cast<intptr_t>(p)); }
 
 class ToolPicker : public PaneRig {
 protected:
@@ -175,13 +175,13 @@ TEST_F(ToolPicker, TheLabelShowsWholePercentsOfAtLeastOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         f32 value = c.size;
-        Send(kToolSizeMessage, Address(&value));
+        Send(kToolSizeMessage, ValueAddress(&value));
         EXPECT_EQ(Label(), c.text);
         EXPECT_EQ(Utf8Of(CVL2ToolPicker::SizeText(c.size)), c.text);
     }
     // A query is not a change.
     f32 asked = 0.5f;
-    Send(kToolSizeMessage, Address(&asked), 0);
+    Send(kToolSizeMessage, ValueAddress(&asked), 0);
     EXPECT_EQ(Label(), "99%");
     // The select-tool echo reads the size from the controller.
     size = 0.42f;
@@ -270,7 +270,7 @@ TEST_F(ToolPicker, TypedSizesAreClampedAndTextIsIgnored)
         SCOPED_TRACE(c.text);
         sizes.clear();
         vCString typed = Utf8String(c.text);
-        EXPECT_EQ(picker->HandleMessage(kControlTypedValueMessage, Backdrop().stringPrompt, Address(&typed), 1), 0u);
+        EXPECT_EQ(picker->HandleMessage(kControlTypedValueMessage, Backdrop().stringPrompt, ValueAddress(&typed), 1), 0u);
         ASSERT_EQ(sizes.size(), 1u);
         EXPECT_NEAR(sizes[0], c.expected, 1e-6f);
     }
@@ -278,13 +278,13 @@ TEST_F(ToolPicker, TypedSizesAreClampedAndTextIsIgnored)
         SCOPED_TRACE(text);
         sizes.clear();
         vCString typed = Utf8String(text);
-        EXPECT_EQ(picker->HandleMessage(kControlTypedValueMessage, nullptr, Address(&typed), 1), 0u);
+        EXPECT_EQ(picker->HandleMessage(kControlTypedValueMessage, nullptr, ValueAddress(&typed), 1), 0u);
         EXPECT_TRUE(sizes.empty());
     }
     // The answer is 0 whatever the controller says.
     refuseSizes = true;
     vCString typed = Utf8String("20");
-    EXPECT_EQ(picker->HandleMessage(kControlTypedValueMessage, nullptr, Address(&typed), 1), 0u);
+    EXPECT_EQ(picker->HandleMessage(kControlTypedValueMessage, nullptr, ValueAddress(&typed), 1), 0u);
 }
 
 // The same through the prompt itself: its field, then Return.
@@ -356,10 +356,10 @@ TEST_F(ToolPicker, RefusedSizesSkipStepsAndAFailedQueryStopsThePress)
 TEST_F(ToolPicker, ThePreviewAsksForItsOwnPointer)
 {
     i32 id = -1;
-    Backdrop().HandleMessage(kPointerIDQueryMessage, picker->previewWidget, Address(&id), 0);
+    Backdrop().HandleMessage(kPointerIDQueryMessage, picker->previewWidget, ValueAddress(&id), 0);
     EXPECT_EQ(id, 31);
     id = -1;
-    Backdrop().HandleMessage(kPointerIDQueryMessage, Widget(100731), Address(&id), 0);
+    Backdrop().HandleMessage(kPointerIDQueryMessage, Widget(100731), ValueAddress(&id), 0);
     EXPECT_EQ(id, -1);
     EXPECT_EQ(Backdrop().cursorManager.QueryPointerID(picker->previewWidget), 31);
 

@@ -159,30 +159,30 @@ BudgetWatch* BudgetWatch::active = nullptr;
 
 // Decodes through the glue into a vector, so that every hooked allocation
 // during the call is the library's.
-struct VectorSink {
+struct PixelVectorSink {
     std::vector<u8> pixels;
     u32 width { 0 };
 
     static u32 Size(void* context, u32 w, u32 h)
     {
-        VectorSink* sink = static_cast<VectorSink*>(context);
+        PixelVectorSink* sink = static_cast<PixelVectorSink*>(context);
         sink->width = w;
         sink->pixels.assign(size_t(w) * h * 4, 0);
         return 0;
     }
     static u8* Row(void* context, u32 y)
     {
-        VectorSink* sink = static_cast<VectorSink*>(context);
+        PixelVectorSink* sink = static_cast<PixelVectorSink*>(context);
         return sink->pixels.data() + size_t(y) * sink->width * 4;
     }
 };
 
-struct ByteReader {
+struct VectorByteReader {
     const std::vector<u8>* bytes;
     size_t at;
     static i64 Read(void* stream, u8* buffer, i64 n)
     {
-        ByteReader* r = static_cast<ByteReader*>(stream);
+        VectorByteReader* r = static_cast<VectorByteReader*>(stream);
         i64 left = i64(r->bytes->size() - r->at);
         i64 count = n < left ? n : left;
         memcpy(buffer, r->bytes->data() + r->at, size_t(count));
@@ -191,11 +191,11 @@ struct ByteReader {
     }
 };
 
-u32 DecodeThroughGlue(const std::vector<u8>& bytes, VectorSink* out)
+u32 DecodeThroughGlue(const std::vector<u8>& bytes, PixelVectorSink* out)
 {
-    ByteReader reader { &bytes, 0 };
-    CodecStreamCallbacks io { nullptr, ByteReader::Read, &reader };
-    CodecPixelSink sink { out, VectorSink::Size, VectorSink::Row, 4 };
+    VectorByteReader reader { &bytes, 0 };
+    CodecStreamCallbacks io { nullptr, VectorByteReader::Read, &reader };
+    CodecPixelSink sink { out, PixelVectorSink::Size, PixelVectorSink::Row, 4 };
     return PngDecodeStream(&io, &sink, 1.0f);
 }
 
@@ -224,7 +224,7 @@ TEST(PngChunkBudget, ForgedChunkLengthsAreRefusedWithinTheBudget)
 {
     for (const ForgedFile& file : ForgedFiles()) {
         SCOPED_TRACE(file.what);
-        VectorSink sink;
+        PixelVectorSink sink;
         u32 result;
         size_t largest, peak;
         {
@@ -277,7 +277,7 @@ with open(sys.argv[1], "wb") as f:
     ASSERT_TRUE(PythonSucceeds(writer, { wide }));
     std::vector<u8> wideBytes;
     ASSERT_TRUE(ReadFileBytes(wide, &wideBytes));
-    VectorSink sink;
+    PixelVectorSink sink;
     size_t peak;
     {
         BudgetWatch watch;

@@ -15,7 +15,7 @@ using namespace codec_test;
 
 namespace {
 
-std::string Suite(const std::string& name)
+std::string PngSuite(const std::string& name)
 {
     return CorporaPath("pngsuite/png/" + name);
 }
@@ -55,9 +55,9 @@ TEST(PngCodec, SuiteDecodesToReferencePixels)
 {
     REQUIRE_CORPORA();
     std::vector<std::string> paths;
-    for (const std::string& name : ListFiles(Suite(""), ".png")) {
+    for (const std::string& name : ListFiles(PngSuite(""), ".png")) {
         if (name[0] != 'x')
-            paths.push_back(Suite(name));
+            paths.push_back(PngSuite(name));
     }
     ASSERT_GT(paths.size(), 150u);
     std::vector<Pixels> colour, grey;
@@ -84,16 +84,16 @@ TEST(PngCodec, CorruptSuiteFilesAreRefused)
 {
     REQUIRE_CORPORA();
     int checked = 0;
-    for (const std::string& name : ListFiles(Suite(""), ".png")) {
+    for (const std::string& name : ListFiles(PngSuite(""), ".png")) {
         if (name[0] != 'x')
             continue;
         SCOPED_TRACE(name);
         CImage image;
-        EXPECT_NE(DecodeFile(Suite(name), &image), eSuccess);
+        EXPECT_NE(DecodeFile(PngSuite(name), &image), eSuccess);
         CImage8 image8;
-        EXPECT_NE(DecodeFile8(Suite(name), &image8), eSuccess);
+        EXPECT_NE(DecodeFile8(PngSuite(name), &image8), eSuccess);
         // Read straight by the codec too, past the front end's signature test.
-        std::vector<u8> bytes = ReadFileBytes(Suite(name));
+        std::vector<u8> bytes = ReadFileBytes(PngSuite(name));
         CMemBlock block(i32(bytes.size()));
         memcpy(block.data, bytes.data(), bytes.size());
         vCMemFile stream(&block);
@@ -107,7 +107,7 @@ TEST(PngCodec, CorruptSuiteFilesAreRefused)
 TEST(PngCodec, TruncatedFileIsAnErrorNotAnImage)
 {
     REQUIRE_CORPORA();
-    std::vector<u8> bytes = ReadFileBytes(Suite("basn6a16.png"));
+    std::vector<u8> bytes = ReadFileBytes(PngSuite("basn6a16.png"));
     ASSERT_GT(bytes.size(), 3000u);
     for (size_t keep : { size_t(20), size_t(60), bytes.size() / 2, bytes.size() - 13 }) {
         SCOPED_TRACE(keep);

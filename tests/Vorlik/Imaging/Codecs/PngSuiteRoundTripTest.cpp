@@ -22,7 +22,7 @@ using namespace codec_test;
 
 namespace {
 
-std::string Suite(const std::string& name)
+std::string PngSuitePath(const std::string& name)
 {
     return CorporaPath("pngsuite/png/" + name);
 }
@@ -30,7 +30,7 @@ std::string Suite(const std::string& name)
 std::vector<std::string> ValidSuiteFiles()
 {
     std::vector<std::string> names;
-    for (const std::string& name : ListFiles(Suite(""), ".png")) {
+    for (const std::string& name : ListFiles(PngSuitePath(""), ".png")) {
         if (name[0] != 'x')
             names.push_back(name);
     }
@@ -106,7 +106,7 @@ TEST(PngSuiteRoundTrip, WriterAndRunLengthKeepEveryDecodedPixel)
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         CImage image;
-        ASSERT_EQ(DecodeFile(Suite(name), &image), eSuccess);
+        ASSERT_EQ(DecodeFile(PngSuitePath(name), &image), eSuccess);
         const Pixels first = FromImage(image);
         std::string path = EncodeToFile(&image, kPNG, folder, name);
         ASSERT_FALSE(path.empty());
@@ -121,7 +121,7 @@ TEST(PngSuiteRoundTrip, WriterAndRunLengthKeepEveryDecodedPixel)
         ExpectSame(image, first, "run-length compression");
 
         CImage8 grey;
-        ASSERT_EQ(DecodeFile8(Suite(name), &grey), eSuccess);
+        ASSERT_EQ(DecodeFile8(PngSuitePath(name), &grey), eSuccess);
         const Pixels firstGrey = FromImage8(grey);
         eResult result = eGenericFailure;
         std::vector<u8> bytes = EncodeImage8(&grey, kPNG, &result);

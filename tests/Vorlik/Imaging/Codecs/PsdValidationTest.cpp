@@ -44,7 +44,7 @@ std::vector<u8> GreyOf(const Pixels& rgba, bool colour)
     return grey;
 }
 
-u32 Get32(const std::vector<u8>& b, size_t at)
+u32 ReadBigEndian32(const std::vector<u8>& b, size_t at)
 {
     return u32(b[at]) << 24 | u32(b[at + 1]) << 16 | u32(b[at + 2]) << 8 | b[at + 3];
 }
@@ -122,14 +122,14 @@ TEST(PsdValidation, DamagedDocumentsAnswerAlikeAtBothDepths)
     std::vector<u8> base = EncodeImage(&source, kPSD, &written);
     ASSERT_EQ(written, eSuccess);
     size_t at = 26;
-    at += 4 + Get32(base, at);
-    at += 4 + Get32(base, at);
+    at += 4 + ReadBigEndian32(base, at);
+    at += 4 + ReadBigEndian32(base, at);
     const size_t section = at;
     const size_t info = section + 4;
     const size_t record = info + 6;
     const size_t channelCount = record + 16;
     const size_t firstChannelLength = channelCount + 2 + 2;
-    const size_t merged = section + 4 + Get32(base, section);
+    const size_t merged = section + 4 + ReadBigEndian32(base, section);
 
     auto with = [&](auto change) {
         std::vector<u8> b = base;

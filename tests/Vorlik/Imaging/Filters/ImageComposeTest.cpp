@@ -63,9 +63,9 @@ i64 Formula(eColourComposeMode mode, i64 b, i64 l, i64 la)
 const eColourComposeMode kModes[] = { eComposeNormal, eComposeTint, eComposeScreenTint, eComposeOverlay,
     eComposeScreen, eComposeMultiply, eComposeSoftLight };
 
-struct TestImage {
+struct ComposeTestImage {
     CImage image;
-    TestImage(i32 width, i32 height, CPixel fill)
+    ComposeTestImage(i32 width, i32 height, CPixel fill)
         : image(width, height)
     {
         CImNav nav(&image);
@@ -139,9 +139,9 @@ TEST(ImageCompose, EdgeCasesOfTheModes)
 // 5 × 8 area is written.
 TEST(ImageCompose, WorkersProcessTheCommonArea)
 {
-    TestImage base(10, 10, 0xFF808080);
-    TestImage layer(5, 20, 0xFFFFFFFF);
-    TestImage dst(8, 8, 0x11223344);
+    ComposeTestImage base(10, 10, 0xFF808080);
+    ComposeTestImage layer(5, 20, 0xFFFFFFFF);
+    ComposeTestImage dst(8, 8, 0x11223344);
     CImNav d(&dst.image), l(&layer.image), b(&base.image);
     EXPECT_EQ(MultiplyNav(&d, &l, &b), eSuccess);
     d.Release();
@@ -160,7 +160,7 @@ TEST(ImageCompose, WorkersProcessTheCommonArea)
 
 TEST(ImageCompose, MissingOrUnlockedNavigatorsAnswer6)
 {
-    TestImage a(4, 4, 0xFF102030);
+    ComposeTestImage a(4, 4, 0xFF102030);
     CImNav nav(&a.image);
     CImNav unlocked(nullptr);
     CPixel colour = 0xFFFFFFFF;
@@ -175,8 +175,8 @@ TEST(ImageCompose, MissingOrUnlockedNavigatorsAnswer6)
 
 TEST(ImageCompose, ColourDispatchAndUnknownModes)
 {
-    TestImage base(3, 2, 0xFF406080);
-    TestImage dst(3, 2, 0x01010101);
+    ComposeTestImage base(3, 2, 0xFF406080);
+    ComposeTestImage dst(3, 2, 0x01010101);
     CPixel colour = 0xC0FF8000;
     for (i32 mode : { 7, -1, 100 }) {
         CImNav d(&dst.image), b(&base.image);
@@ -194,9 +194,9 @@ TEST(ImageCompose, ColourDispatchAndUnknownModes)
 
 TEST(ImageCompose, ImageWrappers)
 {
-    TestImage base(6, 4, 0x80FF8040);
-    TestImage layer(6, 4, 0xFF808080);
-    TestImage dst(6, 4, 0);
+    ComposeTestImage base(6, 4, 0x80FF8040);
+    ComposeTestImage layer(6, 4, 0xFF808080);
+    ComposeTestImage dst(6, 4, 0);
     EXPECT_EQ(TintImage(&dst.image, &layer.image, &base.image), eSuccess);
     EXPECT_EQ(dst.At(5, 3), ComposePixel(eComposeTint, 0x80FF8040, 0xFF808080));
 
@@ -205,7 +205,7 @@ TEST(ImageCompose, ImageWrappers)
     EXPECT_EQ(ScreenImage(&dst.image, &layer.image, nullptr), eBadParameter);
 
     // A run-length held image has no plain pixels to lock.
-    TestImage flat(64, 64, 0xFF00FF00);
+    ComposeTestImage flat(64, 64, 0xFF00FF00);
     ASSERT_EQ(flat.image.Compress(), eSuccess);
     ASSERT_TRUE(flat.image.IsCompressed());
     CPixel before = dst.At(0, 0);

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct RowPair {
+struct SourceDestRows {
     std::vector<CPixel> src;
     std::vector<CPixel> dst;
 };
@@ -25,9 +25,9 @@ u32 Next(u32& state)
 }
 
 // Every pair of source and destination alphas, colours from a generator.
-RowPair EveryAlphaPair(u32 seed)
+SourceDestRows EveryAlphaPairRows(u32 seed)
 {
-    RowPair rows;
+    SourceDestRows rows;
     u32 state = seed;
     for (u32 a = 0; a < 256; ++a) {
         for (u32 b = 0; b < 256; ++b) {
@@ -40,9 +40,9 @@ RowPair EveryAlphaPair(u32 seed)
 
 // Every alpha pair over the channel extremes, where the tables' ends and
 // the largest quotients are reached.
-RowPair ExtremeColours()
+SourceDestRows ExtremeColourRows()
 {
-    RowPair rows;
+    SourceDestRows rows;
     for (u32 a = 0; a < 256; ++a) {
         for (u32 b = 0; b < 256; ++b) {
             u32 k = (a * 7 + b) % 4;
@@ -55,9 +55,9 @@ RowPair ExtremeColours()
 
 // Runs of one alpha class each (clear, opaque, partial, any), lengths 1 to
 // 40, so that whole blocks need no arithmetic, all of it, or a few lanes.
-RowPair ClassRuns(u32 seed, i32 n)
+SourceDestRows AlphaClassRuns(u32 seed, i32 n)
 {
-    RowPair rows;
+    SourceDestRows rows;
     u32 state = seed;
     auto alphaOf = [&state](u32 kind) -> u32 {
         u32 r = Next(state) >> 24;
@@ -75,11 +75,11 @@ RowPair ClassRuns(u32 seed, i32 n)
     return rows;
 }
 
-std::vector<RowPair> Inputs()
+std::vector<SourceDestRows> LevelInputs()
 {
-    std::vector<RowPair> inputs { EveryAlphaPair(3), ExtremeColours() };
+    std::vector<SourceDestRows> inputs { EveryAlphaPairRows(3), ExtremeColourRows() };
     for (u32 seed = 1; seed <= 12; ++seed)
-        inputs.push_back(ClassRuns(seed, 1500 + i32(seed)));
+        inputs.push_back(AlphaClassRuns(seed, 1500 + i32(seed)));
     return inputs;
 }
 
@@ -140,7 +140,7 @@ TEST(GammaBlendLevels, PixelRowsEqualPerPixelFormsAtEveryLevel)
     const GammaTables* t = &gGammaTables;
     for (GammaBlendLevel level : LevelsHere()) {
         AtLevel forced(level);
-        for (const RowPair& rows : Inputs()) {
+        for (const SourceDestRows& rows : LevelInputs()) {
             for (i32 start : { 0, 5 }) {
                 i32 n = i32(rows.src.size()) - start - start * 3;
                 const CPixel* src = rows.src.data() + start;
@@ -180,7 +180,7 @@ TEST(GammaBlendLevels, ShortRowsOfEveryLengthEqualPerPixelFormsAtEveryLevel)
     for (GammaBlendLevel level : LevelsHere()) {
         AtLevel forced(level);
         for (i32 n = 0; n < 70; ++n) {
-            RowPair rows = ClassRuns(u32(n) + 900, n);
+            SourceDestRows rows = AlphaClassRuns(u32(n) + 900, n);
             std::vector<CPixel> expected(static_cast<size_t>(n)), out(size_t(n), CPixel(0));
             for (i32 i = 0; i < n; ++i)
                 expected[size_t(i)] = gamma_blend::OverGamma(rows.dst[size_t(i)], rows.src[size_t(i)], t);
@@ -204,7 +204,7 @@ TEST(GammaBlendLevels, PaintCellRowsEqualPerCellDepositsAtEveryLevel)
     const GammaTables* t = &gGammaTables;
     for (GammaBlendLevel level : LevelsHere()) {
         AtLevel forced(level);
-        for (const RowPair& rows : Inputs()) {
+        for (const SourceDestRows& rows : LevelInputs()) {
             std::vector<CPaintCell> start = CellsUnder(rows.dst, 41);
             for (i32 offset : { 0, 3 }) {
                 for (auto [gloss, lvl] : { std::pair<u8, u8> { 200, 100 }, std::pair<u8, u8> { 0, 255 } }) {
@@ -226,7 +226,7 @@ TEST(GammaBlendLevels, PaintCellRowsEqualPerCellDepositsAtEveryLevel)
 TEST(GammaBlendLevels, HookRowEqualsPerPixelHookAtEveryLevel)
 {
     PixelCompositeFunc saved = PixelBlendHook;
-    RowPair rows = EveryAlphaPair(11);
+    SourceDestRows rows = EveryAlphaPairRows(11);
     i32 n = i32(rows.src.size());
     for (GammaBlendLevel level : LevelsHere()) {
         AtLevel forced(level);
@@ -250,7 +250,7 @@ TEST(GammaBlendLevels, Avx2FormsDoWholeBlocksOnly)
 {
     if (!gamma_blend_avx2::Available())
         GTEST_SKIP() << "this processor lacks AVX2";
-    RowPair rows = ClassRuns(7, 203);
+    SourceDestRows rows = AlphaClassRuns(7, 203);
     i32 n = i32(rows.src.size());
     for (bool opaqueDst : { false, true }) {
         std::vector<CPixel> out(size_t(n), CPixel(0xDEADBEEFu));

@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr i32 kWidth = 240;
-constexpr i32 kHeight = 180;
+constexpr i32 kRedrawRootWidth = 240;
+constexpr i32 kRedrawRootHeight = 180;
 
 // An 8-bit RGBA picture with opaque, translucent and clear parts.
 const char* const kPictureScript = R"(
@@ -255,11 +255,11 @@ CIntRect DrawnBox(CWidgetEffectBase* effect, i32 w, i32 h)
 
 ::testing::AssertionResult WindowShowsTheTree(TestRootWidget& root)
 {
-    CImage whole(kWidth, kHeight);
+    CImage whole(kRedrawRootWidth, kRedrawRootHeight);
     if (root.RenderWholeInto(whole) != eSuccess)
         return ::testing::AssertionFailure() << "the full render failed";
-    for (i32 y = 0; y < kHeight; ++y) {
-        for (i32 x = 0; x < kWidth; ++x) {
+    for (i32 y = 0; y < kRedrawRootHeight; ++y) {
+        for (i32 x = 0; x < kRedrawRootWidth; ++x) {
             if (root.WindowPixel(x, y) != whole.PixelRow(y)[x]) {
                 return ::testing::AssertionFailure() << "differs at " << x << "," << y << ": window " << std::hex
                                                      << root.WindowPixel(x, y) << ", full render "
@@ -277,7 +277,7 @@ TEST(EffectRedraw, EveryEffectDrawsInsideItsWidgetsEffectArea)
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
     CompiledTree tree;
     ASSERT_TRUE(tree.compiled);
-    TestRootWidget root(kWidth, kHeight, 0xFFFFFFFF);
+    TestRootWidget root(kRedrawRootWidth, kRedrawRootHeight, 0xFFFFFFFF);
     CWidget* ground = CCoWidget::CreateFromRes(u32(1));
     ASSERT_NE(ground, nullptr);
     ASSERT_EQ(root.AddChild(ground, 1), eSuccess);
@@ -327,7 +327,7 @@ TEST(EffectRedraw, EveryChangeLeavesTheWindowAsAFullRender)
 
     for (u32 seed = 1; seed <= 6; ++seed) {
         std::mt19937 random(seed);
-        TestRootWidget root(kWidth, kHeight, 0xFFFFFFFF);
+        TestRootWidget root(kRedrawRootWidth, kRedrawRootHeight, 0xFFFFFFFF);
         CWidget* ground = CCoWidget::CreateFromRes(u32(1));
         ASSERT_NE(ground, nullptr);
         ASSERT_EQ(root.AddChild(ground, 1), eSuccess);

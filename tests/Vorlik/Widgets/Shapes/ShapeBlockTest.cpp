@@ -19,8 +19,6 @@
 
 namespace {
 
-using widget_records::Text;
-
 class ShapeBlocks : public widget_records::RecordsFixture {
 protected:
     ShapeBlocks()
@@ -104,7 +102,7 @@ TEST_F(ShapeBlocks, ChildListsBuildEachKind)
           " ('fmwg', 2, 'Frame', [('frcl', 'u32', 0xFF0000FF)]),"
           " ('rrwg', 3, 'Panel', [('rrad', 'f32', 4.0)]),"
           " ('shwg', 4, 'Shadow', [('swsl', 'u32', 1)])]");
-    CWidget* root = CWidgetConstructor::CreateWidgetNamed(Text("Root"));
+    CWidget* root = CWidgetConstructor::CreateWidgetNamed(widget_records::Text("Root"));
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->GetChildCount(), 3);
     u32 seen = 0;

@@ -26,7 +26,7 @@ namespace {
 
 // The application as the field sees it: modifiers from the window's last
 // key, the platform's clipboard, and its broadcasts recorded.
-class WindowApp final : public FontPoolApp {
+class EditFieldApp final : public FontPoolApp {
 public:
     u32 IsShiftDown() const override { return (modifiers & kModShift) != 0; }
     u32 IsCommandDown() const override { return (modifiers & kModCommand) != 0; }
@@ -45,7 +45,7 @@ public:
 // Routes the window's keys into the tree and shows the tree again.
 class TreeSink final : public vInputSink {
 public:
-    TreeSink(WindowApp& app, CWidget& root, vWindowGtk& window)
+    TreeSink(EditFieldApp& app, CWidget& root, vWindowGtk& window)
         : m_app(app)
         , m_root(root)
         , m_window(window)
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    WindowApp& m_app;
+    EditFieldApp& m_app;
     CWidget& m_root;
     vWindowGtk& m_window;
 };
@@ -143,7 +143,7 @@ protected:
         return PumpUntil([&] { return FieldText() == text; }, 5000);
     }
 
-    WindowApp m_app;
+    EditFieldApp m_app;
     CWidget m_root;
     CTxEdWidget* m_field { nullptr };
     vWindowGtk m_window;
