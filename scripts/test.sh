@@ -30,8 +30,9 @@ phase "set-up" "$top/scripts/setup.sh"
 if [ $exhaustive = 1 ]; then
   build="$top/build-rel"
   # On fewer than four cores the whole optimised tree would take CI past its
-  # time: only the program, the test programs with exhaustive tables and
-  # the benchmarks are built (the sanitizer build has compiled the rest).
+  # time: only the program and the exhaustive tables' test files are built
+  # (the sanitizer build has compiled the other tests, and the benchmarks
+  # are left to machines with more cores).
   if [ "$(nproc)" -lt 4 ] && [ -z "${VELMORA_BUILD_TARGET:-}" ]; then
     export VELMORA_BUILD_TARGET=velmora_exhaustive
     echo "$(nproc) cores: the optimised build makes the target velmora_exhaustive only"
@@ -67,8 +68,12 @@ rm -rf "$XDG_CONFIG_HOME"
 mkdir -p "$XDG_CONFIG_HOME"
 cd "$build"
 status=0
+# One test more than there are cores: the sessions of the real program and
+# the window tests spend a good part of their time waiting on the X server
+# and the program, and with one test a core a two-core run left a fifth of
+# its time idle.
 phase "$what" xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --no-tests=error --timeout 300 --parallel "$(nproc)" "$@" || status=$?
+  ctest --output-on-failure --no-tests=error --timeout 300 --parallel $(($(nproc) + 1)) "$@" || status=$?
 # What the leak suppressions hid, from each window program's own report.
 awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3}
      /^Suppressions used:/{print "Leaks suppressed in " name " (tests/lsan.supp):"; show=1; next}
