@@ -519,16 +519,17 @@ def check_lit(seen, expected, what):
              % (what, seen, expected, off, k))
 
 
-def step_colour(p):
+def step_colour(p, slot=0):
     p.away()
     disc = p.find(COLOUR_PICKER, COLOUR_DISC)
     first = pick_on_disc(p, disc, 0.45, 0.70)
     check_lit(pen_stroke_colour(p, p.bar + 340), first, "the disc's colour")
-    # Kept in a swatch, another colour taken, the swatch brings it back.
-    p.click(SWATCH_PANE, SWATCH_SLOT)
+    # Kept in an empty swatch, another colour taken, the swatch brings it
+    # back.
+    p.click(SWATCH_PANE, SWATCH_SLOT, slot)
     second = pick_on_disc(p, disc, 0.75, 0.40)
     vs.check(not near(second, first, 30), "the two points of the disc gave one colour")
-    p.click(SWATCH_PANE, SWATCH_SLOT)
+    p.click(SWATCH_PANE, SWATCH_SLOT, slot)
     vs.wait_for(lambda: near(swatch_colour(p), first), 10,
                 "the kept swatch to bring back %s (the swatch shows %s)" % (first, swatch_colour(p)))
     check_lit(pen_stroke_colour(p, p.bar + 420), first, "the swatch's colour")
@@ -963,7 +964,68 @@ def contact_sheet(out, shots):
     return path
 
 
-def run_steps(painter, out, only):
+# What a second pass repeats, after the first pass's colour step, when asked
+# (--again): the program's memory after it may grow by 5 % at most. The
+# first pass's swatch is kept, so the second keeps its colour in the next;
+# the second pass paints in the colour the first left.
+AGAIN = [("tools", step_tools), ("tool-controls", step_tool_controls),
+         ("colour", lambda p: step_colour(p, slot=1))]
+AGAIN_GROWTH = 0.05
+
+
+def fresh_start(p):
+    """Puts the ink pen's settings back (View > Reset Tool Settings), the
+    oil brush's size back to 50 % (typed into the prompt a click on the tool
+    picker's sample opens) and clears the layer (View > Layer > Clear Layer,
+    the last item of the last item), as the first pass found them."""
+    p.keys("0")
+    p.menu("Right", "Right", "Right", "Down", "Return")
+    p.keys("1")
+    before = p.region(*MENU_AREA)
+    p.click(TOOL_PICKER, TOOL_PREVIEW)
+    p.changed_from(MENU_AREA, before, 100, "the size prompt")
+    vs.xdotool("key", "--clearmodifiers", "ctrl+a")
+    vs.xdotool("type", "--delay", "40", "50")
+    prompt = p.region(*MENU_AREA)
+    vs.xdotool("key", "--clearmodifiers", "Return")
+    p.changed_from(MENU_AREA, prompt, 100, "the size prompt to close")
+    before = canvas_band(p, p.bar + 135, 400)
+    p.menu("Right", "Right", "Right", "Up", "Right", "Up", "Return")
+    p.changed_from((200, p.bar + 135, 560, 400), before, 100, "the layer to clear")
+    p.keys("1")
+
+
+def second_pass(painter, out, shots):
+    """Steps 2 to 4 once more, from the tools' settings of the first; a
+    failure's text, or None."""
+    fresh_start(painter)
+    first = painter.note_memory("first pass")
+    for index, (name, step) in enumerate(AGAIN, start=2):
+        label = "%02d-%s-again" % (index, name)
+        started = time.monotonic()
+        try:
+            step(painter)
+            path = os.path.join(out, label + ".png")
+        except (vs.Failure, subprocess.TimeoutExpired, OSError) as failure:
+            path = os.path.join(out, label + "-failed.png")
+            painter.window_capture(path)
+            shots.append((label, path))
+            return "step %s failed: %s (capture %s)" % (label, failure, path)
+        painter.window_capture(path)
+        shots.append((label, path))
+        print("%s: %.1f s" % (label, time.monotonic() - started), flush=True)
+    second = painter.note_memory("second pass")
+    if first is None or second is None:
+        return "the program ended during the second pass"
+    growth = (second[1] - first[1]) / first[1]
+    print("resident set after the first pass %.1f MiB, after the second %.1f MiB (%+.1f %%)"
+          % (first[1] / 1024.0, second[1] / 1024.0, 100 * growth), flush=True)
+    if growth > AGAIN_GROWTH:
+        return "the second pass of steps 2-4 grew the resident set by %.1f %%" % (100 * growth)
+    return None
+
+
+def run_steps(painter, out, only, again=False):
     shots = []
     failed = None
     for index, (name, step) in enumerate(STEPS, start=1):
@@ -987,6 +1049,8 @@ def run_steps(painter, out, only):
         shots.append((label, path))
         print("%s: %.1f s" % (label, time.monotonic() - started), flush=True)
         painter.note_memory(name)
+        if not failed and again and name == "colour":
+            failed = second_pass(painter, out, shots)
         if failed:
             break
     sheet = contact_sheet(out, shots)
@@ -1007,6 +1071,9 @@ def main():
     parser.add_argument("--title", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--only", default="", help="the steps to run, by name, comma-separated (all by default)")
+    parser.add_argument("--again", action="store_true",
+                        help="after the colour step, repeat the tools, tool controls and colour steps and "
+                             "fail if the resident set grew by more than 5 %%")
     options = parser.parse_args()
     if Image is None and os.path.realpath(vs.ORACLE_PYTHON) != os.path.realpath(sys.executable):
         return subprocess.call([vs.ORACLE_PYTHON, *sys.argv])
@@ -1023,7 +1090,7 @@ def main():
     session.env = vs.gtk_leaks_allowed(session)
     painter = Painter(session, options.out)
     try:
-        failed = run_steps(painter, options.out, [n for n in options.only.split(",") if n])
+        failed = run_steps(painter, options.out, [n for n in options.only.split(",") if n], options.again)
         if not failed:
             for program in session.programs:
                 if program.poll() is None:
