@@ -74,6 +74,13 @@ MENU_BAR = 8000
 SWATCH_PANE = 100850
 SWATCH_SLOT = 100859
 MENU_BAR_ZOOM_IN = 8063
+TOGGLE = 4160
+CLEAN_BRUSH = 900
+CLEAN_BRUSH_PICTURE = 910
+FLOATING_COLOUR = 100600
+FLOATING_PALETTE = 100622
+PAPER_COLOUR_BUTTON = 100755
+PAPER_COLOUR_SWATCH = 100759
 
 # The keys that reach a tool, and the button of the same tool.
 TOOL_KEYS = [("0", "pen"), ("1", "oil"), ("2", "pencil"), ("3", "knife"), ("5", "chalk"), ("9", "sampler")]
@@ -535,6 +542,40 @@ def step_colour(p, slot=0):
     check_lit(pen_stroke_colour(p, p.bar + 420), first, "the swatch's colour")
 
 
+def step_clean_brush(p):
+    # With Auto Reload off (the oil's second switch) the brush keeps the
+    # paint it picks up: dragged down through the tools' strokes it is
+    # dirty, and the clean brush rises at the bottom edge. A click on it
+    # loads the brush afresh: the next stroke is the paint colour.
+    p.keys("1")
+    type_size(p, 30)
+    paint = swatch_colour(p)
+    auto_reload(p)
+    p.drag([(350, p.bar + 150 + 12 * i) for i in range(36)])
+    vs.xdotool(*p.at(512, p.bar + 380))
+    brush = p.find(CLEAN_BRUSH, CLEAN_BRUSH_PICTURE, seconds=30)
+    shape = (brush[0], brush[1], brush[2] - brush[0], brush[3] - brush[1])
+    risen = p.region(*shape)
+    p.click_at((brush[0] + brush[2]) // 2, (brush[1] + brush[3]) // 2, away=False)
+    vs.xdotool(*p.at(512, p.bar + 380))
+    p.changed_from(shape, risen, 20, "the clean brush to take the click")
+    y = p.bar + 620
+    before = right_band(p, y)
+    p.stroke(580, y, 260)
+    check_lit(interior_colour(before, right_band(p, y)), paint, "the cleaned brush")
+    auto_reload(p)
+
+
+def auto_reload(p):
+    """Clicks the oil's Auto Reload switch, the lower of its two."""
+    p.find(TOOL_CONTROLS, TOGGLE)
+    places = p.places()
+    toggles = [r for r in (places.under(TOOL_CONTROLS, TOGGLE, n) for n in range(8)) if r]
+    vs.check(len(toggles) == 2, "the oil's controls show %d switches" % len(toggles))
+    r = max(toggles, key=lambda r: r[1])
+    p.click_at((r[0] + r[2]) // 2, (r[1] + r[3]) // 2 + p.bar)
+
+
 def right_band(p, y, h=70):
     """A band of the canvas right of the tool strokes, clear of the panes."""
     return p.region(540, y - h // 2, 360, h)
@@ -697,10 +738,26 @@ def step_paper_tracing(p):
     shown = p.region(*shape)
     round_dial(p, dial, [0.25, 0.4, 0.5, 0.6, 0.75, 0.85, 0.9],
                lambda: differing(p.region(*shape), shown) > 20, "the depth dial to show the deeper grain")
+    # The paper's colour from the floating colour pane: a click on the
+    # colour button pins its palette, a click on the palette picks, Return
+    # keeps the colour.
+    swatch = p.find(cs.PAPER_CONTROLS, PAPER_COLOUR_SWATCH)
+    swatch_shape = (swatch[0] + 2, swatch[1] + 2, swatch[2] - swatch[0] - 4, swatch[3] - swatch[1] - 4)
+    white = p.region(*swatch_shape)
+    p.click(cs.PAPER_CONTROLS, PAPER_COLOUR_BUTTON, away=False)
+    p.click(FLOATING_COLOUR, FLOATING_PALETTE, fx=0.3, fy=0.6, away=False)
+    p.keys("Return")
+    p.gone(FLOATING_COLOUR)
+    tinted = p.changed_from(swatch_shape, white, 20, "the paper colour to take the palette's")
+    paper = tinted.getpixel((tinted.size[0] // 2, tinted.size[1] // 2))
     p.keys("Return")
     p.gone(cs.PAPER_CONTROLS, 30)
     p.away()
     papered = p.changed_from(area, before, 5000, "the new paper to show", seconds=30)
+    # The canvas shows the paper's colour under the light, at a point no
+    # stroke has reached.
+    corner = numpy.asarray(p.region(870, p.bar + 100, 16, 16)).reshape(-1, 3)
+    check_lit(tuple(int(v) for v in numpy.median(corner, axis=0)), paper, "the paper")
 
     # The tracing image: the canvas picker's tracing button loads one when
     # there is none, and then brings up the tracing controls; placed, it
@@ -939,7 +996,7 @@ def step_quit(p):
 
 # The canvas picker's step goes back to the painting the files step saved.
 STEPS = [("start", step_start), ("tools", step_tools), ("tool-controls", step_tool_controls),
-         ("colour", step_colour), ("paper-tracing", step_paper_tracing), ("menus", step_menus),
+         ("colour", step_colour), ("clean-brush", step_clean_brush), ("paper-tracing", step_paper_tracing), ("menus", step_menus),
          ("files", step_files), ("canvas-picker", step_canvas_picker), ("preferences", step_preferences),
          ("about", step_about), ("update", step_update), ("quit", step_quit)]
 
@@ -973,6 +1030,19 @@ AGAIN = [("tools", step_tools), ("tool-controls", step_tool_controls),
 AGAIN_GROWTH = 0.05
 
 
+def type_size(p, percent):
+    """The current tool's size typed into the prompt a click on the tool
+    picker's sample opens."""
+    before = p.region(*MENU_AREA)
+    p.click(TOOL_PICKER, TOOL_PREVIEW)
+    p.changed_from(MENU_AREA, before, 100, "the size prompt")
+    vs.xdotool("key", "--clearmodifiers", "ctrl+a")
+    vs.xdotool("type", "--delay", "40", str(percent))
+    prompt = p.region(*MENU_AREA)
+    vs.xdotool("key", "--clearmodifiers", "Return")
+    p.changed_from(MENU_AREA, prompt, 100, "the size prompt to close")
+
+
 def fresh_start(p):
     """Puts the ink pen's settings back (View > Reset Tool Settings), the
     oil brush's size back to 50 % (typed into the prompt a click on the tool
@@ -981,14 +1051,7 @@ def fresh_start(p):
     p.keys("0")
     p.menu("Right", "Right", "Right", "Down", "Return")
     p.keys("1")
-    before = p.region(*MENU_AREA)
-    p.click(TOOL_PICKER, TOOL_PREVIEW)
-    p.changed_from(MENU_AREA, before, 100, "the size prompt")
-    vs.xdotool("key", "--clearmodifiers", "ctrl+a")
-    vs.xdotool("type", "--delay", "40", "50")
-    prompt = p.region(*MENU_AREA)
-    vs.xdotool("key", "--clearmodifiers", "Return")
-    p.changed_from(MENU_AREA, prompt, 100, "the size prompt to close")
+    type_size(p, 50)
     before = canvas_band(p, p.bar + 135, 400)
     p.menu("Right", "Right", "Right", "Up", "Right", "Up", "Return")
     p.changed_from((200, p.bar + 135, 560, 400), before, 100, "the layer to clear")
