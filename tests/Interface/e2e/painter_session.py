@@ -1058,25 +1058,35 @@ def fresh_start(p):
     p.keys("1")
 
 
+def run_step(painter, out, shots, label, step):
+    """One step, its capture added to shots; a failure's text, or None."""
+    failed = None
+    started = time.monotonic()
+    try:
+        step(painter)
+        path = os.path.join(out, label + ".png")
+    except (vs.Failure, subprocess.TimeoutExpired, OSError) as failure:
+        path = os.path.join(out, label + "-failed.png")
+        failed = "step %s failed: %s (capture %s)" % (label, failure, path)
+    if painter.origin is not None:
+        try:
+            painter.window_capture(path)
+        except vs.Failure:
+            pass
+    shots.append((label, path))
+    print("%s: %.1f s" % (label, time.monotonic() - started), flush=True)
+    return failed
+
+
 def second_pass(painter, out, shots):
     """Steps 2 to 4 once more, from the tools' settings of the first; a
     failure's text, or None."""
     fresh_start(painter)
     first = painter.note_memory("first pass")
     for index, (name, step) in enumerate(AGAIN, start=2):
-        label = "%02d-%s-again" % (index, name)
-        started = time.monotonic()
-        try:
-            step(painter)
-            path = os.path.join(out, label + ".png")
-        except (vs.Failure, subprocess.TimeoutExpired, OSError) as failure:
-            path = os.path.join(out, label + "-failed.png")
-            painter.window_capture(path)
-            shots.append((label, path))
-            return "step %s failed: %s (capture %s)" % (label, failure, path)
-        painter.window_capture(path)
-        shots.append((label, path))
-        print("%s: %.1f s" % (label, time.monotonic() - started), flush=True)
+        failed = run_step(painter, out, shots, "%02d-%s-again" % (index, name), step)
+        if failed:
+            return failed
     second = painter.note_memory("second pass")
     if first is None or second is None:
         return "the program ended during the second pass"
@@ -1096,21 +1106,7 @@ def run_steps(painter, out, only, again=False):
             continue
         if painter.program is None and name != "start":
             painter.start()
-        label = "%02d-%s" % (index, name)
-        started = time.monotonic()
-        try:
-            step(painter)
-            path = os.path.join(out, label + ".png")
-        except (vs.Failure, subprocess.TimeoutExpired, OSError) as failure:
-            path = os.path.join(out, label + "-failed.png")
-            failed = "step %s failed: %s (capture %s)" % (label, failure, path)
-        if painter.origin is not None:
-            try:
-                painter.window_capture(path)
-            except vs.Failure:
-                pass
-        shots.append((label, path))
-        print("%s: %.1f s" % (label, time.monotonic() - started), flush=True)
+        failed = run_step(painter, out, shots, "%02d-%s" % (index, name), step)
         painter.note_memory(name)
         if not failed and again and name == "colour":
             failed = second_pass(painter, out, shots)
