@@ -68,12 +68,8 @@ rm -rf "$XDG_CONFIG_HOME"
 mkdir -p "$XDG_CONFIG_HOME"
 cd "$build"
 status=0
-# One test more than there are cores: the sessions of the real program and
-# the window tests spend a good part of their time waiting on the X server
-# and the program, and with one test a core a two-core run left a fifth of
-# its time idle.
 phase "$what" xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --no-tests=error --timeout 300 --parallel $(($(nproc) + 1)) "$@" || status=$?
+  ctest --output-on-failure --no-tests=error --timeout 300 --parallel "$(nproc)" "$@" || status=$?
 # What the leak suppressions hid, from each window program's own report.
 awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3}
      /^Suppressions used:/{print "Leaks suppressed in " name " (tests/lsan.supp):"; show=1; next}
