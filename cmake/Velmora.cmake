@@ -9,7 +9,14 @@ function(velmora_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    velmora_sanitized_optimisation(${name})
+    # The sanitizer build optimises the program's own code a little (-O1):
+    # the tests spend most of their time in it, and unoptimised code checked
+    # by AddressSanitizer runs several times slower. The test programs' own
+    # files stay unoptimised, being mostly the test framework's templates,
+    # which are costly to optimise and cheap to run.
+    if(VELMORA_SANITIZE)
+      target_compile_options(${name} PRIVATE -O1)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
@@ -17,18 +24,8 @@ function(velmora_library name)
   endif()
 endfunction()
 
-# The sanitizer build optimises the program's own code a little (-O1): the
-# tests spend most of their time in it, and unoptimised code checked by
-# AddressSanitizer runs several times slower. The test programs' own files
-# stay unoptimised, being mostly the test framework's templates, which
-# are costly to optimise and cheap to run.
-function(velmora_sanitized_optimisation target)
-  if(VELMORA_SANITIZE)
-    target_compile_options(${target} PRIVATE -O1)
-  endif()
-endfunction()
-
-# velmora_tests(<label> [TIMEOUT <seconds>] [GUI_ALONE] [LSAN_SUPPRESSED] DEPS <targets>...)
+# velmora_tests(<label> [TIMEOUT <seconds>] [GUI_ALONE] [LSAN_SUPPRESSED] DEPS <targets>...
+#               [BUILD_DEPS <targets>...])
 # Every *Test.cpp of the calling folder and of its sub-folders (a library
 # grouped by concern keeps its tests grouped the same way) becomes part of one test program,
 # test_<label>; files ending in GuiTest.cpp go into test_<label>_gui, which
@@ -40,11 +37,14 @@ endfunction()
 # its cases time the pointer's and the loop's events against the real clock
 # within a few frames.
 #
+# BUILD_DEPS names targets every program of the folder needs built before it
+# runs (a tool it starts, files it reads), not linked.
+#
 # LSAN_SUPPRESSED lets a program that calls fontconfig or SDL itself have the
 # caches those libraries keep for the process suppressed (tests/lsan.supp),
 # as the window programs always do; every other program runs with none.
 function(velmora_tests label)
-  cmake_parse_arguments(ARG "LSAN_SUPPRESSED;GUI_ALONE" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "LSAN_SUPPRESSED;GUI_ALONE" "TIMEOUT" "DEPS;BUILD_DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -63,6 +63,13 @@ function(velmora_tests label)
     if(ARG_GUI_ALONE)
       set_tests_properties(test_${label}_gui PROPERTIES RUN_SERIAL TRUE)
     endif()
+  endif()
+  if(ARG_BUILD_DEPS)
+    foreach(program test_${label} test_${label}_exhaustive test_${label}_gui)
+      if(TARGET ${program})
+        add_dependencies(${program} ${ARG_BUILD_DEPS})
+      endif()
+    endforeach()
   endif()
 endfunction()
 

@@ -118,6 +118,7 @@ class Places:
         return None
 
     def all_under(self, root_id, ident):
+        """The rectangles of every widget `ident` below `root_id`."""
         out = []
         while True:
             rect = self.under(root_id, ident, len(out))
@@ -293,6 +294,16 @@ class Painter:
         return path
 
 
+def shape(box, inset=0):
+    """A (left, top, right, bottom) box as (x, y, width, height), `inset`
+    pixels in from each side."""
+    return (box[0] + inset, box[1] + inset, box[2] - box[0] - 2 * inset, box[3] - box[1] - 2 * inset)
+
+
+def centre(box):
+    return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+
+
 def differing(a, b, fuzz=0):
     """How many pixels differ by more than fuzz in some channel."""
     d = numpy.abs(numpy.asarray(a, dtype=numpy.int16) - numpy.asarray(b, dtype=numpy.int16))
@@ -383,7 +394,7 @@ def step_start(p):
 
 def preview(p):
     r = p.find(TOOL_PICKER, TOOL_PREVIEW)
-    return p.region(r[0], r[1], r[2] - r[0], r[3] - r[1])
+    return p.region(*shape(r))
 
 
 def canvas_band(p, y, h=70):
@@ -453,7 +464,7 @@ def step_tools(p):
     vs.check(differing(before, after, 8) > 100, "the eraser changed too few pixels")
     # The sampler takes the colour of the pen's stroke into the swatch.
     swatch = p.find(COLOUR_PICKER, COLOUR_SWATCH)
-    swatch_region = (swatch[0] + 2, swatch[1] + 2, swatch[2] - swatch[0] - 4, swatch[3] - swatch[1] - 4)
+    swatch_region = shape(swatch, 2)
     p.keys("9")
     before = p.region(*swatch_region)
     p.click_at(400, top + PAINT_TOOLS.index("oil") * 50)
@@ -479,7 +490,7 @@ def step_tools(p):
 def swatch_colour(p):
     """The colour the colour picker's swatch shows, from its middle."""
     r = p.find(COLOUR_PICKER, COLOUR_SWATCH)
-    shot = p.region(r[0] + 3, r[1] + 3, r[2] - r[0] - 6, r[3] - r[1] - 6)
+    shot = p.region(*shape(r, 3))
     return shot.getpixel((shot.size[0] // 2, shot.size[1] // 2))
 
 
@@ -554,11 +565,11 @@ def step_clean_brush(p):
     p.drag([(350, p.bar + 150 + 12 * i) for i in range(36)])
     vs.xdotool(*p.at(512, p.bar + 380))
     brush = p.find(CLEAN_BRUSH, CLEAN_BRUSH_PICTURE, seconds=30)
-    shape = (brush[0], brush[1], brush[2] - brush[0], brush[3] - brush[1])
-    risen = p.region(*shape)
-    p.click_at((brush[0] + brush[2]) // 2, (brush[1] + brush[3]) // 2, away=False)
+    area = shape(brush)
+    risen = p.region(*area)
+    p.click_at(*centre(brush), away=False)
     vs.xdotool(*p.at(512, p.bar + 380))
-    p.changed_from(shape, risen, 20, "the clean brush to take the click")
+    p.changed_from(area, risen, 20, "the clean brush to take the click")
     y = p.bar + 620
     before = right_band(p, y)
     p.stroke(580, y, 260)
@@ -569,11 +580,11 @@ def step_clean_brush(p):
 def auto_reload(p):
     """Clicks the oil's Auto Reload switch, the lower of its two."""
     p.find(TOOL_CONTROLS, TOGGLE)
-    places = p.places()
-    toggles = [r for r in (places.under(TOOL_CONTROLS, TOGGLE, n) for n in range(8)) if r]
+    toggles = p.places().all_under(TOOL_CONTROLS, TOGGLE)
     vs.check(len(toggles) == 2, "the oil's controls show %d switches" % len(toggles))
     r = max(toggles, key=lambda r: r[1])
-    p.click_at((r[0] + r[2]) // 2, (r[1] + r[3]) // 2 + p.bar)
+    x, y = centre(r)
+    p.click_at(x, y + p.bar)
 
 
 def right_band(p, y, h=70):
@@ -601,7 +612,7 @@ def step_tool_controls(p):
     p.stroke(580, y, 260)
     wide = stroke_width(before, right_band(p, y))
     sample = p.find(TOOL_PICKER, TOOL_PREVIEW)
-    cx, cy = (sample[0] + sample[2]) // 2, (sample[1] + sample[3]) // 2
+    cx, cy = centre(sample)
     p.drag([(cx - dx, cy) for dx in range(0, 50, 10)], step_pause=0.1)
     y += 90
     before = right_band(p, y)
@@ -616,15 +627,12 @@ def step_tool_controls(p):
     light, firm = pen_stroke_widths(p, p.bar + 500)
     # The pressure dial is the pane's top one.
     p.find(TOOL_CONTROLS, RADIAL_CONTROL)
-    places = p.places()
-    dials = [places.under(TOOL_CONTROLS, RADIAL_CONTROL, n) for n in range(8)]
-    top = min((r for r in dials if r), key=lambda r: r[1])
+    top = min(p.places().all_under(TOOL_CONTROLS, RADIAL_CONTROL), key=lambda r: r[1])
     dial = (top[0], top[1] + p.bar, top[2], top[3] + p.bar)
-    shape = (dial[0], dial[1], dial[2] - dial[0], dial[3] - dial[1])
-    before = p.region(*shape)
-    cx, cy = (dial[0] + dial[2]) // 2, (dial[1] + dial[3]) // 2
+    before = p.region(*shape(dial))
+    cx, cy = centre(dial)
     p.drag([(cx, cy), (cx, cy - 10), (cx, cy - 20), (cx, cy - 30)], step_pause=0.1)
-    after = p.region(*shape)
+    after = p.region(*shape(dial))
     vs.check(differing(before, after) > 20, "dragging the pressure dial left it as it was")
     light_after, firm_after = pen_stroke_widths(p, p.bar + 565)
     print("  ink pen before the dial: %d px at pressure 0.1-0.3, %d px at 0.8-1.0; after: %d and %d px"
@@ -734,15 +742,15 @@ def step_paper_tracing(p):
     p.click(GRAIN_PICKER, GRAIN_CHOICE_WEAVE)
     p.gone(GRAIN_PICKER)
     dial = p.find(cs.PAPER_CONTROLS, PAPER_DEPTH_DIAL)
-    shape = (dial[0], dial[1], dial[2] - dial[0], dial[3] - dial[1])
-    shown = p.region(*shape)
+    dial_area = shape(dial)
+    shown = p.region(*dial_area)
     round_dial(p, dial, [0.25, 0.4, 0.5, 0.6, 0.75, 0.85, 0.9],
-               lambda: differing(p.region(*shape), shown) > 20, "the depth dial to show the deeper grain")
+               lambda: differing(p.region(*dial_area), shown) > 20, "the depth dial to show the deeper grain")
     # The paper's colour from the floating colour pane: a click on the
     # colour button pins its palette, a click on the palette picks, Return
     # keeps the colour.
     swatch = p.find(cs.PAPER_CONTROLS, PAPER_COLOUR_SWATCH)
-    swatch_shape = (swatch[0] + 2, swatch[1] + 2, swatch[2] - swatch[0] - 4, swatch[3] - swatch[1] - 4)
+    swatch_shape = shape(swatch, 2)
     white = p.region(*swatch_shape)
     p.click(cs.PAPER_CONTROLS, PAPER_COLOUR_BUTTON, away=False)
     p.click(FLOATING_COLOUR, FLOATING_PALETTE, fx=0.3, fy=0.6, away=False)
@@ -822,7 +830,7 @@ def step_canvas_picker(p):
     p.away()
     vs.wait_for(lambda: thumbnail_width(p) == 80, 30, "the thumbnail of the 800 x 600 painting")
     picker = p.find(cs.CANVAS_PICKER, cs.CANVAS_PICKER)
-    picker_area = (picker[0], picker[1], picker[2] - picker[0], picker[3] - picker[1])
+    picker_area = shape(picker)
     area = (200, p.bar + 150, 560, 450)
     ours = p.region(*area)
     ours_picker = p.region(*picker_area)
@@ -1025,8 +1033,8 @@ def contact_sheet(out, shots):
 # (--again): the program's memory after it may grow by 5 % at most. The
 # first pass's swatch is kept, so the second keeps its colour in the next;
 # the second pass paints in the colour the first left.
-AGAIN = [("tools", step_tools), ("tool-controls", step_tool_controls),
-         ("colour", lambda p: step_colour(p, slot=1))]
+AGAIN = [(name, step) for name, step in STEPS if name in ("tools", "tool-controls")] + [
+    ("colour", lambda p: step_colour(p, slot=1))]
 AGAIN_GROWTH = 0.05
 
 
