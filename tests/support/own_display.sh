@@ -34,4 +34,18 @@ unset XAUTHORITY
 mkdir -p "$folder/config" "$folder/cache"
 export XDG_CONFIG_HOME="$folder/config"
 export XDG_CACHE_HOME="$folder/cache"
-"$@"
+status=0
+"$@" || status=$?
+# A failing window test says whether its X server was still there, and what
+# the server said.
+if [ $status != 0 ]; then
+  if kill -0 "$server" 2>/dev/null; then
+    echo "own_display.sh: the X server :$number still runs" >&2
+  else
+    wait "$server"
+    echo "own_display.sh: the X server :$number ended during the test (status $?)" >&2
+    server=""
+  fi
+  tail -n 20 "$folder/server.log" >&2
+fi
+exit $status

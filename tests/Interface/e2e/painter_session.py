@@ -1077,10 +1077,11 @@ def run_step(painter, out, shots, label, step):
         path = os.path.join(out, label + "-failed.png")
         failed = "step %s failed: %s (capture %s)" % (label, failure, path)
     if painter.origin is not None:
+        # A capture that cannot be taken must not hide why the step failed.
         try:
             painter.window_capture(path)
-        except vs.Failure:
-            pass
+        except (vs.Failure, OSError) as failure:
+            print("%s: no capture: %s" % (label, failure), flush=True)
     shots.append((label, path))
     print("%s: %.1f s" % (label, time.monotonic() - started), flush=True)
     return failed
@@ -1164,7 +1165,7 @@ def main():
                     failed = "the program still runs after the last step"
                     break
                 session.no_sanitizer_report(program)
-    except vs.Failure as failure:
+    except (vs.Failure, OSError) as failure:
         failed = str(failure)
     finally:
         session.stop_all()
