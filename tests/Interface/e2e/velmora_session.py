@@ -728,18 +728,7 @@ def open_part(session):
     time.sleep(0.5)
     xdotool("key", "--clearmodifiers", "slash")
     time.sleep(0.5)
-    clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"], stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        clipboard.stdin.write(other.encode())
-        clipboard.stdin.close()
-        time.sleep(0.5)
-        xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+v")
-        time.sleep(1.0)
-        xdotool("key", "--clearmodifiers", "Return")
-    finally:
-        clipboard.terminate()
-        clipboard.wait()
+    paste_and_return(other)
     wait_for(lambda: window_name(window) == "other", 30, "the window to show the chosen file")
     session.pointer_away()
     session.wait_for_capture(origin, REGION, painted, fuzz="1%")
@@ -764,19 +753,34 @@ def choose_by_path(session, program, window, path, save=False):
     if not save:
         xdotool("key", "--clearmodifiers", "slash")
         time.sleep(0.5)
-    clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"], stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    paste_and_return(path)
+    session.wait_gone(chooser, 30)
+
+
+def paste_and_return(text):
+    """Pastes `text` over the focused field's and presses Return once the
+    field has it. The clipboard's owner, xclip, serves two requests for the
+    text and ends: the first is ours, showing that it owns the clipboard
+    before Ctrl+V; the second is the field's, so Return cannot overtake a
+    paste a loaded machine makes late (a Return first would save under the
+    dialog's own name, in its own folder)."""
+    clipboard = subprocess.Popen(["xclip", "-quiet", "-loops", "2", "-selection", "clipboard"],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        clipboard.stdin.write(path.encode())
+        clipboard.stdin.write(text.encode())
         clipboard.stdin.close()
-        time.sleep(0.5)
+        wait_for(lambda: run(["xclip", "-o", "-selection", "clipboard"]).stdout == text, 30,
+                 "xclip to own the clipboard")
         xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+v")
-        time.sleep(1.0)
+        try:
+            clipboard.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the field did not ask for the pasted text")
         xdotool("key", "--clearmodifiers", "Return")
     finally:
-        clipboard.terminate()
-        clipboard.wait()
-    session.wait_gone(chooser, 30)
+        if clipboard.poll() is None:
+            clipboard.terminate()
+            clipboard.wait()
 
 
 def shortcuts_part(session):
