@@ -718,17 +718,8 @@ def open_part(session):
     check(program.poll() is None, "cancelling the Open dialog ended the program: " + session.output(program))
     check(window_name(window) != "other", "a cancelled Open dialog opened a file")
 
-    # A "/" typed into the dialog opens its location bar and moves the
-    # focus into it; its release comes at once, before GTK's next frame.
-    # The rest of the path is pasted whole, so a key typed while GTK's
-    # completion looks through a folder cannot go astray on a busy machine.
     session.keys(window, "ctrl+o")
-    chooser = session.other_window(program, window)
-    session.focus(chooser)
-    time.sleep(0.5)
-    xdotool("key", "--clearmodifiers", "slash")
-    time.sleep(0.5)
-    paste_and_return(other)
+    choose_by_path(session, program, window, other)
     wait_for(lambda: window_name(window) == "other", 30, "the window to show the chosen file")
     session.pointer_away()
     session.wait_for_capture(origin, REGION, painted, fuzz="1%")
@@ -743,11 +734,10 @@ def choose_by_path(session, program, window, path, save=False):
     """The file chooser that the last key opened, given a whole path: in an
     open dialog a "/" opens its location bar, a save dialog's name field
     takes it as it is; the path is pasted whole, Return chooses. A loaded
-    machine may take long to build GTK's chooser the first time."""
-    def found():
-        windows = [w for w in visible_windows(pid=program.pid) if w != window]
-        return windows[0] if windows else None
-    chooser = wait_for(found, 60, "the file chooser")
+    machine may take long to build GTK's chooser the first time. Being
+    pasted, no key of the path typed while GTK's completion looks through a
+    folder can go astray on a busy machine."""
+    chooser = session.other_window(program, window, 60)
     session.focus(chooser)
     time.sleep(0.5)
     if not save:
