@@ -10,5 +10,6 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S "$top" -B "$dir" -G Ninja \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
-# VELMORA_BUILD_TARGET, if set, names the one target to build.
-cmake --build "$dir" --parallel "$(nproc)" ${VELMORA_BUILD_TARGET:+--target "$VELMORA_BUILD_TARGET"}
+# VELMORA_BUILD_TARGET, if set, names the one target to build;
+# VELMORA_BUILD_JOBS, if set, how many jobs run at once (else one a core).
+cmake --build "$dir" --parallel "${VELMORA_BUILD_JOBS:-$(nproc)}" ${VELMORA_BUILD_TARGET:+--target "$VELMORA_BUILD_TARGET"}
