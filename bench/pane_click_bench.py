@@ -20,108 +20,17 @@ average.
 """
 
 import argparse
-import ctypes
 import os
-import select
 import statistics
-import subprocess
 import sys
-import tempfile
-import threading
 import time
+
+import x_session
 
 HEARTBEAT_MS = 10.0
 # Content coordinates of the two tool buttons' middles (the picker's root
 # stands at (−3, −3)).
 BUTTONS = [(21, 23), (57, 23)]
-# XDamageReportNonEmpty: one event each time the damage goes from empty to
-# not empty.
-DAMAGE_REPORT_NON_EMPTY = 3
-
-
-class XTest:
-    def __init__(self):
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.xtst = ctypes.CDLL("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-                                                   ctypes.c_ulong]
-        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.damage = ctypes.CDLL("libXdamage.so.1")
-        self.x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        self.x11.XPending.argtypes = [ctypes.c_void_p]
-        self.x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
-                                                      ctypes.POINTER(ctypes.c_int)]
-        self.damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
-        self.damage.XDamageCreate.restype = ctypes.c_ulong
-        self.damage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-        self.display = self.x11.XOpenDisplay(None)
-        if not self.display:
-            raise SystemExit("cannot open the display")
-        self.event_base = ctypes.c_int()
-        error_base = ctypes.c_int()
-        if not self.damage.XDamageQueryExtension(self.display, ctypes.byref(self.event_base), ctypes.byref(error_base)):
-            raise SystemExit("the X server has no DAMAGE extension")
-        self.watched = None
-        self.event = ctypes.create_string_buffer(192)
-
-    def watch(self, window):
-        self.watched = self.damage.XDamageCreate(self.display, window, DAMAGE_REPORT_NON_EMPTY)
-        self.x11.XSync(self.display, 0)
-
-    def drain(self):
-        """Forgets the damage so far: the next drawing reports anew."""
-        self.damage.XDamageSubtract(self.display, self.watched, 0, 0)
-        self.x11.XSync(self.display, 0)
-        while self.x11.XPending(self.display):
-            self.x11.XNextEvent(self.display, self.event)
-
-    def next_damage(self, seconds):
-        """The wall-clock time of the next damage report, None after
-        `seconds` without one."""
-        end = time.time() + seconds
-        fd = self.x11.XConnectionNumber(self.display)
-        while True:
-            while self.x11.XPending(self.display):
-                self.x11.XNextEvent(self.display, self.event)
-                kind = ctypes.c_int.from_buffer(self.event).value
-                if kind == self.event_base.value:
-                    return time.time()
-            left = end - time.time()
-            if left <= 0:
-                return None
-            select.select([fd], [], [], left)
-
-    def move(self, x, y):
-        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
-        self.x11.XSync(self.display, 0)
-
-    def click(self):
-        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
-        self.x11.XFlush(self.display)
-        at = time.time()
-        self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
-        self.x11.XSync(self.display, 0)
-        return at
-
-
-def program_window(pid):
-    def found():
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "Untitled"],
-                             capture_output=True, text=True).stdout.split()
-        return out[0] if out else None
-    end = time.monotonic() + 60
-    while not found():
-        if time.monotonic() > end:
-            raise SystemExit("no window")
-        time.sleep(0.2)
-    window = found()
-    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
-    fields = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return int(window), int(fields["X"]), int(fields["Y"]), int(fields["HEIGHT"])
 
 
 def main():
@@ -129,29 +38,21 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--clicks", type=int, default=20)
     options = parser.parse_args()
-    if not os.environ.get("VELMORA_BENCH_INNER"):
-        env = dict(os.environ, VELMORA_BENCH_INNER="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
-                                sys.executable, *sys.argv], env=env)
-    home = tempfile.mkdtemp(prefix="velmora-bench-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
-               XDG_CACHE_HOME=home + "/cache", VELMORA_STARTUP_TRACE="1", NO_AT_BRIDGE="1",
-               GSETTINGS_BACKEND="memory", SDL_AUDIODRIVER="dummy")
-    program = subprocess.Popen([options.exe], env=env, stderr=subprocess.PIPE, text=True)
-    for line in program.stderr:
-        if "velmora-startup usable" in line:
-            break
-    threading.Thread(target=lambda: program.stderr.read(), daemon=True).start()
-    window, x, y, height = program_window(program.pid)
-    bar = height - 768
-    xtest = XTest()
+    outer = x_session.inside_x_session()
+    if outer is not None:
+        return outer
+    _, env = x_session.program_env()
+    program = x_session.start_usable(options.exe, env)
+    window, geometry = x_session.find_window(program.pid, "Untitled")
+    x, y = x_session.content_origin(geometry)
+    xtest = x_session.XTest()
     xtest.watch(window)
     delays = []
     try:
         time.sleep(2.0)
         # Left alone, the window draws nothing: what follows a click is the
         # click's doing.
-        xtest.move(x + BUTTONS[0][0], y + bar + BUTTONS[0][1])
+        xtest.move(x + BUTTONS[0][0], y + BUTTONS[0][1])
         time.sleep(0.5)
         xtest.drain()
         if xtest.next_damage(2.0) is not None:
@@ -159,7 +60,7 @@ def main():
             return 1
         for n in range(options.clicks + 1):
             bx, by = BUTTONS[n % 2]
-            xtest.move(x + bx, y + bar + by)
+            xtest.move(x + bx, y + by)
             time.sleep(0.5)
             xtest.drain()
             at = xtest.click()
@@ -169,16 +70,11 @@ def main():
                 delays.append((drawn - at) * 1000.0 if drawn else float("inf"))
             time.sleep(0.5)
     finally:
-        program.terminate()
-        try:
-            program.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            program.kill()
-    load = open("/proc/loadavg").read().split()[:3]
+        x_session.stop(program)
     print("click to the first changed frame in the window, ms: " + ", ".join("%.1f" % d for d in delays))
     median = statistics.median(delays)
     print("median %.1f ms over %d clicks (target: %.0f ms heartbeat + the frame's render time); "
-          "load average %s on %d cores" % (median, len(delays), HEARTBEAT_MS, " ".join(load), os.cpu_count()))
+          "load average %s on %d cores" % (median, len(delays), HEARTBEAT_MS, x_session.load_average(), os.cpu_count()))
     return 0 if median != float("inf") else 1
 
 

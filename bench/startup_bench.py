@@ -34,9 +34,10 @@ import re
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
+
+import x_session
 
 SPLASH_HOLD_MS = 2500.0
 BUDGET_MS = 300.0
@@ -49,13 +50,6 @@ IDLE_WRITES_BUDGET = 1
 # The third idle spell's name.
 DOCKED_OPEN = "every docked pane open after Tab, Tab"
 MARK = re.compile(r"velmora-startup (\S+) mono_ms=([\d.]+)")
-
-
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    # utime and stime are fields 14 and 15 of the whole line.
-    return int(fields[11]) + int(fields[12])
 
 
 def program_window(pid):
@@ -112,31 +106,16 @@ def panes_open(window, folder):
     return float((result.stderr.split() or ["0"])[0]) > 2000
 
 
-def context_switches(pid):
-    """Every thread's context switches so far: each wake-up of a thread
-    that then sleeps again is one."""
-    total = 0
-    for task in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/status" % (pid, task)) as status:
-                for line in status:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
-
-
 def idle_cpu(pid, folder, wakeups):
     """CPU per still spell; `wakeups` is given each spell's wake-ups per
     second, all threads together."""
     hz = os.sysconf("SC_CLK_TCK")
 
     def spell(name):
-        first, switches = cpu_ticks(pid), context_switches(pid)
+        first, switches = x_session.cpu_ticks(pid), x_session.context_switches(pid)
         time.sleep(IDLE_SECONDS)
-        wakeups[name] = (context_switches(pid) - switches) / IDLE_SECONDS
-        return 100.0 * (cpu_ticks(pid) - first) / hz / IDLE_SECONDS
+        wakeups[name] = (x_session.context_switches(pid) - switches) / IDLE_SECONDS
+        return 100.0 * (x_session.cpu_ticks(pid) - first) / hz / IDLE_SECONDS
     spells = still_spells(pid, spell)
     if not panes_open(program_window(pid), folder):
         print("the docked panes did not come back open")
@@ -226,14 +205,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--closer")
     options = parser.parse_args()
-    if not os.environ.get("VELMORA_BENCH_INNER"):
-        env = dict(os.environ, VELMORA_BENCH_INNER="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
-                                sys.executable, *sys.argv], env=env)
-    home = tempfile.mkdtemp(prefix="velmora-bench-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
-               XDG_CACHE_HOME=home + "/cache", VELMORA_STARTUP_TRACE="1", NO_AT_BRIDGE="1",
-               GSETTINGS_BACKEND="memory", SDL_AUDIODRIVER="dummy")
+    outer = x_session.inside_x_session()
+    if outer is not None:
+        return outer
+    home, env = x_session.program_env()
     subprocess.run(["xdotool", "mousemove", "3", "3"])
     figures = []
     idle = None
