@@ -118,6 +118,9 @@ public:
     i32 secondLayer { 0 };
     CImage* displayImage { nullptr };
     u32 strokeRunning { 0 };
+    // Cell rectangles rendered so far: a stroke's pass that rendered one
+    // may paint again at the next beat without new input.
+    u32 renderedRects { 0 };
     CMemBlockT<i32> rowMinX;
     CMemBlockT<i32> rowMaxX;
     i32 dirtyRowMin { kCleanRowMin };

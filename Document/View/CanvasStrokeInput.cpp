@@ -15,6 +15,7 @@
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/TabletIO/CTabletState.h"
@@ -92,6 +93,15 @@ eResult YieldToApp()
 {
     vCAppServices* app = App();
     return app ? app->Yield() : eSuccess;
+}
+
+// A tracking loop's pass with nothing left to act on: the loop sleeps until
+// input arrives or the next heartbeat is due. A pointer held still must not
+// keep a core busy going round.
+eResult WaitForApp()
+{
+    vCAppServices* app = App();
+    return app ? app->WaitForInput() : eSuccess;
 }
 
 CIntPoint MousePosition()
@@ -294,7 +304,7 @@ eResult CCanvas::TrackRightDrag(CWidget* widget)
     while (app && (app->IsRButtonDown() || ((app->IsLButtonDown() || app->IsRButtonDown()) && app->IsKeyDown(kSpaceKey)))) {
         CIntPoint pos = MousePosition();
         if (!moved && std::abs(pos.x - start.x) <= 3 && std::abs(pos.y - start.y) <= 3) {
-            YieldToApp();
+            WaitForApp();
             continue;
         }
         moved = true;
@@ -307,7 +317,7 @@ eResult CCanvas::TrackRightDrag(CWidget* widget)
             }
             stored = pos;
         }
-        YieldToApp();
+        WaitForApp();
     }
     if (moved) {
         // The last frame is drawn as any other view is, not in the drag's
@@ -341,7 +351,7 @@ eResult CCanvas::TrackViewTool(u32 toolID)
     while (LeftDown()) {
         CIntPoint pos = MousePosition();
         if (pos == stored) {
-            if (YieldToApp() != eSuccess)
+            if (WaitForApp() != eSuccess)
                 break;
             continue;
         }
@@ -359,7 +369,7 @@ eResult CCanvas::TrackViewTool(u32 toolID)
             ScrollViewTo(CIntPoint(viewRect.left + pos.x - stored.x, viewRect.top + pos.y - stored.y));
         }
         stored = pos;
-        YieldToApp();
+        WaitForApp();
     }
     modal.reset();
     rotating.Restore();
@@ -431,7 +441,7 @@ eResult CCanvas::TrackColourSampler()
             }
             last = pos;
         }
-        if (YieldToApp() != eSuccess)
+        if (WaitForApp() != eSuccess)
             break;
     }
     return eSuccess;
@@ -561,10 +571,21 @@ eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrok
     bool burst = false;
     bool mouse = false;
     do {
+        u32 rendered = renderedRects;
         result = paintSample(filter, mouse);
         if (result != 0)
             return eResult(result);
-        YieldToApp();
+        // A new sample, or a pass that painted, is followed by more painting
+        // without new input (a mouse path closing in on the pointer, a
+        // spray): the loop must wake at the beats until there is none.
+        if (next == eQueuedPointer::kMotion || renderedRects != rendered)
+            vHeartbeatDemand::Keep();
+        // Samples that queued meanwhile are taken at once; with none the
+        // loop sleeps until the next comes, or the next beat.
+        if (vInputRouter::Get().HasQueuedPointer())
+            YieldToApp();
+        else
+            WaitForApp();
         next = TakeQueuedPointer(PointerState());
         // A sample with more queued behind it came in a burst: it is one of
         // the host's own samples, not a repeated look at a pointer standing

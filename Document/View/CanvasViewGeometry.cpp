@@ -349,6 +349,7 @@ void CCanvas::InvalidateCanvasRect(const CIntRect& zoomedRect, bool blit)
 
 eResult CCanvas::RenderRect(CIntRect cellRect, bool blit)
 {
+    ++renderedRects;
     CVL3Renderer* renderer = GetRenderer();
     if (renderer && displayImage) {
         eResult result = Render(displayImage, false, -1);

@@ -237,6 +237,14 @@ eResult CAppMac::Yield()
     return result;
 }
 
+eResult CAppMac::WaitForInput()
+{
+    eResult result = CAppBase::Yield();
+    if (vPlatform* platform = vPlatform::Get())
+        platform->RunEventLoopWaiting();
+    return result;
+}
+
 eResult CAppMac::RunUntilQuit()
 {
     for (;;) {

@@ -56,6 +56,7 @@ public:
     eResult RunEventLoopOnce() override;
     // One heartbeat, then what is pending, without blocking.
     eResult Yield() override;
+    eResult WaitForInput() override;
     virtual eResult RunUntilQuit();
     eResult CopyTextToClipboard(const vCString& text) override;
     eResult GetTextFromClipboard(vCString& out) override;

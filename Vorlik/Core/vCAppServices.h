@@ -61,6 +61,11 @@ public:
     // events are dispatched (input is queued, not routed) so the button's
     // release is seen. Nothing without an application.
     virtual eResult Yield() { return eSuccess; }
+    // As Yield, for a tracking loop with nothing to do until something
+    // happens (a button held still): with nothing pending the pass sleeps
+    // until input arrives or the next heartbeat is due, instead of going
+    // round again at once.
+    virtual eResult WaitForInput() { return Yield(); }
 
     // Text on the desktop's clipboard. 10 where no clipboard is reachable;
     // reading leaves `text` unassigned (no buffer) when the clipboard holds

@@ -18,6 +18,11 @@ void vHeartbeatDemand::Keep()
     gKept = true;
 }
 
+bool vHeartbeatDemand::IsKept()
+{
+    return gKept;
+}
+
 void vHeartbeatDemand::AddRestingProc(AnyProc proc)
 {
     // A full list leaves the procedure keeping the beat, as before it was

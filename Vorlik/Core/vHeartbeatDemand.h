@@ -19,6 +19,8 @@ public:
     static constexpr u32 kQuietBeats = 3;
 
     static void Keep();
+    // Whether anything kept the beat since the last one ended.
+    static bool IsKept();
     // Lists a procedure that calls Keep while it needs beats.
     static void AddRestingProc(AnyProc proc);
     static bool IsRestingProc(AnyProc proc);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Platform/vFileDialogRequest.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vWindowHost.h"
@@ -73,12 +74,64 @@ void vPlatform::RunEventLoopOnce()
     DispatchPending();
 }
 
+namespace {
+
+gboolean EndWait(gpointer)
+{
+    return G_SOURCE_REMOVE;
+}
+
+// One pass of the main context that blocks until a source is ready, and
+// `ms` at the longest (without limit when negative).
+void IterateWithin(i32 ms)
+{
+    if (ms < 0) {
+        g_main_context_iteration(nullptr, TRUE);
+        return;
+    }
+    GSource* limit = g_timeout_source_new(guint(ms));
+    g_source_set_callback(limit, EndWait, nullptr, nullptr);
+    g_source_attach(limit, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    g_source_destroy(limit);
+    g_source_unref(limit);
+}
+
+}
+
+void vPlatform::RunEventLoopWaiting()
+{
+    vPumpScope pump;
+    // Work kept since the beat rested (the pass that followed it) needs the
+    // beats again.
+    if (vHeartbeatDemand::IsKept())
+        WakeHeartbeat();
+    m_tickInPump = false;
+    // The heartbeat's timer ends the sleep when its tick is due; without one
+    // the sleep lasts a period at most. A source ready already ends it at
+    // once, and the rest of what is pending then (a burst of input) is
+    // dispatched in the same pass. A tick, at the lowest priority, comes
+    // only when nothing else was ready, and another look now would end the
+    // rest it may have begun.
+    IterateWithin(m_heartbeat.IsRunning() ? -1 : i32(kHeartbeatMicroseconds / 1000));
+    if (!m_tickInPump)
+        DispatchPending();
+}
+
 void vPlatform::OnHeartbeat(void* self)
 {
     auto* platform = static_cast<vPlatform*>(self);
     vInputRouter& router = vInputRouter::Get();
-    if (router.IsPumping())
+    if (router.IsPumping()) {
+        // The beats end here as at a tick of the main loop: once they find
+        // nothing under way, a loop that waits for input sleeps until some
+        // comes. The rest begins inside the timer's own dispatch, where it
+        // does not wake the loop.
+        platform->m_tickInPump = true;
+        if (vHeartbeatDemand::EndBeat())
+            platform->RestHeartbeat();
         return;
+    }
     router.DeliverQueued();
     if (platform->m_tick)
         platform->m_tick(platform->m_tickContext);

@@ -37,8 +37,10 @@ public:
     virtual bool IsSystemCursorVisible() const = 0;
 
     // A repeating 10 ms tick from GLib's main loop; one at a time. A tick
-    // that comes while the program pumps the loop itself is skipped; before
-    // each tick the input queued during a pump is delivered.
+    // that comes while the program pumps the loop itself is skipped (the
+    // pumping loop runs the heartbeat's work itself), though it still ends
+    // the beat, and may rest the timer; before each tick the input queued
+    // during a pump is delivered.
     void StartHeartbeat(HeartbeatFunc tick, void* context);
     void StopHeartbeat();
     // From a tick that found nothing under way: no tick until the loop
@@ -54,6 +56,12 @@ public:
     // kMaxDispatchesPerPump dispatches.
     void RunEventLoopOnce();
     static constexpr int kMaxDispatchesPerPump = 256;
+    // As RunEventLoopOnce, for a tracking loop that has nothing to do until
+    // something happens (a button held still): with nothing pending the
+    // loop sleeps until a source is ready (input, I/O, a GLib timer) or the
+    // next heartbeat is due (with the heartbeat resting, none is), instead
+    // of returning at once to be called again.
+    void RunEventLoopWaiting();
 
     // A new window of this backend, not yet made.
     virtual std::unique_ptr<vWindowHost> NewWindowHost() = 0;
@@ -107,4 +115,5 @@ private:
     vHeartbeatTimer m_heartbeat;
     HeartbeatFunc m_tick { nullptr };
     void* m_tickContext { nullptr };
+    bool m_tickInPump { false };
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,6 +109,51 @@ TEST_F(CanvasWindow, ADragPaintsWhereThePointerWent)
         EXPECT_EQ(CellUnder(p).colour, app->tool.colour) << p.x << "," << p.y;
     EXPECT_EQ(CellUnder(CIntPoint(path[4].x, path[4].y + 40)).colour, 0u);
     EXPECT_EQ(app->canvas.strokeRunning, 0u);
+}
+
+// A button held still on the canvas: the stroke's loop sleeps until input
+// or the next heartbeat instead of going round as fast as it can. While the
+// tool paints at the still pointer (as a spray does), the loop wakes about
+// once a beat (10 ms) and the heartbeat goes on; once it paints nothing
+// there, the beat rests and the loop sleeps until the button is let go.
+TEST_F(CanvasWindow, AButtonHeldStillLetsTheStrokeLoopSleep)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        f32 width;
+        bool paints;
+    };
+    for (const Case& c : { Case { 6.0f, true }, Case { 0.0f, false } }) {
+        MoveTo(CIntPoint(250, 200));
+        PumpFor(200);
+        app->tool.calls.clear();
+        app->tool.width = c.width;
+        std::vector<Clock::time_point> asked;
+        u32 ticksAtFirst = 0;
+        app->tool.afterContinue = [&] {
+            if (asked.empty())
+                ticksAtFirst = app->tickCount;
+            asked.push_back(Clock::now());
+        };
+        Clock::time_point pressed = Clock::now();
+        RunCommand("(xdotool mousedown 1 sleep 0.8 mouseup 1) >/dev/null 2>&1 &");
+        ASSERT_TRUE(PumpUntil([&] { return !app->tool.Points("end").empty(); }, 10000)) << "the stroke never ended";
+        f64 held = f64(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pressed).count()) / 10000.0;
+        app->tool.afterContinue = nullptr;
+        ASSERT_FALSE(asked.empty());
+        u32 ticks = app->tickCount - ticksAtFirst;
+        f64 beats = f64(std::chrono::duration_cast<std::chrono::microseconds>(asked.back() - asked.front()).count()) / 10000.0;
+        std::string what = c.paints ? "painting" : "painting nothing";
+        if (c.paints) {
+            EXPECT_GE(beats, 50.0) << "the button was held for less than the script's 0.8 s";
+            EXPECT_LE(f64(asked.size()), 3.0 * beats + 10.0) << what << ": the still pointer was asked about "
+                                                             << asked.size() << " times in " << beats << " beats";
+            EXPECT_GE(f64(ticks), beats / 8.0) << what << ": " << ticks << " heartbeats in " << beats << " beats";
+        } else {
+            EXPECT_LE(asked.size(), 20u) << what << ": the still pointer was asked about " << asked.size()
+                                         << " times in the " << held << " beats from the press";
+        }
+    }
 }
 
 // A stroke whose press, motions and release reach the window in one burst,

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/vInputRouter.h"
 
@@ -71,4 +72,84 @@ TEST(EventLoop, HeartbeatTicksEveryTenMilliseconds)
     platform.StopHeartbeat();
     EXPECT_LE(ticks, int(elapsed / 10000) + 1);
     EXPECT_GE(ticks, paced * 85 / 100) << "the reference woke " << paced << " times";
+}
+
+// A tracking loop with nothing to do calls the waiting pump over and over.
+// While the beats find work under way, each call sleeps until the next beat,
+// and with no heartbeat at all for a period at most: a spell of 300 ms holds
+// about 30 calls, not as many as the processor can make. A source that is
+// ready ends the sleep at once.
+TEST(EventLoop, TheWaitingPumpSleepsUntilTheNextBeat)
+{
+    vPlatformHeadless platform;
+    for (bool heartbeat : { true, false }) {
+        if (heartbeat)
+            platform.StartHeartbeat([](void*) { }, nullptr);
+        int passes = 0;
+        gint64 start = g_get_monotonic_time();
+        while (g_get_monotonic_time() < start + 300000) {
+            vHeartbeatDemand::Keep();
+            platform.RunEventLoopWaiting();
+            ++passes;
+        }
+        gint64 elapsed = g_get_monotonic_time() - start;
+        platform.StopHeartbeat();
+        EXPECT_LE(passes, int(elapsed / 10000) * 3 / 2 + 3) << (heartbeat ? "with" : "without") << " a heartbeat";
+        EXPECT_GE(passes, 3) << (heartbeat ? "with" : "without") << " a heartbeat";
+    }
+    int runs = 0;
+    guint idle = g_idle_add(
+        [](gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return G_SOURCE_CONTINUE;
+        },
+        &runs);
+    platform.StartHeartbeat([](void*) { }, nullptr);
+    gint64 start = g_get_monotonic_time();
+    for (int i = 0; i < 100; ++i)
+        platform.RunEventLoopWaiting();
+    gint64 elapsed = g_get_monotonic_time() - start;
+    platform.StopHeartbeat();
+    g_source_remove(idle);
+    EXPECT_GE(runs, 100);
+    // A hundred sleeps of a beat would take a second.
+    EXPECT_LT(elapsed, 800000);
+    EXPECT_FALSE(vInputRouter::Get().IsPumping());
+}
+
+// Once the beats find nothing under way the heartbeat rests, as it does in
+// the main loop, and the waiting pump sleeps until something else is ready:
+// the few calls before the rest, then one for the source. Work kept after
+// the rest brings the beats back at once.
+TEST(EventLoop, TheWaitingPumpSleepsThroughARestedHeartbeat)
+{
+    vPlatformHeadless platform;
+    platform.StartHeartbeat([](void*) { }, nullptr);
+    auto setFlag = [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    };
+    bool fired = false;
+    g_timeout_add(300, setFlag, &fired);
+    int passes = 0;
+    gint64 start = g_get_monotonic_time();
+    while (!fired) {
+        platform.RunEventLoopWaiting();
+        ++passes;
+    }
+    EXPECT_GE(g_get_monotonic_time() - start, 290000);
+    EXPECT_LE(passes, int(vHeartbeatDemand::kQuietBeats) + 4);
+    for (int i = 0; i < 20 && !platform.GetHeartbeatTimer().IsResting(); ++i)
+        platform.RunEventLoopWaiting();
+    ASSERT_TRUE(platform.GetHeartbeatTimer().IsResting());
+    bool stuck = false;
+    guint guard = g_timeout_add(2000, setFlag, &stuck);
+    vHeartbeatDemand::Keep();
+    start = g_get_monotonic_time();
+    platform.RunEventLoopWaiting();
+    EXPECT_FALSE(stuck) << "kept work slept through the beats";
+    EXPECT_LT(g_get_monotonic_time() - start, 1000000);
+    if (!stuck)
+        g_source_remove(guard);
+    platform.StopHeartbeat();
 }
