@@ -9,6 +9,9 @@ class CStrokePoint;
 class vCStream;
 struct CStrokeContext;
 
+// The tools' thinning of stroke samples, in milliseconds.
+constexpr u32 kSampleThinningMs = 18;
+
 // What the canvas, the controller and the previews ask of a paint or view
 // tool. The tool library derives its tool base from this.
 class vCToolServices : public vCCmdTarget {
@@ -75,6 +78,8 @@ public:
     virtual u32 PrepareStroke(CCanvas* canvas, const CStrokePoint* point) = 0;
     // 0 lets the stroke go on.
     virtual u32 BeginStroke(CCanvas* canvas, CStrokeContext* context, const CStrokePoint* point) = 0;
+    // With `flag` set the tool may merge away a sample that comes less than
+    // kSampleThinningMs after the last one it took.
     virtual u32 ContinueStroke(CCanvas* canvas, CStrokeContext* context, const CStrokePoint* point, u32 flag) = 0;
     virtual u32 EndStroke(CCanvas* canvas, CStrokeContext* context, const CStrokePoint* point) = 0;
 };

@@ -11,6 +11,7 @@
 #include "Document/View/vCCursorOverlay.h"
 #include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/CStrokeSample.h"
+#include "Vorlik/Core/CTimer.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -570,6 +571,7 @@ eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrok
     u32 filter = 1;
     bool burst = false;
     bool mouse = false;
+    CTimer sinceMotion;
     do {
         u32 rendered = renderedRects;
         result = paintSample(filter, mouse);
@@ -590,9 +592,15 @@ eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrok
         // A sample with more queued behind it came in a burst: it is one of
         // the host's own samples, not a repeated look at a pointer standing
         // still, so the tool's thinning of samples that come too soon after
-        // the last one must not drop it.
-        filter = next == eQueuedPointer::kMotion && vInputRouter::Get().HasQueuedPointer() ? 0 : 1;
-        burst = burst || filter == 0;
+        // the last one must not drop it. Nor may the loop's own looks
+        // between two motions far enough apart hold the later one back
+        // until the next look: it is painted as it comes.
+        bool queued = vInputRouter::Get().HasQueuedPointer();
+        bool motion = next == eQueuedPointer::kMotion;
+        filter = motion && (queued || sinceMotion.GetElapsedMilliseconds() >= kSampleThinningMs) ? 0 : 1;
+        burst = burst || (motion && queued);
+        if (motion)
+            sinceMotion.Start();
     } while (next == eQueuedPointer::kMotion || (next == eQueuedPointer::kNone && LeftDown()));
     // A mouse stroke's path runs half-way to each new sample; a held button
     // closes the gap to where the pointer stands, one look after another.

@@ -215,7 +215,7 @@ bool CToolBase::FilterSample(CCanvas* canvas, CStrokeSample* sample, u32 filter)
     if (!pen)
         *sample = (*sample + lastInput) / 2.0f;
     f32 m2 = Distance2(*sample, lastInput);
-    if (filter && sampleTimer.GetElapsedMilliseconds() < 18 && !(pen && m2 > 25.0f))
+    if (filter && sampleTimer.GetElapsedMilliseconds() < kSampleThinningMs && !(pen && m2 > 25.0f))
         return false;
     sampleTimer.Start();
     if (m2 <= 1.0f / ZoomOf(canvas) && !(PaintsWhenStill() && !SkipsStillSamples()))

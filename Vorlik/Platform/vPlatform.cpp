@@ -102,6 +102,9 @@ void IterateWithin(i32 ms)
 void vPlatform::RunEventLoopWaiting()
 {
     vPumpScope pump;
+    // Drawn here, the pass's own drawing does not end the sleep at once: a
+    // tool painting at a pointer held still would go round without rest.
+    DrawPresented();
     // Work kept since the beat rested (the pass that followed it) needs the
     // beats again.
     if (vHeartbeatDemand::IsKept())

@@ -57,10 +57,11 @@ public:
     void RunEventLoopOnce();
     static constexpr int kMaxDispatchesPerPump = 256;
     // As RunEventLoopOnce, for a tracking loop that has nothing to do until
-    // something happens (a button held still): with nothing pending the
-    // loop sleeps until a source is ready (input, I/O, a GLib timer) or the
-    // next heartbeat is due (with the heartbeat resting, none is), instead
-    // of returning at once to be called again.
+    // something happens (a button held still): what the pass gave the
+    // windows to show is drawn first, then with nothing pending the loop
+    // sleeps until a source is ready (input, I/O, a GLib timer) or the next
+    // heartbeat is due (with the heartbeat resting, none is), instead of
+    // returning at once to be called again.
     void RunEventLoopWaiting();
 
     // A new window of this backend, not yet made.
@@ -106,6 +107,9 @@ public:
 protected:
     // One non-blocking pass of the backend's loop.
     virtual void DispatchPending() = 0;
+    // Draws at once what the windows were given to show and have not drawn
+    // yet.
+    virtual void DrawPresented() { }
 
 private:
     static void OnHeartbeat(void* self);

@@ -59,6 +59,11 @@ void vPlatformGtk::DispatchPending()
         gtk_main_iteration_do(FALSE);
 }
 
+void vPlatformGtk::DrawPresented()
+{
+    vWindowGtk::DrawAllWaiting();
+}
+
 std::unique_ptr<vPrintHost> vPlatformGtk::NewPrintHost()
 {
     return std::make_unique<vPrintHostGtk>(*this);

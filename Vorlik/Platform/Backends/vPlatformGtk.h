@@ -36,6 +36,7 @@ public:
 
 protected:
     void DispatchPending() override;
+    void DrawPresented() override;
 
 private:
     void ApplyCursor();

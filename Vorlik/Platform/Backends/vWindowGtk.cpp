@@ -27,6 +27,9 @@ void* gPresentContext = nullptr;
 // under them, with a window manager (kept above) or without (raised).
 std::vector<vWindowGtk*> gSplashWindows;
 
+// Every window made and not yet destroyed.
+std::vector<vWindowGtk*> gWindows;
+
 bool gPointerSeen = false;
 f64 gPointerScreenX = 0.0;
 f64 gPointerScreenY = 0.0;
@@ -95,6 +98,7 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
     if (!resizable)
         gtk_widget_set_size_request(m_area, width, height);
     ResizeSurface(width, height);
+    gWindows.push_back(this);
 
     g_signal_connect(m_area, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect_after(m_window, "realize", G_CALLBACK(KeepEveryMotion), this);
@@ -122,6 +126,7 @@ void vWindowGtk::Destroy()
 {
     vInputRouter::Get().ForgetSink(m_sink);
     std::erase(gSplashWindows, this);
+    std::erase(gWindows, this);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_area, this);
@@ -137,6 +142,13 @@ void vWindowGtk::Destroy()
     m_width = m_height = 0;
     m_pointerKnown = false;
     m_originKnown = false;
+    m_drawnSinceMap = false;
+    if (m_drawSource)
+        g_source_remove(m_drawSource);
+    m_drawSource = 0;
+    if (m_waiting)
+        cairo_region_destroy(m_waiting);
+    m_waiting = nullptr;
 }
 
 void vWindowGtk::ResizeSurface(i32 width, i32 height)
@@ -200,8 +212,83 @@ void vWindowGtk::Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 i
     cairo_surface_mark_dirty_rectangle(m_surface, area.left, area.top, area.Width(), area.Height());
     if (gPresentObserver)
         gPresentObserver(gPresentContext, *this, area);
-    if (m_area)
-        gtk_widget_queue_draw_area(m_area, area.left, area.top, area.Width(), area.Height());
+    QueueDraw(area);
+}
+
+// GTK draws what is queued at its frame clock's next frame, paced to the
+// screen's refresh, and holds the window's input back from the start of
+// that frame until it is drawn: a pen's motion waited up to a whole refresh
+// to be seen, and its dab as long again to be shown. What is presented is
+// therefore drawn into the window by the program itself as soon as the
+// loop is idle for a moment, after the input already there, outside GTK's
+// frames; GTK's own frames (an expose, the menu bar) draw from the same
+// surface.
+void vWindowGtk::QueueDraw(const CIntRect& rect)
+{
+    if (!m_area)
+        return;
+    // Until GTK has drawn the window since it was mapped, a frame of its
+    // own will draw all of it anyway.
+    if (!m_drawnSinceMap) {
+        gtk_widget_queue_draw_area(m_area, rect.left, rect.top, rect.Width(), rect.Height());
+        return;
+    }
+    cairo_rectangle_int_t r { rect.left, rect.top, rect.Width(), rect.Height() };
+    if (!m_waiting)
+        m_waiting = cairo_region_create();
+    cairo_region_union_rectangle(m_waiting, &r);
+    if (!m_drawSource)
+        m_drawSource = g_idle_add_full(kDrawPriority, OnDrawSoon, this, nullptr);
+}
+
+gboolean vWindowGtk::OnDrawSoon(gpointer self)
+{
+    auto* window = static_cast<vWindowGtk*>(self);
+    window->m_drawSource = 0;
+    window->DrawWaiting();
+    return G_SOURCE_REMOVE;
+}
+
+void vWindowGtk::DrawAllWaiting()
+{
+    for (vWindowGtk* window : gWindows) {
+        if (window->m_drawSource)
+            g_source_remove(window->m_drawSource);
+        window->m_drawSource = 0;
+        window->DrawWaiting();
+    }
+}
+
+void vWindowGtk::DrawWaiting()
+{
+    if (!m_waiting || cairo_region_is_empty(m_waiting))
+        return;
+    cairo_region_t* region = m_waiting;
+    m_waiting = nullptr;
+    GdkWindow* top = gtk_widget_get_window(m_window);
+    // An unmapped window is drawn whole from the surface when it is mapped.
+    if (top && gtk_widget_get_mapped(m_area)) {
+        // Into the top-level window, where the content area lies below the
+        // menu bar.
+        GtkAllocation frame;
+        gtk_widget_get_allocation(m_window, &frame);
+        gint x = 0;
+        gint y = 0;
+        gtk_widget_translate_coordinates(m_area, m_window, 0, 0, &x, &y);
+        x += frame.x;
+        y += frame.y;
+        cairo_region_translate(region, x, y);
+        GdkDrawingContext* context = gdk_window_begin_draw_frame(top, region);
+        cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, m_surface, x, y);
+        gdk_cairo_region(cr, region);
+        cairo_fill(cr);
+        gdk_window_end_draw_frame(top, context);
+        gdk_display_flush(gdk_window_get_display(top));
+        ++m_drawCount;
+    }
+    cairo_region_destroy(region);
 }
 
 void vWindowGtk::SetPresentObserver(PresentObserver observer, void* context)
@@ -234,8 +321,7 @@ void vWindowGtk::CopyWithin(const CIntRect& source, const CIntPoint& to)
     }
     CIntRect target = from + shift;
     cairo_surface_mark_dirty_rectangle(m_surface, target.left, target.top, target.Width(), target.Height());
-    if (m_area)
-        gtk_widget_queue_draw_area(m_area, target.left, target.top, target.Width(), target.Height());
+    QueueDraw(target);
 }
 
 GdkMonitor* vWindowGtk::Monitor() const
@@ -293,6 +379,8 @@ gboolean vWindowGtk::OnConfigure(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* window = static_cast<vWindowGtk*>(self);
     window->m_originKnown = false;
+    if (event->type == GDK_UNMAP)
+        window->m_drawnSinceMap = false;
     if (event->type == GDK_MAP && window->m_splashClass.empty())
         RaiseSplashWindows();
     return FALSE;
@@ -497,6 +585,7 @@ gboolean vWindowGtk::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
     if (!window->m_surface)
         return FALSE;
     ++window->m_drawCount;
+    window->m_drawnSinceMap = true;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, window->m_surface, 0, 0);
     cairo_paint(cr);

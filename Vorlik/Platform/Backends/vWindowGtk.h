@@ -64,9 +64,15 @@ public:
     // default, when a present pays one test for it.
     using PresentObserver = void (*)(void* context, const vWindowGtk& window, const CIntRect& rect);
     static void SetPresentObserver(PresentObserver observer, void* context);
+    // Draws at once what every window was given to show and has not drawn
+    // yet, rather than when the loop next finds a moment.
+    static void DrawAllWaiting();
 
 private:
     void ResizeSurface(i32 width, i32 height);
+    void QueueDraw(const CIntRect& rect);
+    static gboolean OnDrawSoon(gpointer self);
+    void DrawWaiting();
     GdkMonitor* Monitor() const;
     bool ManagerDoesFullScreen() const;
     void Post(const vInputEvent& event);
@@ -98,6 +104,12 @@ private:
     CIntRect m_windowedRect;
     std::string m_splashClass;
     u32 m_drawCount { 0 };
+    // What presents put into the surface that is not drawn yet, and the
+    // idle source that draws it: after input, with GTK's own drawing.
+    static constexpr int kDrawPriority = G_PRIORITY_HIGH_IDLE + 20;
+    cairo_region_t* m_waiting { nullptr };
+    guint m_drawSource { 0 };
+    bool m_drawnSinceMap { false };
     // The pointer's last place in the content area, kept from the area's
     // own pointer and crossing events: asking the X server would cost a
     // round trip at every heartbeat, and a stroke's loop beats many times

@@ -7,6 +7,7 @@
 
 #include "Document/Layers/CLayer.h"
 #include "Document/View/ViewFixture.h"
+#include "support/ManualClock.h"
 #include "support/document/RoundDabTool.h"
 #include "support/document/RoutedPointer.h"
 #include "support/document/ScriptedPointer.h"
@@ -305,7 +306,9 @@ TEST_F(CanvasStrokeInput, EveryExitCommitsAndRestoresTheFlags)
 // arrived during the stroke's first yield, for a mouse and for a pen. The
 // burst's samples pass the tool's thinning of samples that come too soon,
 // and a mouse stroke is drawn on to the release point. Samples that come
-// one per yield keep the thinning and end as before.
+// one per yield keep the thinning and end as before, unless they come far
+// enough apart that the loop's own looks between them are what would make
+// them too soon: then each is painted as it comes.
 TEST_F(CanvasStrokeInput, ABurstOfInputPaintsEverySampleToTheRelease)
 {
     struct Case {
@@ -313,14 +316,17 @@ TEST_F(CanvasStrokeInput, ABurstOfInputPaintsEverySampleToTheRelease)
         bool queuedBehindPress;
         bool slow;
         bool pen;
+        u64 msBetween;
     };
     const Case cases[] = {
-        { "mouse queued behind the press", true, false, false },
-        { "mouse arriving in the first yield", false, false, false },
-        { "pen queued behind the press", true, false, true },
-        { "pen arriving in the first yield", false, false, true },
-        { "mouse one sample per yield", false, true, false },
+        { "mouse queued behind the press", true, false, false, 0 },
+        { "mouse arriving in the first yield", false, false, false, 0 },
+        { "pen queued behind the press", true, false, true, 0 },
+        { "pen arriving in the first yield", false, false, true, 0 },
+        { "mouse one sample per yield", false, true, false, 5 },
+        { "mouse one sample per yield, far apart", false, true, false, kSampleThinningMs + 2 },
     };
+    ManualClock clock;
     struct Point {
         f64 x, y, pressure;
     };
@@ -334,6 +340,7 @@ TEST_F(CanvasStrokeInput, ABurstOfInputPaintsEverySampleToTheRelease)
         logging.colour = 0xFF000000u | (0x30u * u32(&c - cases + 1));
         canvas.currentTool = &logging;
         RoutedPointer routed;
+        routed.onYield = [&] { clock.AdvanceMs(c.msBetween); };
         PressSink sink;
         routed.sink = &sink;
         vInputRouter& router = vInputRouter::Get();
@@ -385,7 +392,7 @@ TEST_F(CanvasStrokeInput, ABurstOfInputPaintsEverySampleToTheRelease)
         // burst is drawn on to the release point. One sample per yield is
         // what the loop always saw: thinned, and no more than its samples.
         for (size_t i = 1; i < expected.size(); ++i)
-            EXPECT_EQ(logging.flags[i], c.slow ? 1u : 0u) << i;
+            EXPECT_EQ(logging.flags[i], c.slow && c.msBetween < kSampleThinningMs ? 1u : 0u) << i;
         if (c.slow || c.pen) {
             EXPECT_EQ(seen.size(), expected.size());
         } else {

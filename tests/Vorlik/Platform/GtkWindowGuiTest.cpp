@@ -600,3 +600,45 @@ TEST_F(ShownWindow, RepaintsWhileEveryBeatOverrunsItsPeriod)
     }
     heartbeat.Stop();
 }
+
+// A present is drawn into the window as soon as the loop is idle for a
+// moment, not at GTK's next frame, which GTK paces to the screen's refresh
+// and until which it holds the window's input back: two presents a moment
+// apart each reach the screen within a pass or two of the loop. With the
+// menu bar shown they land below it, where the content is.
+TEST_F(ShownWindow, PresentsAreDrawnAtOnceBelowTheMenuBar)
+{
+    const i32 w = 240;
+    const i32 h = 160;
+    Show(CIntRect(160, 160, 160 + w, 160 + h));
+    GtkWidget* item = gtk_menu_item_new_with_label("File");
+    gtk_widget_show(item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(window.GetMenuBar()), item);
+    window.ShowMenuBar();
+    GtkWidget* area = window.GetContentWidget();
+    gint barX = 0;
+    gint bar = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        gtk_widget_translate_coordinates(area, GTK_WIDGET(window.GetGtkWindow()), 0, 0, &barX, &bar);
+        return bar > 0 && gtk_widget_get_allocated_height(area) == h;
+    })) << "the menu bar never came above the content: the content at " << barX << "," << bar << ", "
+        << gtk_widget_get_allocated_width(area) << " x " << gtk_widget_get_allocated_height(area);
+    PumpFor(200);
+    TempFolder folder;
+    std::vector<u32> image;
+    for (u32 colour : { 0xFF3060C0u, 0xFFC06030u }) {
+        image.assign(size_t(w) * size_t(h), colour);
+        u32 draws = window.GetDrawCount();
+        window.Present(image.data(), w, w, h, CIntRect(0, 0, w, h));
+        for (int pass = 0; pass < 2 && window.GetDrawCount() == draws; ++pass)
+            g_main_context_iteration(nullptr, FALSE);
+        EXPECT_GT(window.GetDrawCount(), draws) << std::hex << colour << " waited for GTK's next frame";
+    }
+    std::string expected = folder.Path("expected.raw");
+    std::string shot = folder.Path("shot.png");
+    ASSERT_TRUE(WriteFileText(expected, Bytes(image)));
+    ASSERT_TRUE(RunTool({ "import", "-window", xid, "-crop",
+        std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(barX) + "+" + std::to_string(bar), "+repage",
+        shot }));
+    EXPECT_EQ(DifferingPixels(shot, expected, w, h), 0);
+}

@@ -36,6 +36,8 @@ public:
     // Input that arrives during each Yield, one batch per Yield.
     std::deque<std::vector<vInputEvent>> arriving;
     vInputSink* sink { nullptr };
+    // Called at each Yield before its batch arrives: a test moves its clock.
+    std::function<void()> onYield;
 
     u32 GetSystemCursorVisible() const override { return 1; }
     u32 GetHeartbeatEnabled() const override { return 1; }
@@ -53,6 +55,8 @@ public:
     eResult Yield() override
     {
         vPumpScope pump;
+        if (onYield)
+            onYield();
         if (!arriving.empty()) {
             for (const vInputEvent& event : arriving.front())
                 vInputRouter::Get().Post(sink, event);
