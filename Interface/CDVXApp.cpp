@@ -22,6 +22,8 @@
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vMenus.h"
 #include "Vorlik/Platform/vPlatform.h"
+#include "Vorlik/Platform/vWindowHost.h"
+#include "Vorlik/Widgets/CMacWindow.h"
 #include "Vorlik/Widgets/CSplashScreen.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
@@ -219,6 +221,7 @@ void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, 
     CStartupTrace::Mark("document-opened");
     backdrop->Blit();
     RunEventLoopOnce();
+    NoteMainWindowDrawn();
     HoldSplash();
     splash.Close();
     CStartupTrace::Mark("splash-closed");
@@ -294,11 +297,26 @@ void CDVXApp::HoldSplash()
         {
             vPumpScope pump;
             RunEventLoopOnce();
+            NoteMainWindowDrawn();
             PauseDuringSplash();
         }
         router.DropQueued();
     }
     router.DropQueued();
+}
+
+// Where the start-up's time goes up to the main window's first frame on
+// the screen.
+void CDVXApp::NoteMainWindowDrawn()
+{
+    if (mainWindowDrawn || !CStartupTrace::IsOn())
+        return;
+    auto* window = dynamic_cast<CMacWindow*>(GetMainWindow());
+    vWindowHost* host = window ? window->GetHost() : nullptr;
+    if (host && host->GetDrawCount() > 0) {
+        mainWindowDrawn = true;
+        CStartupTrace::Mark("main-window-drawn");
+    }
 }
 
 void CDVXApp::PauseDuringSplash() { g_usleep(4000); }

@@ -82,12 +82,15 @@ private:
     bool HeldForUnsavedWork();
     void OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& documentPath);
     void HoldSplash();
+    void NoteMainWindowDrawn();
     void OpenHeldDocuments();
     eResult OpenFirstExisting(const vCArray<vCString>& paths);
     eResult CheckResourceContents();
     vCString AppText(vStringID id);
 
     u32 interfaceReady { 0 };
+    // The start-up trace has marked the main window's first frame.
+    bool mainWindowDrawn { false };
     // Alerts shown since the start-up began; a failed start that showed
     // one needs no second.
     u32 startAlerts { 0 };

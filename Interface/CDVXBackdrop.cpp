@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Interface/CDVXApp.h"
+#include "Interface/CStartupTrace.h"
 #include "Interface/CWidgetPlaceTrace.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
@@ -105,7 +106,9 @@ eResult CDVXBackdrop::OnWindowReady()
     CVL2CursorManager::Install(&cursorManager);
     gInstalledOverlay = &cursorManager;
     LoadPreferences();
-    return SelectTool(startTool);
+    eResult result = SelectTool(startTool);
+    CStartupTrace::Mark("interface-built");
+    return result;
 }
 
 // The canvas display fills the root and is drawn without blending.
