@@ -193,10 +193,12 @@ else:
                 std::to_string(ignored.bottom) });
         return answer.empty() ? -1 : std::stoi(answer);
     }
-    int ScreenMatchesRoot()
+    // How many pixels the window shows otherwise than the root's image, in
+    // the root's region when one is given.
+    int ScreenMatchesRoot(CIntRect region = CIntRect())
     {
         gdk_display_sync(gdk_display_get_default());
-        return DifferingPixels(windowID, Root().offscreen);
+        return DifferingPixels(windowID, Root().offscreen, region);
     }
 
     std::string windowID;
