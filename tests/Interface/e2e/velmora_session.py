@@ -871,6 +871,63 @@ print(most, grabs)
 """
 
 
+# Compares a capture of the window's content with the root's picture: how
+# many pixels differ, and how many of those lie outside the given top-left
+# part (the content's size before it changed); -1 -1 when the sizes differ.
+COMPARE_PICTURE = """
+import sys
+import numpy
+from PIL import Image
+shot = numpy.asarray(Image.open(sys.argv[1]).convert("RGB"))
+picture = numpy.asarray(Image.open(sys.argv[2]).convert("RGB"))
+width, height = int(sys.argv[3]), int(sys.argv[4])
+if shot.shape != picture.shape:
+    print(-1, -1)
+else:
+    wrong = (shot != picture).any(axis=2)
+    print(int(wrong.sum()), int(wrong.sum() - wrong[:height, :width].sum()))
+"""
+
+
+def root_picture(places_path, path):
+    """The root's offscreen image as the program last drew it, the picture
+    its window must show, asked of a program started with
+    VELMORA_WIDGET_PLACES=places_path (Interface/CWidgetPlaceTrace.h) and
+    copied to path."""
+    made = places_path + ".ppm"
+    ask = made + ".ask"
+    open(ask, "w").close()
+    wait_for(lambda: not os.path.exists(ask), 30, "the program to write its root's picture")
+    shutil.copyfile(made, path)
+    return path
+
+
+def picture_size(path):
+    with open(path, "rb") as picture:
+        words = picture.read(64).split()
+    return int(words[1]), int(words[2])
+
+
+def shows_root(session, places_path, content_origin, seconds=60, old_size=(0, 0)):
+    """Waits until a capture of the window's content equals the root's
+    picture taken just before it. On a timeout the failure says how many
+    pixels differed, and how many of them outside the old size's part."""
+    last = []
+
+    def same():
+        picture = root_picture(places_path, session.shot().replace(".png", ".ppm"))
+        shot = capture(session.shot(), content_origin, (0, 0) + picture_size(picture))
+        out = run([ORACLE_PYTHON, "-c", COMPARE_PICTURE, shot, picture, str(old_size[0]), str(old_size[1])])
+        check(out.returncode == 0, "the capture could not be compared: " + out.stderr)
+        last[:] = [int(v) for v in out.stdout.split()] + [shot, picture]
+        return last[0] == 0
+    try:
+        wait_for(same, seconds, "the window to show the root's picture")
+    except Failure:
+        raise Failure("the window does not show the root's picture: %d pixels differ, %d of them beyond "
+                      "%d x %d (%s against %s)" % tuple(last[:2] + list(old_size) + last[2:]))
+
+
 def pane_pixels(path):
     """Pixels of the progress pane's dark, slightly blue grey (dark, blue
     above red): the paper is light and the painting's noise is neutral grey,

@@ -11,11 +11,15 @@ Checks, in order:
     title bar raises the save prompt, and Escape keeps the window;
   a click on the in-window menu bar's window-size button enlarges the
     window until its outer frame (title bar, borders, the window's own menu
-    bar) is the manager's work area, not a row beyond;
+    bar) is the manager's work area, not a row beyond, and the window shows
+    the root's whole picture, the part beyond the old size too; a second
+    click brings the window back to its size, its frame where it stood; all
+    of that beside stress-ng loading every core;
   the manager's close request (wmctrl -c) raises the save prompt again;
     N ends the program with status 0 and no sanitizer or GTK report."""
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -122,28 +126,66 @@ def splash_above(session, program):
     vs.check(compared > 0, "the splash never stood with the main window")
 
 
-def window_size_button(session, window, bar):
-    before = ms.geometry(window)
+@contextlib.contextmanager
+def loaded_machine():
+    """Every core kept busy by stress-ng for as long as the block runs (two
+    minutes at most)."""
+    load = subprocess.Popen(["stress-ng", "--cpu", str(os.cpu_count() or 1), "--timeout", "120s", "--quiet"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        yield
+    finally:
+        load.terminate()
+        load.wait()
+
+
+def click_window_button(window, bar):
+    """The window-size button of the bar, which stands centred on the
+    window whatever its width."""
+    width = ms.geometry(window)[0]
     origin = vs.window_origin(window)
-    # The bar stands centred on the window at the start.
-    x = origin[0] + before[0] // 2 - BAR_WIDTH // 2 + WINDOW_BUTTON[0]
+    x = origin[0] + width // 2 - BAR_WIDTH // 2 + WINDOW_BUTTON[0]
     y = origin[1] + bar + WINDOW_BUTTON[1]
     vs.xdotool("mousemove", str(x), str(y))
     time.sleep(0.3)
     vs.xdotool("click", "1")
-    area = work_area()
-    # Grown, the window's outer frame (the manager's title bar and borders
-    # round the window with its own menu bar) is the work area: nothing of
-    # it off the screen, no row of the area left over.
-    def fitted():
-        outer, framed = outer_frame(window)
-        return outer == framed == area
-    try:
-        vs.wait_for(fitted, 15, "the window's frame to fill the work area %s" % (area,))
-    except vs.Failure as failure:
-        raise vs.Failure("%s: from the frame extents the frame stands at %s, the manager's frame at %s"
-                         % ((failure,) + outer_frame(window)))
-    session.pointer_away()
+
+
+def window_size_button(session, window, bar):
+    """The content is given its new size before the manager and GTK have
+    grown the window: once they have, the whole of the root's picture must
+    show, not only the old 1024 x 768 with black beyond."""
+    before = ms.geometry(window)
+    old_size = (before[0], before[1] - bar)
+    frame_before = outer_frame(window)[1]
+    places = session.env["VELMORA_WIDGET_PLACES"]
+    with loaded_machine():
+        click_window_button(window, bar)
+        area = work_area()
+        # Grown, the window's outer frame (the manager's title bar and
+        # borders round the window with its own menu bar) is the work area:
+        # nothing of it off the screen, no row of the area left over.
+        def fitted():
+            outer, framed = outer_frame(window)
+            return outer == framed == area
+        try:
+            vs.wait_for(fitted, 60, "the window's frame to fill the work area %s" % (area,))
+        except vs.Failure as failure:
+            raise vs.Failure("%s: from the frame extents the frame stands at %s, the manager's frame at %s"
+                             % ((failure,) + outer_frame(window)))
+        session.pointer_away()
+        origin = vs.window_origin(window)
+        vs.shows_root(session, places, (origin[0], origin[1] + bar), old_size=old_size)
+
+        click_window_button(window, bar)
+        vs.wait_for(lambda: ms.geometry(window) == before, 60, "the window to come back to %s" % (before,))
+        try:
+            vs.wait_for(lambda: outer_frame(window)[1] == frame_before, 30, "the frame to stand where it stood")
+        except vs.Failure as failure:
+            raise vs.Failure("%s: it stands at %s, not at %s" % (failure, outer_frame(window)[1], frame_before))
+        session.pointer_away()
+        origin = vs.window_origin(window)
+        vs.shows_root(session, places, (origin[0], origin[1] + bar))
 
 
 def work_area():
@@ -204,8 +246,7 @@ def prompt_region(window, bar):
 
 def manager_close(session, program, window, bar):
     """The manager's close request (_NET_CLOSE_WINDOW, as its menu's Close
-    sends it) on the enlarged window: the save prompt again, and N ends the
-    program."""
+    sends it): the save prompt again, and N ends the program."""
     origin = vs.window_origin(window)
     session.pointer_away()
     region = prompt_region(window, bar)
@@ -220,6 +261,7 @@ def manager_close(session, program, window, bar):
 
 
 def run_session(session):
+    session.env["VELMORA_WIDGET_PLACES"] = os.path.join(session.folder, "places")
     program = session.start(session.options.exe)
     splash_above(session, program)
     window = session.main_window(program)
@@ -237,7 +279,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--title", required=True)
     options = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "import")
+    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "import", "stress-ng")
                if not shutil.which(tool)]
     if missing:
         print("FAILED: missing " + " ".join(missing))
