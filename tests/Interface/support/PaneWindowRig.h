@@ -119,6 +119,13 @@ protected:
             parent->LocalToRoot(r);
         return r;
     }
+    // Whether the whole widget lies inside the root, where the window
+    // shows it.
+    bool InsideRoot(const CWidget* widget)
+    {
+        const CIntRect r = InRoot(widget);
+        return (r & CIntRect(0, 0, Root().GetWidth(), Root().GetHeight())) == r;
+    }
     static CIntPoint Middle(const CWidget* widget)
     {
         CIntRect r = InRoot(widget);
