@@ -19,7 +19,8 @@ as a painting, the held view flip, the about pane, an export), keys (a new
 painting typed in, a tracing image, Tab for the docked panes, F1 for the
 guide), largeimage (a large image opened as a painting, with its progress),
 colour (a colour picked on the disc, kept in a swatch and picked from it
-again, the brush cleaned, the next stroke in that colour).
+again, the brush cleaned, the next stroke in that colour), folders (the
+export and tracing dialogs' start folders, names typed alone).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave part first in a mount namespace of its own
@@ -1331,11 +1332,76 @@ def largeimage_part(session):
     check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
     session.no_sanitizer_report(program)
 
+def landed(name, folder, elsewhere, what):
+    """Waits for the file `name` in `folder`; failing, says in which of the
+    other folders it went."""
+    try:
+        wait_for(lambda: os.path.exists(os.path.join(folder, name)), 30, what)
+    except Failure:
+        went = [other for other in elsewhere if os.path.exists(os.path.join(other, name))]
+        raise Failure("%s: %s went to %s, not to %s" % (what, name, went or "no folder looked at", folder))
+
+
+def folders_part(session):
+    """The choosers that have no folder of their own, started from another
+    working folder: the export dialog starts in the documents folder, then
+    where the last export went; the tracing image's dialog starts in the
+    documents folder. Only names are typed, so each file goes where its
+    dialog started; the window then shows the tracing image as the root
+    draws it."""
+    tracing = os.path.join(session.documents, "tracing.png")
+    drawn = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+                 "Image.new('RGB', (800, 600), (20, 20, 160)).save(sys.argv[1])\n", tracing])
+    check(drawn.returncode == 0, "the tracing picture could not be drawn: " + drawn.stderr)
+    working = os.path.join(session.folder, "working")
+    exports = os.path.join(session.folder, "exports")
+    os.makedirs(working)
+    os.makedirs(exports)
+    places = os.path.join(session.folder, "places")
+    env = gtk_leaks_allowed(session)
+    env["VELMORA_WIDGET_PLACES"] = places
+    started_in = os.getcwd()
+    os.chdir(working)
+    try:
+        program, window = start_and_wait(session, env=env)
+    finally:
+        os.chdir(started_in)
+    folders = [session.documents, working, exports, session.env["HOME"]]
+
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, "first.bmp", save=True)
+    landed("first.bmp", session.documents, folders, "the first export")
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, os.path.join(exports, "second.bmp"), save=True)
+    landed("second.bmp", exports, folders, "the export to another folder")
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, "third.bmp", save=True)
+    landed("third.bmp", exports, folders, "the export after it")
+
+    origin = window_origin(window)
+    session.pointer_away()
+    before = session.settled_capture(origin, REGION)
+    session.keys(window, "ctrl+t")
+    choose_by_path(session, program, window, "tracing.png")
+    session.pointer_away()
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), before) > 5000, 60,
+             "the tracing image from the documents folder to show")
+    bar = int(run(["xwininfo", "-id", window]).stdout.split("Height:")[1].split()[0]) - 768
+    shows_root(session, places, (origin[0], origin[1] + bar))
+
+    session.keys(window, "ctrl+q")
+    time.sleep(1.0)
+    if program.poll() is None:
+        session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
          "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part,
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
-         "colour": colour_part}
+         "colour": colour_part, "folders": folders_part}
 
 
 def run_session(options, prefix, name, body, fatal_criticals=False):
