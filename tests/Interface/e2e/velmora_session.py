@@ -731,7 +731,7 @@ def open_part(session):
 
 
 
-def choose_by_path(session, program, window, path, save=False):
+def choose_by_path(session, program, window, path, save=False, hold=0.0):
     """The file chooser that the last key opened, given a whole path: in an
     open dialog a "/" opens its location bar, a save dialog's name field
     takes it as it is; the path is pasted whole, Return chooses. A loaded
@@ -744,17 +744,18 @@ def choose_by_path(session, program, window, path, save=False):
     if not save:
         xdotool("key", "--clearmodifiers", "slash")
         time.sleep(0.5)
-    paste_and_return(path)
+    paste_and_return(path, hold)
     session.wait_gone(chooser, 30)
 
 
-def paste_and_return(text):
+def paste_and_return(text, hold=0.0):
     """Pastes `text` over the focused field's and presses Return once the
     field has it. The clipboard's owner, xclip, serves two requests for the
     text and ends: the first is ours, showing that it owns the clipboard
     before Ctrl+V; the second is the field's, so Return cannot overtake a
     paste a loaded machine makes late (a Return first would save under the
-    dialog's own name, in its own folder)."""
+    dialog's own name, in its own folder). With `hold`, Return is held down
+    that many seconds."""
     clipboard = subprocess.Popen(["xclip", "-quiet", "-loops", "2", "-selection", "clipboard"],
                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -767,7 +768,10 @@ def paste_and_return(text):
             clipboard.wait(timeout=30)
         except subprocess.TimeoutExpired:
             raise Failure("the field did not ask for the pasted text")
-        xdotool("key", "--clearmodifiers", "Return")
+        if hold:
+            xdotool("keydown", "--clearmodifiers", "Return", "sleep", str(hold), "keyup", "Return")
+        else:
+            xdotool("key", "--clearmodifiers", "Return")
     finally:
         if clipboard.poll() is None:
             clipboard.terminate()

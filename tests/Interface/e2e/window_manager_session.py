@@ -15,6 +15,10 @@ Checks, in order:
     the root's whole picture, the part beyond the old size too; a second
     click brings the window back to its size, its frame where it stood; all
     of that beside stress-ng loading every core;
+  a tracing image chosen with Ctrl+T, its dialog confirmed with a Return
+    held until it repeats: the dialog's Return reaches the main window
+    neither as a press nor as its repeats, the panes stay up and the window
+    shows the root's picture;
   the manager's close request (wmctrl -c) raises the save prompt again;
     N ends the program with status 0 and no sanitizer or GTK report."""
 
@@ -244,6 +248,45 @@ def prompt_region(window, bar):
     return ((width - 360) // 2, bar + (height - bar - 120) // 2, 360, 120)
 
 
+# The tool picker's root: docked, shown unless every pane is hidden.
+TOOL_PICKER = 100700
+
+
+def shown_roots(places_path):
+    """The resource ids of the panes' roots the program shows now."""
+    ask = places_path + ".ask"
+    open(ask, "w").close()
+    vs.wait_for(lambda: not os.path.exists(ask), 30, "the program to say where its widgets are")
+    with open(places_path) as text:
+        return {int(line.split()[1]) for line in text if line.startswith("1 ")}
+
+
+def held_return_in_dialog(session, program, window, bar):
+    """The key that closes a dialog is the dialog's: Return held in the
+    tracing image's dialog until it repeats once the main window has the
+    focus again must not reach the main window, where Return hides every
+    pane. The keyboard repeats once, half a second after the press, and not
+    again within the second it is held."""
+    places = session.env["VELMORA_WIDGET_PLACES"]
+    tracing = os.path.join(session.documents, "held.png")
+    drawn = vs.run([vs.ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+                    "Image.new('RGB', (400, 300), (20, 20, 160)).save(sys.argv[1])\n", tracing])
+    vs.check(drawn.returncode == 0, "the tracing picture could not be drawn: " + drawn.stderr)
+    vs.check(TOOL_PICKER in shown_roots(places), "the tool picker is not up before the dialog")
+    vs.check(vs.run(["xset", "r", "rate", "500", "1"]).returncode == 0, "xset cannot set the key repeat")
+    try:
+        session.keys(window, "ctrl+t")
+        vs.choose_by_path(session, program, window, tracing, hold=1.0)
+    finally:
+        vs.run(["xset", "r", "rate"])
+    session.pointer_away()
+    origin = vs.window_origin(window)
+    vs.shows_root(session, places, (origin[0], origin[1] + bar))
+    time.sleep(1.0)
+    vs.check(TOOL_PICKER in shown_roots(places), "the panes went after the dialog: its Return reached the window")
+    vs.shows_root(session, places, (origin[0], origin[1] + bar))
+
+
 def manager_close(session, program, window, bar):
     """The manager's close request (_NET_CLOSE_WINDOW, as its menu's Close
     sends it): the save prompt again, and N ends the program."""
@@ -261,6 +304,9 @@ def manager_close(session, program, window, bar):
 
 
 def run_session(session):
+    # The tracing image's open dialog leaves GTK's own allocations of its
+    # location bar behind.
+    session.env = vs.gtk_leaks_allowed(session)
     session.env["VELMORA_WIDGET_PLACES"] = os.path.join(session.folder, "places")
     program = session.start(session.options.exe)
     splash_above(session, program)
@@ -271,6 +317,7 @@ def run_session(session):
     bar = ms.geometry(window)[1] - 768
     close_button(session, program, window, bar)
     window_size_button(session, window, bar)
+    held_return_in_dialog(session, program, window, bar)
     manager_close(session, program, window, bar)
 
 
@@ -279,7 +326,8 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--title", required=True)
     options = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "import", "stress-ng")
+    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "xset", "xclip",
+                                 "import", "stress-ng")
                if not shutil.which(tool)]
     if missing:
         print("FAILED: missing " + " ".join(missing))
