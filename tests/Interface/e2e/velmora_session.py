@@ -276,6 +276,17 @@ class Session:
             raise Failure("the program did not end")
 
 
+def quit_without_saving(session, program, window):
+    """Ctrl+Q, N to the save prompt if it comes: the program ends with 0
+    and no sanitizer or GTK report."""
+    session.keys(window, "ctrl+q")
+    time.sleep(1.0)
+    if program.poll() is None:
+        session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
 def trace_times(text):
     times = {}
     for match in re.finditer(r"velmora-startup (\S+) mono_ms=([\d.]+)", text):
@@ -830,12 +841,7 @@ def shortcuts_part(session):
     check(size.stdout.split() == ["1024", "768"], "the export is not the painting's size: " + size.stdout
           + size.stderr)
 
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_without_saving(session, program, window)
 
 
 # The progress pane, centred in the window: the region that holds it at
@@ -1149,12 +1155,7 @@ def keys_part(session):
     handled = open(record).read().split("\n")[:-1]
     check([os.path.realpath(p) for p in handled] == [guide], "the handler was given %s, not %s" % (handled, guide))
 
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_without_saving(session, program, window)
 
 
 # The colour picker's quarter disc in the window's bottom-right corner, and
@@ -1289,12 +1290,7 @@ def colour_part(session):
               "the stroke at %s shows %s, not the paint %s under light (%.1f off, light %.2f)"
               % (point, pixel, kept, deviation, light))
 
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_without_saving(session, program, window)
 
 
 def largeimage_part(session):
@@ -1329,12 +1325,7 @@ def largeimage_part(session):
     check(differing(opened, start) > 10000, "the picture does not show")
     check(painting_size(session, program, window, "large") == (4000, 3000), "the painting is not 4000 x 3000")
 
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_without_saving(session, program, window)
 
 def landed(name, folder, elsewhere, what):
     """Waits for the file `name` in `folder`; failing, says in which of the
@@ -1393,12 +1384,7 @@ def folders_part(session):
     bar = int(run(["xwininfo", "-id", window]).stdout.split("Height:")[1].split()[0]) - 768
     shows_root(session, places, (origin[0], origin[1] + bar))
 
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_without_saving(session, program, window)
 
 
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
