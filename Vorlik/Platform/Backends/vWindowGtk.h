@@ -73,6 +73,7 @@ private:
     void QueueDraw(const CIntRect& rect);
     static gboolean OnDrawSoon(gpointer self);
     void DrawWaiting();
+    void AskForWantedSize(const GdkEventConfigure& answer);
     GdkMonitor* Monitor() const;
     bool ManagerDoesFullScreen() const;
     void Post(const vInputEvent& event);
@@ -122,4 +123,9 @@ private:
     // area point); forgotten when the window moves or changes size.
     mutable bool m_originKnown { false };
     mutable CIntPoint m_origin;
+    // The window's size (content and bar) last asked for, and how many more
+    // times it is asked for while the manager answers with another.
+    static constexpr int kResizeTries = 3;
+    CIntPoint m_wanted;
+    int m_resizeTries { 0 };
 };
