@@ -120,9 +120,7 @@ def main():
     parser.add_argument("--plain", required=True)
     parser.add_argument("--runs", type=int, default=7)
     options = parser.parse_args()
-    outer = x_session.inside_x_session()
-    if outer is not None:
-        return outer
+    x_session.enter()
     home, env = x_session.program_env()
     watch = WindowWatch()
     real, plain, real_cpu, plain_cpu = [], [], [], []

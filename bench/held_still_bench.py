@@ -52,9 +52,7 @@ def main():
     parser.add_argument("--spells", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=10.0)
     options = parser.parse_args()
-    outer = x_session.inside_x_session()
-    if outer is not None:
-        return outer
+    x_session.enter()
     _, env = x_session.program_env()
     program = x_session.start_usable(options.exe, env)
     figures = {"idle": [], "held": []}
@@ -71,7 +69,13 @@ def main():
         for n in range(options.spells):
             time.sleep(SETTLE_SECONDS)
             figures["idle"].append(spell(program.pid, xtest, options.seconds))
+            xtest.drain()
             xtest.button(True)
+            # The press paints its first dab: without one the button never
+            # reached the canvas and the spell would measure an idle window.
+            if xtest.next_damage(SETTLE_SECONDS) is None:
+                print("the press drew nothing on the canvas: no figure")
+                return 1
             time.sleep(SETTLE_SECONDS)
             figures["held"].append(spell(program.pid, xtest, options.seconds))
             xtest.button(False)

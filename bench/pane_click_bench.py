@@ -38,9 +38,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--clicks", type=int, default=20)
     options = parser.parse_args()
-    outer = x_session.inside_x_session()
-    if outer is not None:
-        return outer
+    x_session.enter()
     _, env = x_session.program_env()
     program = x_session.start_usable(options.exe, env)
     window, geometry = x_session.find_window(program.pid, "Untitled")

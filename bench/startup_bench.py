@@ -126,18 +126,12 @@ def idle_cpu(pid, folder, wakeups):
 
 
 def close(program, closer):
-    if closer:
+    def close_windows():
         window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "--name", "."],
                                 capture_output=True, text=True).stdout.split()
         for w in window:
             subprocess.run([closer, w])
-    else:
-        program.terminate()
-    try:
-        program.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        program.wait()
+    x_session.stop(program, close_windows if closer else None)
 
 
 def wait_usable(program, spawn):
@@ -205,9 +199,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--closer")
     options = parser.parse_args()
-    outer = x_session.inside_x_session()
-    if outer is not None:
-        return outer
+    x_session.enter()
     home, env = x_session.program_env()
     subprocess.run(["xdotool", "mousemove", "3", "3"])
     figures = []

@@ -93,9 +93,7 @@ def main():
     parser.add_argument("--motions", type=int, default=60)
     parser.add_argument("--pace-ms", type=float, default=30.0)
     options = parser.parse_args()
-    outer = x_session.inside_x_session()
-    if outer is not None:
-        return outer
+    x_session.enter()
     _, env = x_session.program_env()
     xtest = x_session.XTest()
     targets = []

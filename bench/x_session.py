@@ -21,15 +21,15 @@ DAMAGE_REPORT_NON_EMPTY = 3
 CONTENT_HEIGHT = 768
 
 
-def inside_x_session():
+def enter():
     """Runs this script again under xvfb-run and dbus-run-session unless it
-    already runs there; returns the inner run's status, or None when this is
-    the inner run."""
+    already runs there, and then exits with the inner run's status; returns
+    in the inner run."""
     if os.environ.get("VELMORA_BENCH_INNER"):
-        return None
+        return
     env = dict(os.environ, VELMORA_BENCH_INNER="1")
-    return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
-                            sys.executable, *sys.argv], env=env)
+    sys.exit(subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
+                              sys.executable, *sys.argv], env=env))
 
 
 def program_env():
@@ -52,8 +52,13 @@ def start_usable(exe, env):
     return program
 
 
-def stop(program):
-    program.terminate()
+def stop(program, ask=None):
+    """Asks the program to quit (`ask`, else a terminate signal) and waits,
+    killing it when it does not."""
+    if ask:
+        ask()
+    else:
+        program.terminate()
     try:
         program.wait(timeout=20)
     except subprocess.TimeoutExpired:
