@@ -10,18 +10,28 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/vInputRouter.h"
 
+namespace {
+
+// An idle source that is always ready and counts its runs in `runs`.
+guint AddCountingIdle(int& runs)
+{
+    return g_idle_add(
+        [](gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return G_SOURCE_CONTINUE;
+        },
+        &runs);
+}
+
+}
+
 // A tracking loop pumps until the button is up; a source that is always
 // ready must not hold it inside one pump.
 TEST(EventLoop, APumpReturnsDespiteAnAlwaysReadySource)
 {
     vPlatformHeadless platform;
     int runs = 0;
-    guint idle = g_idle_add(
-        [](gpointer count) -> gboolean {
-            ++*static_cast<int*>(count);
-            return G_SOURCE_CONTINUE;
-        },
-        &runs);
+    guint idle = AddCountingIdle(runs);
     platform.RunEventLoopOnce();
     g_source_remove(idle);
     EXPECT_GT(runs, 0);
@@ -98,12 +108,7 @@ TEST(EventLoop, TheWaitingPumpSleepsUntilTheNextBeat)
         EXPECT_GE(passes, 3) << (heartbeat ? "with" : "without") << " a heartbeat";
     }
     int runs = 0;
-    guint idle = g_idle_add(
-        [](gpointer count) -> gboolean {
-            ++*static_cast<int*>(count);
-            return G_SOURCE_CONTINUE;
-        },
-        &runs);
+    guint idle = AddCountingIdle(runs);
     platform.StartHeartbeat([](void*) { }, nullptr);
     gint64 start = g_get_monotonic_time();
     for (int i = 0; i < 100; ++i)
