@@ -601,11 +601,13 @@ TEST_F(ShownWindow, RepaintsWhileEveryBeatOverrunsItsPeriod)
     heartbeat.Stop();
 }
 
-// A present is drawn into the window as soon as the loop is idle for a
-// moment, not at GTK's next frame, which GTK paces to the screen's refresh
-// and until which it holds the window's input back: two presents a moment
-// apart each reach the screen within a pass or two of the loop. With the
-// menu bar shown they land below it, where the content is.
+// A present is drawn into the window by the program itself as soon as the
+// loop is idle for a moment, outside GTK's frames: two presents a moment
+// apart each reach the screen within a pass or two of the loop, and with
+// the menu bar shown they land below it, where the content is, not at the
+// top-level window's origin. (The wait for GTK's frame this saves is shown
+// by bench/stroke_present_bench.py: an idle frame clock often draws at
+// once, so a test cannot tell it apart.)
 TEST_F(ShownWindow, PresentsAreDrawnAtOnceBelowTheMenuBar)
 {
     const i32 w = 240;
@@ -632,7 +634,7 @@ TEST_F(ShownWindow, PresentsAreDrawnAtOnceBelowTheMenuBar)
         window.Present(image.data(), w, w, h, CIntRect(0, 0, w, h));
         for (int pass = 0; pass < 2 && window.GetDrawCount() == draws; ++pass)
             g_main_context_iteration(nullptr, FALSE);
-        EXPECT_GT(window.GetDrawCount(), draws) << std::hex << colour << " waited for GTK's next frame";
+        EXPECT_GT(window.GetDrawCount(), draws) << std::hex << colour << " was not drawn within two passes of the loop";
     }
     std::string expected = folder.Path("expected.raw");
     std::string shot = folder.Path("shot.png");
