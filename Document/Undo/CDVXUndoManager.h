@@ -49,7 +49,8 @@ public:
     // copy out of the cells and the copy into the page.
     static constexpr i64 kStreamChunk = 1 << 20;
     // Undo and redo read, exchange and write back a record this many bytes
-    // at a time: three passes over each chunk, so it is kept smaller.
+    // at a time, through the same memory each time: three passes over each
+    // chunk, so it is kept smaller than the processor's cache.
     static constexpr i64 kExchangeChunk = 1 << 18;
 
     CDVXUndoManager();
@@ -168,6 +169,30 @@ private:
     eResult FetchRedo(CUndoRecord& record);
     eResult TakeRecord(CUndoRecord& record, const CUndoRecordHeader& header, i64 start, bool undo);
     void MarkDamaged();
+
+    // The exchange of a fetched paint record (CDVXUndoManagerExchange.cpp).
+    static CIntRect BlockRect(i64 bx, i64 by);
+    // Blocks of a record of `count` read, exchanged and written at a time.
+    i64 ExchangeStep(u32 count) const;
+    // Where block `index` of the record at the position lies in the page.
+    i64 BlockOffset(i64 index) const { return position + kHeaderBytes + index * kBlockBytes; }
+    // Reads blocks [from, to) into the buffer behind the opening header,
+    // exchanges them with the cells (their rectangles joined into the
+    // region) and writes them back; `swapped` tells whether the cells
+    // changed before a failure.
+    eResult ExchangeBlocks(i64 from, i64 to, CPaintCellNav* cells, CRegion& changed, CIntRect& run, bool& swapped);
+    // Bytes of blocks [from, to) on the page, with the closing header after
+    // the last block.
+    i64 StepBytes(i64 from, i64 to) const;
+    // Writes the blocks in the buffer back, with the opening header when
+    // they are the first.
+    eResult WriteBlocks(i64 from, i64 to);
+    // Exchanges the blocks in the buffer once more, last first: the exact
+    // inverse of an exchange, even of a record that names a block twice.
+    void SwapBack(i64 from, i64 to, CPaintCellNav* cells);
+    // An exchange that failed at blocks [from, to): every step already
+    // done is done again in reverse, cells and page back as they were.
+    void TakeBackExchange(i64 from, i64 to, bool swapped, i64 step, CPaintCellNav* cells);
 
     i64 bufferSize { 0 };
     i32 blocksAcross { 0 };

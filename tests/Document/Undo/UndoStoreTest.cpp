@@ -107,6 +107,8 @@ protected:
     ViewTarget view;
 };
 
+constexpr i64 kBlock = CDVXUndoManager::kBlockBytes;
+
 CPaintCell Cell(u32 colour, u16 thickness = 0)
 {
     return CPaintCell { colour, thickness, 0, 0, 0 };
@@ -476,6 +478,61 @@ TEST_F(UndoStoreTest, APageCutDuringAnExchangeLeavesTheCells)
     EXPECT_EQ(ReadFileBytes(path), Bytes(page.begin(), page.begin() + cut));
 }
 
+// Undo and redo of a record many times the exchange step go through the
+// same stretch of the buffer: a whole-canvas record does not make the store
+// take (and fault in) memory for all of it, however often it is exchanged.
+TEST_F(UndoStoreTest, ExchangingALargeRecordKeepsTheBufferToAStep)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(800, 600), eSuccess);
+    CPaintCellMap map(800, 600);
+    PaintPatches(map, 3, 0.8);
+    Bytes original = DumpCells(map);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 800, 600), Cell(0xFF102030, 4)), eSuccess);
+    Bytes painted = DumpCells(map);
+    const i64 step = 2 * CDVXUndoManager::kHeaderBytes + (CDVXUndoManager::kExchangeChunk / kBlock + 1) * kBlock;
+    const i64 heldBefore = std::max(store.BufferSize(), step);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+        EXPECT_EQ(DumpCells(map), original);
+        ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+        EXPECT_EQ(DumpCells(map), painted);
+        EXPECT_LE(store.BufferSize(), heldBefore) << "a 4.9 MB record went through " << store.BufferSize() << " bytes";
+    }
+}
+
+// A record that names one block twice (only a damaged page holds one) and
+// whose write-back the disk refuses part way: the exchange is taken back
+// last block first, so the cells and the page are exactly as they were.
+TEST_F(UndoStoreTest, ATakenBackExchangeIsItsExactInverse)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(64, 16), eSuccess);
+    store.exchangeChunk = kBlock; // two blocks a step
+    CPaintCellMap map(64, 16);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 48, 16), Cell(0xFF203040, 2)), eSuccess);
+    FillRect(map, CIntRect(0, 0, 64, 16), Cell(0xFF506070, 7));
+    // The third block (x 2) becomes a second copy of block 0 holding other
+    // cells.
+    std::string path = Utf8Of(store.PagePath(0));
+    Bytes page = ReadFileBytes(path);
+    const size_t third = 12 + 2 * size_t(kBlock);
+    u32 zero = 0;
+    memcpy(&page[third], &zero, sizeof zero);
+    for (size_t i = 8; i < size_t(kBlock); ++i)
+        page[third + i] = u8(i * 7 + 1);
+    ASSERT_TRUE(WriteFileBytes(path, page));
+    Bytes cells = DumpCells(map);
+    {
+        // The first step goes back whole, the second is refused.
+        FileSizeLimit limit(rlim_t(third + 100));
+        ASSERT_TRUE(limit.set);
+        EXPECT_EQ(UndoRedo(store, map, 1), eFileIOError);
+    }
+    EXPECT_EQ(DumpCells(map), cells);
+    EXPECT_EQ(ReadFileBytes(path), page);
+}
+
 TEST_F(UndoStoreTest, DamagedPagesEndUndoWithoutReadingPastThem)
 {
     struct Case {
@@ -599,8 +656,6 @@ TEST_F(UndoStoreTest, UndoIntoMissingTilesMakesThem)
 }
 
 namespace {
-
-constexpr i64 kBlock = CDVXUndoManager::kBlockBytes;
 
 // A streamed record of `payload` zero bytes, made sparse by cutting the
 // page out to its end: moves a store's position far on cheaply.
