@@ -197,6 +197,12 @@ public:
     static eResult ViewRenderProc(void* context, CWidget* widget, const CIntRect& clip, CImage* target, u32 opacity);
 
 private:
+    // The whole layer (its cells in `target`) into one paint record, for
+    // a change that could not be taken back without it. When the record
+    // fails the change is not made, and the painter hears why (`refused`)
+    // unless the step told them already: the undo store says a full disk
+    // once, not at every change.
+    eResult RecordWholeLayer(CStrokeContext& target, const char* refused);
     void PlaceShadowRect();
     bool RebuildShadowTables();
     void ClampViewRect();

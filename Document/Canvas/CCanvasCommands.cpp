@@ -368,14 +368,7 @@ eResult CCanvas::PasteImageIntoLayer(const CImage* image, u32 fitMode)
         return eOutOfMemory;
     CStrokeContext context;
     context.cells = &cells;
-    eResult result = BeginPaintUndo();
-    if (result == eSuccess) {
-        CIntRect all(0, 0, W, H);
-        result = SaveUndoRect(&context, &all);
-        eResult committed = CommitUndo();
-        if (result == eSuccess)
-            result = committed;
-    }
+    eResult result = RecordWholeLayer(context, "The image was not pasted into the layer: the layer could not be kept for undo.");
     if (result != eSuccess)
         return result;
     i32 iw = image->width, ih = image->height;
@@ -496,14 +489,7 @@ eResult CCanvas::PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, c
     CPaintCellNav cells(map);
     CStrokeContext context;
     context.cells = &cells;
-    eResult result = BeginPaintUndo();
-    if (result == eSuccess) {
-        CIntRect all(0, 0, width, height);
-        result = SaveUndoRect(&context, &all);
-        eResult committed = CommitUndo();
-        if (result == eSuccess)
-            result = committed;
-    }
+    eResult result = RecordWholeLayer(context, "The image was not painted into the layer: the layer could not be kept for undo.");
     if (result != eSuccess)
         return result;
     for (i32 y = 0; y < height; ++y) {

@@ -372,6 +372,16 @@ void CDVXUndoManager::SetPendingHeader(u32 kind, u32 param)
     pendingOpen = true;
 }
 
+void CDVXUndoManager::ReportRefusal()
+{
+    // A full disk refuses every stroke after the first; one alert a stroke
+    // would stop the painter at each, while the painting goes on whole.
+    if (refusalSaid)
+        return;
+    refusalSaid = true;
+    ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+}
+
 eResult CDVXUndoManager::DropEverything(eResult code, const char* detail)
 {
     // The history goes; the grid stays, so the next record is kept again.
@@ -464,7 +474,7 @@ eResult CDVXUndoManager::Commit()
 {
     if (pendingFailed) {
         AbandonPending();
-        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        ReportRefusal();
         NotifyHistoryChanged();
         return eFileIOError;
     }
@@ -493,7 +503,7 @@ eResult CDVXUndoManager::Commit()
         result = WriteAt(position, reinterpret_cast<const u8*>(&header), sizeof header);
     if (result != eSuccess) {
         CutBack();
-        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        ReportRefusal();
         NotifyHistoryChanged();
         return eFileIOError;
     }
@@ -504,6 +514,7 @@ eResult CDVXUndoManager::Commit()
     streamed = 0;
     pendingOpen = false;
     gatherWhole = false;
+    refusalSaid = false;
     ClearGrid();
     NotifyHistoryChanged();
     return eSuccess;
@@ -545,7 +556,7 @@ eResult CDVXUndoManager::EndRecord()
         result = pageFile.Write(&header, sizeof header);
     if (result != eSuccess) {
         CutBack();
-        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        ReportRefusal();
         NotifyHistoryChanged();
         return eFileIOError;
     }
@@ -553,6 +564,7 @@ eResult CDVXUndoManager::EndRecord()
     pageEnds[pageIndex] = position;
     bufferUsed = 0;
     streamOpen = false;
+    refusalSaid = false;
     NotifyHistoryChanged();
     return eSuccess;
 }

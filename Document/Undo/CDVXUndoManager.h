@@ -38,7 +38,8 @@ struct CUndoRecord {
 // exclusively under unpredictable names. Without that folder the store
 // never asks the user for a place: Init answers 16 and painting goes on
 // without undo. A record the disk refuses is dropped and the page cut back,
-// so every record offered for undo is whole.
+// so every record offered for undo is whole; the user hears of it once, not
+// at every stroke while the disk stays full.
 class CDVXUndoManager : public vCCmdTarget {
 public:
     static constexpr i64 kPageLimit = 52428800;
@@ -80,7 +81,7 @@ public:
     // An empty paint record writes nothing. A record the disk refuses is
     // dropped, the store put back on the page and position where the record
     // began, redo forgotten (the edit happened), and the failure reported
-    // (16).
+    // unless it was already (16).
     virtual eResult Commit();
 
     // A streamed record: the page stream at the payload, or null; the
@@ -137,6 +138,10 @@ public:
     // The bytes of a paint record exchanged at a time on undo and redo; 0
     // takes the whole record at once.
     i64 exchangeChunk { kExchangeChunk };
+    // The user was told that the disk refused a record, and none has been
+    // kept since: the refusals that follow are not told again until a
+    // record is kept (there was room again) and one is refused once more.
+    bool refusalSaid { false };
 
 private:
     bool ReserveBuffer(i64 bytes);
@@ -162,6 +167,9 @@ private:
     void AbandonPending();
     eResult ReadAt(i64 at, u8* bytes, i64 size);
     eResult WriteAt(i64 at, const u8* bytes, i64 size);
+    // Tells the user that the disk refused a record, once a spell (see
+    // refusalSaid).
+    void ReportRefusal();
     // A block that cannot be kept: the record and the history go.
     eResult DropEverything(eResult code, const char* detail);
     eResult ReadHeaderAt(i64 where, CUndoRecordHeader& header);

@@ -533,6 +533,48 @@ TEST_F(UndoStoreTest, ATakenBackExchangeIsItsExactInverse)
     EXPECT_EQ(ReadFileBytes(path), page);
 }
 
+// A full disk refuses every stroke: the first refusal is told, the ones
+// after it are not, streamed records included, while each stroke's paint
+// stays. Once a record is kept again (there was room), the next refusal is
+// told again.
+TEST_F(UndoStoreTest, AFullDiskIsToldOnceUntilThereIsRoomAgain)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(200, 200), eSuccess);
+    CPaintCellMap map(200, 200);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF112233)), eSuccess);
+    auto refusedStrokes = [&](int strokes, u32 colour) {
+        FileSizeLimit limit(rlim_t(store.position + 1000));
+        EXPECT_TRUE(limit.set);
+        size_t before = alerts->alerts.size();
+        for (int i = 0; i < strokes; ++i) {
+            CPaintCell value = Cell(colour + u32(i), 3);
+            EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), value), eFileIOError);
+            CPaintCellNav nav(&map);
+            nav.MoveTo(199, 199);
+            const CPaintCell* cell = nav.CurrentCell(true);
+            EXPECT_TRUE(cell && cell->colour == value.colour) << "stroke " << i << " is painted";
+            nav.Unlock();
+        }
+        // A streamed record whose payload fits and whose closing header
+        // does not, in the same spell.
+        vCStream* stream = store.BeginRecord(eUndoLayerMoved, 0);
+        std::vector<u8> pad(983, 4);
+        EXPECT_TRUE(stream && stream->Write(pad.data(), i32(pad.size())) == eSuccess);
+        EXPECT_EQ(store.EndRecord(), eFileIOError);
+        return alerts->alerts.size() - before;
+    };
+    EXPECT_EQ(refusedStrokes(18, 0xFF400000), 1u) << "18 refused strokes, one alert";
+    ASSERT_FALSE(alerts->alerts.empty());
+    EXPECT_NE(alerts->alerts.back().informativeText.find("could not be kept for undo"), std::string::npos);
+    EXPECT_EQ(refusedStrokes(3, 0xFF500000), 0u) << "still the same full disk";
+    // Room again: a stroke is kept, and says nothing.
+    size_t before = alerts->alerts.size();
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 16, 16), Cell(0xFF600000)), eSuccess);
+    EXPECT_EQ(alerts->alerts.size(), before);
+    EXPECT_EQ(refusedStrokes(4, 0xFF700000), 1u) << "the disk filled again";
+}
+
 TEST_F(UndoStoreTest, DamagedPagesEndUndoWithoutReadingPastThem)
 {
     struct Case {
@@ -829,6 +871,8 @@ TEST_F(UndoStoreTest, AFullDiskAtAnyChunkDropsOnlyThatRecord)
     u32 colour = 0xFF400000;
     for (i64 limitBytes : limits) {
         SCOPED_TRACE(testing::Message() << "limit " << limitBytes - kept << " past the record's start");
+        // Each refusal as the first of a full disk, which is told.
+        store.refusalSaid = false;
         size_t alertsBefore = alerts->alerts.size();
         CPaintCell value = Cell(++colour, 5);
         eResult result;

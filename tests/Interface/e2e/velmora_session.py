@@ -652,6 +652,67 @@ def fullsave_part(session):
         run(["umount", session.documents])
 
 
+def fullundo_part(session):
+    """A full disk under the undo store: the first stroke whose record it
+    refuses brings one alert, the strokes after it none, and each is
+    painted all the same; once a stroke was kept again (there was room), the
+    next refusal brings one alert again."""
+    cache = session.env["XDG_CACHE_HOME"]
+    result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", cache])
+    check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
+    try:
+        program, window = start_and_wait(session)
+        origin = window_origin(window)
+        session.pointer_away()
+
+        def told():
+            return [text for text in session.alerts(program) if "could not be kept for undo" in text]
+
+        def painted(offset):
+            region = (320, 290 + offset, 300, 100)
+            before = session.settled_capture(origin, region)
+            session.stroke((origin[0], origin[1] + offset))
+            after = session.settled_capture(origin, region)
+            check(differing(before, after) > 200, "the stroke %d px down was not painted" % offset)
+
+        def dismiss():
+            alert = session.alert_window(program)
+            session.keys(alert, "Return")
+            session.wait_gone(alert)
+
+        fill(cache)
+        session.stroke(origin)
+        wait_for(told, 30, "the alert about the undo store")
+        dismiss()
+        for offset in (30, 60, 90):
+            painted(offset)
+        time.sleep(1)
+        check(len(session.alerts(program)) == 1, "more than one alert: %r" % session.alerts(program))
+
+        os.remove(os.path.join(cache, "filler"))
+        painted(120)
+        time.sleep(1)
+        check(len(session.alerts(program)) == 1, "a kept stroke brought an alert: %r" % session.alerts(program))
+        fill(cache)
+        session.stroke((origin[0], origin[1] + 150))
+        wait_for(lambda: len(told()) == 2, 30, "the alert about the undo store filled again")
+        dismiss()
+        painted(20)
+        time.sleep(1)
+        check(len(session.alerts(program)) == 2, "alerts: %r" % session.alerts(program))
+
+        session.pointer_away()
+        unasked = session.settled_capture(origin, PROMPT_REGION)
+        session.keys(window, "ctrl+q")
+        session.save_prompt(program, window, origin, unasked)
+        session.keys(window, "n")
+        check(session.ended(program) == 0, "N did not end with 0")
+        session.no_sanitizer_report(program)
+    finally:
+        session.stop_all()
+        run(["umount", cache])
+
+
 def gtk_leaks_allowed(session):
     """The session's environment, with what GTK itself allocates left out
     of the leak report: the location bar's completion drops strings of its
@@ -1275,7 +1336,7 @@ def largeimage_part(session):
     session.no_sanitizer_report(program)
 
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
-         "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part,
+         "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part, "fullundo": fullundo_part,
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
          "colour": colour_part}
