@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Vorlik/Core/CRegion.h"
+#include "MedianSeconds.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
@@ -235,15 +235,11 @@ struct StepTime {
 template<typename Step>
 StepTime TimeStep(Step step)
 {
-    auto cpuNow = [] {
-        timespec t {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return f64(t.tv_sec) + f64(t.tv_nsec) * 1e-9;
-    };
     auto wallStart = std::chrono::steady_clock::now();
-    f64 cpuStart = cpuNow();
+    f64 cpuStart = ThreadCpuSeconds();
     step();
-    return { std::chrono::duration<f64>(std::chrono::steady_clock::now() - wallStart).count(), cpuNow() - cpuStart };
+    return { std::chrono::duration<f64>(std::chrono::steady_clock::now() - wallStart).count(),
+        ThreadCpuSeconds() - cpuStart };
 }
 
 f64 Median(std::vector<f64> v)

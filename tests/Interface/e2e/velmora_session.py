@@ -602,6 +602,16 @@ def fill(folder):
         os.close(fd)
 
 
+def quit_unsaved(session, program, window, origin, unasked):
+    """Ctrl+Q, then N at the save prompt (`unasked`: the prompt's place
+    before it came): the program ends with 0 and reported nothing."""
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    check(session.ended(program) == 0, "N did not end with 0")
+    session.no_sanitizer_report(program)
+
+
 def fullsave_part(session):
     """Quit, then the save prompt's Y onto a full disk: the save's failure is shown, the
     program keeps running and the file keeps its old contents."""
@@ -642,11 +652,7 @@ def fullsave_part(session):
         check(program.poll() is None, "the program ended after the alert")
         check(window_name(window) == "kept", "the title changed")
 
-        session.keys(window, "ctrl+q")
-        session.save_prompt(program, window, origin, unasked)
-        session.keys(window, "n")
-        check(session.ended(program) == 0, "N did not end with 0")
-        session.no_sanitizer_report(program)
+        quit_unsaved(session, program, window, origin, unasked)
     finally:
         session.stop_all()
         run(["umount", session.documents])
@@ -702,12 +708,7 @@ def fullundo_part(session):
         check(len(session.alerts(program)) == 2, "alerts: %r" % session.alerts(program))
 
         session.pointer_away()
-        unasked = session.settled_capture(origin, PROMPT_REGION)
-        session.keys(window, "ctrl+q")
-        session.save_prompt(program, window, origin, unasked)
-        session.keys(window, "n")
-        check(session.ended(program) == 0, "N did not end with 0")
-        session.no_sanitizer_report(program)
+        quit_unsaved(session, program, window, origin, session.settled_capture(origin, PROMPT_REGION))
     finally:
         session.stop_all()
         run(["umount", cache])
