@@ -220,8 +220,10 @@ BENCHMARK(BM_UndoRedo)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark
 // and kernel time): on a machine shared with other work the wall clock also
 // counts the time the thread waited for a core. first_x_later and
 // first_x_rewrite are the first undo against the later ones and against the
-// rewrite, later_x_rewrite the later undo against the rewrite, each the
-// median over the iterations; "_cpu" the same on the CPU clock.
+// rewrite, later_x_rewrite the later undo against the rewrite;
+// pair_x_later and pair_x_rewrite the first undo and redo together against
+// a later undo and redo and against two rewrites; each the median over the
+// iterations, "_cpu" the same on the CPU clock.
 struct StepTime {
     f64 wall { 1e9 };
     f64 cpu { 1e9 };
@@ -307,6 +309,10 @@ void BM_FirstUndo(benchmark::State& state)
         figures["first_x_later_cpu"].push_back(undo.cpu / later.cpu);
         figures["first_x_rewrite_cpu"].push_back(undo.cpu / reference.cpu);
         figures["later_x_rewrite_cpu"].push_back(later.cpu / reference.cpu);
+        figures["pair_x_later"].push_back((undo.wall + redo.wall) / (later.wall + laterRedo.wall));
+        figures["pair_x_rewrite"].push_back((undo.wall + redo.wall) / (2 * reference.wall));
+        figures["pair_x_later_cpu"].push_back((undo.cpu + redo.cpu) / (later.cpu + laterRedo.cpu));
+        figures["pair_x_rewrite_cpu"].push_back((undo.cpu + redo.cpu) / (2 * reference.cpu));
         store.reset();
         map.reset();
         state.ResumeTiming();
