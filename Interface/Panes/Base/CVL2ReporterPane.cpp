@@ -1,5 +1,10 @@
 #include "Interface/Panes/Base/CVL2ReporterPane.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceText.h"
 #include "Vorlik/App/CAppBase.h"
@@ -38,6 +43,22 @@ void CVL2ReporterPane::LetWindowCatchUp()
         app->RunEventLoopOnce();
 }
 
+void CVL2ReporterPane::HoldForWatcher()
+{
+    static const i64 hold = [] {
+        const char* value = getenv("VELMORA_PROGRESS_HOLD_MS");
+        return value ? std::clamp<i64>(atoll(value), 0, 60000) : 0;
+    }();
+    CAppBase* app = CAppBase::Get();
+    if (hold <= 0 || !app)
+        return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(hold);
+    while (std::chrono::steady_clock::now() < until) {
+        app->RunEventLoopOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // The sender of a reporter's broadcast is the reporter.
 u32 CVL2ReporterPane::Notify(vMessageID messageID, vCCmdTarget* sender, i64 param)
 {
@@ -49,6 +70,7 @@ u32 CVL2ReporterPane::Notify(vMessageID messageID, vCCmdTarget* sender, i64 para
         vCString title(reporter->title);
         Show(0, 1, i64(reinterpret_cast<intptr_t>(&title)));
         LetWindowCatchUp();
+        HoldForWatcher();
         return eSuccess;
     }
     case kProgressUpdateMessage:

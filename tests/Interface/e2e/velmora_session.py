@@ -898,19 +898,28 @@ def recent_files(session, *paths):
                    + entries + '</xbel>\n')
 
 
+# How long the program holds the progress pane up when it first shows
+# (its test hook): long enough for a watcher on a loaded machine, whose
+# reading may end a moment after the pane comes.
+PROGRESS_HOLD_MS = 3000
+
+
 def progress_part(session):
     """Ctrl+O of a large painting: while it is read, the main thread is the
     reading's, and the progress pane's passes of the event loop alone let
     the window draw: a capture during the load shows the pane and its bar.
-    (The bar moves only between the painting's large fields, which come
-    and go faster than captures can be taken, so its filling is shown in
-    the window tests.)"""
+    The program holds the pane up for a while when it shows (its test
+    hook), as the reading may end a moment later. (The bar moves only
+    between the painting's large fields, which come and go faster than
+    captures can be taken, so its filling is shown in the window tests.)"""
     painting = os.path.join(session.documents, "large" + session.options.extension)
     made = run([ORACLE_PYTHON, FIXTURE, "older-large", painting, *map(str, LARGE_PAINTING)], timeout=120)
     check(made.returncode == 0, "the large painting could not be made: " + made.stderr)
     recent_files(session, painting)
     # The dialog's icons fill GIO's type cache, which GTK keeps.
-    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    env = gtk_leaks_allowed(session)
+    env["VELMORA_PROGRESS_HOLD_MS"] = str(PROGRESS_HOLD_MS)
+    program, window = start_and_wait(session, env=env)
     origin = window_origin(window)
     session.pointer_away()
     before = session.settled_capture(origin, PROGRESS_REGION)
@@ -925,8 +934,7 @@ def progress_part(session):
     xdotool("key", "--clearmodifiers", "Down")
     time.sleep(0.3)
     # A watcher reads the pane's region over and over while the painting is
-    # read: the pane shows for a moment only, near the reading's end, often
-    # for less time than an ImageMagick capture takes.
+    # read: the pane shows near the reading's end, held up for the watcher.
     stop = os.path.join(session.folder, "painting-open")
     x, y, w, h = PROGRESS_REGION
     watcher = subprocess.Popen([ORACLE_PYTHON, "-c", WATCH_PANE, str(origin[0] + x), str(origin[1] + y),
