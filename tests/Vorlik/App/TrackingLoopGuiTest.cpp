@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -87,6 +88,11 @@ protected:
         AppWindowTest::TearDown();
     }
 
+    bool ReleaseArrived() const
+    {
+        return std::find(app->events.begin(), app->events.end(), "up") != app->events.end();
+    }
+
     LoopApp* app { nullptr };
 };
 
@@ -100,13 +106,7 @@ TEST_F(RealWindow, YieldLoopEndsAtTheReleaseAndItsEventsFollow)
     PumpFor(200);
     app->events.clear();
     RunCommand("(xdotool mousedown 1 sleep 0.4 mousemove 440 360 sleep 0.1 mouseup 1) >/dev/null 2>&1 &");
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const std::string& e : app->events) {
-            if (e == "up")
-                return true;
-        }
-        return false;
-    }, 8000)) << "the release never reached the tile";
+    ASSERT_TRUE(PumpUntil([&] { return ReleaseArrived(); }, 8000)) << "the release never reached the tile";
     std::vector<std::string> expected { "down", "loop ended", "move", "up" };
     EXPECT_EQ(app->events, expected);
     EXPECT_EQ(app->IsLButtonDown(), 0u);
@@ -122,13 +122,7 @@ TEST_F(RealWindow, ABusyProgramsLoopEndsWhereTheButtonWentUp)
     app->events.clear();
     app->busyMs = 1500;
     RunCommand("(xdotool mousedown 1 sleep 0.3 mousemove 440 360 mouseup 1 mousemove 500 420) >/dev/null 2>&1 &");
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const std::string& e : app->events) {
-            if (e == "up")
-                return true;
-        }
-        return false;
-    }, 8000)) << "the release never reached the tile";
+    ASSERT_TRUE(PumpUntil([&] { return ReleaseArrived(); }, 8000)) << "the release never reached the tile";
     EXPECT_EQ(app->endedAt, CIntPoint(440, 360));
     EXPECT_TRUE(PumpUntil([&] { return app->GetMousePosition() == CIntPoint(500, 420); }, 3000))
         << "the move after the release was lost";

@@ -14,9 +14,9 @@
 #include "Interface/Panes/Tools/CVL2ToolControls.h"
 #include "Interface/Panes/Tools/CVL2ToolPicker.h"
 #include "Vorlik/Core/CTimeStep.h"
-#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "support/CountingHooks.h"
 #include "support/PaneRig.h"
 #include "support/RealControllerRig.h"
 
@@ -67,60 +67,6 @@ public:
 
 private:
     vCCmdTarget& m_target;
-};
-
-// The blocks taken and given back through the allocation hooks while it
-// lives. An allocator without a sanitizer's quarantine hands a freed
-// block's address to the next object of its size, so a control made anew
-// may sit where an old one was: only its allocation tells them apart.
-class CAllocationLog {
-public:
-    CAllocationLog()
-        : m_alloc(MemHookAlloc)
-        , m_free(MemHookFree)
-    {
-        active = this;
-        // Logging allocates through the standard allocator, never through
-        // the hooks; room enough that it seldom has to.
-        taken.reserve(4096);
-        freed.reserve(4096);
-        MemHookAlloc = Allocate;
-        MemHookFree = Free;
-    }
-    ~CAllocationLog()
-    {
-        MemHookAlloc = m_alloc;
-        MemHookFree = m_free;
-        active = nullptr;
-    }
-    CAllocationLog(const CAllocationLog&) = delete;
-    CAllocationLog& operator=(const CAllocationLog&) = delete;
-
-    static bool Holds(const std::vector<const void*>& blocks, const void* block)
-    {
-        return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
-    }
-
-    std::vector<const void*> taken;
-    std::vector<const void*> freed;
-
-private:
-    static void* Allocate(size_t bytes)
-    {
-        void* block = active->m_alloc(bytes);
-        active->taken.push_back(block);
-        return block;
-    }
-    static void Free(void* block)
-    {
-        if (block)
-            active->freed.push_back(block);
-        active->m_free(block);
-    }
-
-    static inline CAllocationLog* active = nullptr;
-    MemAllocFunc m_alloc;
-    MemFreeFunc m_free;
 };
 
 // The properties of each tool, as the tools are written: string id and
@@ -420,17 +366,18 @@ TEST_F(ToolControls, TheResetButtonRebuildsThePaneInsideItsClick)
     std::vector<const void*> taken;
     std::vector<const void*> freed;
     {
-        CAllocationLog log;
+        CountingHooks hooks;
+        hooks.keepBlocks = true;
         Click(Middle(reset->widget));
-        taken = log.taken;
-        freed = log.freed;
+        taken = hooks.taken;
+        freed = hooks.freed;
     }
     EXPECT_EQ(forwarder->Ids(), (std::vector<vMessageID> { kResetToolMessage, kSettingsChanged }));
     ASSERT_EQ(Pane().controls.count, 5);
     for (CVL2Control* control : before)
-        EXPECT_TRUE(CAllocationLog::Holds(freed, control)) << "every old control deleted";
+        EXPECT_TRUE(CountingHooks::Holds(freed, control)) << "every old control deleted";
     for (CVL2Control* control : Pane().controls)
-        EXPECT_TRUE(CAllocationLog::Holds(taken, control)) << "every control made anew";
+        EXPECT_TRUE(CountingHooks::Holds(taken, control)) << "every control made anew";
     const f32 reset166 = Tool()->GetProperty(3000000166);
     EXPECT_NE(reset166, 0.9f);
     f32 shown = -1.0f;
