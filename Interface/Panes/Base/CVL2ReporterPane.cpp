@@ -1,9 +1,9 @@
 #include "Interface/Panes/Base/CVL2ReporterPane.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceText.h"
@@ -45,15 +45,13 @@ void CVL2ReporterPane::LetWindowCatchUp()
 
 void CVL2ReporterPane::HoldForWatcher()
 {
-    static const i64 hold = [] {
-        const char* value = getenv("VELMORA_PROGRESS_HOLD_MS");
-        return value ? std::clamp<i64>(atoll(value), 0, 60000) : 0;
-    }();
+    const char* release = getenv("VELMORA_PROGRESS_HOLD");
     CAppBase* app = CAppBase::Get();
-    if (hold <= 0 || !app)
+    if (!release || !*release || !app)
         return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(hold);
-    while (std::chrono::steady_clock::now() < until) {
+    // A watcher that never answers costs the operation a minute, no more.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (access(release, F_OK) != 0 && std::chrono::steady_clock::now() < until) {
         app->RunEventLoopOnce();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
