@@ -627,3 +627,37 @@ TEST_F(ProxyCanvasTest, KnifePushesTheRidgeDownItsLine)
     ExpectControllerAsItWas();
     EXPECT_TRUE(backbone.calls.empty());
 }
+
+// Every tool that paints leaves its mark on the sample, in the tool picker's
+// 84 x 104. The roller at its starting size is a head of 3 + 397 x 0.5 cells,
+// more than twice the sample's width, with a first load of a fifth of the
+// colour's alpha: it washes the whole sample evenly and faintly, a stroke
+// without an edge, which the eye takes for an empty sample.
+TEST_F(ProxyCanvasTest, EveryPaintToolsSampleShows)
+{
+    Attach(84, 104);
+    for (i32 id = 4900; id <= 4915; ++id) {
+        if (id == 4909 || (id >= 4910 && id <= 4912))
+            continue;
+        SCOPED_TRACE(id);
+        auto tool = Tool(id);
+        ASSERT_TRUE(tool);
+        canvas->currentTool = tool.get();
+        ASSERT_EQ(canvas->PrefillPreview(), eSuccess);
+        std::vector<u32> prefilled = DisplayPixels();
+        ASSERT_EQ(canvas->DrawToolPreview(0), eSuccess);
+        std::vector<u32> sampled = DisplayPixels();
+        size_t changed = 0;
+        i32 most = 0;
+        for (size_t i = 0; i < sampled.size(); ++i) {
+            changed += sampled[i] != prefilled[i];
+            for (u32 shift : { 0u, 8u, 16u })
+                most = std::max(most, std::abs(i32((sampled[i] >> shift) & 255) - i32((prefilled[i] >> shift) & 255)));
+        }
+        EXPECT_GT(changed, 200u);
+        if (id == 4915) {
+            EXPECT_GT(changed, sampled.size() * 99 / 100);
+            EXPECT_LT(most, 32);
+        }
+    }
+}
