@@ -137,6 +137,20 @@ protected:
             ADD_FAILURE() << "the tool maker makes no tool " << id;
         return tool;
     }
+    // Each tool that paints, the sampler and the view tools left out, made
+    // afresh for the body.
+    template<typename Body>
+    void ForEachPaintTool(Body body)
+    {
+        for (i32 id = 4900; id <= 4915; ++id) {
+            if (id == 4909 || (id >= 4910 && id <= 4912))
+                continue;
+            SCOPED_TRACE(id);
+            auto tool = Tool(id);
+            ASSERT_TRUE(tool);
+            body(id, tool.get());
+        }
+    }
     CPaintCell Cell(i32 x, i32 y)
     {
         CPaintCellNav reader(static_cast<const CPaintCellMap*>(canvas->GetLayer(0)->GetCellMap()));
@@ -567,19 +581,13 @@ TEST_F(ProxyCanvasTest, NothingToPreviewOrNoPaperChangesNothing)
 TEST_F(ProxyCanvasTest, EveryPaintToolComesBackAsItWas)
 {
     Attach(90, 130);
-    for (i32 id = 4900; id <= 4915; ++id) {
-        // The sampler and the view tools paint nothing.
-        if (id == 4909 || (id >= 4910 && id <= 4912))
-            continue;
-        SCOPED_TRACE(id);
-        auto tool = Tool(id);
-        ASSERT_TRUE(tool);
+    ForEachPaintTool([&](i32 id, CToolBase* tool) {
         tool->randomState[0] = 0xDEADBEEF;
         tool->randomState[1] = 0x01234567;
         tool->mirrored = 1;
         // Not a whole float: only the word itself comes back exactly.
         tool->SetPaintedLengthWord(123456789u);
-        canvas->currentTool = tool.get();
+        canvas->currentTool = tool;
         EXPECT_EQ(canvas->DrawToolPreview(0), eSuccess);
         EXPECT_EQ(tool->randomState[0], 0xDEADBEEFu);
         EXPECT_EQ(tool->randomState[1], 0x01234567u);
@@ -588,7 +596,7 @@ TEST_F(ProxyCanvasTest, EveryPaintToolComesBackAsItWas)
             EXPECT_EQ(tool->GetPaintedLengthWord(), 123456789u);
         }
         ExpectControllerAsItWas();
-    }
+    });
     EXPECT_TRUE(backbone.calls.empty());
 }
 
@@ -636,13 +644,8 @@ TEST_F(ProxyCanvasTest, KnifePushesTheRidgeDownItsLine)
 TEST_F(ProxyCanvasTest, EveryPaintToolsSampleShows)
 {
     Attach(84, 104);
-    for (i32 id = 4900; id <= 4915; ++id) {
-        if (id == 4909 || (id >= 4910 && id <= 4912))
-            continue;
-        SCOPED_TRACE(id);
-        auto tool = Tool(id);
-        ASSERT_TRUE(tool);
-        canvas->currentTool = tool.get();
+    ForEachPaintTool([&](i32 id, CToolBase* tool) {
+        canvas->currentTool = tool;
         ASSERT_EQ(canvas->PrefillPreview(), eSuccess);
         std::vector<u32> prefilled = DisplayPixels();
         ASSERT_EQ(canvas->DrawToolPreview(0), eSuccess);
@@ -659,5 +662,5 @@ TEST_F(ProxyCanvasTest, EveryPaintToolsSampleShows)
             EXPECT_GT(changed, sampled.size() * 99 / 100);
             EXPECT_LT(most, 32);
         }
-    }
+    });
 }
