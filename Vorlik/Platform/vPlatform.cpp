@@ -73,6 +73,11 @@ void vPlatform::RunEventLoopOnce()
     DispatchPending();
 }
 
+bool vPlatform::MayDispatchMore(int dispatched, u32 buttonChanges)
+{
+    return dispatched < kMaxDispatchesPerPump && vInputRouter::Get().ButtonChanges() == buttonChanges;
+}
+
 void vPlatform::OnHeartbeat(void* self)
 {
     auto* platform = static_cast<vPlatform*>(self);

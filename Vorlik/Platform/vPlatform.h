@@ -51,7 +51,11 @@ public:
     // meanwhile is recorded and queued, not delivered, until control is back
     // in the main loop. A source that is always ready (an idle handler that
     // stays) cannot keep it from returning: it runs at most
-    // kMaxDispatchesPerPump dispatches.
+    // kMaxDispatchesPerPump dispatches. It also returns after the input
+    // that moves a button: the loop holding a press reads the held state
+    // after each pass, and must find it as that button left it (the
+    // pointer where it went up), not as the rest of a burst that piled up
+    // while the program was busy would leave it.
     void RunEventLoopOnce();
     static constexpr int kMaxDispatchesPerPump = 256;
 
@@ -98,6 +102,10 @@ public:
 protected:
     // One non-blocking pass of the backend's loop.
     virtual void DispatchPending() = 0;
+    // For DispatchPending: whether one more dispatch may follow the
+    // `dispatched` ones of this pass, which began when the router had seen
+    // `buttonChanges` button changes.
+    static bool MayDispatchMore(int dispatched, u32 buttonChanges);
 
 private:
     static void OnHeartbeat(void* self);

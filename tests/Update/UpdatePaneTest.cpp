@@ -19,6 +19,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectGradient.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "support/BeatsUntilRest.h"
 #include "support/PaneRig.h"
 #include "support/TestText.h"
 
@@ -463,6 +464,24 @@ TEST_F(UpdatePane, TheCloseButtonGlowsAndCloses)
     Settle();
     EXPECT_TRUE(Pane()->IsVisible());
     EXPECT_EQ(Glow()->GetOpacity(), 0u) << "shown again without the glow";
+}
+
+// With the results up, the close button's glow keeps the heartbeat only
+// until it has arrived: then the beat rests, under the pointer or not.
+TEST_F(UpdatePane, TheHeartbeatRestsOnceTheGlowHasArrived)
+{
+    ShowChecking();
+    Announce({ "2.5, YES", "" });
+    Settle();
+    CWidget* close = Widget(CVL2Update::kCloseID);
+    for (u32 lit : { 80u, 0u }) {
+        SCOPED_TRACE(lit);
+        MoveTo(lit ? Middle(close) : CIntPoint(5, 5));
+        const int beats = BeatsUntilRest([&] { Tick(10); }, [&] { return Glow()->GetOpacity() == lit; });
+        EXPECT_NE(beats, -1);
+        EXPECT_EQ(Glow()->GetOpacity(), lit);
+        EXPECT_GE(beats, 10) << "a glow of some 200 ms";
+    }
 }
 
 // No tree of the program gives the pane a checkbox; one that is given shows

@@ -18,6 +18,7 @@
 #include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
@@ -151,6 +152,7 @@ eResult CVL2TraceControls::Setup()
         delete step;
         return eCreateFailed;
     }
+    vHeartbeatDemand::AddResting(OnButtonHeartbeat);
     bar->SetHeartbeatProc(OnButtonHeartbeat, this);
     bar->SetLButtonDownProc(OnButtonDown, this);
     return eSuccess;
@@ -558,5 +560,7 @@ eResult CVL2TraceControls::OnButtonHeartbeat(void* context, CWidget* bar)
     const u32 opacity = u32(std::abs(RoundWidgetValue(value)));
     if (opacity != highlight->GetOpacity())
         highlight->SetOpacityValue(opacity, 1);
+    if (step->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }

@@ -16,6 +16,7 @@
 #include "Interface/Panes/Paper/PreviewCanvas.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Vorlik/Core/CBackdropLocker.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 
@@ -69,6 +70,7 @@ eResult CVL2PaperControls::Setup()
         return eResNotFound;
     if (eResult result = SetUpConfirmBar(confirmBar); result != eSuccess)
         return result;
+    vHeartbeatDemand::AddResting(OnButtonHeartbeat);
     confirmBar->SetHeartbeatProc(OnButtonHeartbeat, this);
     confirmBar->SetLButtonDownProc(OnButtonDown, this);
     listPanel = root->FindByID(kListPanelID);

@@ -49,6 +49,14 @@ bool vAudioOutputSdl::Open(const vAudioFormat& format)
         return true;
     vAudioFormat wanted = format;
     wanted.bits = 16;
+    // A device closed while nothing played opens again on the driver that
+    // served it before.
+    if (m_subsystem || m_direct) {
+        if (OpenDevice(wanted))
+            return true;
+        m_silent = false;
+        ShutAudio();
+    }
     // SDL's own choice first (its SDL_AUDIODRIVER, else the first driver
     // that works); a machine without a sound card then gets silence.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -118,20 +126,42 @@ void vAudioOutputSdl::ShutAudio()
     m_direct = false;
 }
 
-void vAudioOutputSdl::Close()
+// Joins the device's thread.
+void vAudioOutputSdl::CloseDevice()
 {
     if (m_device)
         SDL_CloseAudioDevice(m_device);
     m_device = 0;
-    for (Channel& channel : m_channels)
-        SDL_FreeAudioStream(channel.stream);
-    m_channels.RemoveAll();
+    m_started = false;
     if (m_scratch)
         MemHookFree(m_scratch);
     m_scratch = nullptr;
     m_scratchSamples = 0;
+}
+
+void vAudioOutputSdl::Close()
+{
+    CloseDevice();
+    for (Channel& channel : m_channels)
+        SDL_FreeAudioStream(channel.stream);
+    m_channels.RemoveAll();
     m_silent = false;
     ShutAudio();
+}
+
+// Sources are added on the main thread only, as this runs: none can come
+// between the look and the closing.
+void vAudioOutputSdl::Rest()
+{
+    if (!m_device)
+        return;
+    i32 playing = 0;
+    {
+        vAudioLock lock(*this);
+        playing = m_channels.count;
+    }
+    if (playing == 0)
+        CloseDevice();
 }
 
 void vAudioOutputSdl::Lock()

@@ -13,6 +13,10 @@
 // When SDL's own choice of driver cannot open a device (no sound card), the
 // output re-initialises SDL's audio with the "dummy" driver, which consumes
 // samples in real time and plays nothing.
+//
+// SDL runs a device's callback on a thread of its own for as long as the
+// device is open, paused or not: once nothing plays (Rest) the device is
+// closed and the driver kept, and the next sound opens it again.
 class vAudioOutputSdl final : public vAudioOutput {
 public:
     vAudioOutputSdl() = default;
@@ -22,6 +26,7 @@ public:
 
     bool Open(const vAudioFormat& format) override;
     void Close() override;
+    void Rest() override;
     bool IsOpen() const override { return m_device != 0; }
     vAudioFormat GetFormat() const override { return m_format; }
     bool IsSilent() const override { return m_silent; }
@@ -51,6 +56,7 @@ private:
     bool OpenWithDriver(const char* driver, const vAudioFormat& format);
     bool OpenDevice(const vAudioFormat& format);
     void ShutAudio();
+    void CloseDevice();
     static void OnCallback(void* self, Uint8* out, int bytes);
     void Mix(i16* out, int samples);
     // Fills `wanted` bytes of the channel's stream, or all it has left.

@@ -6,6 +6,7 @@
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/Platform/vInputRouter.h"
 
 bool vPlatformGtk::InitToolkit()
 {
@@ -56,7 +57,8 @@ void vPlatformGtk::ApplyCursor()
 
 void vPlatformGtk::DispatchPending()
 {
-    for (int i = 0; i < kMaxDispatchesPerPump && gtk_events_pending(); ++i)
+    const u32 buttons = vInputRouter::Get().ButtonChanges();
+    for (int i = 0; MayDispatchMore(i, buttons) && gtk_events_pending(); ++i)
         gtk_main_iteration_do(FALSE);
 }
 

@@ -1,6 +1,7 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
+#include "Vorlik/Platform/vInputRouter.h"
 
 void vPlatformHeadless::RunStandardAlert(const char* mainText, const char* informativeText)
 {
@@ -26,7 +27,8 @@ void vPlatformHeadless::SetAlertHook(void (*hook)(void* context), void* context)
 
 void vPlatformHeadless::DispatchPending()
 {
-    for (int i = 0; i < kMaxDispatchesPerPump && g_main_context_iteration(nullptr, FALSE); ++i) {
+    const u32 buttons = vInputRouter::Get().ButtonChanges();
+    for (int i = 0; MayDispatchMore(i, buttons) && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
 }
 

@@ -909,11 +909,17 @@ FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 ORACLE_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 
+# The progress pane's pixels (as pane_pixels counts them) that show it: it
+# is at least 220 x 74, less its texts and shadow.
+PANE_SHOWN = 10000
+
 # Reads a region of the screen (x, y, width, height, from the arguments)
 # from the X server through GDK, a few milliseconds a time, until the file
 # the fifth argument names is there; prints the most pixels of the progress
 # pane's colour (as pane_pixels counts them) one reading held, and how many
-# readings it took. It makes "<file>.watching" after its first reading.
+# readings it took. It makes "<file>.watching" after its first reading, and
+# the file the sixth argument names once a reading shows the pane: the
+# program's test hook holds the pane up until then.
 WATCH_PANE = """
 import os, sys
 import gi
@@ -921,7 +927,7 @@ gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk
 import numpy
 x, y, w, h = (int(v) for v in sys.argv[1:5])
-stop = sys.argv[5]
+stop, seen = sys.argv[5], sys.argv[6]
 root = Gdk.get_default_root_window()
 most = grabs = 0
 while not os.path.exists(stop):
@@ -933,8 +939,10 @@ while not os.path.exists(stop):
     grabs += 1
     if grabs == 1:
         open(stop + ".watching", "w").close()
+    if most >= %d and not os.path.exists(seen):
+        open(seen, "w").close()
 print(most, grabs)
-"""
+""" % PANE_SHOWN
 
 
 # Compares a capture of the window's content with the root's picture: how
@@ -1025,15 +1033,19 @@ def progress_part(session):
     """Ctrl+O of a large painting: while it is read, the main thread is the
     reading's, and the progress pane's passes of the event loop alone let
     the window draw: a capture during the load shows the pane and its bar.
-    (The bar moves only between the painting's large fields, which come
-    and go faster than captures can be taken, so its filling is shown in
-    the window tests.)"""
+    The program holds the pane up when it shows (its test hook) until the
+    watcher has seen it, as the reading may end a moment later. (The bar moves only
+    between the painting's large fields, which come and go faster than
+    captures can be taken, so its filling is shown in the window tests.)"""
     painting = os.path.join(session.documents, "large" + session.options.extension)
     made = run([ORACLE_PYTHON, FIXTURE, "older-large", painting, *map(str, LARGE_PAINTING)], timeout=120)
     check(made.returncode == 0, "the large painting could not be made: " + made.stderr)
     recent_files(session, painting)
     # The dialog's icons fill GIO's type cache, which GTK keeps.
-    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    env = gtk_leaks_allowed(session)
+    seen = os.path.join(session.folder, "pane-seen")
+    env["VELMORA_PROGRESS_HOLD"] = seen
+    program, window = start_and_wait(session, env=env)
     origin = window_origin(window)
     session.pointer_away()
     before = session.settled_capture(origin, PROGRESS_REGION)
@@ -1048,12 +1060,12 @@ def progress_part(session):
     xdotool("key", "--clearmodifiers", "Down")
     time.sleep(0.3)
     # A watcher reads the pane's region over and over while the painting is
-    # read: the pane shows for a moment only, near the reading's end, often
-    # for less time than an ImageMagick capture takes.
+    # read: the pane shows near the reading's end, held up for the watcher.
     stop = os.path.join(session.folder, "painting-open")
     x, y, w, h = PROGRESS_REGION
     watcher = subprocess.Popen([ORACLE_PYTHON, "-c", WATCH_PANE, str(origin[0] + x), str(origin[1] + y),
-                                str(w), str(h), stop], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                str(w), str(h), stop, seen], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
     try:
         wait_for(lambda: os.path.exists(stop + ".watching") or watcher.poll() is not None, 60, "the watcher to start")
         check(watcher.poll() is None, "the watcher could not grab the screen")
@@ -1071,8 +1083,7 @@ def progress_part(session):
             print("the watcher's errors:", err)
     check(watcher.returncode == 0, "the watcher failed")
     most, grabs = (int(v) for v in out.split())
-    # The pane is at least 220 x 74, less its texts and shadow.
-    check(most >= 10000, "none of %d grabs during the load showed the pane (at most %d of its pixels)"
+    check(most >= PANE_SHOWN, "none of %d grabs during the load showed the pane (at most %d of its pixels)"
           % (grabs, most))
     # The window is drawn anew once the painting is in (which takes a while
     # for one this large): the pane is gone from it.
@@ -1372,7 +1383,7 @@ def largeimage_part(session):
         check(program.poll() is None, "the program ended during the open")
         during.append(capture(session.shot(), origin, PROGRESS_REGION))
     most = max([pane_pixels(shot) for shot in during] or [0])
-    check(most >= 10000, "no capture during the load showed the progress pane (at most %d of its pixels)" % most)
+    check(most >= PANE_SHOWN, "no capture during the load showed the progress pane (at most %d of its pixels)" % most)
     session.pointer_away()
     wait_for(lambda: pane_pixels(capture(session.shot(), origin, PROGRESS_REGION)) == 0, 60,
              "the progress pane to go after the open")
