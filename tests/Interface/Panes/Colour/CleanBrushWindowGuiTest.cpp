@@ -5,6 +5,9 @@
 // colour. The window shows exactly the root's picture before and after.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "Interface/Panes/Colour/CCleanBrush.h"
 #include "support/Oracles.h"
 #include "support/PaneWindowRig.h"
@@ -51,4 +54,48 @@ TEST_F(CleanBrushWindow, AClickOnTheRisenBrushCleansAndTintsIt)
     EXPECT_EQ(height - brush->root->rect.bottom, 5);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_GT(ShotsDiffer(before, Shot("after")), 50) << "the brush shows its new tint";
+}
+
+// Round its bristles the risen brush shows what lies behind it: wherever
+// the brush picture (the build's cleanbrush_base.png) is clear, the window
+// shows the same pixel as with the brush gone. It stood on a black box.
+TEST_F(CleanBrushWindow, TheRisenBrushShowsTheWindowRoundItsBristles)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    CCleanBrush* brush = Root().cleanBrush;
+    ASSERT_NE(brush, nullptr);
+    const i32 height = Root().GetHeight();
+    MoveTo(CIntPoint(Root().GetWidth() / 2, height / 3));
+    u32 reloads = 0;
+    backbone.HandleMessage(kReloadOnColour, nullptr, i64(reinterpret_cast<intptr_t>(&reloads)), 1);
+    ASSERT_TRUE(PumpUntil([&] { return height - brush->root->rect.bottom == 5; }, 30000)) << "the brush rises";
+    MoveTo(CIntPoint(Root().GetWidth() + 100, height + 100));
+    const CIntRect area = InRoot(brush->root);
+    const std::string risen = SettledShot("risen");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    brush->root->SetVisible(0, 1);
+    const std::string gone = SettledShot("gone");
+    const std::string picture = VELMORA_BINARY_DIR "/resources/panes/cleanbrush_base.png";
+    std::string answer = RunPythonCode(R"(
+import sys
+from PIL import Image
+picture = Image.open(sys.argv[3]).convert("RGBA")
+box = tuple(int(v) for v in sys.argv[4:8])
+risen = Image.open(sys.argv[1]).convert("RGB").crop(box)
+gone = Image.open(sys.argv[2]).convert("RGB").crop(box)
+clear = differing = 0
+for y in range(picture.height):
+    for x in range(picture.width):
+        if picture.getpixel((x, y))[3] == 0:
+            clear += 1
+            differing += risen.getpixel((x, y)) != gone.getpixel((x, y))
+print(clear, differing)
+)",
+        { risen, gone, picture, std::to_string(area.left), std::to_string(area.top), std::to_string(area.right),
+            std::to_string(area.bottom) });
+    int clear = -1;
+    int differing = -1;
+    ASSERT_EQ(sscanf(answer.c_str(), "%d %d", &clear, &differing), 2) << answer;
+    EXPECT_GT(clear, 200) << "the picture has clear corners";
+    EXPECT_EQ(differing, 0) << "of the " << clear << " clear pixels round the bristles";
 }

@@ -1,9 +1,9 @@
 // The tool controls in a real window under the X server: selecting the pen
 // shows its controls at the window's right edge, and a dial dragged there
 // with the pointer changes the pen's property; each time the window shows
-// exactly the root's image. The reset button shows its picture; tool
-// changes by key, menu and button in any order leave the pane as a fresh
-// build shows it.
+// exactly the root's image. Every tool's reset button shows its picture;
+// tool changes by key, menu and button in any order leave the pane as a
+// fresh build shows it; the sampler's switches say what they do, readably.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "Interface/Controls/CVL2FreeButton.h"
 #include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/Controls/CVL2RadialControl.h"
 #include "Interface/Controls/CVL2ToggleControl.h"
@@ -21,8 +22,10 @@
 #include "Interface/Panes/Colour/CVL2SwatchPane.h"
 #include "Interface/Panes/Tools/CVL2ToolControls.h"
 #include "Interface/Panes/Tools/CVL2ToolPicker.h"
+#include "Vorlik/Widgets/Text/CTxWidget.h"
 #include "support/Oracles.h"
 #include "support/PaneWindowRig.h"
+#include "support/TestText.h"
 
 namespace {
 
@@ -300,4 +303,36 @@ TEST_F(ToolControlsPictures, ToolChangesInAnyOrderShowThePaneAsAFreshBuild)
         EXPECT_EQ(RegionsDiffer(seen, freshShot, freshArea), 0) << "the pane as the fresh build shows it";
     }
     EXPECT_TRUE(app->errors.empty());
+}
+
+// The colour sampler's switches say what they do, the active layer alone
+// and the lit colour, where they said "Option A" and "Option B"; every
+// text of its column reads against the pane, at least 4.5 : 1.
+TEST_F(ToolControlsPictures, TheSamplersSwitchesSayWhatTheyDoAndRead)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    if (Root().swatches && Root().swatches->root)
+        Root().swatches->root->SetVisible(0, 0);
+    backbone.HandleMessage(kSelectToolMessage, nullptr, 4909, 1);
+    MoveTo(Away());
+    std::string shot = SettledShot("sampler");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    std::vector<std::string> labels;
+    for (u32 id : { 3000000183u, 3000000184u }) {
+        CVL2Control* toggle = Control(id);
+        ASSERT_NE(toggle, nullptr);
+        auto* label = static_cast<CTxWidget*>(toggle->widget->FindByID(CVL2ToggleControl::kLabelID));
+        ASSERT_NE(label, nullptr);
+        labels.push_back(Utf8Of(label->GetText()));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string> { "Active Layer Only", "Lit Colour" }));
+    for (CVL2Control* control : Pane().controls) {
+        for (u32 id : { CVL2ToggleControl::kLabelID, CVL2FreeButton::kCaptionID }) {
+            CWidget* text = control->widget->FindByID(id);
+            if (!text || !text->IsVisible())
+                continue;
+            SCOPED_TRACE("control " + std::to_string(control->controlID) + ", text " + std::to_string(id));
+            EXPECT_GE(TextContrast(shot, InRoot(text)), 450);
+        }
+    }
 }
