@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
@@ -38,14 +36,6 @@ protected:
         const CPaintCell* cell = nav.CurrentCell(true);
         return cell ? PixelAlpha(cell->colour) : 0;
     }
-    // A gesture of xdotool's, waited for: it leaves a mark when it is done.
-    void GestureDone(const std::string& commands, const std::string& name)
-    {
-        std::string done = shots.Path(name + ".done");
-        RunCommand("(xdotool " + commands + "; touch " + Quote(done) + ") >/dev/null 2>&1 &");
-        ASSERT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }, 30000)) << name;
-        Pump(300);
-    }
 };
 
 }
@@ -60,6 +50,7 @@ TEST_F(QuickDragWindow, AnEraserDraggedInOneJumpAcrossOilErasesItsWholePath)
     for (i32 x = 70; x <= 260; x += 10)
         oil += " sleep 0.03 mousemove " + ScreenWords(RootOf(f32(x), 120));
     ASSERT_NO_FATAL_FAILURE(GestureDone(oil + " sleep 0.2 mouseup 1", "oil"));
+    Pump(300);
     for (i32 y : { 112, 120, 128 })
         ASSERT_GT(AlphaAt(100, y), 200u) << "the oil at 100," << y;
 
@@ -69,6 +60,7 @@ TEST_F(QuickDragWindow, AnEraserDraggedInOneJumpAcrossOilErasesItsWholePath)
     ASSERT_NO_FATAL_FAILURE(GestureDone("mousemove " + ScreenWords(RootOf(100, 70)) + " sleep 0.1 mousedown 1 mousemove "
             + ScreenWords(RootOf(100, 180)) + " sleep 0.02 mouseup 1 sleep 0.1 mousemove " + ScreenWords(away),
         "eraser"));
+    Pump(300);
     for (i32 y : { 112, 120, 128 })
         EXPECT_LT(AlphaAt(100, y), 60u) << "the oil left at 100," << y;
     EXPECT_GT(AlphaAt(200, 120), 200u) << "the oil beside the eraser's path";

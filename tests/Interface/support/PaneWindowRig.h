@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "../Vorlik/Widgets/WindowShots.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "support/RealControllerRig.h"
@@ -129,6 +131,13 @@ protected:
     // xdotool's commands, run in the background: a press blocks the main
     // thread until its release arrives. Answers at once.
     void Gesture(const std::string& commands) { RunCommand("(xdotool " + commands + ") >/dev/null 2>&1 &"); }
+    // xdotool's commands, waited for: they leave a mark when they are done.
+    void GestureDone(const std::string& commands, const std::string& name)
+    {
+        std::string done = shots.Path(name + ".done");
+        RunCommand("(xdotool " + commands + "; touch " + Quote(done) + ") >/dev/null 2>&1 &");
+        ASSERT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }, 30000)) << name;
+    }
     // A whole click at a root point, the button held for held seconds.
     void ClickAt(CIntPoint rootPoint, const char* held = "0.15")
     {

@@ -18,7 +18,27 @@ constexpr vMessageID kReloadOnColour = 0xFF000012;
 constexpr vMessageID kSetColour = 0xF1000002;
 constexpr vMessageID kGetColour = 0xFF000014;
 
-using CleanBrushWindow = PaneWindowRig;
+class CleanBrushWindow : public PaneWindowRig {
+protected:
+    // The oil paint stops reloading on a colour change: the brush rises at
+    // the window's lower edge, with the pointer over the window away from
+    // it (the brush moves only then). Then the pointer goes outside the
+    // window, where the canvas draws no brush ring whose slant follows the
+    // pointer's last move; the brush stays where it is.
+    // False when it did not rise.
+    bool RaiseBrush(CCleanBrush& brush)
+    {
+        const i32 height = Root().GetHeight();
+        MoveTo(CIntPoint(Root().GetWidth() / 2, height / 3));
+        u32 reloads = 0;
+        backbone.HandleMessage(kReloadOnColour, nullptr, i64(reinterpret_cast<intptr_t>(&reloads)), 1);
+        if (!PumpUntil([&] { return height - brush.root->rect.bottom == 5; }, 30000))
+            return false;
+        MoveTo(Outside());
+        return true;
+    }
+    CIntPoint Outside() { return CIntPoint(Root().GetWidth() + 100, Root().GetHeight() + 100); }
+};
 
 }
 
@@ -27,16 +47,9 @@ TEST_F(CleanBrushWindow, AClickOnTheRisenBrushCleansAndTintsIt)
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
     CCleanBrush* brush = Root().cleanBrush;
     ASSERT_NE(brush, nullptr);
+    ASSERT_TRUE(RaiseBrush(*brush)) << "the brush rises";
     const i32 height = Root().GetHeight();
-    // Over the window, away from the brush: the brush moves only then.
-    MoveTo(CIntPoint(Root().GetWidth() / 2, height / 3));
-    u32 reloads = 0;
-    backbone.HandleMessage(kReloadOnColour, nullptr, i64(reinterpret_cast<intptr_t>(&reloads)), 1);
-    ASSERT_TRUE(PumpUntil([&] { return height - brush->root->rect.bottom == 5; }, 30000)) << "the brush rises";
-    // Outside the window, where the canvas draws no brush ring whose slant
-    // follows the pointer's last move; the brush stays where it is.
-    const CIntPoint outside(Root().GetWidth() + 100, height + 100);
-    MoveTo(outside);
+    const CIntPoint outside = Outside();
     Pump(300);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     const std::string before = Shot("before");
@@ -64,12 +77,7 @@ TEST_F(CleanBrushWindow, TheRisenBrushShowsTheWindowRoundItsBristles)
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
     CCleanBrush* brush = Root().cleanBrush;
     ASSERT_NE(brush, nullptr);
-    const i32 height = Root().GetHeight();
-    MoveTo(CIntPoint(Root().GetWidth() / 2, height / 3));
-    u32 reloads = 0;
-    backbone.HandleMessage(kReloadOnColour, nullptr, i64(reinterpret_cast<intptr_t>(&reloads)), 1);
-    ASSERT_TRUE(PumpUntil([&] { return height - brush->root->rect.bottom == 5; }, 30000)) << "the brush rises";
-    MoveTo(CIntPoint(Root().GetWidth() + 100, height + 100));
+    ASSERT_TRUE(RaiseBrush(*brush)) << "the brush rises";
     const CIntRect area = InRoot(brush->root);
     const std::string risen = SettledShot("risen");
     EXPECT_EQ(ScreenMatchesRoot(), 0);

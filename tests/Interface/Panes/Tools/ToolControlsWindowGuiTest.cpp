@@ -167,13 +167,6 @@ protected:
         return CIntRect(std::max(r.left - 4, 0), std::max(r.top - 4, 0), std::min(r.right + 4, Root().GetWidth()),
             std::min(r.bottom + 4, Root().GetHeight()));
     }
-    // A gesture of xdotool's, waited for: it leaves a mark when it is done.
-    void GestureDone(const std::string& commands, const std::string& name)
-    {
-        std::string done = shots.Path(name + ".done");
-        RunCommand("(xdotool " + commands + "; touch " + Quote(done) + ") >/dev/null 2>&1 &");
-        ASSERT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }, 30000)) << name;
-    }
 };
 
 }
