@@ -1,9 +1,10 @@
 // The tool controls in a real window under the X server: selecting the pen
 // shows its controls at the window's right edge, and a dial dragged there
 // with the pointer changes the pen's property; each time the window shows
-// exactly the root's image. Every tool's reset button shows its picture;
-// tool changes by key, menu and button in any order leave the pane as a
-// fresh build shows it; the sampler's switches say what they do, readably.
+// exactly the root's image. The reset button shows its picture also where
+// the column does not widen it; tool changes by key, menu and button in any
+// order leave the pane as a fresh build shows it; the sampler's switches
+// say what they do, readably.
 #include <gtest/gtest.h>
 
 #include <algorithm>
