@@ -28,7 +28,7 @@ constexpr int kCloudRadius = 15;
 // limits, in parts of the range.
 constexpr double kFineSpread = 0.13;
 constexpr double kRoughSpread = 0.19;
-constexpr double kWeaveSpread = 0.17;
+constexpr double kWeaveSpread = 0.12;
 
 uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
 {
@@ -101,8 +101,10 @@ double Rough(int x, int y)
 
 // The canvas: a plain weave of threads of uneven spacing and thickness, as
 // woven linen has them; each thread swells and thins along its length and
-// wanders a little from its line. Its thread positions are fixed once for
-// the picture (warp across x, weft down y).
+// wanders a little from its line. Where it lies on top it shows the
+// strands it is spun of, so the crossings read as small blocks of strands
+// turned one way and the other, not as bare bumps. Its thread positions are
+// fixed once for the picture (warp across x, weft down y).
 class Weave {
 public:
     Weave()
@@ -119,8 +121,8 @@ public:
         double weftHeight = Profile(down.t) * Swell(down.index, x, 29);
         // The thread on top rises towards the middle of the crossing, the
         // one below shows only at its sides.
-        double h = warpOver ? warpHeight * (0.62 + 0.38 * std::sin(kPi * down.t))
-                            : weftHeight * (0.62 + 0.38 * std::sin(kPi * across.t));
+        double h = warpOver ? warpHeight * (0.8 + 0.2 * std::sin(kPi * down.t)) * Fibres(across.t)
+                            : weftHeight * (0.8 + 0.2 * std::sin(kPi * across.t)) * Fibres(down.t);
         double fibre = Tooth(x, y, { { 2, 1.0 } }, 7);
         return 0.18 + 0.7 * h + 0.25 * fibre;
     }
@@ -152,6 +154,12 @@ private:
         size_t i = size_t(std::upper_bound(edges.begin(), edges.end(), at) - edges.begin()) - 1;
         i = std::min(i, edges.size() - 2);
         return { int(i), (at - edges[i]) / (edges[i + 1] - edges[i]) };
+    }
+    // A thread is spun of three strands, each a ridge along it.
+    static double Fibres(double t)
+    {
+        double s = std::sin(kPi * 3.0 * std::clamp(t, 0.0, 1.0));
+        return 0.6 + 0.4 * s * s;
     }
     // A thread's cross-section: round on top.
     static double Profile(double t) { return std::pow(std::sin(kPi * std::clamp(t, 0.0, 1.0)), 0.6); }
