@@ -224,21 +224,20 @@ eResult CVL2PaperControls::LayOut()
     return eSuccess;
 }
 
-// A new height redraws the frame; the large preview and the buttons keep
-// to the bottom.
+// The frame is drawn at every show, whether the height changed or not: the
+// panel's picture starts as its plain colour until the frame is drawn into
+// it. The large preview and the buttons keep to the bottom.
 eResult CVL2PaperControls::SizeListPanel(i32 height)
 {
-    if (listPanel->GetHeight() != height) {
-        if (listPanel->GetWidgetType() != kImWidgetType)
-            return eResNotFound;
-        auto* surface = static_cast<CImWidget*>(listPanel);
-        if (CImage* image = surface->GetImage(); image && image->IsCompressed())
-            image->Decompress();
-        if (eResult result = surface->SetSize(listPanel->GetWidth(), height, 0); result != eSuccess)
-            return result;
-        if (eResult result = FramePanel(listPanel); result != eSuccess)
-            return result;
-    }
+    if (listPanel->GetWidgetType() != kImWidgetType)
+        return eResNotFound;
+    auto* surface = static_cast<CImWidget*>(listPanel);
+    if (CImage* image = surface->GetImage(); image && image->IsCompressed())
+        image->Decompress();
+    if (eResult result = surface->SetSize(listPanel->GetWidth(), height, 0); result != eSuccess)
+        return result;
+    if (eResult result = FramePanel(listPanel); result != eSuccess)
+        return result;
     if (previewWidget)
         previewWidget->SetY(height - kPreviewAboveBottom, 0);
     for (u32 id : { kPreviousPageID, kNextPageID, kSavePresetID }) {
