@@ -1,9 +1,11 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
+#include "Vorlik/Platform/vSplashWindows.h"
 
 void vPlatformHeadless::RunStandardAlert(const char* mainText, const char* informativeText)
 {
+    vSplashWindows::TakeDown();
     m_alerts.push_back({ mainText ? mainText : "", informativeText ? informativeText : "" });
     if (m_alertHook)
         m_alertHook(m_alertHookContext);
@@ -42,6 +44,7 @@ std::unique_ptr<vWindowHost> vPlatformHeadless::NewWindowHost()
 
 eResult vPlatformHeadless::ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result)
 {
+    vSplashWindows::TakeDown();
     DialogRecord record;
     record.kind = request.kind;
     record.startPath = request.startPath;
@@ -125,6 +128,7 @@ void vPlatformHeadless::ProbeFilter(const vFileDialogRequest& request, int entry
 
 bool vPlatformHeadless::AskReplace(const std::string& path)
 {
+    vSplashWindows::TakeDown();
     m_replaceQuestions.push_back(path);
     return m_replaceAnswer;
 }
