@@ -136,7 +136,19 @@ bool vPlatformHeadless::AskReplace(const std::string& path)
 bool vPlatformHeadless::Launch(const std::string& uri)
 {
     m_launches.push_back(uri);
-    return m_launchForReal ? vPlatform::Launch(uri) : true;
+    return m_launchForReal ? vPlatform::Launch(uri) : m_handlerStarts;
+}
+
+bool vPlatformHeadless::LaunchInBrowser(const std::string& uri)
+{
+    m_browserLaunches.push_back(uri);
+    return m_launchForReal ? vPlatform::LaunchInBrowser(uri) : m_browserStarts;
+}
+
+void vPlatformHeadless::SetLaunchAnswers(bool handlerStarts, bool browserStarts)
+{
+    m_handlerStarts = handlerStarts;
+    m_browserStarts = browserStarts;
 }
 
 std::vector<vDesktop::Volume> vPlatformHeadless::ListVolumes()
