@@ -10,9 +10,12 @@
 // its own SDL_AudioStream that converts its blocks to the device's format,
 // and the callback sums the streams with saturation.
 //
-// When SDL's own choice of driver cannot open a device (no sound card), the
-// output re-initialises SDL's audio with the "dummy" driver, which consumes
-// samples in real time and plays nothing.
+// SDL chooses the driver when its SDL_AUDIODRIVER names one or the machine
+// has a sound card; without a card the output tries SDL's other drivers
+// itself, leaving out those that go through ALSA, whose library prints its
+// failures. When no driver opens a device, the output re-initialises SDL's
+// audio with the "dummy" driver, which consumes samples in real time and
+// plays nothing.
 class vAudioOutputSdl final : public vAudioOutput {
 public:
     vAudioOutputSdl() = default;
@@ -36,6 +39,9 @@ public:
     void Render(u8* out, int bytes);
     // Bytes the device asks for in one callback.
     int GetCallbackBytes() const { return m_scratchSamples * int(sizeof(i16)); }
+    // Where ALSA's device nodes are looked for: /dev/snd, unless a test
+    // points elsewhere.
+    static void SetSoundDeviceFolder(const char* folder) { s_soundDeviceFolder = folder; }
 
 private:
     struct Channel {
@@ -48,6 +54,11 @@ private:
         bool finished { false };
     };
 
+    static bool SdlMayChooseDriver();
+    static bool HasSoundCard();
+    static bool IsQuietDriver(const char* driver);
+    bool OpenWithSdlChoice(const vAudioFormat& format);
+    bool OpenWithQuietDriver(const vAudioFormat& format);
     bool OpenWithDriver(const char* driver, const vAudioFormat& format);
     bool OpenDevice(const vAudioFormat& format);
     void ShutAudio();
@@ -57,6 +68,8 @@ private:
     void Feed(Channel& channel, int wanted);
     void End(Channel& channel);
     void MixChannel(Channel& channel, i16* out, int samples);
+
+    static inline const char* s_soundDeviceFolder = "/dev/snd";
 
     SDL_AudioDeviceID m_device { 0 };
     vAudioFormat m_format;
