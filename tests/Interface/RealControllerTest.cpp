@@ -131,3 +131,35 @@ TEST_F(RealController, AnOpenedImageExportsAsEveryImageType)
         &status);
     EXPECT_EQ(status, 0) << output;
 }
+
+// A kilobyte of progressive JPEG whose header claims 11585 × 11585 (the
+// independent fixture script's file), chosen as the tracing image (Ctrl+T)
+// and as an image to paint on (Ctrl+I): each is refused with one alert
+// saying so, the canvas keeps no tracing image and the painting stays.
+TEST_F(RealController, AJpegClaimingMoreThanItHoldsIsRefusedWithAnAlert)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string damaged = folder.Path("claims.jpg");
+    int status = -1;
+    RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/support/damaged_jpeg.py", { damaged }, &status);
+    ASSERT_EQ(status, 0);
+    struct Case {
+        u32 key;
+        const char* detail;
+    };
+    for (const Case& c : { Case { GDK_KEY_t, "The image could not be loaded." },
+             Case { GDK_KEY_i, "The image could not be opened." } }) {
+        SCOPED_TRACE(c.detail);
+        app->errors.clear();
+        vPlatformHeadless::DialogAnswer choose;
+        choose.path = damaged;
+        platform.QueueDialogAnswer(choose);
+        Key(c.key, kModCommand);
+        ASSERT_EQ(app->errors.size(), 1u);
+        EXPECT_EQ(app->errors[0].detail, c.detail);
+        EXPECT_EQ(backbone.canvas->tracingImage, nullptr);
+        EXPECT_EQ(backbone.PaintingWidth(), 320);
+        EXPECT_EQ(Title(), "Untitled");
+    }
+}
+
