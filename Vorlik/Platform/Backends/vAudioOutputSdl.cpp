@@ -51,26 +51,13 @@ bool vAudioOutputSdl::Open(const vAudioFormat& format)
         return true;
     vAudioFormat wanted = format;
     wanted.bits = 16;
-    bool opened = SdlMayChooseDriver() ? OpenWithSdlChoice(wanted) : OpenWithQuietDriver(wanted);
+    bool opened = SdlMayChooseDriver() ? OpenWithDriver(nullptr, wanted) : OpenWithQuietDriver(wanted);
     // A machine without a sound card then gets silence.
     if (!opened && !OpenWithDriver("dummy", wanted))
         return false;
     const char* driver = SDL_GetCurrentAudioDriver();
     m_silent = driver && SDL_strcmp(driver, "dummy") == 0;
     return true;
-}
-
-// SDL's own choice: the driver its SDL_AUDIODRIVER names, else the first
-// driver that starts.
-bool vAudioOutputSdl::OpenWithSdlChoice(const vAudioFormat& format)
-{
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
-    m_subsystem = true;
-    if (OpenDevice(format))
-        return true;
-    ShutAudio();
-    return false;
 }
 
 // Without a sound card SDL would still start ALSA, whose library prints
@@ -125,11 +112,13 @@ bool vAudioOutputSdl::IsQuietDriver(const char* driver)
     return true;
 }
 
+// A null driver is SDL's own choice, through its audio subsystem: the
+// driver its SDL_AUDIODRIVER names, else the first driver that starts.
 bool vAudioOutputSdl::OpenWithDriver(const char* driver, const vAudioFormat& format)
 {
-    if (SDL_AudioInit(driver) != 0)
+    if ((driver ? SDL_AudioInit(driver) : SDL_InitSubSystem(SDL_INIT_AUDIO)) != 0)
         return false;
-    m_direct = true;
+    (driver ? m_direct : m_subsystem) = true;
     if (OpenDevice(format))
         return true;
     ShutAudio();

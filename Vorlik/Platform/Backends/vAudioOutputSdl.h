@@ -57,7 +57,6 @@ private:
     static bool SdlMayChooseDriver();
     static bool HasSoundCard();
     static bool IsQuietDriver(const char* driver);
-    bool OpenWithSdlChoice(const vAudioFormat& format);
     bool OpenWithQuietDriver(const vAudioFormat& format);
     bool OpenWithDriver(const char* driver, const vAudioFormat& format);
     bool OpenDevice(const vAudioFormat& format);
