@@ -65,6 +65,8 @@ public:
             splash->CloseSplash();
         splash = nullptr;
     }
+
+    bool IsUp() const { return splash && splash->IsSplashVisible(); }
 };
 
 CDVXApp::CDVXApp(vAudioOutput* audio)
@@ -219,7 +221,10 @@ void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, 
     CStartupTrace::Mark("document-opened");
     backdrop->Blit();
     RunEventLoopOnce();
-    HoldSplash();
+    // An alert about the painting took the splash down; the window is up
+    // and waits for nothing more.
+    if (splash.IsUp())
+        HoldSplash();
     splash.Close();
     CStartupTrace::Mark("splash-closed");
     Enable();

@@ -180,6 +180,10 @@ public:
     static i64 GetMaxCanvasArea();
     static void SetMaxCanvasArea(i64 cells);
     static eResult CheckCanvasSize(i32 w, i32 h);
+    // The most layers of w × h cells the paint of one painting may have:
+    // together at most what the largest painting takes in all, its cells,
+    // display, undo and renderer. 0 for a size CheckCanvasSize refuses.
+    static i64 GetMaxLayers(i32 w, i32 h);
 
     // Stroke input (Document/View/CanvasStrokeInput.cpp).
     eResult AttachView(CWidget* widget);

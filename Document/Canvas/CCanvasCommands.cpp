@@ -133,6 +133,13 @@ void CCanvas::SetMaxCanvasArea(i64 cells)
     g_maxCanvasArea = cells;
 }
 
+i64 CCanvas::GetMaxLayers(i32 w, i32 h)
+{
+    if (CheckCanvasSize(w, h) != eSuccess)
+        return 0;
+    return GetMaxCanvasArea() * kBytesPerCanvasCell / (i64(w) * i64(h) * CPaintCellMap::kCellBytes);
+}
+
 eResult CCanvas::CheckCanvasSize(i32 w, i32 h)
 {
     if (w < 1 || h < 1 || w > kMaxCanvasSide || h > kMaxCanvasSide)

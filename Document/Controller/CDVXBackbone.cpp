@@ -78,7 +78,6 @@ constexpr vMessageID kStartUpdate = 0xFF001052;
 constexpr vMessageID kStopUpdate = 0xFF001056;
 constexpr vMessageID kUpdateEnded = 0xFF0F0000;
 constexpr vMessageID kUpdateFailed = 0xFF0F0001;
-constexpr u32 kUpdateServiceText = 3000000072u;
 
 constexpr u32 kBadExportTypeText = 3000000040u;
 constexpr u32 kResizeFailedText = 3000000046u;
@@ -468,9 +467,13 @@ eResult CDVXBackbone::StartUpdateCheck()
     updateRunning = 1;
     CUpdateClientInfo info;
     eResult result = updateClient->GetClientInfo(info);
+    vCString service = AppString(kUpdateServiceText);
     vCString target;
+    // Without a server nothing is sent, not even a name look-up.
+    if (result == eSuccess && !NamesUpdateServer(service))
+        result = eBadParameter;
     if (result == eSuccess)
-        result = BuildUpdateTarget(AppString(kUpdateServiceText), info, target);
+        result = BuildUpdateTarget(service, info, target);
     if (result == eSuccess)
         result = updateClient->CheckForUpdate(target);
     if (result != eSuccess) {

@@ -88,6 +88,8 @@ public:
     virtual bool AskReplace(const std::string& path) = 0;
     // Hands a URI to the desktop's default handler.
     virtual bool Launch(const std::string& uri) { return vDesktop::LaunchUri(uri); }
+    // Hands a URI to the desktop's default web browser.
+    virtual bool LaunchInBrowser(const std::string& uri) { return vDesktop::LaunchUriInBrowser(uri); }
     virtual std::vector<vDesktop::Volume> ListVolumes() { return vDesktop::ListVolumes(); }
 
     // vCDesktopHost, in terms of the operations above.

@@ -424,3 +424,39 @@ TEST_F(ImageCommands, DocumentsAndTheWebPageGoToTheDesktop)
             beside + "guide.html" }));
     EXPECT_TRUE(app->errors.empty());
 }
+
+// The guide is there but the desktop's handler for its type cannot start:
+// the web browser shows it. When no browser starts either, the alert says
+// that no application could open it and gives the file's whole path; a
+// guide that is not there is told as missing, with its path too.
+TEST_F(ImageCommands, AGuideNoHandlerOpensGoesToTheBrowserOrSaysSo)
+{
+    const std::string folder = VELMORA_BINARY_DIR "/Documentation/";
+    ASSERT_TRUE(std::filesystem::exists(folder + "guide.html"));
+    vHandled handled = 0;
+    platform.SetLaunchAnswers(false, true);
+    ASSERT_EQ(Backdrop().OnKeyDown(&handled, -248), eSuccess);
+    EXPECT_EQ(platform.GetLaunches(), std::vector<std::string> { "file://" + folder + "guide.html" });
+    EXPECT_EQ(platform.GetBrowserLaunches(), std::vector<std::string> { "file://" + folder + "guide.html" });
+    EXPECT_TRUE(app->errors.empty());
+
+    platform.SetLaunchAnswers(false, false);
+    EXPECT_EQ(Send(0xFF000020, 0), eSuccess);
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eFileOpenError);
+    EXPECT_EQ(app->errors[0].detail, "\u201C" + folder + "guide.html\u201D\n"
+        "No application could be started to open it. You can open the file yourself.");
+    EXPECT_EQ(platform.GetBrowserLaunches().size(), 2u);
+
+    app->errors.clear();
+    platform.SetLaunchAnswers(true, true);
+    // Not there, nor its folder (a missing file in a folder that is there
+    // opens the folder).
+    ASSERT_EQ(app->stringTable.SetString(3000000034u, Utf8String("Manual/gone.html")), eSuccess);
+    EXPECT_EQ(Send(0xFF000020, 0), eSuccess);
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eFileNotFound);
+    EXPECT_EQ(app->errors[0].detail,
+        "\u201C" VELMORA_BINARY_DIR "/Manual/gone.html\u201D\nThe document could not be opened.");
+    EXPECT_EQ(platform.GetLaunches().size(), 2u) << "nothing is launched for a missing guide";
+}

@@ -241,6 +241,7 @@ TEST_F(UpdatePane, TheTitleAndTintFollowTheStatus)
 
 TEST_F(UpdatePane, AFailureShowsWhyInTheRedTintedPane)
 {
+    SetString(3000000072u, "updates.example|/check?");
     ShowChecking();
     const i32 oneLine = Pane()->message->GetHeight();
     EXPECT_EQ(AnnounceFailure(), 0u);
@@ -255,6 +256,21 @@ TEST_F(UpdatePane, AFailureShowsWhyInTheRedTintedPane)
     // Then a check that brings results clears the tint's colour with them.
     Announce({ "2.5, YES", "" });
     ExpectTint(0, 0);
+}
+
+// The program comes with no update server: a check then fails at once, and
+// the pane says that none is configured rather than blame the network.
+TEST_F(UpdatePane, WithoutAServerTheFailureSaysNoneIsConfigured)
+{
+    EXPECT_EQ(String(3000000072u), "");
+    ShowChecking();
+    EXPECT_EQ(AnnounceFailure(), 0u);
+    EXPECT_EQ(TextOf(CVL2Update::kTitleID), String(3000000270u));
+    EXPECT_EQ(Utf8Of(Pane()->message->GetText()), "No update server is configured, so no check was made.");
+    ExpectTint(0xFFE85942, 120);
+    SetString(3000000072u, " |/check?");
+    EXPECT_EQ(AnnounceFailure(), 0u);
+    EXPECT_EQ(Utf8Of(Pane()->message->GetText()), "No update server is configured, so no check was made.");
 }
 
 // A result that arrives while the pane is up replaces the checking texts

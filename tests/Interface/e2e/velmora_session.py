@@ -17,10 +17,12 @@ dialog cancelled, then a file chosen in it by a path typed whole), progress
 (the progress bar while a large painting opens), shortcuts (an image opened
 as a painting, the held view flip, the about pane, an export), keys (a new
 painting typed in, a tracing image, Tab for the docked panes, F1 for the
-guide), largeimage (a large image opened as a painting, with its progress),
-colour (a colour picked on the disc, kept in a swatch and picked from it
-again, the brush cleaned, the next stroke in that colour), folders (the
-export and tracing dialogs' start folders, names typed alone).
+guide), help (F1 on a desktop with no application for HTML files, with and
+without a web browser; the update pane with no update server), largeimage
+(a large image opened as a painting, with its progress), colour (a colour
+picked on the disc, kept in a swatch and picked from it again, the brush
+cleaned, the next stroke in that colour), folders (the export and tracing
+dialogs' start folders, names typed alone).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave part first in a mount namespace of its own
@@ -1224,6 +1226,91 @@ def keys_part(session):
     quit_without_saving(session, program, window)
 
 
+def desktop_without_html_handler(session, browser):
+    """A desktop of the session's own that has no application for HTML
+    files: the system's applications are out of sight (the data folders
+    keep only the icons, themes, schemas and MIME types GTK reads). With
+    browser, a web browser of its own notes each argument it is given in a
+    file, whose path is answered."""
+    system = os.path.join(session.folder, "system-data")
+    if not os.path.isdir(system):
+        os.makedirs(system)
+        for name in ("icons", "themes", "glib-2.0", "mime"):
+            if os.path.isdir(os.path.join("/usr/share", name)):
+                os.symlink(os.path.join("/usr/share", name), os.path.join(system, name))
+        os.makedirs(os.path.join(session.folder, "system-config"))
+    session.env["XDG_DATA_DIRS"] = system
+    session.env["XDG_CONFIG_DIRS"] = os.path.join(session.folder, "system-config")
+    record = os.path.join(session.folder, "browsed.txt")
+    applications = os.path.join(session.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    entry = os.path.join(applications, "velmora-test-browser.desktop")
+    defaults = os.path.join(session.env["XDG_CONFIG_HOME"], "mimeapps.list")
+    if not browser:
+        for path in (entry, defaults):
+            if os.path.exists(path):
+                os.unlink(path)
+        return record
+    handler = os.path.join(session.folder, "record-browsed")
+    with open(handler, "w") as script:
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\" >> '%s'; done\n" % record)
+    os.chmod(handler, 0o755)
+    with open(entry, "w") as desktop:
+        desktop.write("[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\n"
+                      "Exec=%s %%u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n" % handler)
+    with open(defaults, "w") as chosen:
+        chosen.write("[Default Applications]\nx-scheme-handler/https=velmora-test-browser.desktop\n"
+                     "x-scheme-handler/http=velmora-test-browser.desktop\n")
+    return record
+
+
+def help_part(session):
+    """F1 on a desktop with no application for HTML files: the guide beside
+    the program goes to the web browser. With no browser either, an alert
+    comes up that gives the guide's whole path and says no application
+    could be started (not that the file is missing); Return closes it and
+    the window goes on. Ctrl+U, with no update server configured, brings
+    up the update pane."""
+    guide = os.path.realpath(os.path.join(session.options.exe.split("/Velmora 2.app/")[0], "Documentation",
+                                          "guide.html"))
+    check(os.path.exists(guide), "no guide at " + guide)
+    record = desktop_without_html_handler(session, browser=True)
+    program, window = start_and_wait(session)
+    session.keys(window, "F1")
+    wait_for(lambda: os.path.exists(record) and open(record).read().endswith("\n"), 30, "the browser to run")
+    time.sleep(0.5)
+    browsed = open(record).read().split("\n")[:-1]
+    # GIO hands a local file to the browser as its path.
+    check([os.path.realpath(p) for p in browsed] == [guide],
+          "the browser was given %s, not the guide %s" % (browsed, guide))
+    check(not session.alerts(program), "an alert came with the browser: %s" % session.alerts(program))
+
+    origin = window_origin(window)
+    session.pointer_away()
+    before = session.settled_capture(origin, WINDOW_REGION)
+    session.keys(window, "ctrl+u")
+    session.pointer_away()
+    wait_for(lambda: differing(capture(session.shot(), origin, WINDOW_REGION), before) > 20000, 30,
+             "the update pane to show")
+    session.settled_capture(origin, WINDOW_REGION)
+    check(program.poll() is None, "the update pane ended the program: " + session.output(program))
+    quit_without_saving(session, program, window)
+
+    desktop_without_html_handler(session, browser=False)
+    program, window = start_and_wait(session)
+    session.keys(window, "F1")
+    alert = session.alert_window(program)
+    said = session.alerts(program)[0]
+    check("\u201c%s\u201d" % guide in said and "No application could be started" in said
+          and "could not be found" not in said, "the alert said %r" % said)
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+    check(program.poll() is None, "the alert ended the program")
+    quit_without_saving(session, program, window)
+    check(not os.path.exists(record) or open(record).read() == "\n".join(browsed) + "\n",
+          "a browser ran on a desktop without one")
+
+
 # The colour picker's quarter disc in the window's bottom-right corner, and
 # its swatch of the paint colour; the swatch pane's slots stand 16 px from
 # the right edge; the tool controls' Auto Reload button lies 346 px below
@@ -1457,7 +1544,7 @@ PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alo
          "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part, "fullundo": fullundo_part,
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
-         "colour": colour_part, "folders": folders_part}
+         "colour": colour_part, "folders": folders_part, "help": help_part}
 
 
 def run_session(options, prefix, name, body, fatal_criticals=False):
