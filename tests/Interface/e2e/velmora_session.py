@@ -205,7 +205,11 @@ class Session:
                         30, "the alert titled " + title)[0]
 
     def alerts(self, program):
-        return re.findall(r"^\S+: alert: (.*(?:\n(?!\S+: |velmora-startup ).*)*)", self.output(program), re.M)
+        """The texts of the program's alerts in its log, each up to the next
+        line of a program ("name: ...") or of the start-up trace; a line of
+        the alert's own that begins with a quoted file name and a colon
+        stays with it."""
+        return re.findall(r"^\S+: alert: (.*(?:\n(?![\w.-]+: |velmora-startup ).*)*)", self.output(program), re.M)
 
     def focus(self, window):
         xdotool("windowfocus", "--sync", window)
