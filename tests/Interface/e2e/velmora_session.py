@@ -607,8 +607,9 @@ def fill(folder):
 
 
 def fullsave_part(session):
-    """Quit, then the save prompt's Y onto a full disk: the save's failure is shown, the
-    program keeps running and the file keeps its old contents."""
+    """Quit, then the save prompt's Y onto a full disk: the save's failure is shown,
+    naming the file and the full disk, the program keeps running and the file
+    keeps its old contents."""
     result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", session.documents])
     check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
     try:
@@ -636,6 +637,9 @@ def fullsave_part(session):
         session.save_prompt(program, window, origin, unasked)
         session.keys(window, "y")
         alert = session.alert_window(program)
+        said = session.alerts(program)
+        full = "\u201ckept" + session.options.extension + "\u201d: " + os.strerror(28)
+        check(len(said) == 1 and full in said[0], "the alert does not name the file and the full disk: %r" % said)
         time.sleep(0.5)
         check(program.poll() is None, "the program ended after a failed save")
         check(open(target, "rb").read() == saved, "the old file changed")
