@@ -14,12 +14,14 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "App/AppFixture.h"
 #include "Document/Presets/CCanvasInfo.h"
 #include "Document/Swatches/SwatchFileDialog.h"
 #include "Interface/Panes/Prompts/CSavePrompt.h"
 #include "Interface/Panes/Paper/PaperPresets.h"
+#include "Vorlik/Core/eResult.h"
 #include "support/FileFailureConditions.h"
 #include "support/PrivateConfigFolder.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -185,6 +187,12 @@ const FailureCase kCases[] = {
             return std::string("export.bmp");
         },
         [](AppFileFailures& t) { t.Choose(kExportEntry); }, ENOTDIR, 3000001202u, false, false, false },
+    { "File > Export Image onto a full disk",
+        [](AppFileFailures& t) {
+            t.SaveAnswer(t.files.Path(), "full.bmp");
+            return std::string("full.bmp");
+        },
+        [](AppFileFailures& t) { t.Choose(kExportEntry); }, EFBIG, 3000001202u, false, true, false },
     { "Ctrl+O on an empty painting file",
         [](AppFileFailures& t) {
             t.OpenAnswer(t.Write("empty.vlmr", "", std::filesystem::perms(0644)));
@@ -349,4 +357,34 @@ TEST_F(AppFileFailures, ThePreferencesSayWhatFailedAndWhatFollows)
     EXPECT_EQ(platform.GetAlerts()[0].informativeText, Quoted(PreferencesFilePath()) + "\n" + Text(3000000013u));
     EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110017u));
     EXPECT_EQ(CDVXApp::GetMainBackdrop()->soundsOn, 0u);
+}
+
+// A command that fails before any file is touched (here the save dialog
+// cannot be shown) answers its code, and where menu commands end the code
+// is shown in the error alert once, whether the command came by its menu
+// item or by its menu key.
+TEST_F(AppFileFailures, AMenuCommandsFailureIsShownOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    const std::string title = Title();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "File > Save As", [this] { Choose(kSaveAsEntry); } },
+        { "Ctrl+Shift+S", [this] { Key(GDK_KEY_S, kModCommand | kModShift); } },
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        platform.ClearAlerts();
+        vPlatformHeadless::DialogAnswer failing;
+        failing.fail = true;
+        platform.QueueDialogAnswer(failing);
+        way();
+        ASSERT_EQ(platform.GetAlerts().size(), 1u) << "one alert, and only one";
+        // The standard alert, as a key's failure brings it: the code's
+        // message.
+        const vPlatformHeadless::Alert& alert = platform.GetAlerts()[0];
+        EXPECT_EQ(alert.mainText, "Error.");
+        EXPECT_EQ(alert.informativeText.rfind(GetResultMessage(eCreateFailed), 0), 0u) << alert.informativeText;
+        EXPECT_EQ(Modified(), 1u) << "the painting keeps its changes";
+        EXPECT_EQ(Title(), title);
+    }
 }
