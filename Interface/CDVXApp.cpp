@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <cerrno>
+
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Interface/CDVXBackdrop.h"
@@ -19,6 +21,7 @@
 #include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFRelative.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vMenus.h"
 #include "Vorlik/Platform/vPlatform.h"
@@ -270,6 +273,7 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
         // A name that is not there is not a damaged painting.
         if (result == eSuccess && !project.path.Exists())
             result = eFileNotFound;
+        vFileFailureWatch watch;
         if (result == eSuccess) {
             project.name = project.path.GetName();
             CHideAllCursorsGuard hidden;
@@ -278,7 +282,7 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
         if (result == eSuccess)
             return;
         // As the open command says it, a file that is not there included.
-        ShowOpenFailure(eResult(result), LeafName(path));
+        ShowOpenFailure(eResult(result), LeafName(path), result == eFileNotFound ? ENOENT : watch.GetError());
     }
     CProjectInfo fresh;
     fresh.width = backdrop->GetWidth();

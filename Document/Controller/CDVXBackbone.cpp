@@ -389,8 +389,9 @@ eResult CDVXBackbone::Export(i64 param)
     i32 type = i32(path->GetFileType());
     if (type < 3 || type > 6) {
         // Checked before anything is opened, so a bad name costs no file.
+        // Told here, so the sender has nothing more to show: answered 0.
         ShowTextError(eBadParameter, kBadExportTypeText, "The painting cannot be exported in that file type.");
-        return eBadParameter;
+        return eHandled;
     }
     vCMemFile memory;
     eResult result = canvas->ExportImage(&memory, type);

@@ -47,11 +47,12 @@ i64 Address(T* value)
     return i64(intptr_t(value));
 }
 
-// One header line without its line end: 1 when it cannot be read.
+// One header line without its line end. A file too short to hold it (an
+// empty one above all) is not a painting: 17.
 eResult ReadHeaderLine(vCFile& file, vCString& line)
 {
     if (file.ReadString8(line) != eSuccess)
-        return eGenericFailure;
+        return eInvalidFile;
     if (line.length > 0)
         line = line.Left(line.length - 1);
     return eSuccess;

@@ -79,11 +79,17 @@ TEST_F(FileCommands, SaveFailuresAreAnswered)
     EXPECT_EQ(Backdrop().SavePainting(0, nullptr), eCreateFailed) << "a dialog that cannot show";
     controller.current = nullptr;
     EXPECT_EQ(Backdrop().SavePainting(0, nullptr), eBadParameter) << "no painting";
+    // A save the controller fails is shown here, naming the file, and
+    // answered 0: the caller has nothing more to tell.
     vCFRef given(Utf8String("/tmp/velmora-files/given.vlmr"));
     controller.current = &fresh;
     controller.saveResult = eFileIOError;
-    EXPECT_EQ(Backdrop().SavePainting(0, &given), eFileIOError);
+    EXPECT_EQ(Backdrop().SavePainting(0, &given), eSuccess);
     EXPECT_EQ(controller.CallsOf(kSavePaintingMessage).back().name, "given");
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eFileIOError);
+    EXPECT_EQ(app->errors[0].detail, "\u201Cgiven.vlmr\u201D\nThe painting could not be saved. It keeps its changes: "
+                                     "save it in another folder or under another name.");
 }
 
 // The open command shows the controller's failures itself, naming the
@@ -285,7 +291,10 @@ TEST_F(ImageCommands, DamagedImagesAreReportedAndChangeNothing)
         EXPECT_TRUE(SetMessages().empty()) << std::hex << SetMessages()[0];
         ASSERT_EQ(app->errors.size(), 1u);
         EXPECT_EQ(app->errors[0].code, eFileIOError);
-        EXPECT_EQ(app->errors[0].detail, "The image could not be opened.");
+        // Named; the file that is not there with the system's reason.
+        std::string name = std::filesystem::path(file).filename().string();
+        std::string reason = name == "missing.png" ? ": No such file or directory" : "";
+        EXPECT_EQ(app->errors[0].detail, "\u201C" + name + "\u201D" + reason + "\nThe image could not be opened.");
     }
 }
 
@@ -378,7 +387,7 @@ TEST_F(ImageCommands, TracingImageIsLoadedPlacedAndShown)
     EXPECT_EQ(SetMessages(), (std::vector<vMessageID> { kLoadTracingImageMessage }));
     ASSERT_EQ(app->errors.size(), 1u);
     EXPECT_EQ(app->errors[0].code, eInvalidFile);
-    EXPECT_EQ(app->errors[0].detail, "The image could not be loaded.");
+    EXPECT_EQ(app->errors[0].detail, "\u201Ctrace.png\u201D\nThe image could not be loaded.");
 }
 
 // The update pane is made once and kept; without a maker the user is told.

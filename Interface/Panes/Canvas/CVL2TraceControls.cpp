@@ -22,6 +22,7 @@
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/Imaging/Filters/ImageResample.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
@@ -391,8 +392,9 @@ eResult CVL2TraceControls::ChooseImage()
     }
     {
         CBackdropLocker frozen(Backdrop());
+        vFileFailureWatch watch;
         if (u32 loaded = SendToApp(kLoadTracingImageMessage, this, Address(&file)); loaded != eSuccess) {
-            ShowInterfaceError(eResult(loaded), kLoadFailedText);
+            ShowFileError(eResult(loaded), kLoadFailedText, file.GetFileName(), watch.GetError());
             return eSuccess;
         }
         SendToApp(kTracingVisibilityMessage, this, 1);

@@ -208,7 +208,11 @@ class Session:
                         30, "the alert titled " + title)[0]
 
     def alerts(self, program):
-        return re.findall(r"^\S+: alert: (.*(?:\n(?!\S+: |velmora-startup ).*)*)", self.output(program), re.M)
+        """The texts of the program's alerts in its log, each up to the next
+        line of a program ("name: ...") or of the start-up trace; a line of
+        the alert's own that begins with a quoted file name and a colon
+        stays with it."""
+        return re.findall(r"^\S+: alert: (.*(?:\n(?![\w.-]+: |velmora-startup ).*)*)", self.output(program), re.M)
 
     def focus(self, window):
         xdotool("windowfocus", "--sync", window)
@@ -617,8 +621,9 @@ def fill(folder):
 
 
 def fullsave_part(session):
-    """Quit, then the save prompt's Y onto a full disk: the save's failure is shown, the
-    program keeps running and the file keeps its old contents."""
+    """Quit, then the save prompt's Y onto a full disk: the save's failure is shown,
+    naming the file and the full disk, the program keeps running and the file
+    keeps its old contents."""
     result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", session.documents])
     check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
     try:
@@ -646,6 +651,9 @@ def fullsave_part(session):
         session.save_prompt(program, window, origin, unasked)
         session.keys(window, "y")
         alert = session.alert_window(program)
+        said = session.alerts(program)
+        full = "\u201ckept" + session.options.extension + "\u201d: " + os.strerror(28)
+        check(len(said) == 1 and full in said[0], "the alert does not name the file and the full disk: %r" % said)
         time.sleep(0.5)
         check(program.poll() is None, "the program ended after a failed save")
         check(open(target, "rb").read() == saved, "the old file changed")
