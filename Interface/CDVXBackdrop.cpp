@@ -7,6 +7,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Base/CVL2Pane.h"
+#include "Interface/Panes/Canvas/CVL2CanvasPicker.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -196,6 +197,8 @@ eResult CDVXBackdrop::SetSize(i32 width, i32 height, u32 redraw)
     }
     // The docked panes scale their places by the new size over the old.
     SendToDockedPanes(kBackdropResizedMessage, i64(reinterpret_cast<intptr_t>(&oldSize)));
+    if (canvasPicker)
+        canvasPicker->StandClearOfMenuBar(0);
     if (redraw)
         Blit();
     return eSuccess;
@@ -208,6 +211,8 @@ eResult CDVXBackdrop::ToggleWindowSize()
         return eSuccess;
     CFloatPoint keep(-1.0f, -1.0f);
     if (!owner->fillsScreen) {
+        placeBeforeFilling = owner->GetPosition();
+        hasPlaceBeforeFilling = 1;
         CFloatPoint size = keep;
         owner->SetWindowRect(kFitMaximised, size, keep, 1);
         return eSuccess;
@@ -217,8 +222,26 @@ eResult CDVXBackdrop::ToggleWindowSize()
         size.x = f32(std::max(RoundFloatToInt(0.9f * f32(GetWidth())), kSmallestRestoredWidth));
         size.y = f32(std::max(RoundFloatToInt(0.9f * f32(GetHeight())), kSmallestRestoredHeight));
     }
+    CIntRect filled = owner->GetBounds();
     owner->SetWindowRect(kFitSized, size, keep, 1);
+    ReturnToPlaceBeforeFilling(*owner, filled);
     return eSuccess;
+}
+
+// Centring the smaller window counts its frame and the bar above its
+// content, which were not there to count when the window was first placed:
+// it would come back some rows away from where it stood. Where it stood
+// before it filled the screen it goes again, when the whole of it fits
+// there on the screen it filled.
+void CDVXBackdrop::ReturnToPlaceBeforeFilling(CWindowBase& owner, const CIntRect& filled)
+{
+    if (!hasPlaceBeforeFilling)
+        return;
+    hasPlaceBeforeFilling = 0;
+    CIntPoint at = placeBeforeFilling;
+    CIntRect back(at.x, at.y, at.x + owner.contentWidth, at.y + owner.contentHeight);
+    if ((back & filled) == back)
+        owner.MoveTo(at);
 }
 
 void CDVXBackdrop::FitMainWindow(u32 maximised)

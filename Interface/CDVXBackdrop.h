@@ -129,6 +129,10 @@ public:
     CVL2ToolControls* toolControls { nullptr };
     // The modified flag as read when the save question was raised.
     u32 savedModified { 0 };
+    // Where the window's content stood on the screen before the window-size
+    // toggle made it fill the screen.
+    CIntPoint placeBeforeFilling;
+    u32 hasPlaceBeforeFilling { 0 };
     CDVXSound sounds;
     u32 soundsOn { 1 };
     u32 transitionsOn { 1 };
@@ -205,6 +209,7 @@ public:
     // Maximised: back to 1024 × 768, or 90 % of the present size; otherwise
     // maximised.
     eResult ToggleWindowSize();
+    void ReturnToPlaceBeforeFilling(CWindowBase& owner, const CIntRect& filled);
     // Fits the window maximised, or at 1024 × 768 where it stands.
     void FitMainWindow(u32 maximised);
 

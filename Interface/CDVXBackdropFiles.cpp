@@ -1,6 +1,7 @@
 #include "Interface/CDVXBackdrop.h"
 
 #include "Document/Canvas/CProjectInfo.h"
+#include "Document/Controller/FileChoosers.h"
 #include "Document/Layers/CLayer.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
@@ -85,7 +86,7 @@ eResult CDVXBackdrop::OpenPainting(const vCFPath* path, u32 noPrompt)
     } else {
         vCFTypeList types;
         ProjectTypeList(projectFileType, types);
-        eResult chosen = OpenFileDialog(file, &types);
+        eResult chosen = OpenFileDialogIn(kPaintingChooser, file, &types);
         if (chosen == eHandled)
             return eSuccess;
         if (chosen != eSuccess) {

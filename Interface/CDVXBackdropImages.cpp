@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Document/Canvas/CProjectInfo.h"
+#include "Document/Controller/FileChoosers.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Vorlik/Core/CBackdropLocker.h"
@@ -49,7 +50,7 @@ eResult CDVXBackdrop::OpenImageAsPainting(u32 noPrompt)
     vCFRef file;
     vCFTypeList types;
     OpenImageTypes(types);
-    eResult chosen = OpenFileDialog(file, &types);
+    eResult chosen = OpenFileDialogIn(kImageChooser, file, &types);
     if (chosen == eHandled)
         return eSuccess;
     if (chosen != eSuccess) {
@@ -93,7 +94,7 @@ eResult CDVXBackdrop::ExportImage()
     types.AddGroup(eFileTypeImageFlag);
     types.SetSelected(0);
     types.showAllFiles = 0;
-    eResult chosen = SaveFileDialog(file, &types);
+    eResult chosen = SaveFileDialogIn(kExportChooser, file, &types);
     if (chosen == eHandled)
         return eSuccess;
     if (chosen != eSuccess) {
@@ -110,7 +111,7 @@ eResult CDVXBackdrop::LoadTracingImage()
     vCFRef file;
     vCFTypeList types;
     OpenImageTypes(types);
-    eResult chosen = OpenFileDialog(file, &types);
+    eResult chosen = OpenFileDialogIn(kTracingChooser, file, &types);
     vCProgress progress(kProgressSteps, vCString(), kBusyIndicator);
     CBackdropLocker frozen(this);
     if (chosen == eHandled)

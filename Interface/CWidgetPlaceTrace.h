@@ -1,5 +1,6 @@
 #pragma once
 
+class CBackdrop;
 class CWidget;
 
 // Where the shown widgets stand, for scripts that drive the real program
@@ -11,9 +12,12 @@ class CWidget;
 // in the root's pixels, a widget before its children, front child first,
 // the root at depth 0 (resource ids repeat between panes: a script finds
 // a widget under its pane's root).
-// The file is written beside itself and renamed, so a reader never sees
+// Likewise "<file>.ppm.ask" has the root's offscreen image as it was last
+// drawn, the picture the window must show, written to "<file>.ppm" (a
+// binary PPM), for a script to compare with the screen.
+// Each file is written beside itself and renamed, so a reader never sees
 // half of it. Without the variable nothing is looked at.
 class CWidgetPlaceTrace {
 public:
-    static void AnswerAsk(CWidget* root);
+    static void AnswerAsk(CBackdrop* root);
 };

@@ -1,5 +1,6 @@
 #include "Document/Controller/CDVXBackbone.h"
 
+#include "Document/Controller/FileChoosers.h"
 #include "Document/Controller/UpdateQuery.h"
 
 #include <algorithm>
@@ -381,7 +382,7 @@ eResult CDVXBackbone::Export(i64 param)
     if (!path) {
         vCFTypeList types;
         types.AddGroup(eFileTypeImageFlag);
-        eResult result = SaveFileDialog(chosen, &types);
+        eResult result = SaveFileDialogIn(kExportChooser, chosen, &types);
         if (result != eSuccess)
             return result;
         path = &chosen;

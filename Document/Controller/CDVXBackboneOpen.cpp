@@ -7,6 +7,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Controller/CDVXBackbone.h"
+#include "Document/Controller/FileChoosers.h"
 #include "Document/Files/ProjectFormat.h"
 #include "Document/Swatches/SwatchFile.h"
 #include "Document/Layers/CLayer.h"
@@ -186,7 +187,7 @@ eResult CDVXBackbone::OpenProject(const CProjectInfo* info)
     if (!chosen.path.IsValid() || chosen.path.GetFullPath().IsEmpty()) {
         vCFTypeList types;
         MakeProjectTypeList(types);
-        eResult result = OpenFileDialog(chosen.path, &types);
+        eResult result = OpenFileDialogIn(kPaintingChooser, chosen.path, &types);
         if (result != eSuccess)
             return result;
     }

@@ -2,6 +2,7 @@
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/vCToolServices.h"
 #include "Document/Controller/CDVXBackbone.h"
+#include "Document/Controller/FileChoosers.h"
 #include "Document/Files/ProjectFormat.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Swatches/SwatchFile.h"
@@ -218,7 +219,7 @@ eResult CDVXBackbone::SaveProject(const CProjectInfo* info)
     if (!path.IsValid() || path.GetFullPath().IsEmpty()) {
         vCFTypeList types;
         MakeProjectTypeList(types);
-        eResult result = SaveFileDialog(path, &types);
+        eResult result = SaveFileDialogIn(kPaintingChooser, path, &types);
         if (result != eSuccess)
             return result;
     }

@@ -1,6 +1,8 @@
 #include "Vorlik/FileIO/vCFileDlg.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -16,6 +18,7 @@
 #include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/FileIO/vPathComponents.h"
 #include "Vorlik/FileIO/vPathText.h"
+#include "Vorlik/FileIO/vSpecialFolders.h"
 
 namespace {
 
@@ -364,6 +367,80 @@ eResult SaveFileDialog(vCFPath& path, vCFTypeList* types)
     if (result == eSuccess && !path.IsValid())
         return eBadParameter;
     return result;
+}
+
+namespace {
+
+struct ChooserFolder {
+    std::string chooser;
+    vCString folder;
+};
+
+std::vector<ChooserFolder>& ChooserFolders()
+{
+    static std::vector<ChooserFolder> folders;
+    return folders;
+}
+
+// Where the chooser's last choice went, while that folder is there; else
+// the documents folder. Ends in a slash; empty when neither is known.
+vCString StartFolder(const char* chooser)
+{
+    for (const ChooserFolder& known : ChooserFolders()) {
+        if (known.chooser == chooser && NSPathExists(known.folder.chars, known.folder.length))
+            return known.folder;
+    }
+    vCFolderRef documents;
+    if (GetDocumentsFolder(documents) != eSuccess)
+        return vCString();
+    vCString folder = documents.GetPath();
+    if (folder.length > 0 && folder.chars[folder.length - 1] != u16('/'))
+        AppendText(folder, vCString("/"));
+    return folder;
+}
+
+void RememberFolder(const char* chooser, const vCFPath& chosen)
+{
+    vCString folder = chosen.GetFolderPath();
+    if (folder.length == 0)
+        return;
+    for (ChooserFolder& known : ChooserFolders()) {
+        if (known.chooser == chooser) {
+            known.folder = folder;
+            return;
+        }
+    }
+    ChooserFolders().push_back({ chooser, folder });
+}
+
+// A chooser without a path of its own starts in its folder; a save dialog
+// offers its usual name there.
+template <class Dialog>
+eResult RunInFolder(const char* chooser, vCFPath& path, vCFTypeList* types, const char* name, Dialog dialog)
+{
+    if (path.GetFullPath().IsEmpty()) {
+        vCString start = StartFolder(chooser);
+        if (start.length > 0) {
+            AppendText(start, vCString(name));
+            path.SetFullPath(start);
+        }
+    }
+    eResult result = dialog(path, types);
+    if (result == eSuccess)
+        RememberFolder(chooser, path);
+    return result;
+}
+
+}
+
+eResult OpenFileDialogIn(const char* chooser, vCFPath& path, vCFTypeList* types)
+{
+    return RunInFolder(chooser, path, types, "", OpenFileDialog);
+}
+
+eResult SaveFileDialogIn(const char* chooser, vCFPath& path, vCFTypeList* types)
+{
+    return RunInFolder(chooser, path, types, "untitled", SaveFileDialog);
 }
 
 eResult OpenFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode)

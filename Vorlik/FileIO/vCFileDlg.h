@@ -53,6 +53,12 @@ OSType MacTypeFromContentType(const char* contentType);
 
 eResult OpenFileDialog(vCFPath& path, vCFTypeList* types);
 eResult SaveFileDialog(vCFPath& path, vCFTypeList* types);
+// The same for a chooser that has no folder of its own, named by its
+// caller (one name a chooser): with no path given it starts where the
+// same chooser's last choice went while the program runs, else in the
+// documents folder.
+eResult OpenFileDialogIn(const char* chooser, vCFPath& path, vCFTypeList* types);
+eResult SaveFileDialogIn(const char* chooser, vCFPath& path, vCFTypeList* types);
 // Shows the dialog only when the path is not set yet, then opens the file
 // (modes of the file stream: 0 read-write, 1 read, 2 write emptied, 3 write).
 eResult OpenFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode);

@@ -60,6 +60,7 @@ protected:
 private:
     bool EnsureRoot();
     void OnPointer(const vInputEvent& event);
+    void OnHostResized(i32 w, i32 h);
     void ApplyContentSizing(const vContentSizing& sizing);
 
     std::unique_ptr<vWindowHost> m_host;

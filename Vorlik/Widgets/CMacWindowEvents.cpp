@@ -4,6 +4,7 @@
 #include "Vorlik/FileIO/vKernelText.h"
 #include "Vorlik/TabletIO/CTabletState.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
+#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CMacWindow.h"
 #include "Vorlik/Widgets/vCWindowServices.h"
 
@@ -89,14 +90,26 @@ void CMacWindow::OnInput(const vInputEvent& event)
         }
         break;
     case eInputKind::kResize:
-        contentWidth = event.width;
-        contentHeight = event.height;
-        OnResize(event.width, event.height);
+        OnHostResized(event.width, event.height);
         break;
     case eInputKind::kFocusOut:
     case eInputKind::kMenuCommand:
         break;
     }
+}
+
+// The content is given its size before the host window has grown to it:
+// the root laid itself out and drew at once, but only what the host's old
+// surface held could be shown. When the host reaches that size the root
+// has nothing left to do, and the rest of its picture is shown now.
+void CMacWindow::OnHostResized(i32 w, i32 h)
+{
+    bool laidOut = root && root->GetWidth() == w && root->GetHeight() == h;
+    contentWidth = w;
+    contentHeight = h;
+    OnResize(w, h);
+    if (laidOut && root->IsReady())
+        ShowRect(root->offscreen, CIntRect(0, 0, w, h));
 }
 
 void CMacWindow::OnDropFiles(const std::vector<std::string>& paths)

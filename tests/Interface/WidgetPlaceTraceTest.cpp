@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "Interface/CWidgetPlaceTrace.h"
+#include "Vorlik/Imaging/Pixels/CPixel.h"
+#include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CWidget.h"
 
 namespace {
@@ -46,7 +48,8 @@ protected:
         unsetenv("VELMORA_WIDGET_PLACES");
         std::filesystem::remove_all(folder);
     }
-    void Ask() { std::ofstream(path + ".ask").put('\n'); }
+    void Ask(const std::string& name) { std::ofstream(name + ".ask").put('\n'); }
+    void Ask() { Ask(path); }
 
     std::filesystem::path folder;
     std::string path;
@@ -57,7 +60,7 @@ protected:
 // Nested offsets add up to root pixels; a hidden widget hides its subtree.
 TEST_F(WidgetPlaceTrace, AnAskIsAnsweredOnceWithTheShownWidgetsInRootPixels)
 {
-    CWidget root;
+    CBackdrop root;
     root.resourceID = 1;
     root.SetSize(400, 300, 0);
     root.visible = 1;
@@ -86,11 +89,30 @@ TEST_F(WidgetPlaceTrace, AnAskIsAnsweredOnceWithTheShownWidgetsInRootPixels)
 TEST_F(WidgetPlaceTrace, WithoutTheVariableAnAskIsLeftAlone)
 {
     unsetenv("VELMORA_WIDGET_PLACES");
-    CWidget root;
+    CBackdrop root;
     root.SetSize(10, 10, 0);
     root.visible = 1;
     Ask();
     CWidgetPlaceTrace::AnswerAsk(&root);
     EXPECT_TRUE(std::filesystem::exists(path + ".ask"));
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The picture is the offscreen image as drawn, red, green and blue in rows
+// from the top, whatever was asked before; the places are not written.
+TEST_F(WidgetPlaceTrace, APictureAskIsAnsweredWithTheOffscreenImage)
+{
+    CBackdrop root;
+    ASSERT_EQ(root.SetSize(3, 2, 0), eSuccess);
+    ASSERT_EQ(root.offscreen.width, 3);
+    for (i32 y = 0; y < 2; ++y) {
+        for (i32 x = 0; x < 3; ++x)
+            root.offscreen.PixelRow(y)[x] = MakePixel(255, u32(10 * x + y), u32(100 + x), u32(200 + y));
+    }
+    Ask(path + ".ppm");
+    CWidgetPlaceTrace::AnswerAsk(&root);
+    EXPECT_FALSE(std::filesystem::exists(path + ".ppm.ask"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const char rows[] = "\x00\x64\xC8" "\x0A\x65\xC8" "\x14\x66\xC8" "\x01\x64\xC9" "\x0B\x65\xC9" "\x15\x66\xC9";
+    EXPECT_EQ(Read(path + ".ppm"), "P6\n3 2\n255\n" + std::string(rows, 18));
 }

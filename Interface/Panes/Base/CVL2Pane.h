@@ -109,6 +109,7 @@ private:
     void SetRootPosition(const CFloatPoint& at);
     CFloatPoint RestPosition() const { return open ? openPos : closedPos; }
     eResult PlaceOffRest(f32 shift);
+    void KeepInsideParent();
     eResult ShowAtOnce(CDVXBackdrop* backdrop, u32 redraw);
     eResult ShowAnimated(CDVXBackdrop* backdrop, u32 redraw);
     eResult HideAtOnce(u32 redraw, i64 param);

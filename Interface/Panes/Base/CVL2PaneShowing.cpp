@@ -1,5 +1,6 @@
 #include "Interface/Panes/Base/CVL2Pane.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Interface/CDVXBackdrop.h"
@@ -68,10 +69,28 @@ eResult CVL2Pane::Show(u32 animate, u32 redraw, i64 param, vCCmdTarget* newOwner
             backdrop->LowerModalCount();
         return answer;
     }
+    KeepInsideParent();
     root->BringToFront(0);
     if (!animated)
         return ShowAtOnce(backdrop, redraw);
     return ShowAnimated(backdrop, redraw);
+}
+
+// A modal pane opens where its owner puts it (the grain picker at the
+// button that opened it), which near an edge of the window would cut its
+// far side off: it moves in as far as it must, its top-left corner staying
+// inside when it is larger than the window. Docked panes and the ones that
+// slide in from beyond an edge keep their places.
+void CVL2Pane::KeepInsideParent()
+{
+    CWidget* parent = root->GetParent();
+    if (!modal || handle || !parent)
+        return;
+    const CIntRect& at = root->rect;
+    const i32 x = std::max(std::min(at.left, parent->GetWidth() - at.Width()), 0);
+    const i32 y = std::max(std::min(at.top, parent->GetHeight() - at.Height()), 0);
+    if (x != at.left || y != at.top)
+        root->SetPosition(x, y, 0);
 }
 
 eResult CVL2Pane::ShowAtOnce(CDVXBackdrop* backdrop, u32 redraw)

@@ -123,6 +123,13 @@ public:
     eResult LayOut(const CProjectInfo* project);
     // The root's x for a layout at the given root width (see LayOut).
     i32 LaidOutX(i32 parentWidth, i32 centre) const;
+    // `x`, or a place beside the in-window menu bar when the root at `x`
+    // would stand under it (see the definition).
+    i32 ClearOfMenuBar(i32 x) const;
+    // Moves the root beside the menu bar when it stands under it; the root
+    // widget calls it once every docked pane, the bar too, has followed a
+    // resize.
+    void StandClearOfMenuBar(u32 redraw);
     void RefreshPreview(u32 redraw);
     void ShowTracingLabel(u32 loaded, u32 redraw);
     void HighlightViewTool(u32 tool, u32 redraw);

@@ -52,6 +52,12 @@ void CVL2CanvasPicker::OnBackdropResized(const CIntPoint& previousSize, u32 redr
     root->SetX(x, redraw);
 }
 
+void CVL2CanvasPicker::StandClearOfMenuBar(u32 redraw)
+{
+    if (const i32 x = ClearOfMenuBar(root->rect.left); x != root->rect.left)
+        root->SetX(x, redraw);
+}
+
 // ---- the handle ----
 
 // Dragged, the pane may reach 15 pixels over either neighbour.

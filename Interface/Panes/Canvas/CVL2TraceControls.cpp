@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Document/Canvas/CProjectInfo.h"
+#include "Document/Controller/FileChoosers.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2Button.h"
 #include "Interface/Controls/CVL2FreeButton.h"
@@ -379,7 +380,7 @@ eResult CVL2TraceControls::ChooseImage()
     types.AddGroup(eFileTypeImageFlag);
     types.AddTypes(eFileTypeAllImages, eFileTypeLastIndex);
     types.SetSelected(types.GetCount() - 1);
-    eResult chosen = OpenFileDialog(file, &types);
+    eResult chosen = OpenFileDialogIn(kTracingChooser, file, &types);
     if (chosen == eHandled)
         return eSuccess;
     if (chosen != eSuccess) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Document/Canvas/CProxyCanvas.h"
+#include "Document/Controller/FileChoosers.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
 #include "Interface/Controls/CVL2Control.h"
@@ -214,7 +215,7 @@ eResult CNewFile::ChooseImage()
     types.AddTypes(i32(kAllImagesType), i32(eFileTypeLastIndex));
     types.SetSelected(types.GetCount() - 1);
     vCFRef chosen;
-    eResult result = OpenFileDialog(chosen, &types);
+    eResult result = OpenFileDialogIn(kStartImageChooser, chosen, &types);
     if (result == eHandled) // cancelled
         return eSuccess;
     if (result != eSuccess) {

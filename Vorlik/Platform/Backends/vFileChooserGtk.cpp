@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "Vorlik/Platform/Backends/vHeldElsewhere.h"
+
 namespace {
 
 bool IsFolder(const std::string& path)
@@ -201,7 +203,7 @@ eResult vFileChooserGtk::Run(vFileDialogResult& result)
     GtkSettings* settings = gtk_settings_get_default();
     if (settings)
         g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
-    int response = gtk_dialog_run(GTK_DIALOG(m_dialog));
+    int response = vHeldElsewhere::RunDialog(GTK_DIALOG(m_dialog));
     if (settings)
         gtk_settings_reset_property(settings, "gtk-enable-animations");
     if (response != GTK_RESPONSE_ACCEPT)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Vorlik/Platform/Backends/vFileChooserGtk.h"
+#include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
 
@@ -28,7 +29,7 @@ void vPlatformGtk::RunStandardAlert(const char* mainText, const char* informativ
     if (informativeText)
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", informativeText);
     gtk_window_set_title(GTK_WINDOW(dialog), mainText ? mainText : "");
-    gtk_dialog_run(GTK_DIALOG(dialog));
+    vHeldElsewhere::RunDialog(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }
 
@@ -132,7 +133,7 @@ bool vPlatformGtk::AskReplace(const std::string& path)
         "The file already exists in \u201c%s\u201d. Replacing it will overwrite its contents.", folderName);
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    int response = vHeldElsewhere::RunDialog(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     g_free(folderName);
     g_free(folder);

@@ -1,5 +1,6 @@
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 
+#include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vPrintPageCairo.h"
 
@@ -95,6 +96,7 @@ eResult vPrintHostGtk::PrintOnePage(const std::string& jobName, vPrintPageDrawer
     }
     GError* error = nullptr;
     GtkPrintOperationResult result = gtk_print_operation_run(operation, action, m_platform.GetMainWindow(), &error);
+    vHeldElsewhere::NoteHeldNow();
     eResult answer = eSuccess;
     if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
         answer = eCreateFailed;

@@ -1,5 +1,6 @@
 #include "Vorlik/Platform/Backends/vQuestionAlertGtk.h"
 
+#include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool vQuestionAlertGtk::Ask(const vQuestion& question, eQuestionAnswer& answer)
         nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
     gtk_window_set_title(GTK_WINDOW(dialog), question.message.c_str());
-    answer = AnswerFor(gtk_dialog_run(GTK_DIALOG(dialog)));
+    answer = AnswerFor(vHeldElsewhere::RunDialog(GTK_DIALOG(dialog)));
     gtk_widget_destroy(dialog);
     return true;
 }

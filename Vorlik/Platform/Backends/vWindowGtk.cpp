@@ -10,6 +10,7 @@
 #endif
 
 #include "Vorlik/Platform/Backends/vGdkInput.h"
+#include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/vDropList.h"
 #include "Vorlik/Platform/vInputMaking.h"
 #include "Vorlik/Platform/vInputRouter.h"
@@ -295,6 +296,8 @@ gboolean vWindowGtk::OnConfigure(GtkWidget*, GdkEvent* event, gpointer self)
     window->m_originKnown = false;
     if (event->type == GDK_MAP && window->m_splashClass.empty())
         RaiseSplashWindows();
+    if (event->type == GDK_CONFIGURE)
+        window->AskForWantedSize(event->configure);
     return FALSE;
 }
 
@@ -363,7 +366,26 @@ void vWindowGtk::SetContentRect(const CIntRect& rect)
     if (!gtk_widget_get_realized(m_window)) {
         gtk_window_set_default_size(GTK_WINDOW(m_window), rect.Width(), rect.Height() + bar);
         ResizeSurface(rect.Width(), rect.Height());
+        return;
     }
+    m_wanted = CIntPoint(rect.Width(), rect.Height() + bar);
+    m_resizeTries = kResizeTries;
+}
+
+// A window the user cannot resize tells the manager its only size: the
+// request for a new size may reach the manager while the old size is still
+// the only one allowed, and is then answered with the old size. Asked
+// again, once the new size is the allowed one, it is granted.
+void vWindowGtk::AskForWantedSize(const GdkEventConfigure& answer)
+{
+    if (m_resizeTries == 0)
+        return;
+    if (answer.width == m_wanted.x && answer.height == m_wanted.y) {
+        m_resizeTries = 0;
+        return;
+    }
+    --m_resizeTries;
+    gtk_window_resize(GTK_WINDOW(m_window), m_wanted.x, m_wanted.y);
 }
 
 void vWindowGtk::WarpPointer(const CIntPoint& screen)
@@ -507,6 +529,8 @@ gboolean vWindowGtk::OnInputEvent(GtkWidget*, GdkEvent* event, gpointer self)
 {
     auto* window = static_cast<vWindowGtk*>(self);
     window->KeepPointer(event);
+    if (vHeldElsewhere::Drop(event))
+        return TRUE;
     vInputEvent translated;
     if (!TranslateGdkEvent(event, translated))
         return FALSE;

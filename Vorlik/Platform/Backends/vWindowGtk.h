@@ -67,6 +67,7 @@ public:
 
 private:
     void ResizeSurface(i32 width, i32 height);
+    void AskForWantedSize(const GdkEventConfigure& answer);
     GdkMonitor* Monitor() const;
     bool ManagerDoesFullScreen() const;
     void Post(const vInputEvent& event);
@@ -110,4 +111,9 @@ private:
     // area point); forgotten when the window moves or changes size.
     mutable bool m_originKnown { false };
     mutable CIntPoint m_origin;
+    // The window's size (content and bar) last asked for, and how many more
+    // times it is asked for while the manager answers with another.
+    static constexpr int kResizeTries = 3;
+    CIntPoint m_wanted;
+    int m_resizeTries { 0 };
 };

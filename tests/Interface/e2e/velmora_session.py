@@ -19,7 +19,8 @@ as a painting, the held view flip, the about pane, an export), keys (a new
 painting typed in, a tracing image, Tab for the docked panes, F1 for the
 guide), largeimage (a large image opened as a painting, with its progress),
 colour (a colour picked on the disc, kept in a swatch and picked from it
-again, the brush cleaned, the next stroke in that colour).
+again, the brush cleaned, the next stroke in that colour), folders (the
+export and tracing dialogs' start folders, names typed alone).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave part first in a mount namespace of its own
@@ -273,6 +274,17 @@ class Session:
             return program.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end")
+
+
+def quit_without_saving(session, program, window):
+    """Ctrl+Q, N to the save prompt if it comes: the program ends with 0
+    and no sanitizer or GTK report."""
+    session.keys(window, "ctrl+q")
+    time.sleep(1.0)
+    if program.poll() is None:
+        session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
 
 
 def trace_times(text):
@@ -730,7 +742,7 @@ def open_part(session):
 
 
 
-def choose_by_path(session, program, window, path, save=False):
+def choose_by_path(session, program, window, path, save=False, hold=0.0):
     """The file chooser that the last key opened, given a whole path: in an
     open dialog a "/" opens its location bar, a save dialog's name field
     takes it as it is; the path is pasted whole, Return chooses. A loaded
@@ -743,17 +755,18 @@ def choose_by_path(session, program, window, path, save=False):
     if not save:
         xdotool("key", "--clearmodifiers", "slash")
         time.sleep(0.5)
-    paste_and_return(path)
+    paste_and_return(path, hold)
     session.wait_gone(chooser, 30)
 
 
-def paste_and_return(text):
+def paste_and_return(text, hold=0.0):
     """Pastes `text` over the focused field's and presses Return once the
     field has it. The clipboard's owner, xclip, serves two requests for the
     text and ends: the first is ours, showing that it owns the clipboard
     before Ctrl+V; the second is the field's, so Return cannot overtake a
     paste a loaded machine makes late (a Return first would save under the
-    dialog's own name, in its own folder)."""
+    dialog's own name, in its own folder). With `hold`, Return is held down
+    that many seconds."""
     clipboard = subprocess.Popen(["xclip", "-quiet", "-loops", "2", "-selection", "clipboard"],
                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -766,7 +779,10 @@ def paste_and_return(text):
             clipboard.wait(timeout=30)
         except subprocess.TimeoutExpired:
             raise Failure("the field did not ask for the pasted text")
-        xdotool("key", "--clearmodifiers", "Return")
+        if hold:
+            xdotool("keydown", "--clearmodifiers", "Return", "sleep", str(hold), "keyup", "Return")
+        else:
+            xdotool("key", "--clearmodifiers", "Return")
     finally:
         if clipboard.poll() is None:
             clipboard.terminate()
@@ -825,12 +841,7 @@ def shortcuts_part(session):
     check(size.stdout.split() == ["1024", "768"], "the export is not the painting's size: " + size.stdout
           + size.stderr)
 
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_without_saving(session, program, window)
 
 
 # The progress pane, centred in the window: the region that holds it at
@@ -869,6 +880,63 @@ while not os.path.exists(stop):
         open(stop + ".watching", "w").close()
 print(most, grabs)
 """
+
+
+# Compares a capture of the window's content with the root's picture: how
+# many pixels differ, and how many of those lie outside the given top-left
+# part (the content's size before it changed); -1 -1 when the sizes differ.
+COMPARE_PICTURE = """
+import sys
+import numpy
+from PIL import Image
+shot = numpy.asarray(Image.open(sys.argv[1]).convert("RGB"))
+picture = numpy.asarray(Image.open(sys.argv[2]).convert("RGB"))
+width, height = int(sys.argv[3]), int(sys.argv[4])
+if shot.shape != picture.shape:
+    print(-1, -1)
+else:
+    wrong = (shot != picture).any(axis=2)
+    print(int(wrong.sum()), int(wrong.sum() - wrong[:height, :width].sum()))
+"""
+
+
+def root_picture(places_path, path):
+    """The root's offscreen image as the program last drew it, the picture
+    its window must show, asked of a program started with
+    VELMORA_WIDGET_PLACES=places_path (Interface/CWidgetPlaceTrace.h) and
+    copied to path."""
+    made = places_path + ".ppm"
+    ask = made + ".ask"
+    open(ask, "w").close()
+    wait_for(lambda: not os.path.exists(ask), 30, "the program to write its root's picture")
+    shutil.copyfile(made, path)
+    return path
+
+
+def picture_size(path):
+    with open(path, "rb") as picture:
+        words = picture.read(64).split()
+    return int(words[1]), int(words[2])
+
+
+def shows_root(session, places_path, content_origin, seconds=60, old_size=(0, 0)):
+    """Waits until a capture of the window's content equals the root's
+    picture taken just before it. On a timeout the failure says how many
+    pixels differed, and how many of them outside the old size's part."""
+    last = []
+
+    def same():
+        picture = root_picture(places_path, session.shot().replace(".png", ".ppm"))
+        shot = capture(session.shot(), content_origin, (0, 0) + picture_size(picture))
+        out = run([ORACLE_PYTHON, "-c", COMPARE_PICTURE, shot, picture, str(old_size[0]), str(old_size[1])])
+        check(out.returncode == 0, "the capture could not be compared: " + out.stderr)
+        last[:] = [int(v) for v in out.stdout.split()] + [shot, picture]
+        return last[0] == 0
+    try:
+        wait_for(same, seconds, "the window to show the root's picture")
+    except Failure:
+        raise Failure("the window does not show the root's picture: %d pixels differ, %d of them beyond "
+                      "%d x %d (%s against %s)" % tuple(last[:2] + list(old_size) + last[2:]))
 
 
 def pane_pixels(path):
@@ -1087,12 +1155,7 @@ def keys_part(session):
     handled = open(record).read().split("\n")[:-1]
     check([os.path.realpath(p) for p in handled] == [guide], "the handler was given %s, not %s" % (handled, guide))
 
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_without_saving(session, program, window)
 
 
 # The colour picker's quarter disc in the window's bottom-right corner, and
@@ -1227,12 +1290,7 @@ def colour_part(session):
               "the stroke at %s shows %s, not the paint %s under light (%.1f off, light %.2f)"
               % (point, pixel, kept, deviation, light))
 
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_without_saving(session, program, window)
 
 
 def largeimage_part(session):
@@ -1267,18 +1325,73 @@ def largeimage_part(session):
     check(differing(opened, start) > 10000, "the picture does not show")
     check(painting_size(session, program, window, "large") == (4000, 3000), "the painting is not 4000 x 3000")
 
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_without_saving(session, program, window)
+
+def landed(name, folder, elsewhere, what):
+    """Waits for the file `name` in `folder`; failing, says in which of the
+    other folders it went."""
+    try:
+        wait_for(lambda: os.path.exists(os.path.join(folder, name)), 30, what)
+    except Failure:
+        went = [other for other in elsewhere if os.path.exists(os.path.join(other, name))]
+        raise Failure("%s: %s went to %s, not to %s" % (what, name, went or "no folder looked at", folder))
+
+
+def folders_part(session):
+    """The choosers that have no folder of their own, started from another
+    working folder: the export dialog starts in the documents folder, then
+    where the last export went; the tracing image's dialog starts in the
+    documents folder. Only names are typed, so each file goes where its
+    dialog started; the window then shows the tracing image as the root
+    draws it."""
+    tracing = os.path.join(session.documents, "tracing.png")
+    drawn = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+                 "Image.new('RGB', (800, 600), (20, 20, 160)).save(sys.argv[1])\n", tracing])
+    check(drawn.returncode == 0, "the tracing picture could not be drawn: " + drawn.stderr)
+    working = os.path.join(session.folder, "working")
+    exports = os.path.join(session.folder, "exports")
+    os.makedirs(working)
+    os.makedirs(exports)
+    places = os.path.join(session.folder, "places")
+    env = gtk_leaks_allowed(session)
+    env["VELMORA_WIDGET_PLACES"] = places
+    started_in = os.getcwd()
+    os.chdir(working)
+    try:
+        program, window = start_and_wait(session, env=env)
+    finally:
+        os.chdir(started_in)
+    folders = [session.documents, working, exports, session.env["HOME"]]
+
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, "first.bmp", save=True)
+    landed("first.bmp", session.documents, folders, "the first export")
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, os.path.join(exports, "second.bmp"), save=True)
+    landed("second.bmp", exports, folders, "the export to another folder")
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, "third.bmp", save=True)
+    landed("third.bmp", exports, folders, "the export after it")
+
+    origin = window_origin(window)
+    session.pointer_away()
+    before = session.settled_capture(origin, REGION)
+    session.keys(window, "ctrl+t")
+    choose_by_path(session, program, window, "tracing.png")
+    session.pointer_away()
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), before) > 5000, 60,
+             "the tracing image from the documents folder to show")
+    bar = int(run(["xwininfo", "-id", window]).stdout.split("Height:")[1].split()[0]) - 768
+    shows_root(session, places, (origin[0], origin[1] + bar))
+
+    quit_without_saving(session, program, window)
+
 
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
          "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part,
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
-         "colour": colour_part}
+         "colour": colour_part, "folders": folders_part}
 
 
 def run_session(options, prefix, name, body, fatal_criticals=False):

@@ -11,11 +11,19 @@ Checks, in order:
     title bar raises the save prompt, and Escape keeps the window;
   a click on the in-window menu bar's window-size button enlarges the
     window until its outer frame (title bar, borders, the window's own menu
-    bar) is the manager's work area, not a row beyond;
+    bar) is the manager's work area, not a row beyond, and the window shows
+    the root's whole picture, the part beyond the old size too; a second
+    click brings the window back to its size, its frame where it stood; all
+    of that beside stress-ng loading every core;
+  a tracing image chosen with Ctrl+T, its dialog confirmed with a Return
+    held until it repeats: the dialog's Return reaches the main window
+    neither as a press nor as its repeats, the panes stay up and the window
+    shows the root's picture;
   the manager's close request (wmctrl -c) raises the save prompt again;
     N ends the program with status 0 and no sanitizer or GTK report."""
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -122,28 +130,66 @@ def splash_above(session, program):
     vs.check(compared > 0, "the splash never stood with the main window")
 
 
-def window_size_button(session, window, bar):
-    before = ms.geometry(window)
+@contextlib.contextmanager
+def loaded_machine():
+    """Every core kept busy by stress-ng for as long as the block runs (two
+    minutes at most)."""
+    load = subprocess.Popen(["stress-ng", "--cpu", str(os.cpu_count() or 1), "--timeout", "120s", "--quiet"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        yield
+    finally:
+        load.terminate()
+        load.wait()
+
+
+def click_window_button(window, bar):
+    """The window-size button of the bar, which stands centred on the
+    window whatever its width."""
+    width = ms.geometry(window)[0]
     origin = vs.window_origin(window)
-    # The bar stands centred on the window at the start.
-    x = origin[0] + before[0] // 2 - BAR_WIDTH // 2 + WINDOW_BUTTON[0]
+    x = origin[0] + width // 2 - BAR_WIDTH // 2 + WINDOW_BUTTON[0]
     y = origin[1] + bar + WINDOW_BUTTON[1]
     vs.xdotool("mousemove", str(x), str(y))
     time.sleep(0.3)
     vs.xdotool("click", "1")
-    area = work_area()
-    # Grown, the window's outer frame (the manager's title bar and borders
-    # round the window with its own menu bar) is the work area: nothing of
-    # it off the screen, no row of the area left over.
-    def fitted():
-        outer, framed = outer_frame(window)
-        return outer == framed == area
-    try:
-        vs.wait_for(fitted, 15, "the window's frame to fill the work area %s" % (area,))
-    except vs.Failure as failure:
-        raise vs.Failure("%s: from the frame extents the frame stands at %s, the manager's frame at %s"
-                         % ((failure,) + outer_frame(window)))
-    session.pointer_away()
+
+
+def window_size_button(session, window, bar):
+    """The content is given its new size before the manager and GTK have
+    grown the window: once they have, the whole of the root's picture must
+    show, not only the old 1024 x 768 with black beyond."""
+    before = ms.geometry(window)
+    old_size = (before[0], before[1] - bar)
+    frame_before = outer_frame(window)[1]
+    places = session.env["VELMORA_WIDGET_PLACES"]
+    with loaded_machine():
+        click_window_button(window, bar)
+        area = work_area()
+        # Grown, the window's outer frame (the manager's title bar and
+        # borders round the window with its own menu bar) is the work area:
+        # nothing of it off the screen, no row of the area left over.
+        def fitted():
+            outer, framed = outer_frame(window)
+            return outer == framed == area
+        try:
+            vs.wait_for(fitted, 60, "the window's frame to fill the work area %s" % (area,))
+        except vs.Failure as failure:
+            raise vs.Failure("%s: from the frame extents the frame stands at %s, the manager's frame at %s"
+                             % ((failure,) + outer_frame(window)))
+        session.pointer_away()
+        origin = vs.window_origin(window)
+        vs.shows_root(session, places, (origin[0], origin[1] + bar), old_size=old_size)
+
+        click_window_button(window, bar)
+        vs.wait_for(lambda: ms.geometry(window) == before, 60, "the window to come back to %s" % (before,))
+        try:
+            vs.wait_for(lambda: outer_frame(window)[1] == frame_before, 30, "the frame to stand where it stood")
+        except vs.Failure as failure:
+            raise vs.Failure("%s: it stands at %s, not at %s" % (failure, outer_frame(window)[1], frame_before))
+        session.pointer_away()
+        origin = vs.window_origin(window)
+        vs.shows_root(session, places, (origin[0], origin[1] + bar))
 
 
 def work_area():
@@ -202,10 +248,48 @@ def prompt_region(window, bar):
     return ((width - 360) // 2, bar + (height - bar - 120) // 2, 360, 120)
 
 
+# The tool picker's root: docked, shown unless every pane is hidden.
+TOOL_PICKER = 100700
+
+
+def shown_roots(places_path):
+    """The resource ids of the panes' roots the program shows now."""
+    ask = places_path + ".ask"
+    open(ask, "w").close()
+    vs.wait_for(lambda: not os.path.exists(ask), 30, "the program to say where its widgets are")
+    with open(places_path) as text:
+        return {int(line.split()[1]) for line in text if line.startswith("1 ")}
+
+
+def held_return_in_dialog(session, program, window, bar):
+    """The key that closes a dialog is the dialog's: Return held in the
+    tracing image's dialog until it repeats once the main window has the
+    focus again must not reach the main window, where Return hides every
+    pane. The keyboard repeats once, half a second after the press, and not
+    again within the second it is held."""
+    places = session.env["VELMORA_WIDGET_PLACES"]
+    tracing = os.path.join(session.documents, "held.png")
+    drawn = vs.run([vs.ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+                    "Image.new('RGB', (400, 300), (20, 20, 160)).save(sys.argv[1])\n", tracing])
+    vs.check(drawn.returncode == 0, "the tracing picture could not be drawn: " + drawn.stderr)
+    vs.check(TOOL_PICKER in shown_roots(places), "the tool picker is not up before the dialog")
+    vs.check(vs.run(["xset", "r", "rate", "500", "1"]).returncode == 0, "xset cannot set the key repeat")
+    try:
+        session.keys(window, "ctrl+t")
+        vs.choose_by_path(session, program, window, tracing, hold=1.0)
+    finally:
+        vs.run(["xset", "r", "rate"])
+    session.pointer_away()
+    origin = vs.window_origin(window)
+    vs.shows_root(session, places, (origin[0], origin[1] + bar))
+    time.sleep(1.0)
+    vs.check(TOOL_PICKER in shown_roots(places), "the panes went after the dialog: its Return reached the window")
+    vs.shows_root(session, places, (origin[0], origin[1] + bar))
+
+
 def manager_close(session, program, window, bar):
     """The manager's close request (_NET_CLOSE_WINDOW, as its menu's Close
-    sends it) on the enlarged window: the save prompt again, and N ends the
-    program."""
+    sends it): the save prompt again, and N ends the program."""
     origin = vs.window_origin(window)
     session.pointer_away()
     region = prompt_region(window, bar)
@@ -220,6 +304,10 @@ def manager_close(session, program, window, bar):
 
 
 def run_session(session):
+    # The tracing image's open dialog leaves GTK's own allocations of its
+    # location bar behind.
+    session.env = vs.gtk_leaks_allowed(session)
+    session.env["VELMORA_WIDGET_PLACES"] = os.path.join(session.folder, "places")
     program = session.start(session.options.exe)
     splash_above(session, program)
     window = session.main_window(program)
@@ -229,6 +317,7 @@ def run_session(session):
     bar = ms.geometry(window)[1] - 768
     close_button(session, program, window, bar)
     window_size_button(session, window, bar)
+    held_return_in_dialog(session, program, window, bar)
     manager_close(session, program, window, bar)
 
 
@@ -237,7 +326,8 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--title", required=True)
     options = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "import")
+    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "xset", "xclip",
+                                 "import", "stress-ng")
                if not shutil.which(tool)]
     if missing:
         print("FAILED: missing " + " ".join(missing))

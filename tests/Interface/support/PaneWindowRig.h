@@ -119,6 +119,13 @@ protected:
             parent->LocalToRoot(r);
         return r;
     }
+    // Whether the whole widget lies inside the root, where the window
+    // shows it.
+    bool InsideRoot(const CWidget* widget)
+    {
+        const CIntRect r = InRoot(widget);
+        return (r & CIntRect(0, 0, Root().GetWidth(), Root().GetHeight())) == r;
+    }
     static CIntPoint Middle(const CWidget* widget)
     {
         CIntRect r = InRoot(widget);
@@ -193,10 +200,12 @@ else:
                 std::to_string(ignored.bottom) });
         return answer.empty() ? -1 : std::stoi(answer);
     }
-    int ScreenMatchesRoot()
+    // How many pixels the window shows otherwise than the root's image, in
+    // the root's region when one is given.
+    int ScreenMatchesRoot(CIntRect region = CIntRect())
     {
         gdk_display_sync(gdk_display_get_default());
-        return DifferingPixels(windowID, Root().offscreen);
+        return DifferingPixels(windowID, Root().offscreen, region);
     }
 
     std::string windowID;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
@@ -12,11 +13,14 @@
 // offscreen image it should show.
 
 // How many pixels of the window's screenshot (import -window, compared by
-// Pillow) differ from the image (opaque, blue first in memory); -1 when they
-// cannot be compared. A window with a menu bar is as much taller as the bar
-// is high: its content, the image's part, is then its lowest rows.
-inline int DifferingPixels(const std::string& id, const CImage& image)
+// Pillow) differ from the image (opaque, blue first in memory), within the
+// region of the image when one is given; -1 when they cannot be compared. A
+// window with a menu bar is as much taller as the bar is high: its content,
+// the image's part, is then its lowest rows.
+inline int DifferingPixels(const std::string& id, const CImage& image, CIntRect region = CIntRect())
 {
+    if (region.IsEmpty())
+        region = CIntRect(0, 0, image.width, image.height);
     TempFolder folder;
     std::string raw = folder.Path("offscreen.raw");
     std::string bytes;
@@ -39,8 +43,10 @@ expected = Image.frombytes("RGBA", (w, h), open(sys.argv[2], "rb").read(), "raw"
 if shot.size != expected.size:
     print(-1)
 else:
-    a, b = shot.tobytes(), expected.tobytes()
+    box = tuple(int(v) for v in sys.argv[5:9])
+    a, b = shot.crop(box).tobytes(), expected.crop(box).tobytes()
     print(sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]))
-)", { shot, raw, std::to_string(image.width), std::to_string(image.height) });
+)", { shot, raw, std::to_string(image.width), std::to_string(image.height), std::to_string(region.left),
+            std::to_string(region.top), std::to_string(region.right), std::to_string(region.bottom) });
     return answer.empty() ? -1 : std::stoi(answer);
 }

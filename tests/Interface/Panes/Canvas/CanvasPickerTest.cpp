@@ -18,6 +18,7 @@
 #include "Interface/PanePreferences.h"
 #include "Interface/Panes/Canvas/CVL2CanvasPicker.h"
 #include "Interface/Panes/Colour/CColPick.h"
+#include "Interface/Panes/Menus/CVL2MenuBar.h"
 #include "Interface/Panes/Tools/CVL2ToolPicker.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
@@ -125,6 +126,10 @@ protected:
     }
     i32 ToolPickerWidth() { return Backdrop().toolPicker->root->GetWidth(); }
     i32 ColourPickerWidth() { return Backdrop().colourPicker->root->GetWidth(); }
+    // The in-window menu bar, which the pane keeps clear of, hidden: the
+    // pane then stands where its centring and its neighbours put it.
+    void HideMenuBar() { Backdrop().menuBar->root->SetVisible(0, 0); }
+    CIntRect MenuBar() { return Backdrop().menuBar->root->rect; }
 
     std::vector<CIntPoint> thumbnailSizes;
     std::vector<CLayerImageTarget> previews;
@@ -149,6 +154,7 @@ protected:
 // sizes.
 TEST_F(CanvasPicker, LaysItselfOutForThePaintingsProportions)
 {
+    HideMenuBar();
     const struct {
         i32 width, height;
         i32 thumbnail;
@@ -517,6 +523,7 @@ TEST_F(CanvasPicker, TheMenuCarriesOutItsCommands)
 // width, but never over the tool picker or the colour picker.
 TEST_F(CanvasPicker, AResizeKeepsTheCentresShareBetweenTheNeighbours)
 {
+    HideMenuBar();
     NewPainting(800, 600);
     CWidget* root = Pane()->root;
     const i32 w = root->GetWidth();
@@ -542,6 +549,61 @@ TEST_F(CanvasPicker, AResizeKeepsTheCentresShareBetweenTheNeighbours)
         const i32 expected = std::max(std::min(wanted, right), ToolPickerWidth());
         EXPECT_EQ(root->rect.left, expected);
         EXPECT_GE(root->rect.left, ToolPickerWidth());
+    }
+}
+
+// Centred at the top like the menu bar, the pane stood under it, the bar
+// covering its buttons and thumbnail. It stands beside the bar instead, on
+// the side with more room between the bar and the neighbour there; when
+// neither side has room for it, as far to the roomier side as the
+// neighbour lets it. So after a new painting, at the start from the place
+// the preferences gave, and after a resize.
+TEST_F(CanvasPicker, ThePaneStandsBesideTheMenuBar)
+{
+    const CIntRect bar = MenuBar();
+    ASSERT_EQ(bar.left, 1024 / 2 - 250 / 2);
+    CWidget* root = Pane()->root;
+    const auto beside = [&](i32 window) {
+        const i32 left = ToolPickerWidth();
+        const i32 right = window - ColourPickerWidth() - root->GetWidth();
+        const i32 at = root->rect.left;
+        if (right - bar.right >= bar.left - root->GetWidth() - left)
+            return at == std::min(bar.right, right) && at >= left;
+        return at == std::max(bar.left - root->GetWidth(), left) && at <= right;
+    };
+    const struct {
+        i32 width, height;
+        bool whole;
+    } cases[] = {
+        { 800, 600, true },
+        { 100, 3000, true },
+        { 1280, 720, true },
+        { 3000, 100, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        NewPainting(c.width, c.height);
+        EXPECT_TRUE(beside(1024)) << "at " << root->rect.left << ", " << root->GetWidth() << " wide";
+        EXPECT_EQ((root->rect & bar).IsEmpty(), c.whole);
+    }
+
+    Pane()->paintingSize = CIntPoint(-1, -1);
+    vCMemFile file;
+    ASSERT_EQ(WriteTaggedFloat(&file, 0xFF00309C, 0.5f), eSuccess);
+    file.SeekToStart();
+    Backdrop().ReadPreferences(&file);
+    NewPainting(800, 600);
+    EXPECT_TRUE(beside(1024)) << "the start's place, the middle: at " << root->rect.left;
+    EXPECT_TRUE((root->rect & bar).IsEmpty());
+
+    // The bar keeps its middle's share of the width as well: grown and
+    // shrunk again, the pane still stands beside it.
+    for (i32 width : { 1600, 1100, 1024 }) {
+        SCOPED_TRACE(testing::Message() << "resized to " << width);
+        Host().InjectResize(width, 768);
+        Tick();
+        EXPECT_TRUE((root->rect & MenuBar()).IsEmpty()) << "at " << root->rect.left << ", the bar at "
+                                                        << MenuBar().left;
     }
 }
 
@@ -650,6 +712,7 @@ TEST_F(CanvasPicker, ThePreferencesKeepThePanesOpenFlagAndPlace)
 // thumbnails 80 (800 x 600) and 400 (3000 x 100) wide: 186 and 506.
 TEST_F(CanvasPicker, TheFirstPaintingKeepsThePlaceThePreferencesGave)
 {
+    HideMenuBar();
     const struct {
         f32 share;
         i32 width, height;

@@ -1,14 +1,19 @@
 // The in-window menu bar in a real window under the X server, with the
 // real document controller: a click on zoom in steps the painting's zoom
 // and the percentage follows; a click on the percentage opens the field,
-// 250 typed and Return set the zoom to 250 %. Each time the window shows
-// exactly the root's image.
+// 250 typed and Return set the zoom to 250 %. The window-size button fills
+// the screen with the window and brings it back where it stood. Each time
+// the window shows exactly the root's image.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <string>
 
+#include "Interface/Panes/Colour/CColPick.h"
 #include "Interface/Panes/Menus/CVL2MenuBar.h"
+#include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/Widgets/CMacWindow.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
 #include "support/Oracles.h"
@@ -34,6 +39,52 @@ protected:
         return factor;
     }
     std::string Percent() { return Utf8Of(Bar()->zoomText->GetText()); }
+
+    // Where the X server has the window's top-left corner.
+    CIntPoint WindowPlace()
+    {
+        std::string info = RunCommand("xwininfo -id " + windowID + " 2>&1");
+        std::smatch x;
+        std::smatch y;
+        if (!std::regex_search(info, x, std::regex("Absolute upper-left X:\\s+(-?\\d+)"))
+            || !std::regex_search(info, y, std::regex("Absolute upper-left Y:\\s+(-?\\d+)")))
+            return CIntPoint(-1, -1);
+        return CIntPoint(std::stoi(x[1]), std::stoi(y[1]));
+    }
+    // The window's drawing surface has the root's size: GTK has carried
+    // out the last resize.
+    bool SurfaceHasRootSize()
+    {
+        auto* window = static_cast<CMacWindow*>(CAppBase::GetMainWindow());
+        vWindowHost* host = window ? window->GetHost() : nullptr;
+        return host && host->GetContentWidth() == Root().GetWidth() && host->GetContentHeight() == Root().GetHeight();
+    }
+    // Clicks the window-size button and waits until the root has a width
+    // that `reached` accepts and GTK has grown or shrunk the window to it.
+    template <class Test>
+    bool ToggleWindowSize(Test reached)
+    {
+        ClickAt(Middle(Bar()->root->FindByID(CVL2MenuBar::kWindowZoomButtonID)));
+        return PumpUntil([&] { return reached(Root().GetWidth()) && SurfaceHasRootSize(); }, 15000);
+    }
+    // Pixels the window shows otherwise than the root, once the drawing has
+    // had time to settle (the button's highlight fades under the pointer).
+    int SettledDifference(CIntRect region = CIntRect())
+    {
+        int differing = -1;
+        for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
+            Pump(300);
+            differing = ScreenMatchesRoot(region);
+        }
+        return differing;
+    }
+    // How far the colour picker, docked in the bottom-right corner, stands
+    // from the root's right and bottom edges.
+    CIntPoint ColourPickerInset()
+    {
+        const CIntRect& docked = Root().colourPicker->root->rect;
+        return CIntPoint(Root().GetWidth() - docked.right, Root().GetHeight() - docked.bottom);
+    }
 };
 
 }
@@ -65,4 +116,38 @@ TEST_F(MenuBarWindow, ZoomInAndATypedPercentSetTheZoom)
     EXPECT_FALSE(Bar()->zoomField->IsVisible());
     Pump(300);
     EXPECT_EQ(ScreenMatchesRoot(), 0) << "the window shows the root's image, 250% and all";
+}
+
+// The content was given the screen's size before GTK had grown the window:
+// the root drew the whole of it, but the window showed only the old
+// 1024 × 768 and black beyond, the panes docked at the right and bottom
+// edges missing. Brought back, the window went some rows up from where it
+// stood, the bar above its content now counted in its centring.
+TEST_F(MenuBarWindow, TheWindowSizeButtonFillsTheScreenAndComesBackWhereItStood)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingTool("xwininfo") + MissingPython({ "PIL" }));
+    ASSERT_NE(Bar(), nullptr);
+    ASSERT_NE(Root().colourPicker, nullptr);
+    const CIntRect old(0, 0, Root().GetWidth(), Root().GetHeight());
+    const CIntPoint place = WindowPlace();
+    const CIntPoint inset = ColourPickerInset();
+    ASSERT_EQ(SettledDifference(), 0) << "the window before the button";
+
+    ASSERT_TRUE(ToggleWindowSize([&](i32 width) { return width > old.right; }))
+        << "the window never grew; the root is " << Root().GetWidth() << " wide";
+    EXPECT_EQ(ColourPickerInset(), inset) << "the colour picker did not follow the corner";
+    const CIntRect grown(0, 0, Root().GetWidth(), Root().GetHeight());
+    EXPECT_EQ(SettledDifference(), 0) << "the grown window does not show the root's image";
+    EXPECT_EQ(ScreenMatchesRoot(CIntRect(old.right, 0, grown.right, grown.bottom)), 0)
+        << "right of the old width";
+    EXPECT_EQ(ScreenMatchesRoot(CIntRect(0, old.bottom, old.right, grown.bottom)), 0) << "below the old height";
+
+    ASSERT_TRUE(ToggleWindowSize([&](i32 width) { return width == old.right; }))
+        << "the window never came back; the root is " << Root().GetWidth() << " wide";
+    EXPECT_EQ(Root().GetHeight(), old.bottom);
+    EXPECT_EQ(ColourPickerInset(), inset);
+    EXPECT_TRUE(PumpUntil([&] { return WindowPlace() == place; }, 5000))
+        << "the window came back at " << WindowPlace().x << ", " << WindowPlace().y << ", not at " << place.x << ", "
+        << place.y;
+    EXPECT_EQ(SettledDifference(), 0) << "the window back at its size";
 }

@@ -371,8 +371,9 @@ TEST_F(NewFile, ThePaperStartsFromTheLayerAndKeepsTheInversionsSign)
     EXPECT_FLOAT_EQ(pane->paper->paperValueLevel, 0.75f);
 }
 
-// The grain button opens the grain picker at the button; the grain chosen
-// there becomes the paper's and shows in the swatch.
+// The grain button opens the grain picker at the button, moved in as far
+// as the window's edges need; the grain chosen there becomes the paper's
+// and shows in the swatch.
 TEST_F(NewFile, TheGrainButtonOpensThePickerAndTakesItsChoice)
 {
     ASSERT_NO_FATAL_FAILURE(Show());
@@ -388,8 +389,8 @@ TEST_F(NewFile, TheGrainButtonOpensThePickerAndTakesItsChoice)
         Tick(10);
     ASSERT_TRUE(picker->IsVisible());
     EXPECT_EQ(picker->owner, static_cast<vCCmdTarget*>(pane));
-    EXPECT_EQ(picker->root->rect.left, InRoot(grain).left);
-    EXPECT_EQ(picker->root->rect.top, InRoot(grain).top);
+    EXPECT_EQ(picker->root->rect.left, std::min(InRoot(grain).left, 1024 - picker->root->GetWidth()));
+    EXPECT_EQ(picker->root->rect.top, std::min(InRoot(grain).top, 768 - picker->root->GetHeight()));
     for (int i = 0; i < 40; ++i)
         Tick(10);
     CWidget* rough = picker->root->FindByID(100961)->FindByID(CVL2GrainPicker::kButtonID);

@@ -153,6 +153,11 @@ TEST_F(NewFileWindow, TheGrainButtonOpensThePickerWhoseChoiceIsThePapers)
     Pump(600);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_GT(ShotsDiffer(before, Shot("picker")), 1000) << "the picker shows";
+    // Opened at the button, near the pane's right side, it ran off the
+    // window: its last grain and its close button were cut off.
+    EXPECT_TRUE(InsideRoot(picker->root)) << "the picker stands at " << InRoot(picker->root).left << ", "
+                                          << InRoot(picker->root).top << " to " << InRoot(picker->root).right
+                                          << ", " << InRoot(picker->root).bottom;
 
     CWidget* weave = picker->root->FindByID(100962)->FindByID(CVL2GrainPicker::kButtonID);
     ClickAt(Middle(weave));

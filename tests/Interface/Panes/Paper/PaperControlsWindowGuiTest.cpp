@@ -1,7 +1,8 @@
 // The paper controls in a real window under the X server, with the real
 // document controller: the window shows exactly the pane's picture, a drag
 // on the opacity dial changes the paper being edited, and Return gives it
-// to the active layer.
+// to the active layer; the grain picker opens at the grain button, inside
+// the window.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "Document/Presets/CCanvasInfo.h"
 #include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/Controls/CVL2RadialControl.h"
+#include "Interface/Panes/Paper/CVL2GrainPicker.h"
 #include "Interface/Panes/Paper/CVL2PaperControls.h"
 #include "Tools/Base/ToolHooks.h"
 #include "support/Oracles.h"
@@ -87,4 +89,25 @@ TEST_F(PaperControlsWindow, ADragOnTheOpacityDialAndReturnChangeTheLayer)
     Pump(300);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_TRUE(app->errors.empty());
+}
+
+// The grain button stands near the pane's right side: the picker opened at
+// it ran off the window, its last grain and its close button cut off.
+TEST_F(PaperControlsWindow, TheGrainPickerOpensInsideTheWindow)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    ASSERT_EQ(pane->Show(1, 1, -1), eSuccess);
+    Pump(300);
+    CVL2GrainPicker* picker = Root().grainPicker;
+    ASSERT_NE(picker, nullptr);
+    ClickAt(Middle(pane->root->FindByID(CVL2PaperControls::kGrainButtonID)));
+    ASSERT_TRUE(PumpUntil([&] { return picker->IsVisible(); }, 30000));
+    MoveTo(outside());
+    Pump(600);
+    const CIntRect shown = InRoot(picker->root);
+    EXPECT_TRUE(InsideRoot(picker->root))
+        << "the picker stands at " << shown.left << ", " << shown.top << " to " << shown.right << ", " << shown.bottom;
+    EXPECT_EQ(ScreenMatchesRoot(shown), 0) << "the window shows the picker as the root draws it";
+    RunCommand("xdotool windowfocus --sync " + windowID + " key Escape >/dev/null 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return !picker->IsVisible(); }, 30000));
 }
