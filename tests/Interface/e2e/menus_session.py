@@ -221,17 +221,7 @@ def keys_part(session):
     time.sleep(0.5)
     handled = open(record).read().split("\n")[:-1]
     vs.check(len(handled) == 1 and handled[0].endswith("guide.html"), "F1 handed over %s" % handled)
-    quit_unsaved(session, program, window)
-
-
-def quit_unsaved(session, program, window):
-    """Ctrl+Q, and "n" to the save prompt if the painting asks."""
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    vs.check(session.ended(program) == 0, "quitting did not end with 0")
-    session.no_sanitizer_report(program)
+    vs.quit_without_saving(session, program, window)
 
 
 def menu_keys(session, window, *keys):
@@ -291,7 +281,7 @@ def items_part(session):
     blends = changed_capture(session, origin, wide, layer, "View > Layer > Blend to open")
     vs.check(vs.differing(blends, layer) > 2000, "the Blend submenu shows too little")
     menu_keys(session, window, "Escape", "Escape", "Escape", "Escape")
-    quit_unsaved(session, program, window)
+    vs.quit_without_saving(session, program, window)
 
 
 # The panes the restart part changes or checks, by their roots' resource
