@@ -118,6 +118,19 @@ gboolean DriveDialog(gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
+// Runs a dialog call while the driver works the dialog; a dialog that never
+// closes ends the test program.
+eResult RunDriven(Driver& driver, const std::function<eResult()>& run)
+{
+    guint source = g_timeout_add(100, DriveDialog, &driver);
+    guint guard = g_timeout_add_seconds(90, [](gpointer) -> gboolean { abort(); }, nullptr);
+    eResult answer = run();
+    g_source_remove(guard);
+    if (!driver.finished)
+        g_source_remove(source);
+    return answer;
+}
+
 }
 
 TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
@@ -149,12 +162,7 @@ TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
                 && RunXdotool({ "key", "--clearmodifiers", "alt+n", "Return" });
         },
     };
-    guint source = g_timeout_add(100, DriveDialog, &driver);
-    guint guard = g_timeout_add_seconds(90, [](gpointer) -> gboolean { abort(); }, nullptr);
-    eResult answer = SaveFileDialog(path, &list);
-    g_source_remove(guard);
-    if (!driver.finished)
-        g_source_remove(source);
+    eResult answer = RunDriven(driver, [&] { return SaveFileDialog(path, &list); });
     vPlatform::Install(nullptr);
 
     ASSERT_TRUE(driver.started);
@@ -271,13 +279,8 @@ TEST(GtkSaveDialog, TheOldPutFileDialogFillsTheCallersReply)
             return CurrentName(dialog) == "sketch" && RunXdotool({ "key", "--clearmodifiers", "Return" });
         },
     };
-    guint source = g_timeout_add(100, DriveDialog, &driver);
-    guint guard = g_timeout_add_seconds(90, [](gpointer) -> gboolean { abort(); }, nullptr);
     NavReplyRecord reply;
-    eResult answer = PutFileDialogOld(path, &reply);
-    g_source_remove(guard);
-    if (!driver.finished)
-        g_source_remove(source);
+    eResult answer = RunDriven(driver, [&] { return PutFileDialogOld(path, &reply); });
     vPlatform::Install(nullptr);
 
     ASSERT_TRUE(driver.started);
