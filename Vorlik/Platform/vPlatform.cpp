@@ -121,6 +121,11 @@ void vPlatform::RunEventLoopWaiting()
         DispatchPending();
 }
 
+bool vPlatform::MayDispatchMore(int dispatched, u32 buttonChanges)
+{
+    return dispatched < kMaxDispatchesPerPump && vInputRouter::Get().ButtonChanges() == buttonChanges;
+}
+
 void vPlatform::OnHeartbeat(void* self)
 {
     auto* platform = static_cast<vPlatform*>(self);
@@ -210,12 +215,17 @@ eResult vPlatform::GetSpecialFolder(eHostFolder which, vCHostText& path)
     return path.Set(folder.c_str(), folder.size()) ? eSuccess : eOutOfMemory;
 }
 
+// A document whose type has no handler, or whose handler cannot be
+// started, goes to the web browser, which shows most documents a program
+// ships (pages, pictures, text).
 eResult vPlatform::OpenPath(const char* path)
 {
     std::string uri;
     if (!path || !vDesktop::FileUriOfPath(path, uri))
         return eFileNotFound;
-    return Launch(uri) ? eSuccess : eFileNotFound;
+    if (Launch(uri) || LaunchInBrowser(uri))
+        return eSuccess;
+    return eFileOpenError;
 }
 
 eResult vPlatform::OpenAddress(const char* address, bool fromOutside)
