@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <cerrno>
+
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Interface/CDVXBackdrop.h"
@@ -19,6 +21,7 @@
 #include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFRelative.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vMenus.h"
 #include "Vorlik/Platform/vPlatform.h"
@@ -65,6 +68,8 @@ public:
             splash->CloseSplash();
         splash = nullptr;
     }
+
+    bool IsUp() const { return splash && splash->IsSplashVisible(); }
 };
 
 CDVXApp::CDVXApp(vAudioOutput* audio)
@@ -219,7 +224,10 @@ void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, 
     CStartupTrace::Mark("document-opened");
     backdrop->Blit();
     RunEventLoopOnce();
-    HoldSplash();
+    // An alert about the painting took the splash down; the window is up
+    // and waits for nothing more.
+    if (splash.IsUp())
+        HoldSplash();
     splash.Close();
     CStartupTrace::Mark("splash-closed");
     Enable();
@@ -265,6 +273,7 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
         // A name that is not there is not a damaged painting.
         if (result == eSuccess && !project.path.Exists())
             result = eFileNotFound;
+        vFileFailureWatch watch;
         if (result == eSuccess) {
             project.name = project.path.GetName();
             CHideAllCursorsGuard hidden;
@@ -273,7 +282,7 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
         if (result == eSuccess)
             return;
         // As the open command says it, a file that is not there included.
-        ShowOpenFailure(eResult(result), LeafName(path));
+        ShowOpenFailure(eResult(result), LeafName(path), result == eFileNotFound ? ENOENT : watch.GetError());
     }
     CProjectInfo fresh;
     fresh.width = backdrop->GetWidth();

@@ -215,14 +215,16 @@ public:
 
     // The preferences file, <preferences folder>/Quillmoor/<product
     // name>/Velmora.prs. Saving replaces it whole (a failure leaves the old
-    // file and is reported on the error stream and answered); loading
-    // answers 2 without a file, and otherwise applies what it can read.
+    // file, and is shown, naming the file and the system's reason, and
+    // answered); loading answers 2 without a file, and otherwise applies
+    // what it can read, and says so when the file is damaged.
     eResult SavePreferences();
     eResult LoadPreferences();
     // The fields themselves, from the stream's position: all of them, or
-    // the first failing write's code; and what can be read of them.
+    // the first failing write's code; and what can be read of them, with
+    // the code of the damage that ended the reading (0 for none).
     eResult WritePreferences(vCStream* stream);
-    void ReadPreferences(vCStream* stream);
+    eResult ReadPreferences(vCStream* stream);
     // What the file said of the panes, given to those that exist.
     void ApplyPanePreferences();
 

@@ -9,6 +9,7 @@
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/FileIO/vSpecialFolders.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr u32 kProductNameText = 3000000000u;
 constexpr u32 kOpenFailedText = 3000000016u;
+constexpr u32 kSaveFailedText = 3000001201u;
 constexpr OSType kProjectMacType = 0x4456504A; // 'DVPJ'
 
 i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
@@ -105,6 +107,7 @@ eResult CDVXBackdrop::SendOpen(const vCFRef& file)
     project.path = file;
     project.name = file.GetName();
     eResult result;
+    vFileFailureWatch watch;
     {
         CHideAllCursorsGuard hidden;
         result = eResult(SendToController(kOpenPaintingMessage, Address(&project)));
@@ -113,10 +116,14 @@ eResult CDVXBackdrop::SendOpen(const vCFRef& file)
         Blit();
         CLayer::layersChanged = 0;
     }
-    ShowOpenFailure(result, file.GetFileName());
+    ShowOpenFailure(result, file.GetFileName(), watch.GetError());
     return eSuccess;
 }
 
+// A save that fails is shown here, naming the file and the system's
+// reason, and the command answers 0: the painting keeps its changes and
+// its title, and a caller waiting on the save (the save prompt) sees the
+// painting still modified and goes no further.
 eResult CDVXBackdrop::SavePainting(u32 saveAs, const vCFPath* path)
 {
     CProjectInfo* current = nullptr;
@@ -134,7 +141,11 @@ eResult CDVXBackdrop::SavePainting(u32 saveAs, const vCFPath* path)
     CProjectInfo project;
     project.path = target;
     project.name = name;
-    return eResult(SendToController(kSavePaintingMessage, Address(&project)));
+    vFileFailureWatch watch;
+    u32 saved = SendToController(kSavePaintingMessage, Address(&project));
+    if (saved != eSuccess && saved != eHandled)
+        ShowFileError(eResult(saved), kSaveFailedText, target.GetFileName(), watch.GetError());
+    return eSuccess;
 }
 
 // A given path; the painting's own file when it has one (nothing to do

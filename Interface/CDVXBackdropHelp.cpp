@@ -13,6 +13,7 @@ constexpr u32 kWebPageFailedText = 3000000033u;
 constexpr u32 kGuidePathText = 3000000034u;
 constexpr u32 kShortcutSheetPathText = 3000000035u;
 constexpr u32 kAboutFailedText = 3000000036u;
+constexpr u32 kNoApplicationText = 3000000310u;
 // The folder that holds the application.
 constexpr i32 kApplicationFolder = 1;
 
@@ -36,12 +37,15 @@ eResult CDVXBackdrop::OpenLocalDocument() { return OpenBesideApplication(kGuideP
 eResult CDVXBackdrop::OpenSecondLocalDocument() { return OpenBesideApplication(kShortcutSheetPathText); }
 
 // The documents ship beside the application. The relative path never leaves
-// that folder, and the desktop opens the file without a shell.
+// that folder, and the desktop opens the file without a shell. The alert
+// gives the whole path, so the user can open the file another way: a file
+// that is missing is told from one that no application could open.
 eResult CDVXBackdrop::OpenBesideApplication(u32 pathText)
 {
     vCFRelative document(InterfaceString(pathText), kApplicationFolder);
-    if (eResult result = OpenDocument(document); result != eSuccess)
-        ShowInterfaceError(result, kDocumentFailedText);
+    eResult result = OpenDocument(document);
+    if (result != eSuccess)
+        ShowFileError(result, result == eFileOpenError ? kNoApplicationText : kDocumentFailedText, document.GetPath());
     return eSuccess;
 }
 

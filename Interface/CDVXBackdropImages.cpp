@@ -9,6 +9,7 @@
 #include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 
@@ -18,6 +19,7 @@ constexpr u32 kTracingDialogFailedText = 3000000022u;
 constexpr u32 kTracingLoadFailedText = 3000000023u;
 constexpr u32 kExportFailedText = 3000000040u;
 constexpr u32 kOpenImageFailedText = 3000000041u;
+constexpr u32 kExportWriteFailedText = 3000001202u;
 constexpr u32 kOpeningImageText = 3000000263u;
 // A painting made from a smaller image still gets this much room.
 constexpr i32 kSmallestPaintingSide = 50;
@@ -59,8 +61,9 @@ eResult CDVXBackdrop::OpenImageAsPainting(u32 noPrompt)
     }
     vCProgress progress(kProgressSteps, InterfaceString(kOpeningImageText), kProgressBar);
     CImage image;
+    vFileFailureWatch watch;
     if (LoadImageFromRef(&file, &image) != eSuccess) {
-        ShowInterfaceError(eFileIOError, kOpenImageFailedText);
+        ShowFileError(eFileIOError, kOpenImageFailedText, file.GetFileName(), watch.GetError());
         return eSuccess;
     }
     return MakePaintingFromImage(image, file.GetName(), progress);
@@ -86,7 +89,8 @@ eResult CDVXBackdrop::MakePaintingFromImage(CImage& image, const vCString& name,
 }
 
 // The document controller writes the file; its own dialog never runs,
-// since the path is given.
+// since the path is given. A file that cannot be written is shown here,
+// naming it and the system's reason.
 eResult CDVXBackdrop::ExportImage()
 {
     vCFRef file;
@@ -101,7 +105,11 @@ eResult CDVXBackdrop::ExportImage()
         ShowInterfaceError(eFileIOError, kExportFailedText);
         return eSuccess;
     }
-    return eResult(SendToController(kExportImageMessage, Address(&file)));
+    vFileFailureWatch watch;
+    u32 exported = SendToController(kExportImageMessage, Address(&file));
+    if (exported != eSuccess && exported != eHandled)
+        ShowFileError(eResult(exported), kExportWriteFailedText, file.GetFileName(), watch.GetError());
+    return eSuccess;
 }
 
 // The window shows the tracing image only once it is loaded, placed and
@@ -120,8 +128,9 @@ eResult CDVXBackdrop::LoadTracingImage()
         ShowInterfaceError(chosen, kTracingDialogFailedText);
         return eSuccess;
     }
+    vFileFailureWatch watch;
     if (u32 loaded = SendToController(kLoadTracingImageMessage, Address(&file)); loaded != eSuccess) {
-        ShowInterfaceError(eResult(loaded), kTracingLoadFailedText);
+        ShowFileError(eResult(loaded), kTracingLoadFailedText, file.GetFileName(), watch.GetError());
         return eSuccess;
     }
     progress.SetProgress(0.5f);

@@ -105,13 +105,13 @@ bool CDVXBackdrop::RunCommandKey(i32 key, eResult& result)
     case 'E':
     case 'e':
         if (CommandDown())
-            ExportImage();
+            result = ExportImage();
         return true;
     case 9:
     case 'I':
     case 'i':
         if (CommandDown())
-            OpenImageAsPainting(0);
+            result = OpenImageAsPainting(0);
         else if (!panesHidden)
             ToggleDockedPanes();
         return true;
@@ -148,7 +148,7 @@ bool CDVXBackdrop::RunCommandKey(i32 key, eResult& result)
     case 'T':
     case 't':
         if (CommandDown())
-            LoadTracingImage();
+            result = LoadTracingImage();
         else
             SendToController(kTracingVisibilityMessage, kToggleTracing);
         return true;

@@ -2,21 +2,19 @@
 // next, written at quit and read once while the interface is built.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
 
 #include "Document/Canvas/vCToolServices.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceText.h"
 #include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/CMemBlock.h"
-#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vTaggedField.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/FileIO/vFileSystem.h"
 #include "Vorlik/FileIO/vSpecialFolders.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
@@ -51,6 +49,7 @@ constexpr vMessageID kColourValue = 0xFF001045;
 
 constexpr u32 kProductNameText = 3000000000u;
 constexpr u32 kUnreadableText = 3000000013u;
+constexpr u32 kNotSavedText = 3000001203u;
 constexpr i32 kFirstTool = 4900;
 constexpr i32 kLastTool = 4915;
 constexpr u32 kColourModeCount = 6;
@@ -81,16 +80,9 @@ vCToolServices* FindTool(ToolList* tools, i32 id)
     return nullptr;
 }
 
-std::string Utf8Of(const vCString& text)
-{
-    char* bytes = text.NewUtf8();
-    std::string out = bytes ? bytes : "";
-    MemHookFree(bytes);
-    return out;
-}
-
-// The path of the file; the folders are made only when `make` is set. 0,
-// or the code of the step that failed.
+// The path of the file, set before anything can fail on the way; the
+// folders are made only when `make` is set. 0, or the code of the step
+// that failed.
 eResult PreferencesFile(vCFRef& file, bool make)
 {
     vCFolderRef preferences;
@@ -104,22 +96,23 @@ eResult PreferencesFile(vCFRef& file, bool make)
     preferences.MakeFolderRef(vCString("Quillmoor"), company);
     vCFolderRef product;
     company.MakeFolderRef(name, product);
+    product.MakeFileRef(vCString("Velmora.prs"), file);
     for (vCFolderRef* folder : { &company, &product }) {
         if (!make || folder->Exists())
             continue;
         if (eResult result = folder->Create(); result != eSuccess)
             return result;
     }
-    product.MakeFileRef(vCString("Velmora.prs"), file);
     return eSuccess;
 }
 
 // A preferences file that cannot be written costs the user the settings of
-// this run: said on the error stream rather than in an alert at quit.
-eResult ReportSaveFailure(eResult code, const vCFRef* file)
+// this run: said in an alert, with the file's whole path (the user never
+// chose it) and the system's reason.
+eResult ReportSaveFailure(eResult code, const vCFRef& file, int systemError)
 {
-    std::string where = file ? " to " + Utf8Of(file->GetFullPath()) : std::string();
-    fprintf(stderr, "velmora: the preferences could not be saved%s: %s\n", where.c_str(), GetResultMessage(code));
+    vCString path = file.GetFullPath();
+    ShowFileError(code, kNotSavedText, path.IsEmpty() ? vCString("Velmora.prs") : path, systemError);
     return code;
 }
 
@@ -251,7 +244,9 @@ public:
     {
     }
 
-    void Read();
+    // 0 when the file was read to its end; otherwise the code of the damage
+    // that stopped the reading (what was read before it stays applied).
+    eResult Read();
 
 private:
     void Field(u32 tag, i64 length);
@@ -282,27 +277,36 @@ private:
 
 // Each field ends where its length says, whatever its reader took; a
 // length that runs past the end of the file (or backwards, wrapped round)
-// ends the reading with what was read before.
-void CPreferenceReader::Read()
+// ends the reading with what was read before. The file is replaced whole
+// whenever it is written, so a field cut short is damage from outside.
+eResult CPreferenceReader::Read()
 {
     i64 size = file.GetLength();
     while (file.GetPosition() < size) {
+        // A tag or a length cut short by the end of the file is damage, not
+        // a failure to read.
+        if (size - file.GetPosition() < i64(sizeof(u32)))
+            return eInvalidFile;
         u32 tag = 0;
-        if (eResult result = file.ReadULong(tag); result != eSuccess) {
-            if (result != eHandled)
-                ShowInterfaceError(result, kUnreadableText);
-            return;
-        }
+        if (eResult result = file.ReadULong(tag); result != eSuccess)
+            return result == eHandled ? eSuccess : result;
         i64 length = 0;
-        if (file.GetPosition() >= size || file.ReadLongLong(length) != eSuccess)
-            return;
+        if (file.GetPosition() >= size)
+            return eSuccess;
+        if (size - file.GetPosition() < i64(sizeof(i64)))
+            return eInvalidFile;
+        if (eResult result = file.ReadLongLong(length); result != eSuccess)
+            return result;
         i64 start = file.GetPosition();
-        if (start >= size || length < 0 || length > size - start)
-            return;
+        if (start >= size && length == 0)
+            return eSuccess;
+        if (length < 0 || length > size - start)
+            return eInvalidFile;
         Field(tag, length);
-        if (file.Seek(start + length) != eSuccess)
-            return;
+        if (eResult result = file.Seek(start + length); result != eSuccess)
+            return result;
     }
+    return eSuccess;
 }
 
 void CPreferenceReader::Field(u32 tag, i64 length)
@@ -458,23 +462,29 @@ void PlaceTopY(CWidget* root, i32 height, f32 fraction)
 
 eResult CDVXBackdrop::SavePreferences()
 {
+    vFileFailureWatch watch;
     vCFRef file;
-    if (eResult result = PreferencesFile(file, true); result != eSuccess)
-        return ReportSaveFailure(result, nullptr);
-    vCMemFile memory;
-    eResult result = WritePreferences(&memory);
-    if (result == eSuccess)
-        result = SaveMemFile(memory, &file);
-    return result == eSuccess ? eSuccess : ReportSaveFailure(result, &file);
+    eResult result = PreferencesFile(file, true);
+    if (result == eSuccess) {
+        vCMemFile memory;
+        result = WritePreferences(&memory);
+        if (result == eSuccess)
+            result = SaveMemFile(memory, &file);
+    }
+    return result == eSuccess ? eSuccess : ReportSaveFailure(result, file, watch.GetError());
 }
 
+// A damaged file is said to be the preferences, by its whole path: the user
+// never chose it, and learns where it is and that defaults are in use.
 eResult CDVXBackdrop::LoadPreferences()
 {
     vCFRef path;
     vCFile file;
     if (PreferencesFile(path, false) != eSuccess || !path.Exists() || OpenFile(file, path, 1) != eSuccess)
         return eHandled;
-    ReadPreferences(&file);
+    vFileFailureWatch watch;
+    if (eResult damage = ReadPreferences(&file); damage != eSuccess)
+        ShowFileError(damage, kUnreadableText, path.GetFullPath(), watch.GetError());
     file.Close();
     return eSuccess;
 }
@@ -487,16 +497,17 @@ eResult CDVXBackdrop::WritePreferences(vCStream* stream)
     return writer.Write();
 }
 
-void CDVXBackdrop::ReadPreferences(vCStream* stream)
+eResult CDVXBackdrop::ReadPreferences(vCStream* stream)
 {
     if (!stream)
-        return;
+        return eBadParameter;
     // What an earlier file said of the panes does not outlive a new one.
     for (CPaneRecall& recall : paneRecall)
         recall = CPaneRecall();
     CPreferenceReader reader(*this, *stream);
-    reader.Read();
+    eResult damage = reader.Read();
     ApplyPanePreferences();
+    return damage;
 }
 
 // A pane is opened by the preferences, never closed.

@@ -1,6 +1,7 @@
 #include "Interface/InterfaceText.h"
 
 #include "Vorlik/App/CAppBase.h"
+#include "Vorlik/App/FileFailureText.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCStringTable.h"
 
@@ -29,24 +30,21 @@ void ShowInterfaceError(eResult code, u32 detailText)
         app->ShowErrorMessage(code, InterfaceString(detailText));
 }
 
-vCString FileAlertDetail(u32 detailText, const vCString& fileName)
+vCString FileAlertDetail(u32 detailText, const vCString& fileName, int systemError)
 {
-    vCString detail;
-    detail += u16(0x201C);
-    detail += fileName;
-    detail += u16(0x201D);
+    vCString detail = FileFailureLine(fileName, systemError);
     detail += u16('\n');
     detail += InterfaceString(detailText);
     return detail;
 }
 
-void ShowFileError(eResult code, u32 detailText, const vCString& fileName)
+void ShowFileError(eResult code, u32 detailText, const vCString& fileName, int systemError)
 {
     if (CAppBase* app = CAppBase::Get())
-        app->ShowErrorMessage(code, FileAlertDetail(detailText, fileName));
+        app->ShowErrorMessage(code, FileAlertDetail(detailText, fileName, systemError));
 }
 
-void ShowOpenFailure(eResult code, const vCString& fileName)
+void ShowOpenFailure(eResult code, const vCString& fileName, int systemError)
 {
     constexpr u32 kOpenFailedText = 3000000016u;
     constexpr u32 kNotAPaintingText = 3000000017u;
@@ -56,13 +54,13 @@ void ShowOpenFailure(eResult code, const vCString& fileName)
     case eHandled:
         return;
     case eNotImplemented:
-        ShowFileError(code, kOpenNotWrittenText, fileName);
+        ShowFileError(code, kOpenNotWrittenText, fileName, systemError);
         return;
     case eInvalidFile:
-        ShowFileError(code, kNotAPaintingText, fileName);
+        ShowFileError(code, kNotAPaintingText, fileName, systemError);
         return;
     default:
-        ShowFileError(code, kOpenFailedText, fileName);
+        ShowFileError(code, kOpenFailedText, fileName, systemError);
         return;
     }
 }

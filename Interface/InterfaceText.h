@@ -13,11 +13,13 @@ bool IsMissingString(const vCString& text);
 // Shows a failure through the application's error message (code's text,
 // then the detail); nothing without an application.
 void ShowInterfaceError(eResult code, u32 detailText);
-// The detail of an alert about a file: the file's name in quotes on its own
-// line, then the text `detailText`.
-vCString FileAlertDetail(u32 detailText, const vCString& fileName);
-// Shows a failure about a file as ShowInterfaceError does, naming the file.
-void ShowFileError(eResult code, u32 detailText, const vCString& fileName);
-// Shows why a painting could not be opened, naming its file: nothing for
-// 0 and 2 (done, or cancelled).
-void ShowOpenFailure(eResult code, const vCString& fileName);
+// The detail of an alert about a file: the file's name in quotes, with the
+// system's reason when there is one (`systemError`, an errno value, not 0),
+// on its own line, then the text `detailText`.
+vCString FileAlertDetail(u32 detailText, const vCString& fileName, int systemError = 0);
+// Shows a failure about a file as ShowInterfaceError does, naming the file
+// and the system's reason.
+void ShowFileError(eResult code, u32 detailText, const vCString& fileName, int systemError = 0);
+// Shows why a painting could not be opened, naming its file and the
+// system's reason: nothing for 0 and 2 (done, or cancelled).
+void ShowOpenFailure(eResult code, const vCString& fileName, int systemError = 0);

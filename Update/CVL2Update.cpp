@@ -7,6 +7,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/CTimer.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/FileIO/vSpecialFolders.h"
 #include "Vorlik/Widgets/CWidget.h"
 #include "Vorlik/Widgets/CWidgetEffectBase.h"
@@ -44,6 +45,7 @@ eResult CVL2Update::Setup()
     if (!glow)
         return eCreateFailed;
     close->SetUserObject(0, glow);
+    vHeartbeatDemand::AddResting(OnCloseGlowTick);
     close->SetHeartbeatProc(OnCloseGlowTick, this);
     close->SetLButtonDownProc(OnButtonClick, this);
     if (CWidget* link = root->FindByID(kLinkID))
@@ -236,5 +238,7 @@ eResult CVL2Update::OnCloseGlowTick(void* context, CWidget* widget)
     u32 opacity = u32(RoundWidgetValue(StepValue(step)));
     if (opacity != glow->GetOpacity())
         glow->SetOpacity(opacity, 1);
+    if (step->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }

@@ -111,6 +111,7 @@ private:
     CWidgetEffectBase* Effect(u32 slot) const;
     void ClearItems();
     void ShowWithoutResults(u32 failed, CLayout& layout);
+    static u32 FailureText();
     void ShowResults(const vCArray<vCString>& results, CLayout& layout);
     void ShowTitleForVersion(const vCString& firstEntry, const vCString& version, const vCString& status);
     void ShowNews(const vCArray<vCString>& results, i32 textWidth, CLayout& layout);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "Document/Controller/UpdateQuery.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceText.h"
 #include "Update/CVL2Update.h"
@@ -23,6 +24,7 @@ constexpr u32 kFailedTitleText = 3000000270u;
 constexpr u32 kCheckingText = 3000000271u;
 constexpr u32 kFailedText = 3000000272u;
 constexpr u32 kCloseResultsText = 3000000273u;
+constexpr u32 kNoServerText = 3000000311u;
 constexpr u32 kNoNewsText = 107012u;
 constexpr u32 kFrameImageID = 4151u;
 // The content box sits in the pane at (10, 70), 82 narrower and 90 shorter.
@@ -138,13 +140,19 @@ void CVL2Update::ShowWithoutResults(u32 failed, CLayout& layout)
             tint->SetOpacity(0, 0);
     }
     if (message) {
-        WrapText(message, PaneString(failed ? kFailedText : kCheckingText), kTextWidth);
+        WrapText(message, PaneString(failed ? FailureText() : kCheckingText), kTextWidth);
         message->SetVisible(1, 0);
         layout.contentBottom = message->rect.bottom;
     }
     SetText(kCloseCaptionID, PaneString(kCloseCheckingText));
     layout.width = kWidthWithoutResults;
     layout.notice = 0;
+}
+
+// A check without a server to ask has not failed for the network's sake.
+u32 CVL2Update::FailureText()
+{
+    return NamesUpdateServer(InterfaceString(kUpdateServiceText)) ? kFailedText : kNoServerText;
 }
 
 void CVL2Update::ShowResults(const vCArray<vCString>& results, CLayout& layout)

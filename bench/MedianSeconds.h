@@ -26,22 +26,25 @@ double MedianSeconds(Step step)
     return times[15];
 }
 
+// The CPU time this thread has used, in user and kernel mode.
+inline double ThreadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The same median in the thread's CPU time: on a machine shared with other
 // work the wall clock also counts the time the thread waited for a core.
 template<typename Step>
 double MedianCpuSeconds(Step step)
 {
-    auto now = [] {
-        timespec t {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    };
     std::vector<double> times;
     for (int run = 0; run < 31; ++run) {
-        double start = now();
+        double start = ThreadCpuSeconds();
         for (int i = 0; i < 50; ++i)
             step(i);
-        times.push_back((now() - start) / 50.0);
+        times.push_back((ThreadCpuSeconds() - start) / 50.0);
     }
     std::nth_element(times.begin(), times.begin() + 15, times.end());
     return times[15];

@@ -35,14 +35,15 @@ double Fastest(const std::vector<double>& v)
 }
 
 // A canvas whose layers hold paint over `coverage` of their rows (bands
-// moved from layer to layer), with paper grain on the bottom layer; its
-// renderer works on `threads` threads (0: the renderer's default).
+// moved from layer to layer), with a paper grain `paperSide` square on the
+// bottom layer; its renderer works on `threads` threads (0: the renderer's
+// default).
 struct Stack {
     CVL3Renderer renderer;
     CCanvas canvas;
     std::unique_ptr<CImage> target;
 
-    Stack(i32 width, i32 height, i32 layers, f64 coverage, i32 threads = 1)
+    Stack(i32 width, i32 height, i32 layers, f64 coverage, i32 threads = 1, i32 paperSide = 256)
     {
         if (threads > 0)
             renderer.workers.SetWorkerCount(threads);
@@ -54,8 +55,8 @@ struct Stack {
             canvas.InsertLayer(i);
             CLayer* layer = canvas.GetLayer(i);
             if (i == 0) {
-                CImage8* paper = new CImage8(256, 256);
-                for (i32 p = 0; p < 256 * 256; ++p) {
+                CImage8* paper = new CImage8(paperSide, paperSide);
+                for (i32 p = 0; p < paperSide * paperSide; ++p) {
                     state = state * 1664525u + 1013904223u;
                     paper->pixels[p] = u8(state >> 24);
                 }
@@ -133,6 +134,24 @@ void WholeRenderSizes(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_RenderWhole)->Apply(WholeRenderSizes);
 BENCHMARK(BM_RenderWholeThreaded)->Apply(WholeRenderSizes)->UseRealTime();
+
+// A whole render of a painted 2000 × 1500 layer over each paper side the
+// built-in grains have had: 256, the reference, and 1664, wider than a
+// 1600-cell painting so that it shows no repeat, whose rows lie further
+// apart in memory.
+void BM_RenderWholePaperSide(benchmark::State& state)
+{
+    Stack stack(2000, 1500, 1, 1.0, 1, i32(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stack.RenderWhole());
+    state.SetBytesProcessed(i64(state.iterations()) * 2000 * 1500 * 10);
+}
+BENCHMARK(BM_RenderWholePaperSide)
+    ->Arg(256)
+    ->Arg(1664)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
 
 // The dirty spans of one round dab of the given side, relit on a
 // 1024 × 768 canvas of four layers; `pause` microseconds pass between dabs

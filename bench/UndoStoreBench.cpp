@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,8 +27,10 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Vorlik/Core/CRegion.h"
+#include "MedianSeconds.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/TempFolder.h"
+#include "support/TestText.h"
 
 namespace {
 
@@ -203,6 +207,120 @@ void BM_UndoRedo(benchmark::State& state)
     delete map;
 }
 BENCHMARK(BM_UndoRedo)->Args({ 800, 600 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+
+// The first undo of a whole-layer change, 4000 × 3000 (47,000 blocks, 120
+// MB), and the undos after it, beside a read and rewrite of the record's
+// bytes in its own page through memory already in use, all timed in the
+// same iteration. Each iteration is a new store, as each painting has, so
+// its first undo meets whatever the store has not yet set up. Args
+// {blank}: the change paints over a painted layer, or over a blank one
+// (the record then holds empty blocks, which make no tiles).
+//
+// Each step is timed on the wall clock and on the thread's CPU clock (user
+// and kernel time): on a machine shared with other work the wall clock also
+// counts the time the thread waited for a core. first_x_later and
+// first_x_rewrite are the first undo against the later ones and against the
+// rewrite, later_x_rewrite the later undo against the rewrite;
+// pair_x_later and pair_x_rewrite the first undo and redo together against
+// a later undo and redo and against two rewrites; each the median over the
+// iterations, "_cpu" the same on the CPU clock.
+struct StepTime {
+    f64 wall { 1e9 };
+    f64 cpu { 1e9 };
+    void Keep(const StepTime& other)
+    {
+        wall = std::min(wall, other.wall);
+        cpu = std::min(cpu, other.cpu);
+    }
+};
+
+template<typename Step>
+StepTime TimeStep(Step step)
+{
+    auto wallStart = std::chrono::steady_clock::now();
+    f64 cpuStart = ThreadCpuSeconds();
+    step();
+    return { std::chrono::duration<f64>(std::chrono::steady_clock::now() - wallStart).count(),
+        ThreadCpuSeconds() - cpuStart };
+}
+
+f64 Median(std::vector<f64> v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+void BM_FirstUndo(benchmark::State& state)
+{
+    TheDesktop();
+    constexpr i32 w = 4000, h = 3000;
+    std::vector<u8> rewrite(size_t(RecordBytes(w, h)), 1);
+    std::map<std::string, std::vector<f64>> figures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CPaintCellMap> map(state.range(0) ? new CPaintCellMap(w, h) : PaintedMap(w, h));
+        auto store = std::make_unique<CDVXUndoManager>();
+        bool kept = store->Init(w, h) == eSuccess;
+        store->SetPendingHeader(eUndoPaint, 0);
+        {
+            CPaintCellNav nav(map.get());
+            store->SaveRect(CIntRect(0, 0, w, h), &nav);
+            FillCells(nav, CPaintCell { 0xFF996633, 20, 5, 1, 0 });
+        }
+        if (!kept || store->Commit() != eSuccess) {
+            state.SkipWithError("the record failed");
+            return;
+        }
+        state.ResumeTiming();
+        auto step = [&](u32 undo) {
+            return TimeStep([&] {
+                CUndoRecord record;
+                CRegion changed;
+                CPaintCellNav nav(map.get());
+                if (store->FetchRecord(record, undo) != eSuccess
+                    || store->SwapRecordBlocks(changed, &nav, undo) != eSuccess)
+                    state.SkipWithError("undo failed");
+            });
+        };
+        StepTime undo = step(1), redo = step(0), later, laterRedo, reference;
+        for (int i = 0; i < 3; ++i) {
+            later.Keep(step(1));
+            laterRedo.Keep(step(0));
+        }
+        int fd = open(Utf8Of(store->PagePath(0)).c_str(), O_RDWR);
+        for (int i = 0; i < 3 && fd >= 0; ++i) {
+            reference.Keep(TimeStep([&] {
+                if (pread(fd, rewrite.data(), rewrite.size(), 0) != ssize_t(rewrite.size())
+                    || pwrite(fd, rewrite.data(), rewrite.size(), 0) != ssize_t(rewrite.size()))
+                    state.SkipWithError("cannot rewrite");
+            }));
+        }
+        if (fd >= 0)
+            close(fd);
+        state.PauseTiming();
+        figures["first_undo_ms"].push_back(undo.wall * 1e3);
+        figures["first_redo_ms"].push_back(redo.wall * 1e3);
+        figures["later_undo_ms"].push_back(later.wall * 1e3);
+        figures["later_redo_ms"].push_back(laterRedo.wall * 1e3);
+        figures["rewrite_ms"].push_back(reference.wall * 1e3);
+        figures["first_x_later"].push_back(undo.wall / later.wall);
+        figures["first_x_rewrite"].push_back(undo.wall / reference.wall);
+        figures["later_x_rewrite"].push_back(later.wall / reference.wall);
+        figures["first_x_later_cpu"].push_back(undo.cpu / later.cpu);
+        figures["first_x_rewrite_cpu"].push_back(undo.cpu / reference.cpu);
+        figures["later_x_rewrite_cpu"].push_back(later.cpu / reference.cpu);
+        figures["pair_x_later"].push_back((undo.wall + redo.wall) / (later.wall + laterRedo.wall));
+        figures["pair_x_rewrite"].push_back((undo.wall + redo.wall) / (2 * reference.wall));
+        figures["pair_x_later_cpu"].push_back((undo.cpu + redo.cpu) / (later.cpu + laterRedo.cpu));
+        figures["pair_x_rewrite_cpu"].push_back((undo.cpu + redo.cpu) / (2 * reference.cpu));
+        store.reset();
+        map.reset();
+        state.ResumeTiming();
+    }
+    for (const auto& [name, values] : figures)
+        state.counters[name] = Median(values);
+}
+BENCHMARK(BM_FirstUndo)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The reference for one undo and one redo: read the record's bytes and write
 // them back, twice.

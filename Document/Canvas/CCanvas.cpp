@@ -8,6 +8,7 @@
 #include "Document/Layers/LayerMerge.h"
 #include "Document/Render/CVL3Renderer.h"
 #include "Vorlik/Core/CResourcePool.h"
+#include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/Core/vCStringTable.h"
@@ -287,12 +288,7 @@ eResult CCanvas::ClearLayer(i32 index)
     CPaintCellNav nav(layer->GetCellMap());
     CStrokeContext target;
     target.cells = &nav;
-    CIntRect whole(0, 0, width, height);
-    eResult result = BeginPaintUndo();
-    if (result == eSuccess)
-        result = SaveUndoRect(&target, &whole);
-    if (result == eSuccess)
-        result = CommitUndo();
+    eResult result = RecordWholeLayer(target, "The layer was not cleared: it could not be kept for undo.");
     nav.Unlock();
     // Without its record the clear could not be taken back.
     if (result != eSuccess)
@@ -300,6 +296,22 @@ eResult CCanvas::ClearLayer(i32 index)
     layer->Clear();
     NotifyLayersChanged();
     return eSuccess;
+}
+
+eResult CCanvas::RecordWholeLayer(CStrokeContext& target, const char* refused)
+{
+    u32 alerts = CountReportedErrors();
+    eResult result = BeginPaintUndo();
+    if (result == eSuccess) {
+        CIntRect whole(0, 0, width, height);
+        result = SaveUndoRect(&target, &whole);
+        eResult committed = CommitUndo();
+        if (result == eSuccess)
+            result = committed;
+    }
+    if (result != eSuccess && CountReportedErrors() == alerts)
+        ReportError(i32(result), refused);
+    return result;
 }
 
 eResult CCanvas::BeginPaintUndo()

@@ -180,6 +180,10 @@ public:
     static i64 GetMaxCanvasArea();
     static void SetMaxCanvasArea(i64 cells);
     static eResult CheckCanvasSize(i32 w, i32 h);
+    // The most layers of w × h cells the paint of one painting may have:
+    // together at most what the largest painting takes in all, its cells,
+    // display, undo and renderer. 0 for a size CheckCanvasSize refuses.
+    static i64 GetMaxLayers(i32 w, i32 h);
 
     // Stroke input (Document/View/CanvasStrokeInput.cpp).
     eResult AttachView(CWidget* widget);
@@ -197,6 +201,12 @@ public:
     static eResult ViewRenderProc(void* context, CWidget* widget, const CIntRect& clip, CImage* target, u32 opacity);
 
 private:
+    // The whole layer (its cells in `target`) into one paint record, for
+    // a change that could not be taken back without it. When the record
+    // fails the change is not made, and the painter hears why (`refused`)
+    // unless the step told them already: the undo store says a full disk
+    // once, not at every change.
+    eResult RecordWholeLayer(CStrokeContext& target, const char* refused);
     void PlaceShadowRect();
     bool RebuildShadowTables();
     void ClampViewRect();

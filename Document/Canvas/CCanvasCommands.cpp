@@ -133,6 +133,13 @@ void CCanvas::SetMaxCanvasArea(i64 cells)
     g_maxCanvasArea = cells;
 }
 
+i64 CCanvas::GetMaxLayers(i32 w, i32 h)
+{
+    if (CheckCanvasSize(w, h) != eSuccess)
+        return 0;
+    return GetMaxCanvasArea() * kBytesPerCanvasCell / (i64(w) * i64(h) * CPaintCellMap::kCellBytes);
+}
+
 eResult CCanvas::CheckCanvasSize(i32 w, i32 h)
 {
     if (w < 1 || h < 1 || w > kMaxCanvasSide || h > kMaxCanvasSide)
@@ -368,14 +375,7 @@ eResult CCanvas::PasteImageIntoLayer(const CImage* image, u32 fitMode)
         return eOutOfMemory;
     CStrokeContext context;
     context.cells = &cells;
-    eResult result = BeginPaintUndo();
-    if (result == eSuccess) {
-        CIntRect all(0, 0, W, H);
-        result = SaveUndoRect(&context, &all);
-        eResult committed = CommitUndo();
-        if (result == eSuccess)
-            result = committed;
-    }
+    eResult result = RecordWholeLayer(context, "The image was not pasted into the layer: the layer could not be kept for undo.");
     if (result != eSuccess)
         return result;
     i32 iw = image->width, ih = image->height;
@@ -496,14 +496,7 @@ eResult CCanvas::PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, c
     CPaintCellNav cells(map);
     CStrokeContext context;
     context.cells = &cells;
-    eResult result = BeginPaintUndo();
-    if (result == eSuccess) {
-        CIntRect all(0, 0, width, height);
-        result = SaveUndoRect(&context, &all);
-        eResult committed = CommitUndo();
-        if (result == eSuccess)
-            result = committed;
-    }
+    eResult result = RecordWholeLayer(context, "The image was not painted into the layer: the layer could not be kept for undo.");
     if (result != eSuccess)
         return result;
     for (i32 y = 0; y < height; ++y) {

@@ -78,7 +78,6 @@ constexpr vMessageID kStartUpdate = 0xFF001052;
 constexpr vMessageID kStopUpdate = 0xFF001056;
 constexpr vMessageID kUpdateEnded = 0xFF0F0000;
 constexpr vMessageID kUpdateFailed = 0xFF0F0001;
-constexpr u32 kUpdateServiceText = 3000000072u;
 
 constexpr u32 kBadExportTypeText = 3000000040u;
 constexpr u32 kResizeFailedText = 3000000046u;
@@ -390,8 +389,9 @@ eResult CDVXBackbone::Export(i64 param)
     i32 type = i32(path->GetFileType());
     if (type < 3 || type > 6) {
         // Checked before anything is opened, so a bad name costs no file.
+        // Told here, so the sender has nothing more to show: answered 0.
         ShowTextError(eBadParameter, kBadExportTypeText, "The painting cannot be exported in that file type.");
-        return eBadParameter;
+        return eHandled;
     }
     vCMemFile memory;
     eResult result = canvas->ExportImage(&memory, type);
@@ -468,9 +468,13 @@ eResult CDVXBackbone::StartUpdateCheck()
     updateRunning = 1;
     CUpdateClientInfo info;
     eResult result = updateClient->GetClientInfo(info);
+    vCString service = AppString(kUpdateServiceText);
     vCString target;
+    // Without a server nothing is sent, not even a name look-up.
+    if (result == eSuccess && !NamesUpdateServer(service))
+        result = eBadParameter;
     if (result == eSuccess)
-        result = BuildUpdateTarget(AppString(kUpdateServiceText), info, target);
+        result = BuildUpdateTarget(service, info, target);
     if (result == eSuccess)
         result = updateClient->CheckForUpdate(target);
     if (result != eSuccess) {

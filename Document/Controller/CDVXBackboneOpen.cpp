@@ -1,5 +1,6 @@
 // The project file reader: the controller's open command, the current
 // format and the older one.
+#include <algorithm>
 #include <cmath>
 
 #include "Document/Canvas/CCanvas.h"
@@ -46,11 +47,12 @@ i64 Address(T* value)
     return i64(intptr_t(value));
 }
 
-// One header line without its line end: 1 when it cannot be read.
+// One header line without its line end. A file too short to hold it (an
+// empty one above all) is not a painting: 17.
 eResult ReadHeaderLine(vCFile& file, vCString& line)
 {
     if (file.ReadString8(line) != eSuccess)
-        return eGenericFailure;
+        return eInvalidFile;
     if (line.length > 0)
         line = line.Left(line.length - 1);
     return eSuccess;
@@ -123,26 +125,42 @@ eResult ParseDocument(vCStream* stream, i64 length, i32& width, i32& height)
     return CCanvas::CheckCanvasSize(width, height);
 }
 
+// What the program can show of a painting: no more layers than it can
+// redraw at a useful pace, nor than the memory a painting may take holds.
+i64 MaxLayers(i32 width, i32 height)
+{
+    return std::min<i64>(kMaxProjectLayers, CCanvas::GetMaxLayers(width, height));
+}
+
 // Walks the fields up to the first document record and checks it, leaving
-// the file where it stood: a file that fails here has changed nothing.
-eResult CheckDocument(vCFile& file)
+// the file where it stood: a file that fails here has changed nothing. With
+// countLayers the walk goes on to the end and counts the layer records (up to a
+// field that runs past the end, where the reading stops too): a file that
+// holds more than its painting may have is refused before a layer is made,
+// whatever its records hold.
+eResult CheckDocument(vCFile& file, bool countLayers = false)
 {
     i64 first = file.GetPosition();
     i64 size = file.GetLength();
     eResult result = eInvalidFile;
+    i32 width = 0, height = 0;
+    i64 counted = 0;
     for (i64 start = first; start < size;) {
         u32 tag = 0;
         i64 length = 0;
         if (file.Seek(start) != eSuccess || file.ReadULong(tag) != eSuccess || file.ReadLongLong(length) != eSuccess
             || length <= 0 || length > size - start - kTaggedFieldHeaderBytes)
             break;
-        if (tag == kDocumentTag) {
-            i32 width = 0, height = 0;
+        if (tag == kDocumentTag && width == 0) {
             result = ParseDocument(&file, length, width, height);
-            break;
+            if (result != eSuccess || !countLayers)
+                break;
         }
+        counted += tag == kLayerTag ? 1 : 0;
         start += kTaggedFieldHeaderBytes + length;
     }
+    if (result == eSuccess && countLayers && counted > MaxLayers(width, height))
+        result = eInvalidFile;
     eResult back = file.Seek(first);
     return result == eSuccess ? back : result;
 }
@@ -254,7 +272,7 @@ eResult CDVXBackbone::ReadCurrentProject(const CProjectInfo* info)
     if (result == eSuccess && format != eProjectFormat::kCurrent)
         result = eInvalidFile;
     if (result == eSuccess)
-        result = CheckDocument(file);
+        result = CheckDocument(file, true);
     if (result != eSuccess)
         return result;
     // The layers of the painting being replaced leave their memory to the
@@ -366,7 +384,7 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
         // Layers belong to the painting the document record made.
         if (!canvas)
             return eSuccess;
-        if (projectInfo.width == 0 || layerCounter >= kMaxProjectLayers)
+        if (projectInfo.width == 0 || layerCounter >= MaxLayers(projectInfo.width, projectInfo.height))
             return eInvalidFile;
         if (layerCounter >= canvas->LayerCount()) {
             eResult result = canvas->InsertLayer(layerCounter);

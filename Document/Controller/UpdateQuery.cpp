@@ -13,6 +13,12 @@ bool Unreserved(u8 c)
 
 }
 
+bool NamesUpdateServer(const vCString& hostAndPath)
+{
+    vCArray<vCString> parts;
+    return hostAndPath.Split(parts, u16('|')) == 2 && !parts[0].TrimmedCharacters(vCString(" \t")).IsEmpty();
+}
+
 eResult AppendPercentEscaped(vCString& out, const vCString& text)
 {
     char* bytes = text.NewUtf8();

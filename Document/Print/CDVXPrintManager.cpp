@@ -4,7 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Platform/vPlatform.h"
@@ -105,11 +108,28 @@ eResult CDVXPrintManager::PageSetup()
     return eSuccess;
 }
 
+// A job that fails is told, with what the host knows of why: printing to
+// a file goes wrong as saving does.
 eResult CDVXPrintManager::Print(const vCString& name, CImage* image)
 {
     if (!printReady || !image)
         return eSuccess;
     CImagePageDrawer drawer(*image);
-    m_printHost->PrintOnePage(JobName(name), drawer);
+    if (eResult printed = m_printHost->PrintOnePage(JobName(name), drawer); printed != eSuccess && printed != eHandled)
+        ReportFailure(printed, m_printHost->GetFailure());
     return eSuccess;
+}
+
+void CDVXPrintManager::ReportFailure(eResult code, const std::string& hostText)
+{
+    vCString detail;
+    if (!hostText.empty()) {
+        detail.SetFromUtf8(hostText.c_str());
+        detail += u16('\n');
+    }
+    vCAppServices* services = GetAppServices();
+    vCStringTable* table = services ? services->GetStringTable() : nullptr;
+    detail += table ? table->GetString(kPrintFailedText) : vCString("The painting could not be printed.");
+    if (CAppBase* app = CAppBase::Get())
+        app->ShowErrorMessage(code, detail);
 }

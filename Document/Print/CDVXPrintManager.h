@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "Vorlik/Core/vCCmdTarget.h"
 #include "Vorlik/Platform/vPrintHost.h"
@@ -31,12 +32,17 @@ public:
     // accepted or cancelled, 24 when it cannot be shown.
     eResult PageSetup();
     // Prints `image`, the painting as the window shows it (straight 32-bit
-    // pixels), through the print dialog. Always 0: a job that fails or is
-    // cancelled is simply not printed. The name only labels the job.
+    // pixels), through the print dialog. Always 0: a job that is cancelled
+    // is simply not printed, one that fails is shown (what the host says of
+    // the file and why, then the text kPrintFailedText). The name only
+    // labels the job.
     eResult Print(const vCString& name, CImage* image);
 
+    static constexpr u32 kPrintFailedText = 3000001204u;
     u32 printReady { 0 };
 
 private:
+    static void ReportFailure(eResult code, const std::string& hostText);
+
     std::unique_ptr<vPrintHost> m_printHost;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Vorlik/App/CAppBase.h"
+#include "Vorlik/App/FileFailureText.h"
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCCmdTarget.h"
@@ -15,6 +16,7 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/FileIO/vFileSystem.h"
 #include "Vorlik/FileIO/vKernelText.h"
 
@@ -39,9 +41,13 @@ vCString AppString(u32 id)
     return table ? table->GetString(id, 0) : vCString();
 }
 
-void Report(eResult code, u32 load)
+// Names the file and the system's reason (`systemError`, 0 for none) above
+// the load or save text.
+void Report(eResult code, u32 load, const vCString& name, int systemError)
 {
-    vCString detail = AppString(load ? kLoadFailedText : kSaveFailedText);
+    vCString detail = FileFailureLine(name, systemError);
+    detail += u16('\n');
+    detail += AppString(load ? kLoadFailedText : kSaveFailedText);
     if (CAppBase* app = CAppBase::Get())
         app->ShowErrorMessage(code, detail);
     else
@@ -114,18 +120,22 @@ eResult SwatchFileDialog(vCCmdTarget* target, u32 load)
     folderText += AppString(kFolderText);
     vCFolderRef folder;
     folder.SetPath(folderText);
-    if (folder.Create() != eSuccess)
+    vFileFailureWatch watch;
+    if (folder.Create() != eSuccess) {
+        Report(eCreateFailed, load, folderText, watch.GetError());
         return eCreateFailed;
+    }
     vCFRef path(folder.GetPath() + AppString(kDefaultNameText) + extension);
     path.fileType = kSwatchMacType;
     eResult chosen = load ? OpenFileDialog(path, &types) : SaveFileDialog(path, &types);
     if (chosen == eHandled)
         return eSuccess;
+    watch.Clear();
     if (chosen == eSuccess)
         chosen = path.SetExtension(extension, 1, kSwatchMacType);
     if (chosen == eSuccess)
         chosen = load ? Load(target, path) : Save(target, path);
     if (chosen != eSuccess)
-        Report(chosen, load);
+        Report(chosen, load, path.GetFileName(), watch.GetError());
     return eSuccess;
 }

@@ -12,5 +12,7 @@ class vCCmdTarget;
 // and replaces the chosen file only once complete, so a failed save leaves
 // the old file. A cancelled dialog answers 0; any other failure is reported
 // with the load or save detail text and answered 0 too, as the pane wants.
-// Saving with no swatches does nothing. 24 when the folder cannot be made.
+// Saving with no swatches does nothing. 24 when the folder cannot be made
+// (reported too, naming it). Every report names the file and, where the
+// system gave one, its reason.
 eResult SwatchFileDialog(vCCmdTarget* target, u32 load);

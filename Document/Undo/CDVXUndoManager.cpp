@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "Document/Cells/CPaintCellNav.h"
-#include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
@@ -31,52 +30,12 @@ void CopyCellsOneByOne(CPaintCellNav* cells, i32 left, i32 y, i32 width, u8* out
     }
 }
 
-bool StoredCellIsEmpty(const u8* cell)
-{
-    static const u8 zero[kCellBytes] = {};
-    return memcmp(cell, zero, kCellBytes) == 0;
 }
 
-// Exchanges two stretches in one pass, a vector's width at a time: half the
-// memory traffic of three copies through a held row.
-void SwapBytes(u8* a, u8* b, size_t bytes)
-{
-    constexpr size_t kStep = 32;
-    size_t i = 0;
-    for (; i + kStep <= bytes; i += kStep) {
-        u8 x[kStep], y[kStep];
-        memcpy(x, a + i, kStep);
-        memcpy(y, b + i, kStep);
-        memcpy(a + i, y, kStep);
-        memcpy(b + i, x, kStep);
-    }
-    for (; i < bytes; ++i) {
-        u8 x = a[i];
-        a[i] = b[i];
-        b[i] = x;
-    }
-}
-
-void SwapCellsOneByOne(CPaintCellNav* cells, i32 left, i32 y, i32 width, u8* stored)
-{
-    cells->MoveTo(left - cells->rect.left, y - cells->rect.top);
-    for (i32 x = 0; x < width; ++x, stored += kCellBytes) {
-        u8* c = reinterpret_cast<u8*>(cells->NextCell(StoredCellIsEmpty(stored)));
-        if (!c)
-            continue;
-        u8 held[kCellBytes];
-        memcpy(held, c, kCellBytes);
-        memcpy(c, stored, kCellBytes);
-        memcpy(stored, held, kCellBytes);
-    }
-}
-
-CIntRect BlockRect(i64 bx, i64 by)
+CIntRect CDVXUndoManager::BlockRect(i64 bx, i64 by)
 {
     i32 left = i32(bx * kUndoBlockSide), top = i32(by * kUndoBlockSide);
     return CIntRect(left, top, left + kUndoBlockSide, top + kUndoBlockSide);
-}
-
 }
 
 CDVXUndoManager::CDVXUndoManager() = default;
@@ -413,6 +372,16 @@ void CDVXUndoManager::SetPendingHeader(u32 kind, u32 param)
     pendingOpen = true;
 }
 
+void CDVXUndoManager::ReportRefusal()
+{
+    // A full disk refuses every stroke after the first; one alert a stroke
+    // would stop the painter at each, while the painting goes on whole.
+    if (refusalSaid)
+        return;
+    refusalSaid = true;
+    ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+}
+
 eResult CDVXUndoManager::DropEverything(eResult code, const char* detail)
 {
     // The history goes; the grid stays, so the next record is kept again.
@@ -505,7 +474,7 @@ eResult CDVXUndoManager::Commit()
 {
     if (pendingFailed) {
         AbandonPending();
-        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        ReportRefusal();
         NotifyHistoryChanged();
         return eFileIOError;
     }
@@ -534,7 +503,7 @@ eResult CDVXUndoManager::Commit()
         result = WriteAt(position, reinterpret_cast<const u8*>(&header), sizeof header);
     if (result != eSuccess) {
         CutBack();
-        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        ReportRefusal();
         NotifyHistoryChanged();
         return eFileIOError;
     }
@@ -545,6 +514,7 @@ eResult CDVXUndoManager::Commit()
     streamed = 0;
     pendingOpen = false;
     gatherWhole = false;
+    refusalSaid = false;
     ClearGrid();
     NotifyHistoryChanged();
     return eSuccess;
@@ -586,7 +556,7 @@ eResult CDVXUndoManager::EndRecord()
         result = pageFile.Write(&header, sizeof header);
     if (result != eSuccess) {
         CutBack();
-        ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+        ReportRefusal();
         NotifyHistoryChanged();
         return eFileIOError;
     }
@@ -594,6 +564,7 @@ eResult CDVXUndoManager::EndRecord()
     pageEnds[pageIndex] = position;
     bufferUsed = 0;
     streamOpen = false;
+    refusalSaid = false;
     NotifyHistoryChanged();
     return eSuccess;
 }
@@ -631,15 +602,18 @@ eResult CDVXUndoManager::TakeRecord(CUndoRecord& record, const CUndoRecordHeader
             position = start;
         return eSuccess;
     }
-    // The blocks are read as they are exchanged; the page must hold them
-    // all before any is.
+    // The blocks are read as they are exchanged, a step at a time into the
+    // buffer behind the opening header; the page must hold them all before
+    // any is.
     i64 total = i64(header.count) * kBlockBytes + 2 * kHeaderBytes;
-    if (!ReserveBuffer(total) || start + total > pageFile.GetLength()
-        || ReadAt(start, recordBuffer, kHeaderBytes) != eSuccess)
+    if (!ReserveBuffer(2 * kHeaderBytes + ExchangeStep(header.count) * kBlockBytes)
+        || start + total > pageFile.GetLength() || ReadAt(start, recordBuffer, kHeaderBytes) != eSuccess)
         return eFileIOError;
     record.bytes = recordBuffer;
     record.size = total;
     // What SwapRecordBlocks may exchange: this record and nothing else.
+    // The record is longer than the buffer; every other use of the buffer
+    // sets this again.
     bufferUsed = total;
     position = start;
     return eSuccess;
@@ -717,105 +691,4 @@ eResult CDVXUndoManager::FetchRecord(CUndoRecord& record, u32 undo)
             return eHandled;
     }
     return undo ? FetchUndo(record) : FetchRedo(record);
-}
-
-void CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
-{
-    u32 coordinates[2];
-    memcpy(coordinates, block, sizeof coordinates);
-    rect = CIntRect();
-    if (!cells || coordinates[0] >= u32(blocksAcross) || coordinates[1] >= u32(blocksDown))
-        return;
-    CIntRect area = BlockRect(coordinates[0], coordinates[1]);
-    if (!area.Intersect(cells->rect))
-        return;
-    rect = area;
-    u8* stored = block + 8;
-    i32 width = area.Width();
-    size_t bytes = size_t(width) * kCellBytes;
-    // An empty stored block needs no tile; a missing tile already reads as
-    // those empty cells. The block lies in one tile, its rows a tile row
-    // apart, so the tile is looked up once.
-    bool empty = true;
-    for (size_t i = 0; i < bytes * size_t(area.Height()) && empty; i += kCellBytes)
-        empty = StoredCellIsEmpty(stored + i);
-    cells->MoveTo(area.left - cells->rect.left, area.top - cells->rect.top);
-    i32 got = 0;
-    u8* row = reinterpret_cast<u8*>(cells->NextRun(width, &got, empty));
-    if (got != width) {
-        for (i32 y = area.top; y < area.bottom; ++y, stored += bytes)
-            SwapCellsOneByOne(cells, area.left, y, width, stored);
-    } else if (row) {
-        for (i32 y = area.top; y < area.bottom; ++y, stored += bytes, row += CPaintCellMap::kTileRowBytes)
-            SwapBytes(row, stored, bytes);
-    }
-    cells->Unlock();
-}
-
-eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo)
-{
-    changed.Clear();
-    if (!recordBuffer || pendingOpen || bufferUsed < 2 * kHeaderBytes)
-        return eBadParameter;
-    CUndoRecordHeader header;
-    memcpy(&header, recordBuffer, sizeof header);
-    if (header.kind != eUndoPaint)
-        return eBadParameter;
-    i64 total = i64(header.count) * kBlockBytes + 2 * kHeaderBytes;
-    if (total != bufferUsed || total > bufferSize)
-        return eBadParameter;
-    // Neighbouring blocks of a row are joined before they reach the region,
-    // which merges each rectangle it is given.
-    CIntRect run;
-    auto swapBlocks = [&](u32 from, u32 to, bool collect) {
-        for (u32 i = from; i < to; ++i) {
-            CIntRect rect;
-            SwapBlock(recordBuffer + kHeaderBytes + i64(i) * kBlockBytes, rect, cells);
-            if (!collect || rect.IsEmpty())
-                continue;
-            if (!run.IsEmpty() && rect.top == run.top && rect.bottom == run.bottom && rect.left == run.right) {
-                run.right = rect.right;
-                continue;
-            }
-            if (!run.IsEmpty())
-                changed.AddRect(run);
-            run = rect;
-        }
-    };
-    // A chunk of blocks at a time is read, exchanged and written back,
-    // each step finding the chunk still in the cache. The opening header
-    // is in the buffer already, as the caller may have changed it.
-    i64 step = exchangeChunk > 0 ? exchangeChunk / kBlockBytes + 1 : i64(header.count);
-    u32 swapped = 0;
-    i64 read = kHeaderBytes, written = 0;
-    eResult result = eSuccess;
-    while (result == eSuccess && written < total) {
-        u32 to = u32(std::min<i64>(i64(header.count), swapped + step));
-        i64 end = to == header.count ? total : kHeaderBytes + i64(to) * kBlockBytes;
-        result = ReadAt(position + read, recordBuffer + read, end - read);
-        if (result != eSuccess)
-            break;
-        read = end;
-        swapBlocks(swapped, to, true);
-        swapped = to;
-        result = WriteAt(position + written, recordBuffer + written, end - written);
-        if (result == eSuccess)
-            written = end;
-    }
-    if (result != eSuccess) {
-        // The record on the page may be half old, half new: the cells go
-        // back to what the record held, and the record to what it was.
-        swapBlocks(0, swapped, false);
-        WriteAt(position, recordBuffer, read);
-        changed.Clear();
-        bufferUsed = 0;
-        return eFileIOError;
-    }
-    if (!run.IsEmpty())
-        changed.AddRect(run);
-    pageFile.Seek(position + total);
-    if (!undo)
-        position = pageFile.GetPosition();
-    bufferUsed = 0;
-    return eSuccess;
 }

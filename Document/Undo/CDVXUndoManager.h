@@ -38,7 +38,8 @@ struct CUndoRecord {
 // exclusively under unpredictable names. Without that folder the store
 // never asks the user for a place: Init answers 16 and painting goes on
 // without undo. A record the disk refuses is dropped and the page cut back,
-// so every record offered for undo is whole.
+// so every record offered for undo is whole; the user hears of it once, not
+// at every stroke while the disk stays full.
 class CDVXUndoManager : public vCCmdTarget {
 public:
     static constexpr i64 kPageLimit = 52428800;
@@ -49,7 +50,8 @@ public:
     // copy out of the cells and the copy into the page.
     static constexpr i64 kStreamChunk = 1 << 20;
     // Undo and redo read, exchange and write back a record this many bytes
-    // at a time: three passes over each chunk, so it is kept smaller.
+    // at a time, through the same memory each time: three passes over each
+    // chunk, so it is kept smaller than the processor's cache.
     static constexpr i64 kExchangeChunk = 1 << 18;
 
     CDVXUndoManager();
@@ -79,7 +81,7 @@ public:
     // An empty paint record writes nothing. A record the disk refuses is
     // dropped, the store put back on the page and position where the record
     // began, redo forgotten (the edit happened), and the failure reported
-    // (16).
+    // unless it was already (16).
     virtual eResult Commit();
 
     // A streamed record: the page stream at the payload, or null; the
@@ -136,6 +138,10 @@ public:
     // The bytes of a paint record exchanged at a time on undo and redo; 0
     // takes the whole record at once.
     i64 exchangeChunk { kExchangeChunk };
+    // The user was told that the disk refused a record, and none has been
+    // kept since: the refusals that follow are not told again until a
+    // record is kept (there was room again) and one is refused once more.
+    bool refusalSaid { false };
 
 private:
     bool ReserveBuffer(i64 bytes);
@@ -161,6 +167,9 @@ private:
     void AbandonPending();
     eResult ReadAt(i64 at, u8* bytes, i64 size);
     eResult WriteAt(i64 at, const u8* bytes, i64 size);
+    // Tells the user that the disk refused a record, once a spell (see
+    // refusalSaid).
+    void ReportRefusal();
     // A block that cannot be kept: the record and the history go.
     eResult DropEverything(eResult code, const char* detail);
     eResult ReadHeaderAt(i64 where, CUndoRecordHeader& header);
@@ -168,6 +177,30 @@ private:
     eResult FetchRedo(CUndoRecord& record);
     eResult TakeRecord(CUndoRecord& record, const CUndoRecordHeader& header, i64 start, bool undo);
     void MarkDamaged();
+
+    // The exchange of a fetched paint record (CDVXUndoManagerExchange.cpp).
+    static CIntRect BlockRect(i64 bx, i64 by);
+    // Blocks of a record of `count` read, exchanged and written at a time.
+    i64 ExchangeStep(u32 count) const;
+    // Where block `index` of the record at the position lies in the page.
+    i64 BlockOffset(i64 index) const { return position + kHeaderBytes + index * kBlockBytes; }
+    // Reads blocks [from, to) into the buffer behind the opening header,
+    // exchanges them with the cells (their rectangles joined into the
+    // region) and writes them back; `swapped` tells whether the cells
+    // changed before a failure.
+    eResult ExchangeBlocks(i64 from, i64 to, CPaintCellNav* cells, CRegion& changed, CIntRect& run, bool& swapped);
+    // Bytes of blocks [from, to) on the page, with the closing header after
+    // the last block.
+    i64 StepBytes(i64 from, i64 to) const;
+    // Writes the blocks in the buffer back, with the opening header when
+    // they are the first.
+    eResult WriteBlocks(i64 from, i64 to);
+    // Exchanges the blocks in the buffer once more, last first: the exact
+    // inverse of an exchange, even of a record that names a block twice.
+    void SwapBack(i64 from, i64 to, CPaintCellNav* cells);
+    // An exchange that failed at blocks [from, to): every step already
+    // done is done again in reverse, cells and page back as they were.
+    void TakeBackExchange(i64 from, i64 to, bool swapped, i64 step, CPaintCellNav* cells);
 
     i64 bufferSize { 0 };
     i32 blocksAcross { 0 };

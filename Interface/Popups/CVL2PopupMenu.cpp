@@ -9,6 +9,7 @@
 #include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/CTextList.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
 #include "Vorlik/Widgets/CBackdrop.h"
@@ -72,6 +73,8 @@ eResult CVL2PopupMenu::Create(CVL2PopupManager* newManager, i32 index, CWidget* 
         return result;
     }
     menuRoot->SetMessageProc(OnRootMessage, this);
+    // It follows the pointer, whose every move wakes the beat.
+    vHeartbeatDemand::AddResting(OnRootHeartbeat);
     menuRoot->SetHeartbeatProc(OnRootHeartbeat, this);
     menuRoot->SetMouseMoveProc(OnRootMouseMove, this);
     return BuildItems(list, disabledIDs, tickedIDs);

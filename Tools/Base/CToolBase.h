@@ -67,6 +67,8 @@ struct CTipEntry {
 
 constexpr i32 kFalloffEntries = 10000;
 constexpr i32 kPathHistoryLimit = 40;
+// The path entries a walk looks at: a segment and one beyond each end.
+constexpr i32 kWalkEntries = 4;
 // Falloff by squared distance on a scale where the dab radius is 100.
 extern f32 FalloffTable[kFalloffEntries];
 // Each entry's weight on a scale of 256, RoundFloatToInt(256 × entry), as
@@ -265,6 +267,7 @@ private:
     void RenewDirections();
     bool FilterSample(CCanvas* canvas, CStrokeSample* sample, u32 filter);
     u32 PaintFan(CCanvas* canvas, CDabTarget* target, CIntRect* dirty, f32 s2);
+    bool LeftItsStart(CCanvas* canvas, const CStrokeSample& release) const;
     u32 PaintTail(CCanvas* canvas, CDabTarget* target, CIntRect* accumulated, f32* fade);
     u32 QuadInto(CCanvas* canvas, CDabTarget* target, CIntRect* dirty);
     void ShiftDabSamples(const CStrokeSample& next, i32 chordMode);

@@ -315,7 +315,7 @@ u32 CToolBase::NextDabPosition(CCanvas* canvas)
     const f32 zoom = ZoomOf(canvas);
     for (;;) {
         i32 n = history.count;
-        if (n < 4)
+        if (n < kWalkEntries)
             return 0;
         bool found = false;
         CStrokeSample next;
@@ -394,6 +394,15 @@ u32 CToolBase::NextDabPosition(CCanvas* canvas)
     }
 }
 
+// Whether the path holds more than the stroke's first point, or the
+// release lies farther from it than a sample the filter keeps.
+bool CToolBase::LeftItsStart(CCanvas* canvas, const CStrokeSample& release) const
+{
+    if (history.count == 0)
+        return false;
+    return history.count >= 2 || Distance2(release, history[0]) > 1.0f / ZoomOf(canvas);
+}
+
 u32 CToolBase::PaintTail(CCanvas* canvas, CDabTarget* target, CIntRect* accumulated, f32* fade)
 {
     CTimer timer;
@@ -407,7 +416,7 @@ u32 CToolBase::PaintTail(CCanvas* canvas, CDabTarget* target, CIntRect* accumula
         }
         CIntRect rect;
         if (!IsZero(currentHead.direction)) {
-            u32 r = PaintNextDab(canvas, target, &rect);
+            u32 r = dabCount == 0 ? PaintFirstDab(canvas, target, &rect) : PaintNextDab(canvas, target, &rect);
             if (r != 0)
                 return r;
         }
@@ -436,9 +445,21 @@ u32 CToolBase::EndStroke(CCanvas* canvas, CStrokeContext* target, const CStrokeP
         sample = lastInput;
     f32 fade = 1.0f;
     CIntRect accumulated;
-    if (dabCount >= 1) {
+    // A stroke that left its first point is painted along its path to the
+    // release, also when its samples were too few for a dab before it (a
+    // quick drag, or motion the host merged into one event): only a stroke
+    // that never left its first point is a tap, the closing dab alone.
+    // Otherwise a drag across paint left one dab at its start, an eraser's
+    // a pale speck, and nothing along the way.
+    if (dabCount >= 1 || LeftItsStart(canvas, sample)) {
+        if (dabCount == 0)
+            sample.point.pressure = std::max(sample.point.pressure, peakPressure);
         history.Add(Corner0(sample));
         history.Add(Corner0(sample));
+        // A path of its first point alone needs the release once more for
+        // the four entries a walk looks at.
+        for (i32 i = history.count; i < kWalkEntries; ++i)
+            history.Add(Corner0(sample));
         fade = 0.95f;
         u32 r = PaintTail(canvas, target, &accumulated, &fade);
         if (r != 0)

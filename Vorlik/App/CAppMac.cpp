@@ -131,7 +131,10 @@ u32 CAppMac::OnMenuEvent(void* context, const vMenuEvent& event)
     }
     command.menuRecord = event.record;
     u32 answer = app->HandleCommand(command);
-    bool quit = event.kind == eMenuEventKind::kCommand && event.applicationMenu && event.commandID == kMenuQuitCommand;
+    bool chosen = event.kind == eMenuEventKind::kCommand;
+    if (chosen && answer != eSuccess && answer != eHandled)
+        ReportError(i32(answer), nullptr);
+    bool quit = chosen && event.applicationMenu && event.commandID == kMenuQuitCommand;
     if (answer == 0 && quit) {
         app->OnQuitCommand();
         app->Quit();

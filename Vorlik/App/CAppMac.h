@@ -78,7 +78,9 @@ public:
 
     // The menu bar's events, as the host's application events: HandleCommand
     // looks first; the application menu's Quit, when it is left, quits as
-    // a close request does.
+    // a close request does. A command that answers a failure (neither 0
+    // nor 2) is shown in the error alert, as a key's failure is: nothing
+    // above the menu bar looks at the answer.
     static u32 OnMenuEvent(void* app, const vMenuEvent& event);
 
 protected:

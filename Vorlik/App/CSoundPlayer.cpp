@@ -79,6 +79,9 @@ void CSoundPlayer::RemoveVoices(Match match)
     }
     for (CSoundVoice* voice : removed)
         delete voice;
+    // Nothing plays: the output need not run (or wake) until the next sound.
+    if (voices.count == 0)
+        m_output->Rest();
 }
 
 void CSoundPlayer::StopSound(CSound* sound)

@@ -81,8 +81,9 @@ public:
     // temporary folder); 24 when the desktop has none or it does not exist.
     virtual eResult GetSpecialFolder(eHostFolder which, vCHostText& path) = 0;
 
-    // Opens a file or folder with the application the desktop assigns to it:
-    // 0, or 9 when it is missing or no application takes it.
+    // Opens a file or folder with the application the desktop assigns to
+    // it, else with the web browser: 0, 9 when it is missing, 14 when no
+    // application could be started for it.
     virtual eResult OpenPath(const char* path) = 0;
     // Opens an address with the desktop's handler for its scheme. With
     // `fromOutside` (an address the program did not write itself) only http:

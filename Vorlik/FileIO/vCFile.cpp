@@ -11,6 +11,7 @@
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/FileIO/vFinderInfo.h"
 #include "Vorlik/FileIO/vPathText.h"
 
@@ -151,18 +152,23 @@ eResult vCFile::OpenKernelPath(vCFRef& ref, i32 mode, bool closeOnTruncateFailur
                 fd = open(kernel, flags);
         }
         if (fd < 0) {
+            NoteFileFailure(folderExists ? errno : ENOENT);
             MemHookFree(kernel);
             return eInvalidFile;
         }
     }
     if (fd < 0) {
         int error = errno;
+        NoteFileFailure(error);
         MemHookFree(kernel);
         return error == ENOENT || IsBadNameError(error) ? eInvalidFile : eFileIOError;
     }
 
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    bool statted = fstat(fd, &info) == 0;
+    if (!statted || !S_ISREG(info.st_mode)) {
+        // A folder is what the kernel refuses to write as a file.
+        NoteFileFailure(!statted ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0);
         close(fd);
         MemHookFree(kernel);
         return eInvalidFile;
@@ -181,6 +187,7 @@ eResult vCFile::OpenKernelPath(vCFRef& ref, i32 mode, bool closeOnTruncateFailur
 
     if (mode == 2) {
         if (ftruncate(fd, 0) != 0) {
+            NoteFileFailure(errno);
             if (closeOnTruncateFailure) {
                 close(fd);
                 forkRefNum = -1;
@@ -202,6 +209,7 @@ eResult vCFile::Flush()
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
+            NoteFileFailure(wrote < 0 ? errno : 0);
             // The refused bytes are dropped, as an unbuffered write would
             // have lost them: kept, they would land at some later flush,
             // after the caller was told they had failed. The length is the
@@ -224,7 +232,10 @@ eResult vCFile::Sync()
         return eInvalidFile;
     if (Flush() != eSuccess)
         return eFileIOError;
-    return fdatasync(forkRefNum) == 0 ? eSuccess : eFileIOError;
+    if (fdatasync(forkRefNum) == 0)
+        return eSuccess;
+    NoteFileFailure(errno);
+    return eFileIOError;
 }
 
 eResult vCFile::Adopt(i32 fd)
@@ -263,7 +274,10 @@ eResult vCFile::Close()
     ResetState();
     // The descriptor is released even when close reports an error; the
     // error still means the data may not have reached the file.
-    return close(fd) == 0 ? eSuccess : eFileCloseError;
+    if (close(fd) == 0)
+        return eSuccess;
+    NoteFileFailure(errno);
+    return eFileCloseError;
 }
 
 void vCFile::RefreshLength()
@@ -298,8 +312,10 @@ bool vCFile::RawRead(void* destination, i64 bytes, i64* got)
             ssize_t read = pread(forkRefNum, out, size_t(bytes), position);
             if (read < 0 && errno == EINTR)
                 continue;
-            if (read < 0)
+            if (read < 0) {
+                NoteFileFailure(errno);
                 return false;
+            }
             if (read == 0)
                 break;
             out += read;
@@ -313,8 +329,10 @@ bool vCFile::RawRead(void* destination, i64 bytes, i64* got)
             continue;
         bufferStart = position;
         bufferLength = read > 0 ? i32(read) : 0;
-        if (read < 0)
+        if (read < 0) {
+            NoteFileFailure(errno);
             return false;
+        }
         if (read == 0)
             break;
     }
@@ -341,6 +359,7 @@ bool vCFile::RawWrite(const void* source, i64 bytes)
             if (wrote < 0 && errno == EINTR)
                 continue;
             if (wrote <= 0) {
+                NoteFileFailure(wrote < 0 ? errno : 0);
                 // Part of the block may be in the file already.
                 if (position + done > length)
                     length = position + done;

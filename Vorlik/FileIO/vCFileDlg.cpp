@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/FileIO/vCDesktopHost.h"
 #include "Vorlik/FileIO/vCFPath.h"
 #include "Vorlik/FileIO/vCFRef.h"
@@ -18,6 +21,9 @@
 #include "Vorlik/FileIO/vSpecialFolders.h"
 
 namespace {
+
+// The name a save dialog proposes when the painting has none.
+constexpr const char* kUntitledName = "untitled";
 
 // The UTF-8 form of a text (for names shown to the user) or its kernel form
 // (for paths), freed when it ends.
@@ -282,7 +288,7 @@ eResult vCFileDlg::PutFile(vCFPath& path, vCFTypeList* list)
         types = list;
         selected = list->selected;
     }
-    vCString name = path.IsValid() ? path.GetFileName() : vCString("untitled");
+    vCString name = path.IsValid() ? path.GetFileName() : vCString(kUntitledName);
     if (list && (!path.IsValid() || path.GetName() == path.GetFileName()))
         AppendText(name, list->GetPCType(list->selected));
 
@@ -468,5 +474,28 @@ eResult ChooseFolderDialog(vCFolderRef& folder)
         folder.SetFromFSRef(&ref);
     else
         folder.SetPath(chosen);
+    return eSuccess;
+}
+
+eResult PutFileDialogOld(vCFPath&, NavReplyRecord* reply)
+{
+    if (!reply)
+        return eSuccess;
+    NavDisposeReply(reply);
+    CHideAllCursorsGuard hidden;
+    CSystemCursorGuard arrow;
+    vCDesktopHost* host = GetDesktopHost();
+    if (!host)
+        return eSuccess;
+    vCFileDialogSpec spec;
+    spec.kind = eFileDialogKind::kSave;
+    spec.defaultName = kUntitledName;
+    vCFileDialogReply chosen;
+    if (host->RunFileDialog(spec, chosen) != eSuccess || chosen.path.IsEmpty())
+        return eSuccess;
+    // The chooser asked before the user could pick a file that is there.
+    struct stat info;
+    const u32 replacing = lstat(chosen.path.Get(), &info) == 0 ? 1 : 0;
+    NavFillReply(reply, chosen.path.Get(), chosen.path.Length(), replacing);
     return eSuccess;
 }

@@ -4,6 +4,7 @@
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCBaseObject.h"
 #include "Vorlik/Core/vCString.h"
+#include "Vorlik/FileIO/vPlatformRefs.h"
 
 class vCFPath;
 class vCFRef;
@@ -63,3 +64,9 @@ eResult SaveFileDialogIn(const char* chooser, vCFPath& path, vCFTypeList* types)
 eResult OpenFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode);
 eResult SaveFileWithDialog(vCFile& file, vCFRef& path, vCFTypeList* types, i32 mode);
 eResult ChooseFolderDialog(vCFolderRef& folder);
+// The older single-call save dialog: no start location, the desktop's
+// proposed name, the cursors' state put aside while it runs. Always 0: the
+// reply's valid flag tells whether a file was chosen, its selection holds
+// the path to save to, and the caller releases it with NavDisposeReply.
+// `path` gives only the file type, which the chooser has no use for.
+eResult PutFileDialogOld(vCFPath& path, NavReplyRecord* reply);

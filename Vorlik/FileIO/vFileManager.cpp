@@ -14,6 +14,7 @@
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/FileIO/CKernelPath.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/FileIO/vKernelText.h"
 
 namespace {
@@ -309,9 +310,10 @@ u32 NSCreateDirectory(const u16* chars, i32 length)
         return 0;
     if (ItemExists(path.Get()))
         return 1;
-    if (mkdir(path.Get(), 0777) == 0)
+    if (mkdir(path.Get(), 0777) == 0 || errno == EEXIST)
         return 1;
-    return errno == EEXIST ? 1 : 0;
+    NoteFileFailure(errno);
+    return 0;
 }
 
 u32 NSRemovePath(const u16* chars, i32 length)

@@ -19,6 +19,7 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/FileIO/vFileManager.h"
 #include "Vorlik/FileIO/vFinderInfo.h"
 #include "Vorlik/FileIO/vPathComponents.h"
@@ -427,12 +428,21 @@ bool WriteAll(int fd, const u8* data, i64 bytes)
         ssize_t written = write(fd, data, size_t(bytes));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            NoteFileFailure(written < 0 ? errno : 0);
             return false;
+        }
         data += written;
         bytes -= written;
     }
     return true;
+}
+
+// A failure of the system's, noted for whoever watches for the reason.
+eResult Refused(eResult code, int error)
+{
+    NoteFileFailure(error);
+    return code;
 }
 
 eResult OpenErrorCode(int error)
@@ -475,25 +485,25 @@ eResult ReplaceFile(const vCFPath* path, Fill fill)
     struct stat link;
     if (lstat(target, &link) == 0 && S_ISLNK(link.st_mode)) {
         if (!realpath(target, resolved))
-            return eInvalidFile;
+            return Refused(eInvalidFile, errno);
         target = resolved;
     }
     struct stat existing;
     bool replacing = stat(target, &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode))
-        return eInvalidFile;
+        return Refused(eInvalidFile, S_ISDIR(existing.st_mode) ? EISDIR : 0);
     // A file its owner made read-only is refused, as opening it would be.
     if (replacing && access(target, W_OK) != 0)
-        return eFileIOError;
+        return Refused(eFileIOError, errno);
     vReplacementFile file;
     if (!file.Open(target, 0666))
-        return errno == ENOMEM ? eOutOfMemory : OpenErrorCode(errno);
+        return errno == ENOMEM ? eOutOfMemory : Refused(OpenErrorCode(errno), errno);
     int fd = file.Descriptor();
     if (replacing) {
         // A replacement that lost the old file's permissions would open up
         // a file its owner kept private.
         if (fchmod(fd, existing.st_mode & 07777) != 0)
-            return eFileIOError;
+            return Refused(eFileIOError, errno);
         CopyFinderInfo(target, fd);
     } else {
         StoreNewFileInfo(fd, path->fileType);
@@ -501,7 +511,7 @@ eResult ReplaceFile(const vCFPath* path, Fill fill)
     eResult result = fill(fd);
     if (result != eSuccess)
         return result;
-    return file.Commit(true) ? eSuccess : eFileIOError;
+    return file.Commit(true) ? eSuccess : Refused(eFileIOError, errno);
 }
 
 // The rest of `input` from its position, through one buffer of the copy

@@ -32,9 +32,19 @@ public:
 using CFURLRef = const char*;
 
 // What a file dialog answers: the UTF-8 kernel paths of the chosen items,
-// first one first.
+// first one first. A reply a dialog filled owns its paths (storage) until
+// NavDisposeReply gives them back; one made over borrowed paths owns none.
 struct NavReplyRecord {
     u32 validRecord { 0 };
     i32 count { 0 };
     const char* const* selection { nullptr };
+    // The chosen file exists, and the user agreed to replace it.
+    u32 replacing { 0 };
+    void* storage { nullptr };
 };
+
+// Makes the reply valid, holding one path of `length` bytes: 5 when memory
+// runs out (the reply is then left invalid and empty).
+eResult NavFillReply(NavReplyRecord* reply, const char* path, u64 length, u32 replacing);
+// Frees what a dialog put in the reply and empties it; 6 without a reply.
+eResult NavDisposeReply(NavReplyRecord* reply);

@@ -29,7 +29,9 @@ eResult OpenKernelPath(const char* path)
     vCDesktopHost* host = GetDesktopHost();
     if (!host || !path)
         return eFileNotFound;
-    return host->OpenPath(path) == eSuccess ? eSuccess : eFileNotFound;
+    // A file that is there but that nothing could open is not a missing one.
+    eResult result = host->OpenPath(path);
+    return result == eSuccess || result == eFileOpenError ? result : eFileNotFound;
 }
 
 eResult OpenText(const vCString& text)

@@ -20,7 +20,9 @@ eResult GetPreferencesFolder(vCFolderRef& out);
 // first use and removed with the desktop host.
 eResult GetTemporaryItemsFolder(vCFolderRef& out);
 
-// 0, or 9 when the item does not exist or no application takes it.
+// Opens the item with the application the desktop assigns to it, else
+// with the web browser: 0, 9 when it does not exist, 14 when no application
+// could be started for it.
 eResult OpenDocument(const vCString& fullPath);
 // The file, or when it does not exist the folder that would hold it.
 eResult OpenDocument(const vCFPath& path);

@@ -43,6 +43,11 @@ public:
     virtual bool Open(const vAudioFormat& format = vAudioFormat()) = 0;
     // Closes the device; sources still added are dropped without a word.
     virtual void Close() = 0;
+    // Called without the lock when a player has no voice left. While no
+    // source is added the device is closed, so that nothing runs or wakes
+    // for it, until the next Open; an output without a thread of its own
+    // has nothing to stop.
+    virtual void Rest() { }
     virtual bool IsOpen() const = 0;
     // The format the device was opened in.
     virtual vAudioFormat GetFormat() const = 0;

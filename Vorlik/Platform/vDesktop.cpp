@@ -78,6 +78,22 @@ bool LaunchUri(const std::string& uri)
     return launched;
 }
 
+bool LaunchUriInBrowser(const std::string& uri)
+{
+    GAppInfo* browser = g_app_info_get_default_for_uri_scheme("https");
+    if (!browser)
+        browser = g_app_info_get_default_for_uri_scheme("http");
+    if (!browser)
+        return false;
+    GList uris = { const_cast<char*>(uri.c_str()), nullptr, nullptr };
+    GError* error = nullptr;
+    gboolean launched = g_app_info_launch_uris(browser, &uris, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    g_object_unref(browser);
+    return launched;
+}
+
 bool FileUriOfPath(const std::string& path, std::string& uri)
 {
     struct stat info;

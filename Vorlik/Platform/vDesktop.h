@@ -51,6 +51,11 @@ std::vector<Volume> ListVolumes();
 // cannot be started. The URI goes to the handler as one argument, never
 // through a shell.
 bool LaunchUri(const std::string& uri);
+// Launches the desktop's default web browser (the handler of https:, else
+// of http:) with the URI; false when there is none or it cannot be started.
+// A local document whose own type has no working handler is still shown
+// there.
+bool LaunchUriInBrowser(const std::string& uri);
 // The file URI of an existing path; false when the path does not exist or
 // makes no URI.
 bool FileUriOfPath(const std::string& path, std::string& uri);

@@ -18,6 +18,9 @@ void vInputRouter::Post(vInputSink* sink, const vInputEvent& posted)
     vInputEvent event = posted;
     m_state.CompleteRelease(event);
     m_state.Record(event);
+    if (event.kind == eInputKind::kButtonDown || event.kind == eInputKind::kButtonUp
+        || event.kind == eInputKind::kFocusOut)
+        ++m_buttonChanges;
     // Lone modifiers and keys without a code change only the held state.
     bool undelivered = (event.kind == eInputKind::kKeyDown || event.kind == eInputKind::kKeyUp) && event.keyCode == 0;
     if (!sink || undelivered)
@@ -80,5 +83,6 @@ void vInputRouter::Reset()
     m_queue.clear();
     m_state = vInputState();
     m_pumpDepth = 0;
+    m_buttonChanges = 0;
     m_delivering = false;
 }

@@ -42,6 +42,12 @@ public:
     // A window that goes away takes its queued events with it.
     void ForgetSink(vInputSink* sink);
 
+    // How many times the buttons went down or up (or were let go with the
+    // focus) since the process began: a pump that sees it change stops
+    // there, so a loop holding a press finds the pointer where its button
+    // went up, not where later input of the same burst took it.
+    u32 ButtonChanges() const { return m_buttonChanges; }
+
     vInputState& State() { return m_state; }
     const vInputState& State() const { return m_state; }
 
@@ -58,6 +64,7 @@ private:
     std::deque<Queued> m_queue;
     int m_pumpDepth { 0 };
     bool m_delivering { false };
+    u32 m_buttonChanges { 0 };
 };
 
 // Keeps the router pumping for a scope.

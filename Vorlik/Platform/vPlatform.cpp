@@ -73,6 +73,11 @@ void vPlatform::RunEventLoopOnce()
     DispatchPending();
 }
 
+bool vPlatform::MayDispatchMore(int dispatched, u32 buttonChanges)
+{
+    return dispatched < kMaxDispatchesPerPump && vInputRouter::Get().ButtonChanges() == buttonChanges;
+}
+
 void vPlatform::OnHeartbeat(void* self)
 {
     auto* platform = static_cast<vPlatform*>(self);
@@ -154,12 +159,17 @@ eResult vPlatform::GetSpecialFolder(eHostFolder which, vCHostText& path)
     return path.Set(folder.c_str(), folder.size()) ? eSuccess : eOutOfMemory;
 }
 
+// A document whose type has no handler, or whose handler cannot be
+// started, goes to the web browser, which shows most documents a program
+// ships (pages, pictures, text).
 eResult vPlatform::OpenPath(const char* path)
 {
     std::string uri;
     if (!path || !vDesktop::FileUriOfPath(path, uri))
         return eFileNotFound;
-    return Launch(uri) ? eSuccess : eFileNotFound;
+    if (Launch(uri) || LaunchInBrowser(uri))
+        return eSuccess;
+    return eFileOpenError;
 }
 
 eResult vPlatform::OpenAddress(const char* address, bool fromOutside)

@@ -51,7 +51,11 @@ public:
     // meanwhile is recorded and queued, not delivered, until control is back
     // in the main loop. A source that is always ready (an idle handler that
     // stays) cannot keep it from returning: it runs at most
-    // kMaxDispatchesPerPump dispatches.
+    // kMaxDispatchesPerPump dispatches. It also returns after the input
+    // that moves a button: the loop holding a press reads the held state
+    // after each pass, and must find it as that button left it (the
+    // pointer where it went up), not as the rest of a burst that piled up
+    // while the program was busy would leave it.
     void RunEventLoopOnce();
     static constexpr int kMaxDispatchesPerPump = 256;
 
@@ -84,6 +88,8 @@ public:
     virtual bool AskReplace(const std::string& path) = 0;
     // Hands a URI to the desktop's default handler.
     virtual bool Launch(const std::string& uri) { return vDesktop::LaunchUri(uri); }
+    // Hands a URI to the desktop's default web browser.
+    virtual bool LaunchInBrowser(const std::string& uri) { return vDesktop::LaunchUriInBrowser(uri); }
     virtual std::vector<vDesktop::Volume> ListVolumes() { return vDesktop::ListVolumes(); }
 
     // vCDesktopHost, in terms of the operations above.
@@ -98,6 +104,10 @@ public:
 protected:
     // One non-blocking pass of the backend's loop.
     virtual void DispatchPending() = 0;
+    // For DispatchPending: whether one more dispatch may follow the
+    // `dispatched` ones of this pass, which began when the router had seen
+    // `buttonChanges` button changes.
+    static bool MayDispatchMore(int dispatched, u32 buttonChanges);
 
 private:
     static void OnHeartbeat(void* self);

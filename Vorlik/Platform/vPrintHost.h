@@ -55,4 +55,8 @@ public:
     // drawer for the page. 0 printed, 2 when the user cancelled (nothing
     // drawn), 24 when the job failed.
     virtual eResult PrintOnePage(const std::string& jobName, vPrintPageDrawer& drawer) = 0;
+    // Why the last job failed, in the host's words (UTF-8): the file it
+    // was printed into, in quotes, and the reason as the system gave it;
+    // empty after a job that did not fail, or when the host cannot tell.
+    virtual std::string GetFailure() const { return {}; }
 };

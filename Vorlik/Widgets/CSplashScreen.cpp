@@ -6,6 +6,7 @@
 #include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Platform/vPlatform.h"
+#include "Vorlik/Platform/vWindowHost.h"
 #include "Vorlik/Widgets/CSplashWindow.h"
 
 namespace {
@@ -174,6 +175,12 @@ eResult CSplashScreen::SetSplashVisible(u32 flag)
     if (splashWindow)
         splashWindow->SetVisible(flag);
     return eSuccess;
+}
+
+bool CSplashScreen::IsSplashVisible() const
+{
+    vWindowHost* host = splashWindow ? splashWindow->GetHost() : nullptr;
+    return host && host->IsVisible();
 }
 
 // The window's disposal deletes this object with it.

@@ -34,6 +34,9 @@ public:
     void Blit() override;
     eResult DrawRectToWindow(const CIntRect& rect);
     eResult SetSplashVisible(u32 flag);
+    // Whether the splash is on the screen: an alert or a dialog takes it
+    // down (the platform keeps nothing above them).
+    bool IsSplashVisible() const;
     eResult CloseSplash();
     eResult RouteSplashKey(vHandled* consumed, i32 key) { return RouteKeyDown(consumed, key); }
 

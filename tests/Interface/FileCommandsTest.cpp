@@ -79,11 +79,17 @@ TEST_F(FileCommands, SaveFailuresAreAnswered)
     EXPECT_EQ(Backdrop().SavePainting(0, nullptr), eCreateFailed) << "a dialog that cannot show";
     controller.current = nullptr;
     EXPECT_EQ(Backdrop().SavePainting(0, nullptr), eBadParameter) << "no painting";
+    // A save the controller fails is shown here, naming the file, and
+    // answered 0: the caller has nothing more to tell.
     vCFRef given(Utf8String("/tmp/velmora-files/given.vlmr"));
     controller.current = &fresh;
     controller.saveResult = eFileIOError;
-    EXPECT_EQ(Backdrop().SavePainting(0, &given), eFileIOError);
+    EXPECT_EQ(Backdrop().SavePainting(0, &given), eSuccess);
     EXPECT_EQ(controller.CallsOf(kSavePaintingMessage).back().name, "given");
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eFileIOError);
+    EXPECT_EQ(app->errors[0].detail, "\u201Cgiven.vlmr\u201D\nThe painting could not be saved. It keeps its changes: "
+                                     "save it in another folder or under another name.");
 }
 
 // The open command shows the controller's failures itself, naming the
@@ -285,7 +291,10 @@ TEST_F(ImageCommands, DamagedImagesAreReportedAndChangeNothing)
         EXPECT_TRUE(SetMessages().empty()) << std::hex << SetMessages()[0];
         ASSERT_EQ(app->errors.size(), 1u);
         EXPECT_EQ(app->errors[0].code, eFileIOError);
-        EXPECT_EQ(app->errors[0].detail, "The image could not be opened.");
+        // Named; the file that is not there with the system's reason.
+        std::string name = std::filesystem::path(file).filename().string();
+        std::string reason = name == "missing.png" ? ": No such file or directory" : "";
+        EXPECT_EQ(app->errors[0].detail, "\u201C" + name + "\u201D" + reason + "\nThe image could not be opened.");
     }
 }
 
@@ -378,7 +387,7 @@ TEST_F(ImageCommands, TracingImageIsLoadedPlacedAndShown)
     EXPECT_EQ(SetMessages(), (std::vector<vMessageID> { kLoadTracingImageMessage }));
     ASSERT_EQ(app->errors.size(), 1u);
     EXPECT_EQ(app->errors[0].code, eInvalidFile);
-    EXPECT_EQ(app->errors[0].detail, "The image could not be loaded.");
+    EXPECT_EQ(app->errors[0].detail, "\u201Ctrace.png\u201D\nThe image could not be loaded.");
 }
 
 // The update pane is made once and kept; without a maker the user is told.
@@ -423,4 +432,40 @@ TEST_F(ImageCommands, DocumentsAndTheWebPageGoToTheDesktop)
         (std::vector<std::string> { beside + "guide.html", beside + "shortcuts.html", "https://www.velmora.invalid/help/",
             beside + "guide.html" }));
     EXPECT_TRUE(app->errors.empty());
+}
+
+// The guide is there but the desktop's handler for its type cannot start:
+// the web browser shows it. When no browser starts either, the alert says
+// that no application could open it and gives the file's whole path; a
+// guide that is not there is told as missing, with its path too.
+TEST_F(ImageCommands, AGuideNoHandlerOpensGoesToTheBrowserOrSaysSo)
+{
+    const std::string folder = VELMORA_BINARY_DIR "/Documentation/";
+    ASSERT_TRUE(std::filesystem::exists(folder + "guide.html"));
+    vHandled handled = 0;
+    platform.SetLaunchAnswers(false, true);
+    ASSERT_EQ(Backdrop().OnKeyDown(&handled, -248), eSuccess);
+    EXPECT_EQ(platform.GetLaunches(), std::vector<std::string> { "file://" + folder + "guide.html" });
+    EXPECT_EQ(platform.GetBrowserLaunches(), std::vector<std::string> { "file://" + folder + "guide.html" });
+    EXPECT_TRUE(app->errors.empty());
+
+    platform.SetLaunchAnswers(false, false);
+    EXPECT_EQ(Send(0xFF000020, 0), eSuccess);
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eFileOpenError);
+    EXPECT_EQ(app->errors[0].detail, "\u201C" + folder + "guide.html\u201D\n"
+        "No application could be started to open it. You can open the file yourself.");
+    EXPECT_EQ(platform.GetBrowserLaunches().size(), 2u);
+
+    app->errors.clear();
+    platform.SetLaunchAnswers(true, true);
+    // Not there, nor its folder (a missing file in a folder that is there
+    // opens the folder).
+    ASSERT_EQ(app->stringTable.SetString(3000000034u, Utf8String("Manual/gone.html")), eSuccess);
+    EXPECT_EQ(Send(0xFF000020, 0), eSuccess);
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eFileNotFound);
+    EXPECT_EQ(app->errors[0].detail,
+        "\u201C" VELMORA_BINARY_DIR "/Manual/gone.html\u201D\nThe document could not be opened.");
+    EXPECT_EQ(platform.GetLaunches().size(), 2u) << "nothing is launched for a missing guide";
 }

@@ -449,23 +449,25 @@ TEST_F(Preferences, TheControllersOptionIsKept)
 }
 
 // A save that cannot be completed (the disk full under a file size limit)
-// leaves the old file as it was, and says so.
+// leaves the old file as it was, and says so in an alert naming the file
+// and the system's reason.
 TEST_F(Preferences, ASaveThatFailsLeavesTheOldFile)
 {
     ASSERT_EQ(Root().SavePreferences(), eSuccess);
     std::vector<u8> before = ReadFileBytes(file);
     ASSERT_GT(before.size(), 100u);
     Root().soundsOn = 0;
-    testing::internal::CaptureStderr();
+    app->errors.clear();
     eResult result = eSuccess;
     {
         FileSizeLimit limit(64);
         ASSERT_TRUE(limit.set);
         result = Root().SavePreferences();
     }
-    std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(result, eSuccess);
-    EXPECT_NE(said.find("preferences could not be saved"), std::string::npos) << said;
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].detail, "\u201C" + file + "\u201D: File too large\nThe preferences could not be saved: "
+                                     "the next start uses the settings saved before.");
     EXPECT_EQ(ReadFileBytes(file), before);
 }
 

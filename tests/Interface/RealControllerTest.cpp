@@ -1,6 +1,7 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "Interface/Panes/Prompts/CSavePrompt.h"
@@ -130,4 +131,62 @@ TEST_F(RealController, AnOpenedImageExportsAsEveryImageType)
         { source, folder.Path(names[0]), folder.Path(names[1]), folder.Path(names[2]), folder.Path(names[3]) },
         &status);
     EXPECT_EQ(status, 0) << output;
+}
+
+// A kilobyte of progressive JPEG whose header claims 11585 × 11585 (the
+// independent fixture script's file), chosen as the tracing image (Ctrl+T)
+// and as an image to paint on (Ctrl+I): each is refused with one alert
+// saying so, the canvas keeps no tracing image and the painting stays.
+TEST_F(RealController, AJpegClaimingMoreThanItHoldsIsRefusedWithAnAlert)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string damaged = folder.Path("claims.jpg");
+    int status = -1;
+    RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/support/damaged_jpeg.py", { damaged }, &status);
+    ASSERT_EQ(status, 0);
+    struct Case {
+        u32 key;
+        const char* detail;
+    };
+    for (const Case& c : { Case { GDK_KEY_t, "The image could not be loaded." },
+             Case { GDK_KEY_i, "The image could not be opened." } }) {
+        SCOPED_TRACE(c.detail);
+        app->errors.clear();
+        vPlatformHeadless::DialogAnswer choose;
+        choose.path = damaged;
+        platform.QueueDialogAnswer(choose);
+        Key(c.key, kModCommand);
+        ASSERT_EQ(app->errors.size(), 1u);
+        EXPECT_EQ(app->errors[0].detail, c.detail);
+        EXPECT_EQ(backbone.canvas->tracingImage, nullptr);
+        EXPECT_EQ(backbone.PaintingWidth(), 320);
+        EXPECT_EQ(Title(), "Untitled");
+    }
+}
+
+
+// A painting file that repeats one wholly painted layer record 1500 times
+// (the independent fixture script's file: 17 MB that would make 3 GB of
+// paint), opened with Ctrl+O: refused with one alert naming the file within
+// seconds of processor time, the painting in hand kept as it was.
+TEST_F(RealController, APaintingRepeatingItsLayerRecordIsRefusedAtOnce)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string repeated = folder.Path("repeated.vlmr");
+    int status = -1;
+    RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Document/support/project_fixture.py",
+        { "repeated-layers", repeated, "1500", "512", "384" }, &status);
+    ASSERT_EQ(status, 0);
+    vPlatformHeadless::DialogAnswer open;
+    open.path = repeated;
+    platform.QueueDialogAnswer(open);
+    std::clock_t start = std::clock();
+    Key(GDK_KEY_o, kModCommand);
+    double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].detail, "\u201Crepeated.vlmr\u201D\nThe file is not a painting this program can read.");
+    EXPECT_LT(seconds, 5.0) << "read before it was refused";
+    EXPECT_EQ(backbone.PaintingWidth(), 320);
+    EXPECT_EQ(backbone.canvas->LayerCount(), 1);
+    EXPECT_EQ(Title(), "Untitled");
 }

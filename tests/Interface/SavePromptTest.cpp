@@ -67,13 +67,18 @@ TEST_F(SavePrompt, SaveThenQuit)
     EXPECT_EQ(app->quits, 1);
 }
 
-TEST_F(SavePrompt, FailedSaveKeepsRunningAndAnswersItsCode)
+// The save shows its own failure, naming the file, so the answer is 0 and
+// nothing above it shows the failure again.
+TEST_F(SavePrompt, FailedSaveKeepsRunningAndIsShown)
 {
     controller.saveResult = eFileIOError;
-    EXPECT_EQ(Send(kPromptSaveMessage, kPendingQuit), u32(eFileIOError));
+    EXPECT_EQ(Send(kPromptSaveMessage, kPendingQuit), 0u);
     EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
     EXPECT_EQ(app->quits, 0);
     EXPECT_EQ(controller.modified, 1u) << "the work is still there to save";
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eFileIOError);
+    EXPECT_EQ(app->errors[0].detail.rfind("\u201Csky.vlmr\u201D\n", 0), 0u) << app->errors[0].detail;
 }
 
 // Save on a painting never saved runs the save dialog; cancelling it
@@ -206,8 +211,8 @@ TEST_F(SavePrompt, WithoutThePromptTheQuestionAnswersThroughTheThreeMessages)
     EXPECT_EQ(Questions().asked.size(), 4u);
 }
 
-// Y in the prompt on a full disk: the save's failure is shown as the save
-// key shows it, the prompt goes and the program stays with its changes.
+// Y in the prompt on a full disk: the save's failure is shown, naming the
+// file, the prompt goes and the program stays with its changes.
 TEST_F(SavePrompt, AFailedSaveFromThePromptIsShownAndTheProgramStays)
 {
     controller.saveResult = eFileIOError;
@@ -220,22 +225,24 @@ TEST_F(SavePrompt, AFailedSaveFromThePromptIsShownAndTheProgramStays)
     EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
     EXPECT_EQ(app->quits, 0);
     EXPECT_EQ(controller.modified, 1u);
-    ASSERT_EQ(platform.GetAlerts().size(), 1u);
-    EXPECT_NE(platform.GetAlerts()[0].informativeText.find(GetResultMessage(eFileIOError)), std::string::npos)
-        << platform.GetAlerts()[0].informativeText;
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eFileIOError);
+    EXPECT_EQ(app->errors[0].detail.rfind("\u201Csky.vlmr\u201D\n", 0), 0u) << app->errors[0].detail;
+    EXPECT_TRUE(platform.GetAlerts().empty()) << "told once";
     EXPECT_TRUE(Questions().asked.empty());
     // Asked again, a save that goes through shows nothing and quits.
     controller.saveResult = eSuccess;
-    platform.ClearAlerts();
+    app->errors.clear();
     EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
     ASSERT_TRUE(Prompt().IsVisible());
     Host().InjectKey(GDK_KEY_Return, true);
     EXPECT_EQ(app->quits, 1);
     EXPECT_TRUE(platform.GetAlerts().empty());
+    EXPECT_TRUE(app->errors.empty());
 }
 
-// "Save" answered on a full disk: the save's failure is shown, as the save
-// key shows it, and the program stays with its changes.
+// "Save" answered on a full disk: the save's failure is shown, naming the
+// file, and the program stays with its changes.
 TEST_F(SavePrompt, AFailedSaveFromTheQuestionIsShownAndTheProgramStays)
 {
     ASSERT_NO_FATAL_FAILURE(WithoutThePrompt());
@@ -246,16 +253,18 @@ TEST_F(SavePrompt, AFailedSaveFromTheQuestionIsShownAndTheProgramStays)
     EXPECT_EQ(controller.Count(kSavePaintingMessage), 1);
     EXPECT_EQ(app->quits, 0);
     EXPECT_EQ(controller.modified, 1u);
-    ASSERT_EQ(platform.GetAlerts().size(), 1u);
-    EXPECT_NE(platform.GetAlerts()[0].informativeText.find(GetResultMessage(eFileIOError)), std::string::npos)
-        << platform.GetAlerts()[0].informativeText;
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eFileIOError);
+    EXPECT_EQ(app->errors[0].detail.rfind("\u201Csky.vlmr\u201D\n", 0), 0u) << app->errors[0].detail;
+    EXPECT_TRUE(platform.GetAlerts().empty()) << "told once";
     // A save that went through shows nothing.
     controller.saveResult = eSuccess;
     Questions().answers.push_back(eQuestionAnswer::kFirst);
-    platform.ClearAlerts();
+    app->errors.clear();
     EXPECT_EQ(Send(kAskToSaveMessage, kPendingQuit), 0u);
     EXPECT_EQ(app->quits, 1);
     EXPECT_TRUE(platform.GetAlerts().empty());
+    EXPECT_TRUE(app->errors.empty());
 }
 
 // Without a prompt or a question to show, the caller hears so and nothing

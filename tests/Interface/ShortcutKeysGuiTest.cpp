@@ -128,3 +128,40 @@ TEST_F(ShortcutWindow, HoldingHShowsThePaintingMirroredUntilTheKeyComesUp)
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_EQ(ShotsDiffer(before, after), 0);
 }
+
+// Return hides every pane, and the hint that says how to bring them back
+// reads on white paper: a light text on a dark plate of its own, at least
+// 4.5 : 1 against what lies behind it. It was white text with no backing.
+TEST_F(ShortcutWindow, ReturnHidesThePanesAndItsHintReadsOnWhitePaper)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    // A painting of the window's proportions: its white paper fills the view.
+    CProjectInfo painting(1600, 1200, Utf8String("White"), vCString(), nullptr);
+    ASSERT_EQ(backbone.HandleMessage(kNewPaintingMessage, app, i64(reinterpret_cast<intptr_t>(&painting)), 1), 0u);
+    CWidget* hint = Root().hintWidget;
+    ASSERT_NE(hint, nullptr);
+    CWidget* text = hint->GetWidgetType() == kTxWidgetType ? hint : hint->FindByID(4);
+    ASSERT_NE(text, nullptr);
+    MoveTo(CIntPoint(Root().GetWidth() + 100, Root().GetHeight() + 100));
+    Pump(300);
+    const CIntRect area = InRoot(text);
+    const std::string paper = SettledShot("paper");
+    EXPECT_EQ(DarkPixels(paper, area, 150), 0) << "light paper lies where the hint will show";
+
+    // The hint holds at full strength for two seconds after the panes go;
+    // a shot that came later is taken again.
+    std::string shot;
+    for (int tries = 0; tries < 3 && shot.empty(); ++tries) {
+        Type("Return");
+        ASSERT_TRUE(PumpUntil([&] { return Root().panesHidden && hint->IsVisible(); }, 10000));
+        Pump(100);
+        std::string taken = Shot("hint" + std::to_string(tries));
+        if (hint->IsVisible() && hint->GetOpacity() == 255 && Root().panesHidden)
+            shot = taken;
+        Type("Return");
+        ASSERT_TRUE(PumpUntil([&] { return !Root().panesHidden; }, 10000));
+    }
+    ASSERT_FALSE(shot.empty()) << "the hint faded before every shot";
+    EXPECT_GT(ShotsDiffer(paper, shot), 200) << "the hint shows";
+    EXPECT_GE(TextContrast(shot, area), 450);
+}

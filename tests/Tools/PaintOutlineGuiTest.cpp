@@ -42,6 +42,9 @@ const char* const kOutlineWindowTitle = "Paint Outline Window";
 const CIntPoint kViewOrigin(60, 40);
 // Half the outline's tube and a pixel of rounding.
 constexpr f64 kBand = 2.75 + 1.0;
+// The drag's six moves and then up to six seconds of 60 ms ticks for the
+// outline to follow them.
+constexpr i32 kFollowTicks = 6 + 100;
 
 bool PumpMainLoopUntil(const std::function<bool()>& done, int ms)
 {
@@ -260,6 +263,14 @@ protected:
         CFloatPoint c = app->overlay.state.point.position;
         return { c.x + f32(kViewOrigin.x), c.y + f32(kViewOrigin.y) };
     }
+    // The outline has come at least three quarters of the way from the
+    // press to the last move.
+    bool OutlineFollowed(CIntPoint from, CIntPoint to) const
+    {
+        CFloatPoint c = OutlineCentre();
+        f64 whole = std::hypot(f64(to.x - from.x), f64(to.y - from.y));
+        return std::hypot(f64(c.x) - from.x, f64(c.y) - from.y) >= 0.75 * whole;
+    }
     bool OutlineAt(CIntPoint rootPoint)
     {
         CFloatPoint c = OutlineCentre();
@@ -308,12 +319,13 @@ protected:
         Pump(150);
         struct Script {
             PaintOutlineWindow* self;
+            CIntPoint from;
             CIntPoint at;
             CIntPoint step;
             std::function<void()> check;
             i32 tick { 0 };
             bool done { false };
-        } script { this, from, step, check };
+        } script { this, from, from, step, check };
         guint source = g_timeout_add(60, [](gpointer data) -> gboolean {
             auto* s = static_cast<Script*>(data);
             if (!s->self->app->canvas.strokeRunning && s->tick == 0)
@@ -323,6 +335,11 @@ protected:
                 s->self->MoveTo(s->at);
                 return G_SOURCE_CONTINUE;
             }
+            // A loaded X server may deliver the moves well after they were
+            // sent: the outline is judged once it has followed most of the
+            // drag, not at a fixed time after the last move.
+            if (!s->self->OutlineFollowed(s->from, s->at) && s->tick <= kFollowTicks)
+                return G_SOURCE_CONTINUE;
             s->check();
             RunCommand("xdotool mouseup 1 >/dev/null 2>&1");
             s->done = true;

@@ -52,9 +52,11 @@ TEST(StrokeEngine, TwoSamplesPaintOnlyAtTheEnd)
     EXPECT_TRUE(tool.dabs.empty());
     EXPECT_EQ(rig.canvas.Count("render"), 0);
     ASSERT_EQ(tool.EndStroke(&rig.canvas, &rig.context, &b), 0u);
-    EXPECT_FALSE(tool.dabs.empty());
+    // The end walks the path from 10 to 20 and closes it: two renders, the
+    // walk's and the closing dab's.
+    EXPECT_GT(tool.dabs.size(), 1u);
     EXPECT_GT(tool.paintedCells, 0);
-    EXPECT_EQ(rig.canvas.Count("render"), 1);
+    EXPECT_EQ(rig.canvas.Count("render"), 2);
     EXPECT_EQ(tool.GetStrokeCount(), 1);
     EXPECT_EQ(tool.randomState[0], 1u);
     EXPECT_EQ(tool.history.count, 0);
@@ -197,6 +199,44 @@ TEST(StrokeEngine, TapPaintsOneDabAtThePeakPressure)
     // The tap's rectangle is centred on the pen.
     EXPECT_GT(rig.CellAt(30, 30).thickness, 0);
     EXPECT_EQ(rig.CellAt(50, 30).thickness, 0);
+}
+
+// A stroke that left its first point is painted along its whole path to
+// the release, also when its samples were too few for a dab before it: a
+// quick drag with one motion between press and release, and one whose only
+// motion the filter dropped (a mouse sample 5 ms after the press). Such a
+// stroke painted the closing dab alone, at its start: an eraser dragged
+// across paint left a pale speck there and erased nothing along the way.
+TEST(StrokeEngine, AQuickDragIsPaintedAlongItsPathNotAsATap)
+{
+    const struct {
+        const char* name;
+        u32 pen;
+        i32 ms;
+    } drags[] = { { "pen, one motion", 1, 20 }, { "mouse, one motion", 0, 20 }, { "mouse, its motion filtered", 0, 5 } };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        ManualClock clock;
+        StrokeRig rig(96, 32);
+        ProbeTool tool;
+        CStrokePoint a = Pen(10, 16, 0.8f, drag.pen), b = Pen(80, 16, 0.8f, drag.pen);
+        ASSERT_EQ(tool.BeginStroke(&rig.canvas, &rig.context, &a), 0u);
+        clock.AdvanceMs(drag.ms);
+        ASSERT_EQ(tool.ContinueStroke(&rig.canvas, &rig.context, &b, 1), 0u);
+        EXPECT_TRUE(tool.dabs.empty()) << "no dab before the release";
+        b = Pen(80, 16, 0.8f, drag.pen);
+        ASSERT_EQ(tool.EndStroke(&rig.canvas, &rig.context, &b), 0u);
+        ASSERT_GT(tool.dabs.size(), 10u);
+        EXPECT_NE(tool.GetDabKind(), kDabSingle);
+        // Cells all along the line are painted, to the release.
+        for (i32 x : { 12, 30, 45, 60, 78 })
+            EXPECT_GT(rig.CellAt(x, 16).thickness, 0) << "at " << x;
+        EXPECT_EQ(rig.CellAt(45, 4).thickness, 0) << "off the line";
+        f32 farthest = 0.0f;
+        for (const ProbeTool::Dab& dab : tool.dabs)
+            farthest = std::max(farthest, dab.position.x);
+        EXPECT_GT(farthest, 75.0f);
+    }
 }
 
 TEST(StrokeEngine, StillPenInWalkModeDabsEveryFourMilliseconds)

@@ -185,7 +185,8 @@ TEST_F(UpdateCheck, CancelDisconnectsFromASilentServer)
 TEST_F(UpdateCheck, UnknownHostRefusedPortAndRefusedStatusFail)
 {
     SKIP_IF_MISSING(NginxServer::Available() ? "" : "nginx (Debian's nginx-light)");
-    // The shipped address: a name under .invalid, which no resolver knows.
+    // A name under .invalid, which no resolver knows.
+    ASSERT_EQ(bundle.table->SetString(3000000072u, Utf8String("updates.velmora.invalid|/check?")), eSuccess);
     RecordingView::Message outcome = RunCheck();
     EXPECT_EQ(outcome.id, kFailed);
     EXPECT_EQ(resolver.asked, std::vector<std::string> { "updates.velmora.invalid" });

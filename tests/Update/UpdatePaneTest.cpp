@@ -19,6 +19,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectGradient.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "support/BeatsUntilRest.h"
 #include "support/PaneRig.h"
 #include "support/TestText.h"
 
@@ -240,6 +241,7 @@ TEST_F(UpdatePane, TheTitleAndTintFollowTheStatus)
 
 TEST_F(UpdatePane, AFailureShowsWhyInTheRedTintedPane)
 {
+    SetString(3000000072u, "updates.example|/check?");
     ShowChecking();
     const i32 oneLine = Pane()->message->GetHeight();
     EXPECT_EQ(AnnounceFailure(), 0u);
@@ -254,6 +256,21 @@ TEST_F(UpdatePane, AFailureShowsWhyInTheRedTintedPane)
     // Then a check that brings results clears the tint's colour with them.
     Announce({ "2.5, YES", "" });
     ExpectTint(0, 0);
+}
+
+// The program comes with no update server: a check then fails at once, and
+// the pane says that none is configured rather than blame the network.
+TEST_F(UpdatePane, WithoutAServerTheFailureSaysNoneIsConfigured)
+{
+    EXPECT_EQ(String(3000000072u), "");
+    ShowChecking();
+    EXPECT_EQ(AnnounceFailure(), 0u);
+    EXPECT_EQ(TextOf(CVL2Update::kTitleID), String(3000000270u));
+    EXPECT_EQ(Utf8Of(Pane()->message->GetText()), "No update server is configured, so no check was made.");
+    ExpectTint(0xFFE85942, 120);
+    SetString(3000000072u, " |/check?");
+    EXPECT_EQ(AnnounceFailure(), 0u);
+    EXPECT_EQ(Utf8Of(Pane()->message->GetText()), "No update server is configured, so no check was made.");
 }
 
 // A result that arrives while the pane is up replaces the checking texts
@@ -463,6 +480,24 @@ TEST_F(UpdatePane, TheCloseButtonGlowsAndCloses)
     Settle();
     EXPECT_TRUE(Pane()->IsVisible());
     EXPECT_EQ(Glow()->GetOpacity(), 0u) << "shown again without the glow";
+}
+
+// With the results up, the close button's glow keeps the heartbeat only
+// until it has arrived: then the beat rests, under the pointer or not.
+TEST_F(UpdatePane, TheHeartbeatRestsOnceTheGlowHasArrived)
+{
+    ShowChecking();
+    Announce({ "2.5, YES", "" });
+    Settle();
+    CWidget* close = Widget(CVL2Update::kCloseID);
+    for (u32 lit : { 80u, 0u }) {
+        SCOPED_TRACE(lit);
+        MoveTo(lit ? Middle(close) : CIntPoint(5, 5));
+        const int beats = BeatsUntilRest([&] { Tick(10); }, [&] { return Glow()->GetOpacity() == lit; });
+        EXPECT_NE(beats, -1);
+        EXPECT_EQ(Glow()->GetOpacity(), lit);
+        EXPECT_GE(beats, 10) << "a glow of some 200 ms";
+    }
 }
 
 // No tree of the program gives the pane a checkbox; one that is given shows

@@ -26,7 +26,10 @@ void* CountingAlloc(size_t bytes)
     ++gActive->allocations;
     gActive->lastSize = bytes;
     gActive->largestSize = std::max(gActive->largestSize, bytes);
-    return gAlloc(bytes);
+    void* block = gAlloc(bytes);
+    if (gActive->keepBlocks && block)
+        gActive->taken.push_back(block);
+    return block;
 }
 
 void* CountingRealloc(void* block, size_t bytes)
@@ -36,13 +39,21 @@ void* CountingRealloc(void* block, size_t bytes)
     ++gActive->reallocations;
     gActive->lastSize = bytes;
     gActive->largestSize = std::max(gActive->largestSize, bytes);
-    return gRealloc(block, bytes);
+    void* moved = gRealloc(block, bytes);
+    if (gActive->keepBlocks && moved && moved != block) {
+        gActive->taken.push_back(moved);
+        if (block)
+            gActive->freed.push_back(block);
+    }
+    return moved;
 }
 
 void CountingFree(void* block)
 {
     if (block)
         ++gActive->frees;
+    if (block && gActive->keepBlocks)
+        gActive->freed.push_back(block);
     gFree(block);
 }
 
@@ -60,6 +71,11 @@ CountingHooks::CountingHooks()
     MemHookAlloc = CountingAlloc;
     MemHookRealloc = CountingRealloc;
     MemHookFree = CountingFree;
+}
+
+bool CountingHooks::Holds(const std::vector<const void*>& blocks, const void* block)
+{
+    return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
 }
 
 CountingHooks::~CountingHooks()

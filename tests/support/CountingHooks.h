@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "Vorlik/Core/MemHooks.h"
 
@@ -22,6 +23,14 @@ public:
     size_t largestSize { 0 };
     // Requests (allocations and reallocations) that still succeed; -1 forever.
     int failAfter { -1 };
+    // With keepBlocks set, every block handed out and every block given
+    // back, in order. An allocator without a sanitizer's quarantine hands a
+    // freed block's address to the next request of its size: only these
+    // tell an object made anew from one that stayed.
+    bool keepBlocks { false };
+    std::vector<const void*> taken;
+    std::vector<const void*> freed;
+    static bool Holds(const std::vector<const void*>& blocks, const void* block);
 
 private:
     MemAllocFunc m_alloc;

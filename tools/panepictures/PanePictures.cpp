@@ -529,6 +529,11 @@ Picture CleanBrushTint()
     return p;
 }
 
+// 913: the clean brush pane's own picture, 36 × 64 and clear, so that the
+// window shows through round the brush: an image widget left without a
+// picture of its size is filled with its colour made opaque.
+Picture CleanBrushGround() { return Picture(36, 64); }
+
 // The tool picker's icons, 28 × 28: a lit disc in the tool's colour with a
 // mark in the middle that says what the tool does. Every mark keeps to the
 // disc's inner part, so the corners stay clear.
@@ -950,6 +955,7 @@ const Entry kPictures[] = {
     { "floating_palette.png", FloatingPalette },
     { "cleanbrush_base.png", CleanBrushBase },
     { "cleanbrush_tint.png", CleanBrushTint },
+    { "cleanbrush_ground.png", CleanBrushGround },
     { "swatch_top.png", SwatchTop },
     { "swatch_bottom.png", SwatchBottom },
     { "swatch_slot.png", SwatchSlot },

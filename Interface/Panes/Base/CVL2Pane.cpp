@@ -289,8 +289,8 @@ eResult CVL2Pane::OnRootEvent(void* context, CWidget*)
     auto* pane = static_cast<CVL2Pane*>(context);
     if (!pane->modal || !pane->IsVisible())
         return eSuccess;
-    // A modal pane's pointer is looked at every beat while it is up.
-    vHeartbeatDemand::Keep();
+    // The pointer's shape over a modal pane follows the pointer and the
+    // keys, whose every event wakes the beat: the pane itself keeps none.
     if (CDVXBackdrop* backdrop = Backdrop())
         backdrop->cursorManager.UpdateCursor(pane->root, nullptr, 1);
     return eSuccess;

@@ -7,6 +7,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/CTimeTrack.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Widgets/Transitions/CTransitionWidget.h"
 #include "Vorlik/Widgets/Transitions/TransitionEffects.h"
 
@@ -217,6 +218,7 @@ CTransitionWidget* CVL2Pane::StartTransition(CDVXBackdrop* backdrop, u32 showing
     }
     transition->SetUserData(0, showing);
     transition->SetUserObject(0, track);
+    vHeartbeatDemand::AddResting(OnTransitionTick);
     return transition;
 }
 
@@ -238,6 +240,8 @@ eResult CVL2Pane::OnTransitionTick(void* context, CWidget* widget)
         pane->FinishTransition(transition, kShowing);
     else if (showing == kHiding && t >= 1.0f)
         pane->FinishTransition(transition, kHiding);
+    else
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }
 

@@ -6,6 +6,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectGradient.h"
@@ -68,6 +69,7 @@ eResult CVL2PromptPane::SetUpButtons()
             return eCreateFailed;
         delete button->GetUserObject(0);
         button->SetUserObject(0, track);
+        vHeartbeatDemand::AddResting(OnButtonHeartbeat);
         button->SetHeartbeatProc(OnButtonHeartbeat, this);
         button->SetLButtonDownProc(OnButtonDown, this);
     }
@@ -145,6 +147,8 @@ eResult CVL2PromptPane::OnButtonHeartbeat(void* context, CWidget* button)
     const i32 v = RoundFloatToInt(TrackValue(track));
     if (u32(v) != highlight->GetOpacity())
         highlight->SetOpacityValue(u32(v), 1);
+    if (track->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }
 

@@ -1,5 +1,10 @@
 #include "Interface/Panes/Base/CVL2ReporterPane.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceText.h"
 #include "Vorlik/App/CAppBase.h"
@@ -38,6 +43,20 @@ void CVL2ReporterPane::LetWindowCatchUp()
         app->RunEventLoopOnce();
 }
 
+void CVL2ReporterPane::HoldForWatcher()
+{
+    const char* release = getenv("VELMORA_PROGRESS_HOLD");
+    CAppBase* app = CAppBase::Get();
+    if (!release || !*release || !app)
+        return;
+    // A watcher that never answers costs the operation a minute, no more.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (access(release, F_OK) != 0 && std::chrono::steady_clock::now() < until) {
+        app->RunEventLoopOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // The sender of a reporter's broadcast is the reporter.
 u32 CVL2ReporterPane::Notify(vMessageID messageID, vCCmdTarget* sender, i64 param)
 {
@@ -49,6 +68,7 @@ u32 CVL2ReporterPane::Notify(vMessageID messageID, vCCmdTarget* sender, i64 para
         vCString title(reporter->title);
         Show(0, 1, i64(reinterpret_cast<intptr_t>(&title)));
         LetWindowCatchUp();
+        HoldForWatcher();
         return eSuccess;
     }
     case kProgressUpdateMessage:

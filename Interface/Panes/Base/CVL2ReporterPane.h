@@ -36,6 +36,12 @@ public:
     // Lets the window catch up: kEventLoopPasses passes of the system's
     // event loop, which queue the input they see.
     static void LetWindowCatchUp();
+    // A test hook, off unless VELMORA_PROGRESS_HOLD names a file: a
+    // script that watches the real program from outside has the pane held
+    // up when it shows, the event loop running, until that file is there
+    // (a minute at the most), so that its captures find the pane however
+    // soon after it the operation ends.
+    static void HoldForWatcher();
     static eResult OnRootKey(void* context, CWidget* widget, vHandled* handled, i32 key);
 
 protected:

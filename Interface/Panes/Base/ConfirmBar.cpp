@@ -6,6 +6,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectGradient.h"
@@ -106,6 +107,8 @@ void StepConfirmBar(CWidget* bar)
             highlight->SetOpacityValue(v, 0);
             changed = true;
         }
+        if (track->active)
+            vHeartbeatDemand::Keep();
     }
     if (changed)
         bar->Blit();

@@ -18,9 +18,11 @@
 #include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/Imaging/Filters/ImageResample.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
@@ -151,6 +153,7 @@ eResult CVL2TraceControls::Setup()
         delete step;
         return eCreateFailed;
     }
+    vHeartbeatDemand::AddResting(OnButtonHeartbeat);
     bar->SetHeartbeatProc(OnButtonHeartbeat, this);
     bar->SetLButtonDownProc(OnButtonDown, this);
     return eSuccess;
@@ -389,8 +392,9 @@ eResult CVL2TraceControls::ChooseImage()
     }
     {
         CBackdropLocker frozen(Backdrop());
+        vFileFailureWatch watch;
         if (u32 loaded = SendToApp(kLoadTracingImageMessage, this, Address(&file)); loaded != eSuccess) {
-            ShowInterfaceError(eResult(loaded), kLoadFailedText);
+            ShowFileError(eResult(loaded), kLoadFailedText, file.GetFileName(), watch.GetError());
             return eSuccess;
         }
         SendToApp(kTracingVisibilityMessage, this, 1);
@@ -558,5 +562,7 @@ eResult CVL2TraceControls::OnButtonHeartbeat(void* context, CWidget* bar)
     const u32 opacity = u32(std::abs(RoundWidgetValue(value)));
     if (opacity != highlight->GetOpacity())
         highlight->SetOpacityValue(opacity, 1);
+    if (step->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }

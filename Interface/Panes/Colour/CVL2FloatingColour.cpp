@@ -6,6 +6,7 @@
 #include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
@@ -118,6 +119,7 @@ eResult CVL2FloatingColour::Setup()
         picture->Compress();
     }
     stripImage->RefreshEffects(0);
+    vHeartbeatDemand::AddResting(OnStripHeartbeat);
     strip->SetHeartbeatProc(OnStripHeartbeat, this);
     strip->SetLButtonDownProc(OnStripPress, this);
     for (u32 index = 0; index < 2; ++index) {
@@ -351,5 +353,7 @@ eResult CVL2FloatingColour::OnStripHeartbeat(void*, CWidget* strip)
     const bool cancelChanged = FollowStep(cancelStep, strip->GetEffect2(kCancelHighlight));
     if (keepChanged || cancelChanged)
         strip->Blit();
+    if (keepStep->active || cancelStep->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }

@@ -15,9 +15,9 @@ class CIntPoint;
 // minimise buttons, the view zoom (out, in, and a percentage the user can
 // click and type over), undo and redo, and a handle that slides the bar
 // sideways or opens and closes it. It also builds and owns the system menu
-// bar: every command chosen there is carried out here, and the Edit and
-// View menus take their ticks and enabled states from the painting just
-// before they open.
+// bar: every command chosen there is carried out here, and the Edit, View
+// and Tools menus take their ticks and enabled states from the painting
+// just before they open.
 class CVL2MenuBar : public CVL2Pane {
 public:
     static constexpr u32 kResourceID = 8000;
@@ -171,6 +171,7 @@ private:
     u32 ShowPaperControls();
     void UpdateEditMenu();
     void UpdateViewMenu();
+    void UpdateToolsMenu();
 
     u32 enteringZoom { 0 };
 };

@@ -1,5 +1,5 @@
 // The system menus' commands, carried out by the menu bar pane, and the
-// ticks and enabled states the Edit and View menus take as they open.
+// ticks and enabled states the Edit, View and Tools menus take as they open.
 // Answers: 2 when a command was carried out, the action's own code when it
 // failed, and 0 for a command the menu does not know.
 #include "Interface/Panes/Menus/CVL2MenuBar.h"
@@ -39,6 +39,7 @@ constexpr u32 kAboutEntry = 3000000129u;
 constexpr u32 kUpdatesEntry = 3000000130u;
 constexpr u32 kWebEntry = 3000000131u;
 constexpr u32 kTipsEntry = 3000000132u;
+constexpr u32 kLoadTracingEntry = 3000000151u;
 constexpr u32 kRemoveTracingEntry = 3000000152u;
 constexpr u32 kShowTracingEntry = 3000000153u;
 constexpr u32 kStraightenEntry = 3000000162u;
@@ -53,7 +54,7 @@ constexpr u32 kClearLayerEntry = 3000000216u;
 constexpr u32 kFirstBlendEntry = 3000000219u;
 constexpr u32 kLastBlendEntry = 3000000244u;
 constexpr u32 kTracingControlsEntry = 3000000259u;
-// The tools menu's entries, the smudge tool (never made) left alone.
+// The tools menu's entries.
 constexpr u32 kFirstToolEntry = 4900;
 constexpr u32 kLastToolEntry = 4915;
 constexpr u32 kSmudgeToolEntry = 4907;
@@ -91,6 +92,18 @@ struct CMenuStates {
             menus.EnableItems(0, &disable);
     }
 };
+
+// The tool entries: the current tool ticked, the smudge tool (never made)
+// left alone.
+void TickCurrentTool(CVL2MenuBar& bar, CMenuStates& states)
+{
+    u32 tool = 0;
+    bar.QueryApp(CVL2MenuBar::kCurrentToolMessage, &bar, Address(&tool));
+    for (u32 id = kFirstToolEntry; id <= kLastToolEntry; ++id) {
+        if (id != kSmudgeToolEntry)
+            states.Tick(id, tool == id);
+    }
+}
 
 }
 
@@ -170,6 +183,11 @@ u32 CVL2MenuBar::DoViewCommand(u32 commandID)
     switch (commandID) {
     case kResetToolEntry:
         SendToApp(kResetToolMessage, this, 0);
+        return eHandled;
+    case kLoadTracingEntry:
+        // The file command reports its own failures.
+        if (CDVXBackdrop* backdrop = Backdrop())
+            backdrop->LoadTracingImage();
         return eHandled;
     case kRemoveTracingEntry:
         return HandledOr(SendToApp(kRemoveTracingMessage, this, 0));
@@ -329,6 +347,8 @@ void CVL2MenuBar::UpdateSystemMenuState(u32 menuID)
         UpdateEditMenu();
     else if (menuID == kViewMenu)
         UpdateViewMenu();
+    else if (menuID == kToolsMenu)
+        UpdateToolsMenu();
 }
 
 void CVL2MenuBar::UpdateEditMenu()
@@ -375,11 +395,17 @@ void CVL2MenuBar::UpdateViewMenu()
     for (u32 id : { kRemoveTracingEntry, kShowTracingEntry, kTracingControlsEntry })
         states.Enable(id, tracing != 0);
     states.Tick(kShowTracingEntry, QueryFlag(kTracingShownMessage, 0) != 0);
-    u32 tool = 0;
-    QueryApp(kCurrentToolMessage, this, Address(&tool));
-    for (u32 id = kFirstToolEntry; id <= kLastToolEntry; ++id) {
-        if (id != kSmudgeToolEntry)
-            states.Tick(id, tool == id);
-    }
+    TickCurrentTool(*this, states);
+    states.ApplyTo(*systemMenus);
+}
+
+// The tools have a menu of their own on the bar: it shows the current tool
+// as it opens, not only once View has opened.
+void CVL2MenuBar::UpdateToolsMenu()
+{
+    if (!systemMenus)
+        return;
+    CMenuStates states;
+    TickCurrentTool(*this, states);
     states.ApplyTo(*systemMenus);
 }

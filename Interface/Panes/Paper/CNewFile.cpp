@@ -22,6 +22,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
@@ -127,6 +128,7 @@ eResult CNewFile::SetUpButtonBar()
 {
     if (eResult result = SetUpConfirmBar(buttonBar); result != eSuccess)
         return result;
+    vHeartbeatDemand::AddResting(OnButtonBarHeartbeat);
     buttonBar->SetHeartbeatProc(OnButtonBarHeartbeat, this);
     buttonBar->SetLButtonDownProc(OnButtonBarDown, this);
     return eSuccess;

@@ -15,6 +15,7 @@
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageCopy.h"
@@ -235,12 +236,13 @@ eResult CNewFile::UseImage(const vCFRef& path)
         return eCreateFailed;
     }
     CImage image;
+    vFileFailureWatch watch;
     eResult result = LoadImageFromRef(imagePath, &image);
     if (result != eSuccess) {
         delete imagePath;
         imagePath = nullptr;
         imageSize = CIntPoint(-1, -1);
-        ShowInterfaceError(result, kImageUnreadableText);
+        ShowFileError(result, kImageUnreadableText, path.GetFileName(), watch.GetError());
         UpdateImageOption(1);
         return result;
     }

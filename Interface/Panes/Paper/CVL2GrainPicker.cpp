@@ -6,6 +6,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCString.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageCopy.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
@@ -86,6 +87,7 @@ eResult CVL2GrainPicker::SetUpCloseButton(CWidget* close)
         return eCreateFailed;
     delete close->GetUserObject(0);
     close->SetUserObject(0, track);
+    vHeartbeatDemand::AddResting(OnCloseHeartbeat);
     close->SetHeartbeatProc(OnCloseHeartbeat, this);
     close->SetLButtonDownProc(OnCloseDown, this);
     if (CWidgetEffectGradient* highlight = Highlight()) {
@@ -217,5 +219,7 @@ eResult CVL2GrainPicker::OnCloseHeartbeat(void* context, CWidget* button)
     const i32 v = RoundFloatToInt(TrackValue(track));
     if (u32(v) != highlight->GetOpacity())
         highlight->SetOpacityValue(u32(v), 1);
+    if (track->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }

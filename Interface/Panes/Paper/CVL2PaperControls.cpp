@@ -16,6 +16,7 @@
 #include "Interface/Panes/Paper/PreviewCanvas.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Vorlik/Core/CBackdropLocker.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 
@@ -69,6 +70,7 @@ eResult CVL2PaperControls::Setup()
         return eResNotFound;
     if (eResult result = SetUpConfirmBar(confirmBar); result != eSuccess)
         return result;
+    vHeartbeatDemand::AddResting(OnButtonHeartbeat);
     confirmBar->SetHeartbeatProc(OnButtonHeartbeat, this);
     confirmBar->SetLButtonDownProc(OnButtonDown, this);
     listPanel = root->FindByID(kListPanelID);
@@ -222,21 +224,20 @@ eResult CVL2PaperControls::LayOut()
     return eSuccess;
 }
 
-// A new height redraws the frame; the large preview and the buttons keep
-// to the bottom.
+// The frame is drawn at every show, whether the height changed or not: the
+// panel's picture starts as its plain colour until the frame is drawn into
+// it. The large preview and the buttons keep to the bottom.
 eResult CVL2PaperControls::SizeListPanel(i32 height)
 {
-    if (listPanel->GetHeight() != height) {
-        if (listPanel->GetWidgetType() != kImWidgetType)
-            return eResNotFound;
-        auto* surface = static_cast<CImWidget*>(listPanel);
-        if (CImage* image = surface->GetImage(); image && image->IsCompressed())
-            image->Decompress();
-        if (eResult result = surface->SetSize(listPanel->GetWidth(), height, 0); result != eSuccess)
-            return result;
-        if (eResult result = FramePanel(listPanel); result != eSuccess)
-            return result;
-    }
+    if (listPanel->GetWidgetType() != kImWidgetType)
+        return eResNotFound;
+    auto* surface = static_cast<CImWidget*>(listPanel);
+    if (CImage* image = surface->GetImage(); image && image->IsCompressed())
+        image->Decompress();
+    if (eResult result = surface->SetSize(listPanel->GetWidth(), height, 0); result != eSuccess)
+        return result;
+    if (eResult result = FramePanel(listPanel); result != eSuccess)
+        return result;
     if (previewWidget)
         previewWidget->SetY(height - kPreviewAboveBottom, 0);
     for (u32 id : { kPreviousPageID, kNextPageID, kSavePresetID }) {

@@ -10,6 +10,7 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/FileIO/vFileSystem.h"
 
 namespace {
@@ -129,8 +130,9 @@ bool CPaperPresets::SaveAs(CCanvasInfo& paper)
     }
     paper.presetName = path.GetName();
     vCFRef target(path);
+    vFileFailureWatch watch;
     if (eResult saved = paper.SaveToFile(&target); saved != eSuccess) {
-        ShowInterfaceError(saved, kSaveFailedText);
+        ShowFileError(saved, kSaveFailedText, target.GetFileName(), watch.GetError());
         return false;
     }
     return true;

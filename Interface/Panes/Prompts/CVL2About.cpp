@@ -8,6 +8,7 @@
 #include "Interface/InterfaceText.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/FileIO/vSpecialFolders.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageSlice.h"
@@ -133,6 +134,7 @@ eResult CVL2About::SetUpPressableCard(CImWidget* card)
         return eResNotFound;
     static_cast<CWidgetEffectGradient*>(effect)->blend = eEffectBlendMultiply;
     card->UpdateEffect(effect, 0);
+    vHeartbeatDemand::AddResting(OnCardHeartbeat);
     card->SetHeartbeatProc(OnCardHeartbeat, this);
     card->SetLButtonDownProc(OnCardDown, this);
     auto* step = new CTimeStep(0.0f, 0.0f, kHighlightInterval, 1.0f, 0);
@@ -229,6 +231,8 @@ eResult CVL2About::OnCardHeartbeat(void*, CWidget* card)
     CWidgetEffectBase* effect = card->GetEffect2(kHighlightSlot);
     if (effect && effect->GetOpacity() != opacity)
         effect->SetOpacityValue(opacity, 1);
+    if (step->active)
+        vHeartbeatDemand::Keep();
     return eSuccess;
 }
 

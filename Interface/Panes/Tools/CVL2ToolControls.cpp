@@ -14,6 +14,7 @@
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Base/CToolProperty.h"
 #include "Vorlik/App/CAppBase.h"
+#include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -187,18 +188,33 @@ eResult CVL2ToolControls::ClearControls()
     return first;
 }
 
+// The column is built with the window's copying held back and shown whole
+// at the end. A control may draw itself at once while it is made (a
+// switch's caption shows its value that way): the window would otherwise
+// get a half-built column, the switch still at the top where the pane
+// adds it and no reset button yet, and keep it until something else has
+// the window drawn.
 eResult CVL2ToolControls::Rebuild()
 {
     if (!root)
         return eSuccess;
+    eResult result;
+    {
+        CBackdropLocker frozen(Backdrop());
+        result = BuildColumn();
+    }
+    root->Blit();
+    return result;
+}
+
+eResult CVL2ToolControls::BuildColumn()
+{
     if (eResult cleared = ClearControls(); cleared != eSuccess)
         Report(cleared);
     vCArray<CToolProperty*> properties;
     if (u32 answer = QueryApp(kPropertyListMessage, this, Address(&properties)); answer != 0) {
         Report(eResult(answer));
-        for (CToolProperty* property : properties)
-            delete property;
-        properties.RemoveAll();
+        DeleteProperties(properties);
     }
     if (properties.count == 0) {
         root->SetVisible(0, 0);
@@ -209,6 +225,14 @@ eResult CVL2ToolControls::Rebuild()
         backdrop->RememberHiddenPane(this);
     else
         root->SetVisible(1, 0);
+    PlaceControls(properties);
+    DeleteProperties(properties);
+    LayoutPane();
+    return BuildBackground();
+}
+
+void CVL2ToolControls::PlaceControls(const vCArray<CToolProperty*>& properties)
+{
     i32 y = kColumnTop;
     i32 widest = 0;
     for (CToolProperty* property : properties) {
@@ -223,19 +247,24 @@ eResult CVL2ToolControls::Rebuild()
         widest = std::max(widest, widget->GetWidth() + (button ? kButtonNarrowing : 0));
     }
     // Every control as wide as the widest, a button narrower by as much as
-    // its margin is wider, so the column's middles line up.
+    // its margin is wider, so the column's middles line up. Each is drawn
+    // again once it stands in the pane at its width, widened or not: what a
+    // control drew while it was being set up, before the pane laid it out,
+    // does not survive that layout (an image widget's picture is made anew,
+    // in its plain colour, when the pane gives it its size).
     for (CVL2Control* control : controls) {
         const i32 width = IsButton(control->widget) ? widest - kButtonNarrowing : widest;
-        if (control->widget->GetWidth() < width) {
+        if (control->widget->GetWidth() < width)
             control->widget->SetWidth(width, 0);
-            control->Refresh(0);
-        }
+        control->Refresh(0);
     }
+}
+
+void CVL2ToolControls::DeleteProperties(vCArray<CToolProperty*>& properties)
+{
     for (CToolProperty* property : properties)
         delete property;
     properties.RemoveAll();
-    LayoutPane();
-    return BuildBackground();
 }
 
 CWidget* CVL2ToolControls::CreateControl(CToolProperty* property)

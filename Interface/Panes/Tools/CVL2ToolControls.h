@@ -63,7 +63,8 @@ public:
     // 0 while the tool has no properties: the pane stays hidden.
     u32 HasContent() override { return controls.count > 0 ? 1 : 0; }
 
-    // Builds the controls of the current tool's properties afresh.
+    // Builds the controls of the current tool's properties afresh and has
+    // the window show the finished pane.
     eResult Rebuild();
     // The widget and control of one property, in the column's place; null
     // for a kind without a control, or when either cannot be made.
@@ -85,6 +86,12 @@ public:
     static eResult OnHandlePress(void* context, CWidget* pressed, vHandled* handled, CIntPoint* local);
 
 private:
+    // Rebuild's work, done while the window's copying is held back.
+    eResult BuildColumn();
+    // Makes the controls of the properties, one under the other, and gives
+    // them the column's width.
+    void PlaceControls(const vCArray<CToolProperty*>& properties);
+    static void DeleteProperties(vCArray<CToolProperty*>& properties);
     // The tool picker's root height, which the pane keeps above; 0
     // without a tool picker.
     static i32 PickerHeight();

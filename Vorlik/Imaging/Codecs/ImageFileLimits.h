@@ -17,8 +17,10 @@ u64 GetImageFileMaxPixels();
 void SetImageFileMaxPixels(u64 pixels);
 
 // True when a width × height image may be decoded: both sides 1 to
-// kImageFileMaxSide and the product within the budget.
-bool ImageFileSizeAllowed(i64 width, i64 height);
+// kImageFileMaxSide and the product within the budget. A decoder that keeps
+// `decoderBytes` of its own for the whole image beside it (the coefficients
+// of a progressive JPEG) counts them in the budget as 32-bit pixels.
+bool ImageFileSizeAllowed(i64 width, i64 height, u64 decoderBytes = 0);
 
 // The byte transport between a codec library and a toolkit stream. The
 // library glue knows the stream only as an opaque pointer, so that the code

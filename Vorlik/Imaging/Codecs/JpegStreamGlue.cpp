@@ -149,6 +149,26 @@ void AttachErrorRecord(Info* cinfo, JpegErrorRecord* err)
     err->codec = nullptr;
 }
 
+// The coefficient buffer of a file of several scans, which holds the whole
+// image until its last scan is read: 64 16-bit values per 8 × 8 block of
+// every component, rounded up to whole MCUs as the library allocates it.
+// Its header alone decides it, whatever the scans really hold.
+u64 JpegCoefficientBytes(j_decompress_ptr cinfo)
+{
+    if (!jpeg_has_multiple_scans(cinfo))
+        return 0;
+    u64 bytes = 0;
+    for (int ci = 0; ci < cinfo->num_components; ++ci) {
+        const jpeg_component_info& component = cinfo->comp_info[ci];
+        u64 across = u64(component.h_samp_factor);
+        u64 down = u64(component.v_samp_factor);
+        u64 wide = (u64(component.width_in_blocks) + across - 1) / across * across;
+        u64 high = (u64(component.height_in_blocks) + down - 1) / down * down;
+        bytes += wide * high * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 void JpegLimitScans(j_common_ptr cinfo)
 {
     if (!cinfo->is_decompressor)
@@ -386,7 +406,8 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
     SetJpegStreamSource(&cinfo, io);
     jpeg_read_header(&cinfo, TRUE);
 
-    if (!ImageFileSizeAllowed(cinfo.image_width, cinfo.image_height))
+    // A progressive file's coefficients come on top of the image it makes.
+    if (!ImageFileSizeAllowed(cinfo.image_width, cinfo.image_height, JpegCoefficientBytes(&cinfo)))
         ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
     budget.limit = JpegReadMemoryBudget(cinfo.image_width, cinfo.image_height, u64(cinfo.num_components),
         jpeg_has_multiple_scans(&cinfo));

@@ -1,5 +1,7 @@
 #include "Vorlik/Platform/Backends/vAudioOutputSdl.h"
 
+#include <glib.h>
+
 #include <array>
 #include <cstring>
 
@@ -49,30 +51,84 @@ bool vAudioOutputSdl::Open(const vAudioFormat& format)
         return true;
     vAudioFormat wanted = format;
     wanted.bits = 16;
-    // SDL's own choice first (its SDL_AUDIODRIVER, else the first driver
-    // that works); a machine without a sound card then gets silence.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        m_subsystem = true;
-        if (OpenDevice(wanted)) {
-            const char* driver = SDL_GetCurrentAudioDriver();
-            m_silent = driver && SDL_strcmp(driver, "dummy") == 0;
+    // A device closed while nothing played opens again on the driver that
+    // served it before.
+    if (m_subsystem || m_direct) {
+        if (OpenDevice(wanted))
             return true;
-        }
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        m_subsystem = false;
+        m_silent = false;
+        ShutAudio();
     }
-    return OpenWithDriver("dummy", wanted);
+    bool opened = SdlMayChooseDriver() ? OpenWithDriver(nullptr, wanted) : OpenWithQuietDriver(wanted);
+    // A machine without a sound card then gets silence.
+    if (!opened && !OpenWithDriver("dummy", wanted))
+        return false;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    m_silent = driver && SDL_strcmp(driver, "dummy") == 0;
+    return true;
 }
 
+// Without a sound card SDL would still start ALSA, whose library prints
+// its failure to open the default device on the standard error stream,
+// eight lines at the first sound. The other drivers are tried in SDL's
+// order instead; a sound server, if one runs, is reached through its own.
+bool vAudioOutputSdl::OpenWithQuietDriver(const vAudioFormat& format)
+{
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        if (IsQuietDriver(driver) && OpenWithDriver(driver, format))
+            return true;
+    }
+    return false;
+}
+
+bool vAudioOutputSdl::SdlMayChooseDriver()
+{
+    const char* named = SDL_getenv("SDL_AUDIODRIVER");
+    return (named && named[0]) || HasSoundCard();
+}
+
+// ALSA plays on a card through a playback node of /dev/snd.
+bool vAudioOutputSdl::HasSoundCard()
+{
+    GDir* folder = g_dir_open(s_soundDeviceFolder, 0, nullptr);
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(folder)) {
+        size_t length = strlen(name);
+        if (g_str_has_prefix(name, "pcmC") && length > 5 && name[length - 1] == 'p') {
+            found = true;
+            break;
+        }
+    }
+    g_dir_close(folder);
+    return found;
+}
+
+// Not ALSA, nor sndio (which reaches the card through ALSA on Linux), nor
+// the drivers SDL starts only when they are named: "disk" writes a file,
+// "dummy" is the fallback.
+bool vAudioOutputSdl::IsQuietDriver(const char* driver)
+{
+    if (!driver)
+        return false;
+    for (const char* loud : { "alsa", "sndio", "disk", "dummy" }) {
+        if (SDL_strcmp(driver, loud) == 0)
+            return false;
+    }
+    return true;
+}
+
+// A null driver is SDL's own choice, through its audio subsystem: the
+// driver its SDL_AUDIODRIVER names, else the first driver that starts.
 bool vAudioOutputSdl::OpenWithDriver(const char* driver, const vAudioFormat& format)
 {
-    if (SDL_AudioInit(driver) != 0)
+    if ((driver ? SDL_AudioInit(driver) : SDL_InitSubSystem(SDL_INIT_AUDIO)) != 0)
         return false;
-    m_direct = true;
-    if (OpenDevice(format)) {
-        m_silent = true;
+    (driver ? m_direct : m_subsystem) = true;
+    if (OpenDevice(format))
         return true;
-    }
     ShutAudio();
     return false;
 }
@@ -118,20 +174,42 @@ void vAudioOutputSdl::ShutAudio()
     m_direct = false;
 }
 
-void vAudioOutputSdl::Close()
+// Joins the device's thread.
+void vAudioOutputSdl::CloseDevice()
 {
     if (m_device)
         SDL_CloseAudioDevice(m_device);
     m_device = 0;
-    for (Channel& channel : m_channels)
-        SDL_FreeAudioStream(channel.stream);
-    m_channels.RemoveAll();
+    m_started = false;
     if (m_scratch)
         MemHookFree(m_scratch);
     m_scratch = nullptr;
     m_scratchSamples = 0;
+}
+
+void vAudioOutputSdl::Close()
+{
+    CloseDevice();
+    for (Channel& channel : m_channels)
+        SDL_FreeAudioStream(channel.stream);
+    m_channels.RemoveAll();
     m_silent = false;
     ShutAudio();
+}
+
+// Sources are added on the main thread only, as this runs: none can come
+// between the look and the closing.
+void vAudioOutputSdl::Rest()
+{
+    if (!m_device)
+        return;
+    i32 playing = 0;
+    {
+        vAudioLock lock(*this);
+        playing = m_channels.count;
+    }
+    if (playing == 0)
+        CloseDevice();
 }
 
 void vAudioOutputSdl::Lock()

@@ -6,6 +6,8 @@
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vSplashWindows.h"
 
 bool vPlatformGtk::InitToolkit()
 {
@@ -24,6 +26,7 @@ void vPlatformGtk::RunStandardAlert(const char* mainText, const char* informativ
     const char* program = g_get_prgname();
     fprintf(stderr, "%s: alert: %s%s%s\n", program ? program : "velmora", mainText ? mainText : "",
         informativeText ? "\n" : "", informativeText ? informativeText : "");
+    vSplashWindows::TakeDown();
     GtkWidget* dialog = gtk_message_dialog_new(m_mainWindow, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
         GTK_BUTTONS_OK, "%s", mainText ? mainText : "");
     if (informativeText)
@@ -56,7 +59,8 @@ void vPlatformGtk::ApplyCursor()
 
 void vPlatformGtk::DispatchPending()
 {
-    for (int i = 0; i < kMaxDispatchesPerPump && gtk_events_pending(); ++i)
+    const u32 buttons = vInputRouter::Get().ButtonChanges();
+    for (int i = 0; MayDispatchMore(i, buttons) && gtk_events_pending(); ++i)
         gtk_main_iteration_do(FALSE);
 }
 
@@ -116,6 +120,7 @@ eResult vPlatformGtk::ShowFileDialog(const vFileDialogRequest& request, vFileDia
 {
     if (!gdk_display_get_default())
         return eCreateFailed;
+    vSplashWindows::TakeDown();
     vFileChooserGtk chooser(request, m_mainWindow);
     return chooser.Run(result);
 }
@@ -124,6 +129,7 @@ bool vPlatformGtk::AskReplace(const std::string& path)
 {
     if (!gdk_display_get_default())
         return false;
+    vSplashWindows::TakeDown();
     gchar* name = g_path_get_basename(path.c_str());
     gchar* folder = g_path_get_dirname(path.c_str());
     gchar* folderName = g_path_get_basename(folder);

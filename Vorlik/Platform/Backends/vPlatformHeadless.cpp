@@ -1,9 +1,12 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
+#include "Vorlik/Platform/vInputRouter.h"
+#include "Vorlik/Platform/vSplashWindows.h"
 
 void vPlatformHeadless::RunStandardAlert(const char* mainText, const char* informativeText)
 {
+    vSplashWindows::TakeDown();
     m_alerts.push_back({ mainText ? mainText : "", informativeText ? informativeText : "" });
     if (m_alertHook)
         m_alertHook(m_alertHookContext);
@@ -26,7 +29,8 @@ void vPlatformHeadless::SetAlertHook(void (*hook)(void* context), void* context)
 
 void vPlatformHeadless::DispatchPending()
 {
-    for (int i = 0; i < kMaxDispatchesPerPump && g_main_context_iteration(nullptr, FALSE); ++i) {
+    const u32 buttons = vInputRouter::Get().ButtonChanges();
+    for (int i = 0; MayDispatchMore(i, buttons) && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
 }
 
@@ -42,6 +46,7 @@ std::unique_ptr<vWindowHost> vPlatformHeadless::NewWindowHost()
 
 eResult vPlatformHeadless::ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result)
 {
+    vSplashWindows::TakeDown();
     DialogRecord record;
     record.kind = request.kind;
     record.startPath = request.startPath;
@@ -125,6 +130,7 @@ void vPlatformHeadless::ProbeFilter(const vFileDialogRequest& request, int entry
 
 bool vPlatformHeadless::AskReplace(const std::string& path)
 {
+    vSplashWindows::TakeDown();
     m_replaceQuestions.push_back(path);
     return m_replaceAnswer;
 }
@@ -132,7 +138,19 @@ bool vPlatformHeadless::AskReplace(const std::string& path)
 bool vPlatformHeadless::Launch(const std::string& uri)
 {
     m_launches.push_back(uri);
-    return m_launchForReal ? vPlatform::Launch(uri) : true;
+    return m_launchForReal ? vPlatform::Launch(uri) : m_handlerStarts;
+}
+
+bool vPlatformHeadless::LaunchInBrowser(const std::string& uri)
+{
+    m_browserLaunches.push_back(uri);
+    return m_launchForReal ? vPlatform::LaunchInBrowser(uri) : m_browserStarts;
+}
+
+void vPlatformHeadless::SetLaunchAnswers(bool handlerStarts, bool browserStarts)
+{
+    m_handlerStarts = handlerStarts;
+    m_browserStarts = browserStarts;
 }
 
 std::vector<vDesktop::Volume> vPlatformHeadless::ListVolumes()

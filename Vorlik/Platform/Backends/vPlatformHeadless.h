@@ -104,10 +104,15 @@ public:
     void SetReplaceAnswer(bool replace) { m_replaceAnswer = replace; }
     const std::vector<std::string>& GetReplaceQuestions() const { return m_replaceQuestions; }
 
-    // Launches are recorded, and handed to the desktop only when asked to.
+    // Launches are recorded, and handed to the desktop only when asked to;
+    // otherwise each answers as set (the default handler and the browser
+    // both start by default).
     bool Launch(const std::string& uri) override;
+    bool LaunchInBrowser(const std::string& uri) override;
     void SetLaunchesForReal(bool real) { m_launchForReal = real; }
+    void SetLaunchAnswers(bool handlerStarts, bool browserStarts);
     const std::vector<std::string>& GetLaunches() const { return m_launches; }
+    const std::vector<std::string>& GetBrowserLaunches() const { return m_browserLaunches; }
 
     // The mount table, unless a test sets the volumes.
     std::vector<vDesktop::Volume> ListVolumes() override;
@@ -138,6 +143,9 @@ private:
     bool m_replaceAnswer { false };
     std::vector<std::string> m_replaceQuestions;
     bool m_launchForReal { false };
+    bool m_handlerStarts { true };
+    bool m_browserStarts { true };
     std::vector<std::string> m_launches;
+    std::vector<std::string> m_browserLaunches;
     std::optional<std::vector<vDesktop::Volume>> m_volumes;
 };

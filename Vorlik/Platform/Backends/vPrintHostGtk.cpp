@@ -95,11 +95,13 @@ eResult vPrintHostGtk::PrintOnePage(const std::string& jobName, vPrintPageDrawer
         action = GTK_PRINT_OPERATION_ACTION_EXPORT;
     }
     GError* error = nullptr;
+    m_failure.clear();
     GtkPrintOperationResult result = gtk_print_operation_run(operation, action, m_platform.GetMainWindow(), &error);
     vHeldElsewhere::NoteHeldNow();
     eResult answer = eSuccess;
     if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
         answer = eCreateFailed;
+        m_failure = DescribeFailure(operation, error);
     } else if (result == GTK_PRINT_OPERATION_RESULT_CANCEL) {
         answer = eHandled;
     } else if (GtkPrintSettings* used = gtk_print_operation_get_print_settings(operation)) {
@@ -112,4 +114,38 @@ eResult vPrintHostGtk::PrintOnePage(const std::string& jobName, vPrintPageDrawer
         g_error_free(error);
     g_object_unref(operation);
     return answer;
+}
+
+// GTK gives a failure of its own job as the operation's error, not
+// always through the run's.
+std::string vPrintHostGtk::DescribeFailure(GtkPrintOperation* operation, const GError* error) const
+{
+    GError* own = nullptr;
+    if (!error) {
+        gtk_print_operation_get_error(operation, &own);
+        error = own;
+    }
+    std::string file = m_exportPath;
+    GtkPrintSettings* used = gtk_print_operation_get_print_settings(operation);
+    const char* uri = used ? gtk_print_settings_get(used, GTK_PRINT_SETTINGS_OUTPUT_URI) : nullptr;
+    if (file.empty() && uri) {
+        if (char* path = g_filename_from_uri(uri, nullptr, nullptr)) {
+            file = path;
+            g_free(path);
+        }
+    }
+    std::string text;
+    if (!file.empty()) {
+        char* name = g_filename_display_basename(file.c_str());
+        text = std::string("\u201C") + name + "\u201D";
+        g_free(name);
+    }
+    if (error && error->message) {
+        if (!text.empty())
+            text += ": ";
+        text += error->message;
+    }
+    if (own)
+        g_error_free(own);
+    return text;
 }

@@ -26,6 +26,7 @@ public:
     f64 GetPaperWidth() const override;
     f64 GetPaperHeight() const override;
     eResult PrintOnePage(const std::string& jobName, vPrintPageDrawer& drawer) override;
+    std::string GetFailure() const override { return m_failure; }
 
     // Jobs are exported straight to this PDF file (UTF-8 path) with no
     // dialog, as GTK's export action does; empty brings the print dialog
@@ -36,9 +37,13 @@ public:
 
 private:
     static void OnDrawPage(GtkPrintOperation* operation, GtkPrintContext* context, gint page, gpointer drawer);
+    // What a failed job says: the file it went to, when it went to one,
+    // and GTK's reason.
+    std::string DescribeFailure(GtkPrintOperation* operation, const GError* error) const;
 
     const vPlatformGtk& m_platform;
     GtkPageSetup* m_pageSetup { nullptr };
     GtkPrintSettings* m_settings { nullptr };
     std::string m_exportPath;
+    std::string m_failure;
 };

@@ -1,6 +1,7 @@
 #include "Vorlik/Platform/Backends/vPrintHostHeadless.h"
 
 #include <cairo-pdf.h>
+#include <glib.h>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,8 @@ namespace {
 struct PdfFile {
     int fd;
     bool ok;
+    // The system's reason for the first refused write.
+    int error;
 };
 
 cairo_status_t WritePdf(void* closure, const unsigned char* data, unsigned int length)
@@ -25,6 +28,8 @@ cairo_status_t WritePdf(void* closure, const unsigned char* data, unsigned int l
             continue;
         if (wrote <= 0) {
             file->ok = false;
+            if (wrote < 0 && !file->error)
+                file->error = errno;
             return CAIRO_STATUS_WRITE_ERROR;
         }
         data += wrote;
@@ -71,6 +76,7 @@ eResult vPrintHostHeadless::PageSetup()
 
 eResult vPrintHostHeadless::PrintOnePage(const std::string& jobName, vPrintPageDrawer& drawer)
 {
+    m_failure.clear();
     vPrintScript::JobRecord record { jobName, m_width, m_height, eHandled };
     if (!m_ready) {
         record.answer = eCreateFailed;
@@ -86,7 +92,17 @@ eResult vPrintHostHeadless::PrintOnePage(const std::string& jobName, vPrintPageD
     return record.answer;
 }
 
-eResult vPrintHostHeadless::ExportPdf(vPrintPageDrawer& drawer) const
+eResult vPrintHostHeadless::Refuse(int error)
+{
+    char* name = g_filename_display_basename(m_script.pdfPath.c_str());
+    m_failure = std::string("\u201C") + name + "\u201D";
+    if (error != 0)
+        m_failure += std::string(": ") + g_strerror(error);
+    g_free(name);
+    return eCreateFailed;
+}
+
+eResult vPrintHostHeadless::ExportPdf(vPrintPageDrawer& drawer)
 {
     if (m_script.pdfPath.empty())
         return eCreateFailed;
@@ -95,8 +111,8 @@ eResult vPrintHostHeadless::ExportPdf(vPrintPageDrawer& drawer) const
     std::string partial = m_script.pdfPath + ".XXXXXX";
     int fd = mkstemp(partial.data());
     if (fd < 0)
-        return eCreateFailed;
-    PdfFile file { fd, true };
+        return Refuse(errno);
+    PdfFile file { fd, true, 0 };
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WritePdf, &file, m_width, m_height);
     cairo_t* cr = cairo_create(surface);
     if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
@@ -110,10 +126,18 @@ eResult vPrintHostHeadless::ExportPdf(vPrintPageDrawer& drawer) const
     cairo_status_t written = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     bool complete = drawn == CAIRO_STATUS_SUCCESS && written == CAIRO_STATUS_SUCCESS && file.ok && fsync(fd) == 0;
-    complete = close(fd) == 0 && complete;
-    if (!complete || std::rename(partial.c_str(), m_script.pdfPath.c_str()) != 0) {
+    int error = file.error;
+    if (close(fd) != 0 && complete) {
+        complete = false;
+        error = errno;
+    }
+    if (complete && std::rename(partial.c_str(), m_script.pdfPath.c_str()) != 0) {
+        complete = false;
+        error = errno;
+    }
+    if (!complete) {
         unlink(partial.c_str());
-        return eCreateFailed;
+        return Refuse(error);
     }
     return eSuccess;
 }

@@ -64,12 +64,17 @@ public:
     f64 GetPaperWidth() const override { return m_width; }
     f64 GetPaperHeight() const override { return m_height; }
     eResult PrintOnePage(const std::string& jobName, vPrintPageDrawer& drawer) override;
+    std::string GetFailure() const override { return m_failure; }
 
 private:
-    eResult ExportPdf(vPrintPageDrawer& drawer) const;
+    eResult ExportPdf(vPrintPageDrawer& drawer);
+    // A job that could not be written: the file's name and the system's
+    // reason kept for GetFailure.
+    eResult Refuse(int error);
 
     vPrintScript& m_script;
     bool m_ready { false };
     f64 m_width { 0 };
     f64 m_height { 0 };
+    std::string m_failure;
 };

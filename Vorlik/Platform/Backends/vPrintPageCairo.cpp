@@ -1,5 +1,6 @@
 #include "Vorlik/Platform/Backends/vPrintPageCairo.h"
 
+#include "Vorlik/Platform/Backends/CPortSaver.h"
 #include "Vorlik/Platform/vPresentPixels.h"
 
 namespace {
@@ -29,15 +30,16 @@ bool vPrintPageCairo::DrawImage(const u32* pixels, i64 rowPixels, i32 width, i32
     cairo_surface_t* surface = PremultipliedSurface(pixels, rowPixels, width, height);
     if (!surface)
         return false;
-    cairo_save(m_cr);
-    cairo_translate(m_cr, target.x, target.y);
-    cairo_scale(m_cr, target.width / width, target.height / height);
-    cairo_set_source_surface(m_cr, surface, 0, 0);
-    // Outside the image is left blank rather than smeared from its edges.
-    cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_NONE);
-    cairo_rectangle(m_cr, 0, 0, width, height);
-    cairo_fill(m_cr);
-    cairo_restore(m_cr);
+    {
+        CPortSaver saved(m_cr);
+        cairo_translate(m_cr, target.x, target.y);
+        cairo_scale(m_cr, target.width / width, target.height / height);
+        cairo_set_source_surface(m_cr, surface, 0, 0);
+        // Outside the image is left blank rather than smeared from its edges.
+        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_NONE);
+        cairo_rectangle(m_cr, 0, 0, width, height);
+        cairo_fill(m_cr);
+    }
     bool drawn = cairo_status(m_cr) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return drawn;

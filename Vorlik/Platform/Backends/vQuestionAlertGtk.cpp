@@ -2,6 +2,7 @@
 
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "Vorlik/Platform/vSplashWindows.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ bool vQuestionAlertGtk::Ask(const vQuestion& question, eQuestionAnswer& answer)
         GTK_BUTTONS_NONE, "%s", question.message.c_str());
     if (!dialog)
         return false;
+    vSplashWindows::TakeDown();
     if (!question.detail.empty())
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", question.detail.c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), question.secondButton.c_str(), GTK_RESPONSE_NO,

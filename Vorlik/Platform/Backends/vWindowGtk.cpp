@@ -15,6 +15,7 @@
 #include "Vorlik/Platform/vInputMaking.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vPresentPixels.h"
+#include "Vorlik/Platform/vSplashWindows.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ void* gPresentContext = nullptr;
 // The pointer on the screen as the windows' own events last gave it: the
 // heartbeat reads it many times a second, and asking the X server each time
 // costs a round trip even while nothing moves.
-// The splash windows shown now: every other window that comes up goes
-// under them, with a window manager (kept above) or without (raised).
-std::vector<vWindowGtk*> gSplashWindows;
-
 bool gPointerSeen = false;
 f64 gPointerScreenX = 0.0;
 f64 gPointerScreenY = 0.0;
@@ -91,7 +88,7 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
         G_GNUC_END_IGNORE_DEPRECATIONS
         // The user must see why the window under it does not answer yet.
         gtk_window_set_keep_above(GTK_WINDOW(m_window), TRUE);
-        gSplashWindows.push_back(this);
+        vSplashWindows::Add(this);
     }
     if (!resizable)
         gtk_widget_set_size_request(m_area, width, height);
@@ -122,7 +119,7 @@ bool vWindowGtk::Create(i32 width, i32 height, bool resizable)
 void vWindowGtk::Destroy()
 {
     vInputRouter::Get().ForgetSink(m_sink);
-    std::erase(gSplashWindows, this);
+    vSplashWindows::Remove(this);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_area, this);
@@ -301,9 +298,12 @@ gboolean vWindowGtk::OnConfigure(GtkWidget*, GdkEvent* event, gpointer self)
     return FALSE;
 }
 
+// Every other window that comes up goes under the splashes, with a window
+// manager (kept above) or without (raised). Every splash is one of these.
 void vWindowGtk::RaiseSplashWindows()
 {
-    for (vWindowGtk* splash : gSplashWindows) {
+    for (vWindowHost* host : vSplashWindows::List()) {
+        auto* splash = static_cast<vWindowGtk*>(host);
         if (GdkWindow* shown = splash->m_window ? gtk_widget_get_window(splash->m_window) : nullptr)
             gdk_window_raise(shown);
     }

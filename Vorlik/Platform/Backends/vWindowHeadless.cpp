@@ -9,6 +9,7 @@
 #include "Vorlik/Platform/vInputMaking.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vPresentPixels.h"
+#include "Vorlik/Platform/vSplashWindows.h"
 
 vWindowHeadless::~vWindowHeadless()
 {
@@ -21,11 +22,14 @@ bool vWindowHeadless::Create(i32 width, i32 height, bool)
         return false;
     m_created = true;
     ResizeContent(width, height);
+    if (!splashClass.empty())
+        vSplashWindows::Add(this);
     return true;
 }
 
 void vWindowHeadless::Destroy()
 {
+    vSplashWindows::Remove(this);
     vInputRouter::Get().ForgetSink(m_sink);
     m_created = m_visible = m_fullScreen = m_iconified = false;
     m_pixels.clear();

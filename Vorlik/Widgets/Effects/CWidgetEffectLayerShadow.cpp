@@ -104,24 +104,48 @@ eResult CWidgetEffectLayerShadow::AddDirtyRect(const CIntRect& rect)
 }
 
 // Folds one silhouette into the capture over the widget-local area, by
-// the gathering rule.
-void CWidgetEffectLayerShadow::CombineMask(CRLE8* source, const CIntRect& area, CImage8* into, u32 o, bool cut)
+// the gathering rule: cut out of it, or merged in as its larger bytes.
+eResult CWidgetEffectLayerShadow::CombineMask(CWidget* widget, CRLE8* source, const CIntRect& area, CImage8* into,
+    u32 o, bool cut)
 {
     i32 ox = into->offsetX;
     i32 oy = into->offsetY;
     CIntRect r = area;
     if (!r.Intersect(CIntRect(0, 0, source->width, source->height)))
-        return;
+        return eSuccess;
     if (!r.Intersect(CIntRect(-ox, -oy, into->width - ox, into->height - oy)))
-        return;
+        return eSuccess;
+    if (!cut)
+        return MergeSilhouette(widget, source, r, o);
     for (i32 y = r.top; y < r.bottom; ++y) {
         source->SetCursor(u32(r.left), y);
         u8* row = ByteRow(into, y + oy) + ox;
-        for (i32 x = r.left; x < r.right; ++x) {
-            u32 v = (o * source->ReadNext()) >> 8;
-            row[x] = cut ? u8(std::min<u32>(row[x], 255 - v)) : u8(std::max<u32>(row[x], v));
-        }
+        for (i32 x = r.left; x < r.right; ++x)
+            row[x] = u8(std::min<u32>(row[x], 255 - ((o * source->ReadNext()) >> 8)));
     }
+    return eSuccess;
+}
+
+// The silhouette's bytes over r (the widget's own coordinates), scaled by
+// the opacity, are merged in at the widget's place.
+eResult CWidgetEffectLayerShadow::MergeSilhouette(CWidget* widget, CRLE8* source, const CIntRect& r, u32 o)
+{
+    CImage8 scaled(r.Width(), r.Height());
+    if (!scaled.hasPixels)
+        return eOutOfMemory;
+    for (i32 y = r.top; y < r.bottom; ++y) {
+        source->SetCursor(u32(r.left), y);
+        u8* row = ByteRow(&scaled, y - r.top);
+        for (i32 x = 0; x < scaled.width; ++x)
+            row[x] = u8((o * source->ReadNext()) >> 8);
+    }
+    CIntPoint widgetRoot(0, 0);
+    widget->LocalToRoot(widgetRoot);
+    CIntPoint ownerRoot(0, 0);
+    owner->LocalToRoot(ownerRoot);
+    scaled.offsetX = ownerRoot.x - widgetRoot.x - r.left;
+    scaled.offsetY = ownerRoot.y - widgetRoot.y - r.top;
+    return MergeCapture(&scaled, r + widgetRoot);
 }
 
 // Visits widget and, unless it draws with Opaque Blit, its subtree, folding
@@ -152,8 +176,14 @@ eResult CWidgetEffectLayerShadow::Gather(CWidget* widget, const CIntRect& rect, 
                 shadow->SetRenderStamp(count);
         }
         CRLE8* source = shadow->GetSourceMask();
-        if (source)
-            CombineMask(source, local, into, o, group && mode == 0 && widget != owner);
+        if (!source)
+            continue;
+        eResult combined = CombineMask(widget, source, local, into, o, group && mode == 0 && widget != owner);
+        if (combined != eSuccess) {
+            into->offsetX -= position.x;
+            into->offsetY -= position.y;
+            return combined;
+        }
     }
     eResult result = eSuccess;
     if (!widget->GetOpaqueBlit()) {
@@ -208,6 +238,36 @@ eResult CWidgetEffectLayerShadow::PreRender(const CIntRect& rect, CImage*, u32 a
     eResult result = Reduce(dirtyRegion.bounds);
     dirtyRegion.Clear();
     return result;
+}
+
+CIntPoint CWidgetEffectLayerShadow::CaptureOrigin() const
+{
+    const i32 d = layer == 1 || layer == 2 ? 0 : GrowDistance();
+    return CIntPoint(d, d);
+}
+
+eResult CWidgetEffectLayerShadow::MergeCapture(const CImage8* source, const CIntRect& rect)
+{
+    if (!owner || !capture || !capture->hasPixels || !source || !source->hasPixels)
+        return eSuccess;
+    const i32 d = GrowDistance();
+    CIntPoint ownerRoot(0, 0);
+    owner->LocalToRoot(ownerRoot);
+    const CIntPoint origin = CaptureOrigin();
+    // In capture coordinates; a source byte sits at capture point + shift.
+    CIntRect area = CIntRect(rect.left - d, rect.top - d, rect.right + d, rect.bottom + d) - ownerRoot + origin;
+    const CIntPoint shift(source->offsetX - origin.x, source->offsetY - origin.y);
+    if (!area.Intersect(CIntRect(0, 0, capture->width, capture->height)))
+        return eSuccess;
+    if (!area.Intersect(CIntRect(-shift.x, -shift.y, source->width - shift.x, source->height - shift.y)))
+        return eSuccess;
+    for (i32 y = area.top; y < area.bottom; ++y) {
+        u8* row = ByteRow(capture, y);
+        const u8* from = ByteRow(source, y + shift.y) + shift.x;
+        for (i32 x = area.left; x < area.right; ++x)
+            row[x] = std::max(row[x], from[x]);
+    }
+    return eSuccess;
 }
 
 void CWidgetEffectLayerShadow::ClearCapture(const CIntRect& area)

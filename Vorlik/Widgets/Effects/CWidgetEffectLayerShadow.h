@@ -37,10 +37,19 @@ public:
     i32 GetLevel() const { return level; }
     eResult SetLevel(i32 value);
     void SetMode(u32 value, u32 redraw);
+    // The larger of the source's byte and the capture's, pixel by pixel,
+    // over rect (root coordinates) grown by the spread and clipped to the
+    // capture. The source is read at the same point of the owner, which its
+    // origin offset places (index = owner point + offset).
+    eResult MergeCapture(const CImage8* source, const CIntRect& rect);
 
 private:
     eResult Gather(CWidget* widget, const CIntRect& rect, CImage8* into, u32 opacity, bool group);
-    void CombineMask(CRLE8* source, const CIntRect& area, CImage8* into, u32 opacity, bool cut);
+    eResult CombineMask(CWidget* widget, CRLE8* source, const CIntRect& area, CImage8* into, u32 opacity, bool cut);
+    eResult MergeSilhouette(CWidget* widget, CRLE8* source, const CIntRect& r, u32 opacity);
+    // Where the owner's origin lies in the capture: layers 1 and 2 capture
+    // the owner's own area, layer 0 its area grown by the spread.
+    CIntPoint CaptureOrigin() const;
     void ClearCapture(const CIntRect& area);
     eResult Reduce(const CIntRect& dirty);
     eResult RenderBelow(CWidget* widget, const CIntRect& rootRect, CImage* target, const CIntPoint& ownerRoot,

@@ -252,7 +252,10 @@ TEST_F(ControllerCommandTest, ExportChecksTheTypeBeforeTouchingTheFile)
     std::string target = env.temp.Path("picture.txt");
     WriteFileBytes(target, { 'k', 'e', 'e', 'p' });
     vCFPath path(Utf8String(target), ePathKindFile, kNoOSType, kNoOSType);
-    EXPECT_EQ(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), u32(eBadParameter));
+    // Told here, and answered 0: the sender has nothing left to show.
+    size_t alerts = env.alerts->alerts.size();
+    EXPECT_EQ(backbone.HandleMessage(0xFF000006, nullptr, i64(intptr_t(&path)), 1), 0u);
+    EXPECT_EQ(env.alerts->alerts.size(), alerts + 1);
     EXPECT_EQ(ReadFileBytes(target), std::vector<u8>({ 'k', 'e', 'e', 'p' })) << "the old file stays";
 }
 

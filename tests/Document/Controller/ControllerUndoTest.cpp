@@ -328,6 +328,31 @@ TEST_F(ControllerUndoTest, FullDiskDuringAMergeKeepsLayersAndHistory)
     EXPECT_EQ(backbone.undoStore.CanUndo(), 0u);
 }
 
+// While the disk stays full, strokes go on without their records and the
+// painter is told once; a clear, which could not be taken back, is refused
+// and told every time.
+TEST_F(ControllerUndoTest, AFullDiskIsToldOnceAndEachRefusedClearAgain)
+{
+    MakeLayers(1);
+    ASSERT_EQ(Stroke(0, CIntRect(0, 0, 16, 16), 3), eSuccess);
+    size_t before = env.alerts->alerts.size();
+    FileSizeLimit limit(rlim_t(backbone.undoStore.position + 300));
+    ASSERT_TRUE(limit.set);
+    for (u32 round = 0; round < 3; ++round) {
+        EXPECT_EQ(Stroke(0, CIntRect(0, 0, kWidth, kHeight), 10 + round), eFileIOError);
+        Snapshot stroked = Take(0);
+        EXPECT_EQ(canvas->ClearLayer(0), eFileIOError);
+        EXPECT_EQ(Take(0), stroked) << "a clear that could not be undone is not made";
+    }
+    std::vector<std::string> told;
+    for (size_t i = before; i < env.alerts->alerts.size(); ++i)
+        told.push_back(env.alerts->alerts[i].informativeText);
+    ASSERT_EQ(told.size(), 4u) << "the full disk once, then each clear after it";
+    EXPECT_NE(told[0].find("The change could not be kept for undo"), std::string::npos) << told[0];
+    for (size_t i = 1; i < told.size(); ++i)
+        EXPECT_NE(told[i].find("The layer was not cleared"), std::string::npos) << told[i];
+}
+
 TEST_F(ControllerUndoTest, FailedResizeTakesBackOnlyItsOwnRecord)
 {
     MakeLayers(2);

@@ -19,6 +19,7 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "support/BoundedChild.h"
 #include "support/CellFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/Oracles.h"
@@ -298,11 +299,13 @@ protected:
         return text;
     }
 
-    std::string Fixture(const std::string& kind)
+    std::string Fixture(const std::string& kind, const std::vector<std::string>& arguments = {})
     {
         std::string path = env.temp.Path(kind + ".vlm");
         int status = -1;
-        std::string text = RunPythonScript(SupportScript("project_fixture.py"), { kind, path }, &status);
+        std::vector<std::string> args { kind, path };
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::string text = RunPythonScript(SupportScript("project_fixture.py"), args, &status);
         EXPECT_EQ(status, 0) << text;
         return path;
     }
@@ -692,7 +695,8 @@ TEST_F(ProjectFileTest, DamagedHeadersAndDocumentsLeaveThePaintingAlone)
         u32 answer;
     };
     const Case cases[] = { { "other-product", 17 }, { "no-space", 17 }, { "doc-49x600", 17 },
-        { "doc-800x32001", 17 }, { "no-document", 17 }, { "doc-huge", 5 }, { "layer-first", 17 } };
+        { "doc-800x32001", 17 }, { "no-document", 17 }, { "doc-huge", 5 }, { "layer-first", 17 },
+        { "many-layers", 17 } };
     auto backbone = MakeBackbone(70, 50);
     FillPaint(backbone->canvas->GetLayer(0), 9);
     const std::string own = env.temp.Path("own.vlm");
@@ -720,7 +724,7 @@ TEST_F(ProjectFileTest, LaterFailuresLeaveAnUntitledModifiedPainting)
     // A second document record, a layer running past the end, an older
     // image of the wrong size: each after the painting was replaced.
     for (const Case& k : { Case { "two-documents", 17 }, Case { "broken-layer", 17 },
-             Case { "older-wrong-size", 17 }, Case { "many-layers", 17 } }) {
+             Case { "older-wrong-size", 17 } }) {
         auto backbone = MakeBackbone(70, 50);
         const std::string own = env.temp.Path("own.vlm");
         ASSERT_EQ(Send(*backbone, kSave, own), 0u);
@@ -732,6 +736,40 @@ TEST_F(ProjectFileTest, LaterFailuresLeaveAnUntitledModifiedPainting)
         // So the next save asks where to go rather than overwrite a file.
         EXPECT_EQ(Send(*backbone, kSave, ""), 2u);
     }
+}
+
+// A painting that repeats its layer record more often than it may have
+// layers (1500 wholly painted layers of 512 × 384: 17 MB of file, 3 GB of
+// paint) is refused before a layer is made, the painting in hand kept; in a
+// child with 256 MB to spare the refusal takes well under two seconds of
+// processor time. Within the memory a painting may take, as many layers as
+// it holds paint for are read and one more is refused.
+TEST_F(ProjectFileTest, RepeatedLayerRecordsAreRefusedBeforeTheyAreRead)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    auto backbone = MakeBackbone(70, 50);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    const std::string repeated = Fixture("repeated-layers", { "1500", "512", "384" });
+    EXPECT_EQ(Send(*backbone, kOpen, repeated), 17u);
+    EXPECT_EQ(backbone->PaintingWidth(), 70);
+    EXPECT_EQ(backbone->canvas->LayerCount(), 1);
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath() == Text(own));
+    BoundedOutcome child = RunBounded([&] { return Send(*backbone, kOpen, repeated) == 17u ? 0 : 1; }, u64(256) << 20);
+    ASSERT_TRUE(child.ran);
+    EXPECT_EQ(child.status, 0) << "not refused within 256 MB";
+    EXPECT_LT(child.cpuSeconds, 2.0);
+
+    // 100 × 80 cells with room for 10000 cells of 32 bytes: four layers of
+    // 10-byte cells.
+    CCanvas::SetMaxCanvasArea(10000);
+    EXPECT_EQ(CCanvas::GetMaxLayers(100, 80), 4);
+    EXPECT_EQ(Send(*backbone, kOpen, Fixture("repeated-layers", { "4", "100", "80" })), 0u);
+    EXPECT_EQ(backbone->canvas->LayerCount(), 4);
+    EXPECT_EQ(Send(*backbone, kOpen, Fixture("repeated-layers", { "5", "100", "80" })), 17u);
+    EXPECT_EQ(backbone->canvas->LayerCount(), 4);
+    EXPECT_EQ(backbone->PaintingWidth(), 100);
+    CCanvas::SetMaxCanvasArea(0);
 }
 
 TEST_F(ProjectFileTest, ARefusedNewPaintingKeepsTheRecordOfTheOneThatStays)

@@ -91,18 +91,24 @@ TEST(UpdateQuery, ACheckThatCannotStartEndsAsAFailure)
         const char* name;
         eResult info;
         eResult check;
-        bool service;
+        // The service setting; null: no string table.
+        const char* service;
         eResult expected;
         int requests;
     };
     const Case cases[] = {
-        { "no client information", eGenericFailure, eSuccess, true, eGenericFailure, 0 },
-        { "no service address", eSuccess, eSuccess, false, eBadParameter, 0 },
-        { "request refused", eSuccess, eCreateFailed, true, eCreateFailed, 1 },
-        { "started", eSuccess, eSuccess, true, eSuccess, 1 },
+        { "no client information", eGenericFailure, eSuccess, "host.example|/check?", eGenericFailure, 0 },
+        { "no service address", eSuccess, eSuccess, nullptr, eBadParameter, 0 },
+        { "no server configured", eSuccess, eSuccess, "", eBadParameter, 0 },
+        { "a path without a host", eSuccess, eSuccess, " |/check?", eBadParameter, 0 },
+        { "request refused", eSuccess, eCreateFailed, "host.example|/check?", eCreateFailed, 1 },
+        { "started", eSuccess, eSuccess, "host.example|/check?", eSuccess, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.service) {
+            ASSERT_EQ(table->SetString(3000000072u, Utf8String(c.service)), eSuccess);
+        }
         app.stringTable = c.service ? table.get() : nullptr;
         int failuresBefore = view.failures;
         CDVXBackbone backbone;

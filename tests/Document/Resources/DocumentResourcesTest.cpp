@@ -19,7 +19,13 @@
 
 // The resources the build compiles for the document: paper grains and texts.
 
-TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesInTheResourceFile)
+// The grains repeat nowhere a painter would see it: each is wider and taller
+// than a 1600-cell painting (at the default grain scale a paper pixel is a
+// cell), so such a painting shows no period of the picture; inside the
+// picture no shift of 16 pixels or more correlates above 0.2 (the weave's
+// threads run on along the rows and columns, so for it only the shifts off
+// them count: its crossings have no period); and no patch stands out.
+TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesThatShowNoRepeat)
 {
     vCFile resources;
     ASSERT_EQ(resource_files::OpenFile(resources, resource_files::BuiltResourcesFolder() / "system.vrf"), eSuccess);
@@ -33,6 +39,7 @@ TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesInTheResourceFile)
     } grains[] = { { 80, "grain_fine.png", "PP_FinePaper", true }, { 81, "grain_rough.png", nullptr, true },
         { 82, "grain_weave.png", nullptr, false } };
     for (const Grain& g : grains) {
+        SCOPED_TRACE(g.file);
         std::string png = std::string(VELMORA_BINARY_DIR) + "/resources/paper/" + g.file;
         int status = -1;
         std::string report = RunPythonScript(cell_fixtures::SupportScript("grain_check.py"), { png }, &status);
@@ -40,31 +47,40 @@ TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesInTheResourceFile)
         std::istringstream in(report);
         std::string mode, hex;
         int w = 0, h = 0, transparency = -1;
-        double spread = 0, seamRows = 0, seamColumns = 0, finest = -1;
-        in >> mode >> w >> h >> transparency >> spread >> seamRows >> seamColumns >> finest >> hex;
-        EXPECT_EQ(mode, "L") << g.file;
-        EXPECT_EQ(transparency, 0) << g.file;
-        EXPECT_EQ(w, 256);
-        EXPECT_EQ(h, 256);
-        EXPECT_GT(spread, 8.0) << g.file << " is nearly flat";
+        double spread = 0, seamRows = 0, seamColumns = 0, finest = -1, across = 1, anywhere = 1, blob = 1;
+        in >> mode >> w >> h >> transparency >> spread >> seamRows >> seamColumns >> finest >> across >> anywhere
+            >> blob >> hex;
+        EXPECT_EQ(mode, "L");
+        EXPECT_EQ(transparency, 0);
+        EXPECT_EQ(w, h);
+        EXPECT_GE(w, 1600) << "a 1600-cell painting shows a repeat";
+        EXPECT_GT(spread, 8.0) << "nearly flat";
         // Across the wrap the grain changes no more than between neighbours.
-        EXPECT_LT(seamRows, 1.5) << g.file;
-        EXPECT_LT(seamColumns, 1.5) << g.file;
+        EXPECT_LT(seamRows, 1.5);
+        EXPECT_LT(seamColumns, 1.5);
         ASSERT_GE(finest, 0.0) << report.substr(0, 80);
+        EXPECT_LE(across, 0.2) << "a period across and down";
         if (g.tooth) {
-            EXPECT_LT(finest, 3.0) << g.file << " has grain in every pixel";
+            EXPECT_LT(finest, 3.0) << "grain in every pixel";
+            EXPECT_LE(anywhere, 0.2) << "a period inside the picture";
         }
+        EXPECT_LE(blob, 0.15) << "a patch that stands out";
 
         CImage8* grey = CImage8::CreateFromRes(g.id, &resources);
         ASSERT_NE(grey, nullptr) << g.id;
-        ASSERT_EQ(grey->width, 256);
+        ASSERT_EQ(grey->width, w);
+        ASSERT_EQ(grey->height, h);
+        // The grid the script read: every third column of every fifth row.
+        const i32 columns = (w + 2) / 3;
+        ASSERT_EQ(hex.size(), size_t(columns) * size_t((h + 4) / 5) * 2);
         {
             CImNav8 pixels(grey);
             char two[3] = {};
-            for (int y = 0; y < 256; y += 5)
-                for (int x = 0; x < 256; x += 3) {
+            for (i32 y = 0; y < h; y += 5)
+                for (i32 x = 0; x < w; x += 3) {
                     snprintf(two, sizeof two, "%02x", pixels.Row8(y)[x]);
-                    ASSERT_EQ(hex.substr(size_t(y * 256 + x) * 2, 2), two) << g.id << " at " << x << "," << y;
+                    ASSERT_EQ(hex.substr((size_t(y / 5) * size_t(columns) + size_t(x / 3)) * 2, 2), two)
+                        << g.id << " at " << x << "," << y;
                 }
         }
         delete grey;
@@ -72,8 +88,9 @@ TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesInTheResourceFile)
             CImage* byName = CImage::CreateFromRes(Utf8String(g.name), &resources);
             ASSERT_NE(byName, nullptr) << g.name;
             CImNav pixels(byName);
-            EXPECT_EQ(pixels.Row32(7)[9] >> 24, 0xFFu);
-            EXPECT_EQ(pixels.Row32(7)[9] & 0xFF, u32(std::stoul(hex.substr(size_t(7 * 256 + 9) * 2, 2), nullptr, 16)));
+            EXPECT_EQ(pixels.Row32(10)[9] >> 24, 0xFFu);
+            EXPECT_EQ(pixels.Row32(10)[9] & 0xFF, u32(std::stoul(hex.substr((size_t(2) * size_t(columns) + 3) * 2, 2),
+                                                       nullptr, 16)));
             pixels.Release();
             delete byName;
         }

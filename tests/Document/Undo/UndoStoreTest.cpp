@@ -107,6 +107,8 @@ protected:
     ViewTarget view;
 };
 
+constexpr i64 kBlock = CDVXUndoManager::kBlockBytes;
+
 CPaintCell Cell(u32 colour, u16 thickness = 0)
 {
     return CPaintCell { colour, thickness, 0, 0, 0 };
@@ -476,6 +478,103 @@ TEST_F(UndoStoreTest, APageCutDuringAnExchangeLeavesTheCells)
     EXPECT_EQ(ReadFileBytes(path), Bytes(page.begin(), page.begin() + cut));
 }
 
+// Undo and redo of a record many times the exchange step go through the
+// same stretch of the buffer: a whole-canvas record does not make the store
+// take (and fault in) memory for all of it, however often it is exchanged.
+TEST_F(UndoStoreTest, ExchangingALargeRecordKeepsTheBufferToAStep)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(800, 600), eSuccess);
+    CPaintCellMap map(800, 600);
+    PaintPatches(map, 3, 0.8);
+    Bytes original = DumpCells(map);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 800, 600), Cell(0xFF102030, 4)), eSuccess);
+    Bytes painted = DumpCells(map);
+    const i64 step = 2 * CDVXUndoManager::kHeaderBytes + (CDVXUndoManager::kExchangeChunk / kBlock + 1) * kBlock;
+    const i64 heldBefore = std::max(store.BufferSize(), step);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+        EXPECT_EQ(DumpCells(map), original);
+        ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+        EXPECT_EQ(DumpCells(map), painted);
+        EXPECT_LE(store.BufferSize(), heldBefore) << "a 4.9 MB record went through " << store.BufferSize() << " bytes";
+    }
+}
+
+// A record that names one block twice (only a damaged page holds one) and
+// whose write-back the disk refuses part way: the exchange is taken back
+// last block first, so the cells and the page are exactly as they were.
+TEST_F(UndoStoreTest, ATakenBackExchangeIsItsExactInverse)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(64, 16), eSuccess);
+    store.exchangeChunk = kBlock; // two blocks a step
+    CPaintCellMap map(64, 16);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 48, 16), Cell(0xFF203040, 2)), eSuccess);
+    FillRect(map, CIntRect(0, 0, 64, 16), Cell(0xFF506070, 7));
+    // The third block (x 2) becomes a second copy of block 0 holding other
+    // cells.
+    std::string path = Utf8Of(store.PagePath(0));
+    Bytes page = ReadFileBytes(path);
+    const size_t third = 12 + 2 * size_t(kBlock);
+    u32 zero = 0;
+    memcpy(&page[third], &zero, sizeof zero);
+    for (size_t i = 8; i < size_t(kBlock); ++i)
+        page[third + i] = u8(i * 7 + 1);
+    ASSERT_TRUE(WriteFileBytes(path, page));
+    Bytes cells = DumpCells(map);
+    {
+        // The first step goes back whole, the second is refused.
+        FileSizeLimit limit(rlim_t(third + 100));
+        ASSERT_TRUE(limit.set);
+        EXPECT_EQ(UndoRedo(store, map, 1), eFileIOError);
+    }
+    EXPECT_EQ(DumpCells(map), cells);
+    EXPECT_EQ(ReadFileBytes(path), page);
+}
+
+// A full disk refuses every stroke: the first refusal is told, the ones
+// after it are not, streamed records included, while each stroke's paint
+// stays. Once a record is kept again (there was room), the next refusal is
+// told again.
+TEST_F(UndoStoreTest, AFullDiskIsToldOnceUntilThereIsRoomAgain)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(200, 200), eSuccess);
+    CPaintCellMap map(200, 200);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF112233)), eSuccess);
+    auto refusedStrokes = [&](int strokes, u32 colour) {
+        FileSizeLimit limit(rlim_t(store.position + 1000));
+        EXPECT_TRUE(limit.set);
+        size_t before = alerts->alerts.size();
+        for (int i = 0; i < strokes; ++i) {
+            CPaintCell value = Cell(colour + u32(i), 3);
+            EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), value), eFileIOError);
+            CPaintCellNav nav(&map);
+            nav.MoveTo(199, 199);
+            const CPaintCell* cell = nav.CurrentCell(true);
+            EXPECT_TRUE(cell && cell->colour == value.colour) << "stroke " << i << " is painted";
+            nav.Unlock();
+        }
+        // A streamed record whose payload fits and whose closing header
+        // does not, in the same spell.
+        vCStream* stream = store.BeginRecord(eUndoLayerMoved, 0);
+        std::vector<u8> pad(983, 4);
+        EXPECT_TRUE(stream && stream->Write(pad.data(), i32(pad.size())) == eSuccess);
+        EXPECT_EQ(store.EndRecord(), eFileIOError);
+        return alerts->alerts.size() - before;
+    };
+    EXPECT_EQ(refusedStrokes(18, 0xFF400000), 1u) << "18 refused strokes, one alert";
+    ASSERT_FALSE(alerts->alerts.empty());
+    EXPECT_NE(alerts->alerts.back().informativeText.find("could not be kept for undo"), std::string::npos);
+    EXPECT_EQ(refusedStrokes(3, 0xFF500000), 0u) << "still the same full disk";
+    // Room again: a stroke is kept, and says nothing.
+    size_t before = alerts->alerts.size();
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 16, 16), Cell(0xFF600000)), eSuccess);
+    EXPECT_EQ(alerts->alerts.size(), before);
+    EXPECT_EQ(refusedStrokes(4, 0xFF700000), 1u) << "the disk filled again";
+}
+
 TEST_F(UndoStoreTest, DamagedPagesEndUndoWithoutReadingPastThem)
 {
     struct Case {
@@ -599,8 +698,6 @@ TEST_F(UndoStoreTest, UndoIntoMissingTilesMakesThem)
 }
 
 namespace {
-
-constexpr i64 kBlock = CDVXUndoManager::kBlockBytes;
 
 // A streamed record of `payload` zero bytes, made sparse by cutting the
 // page out to its end: moves a store's position far on cheaply.
@@ -774,6 +871,8 @@ TEST_F(UndoStoreTest, AFullDiskAtAnyChunkDropsOnlyThatRecord)
     u32 colour = 0xFF400000;
     for (i64 limitBytes : limits) {
         SCOPED_TRACE(testing::Message() << "limit " << limitBytes - kept << " past the record's start");
+        // Each refusal as the first of a full disk, which is told.
+        store.refusalSaid = false;
         size_t alertsBefore = alerts->alerts.size();
         CPaintCell value = Cell(++colour, 5);
         eResult result;

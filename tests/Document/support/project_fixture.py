@@ -93,7 +93,30 @@ def older_large(w, h):
             + field(0xFF00300D, png(gloss)))
 
 
+# One layer record of a W x H painting wholly painted in one wet, thick,
+# glossy colour: its properties, the channel count and the five channel
+# blocks, each row one run-length repeat run, then the blend mode.
+def painted_layer(w, h):
+    widths = (4, 2, 2, 1, 1)
+    values = (0xFF806040, 300, 200, 90, 128)
+    properties = struct.pack('<I7f2I', 0xFFFFFFFA, 0.2, 0.5, 0.0, 0.5, 0.0, 1.0, 1.0, 1, 1)
+    fields = field(0xFF003087, properties) + field(0xFF003089, struct.pack('<i', 5))
+    for channel, (width, value) in enumerate(zip(widths, values)):
+        row = struct.pack('<I', w) + value.to_bytes(width, 'little')
+        fields += field(0xFF00308A, struct.pack('<iiiI', w, h, channel, 1) + row * h)
+    fields += field(0xFF003201, struct.pack('<i', 0))
+    return field(0xFF003086, fields)
+
+
+# A W x H painting whose layer record is repeated COUNT times, as a damaged
+# copy or a hostile file may hold it (arguments after OUT: COUNT W H).
+def repeated_layers(count, w, h):
+    return start() + document(w, h, 'Repeated') + painted_layer(w, h) * count
+
+
 def build(kind, *sizes):
+    if kind == 'repeated-layers':
+        return repeated_layers(*(int(v) for v in sizes))
     if kind == 'older-large':
         return older_large(*(int(v) for v in sizes))
     if kind == 'dravemox':

@@ -48,8 +48,9 @@ inline std::string Utf8(const vCString& text)
 }
 
 // The document controller's double: it records what it is sent, with the
-// test clock's time, and answers opening, new paintings and the modified
-// flag as the test says. Everything else goes to the real controller.
+// test clock's time, and answers opening (unless it is to open files), new
+// paintings and the modified flag as the test says. Everything else goes to
+// the real controller.
 class RecordingBackbone final : public CDVXBackbone {
 public:
     struct Message {
@@ -76,7 +77,7 @@ public:
             message.height = project->height;
         }
         messages.push_back(message);
-        if (id == kOpenPainting)
+        if (id == kOpenPainting && !opensFiles)
             return openAnswer;
         if (id == kModified && !isSet && param) {
             *reinterpret_cast<u32*>(param) = modifiedValue;
@@ -97,6 +98,8 @@ public:
 
     std::vector<Message> messages;
     u32 openAnswer { 0 };
+    // Opens are the real controller's, reading the file.
+    bool opensFiles { false };
     u32 modifiedValue { 0 };
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "App/AppFixture.h"
+#include "Vorlik/Platform/vSplashWindows.h"
 #include "support/WholeFiles.h"
 
 using namespace app_tests;
@@ -90,9 +91,23 @@ struct LaunchCase {
 // without the extension; without one, or when it cannot be opened or is not
 // there (after one alert naming it), the painting is a new one of the
 // window's size named by the string table. The splash stays at least 2500 ms after that, while the
-// heartbeat is off; then the heartbeat starts.
+// heartbeat is off; then the heartbeat starts. An alert comes up with the
+// splash taken down, since nothing may stand over it, and the window then
+// waits for nothing more.
 TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
 {
+    struct SplashAtAlert {
+        size_t splashes { 0 };
+        size_t shown { 0 };
+    } atAlert;
+    platform.SetAlertHook(
+        [](void* context) {
+            auto* seen = static_cast<SplashAtAlert*>(context);
+            seen->splashes = vSplashWindows::List().size();
+            seen->shown = size_t(std::count_if(vSplashWindows::List().begin(), vSplashWindows::List().end(),
+                [](vWindowHost* window) { return window->IsVisible(); }));
+        },
+        &atAlert);
     std::string dir = bundle.MakeFolder("documents");
     const LaunchCase cases[] = {
         { "quoted path", "\"" + dir + "/a.x\"", 0, "a", dir + "/a.x", false },
@@ -106,6 +121,7 @@ TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.label);
         platform.ClearAlerts();
+        atAlert = {};
         MakeApp().openAnswer = c.openAnswer;
         vCString argument;
         argument.SetFromUtf8(c.argument.c_str());
@@ -141,14 +157,20 @@ TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
             std::string leaf = c.argument.substr(c.argument.rfind('/') + 1);
             EXPECT_NE(platform.GetAlerts()[0].informativeText.find("\u201C" + leaf + "\u201D"), std::string::npos)
                 << platform.GetAlerts()[0].informativeText;
+            EXPECT_EQ(atAlert.splashes, 1u);
+            EXPECT_EQ(atAlert.shown, 0u) << "the alert came up under the splash";
+            EXPECT_EQ(app->pauses, 0);
+        } else {
+            EXPECT_GE(app->enabledAtMs, documentAtMs + CDVXApp::kSplashHoldMs);
         }
-        EXPECT_GE(app->enabledAtMs, documentAtMs + CDVXApp::kSplashHoldMs);
+        EXPECT_TRUE(vSplashWindows::List().empty()) << "the splash outlived the start";
         EXPECT_TRUE(app->heartbeatOffInPauses);
         EXPECT_EQ(app->heartbeatEnabled, 1u);
         EXPECT_EQ(app->IsInterfaceReady(), 1u);
         delete app;
         app = nullptr;
     }
+    platform.SetAlertHook(nullptr, nullptr);
 }
 
 namespace {

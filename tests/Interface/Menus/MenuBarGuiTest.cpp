@@ -4,7 +4,9 @@
 // opening reaches it before the menu shows, the pointer opens Edit and
 // chooses an item in it, a tick set while the menu is up shows on the
 // screen and is no command, and under modality only the application menu's
-// Quit answers.
+// Quit answers. The bar the program builds itself draws every key beside
+// its item, loads a tracing image from View, ticks the current tool as
+// Tools opens and sets a layer's blend from View > Layer.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -67,24 +69,19 @@ public:
     std::vector<Received> received;
 };
 
-class ProductMenuBar : public RealControllerRig<vPlatformGtk> {
+// The product's interface in a real GTK window, focused, its menu bar
+// worked through the X server.
+class RealMenuBar : public RealControllerRig<vPlatformGtk> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
         ASSERT_NO_FATAL_FAILURE(StartWithPainting());
         app->stringTable.AddString(3000000088u, vCString("-"), vCString(""));
-        // The menu bar pane's menus go first, their keys with them: these
-        // tests hold the bar alone.
-        if (CVL2MenuBar* pane = Root().menuBar) {
-            delete pane->systemMenus;
-            pane->systemMenus = nullptr;
-            Root().systemMenus = nullptr;
-        }
-        manager = std::make_unique<COSMenuManager>();
-        ASSERT_EQ(manager->Create(CTextList::GetPooledFromRes(8021), &owner), eSuccess);
-        ASSERT_NE(manager->rootMenu, nullptr);
-        Root().systemMenus = manager.get();
+    }
+    // Once the bar holds its menus: the window mapped and focused.
+    void ShowWindow()
+    {
         auto* window = static_cast<vWindowGtk*>(static_cast<CMacWindow*>(CAppBase::GetMainWindow())->GetHost());
         GtkWidget* top = GTK_WIDGET(window->GetGtkWindow());
         ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(top); }, 5000));
@@ -96,9 +93,6 @@ protected:
     {
         Keys({ "Escape", "Escape" });
         RunCommand("xdotool keyup ctrl shift >/dev/null 2>&1");
-        if (app)
-            Root().systemMenus = nullptr;
-        manager.reset();
         QuitApp();
         PumpUntil([] { return false; }, 50);
         ReleaseGlobals();
@@ -113,14 +107,21 @@ protected:
 
     vMenusGtk& Gtk() { return platform.GetGtkMenus(); }
     // The built menu of a list.
-    vMenuRef MenuOfList(u32 list)
+    vMenuRef MenuOfList(const COSMenuManager& built, u32 list)
     {
-        for (vMenuRef menu : manager->menus) {
+        for (vMenuRef menu : built.menus) {
             auto* record = static_cast<const COSMenuRecord*>(Gtk().GetMenuRecord(menu));
             if (record && record->textListID == list)
                 return menu;
         }
         return nullptr;
+    }
+    // The item with the command among the built menus, or null.
+    GtkWidget* ItemWidget(const COSMenuManager& built, u32 command)
+    {
+        vMenuRef found = nullptr;
+        i32 index = 0;
+        return Gtk().FindItem(built.rootMenu, command, found, index) ? Gtk().GetItemWidget(found, index) : nullptr;
     }
     // Where a widget stands on the screen.
     static CIntRect ScreenRect(GtkWidget* widget)
@@ -154,10 +155,43 @@ protected:
         return count.empty() ? -1 : std::atol(count.c_str());
     }
 
-    std::unique_ptr<COSMenuManager> manager;
-    MenuOwner owner;
     TempFolder shots;
     std::string xid;
+};
+
+// The product's menus built by a manager of the test's own, whose owner
+// records what reaches it.
+class ProductMenuBar : public RealMenuBar {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RealMenuBar::SetUp());
+        // The menu bar pane's menus go first, their keys with them: these
+        // tests hold the bar alone.
+        if (CVL2MenuBar* pane = Root().menuBar) {
+            delete pane->systemMenus;
+            pane->systemMenus = nullptr;
+            Root().systemMenus = nullptr;
+        }
+        manager = std::make_unique<COSMenuManager>();
+        ASSERT_EQ(manager->Create(CTextList::GetPooledFromRes(8021), &owner), eSuccess);
+        ASSERT_NE(manager->rootMenu, nullptr);
+        Root().systemMenus = manager.get();
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    }
+    void TearDown() override
+    {
+        // The menus close before their manager goes.
+        Keys({ "Escape", "Escape" });
+        if (app)
+            Root().systemMenus = nullptr;
+        manager.reset();
+        RealMenuBar::TearDown();
+    }
+    vMenuRef MenuOfList(u32 list) { return RealMenuBar::MenuOfList(*manager, list); }
+
+    std::unique_ptr<COSMenuManager> manager;
+    MenuOwner owner;
 };
 
 }
@@ -243,4 +277,176 @@ TEST_F(ProductMenuBar, UnderModalityOnlyTheApplicationMenuAnswers)
     manager->EnableAllMenus();
     Keys({ "ctrl+shift+z" });
     ASSERT_TRUE(PumpUntil([&] { return !owner.Of(kChosen).empty(); }, 3000));
+}
+
+namespace {
+
+// A file chooser the program runs: its title is noted and it is cancelled.
+struct ChooserSeen {
+    int count { 0 };
+    std::string title;
+};
+
+gboolean CancelChooser(gpointer data)
+{
+    auto* seen = static_cast<ChooserSeen*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data))) {
+            ++seen->count;
+            seen->title = gtk_window_get_title(GTK_WINDOW(item->data));
+            gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
+            break;
+        }
+    }
+    g_list_free(windows);
+    return G_SOURCE_CONTINUE;
+}
+
+}
+
+// The menu bar as the program builds it, its commands carried out by the
+// in-window menu bar pane on a real painting.
+class PaneMenus : public RealMenuBar {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RealMenuBar::SetUp());
+        ASSERT_NE(Root().menuBar, nullptr);
+        ASSERT_NE(Menus(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    }
+    COSMenuManager* Menus() { return Root().menuBar->systemMenus; }
+    GtkWidget* Item(u32 command) { return ItemWidget(*Menus(), command); }
+    // The bar's title of a menu (1 File … 5 Help).
+    GtkWidget* Title(i32 index) { return Gtk().GetItemWidget(Menus()->rootMenu, index); }
+    void SelectTool(u32 tool) { backbone.HandleMessage(kSelectToolMessage, nullptr, i64(tool), 1); }
+    // The visible accelerator that activates the item, as its label finds
+    // it; null when it has none.
+    static GtkAccelKey* ShownAccelerator(GtkWidget* item)
+    {
+        GtkAccelKey* shown = nullptr;
+        GList* closures = gtk_widget_list_accel_closures(item);
+        for (GList* at = closures; at && !shown; at = at->next) {
+            auto* closure = static_cast<GClosure*>(at->data);
+            GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+            GtkAccelKey* key = group ? gtk_accel_group_find(
+                                           group, [](GtkAccelKey*, GClosure* c, gpointer wanted) -> gboolean { return c == wanted; },
+                                           closure)
+                                     : nullptr;
+            if (key && (key->accel_flags & GTK_ACCEL_VISIBLE))
+                shown = key;
+        }
+        g_list_free(closures);
+        return shown;
+    }
+};
+
+// Every key equivalent of the menus is drawn beside its item, as GTK draws
+// an accelerator: the keys the program answered without showing them too.
+TEST_F(PaneMenus, TheKeysShowBesideTheirItems)
+{
+    const struct {
+        u32 command;
+        guint key;
+        GdkModifierType modifiers;
+    } rows[] = {
+        { 3000000102u, GDK_KEY_n, GDK_CONTROL_MASK },
+        { 3000000107u, GDK_KEY_i, GDK_CONTROL_MASK },
+        { 3000000112u, GDK_KEY_z, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK) },
+        { 3000000151u, GDK_KEY_t, GDK_CONTROL_MASK },
+        { 3000000128u, GDK_KEY_F1, GdkModifierType(0) },
+        { 3000000129u, GDK_KEY_1, GDK_CONTROL_MASK },
+        { 3000000130u, GDK_KEY_u, GDK_CONTROL_MASK },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        GtkWidget* item = Item(row.command);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(GTK_IS_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))));
+        GtkAccelKey* key = ShownAccelerator(item);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->accel_key, row.key);
+        EXPECT_EQ(key->accel_mods, row.modifiers);
+    }
+    // Open, Help draws the keys of About and Check for Updates beside them.
+    ClickAt(ScreenRect(Title(5)));
+    GtkWidget* about = Item(3000000129u);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(about); }, 3000));
+    for (u32 command : { 3000000129u, 3000000130u }) {
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(Item(command)));
+        EXPECT_GT(gtk_accel_label_get_accel_width(GTK_ACCEL_LABEL(label)), 10u) << command;
+    }
+}
+
+// View > Load Tracing Image… chosen from the keyboard runs the open dialog,
+// as its key Ctrl+T does (now through the same item).
+TEST_F(PaneMenus, LoadTracingImageOpensTheOpenDialog)
+{
+    ChooserSeen seen;
+    guint source = g_timeout_add(100, CancelChooser, &seen);
+    Keys({ "F10", "Right", "Right", "Right", "Down", "Down", "Return" });
+    EXPECT_TRUE(PumpUntil([&] { return seen.count == 1; }, 30000)) << "no dialog from the menu";
+    EXPECT_EQ(seen.title, "Open");
+    Keys({ "ctrl+t" });
+    EXPECT_TRUE(PumpUntil([&] { return seen.count == 2; }, 30000)) << "no dialog from Ctrl+T";
+    g_source_remove(source);
+}
+
+// Tools, a menu of the bar in its own right, ticks the current tool each
+// time it opens: the tick moves with the tool between two openings.
+TEST_F(PaneMenus, ToolsShowsTheCurrentToolAsItOpens)
+{
+    ASSERT_TRUE(HaveTool("import") && HaveTool("compare"));
+    ASSERT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(Title(4))), "Tools");
+    GtkWidget* rotate = Item(4911);
+    GtkWidget* pencil = Item(4901);
+    ASSERT_TRUE(rotate && pencil);
+    auto open = [&] {
+        ClickAt(ScreenRect(Title(4)));
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(rotate); }, 3000));
+        PumpUntil([] { return false; }, 300);
+    };
+    SelectTool(4911);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(rotate)));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(pencil)));
+    const CIntRect rotateRow = ScreenRect(rotate);
+    const CIntRect pencilRow = ScreenRect(pencil);
+    std::string rotateTicked = Capture(rotateRow, "rotate-ticked");
+    std::string pencilPlain = Capture(pencilRow, "pencil-plain");
+    Keys({ "Escape", "Escape" });
+
+    SelectTool(4901);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(pencil)));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(rotate)));
+    EXPECT_GT(Differing(rotateTicked, Capture(rotateRow, "rotate-plain")), 10) << "the tick stays on Rotate View";
+    EXPECT_GT(Differing(pencilPlain, Capture(pencilRow, "pencil-ticked")), 10) << "no tick shows on Pencil";
+}
+
+// A blend mode chosen in View > Layer > Blend reaches the painting's active
+// layer.
+TEST_F(PaneMenus, ABlendModeFromViewsLayerMenuReachesTheLayer)
+{
+    // A plain layer on top, made active (a layer sharing the first one's
+    // paper would put that paper in the application's pool, which this rig
+    // empties before the painting goes).
+    ASSERT_EQ(backbone.canvas->InsertLayer(1), eSuccess);
+    backbone.canvas->SetActiveLayer(1);
+    // View's last item is Layer; in Layer, Blend follows Clear Layer; its
+    // eighth mode is Multiply.
+    Keys({ "F10", "Right", "Right", "Right", "Up", "Right", "Down", "Down", "Right" });
+    Keys({ "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return" });
+    struct {
+        i32 layer;
+        u32 command;
+    } blend { 1, 0 };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            backbone.HandleMessage(CVL2MenuBar::kLayerBlendMessage, nullptr, i64(reinterpret_cast<intptr_t>(&blend)), 0);
+            return blend.command == 3000000226u;
+        },
+        5000))
+        << "the layer's blend is " << blend.command;
 }

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "Vorlik/Platform/vInputRouter.h"
 #include "support/InterfaceRig.h"
 #include "support/TestText.h"
+#include "support/WholeFiles.h"
 
 namespace {
 
@@ -253,6 +257,17 @@ TEST_F(SystemMenus, TheProductsListsBuildEveryMenu)
     EXPECT_EQ(Bar().KeyText(redoMenu, redo), "Ctrl+Shift+Z");
     auto [helpMenu, help] = Find(3000000128u);
     EXPECT_EQ(Bar().KeyText(helpMenu, help), "F1");
+    // The keys that work on the canvas show beside their items too.
+    const std::pair<u32, const char*> keys[] = {
+        { 3000000107u, "Ctrl+I" },
+        { 3000000151u, "Ctrl+T" },
+        { 3000000129u, "Ctrl+1" },
+        { 3000000130u, "Ctrl+U" },
+    };
+    for (const auto& [command, key] : keys) {
+        auto [menu, item] = Find(command);
+        EXPECT_EQ(Bar().KeyText(menu, item), key) << command;
+    }
     // The options hang below Edit, whose opening ticks them.
     EXPECT_EQ(Find(3000000116u).first, Find(3000000116u, BarMenu("Edit")).first);
     vMenuRef tools = BarMenu("Tools");
@@ -264,6 +279,44 @@ TEST_F(SystemMenus, TheProductsListsBuildEveryMenu)
     // list (the application menu carries Quit).
     EXPECT_NE(Find(3000000109u).first, nullptr);
     EXPECT_EQ(Find(3000000110u).first, nullptr);
+}
+
+// Every Ctrl key of the README's table of keys shows beside a menu item,
+// as GTK menus show the keys of their items; the few named here have no
+// item of their own (a second key for redo, the zoom steps).
+TEST_F(SystemMenus, EveryCtrlKeyOfTheReadmeShowsInTheMenus)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildProductMenus());
+    const std::string readme = ReadFileText(VELMORA_SOURCE_DIR "/README.md");
+    const size_t table = readme.find("| key | what it does |");
+    ASSERT_NE(table, std::string::npos);
+    std::vector<std::string> shown;
+    std::function<void(const vMenusHeadless::Menu*, vMenuRef)> walk = [&](const vMenusHeadless::Menu* menu,
+                                                                        vMenuRef ref) {
+        for (size_t i = 0; i < menu->items.size(); ++i) {
+            shown.push_back(Bar().KeyText(ref, i32(i) + 1));
+            if (const vMenusHeadless::Menu* sub = menu->items[i].submenu)
+                walk(sub, reinterpret_cast<vMenuRef>(const_cast<vMenusHeadless::Menu*>(sub)));
+        }
+    };
+    for (size_t bar = 0; Bar().GetBarMenu(bar); ++bar)
+        walk(Bar().Get(Bar().GetBarMenu(bar)), Bar().GetBarMenu(bar));
+    const std::vector<std::string> withoutItem { "Ctrl+Y", "Ctrl+=", "Ctrl+-" };
+    std::regex row("\\n\\| ([^|]*) \\|");
+    std::regex key("Ctrl\\+(Shift\\+)?[^, ]+");
+    int checked = 0;
+    const std::string rows = readme.substr(table, readme.find("\n\n", table) - table);
+    for (std::sregex_iterator r(rows.begin(), rows.end(), row), end; r != end; ++r) {
+        const std::string cell = (*r)[1];
+        for (std::sregex_iterator k(cell.begin(), cell.end(), key); k != end; ++k) {
+            std::string text = k->str();
+            if (std::find(withoutItem.begin(), withoutItem.end(), text) != withoutItem.end())
+                continue;
+            ++checked;
+            EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text << " shows in no menu";
+        }
+    }
+    EXPECT_GE(checked, 12);
 }
 
 // A chosen item reaches the owner through the application with its list

@@ -4,7 +4,7 @@ temporary home and XDG folders, xdotool, xwininfo, ImageMagick), every
 program run with G_DEBUG=fatal-criticals.
 
 Usage: menus_session.py --exe <velmora> --title <name of a new painting>
-                        --part layout|preferences|navigation|keys|restart
+                        --part layout|preferences|navigation|keys|items|restart
 Parts:
   layout: the window is 1024 wide and a menu bar taller than 768: the
     content keeps its 1024 x 768 below the bar, which shows the application
@@ -24,6 +24,12 @@ Parts:
   keys: Ctrl+H belongs to no menu: held, it leaves the view as it is and
     opens no help, while a held h flips the view; F1 is the help's key: the
     guide goes once to the session's own handler of HTML files.
+  items: View > Load Tracing Image..., chosen with the keys alone, opens the
+    open dialog, and the picture chosen there (drawn by Pillow) shows on
+    the canvas; Tools ticks the current tool each time it opens, so the
+    picture of its first rows changes once a key has chosen another tool;
+    View > Layer holds the blend modes (a capture of the open Layer menu
+    changes when the keys move into its Blend submenu).
   restart: the in-window menu bar and the canvas picker dragged sideways by
     their handles, the colour picker's mode chosen in its menu and the tool
     controls closed by theirs are in the file (read with struct) and stand
@@ -215,12 +221,67 @@ def keys_part(session):
     time.sleep(0.5)
     handled = open(record).read().split("\n")[:-1]
     vs.check(len(handled) == 1 and handled[0].endswith("guide.html"), "F1 handed over %s" % handled)
-    session.keys(window, "ctrl+q")
-    time.sleep(1.0)
-    if program.poll() is None:
-        session.keys(window, "n")
-    vs.check(session.ended(program) == 0, "quitting did not end with 0")
-    session.no_sanitizer_report(program)
+    vs.quit_without_saving(session, program, window)
+
+
+def menu_keys(session, window, *keys):
+    for key in keys:
+        session.keys(window, key)
+        time.sleep(0.3)
+
+
+def items_part(session):
+    picture = os.path.join(session.documents, "outline.png")
+    drawn = vs.run([vs.ORACLE_PYTHON, "-c",
+                    "import sys\nfrom PIL import Image, ImageDraw\n"
+                    "im = Image.new('RGB', (400, 300), (40, 60, 140))\n"
+                    "ImageDraw.Draw(im).rectangle((0, 120, 400, 180), fill=(250, 250, 250))\n"
+                    "im.save(sys.argv[1])\n", picture])
+    vs.check(drawn.returncode == 0, "the picture could not be drawn: " + drawn.stderr)
+    program, window = vs.start_and_wait(session, env=vs.gtk_leaks_allowed(session))
+    origin = vs.window_origin(window)
+    _, height = geometry(window)
+    bar = height - 768
+    session.pointer_away()
+    x, y, w, h = CANVAS_REGION
+    canvas = (x, bar + y, w, h)
+    blank = session.settled_capture(origin, canvas)
+
+    # The application menu, File, Edit, then View: its second item past the
+    # separator.
+    menu_keys(session, window, "F10", "Right", "Right", "Right", "Down", "Down", "Return")
+    vs.choose_by_path(session, program, window, picture)
+    session.pointer_away()
+    changed_capture(session, origin, canvas, blank, "the tracing image chosen from View to show")
+
+    # Tools, after View, shows the oil paint ticked, then the pencil once
+    # its key ("2") chose it.
+    closed = session.settled_capture(origin, MENU_REGION)
+    menu_keys(session, window, "F10", "Right", "Right", "Right", "Right")
+    oil = changed_capture(session, origin, MENU_REGION, closed, "Tools to open")
+    menu_keys(session, window, "Escape", "Escape")
+    session.wait_for_capture(origin, MENU_REGION, closed)
+    session.keys(window, "2")
+    time.sleep(0.5)
+    # The tool picker shows the pencil now.
+    closed = session.settled_capture(origin, MENU_REGION)
+    menu_keys(session, window, "F10", "Right", "Right", "Right", "Right")
+    pencil = changed_capture(session, origin, MENU_REGION, closed, "Tools to open again")
+    vs.check(vs.differing(oil, pencil) > 20, "the tick in Tools did not follow the tool")
+
+    # View's last item is Layer: Right opens it, and Down, Down and Right
+    # its Blend submenu beside it.
+    menu_keys(session, window, "Escape", "Escape")
+    session.wait_for_capture(origin, MENU_REGION, closed)
+    wide = (0, 0, 700, 400)
+    shut = session.settled_capture(origin, wide)
+    menu_keys(session, window, "F10", "Right", "Right", "Right", "Up", "Right")
+    layer = changed_capture(session, origin, wide, shut, "View > Layer to open")
+    menu_keys(session, window, "Down", "Down", "Right")
+    blends = changed_capture(session, origin, wide, layer, "View > Layer > Blend to open")
+    vs.check(vs.differing(blends, layer) > 2000, "the Blend submenu shows too little")
+    menu_keys(session, window, "Escape", "Escape", "Escape", "Escape")
+    vs.quit_without_saving(session, program, window)
 
 
 # The panes the restart part changes or checks, by their roots' resource
@@ -375,7 +436,7 @@ def restart_part(session):
 
 
 PARTS = {"layout": layout_part, "preferences": preferences_part, "navigation": navigation_part,
-         "keys": keys_part, "restart": restart_part}
+         "keys": keys_part, "items": items_part, "restart": restart_part}
 
 
 def main():

@@ -17,10 +17,12 @@ dialog cancelled, then a file chosen in it by a path typed whole), progress
 (the progress bar while a large painting opens), shortcuts (an image opened
 as a painting, the held view flip, the about pane, an export), keys (a new
 painting typed in, a tracing image, Tab for the docked panes, F1 for the
-guide), largeimage (a large image opened as a painting, with its progress),
-colour (a colour picked on the disc, kept in a swatch and picked from it
-again, the brush cleaned, the next stroke in that colour), folders (the
-export and tracing dialogs' start folders, names typed alone).
+guide), help (F1 on a desktop with no application for HTML files, with and
+without a web browser; the update pane with no update server), largeimage
+(a large image opened as a painting, with its progress), colour (a colour
+picked on the disc, kept in a swatch and picked from it again, the brush
+cleaned, the next stroke in that colour), folders (the export and tracing
+dialogs' start folders, names typed alone).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave part first in a mount namespace of its own
@@ -206,7 +208,11 @@ class Session:
                         30, "the alert titled " + title)[0]
 
     def alerts(self, program):
-        return re.findall(r"^\S+: alert: (.*(?:\n(?!\S+: |velmora-startup ).*)*)", self.output(program), re.M)
+        """The texts of the program's alerts in its log, each up to the next
+        line of a program ("name: ...") or of the start-up trace; a line of
+        the alert's own that begins with a quoted file name and a colon
+        stays with it."""
+        return re.findall(r"^\S+: alert: (.*(?:\n(?![\w.-]+: |velmora-startup ).*)*)", self.output(program), re.M)
 
     def focus(self, window):
         xdotool("windowfocus", "--sync", window)
@@ -615,8 +621,9 @@ def fill(folder):
 
 
 def fullsave_part(session):
-    """Quit, then the save prompt's Y onto a full disk: the save's failure is shown, the
-    program keeps running and the file keeps its old contents."""
+    """Quit, then the save prompt's Y onto a full disk: the save's failure is shown,
+    naming the file and the full disk, the program keeps running and the file
+    keeps its old contents."""
     result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", session.documents])
     check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
     try:
@@ -644,6 +651,9 @@ def fullsave_part(session):
         session.save_prompt(program, window, origin, unasked)
         session.keys(window, "y")
         alert = session.alert_window(program)
+        said = session.alerts(program)
+        full = "\u201ckept" + session.options.extension + "\u201d: " + os.strerror(28)
+        check(len(said) == 1 and full in said[0], "the alert does not name the file and the full disk: %r" % said)
         time.sleep(0.5)
         check(program.poll() is None, "the program ended after a failed save")
         check(open(target, "rb").read() == saved, "the old file changed")
@@ -662,6 +672,61 @@ def fullsave_part(session):
     finally:
         session.stop_all()
         run(["umount", session.documents])
+
+
+def fullundo_part(session):
+    """A full disk under the undo store: the first stroke whose record it
+    refuses brings one alert, the strokes after it none, and each is
+    painted all the same; once a stroke was kept again (there was room), the
+    next refusal brings one alert again."""
+    cache = session.env["XDG_CACHE_HOME"]
+    result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", cache])
+    check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
+    try:
+        program, window = start_and_wait(session)
+        origin = window_origin(window)
+        session.pointer_away()
+
+        def told():
+            return [text for text in session.alerts(program) if "could not be kept for undo" in text]
+
+        def painted(offset):
+            region = (320, 290 + offset, 300, 100)
+            before = session.settled_capture(origin, region)
+            session.stroke((origin[0], origin[1] + offset))
+            after = session.settled_capture(origin, region)
+            check(differing(before, after) > 200, "the stroke %d px down was not painted" % offset)
+
+        def dismiss():
+            alert = session.alert_window(program)
+            session.keys(alert, "Return")
+            session.wait_gone(alert)
+
+        fill(cache)
+        session.stroke(origin)
+        wait_for(told, 30, "the alert about the undo store")
+        dismiss()
+        for offset in (30, 60, 90):
+            painted(offset)
+        time.sleep(1)
+        check(len(session.alerts(program)) == 1, "more than one alert: %r" % session.alerts(program))
+
+        os.remove(os.path.join(cache, "filler"))
+        painted(120)
+        time.sleep(1)
+        check(len(session.alerts(program)) == 1, "a kept stroke brought an alert: %r" % session.alerts(program))
+        fill(cache)
+        session.stroke((origin[0], origin[1] + 150))
+        wait_for(lambda: len(told()) == 2, 30, "the alert about the undo store filled again")
+        dismiss()
+        painted(20)
+        time.sleep(1)
+        check(len(session.alerts(program)) == 2, "alerts: %r" % session.alerts(program))
+
+        quit_without_saving(session, program, window)
+    finally:
+        session.stop_all()
+        run(["umount", cache])
 
 
 def gtk_leaks_allowed(session):
@@ -854,11 +919,17 @@ FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 ORACLE_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 
+# The progress pane's pixels (as pane_pixels counts them) that show it: it
+# is at least 220 x 74, less its texts and shadow.
+PANE_SHOWN = 10000
+
 # Reads a region of the screen (x, y, width, height, from the arguments)
 # from the X server through GDK, a few milliseconds a time, until the file
 # the fifth argument names is there; prints the most pixels of the progress
 # pane's colour (as pane_pixels counts them) one reading held, and how many
-# readings it took. It makes "<file>.watching" after its first reading.
+# readings it took. It makes "<file>.watching" after its first reading, and
+# the file the sixth argument names once a reading shows the pane: the
+# program's test hook holds the pane up until then.
 WATCH_PANE = """
 import os, sys
 import gi
@@ -866,7 +937,7 @@ gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk
 import numpy
 x, y, w, h = (int(v) for v in sys.argv[1:5])
-stop = sys.argv[5]
+stop, seen = sys.argv[5], sys.argv[6]
 root = Gdk.get_default_root_window()
 most = grabs = 0
 while not os.path.exists(stop):
@@ -878,8 +949,10 @@ while not os.path.exists(stop):
     grabs += 1
     if grabs == 1:
         open(stop + ".watching", "w").close()
+    if most >= %d and not os.path.exists(seen):
+        open(seen, "w").close()
 print(most, grabs)
-"""
+""" % PANE_SHOWN
 
 
 # Compares a capture of the window's content with the root's picture: how
@@ -970,15 +1043,19 @@ def progress_part(session):
     """Ctrl+O of a large painting: while it is read, the main thread is the
     reading's, and the progress pane's passes of the event loop alone let
     the window draw: a capture during the load shows the pane and its bar.
-    (The bar moves only between the painting's large fields, which come
-    and go faster than captures can be taken, so its filling is shown in
-    the window tests.)"""
+    The program holds the pane up when it shows (its test hook) until the
+    watcher has seen it, as the reading may end a moment later. (The bar moves only
+    between the painting's large fields, which come and go faster than
+    captures can be taken, so its filling is shown in the window tests.)"""
     painting = os.path.join(session.documents, "large" + session.options.extension)
     made = run([ORACLE_PYTHON, FIXTURE, "older-large", painting, *map(str, LARGE_PAINTING)], timeout=120)
     check(made.returncode == 0, "the large painting could not be made: " + made.stderr)
     recent_files(session, painting)
     # The dialog's icons fill GIO's type cache, which GTK keeps.
-    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    env = gtk_leaks_allowed(session)
+    seen = os.path.join(session.folder, "pane-seen")
+    env["VELMORA_PROGRESS_HOLD"] = seen
+    program, window = start_and_wait(session, env=env)
     origin = window_origin(window)
     session.pointer_away()
     before = session.settled_capture(origin, PROGRESS_REGION)
@@ -993,12 +1070,12 @@ def progress_part(session):
     xdotool("key", "--clearmodifiers", "Down")
     time.sleep(0.3)
     # A watcher reads the pane's region over and over while the painting is
-    # read: the pane shows for a moment only, near the reading's end, often
-    # for less time than an ImageMagick capture takes.
+    # read: the pane shows near the reading's end, held up for the watcher.
     stop = os.path.join(session.folder, "painting-open")
     x, y, w, h = PROGRESS_REGION
     watcher = subprocess.Popen([ORACLE_PYTHON, "-c", WATCH_PANE, str(origin[0] + x), str(origin[1] + y),
-                                str(w), str(h), stop], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                str(w), str(h), stop, seen], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
     try:
         wait_for(lambda: os.path.exists(stop + ".watching") or watcher.poll() is not None, 60, "the watcher to start")
         check(watcher.poll() is None, "the watcher could not grab the screen")
@@ -1016,8 +1093,7 @@ def progress_part(session):
             print("the watcher's errors:", err)
     check(watcher.returncode == 0, "the watcher failed")
     most, grabs = (int(v) for v in out.split())
-    # The pane is at least 220 x 74, less its texts and shadow.
-    check(most >= 10000, "none of %d grabs during the load showed the pane (at most %d of its pixels)"
+    check(most >= PANE_SHOWN, "none of %d grabs during the load showed the pane (at most %d of its pixels)"
           % (grabs, most))
     # The window is drawn anew once the painting is in (which takes a while
     # for one this large): the pane is gone from it.
@@ -1156,6 +1232,91 @@ def keys_part(session):
     check([os.path.realpath(p) for p in handled] == [guide], "the handler was given %s, not %s" % (handled, guide))
 
     quit_without_saving(session, program, window)
+
+
+def desktop_without_html_handler(session, browser):
+    """A desktop of the session's own that has no application for HTML
+    files: the system's applications are out of sight (the data folders
+    keep only the icons, themes, schemas and MIME types GTK reads). With
+    browser, a web browser of its own notes each argument it is given in a
+    file, whose path is answered."""
+    system = os.path.join(session.folder, "system-data")
+    if not os.path.isdir(system):
+        os.makedirs(system)
+        for name in ("icons", "themes", "glib-2.0", "mime"):
+            if os.path.isdir(os.path.join("/usr/share", name)):
+                os.symlink(os.path.join("/usr/share", name), os.path.join(system, name))
+        os.makedirs(os.path.join(session.folder, "system-config"))
+    session.env["XDG_DATA_DIRS"] = system
+    session.env["XDG_CONFIG_DIRS"] = os.path.join(session.folder, "system-config")
+    record = os.path.join(session.folder, "browsed.txt")
+    applications = os.path.join(session.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    entry = os.path.join(applications, "velmora-test-browser.desktop")
+    defaults = os.path.join(session.env["XDG_CONFIG_HOME"], "mimeapps.list")
+    if not browser:
+        for path in (entry, defaults):
+            if os.path.exists(path):
+                os.unlink(path)
+        return record
+    handler = os.path.join(session.folder, "record-browsed")
+    with open(handler, "w") as script:
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\" >> '%s'; done\n" % record)
+    os.chmod(handler, 0o755)
+    with open(entry, "w") as desktop:
+        desktop.write("[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\n"
+                      "Exec=%s %%u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n" % handler)
+    with open(defaults, "w") as chosen:
+        chosen.write("[Default Applications]\nx-scheme-handler/https=velmora-test-browser.desktop\n"
+                     "x-scheme-handler/http=velmora-test-browser.desktop\n")
+    return record
+
+
+def help_part(session):
+    """F1 on a desktop with no application for HTML files: the guide beside
+    the program goes to the web browser. With no browser either, an alert
+    comes up that gives the guide's whole path and says no application
+    could be started (not that the file is missing); Return closes it and
+    the window goes on. Ctrl+U, with no update server configured, brings
+    up the update pane."""
+    guide = os.path.realpath(os.path.join(session.options.exe.split("/Velmora 2.app/")[0], "Documentation",
+                                          "guide.html"))
+    check(os.path.exists(guide), "no guide at " + guide)
+    record = desktop_without_html_handler(session, browser=True)
+    program, window = start_and_wait(session)
+    session.keys(window, "F1")
+    wait_for(lambda: os.path.exists(record) and open(record).read().endswith("\n"), 30, "the browser to run")
+    time.sleep(0.5)
+    browsed = open(record).read().split("\n")[:-1]
+    # GIO hands a local file to the browser as its path.
+    check([os.path.realpath(p) for p in browsed] == [guide],
+          "the browser was given %s, not the guide %s" % (browsed, guide))
+    check(not session.alerts(program), "an alert came with the browser: %s" % session.alerts(program))
+
+    origin = window_origin(window)
+    session.pointer_away()
+    before = session.settled_capture(origin, WINDOW_REGION)
+    session.keys(window, "ctrl+u")
+    session.pointer_away()
+    wait_for(lambda: differing(capture(session.shot(), origin, WINDOW_REGION), before) > 20000, 30,
+             "the update pane to show")
+    session.settled_capture(origin, WINDOW_REGION)
+    check(program.poll() is None, "the update pane ended the program: " + session.output(program))
+    quit_without_saving(session, program, window)
+
+    desktop_without_html_handler(session, browser=False)
+    program, window = start_and_wait(session)
+    session.keys(window, "F1")
+    alert = session.alert_window(program)
+    said = session.alerts(program)[0]
+    check("\u201c%s\u201d" % guide in said and "No application could be started" in said
+          and "could not be found" not in said, "the alert said %r" % said)
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+    check(program.poll() is None, "the alert ended the program")
+    quit_without_saving(session, program, window)
+    check(not os.path.exists(record) or open(record).read() == "\n".join(browsed) + "\n",
+          "a browser ran on a desktop without one")
 
 
 # The colour picker's quarter disc in the window's bottom-right corner, and
@@ -1317,7 +1478,7 @@ def largeimage_part(session):
         check(program.poll() is None, "the program ended during the open")
         during.append(capture(session.shot(), origin, PROGRESS_REGION))
     most = max([pane_pixels(shot) for shot in during] or [0])
-    check(most >= 10000, "no capture during the load showed the progress pane (at most %d of its pixels)" % most)
+    check(most >= PANE_SHOWN, "no capture during the load showed the progress pane (at most %d of its pixels)" % most)
     session.pointer_away()
     wait_for(lambda: pane_pixels(capture(session.shot(), origin, PROGRESS_REGION)) == 0, 60,
              "the progress pane to go after the open")
@@ -1388,10 +1549,10 @@ def folders_part(session):
 
 
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
-         "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part,
+         "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part, "fullundo": fullundo_part,
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
-         "colour": colour_part, "folders": folders_part}
+         "colour": colour_part, "folders": folders_part, "help": help_part}
 
 
 def run_session(options, prefix, name, body, fatal_criticals=False):

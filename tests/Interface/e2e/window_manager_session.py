@@ -5,7 +5,12 @@ its own so the manager touches no other test's windows. Every program runs
 with G_DEBUG=fatal-criticals.
 
 Usage: window_manager_session.py --exe <velmora> --title <name of a new painting>
-Checks, in order:
+                                 [--part window|launch]
+The part "launch" starts the program with a launch file that is not there,
+then with one that is no painting: each time the alert is the top window of
+the manager's stacking (_NET_CLIENT_LIST_STACKING), no splash is up while it
+is, and after Return the new painting's window is up and the splash gone.
+The part "window" (the default) checks, in order:
   the splash, while it is up, stays stacked above the main window's frame;
   after a stroke, a click on the manager's close button in the window's
     title bar raises the save prompt, and Escape keeps the window;
@@ -303,6 +308,47 @@ def manager_close(session, program, window, bar):
     session.no_sanitizer_report(program)
 
 
+def stacking():
+    """The manager's client windows from the bottom up."""
+    text = vs.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout
+    return [int(n, 16) for n in re.findall(r"0x[0-9a-f]+", text)]
+
+
+def launch_alert(session, document):
+    """The alert about a launch file comes up above everything the program
+    shows, with no splash left; Return gives the new painting."""
+    program = session.start(session.options.exe, document)
+    alert = session.alert_window(program)
+
+    def on_top():
+        order = stacking()
+        return order and order[-1] == int(alert)
+    try:
+        vs.wait_for(on_top, 15, "the alert to be the top window")
+    except vs.Failure:
+        names = [vs.window_name(str(w)) for w in stacking()]
+        raise vs.Failure("the alert %r is not on top; the stacking from the bottom: %r"
+                         % (vs.window_name(alert), names))
+    splashes = vs.visible_windows(klass=vs.SPLASH_CLASS)
+    vs.check(not splashes, "a splash is up with the alert")
+    session.keys(alert, "Return")
+    window = session.main_window(program)
+    session.usable(program)
+    vs.wait_for(lambda: not vs.visible_windows(klass=vs.SPLASH_CLASS), 20, "the splash to go")
+    vs.check(len(session.alerts(program)) == 1, "more than one alert: %r" % session.alerts(program))
+    session.keys(window, "ctrl+q")
+    vs.check(session.ended(program) == 0, "quitting the new painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+def run_launch(session):
+    not_painting = os.path.join(session.documents, "notapainting.vlmr")
+    with open(not_painting, "w") as out:
+        out.write("These are words, not a painting.\n")
+    for document in (os.path.join(session.documents, "missing.vlmr"), not_painting):
+        launch_alert(session, document)
+
+
 def run_session(session):
     # The tracing image's open dialog leaves GTK's own allocations of its
     # location bar behind.
@@ -325,6 +371,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--title", required=True)
+    parser.add_argument("--part", choices=("window", "launch"), default="window")
     options = parser.parse_args()
     missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "xset", "xclip",
                                  "import", "stress-ng")
@@ -342,7 +389,7 @@ def main():
     try:
         server, manager = own_display(folder)
         session = vs.Session(options, folder)
-        run_session(session)
+        (run_launch if options.part == "launch" else run_session)(session)
     except vs.Failure as failure:
         print("FAILED:", failure)
         for program in session.programs if session else []:

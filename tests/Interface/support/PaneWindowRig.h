@@ -8,6 +8,9 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "../Vorlik/Widgets/WindowShots.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
@@ -135,6 +138,13 @@ protected:
     // xdotool's commands, run in the background: a press blocks the main
     // thread until its release arrives. Answers at once.
     void Gesture(const std::string& commands) { RunCommand("(xdotool " + commands + ") >/dev/null 2>&1 &"); }
+    // xdotool's commands, waited for: they leave a mark when they are done.
+    void GestureDone(const std::string& commands, const std::string& name)
+    {
+        std::string done = shots.Path(name + ".done");
+        RunCommand("(xdotool " + commands + "; touch " + Quote(done) + ") >/dev/null 2>&1 &");
+        ASSERT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }, 30000)) << name;
+    }
     // A whole click at a root point, the button held for held seconds.
     void ClickAt(CIntPoint rootPoint, const char* held = "0.15")
     {
@@ -198,6 +208,75 @@ else:
 )",
             { a, b, std::to_string(ignored.left), std::to_string(ignored.top), std::to_string(ignored.right),
                 std::to_string(ignored.bottom) });
+        return answer.empty() ? -1 : std::stoi(answer);
+    }
+    // How many pixels of a root rectangle differ between two screenshots;
+    // -1 when they cannot be compared.
+    static int RegionsDiffer(const std::string& a, const std::string& b, CIntRect r)
+    {
+        return AnswerOf(R"(
+import sys
+from PIL import Image, ImageChops
+box = tuple(int(v) for v in sys.argv[3:7])
+a = Image.open(sys.argv[1]).convert("RGB")
+b = Image.open(sys.argv[2]).convert("RGB")
+if a.size != b.size:
+    print(-1)
+else:
+    d = ImageChops.difference(a.crop(box), b.crop(box))
+    print(sum(1 for p in d.getdata() if p != (0, 0, 0)))
+)",
+            { a, b }, r);
+    }
+    // How many pixels of a screenshot's root rectangle are black or nearly
+    // (red, green and blue each below `below`): what a picture made for a
+    // widget but never drawn into shows.
+    static int DarkPixels(const std::string& shot, CIntRect r, int below = 12)
+    {
+        return AnswerOf(R"(
+import sys
+from PIL import Image
+box = tuple(int(v) for v in sys.argv[2:6])
+below = int(sys.argv[6])
+picture = Image.open(sys.argv[1]).convert("RGB").crop(box)
+print(sum(1 for p in picture.getdata() if max(p) < below))
+)",
+            { shot }, r, { std::to_string(below) });
+    }
+    // The contrast ratio of a text against what lies behind it, read in a
+    // screenshot's root rectangle round the text, in hundredths: (lighter +
+    // 0.05) / (darker + 0.05) of the relative luminances, as the web's
+    // accessibility guidelines reckon it from sRGB. What lies behind is the
+    // rectangle's median luminance, the text its pixels farthest from it on
+    // one side (the 2nd or the 98th percentile): the cores of the strokes,
+    // not their smoothed edges. -1 when the shot cannot be read.
+    static int TextContrast(const std::string& shot, CIntRect r)
+    {
+        return AnswerOf(R"(
+import sys
+from PIL import Image
+box = tuple(int(v) for v in sys.argv[2:6])
+picture = Image.open(sys.argv[1]).convert("RGB").crop(box)
+def linear(c):
+    c = c / 255.0
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+lum = sorted(0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]) for p in picture.getdata())
+n = len(lum)
+back = lum[n // 2]
+low, high = lum[n * 2 // 100], lum[min(n - 1, n * 98 // 100)]
+text = low if back - low > high - back else high
+print(int(100 * (max(text, back) + 0.05) / (min(text, back) + 0.05)))
+)",
+            { shot }, r);
+    }
+    // A Python oracle's one-number answer about files and a root rectangle.
+    static int AnswerOf(const char* code, std::vector<std::string> arguments, CIntRect r,
+        const std::vector<std::string>& more = {})
+    {
+        for (i32 v : { r.left, r.top, r.right, r.bottom })
+            arguments.push_back(std::to_string(v));
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        std::string answer = RunPythonCode(code, arguments);
         return answer.empty() ? -1 : std::stoi(answer);
     }
     // How many pixels the window shows otherwise than the root's image, in

@@ -137,6 +137,20 @@ protected:
             ADD_FAILURE() << "the tool maker makes no tool " << id;
         return tool;
     }
+    // Each tool that paints, the sampler and the view tools left out, made
+    // afresh for the body.
+    template<typename Body>
+    void ForEachPaintTool(Body body)
+    {
+        for (i32 id = 4900; id <= 4915; ++id) {
+            if (id == 4909 || (id >= 4910 && id <= 4912))
+                continue;
+            SCOPED_TRACE(id);
+            auto tool = Tool(id);
+            ASSERT_TRUE(tool);
+            body(id, tool.get());
+        }
+    }
     CPaintCell Cell(i32 x, i32 y)
     {
         CPaintCellNav reader(static_cast<const CPaintCellMap*>(canvas->GetLayer(0)->GetCellMap()));
@@ -567,19 +581,13 @@ TEST_F(ProxyCanvasTest, NothingToPreviewOrNoPaperChangesNothing)
 TEST_F(ProxyCanvasTest, EveryPaintToolComesBackAsItWas)
 {
     Attach(90, 130);
-    for (i32 id = 4900; id <= 4915; ++id) {
-        // The sampler and the view tools paint nothing.
-        if (id == 4909 || (id >= 4910 && id <= 4912))
-            continue;
-        SCOPED_TRACE(id);
-        auto tool = Tool(id);
-        ASSERT_TRUE(tool);
+    ForEachPaintTool([&](i32 id, CToolBase* tool) {
         tool->randomState[0] = 0xDEADBEEF;
         tool->randomState[1] = 0x01234567;
         tool->mirrored = 1;
         // Not a whole float: only the word itself comes back exactly.
         tool->SetPaintedLengthWord(123456789u);
-        canvas->currentTool = tool.get();
+        canvas->currentTool = tool;
         EXPECT_EQ(canvas->DrawToolPreview(0), eSuccess);
         EXPECT_EQ(tool->randomState[0], 0xDEADBEEFu);
         EXPECT_EQ(tool->randomState[1], 0x01234567u);
@@ -588,7 +596,7 @@ TEST_F(ProxyCanvasTest, EveryPaintToolComesBackAsItWas)
             EXPECT_EQ(tool->GetPaintedLengthWord(), 123456789u);
         }
         ExpectControllerAsItWas();
-    }
+    });
     EXPECT_TRUE(backbone.calls.empty());
 }
 
@@ -626,4 +634,33 @@ TEST_F(ProxyCanvasTest, KnifePushesTheRidgeDownItsLine)
         EXPECT_EQ(PixelAlpha(Cell(x, 125).colour), 0u) << x;
     ExpectControllerAsItWas();
     EXPECT_TRUE(backbone.calls.empty());
+}
+
+// Every tool that paints leaves its mark on the sample, in the tool picker's
+// 84 x 104. The roller at its starting size is a head of 3 + 397 x 0.5 cells,
+// more than twice the sample's width, with a first load of a fifth of the
+// colour's alpha: it washes the whole sample evenly and faintly, a stroke
+// without an edge, which the eye takes for an empty sample.
+TEST_F(ProxyCanvasTest, EveryPaintToolsSampleShows)
+{
+    Attach(84, 104);
+    ForEachPaintTool([&](i32 id, CToolBase* tool) {
+        canvas->currentTool = tool;
+        ASSERT_EQ(canvas->PrefillPreview(), eSuccess);
+        std::vector<u32> prefilled = DisplayPixels();
+        ASSERT_EQ(canvas->DrawToolPreview(0), eSuccess);
+        std::vector<u32> sampled = DisplayPixels();
+        size_t changed = 0;
+        i32 most = 0;
+        for (size_t i = 0; i < sampled.size(); ++i) {
+            changed += sampled[i] != prefilled[i];
+            for (u32 shift : { 0u, 8u, 16u })
+                most = std::max(most, std::abs(i32((sampled[i] >> shift) & 255) - i32((prefilled[i] >> shift) & 255)));
+        }
+        EXPECT_GT(changed, 200u);
+        if (id == 4915) {
+            EXPECT_GT(changed, sampled.size() * 99 / 100);
+            EXPECT_LT(most, 32);
+        }
+    });
 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,6 +52,31 @@ bool WaitUntilSilent(CSoundPlayer& player, i32 id, double seconds)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (player.IsVoicePlaying(id)) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The threads SDL runs for open audio devices in this process, by the
+// names a thread gives itself once it runs.
+int AudioDeviceThreads()
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.rfind("SDLAudio", 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+bool AudioDeviceThreadsBecome(int count, double seconds)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (AudioDeviceThreads() != count) {
         if (std::chrono::steady_clock::now() > until)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -193,3 +220,31 @@ TEST_P(PlayerWithoutCard, VoicesPlayTheirLengthWithoutAnAlert)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PlayerWithoutCard, ::testing::Values("alsa", ""));
+
+// A device's thread runs while it is open, paused or not, waking for every
+// period: once the last voice has been idled away the device is closed and
+// its thread gone, and the next sound opens it again and plays its length.
+class PlayerAtRest : public PlayerWithoutCard { };
+
+TEST_F(PlayerAtRest, TheOutputsThreadEndsOnceNoVoiceIsLeft)
+{
+    vPlatform::Install(&platform);
+    driver.Set("dummy");
+    CSound sound;
+    MakeSound(sound, 16, 1, 22050, 22050 / 5, 1);
+    EXPECT_EQ(AudioDeviceThreads(), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto started = std::chrono::steady_clock::now();
+        i32 id = player.Play(&sound, 0);
+        ASSERT_GE(id, 0);
+        EXPECT_TRUE(AudioDeviceThreadsBecome(1, 10.0));
+        ASSERT_TRUE(WaitUntilSilent(player, id, 10.0));
+        EXPECT_GT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.15);
+        EXPECT_EQ(AudioDeviceThreads(), 1) << "the voice is still listed";
+        player.Idle();
+        EXPECT_EQ(AudioDeviceThreads(), 0);
+        EXPECT_FALSE(output.IsOpen());
+    }
+    EXPECT_TRUE(platform.GetAlerts().empty());
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -45,11 +46,14 @@ public:
         app->events.push_back("down");
         if (!app->loop)
             return eSuccess;
+        // A program still busy with the press's work takes no input meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(app->busyMs));
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (app->IsLButtonDown() && std::chrono::steady_clock::now() < end) {
             app->Yield();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        app->endedAt = app->GetMousePosition();
         app->events.push_back("loop ended");
         return eSuccess;
     }
@@ -69,6 +73,9 @@ public:
 
     CCoWidget* tile { nullptr };
     bool loop { true };
+    int busyMs { 0 };
+    // Where the pointer was, on the screen, when the loop ended.
+    CIntPoint endedAt;
     std::vector<std::string> events;
 };
 
@@ -79,6 +86,11 @@ protected:
     {
         RunCommand("xdotool mouseup 1 keyup F8 >/dev/null 2>&1");
         AppWindowTest::TearDown();
+    }
+
+    bool ReleaseArrived() const
+    {
+        return std::find(app->events.begin(), app->events.end(), "up") != app->events.end();
     }
 
     LoopApp* app { nullptr };
@@ -94,16 +106,26 @@ TEST_F(RealWindow, YieldLoopEndsAtTheReleaseAndItsEventsFollow)
     PumpFor(200);
     app->events.clear();
     RunCommand("(xdotool mousedown 1 sleep 0.4 mousemove 440 360 sleep 0.1 mouseup 1) >/dev/null 2>&1 &");
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const std::string& e : app->events) {
-            if (e == "up")
-                return true;
-        }
-        return false;
-    }, 8000)) << "the release never reached the tile";
+    ASSERT_TRUE(PumpUntil([&] { return ReleaseArrived(); }, 8000)) << "the release never reached the tile";
     std::vector<std::string> expected { "down", "loop ended", "move", "up" };
     EXPECT_EQ(app->events, expected);
     EXPECT_EQ(app->IsLButtonDown(), 0u);
+}
+
+// When the press's work keeps the program busy, the whole drag waits for
+// the loop: it still ends where the button went up, and the move after
+// the release comes afterwards, as an event of its own.
+TEST_F(RealWindow, ABusyProgramsLoopEndsWhereTheButtonWentUp)
+{
+    RunCommand("xdotool mousemove 420 350 >/dev/null 2>&1");
+    PumpFor(200);
+    app->events.clear();
+    app->busyMs = 1500;
+    RunCommand("(xdotool mousedown 1 sleep 0.3 mousemove 440 360 mouseup 1 mousemove 500 420) >/dev/null 2>&1 &");
+    ASSERT_TRUE(PumpUntil([&] { return ReleaseArrived(); }, 8000)) << "the release never reached the tile";
+    EXPECT_EQ(app->endedAt, CIntPoint(440, 360));
+    EXPECT_TRUE(PumpUntil([&] { return app->GetMousePosition() == CIntPoint(500, 420); }, 3000))
+        << "the move after the release was lost";
 }
 
 // An F8 that no widget takes sets the content to 80 % of the 1280 × 1024

@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,17 @@ GtkWidget* FindFileChooser()
     return found;
 }
 
-// Types into the dialog as a user would, through the X server, one step at
-// a time, each step waiting until the dialog shows the previous one's effect:
-// a name, the JPEG item of the type menu (one up from PNG), then Return in the
-// name field. A step that never takes effect cancels the dialog.
+// Works the dialog as a user would, through the X server, one step at a
+// time: each step answers false until the dialog shows what the step before
+// did, and then acts. A step that never takes effect cancels the dialog,
+// saying where it stood.
 struct Driver {
+    using Step = std::function<bool(GtkWidget* dialog)>;
+    std::vector<Step> steps;
     bool started { false };
     std::string title;
-    int step { 0 };
+    std::string proposed;
+    size_t step { 0 };
     int polls { 0 };
     bool finished { false };
     std::string failure;
@@ -77,6 +81,14 @@ int ChosenType(GtkWidget* dialog)
     return active;
 }
 
+std::string CurrentFolder(GtkWidget* dialog)
+{
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    std::string text = folder ? folder : "";
+    g_free(folder);
+    return text;
+}
+
 gboolean DriveDialog(gpointer data)
 {
     auto* driver = static_cast<Driver*>(data);
@@ -86,41 +98,37 @@ gboolean DriveDialog(gpointer data)
     if (!driver->started) {
         driver->started = true;
         driver->title = gtk_window_get_title(GTK_WINDOW(dialog));
+        driver->proposed = CurrentName(dialog);
     }
     if (++driver->polls > 300) {
-        driver->failure = "step " + std::to_string(driver->step) + " never took effect; name "
-            + CurrentName(dialog) + ", type " + std::to_string(ChosenType(dialog));
+        driver->failure = "step " + std::to_string(driver->step) + " never took effect; name " + CurrentName(dialog)
+            + ", type " + std::to_string(ChosenType(dialog)) + ", folder " + CurrentFolder(dialog);
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
         driver->finished = true;
         return G_SOURCE_REMOVE;
     }
-    std::string window = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(dialog)));
-    switch (driver->step) {
-    case 0:
-        RunXdotool({ "windowfocus", "--sync", window });
+    if (driver->step == 0) {
+        // The keys go to the dialog only once it has the focus.
+        RunXdotool({ "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(dialog))) });
         if (gtk_window_has_toplevel_focus(GTK_WINDOW(dialog)))
             driver->step = 1;
-        break;
-    case 1:
-        RunXdotool({ "key", "--clearmodifiers", "ctrl+a", "p", "i", "c", "t", "u", "r", "e", "period", "p", "n", "g" });
-        driver->step = 2;
-        break;
-    case 2:
-        if (CurrentName(dialog) == "picture.png") {
-            RunXdotool({ "key", "--clearmodifiers", "alt+t", "Up" });
-            driver->step = 3;
-        }
-        break;
-    case 3:
-        if (ChosenType(dialog) == 1 && CurrentName(dialog) == "picture.jpg") {
-            RunXdotool({ "key", "--clearmodifiers", "alt+n", "Return" });
-            driver->step = 4;
-        }
-        break;
-    default:
-        break;
+    } else if (driver->step <= driver->steps.size() && driver->steps[driver->step - 1](dialog)) {
+        ++driver->step;
     }
     return G_SOURCE_CONTINUE;
+}
+
+// Runs a dialog call while the driver works the dialog; a dialog that never
+// closes ends the test program.
+eResult RunDriven(Driver& driver, const std::function<eResult()>& run)
+{
+    guint source = g_timeout_add(100, DriveDialog, &driver);
+    guint guard = g_timeout_add_seconds(90, [](gpointer) -> gboolean { abort(); }, nullptr);
+    eResult answer = run();
+    g_source_remove(guard);
+    if (!driver.finished)
+        g_source_remove(source);
+    return answer;
 }
 
 }
@@ -138,13 +146,23 @@ TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
     list.selected = 2;
     vCFRef path(Utf8String(temp.Path("untitled.png")));
 
+    // A name, the JPEG item of the type menu (one up from PNG), then Return
+    // in the name field.
     Driver driver;
-    guint source = g_timeout_add(100, DriveDialog, &driver);
-    guint guard = g_timeout_add_seconds(90, [](gpointer) -> gboolean { abort(); }, nullptr);
-    eResult answer = SaveFileDialog(path, &list);
-    g_source_remove(guard);
-    if (!driver.finished)
-        g_source_remove(source);
+    driver.steps = {
+        [](GtkWidget*) {
+            return RunXdotool(
+                { "key", "--clearmodifiers", "ctrl+a", "p", "i", "c", "t", "u", "r", "e", "period", "p", "n", "g" });
+        },
+        [](GtkWidget* dialog) {
+            return CurrentName(dialog) == "picture.png" && RunXdotool({ "key", "--clearmodifiers", "alt+t", "Up" });
+        },
+        [](GtkWidget* dialog) {
+            return ChosenType(dialog) == 1 && CurrentName(dialog) == "picture.jpg"
+                && RunXdotool({ "key", "--clearmodifiers", "alt+n", "Return" });
+        },
+    };
+    eResult answer = RunDriven(driver, [&] { return SaveFileDialog(path, &list); });
     vPlatform::Install(nullptr);
 
     ASSERT_TRUE(driver.started);
@@ -234,4 +252,46 @@ TEST(GtkOpenDialog, OpensWhereAskedAndFiltersByTheList)
     // photo.jpeg is shown by its type, not its extension.
     EXPECT_EQ(seen.shown, (std::vector<bool> { true, false, true, true }));
     EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("sky.png"));
+}
+
+TEST(GtkSaveDialog, TheOldPutFileDialogFillsTheCallersReply)
+{
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+    ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+    TempFolder temp;
+    vPlatformGtk platform;
+    vPlatform::Install(&platform);
+    vCFRef path(Utf8String(temp.Path("painting.vlmr")));
+
+    // It opens where GTK chooses: the test takes it to its folder, then a
+    // name is typed over the proposal and Return saves.
+    const std::string folder = temp.Path();
+    Driver driver;
+    driver.steps = {
+        [&](GtkWidget* dialog) {
+            return gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+        },
+        [&](GtkWidget* dialog) {
+            return CurrentFolder(dialog) == folder
+                && RunXdotool({ "key", "--clearmodifiers", "alt+n", "ctrl+a", "s", "k", "e", "t", "c", "h" });
+        },
+        [](GtkWidget* dialog) {
+            return CurrentName(dialog) == "sketch" && RunXdotool({ "key", "--clearmodifiers", "Return" });
+        },
+    };
+    NavReplyRecord reply;
+    eResult answer = RunDriven(driver, [&] { return PutFileDialogOld(path, &reply); });
+    vPlatform::Install(nullptr);
+
+    ASSERT_TRUE(driver.started);
+    EXPECT_EQ(driver.failure, "");
+    EXPECT_EQ(driver.title, "Save");
+    EXPECT_EQ(driver.proposed, "untitled");
+    EXPECT_EQ(answer, eSuccess);
+    ASSERT_EQ(reply.validRecord, 1u);
+    ASSERT_EQ(reply.count, 1);
+    EXPECT_EQ(std::string(reply.selection[0]), temp.Path("sketch"));
+    EXPECT_EQ(reply.replacing, 0u);
+    EXPECT_EQ(NavDisposeReply(&reply), eSuccess);
+    EXPECT_EQ(FindFileChooser(), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "support/FakeAppServices.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
 #include "support/WholeFiles.h"
@@ -275,4 +276,123 @@ TEST_F(FileDialogs, ChosenNameThatIsNotUtf8StillNamesTheFile)
     vCFile file;
     ASSERT_EQ(OpenFileWithDialog(file, path, nullptr, 1), eSuccess);
     EXPECT_EQ(file.GetSize(), 3);
+}
+
+// The older save dialog proposes "untitled" where the desktop chooses, with
+// no type menu, and fills the caller's reply with the path to save to and
+// whether a file is there to replace; whatever the user does it answers 0,
+// and the reply's valid flag tells. A reply passed again is emptied first.
+TEST_F(FileDialogs, OldPutFileDialogFillsTheCallersReply)
+{
+    WriteFileBytes(temp.Path("kept.vlmr"), { 1 });
+    vCFRef path(Utf8String(temp.Path("ignored.vlmr")));
+    Answer cancel;
+    cancel.cancel = true;
+    Answer fail;
+    fail.fail = true;
+    struct Case {
+        Answer answer;
+        const char* chosen; // null: no file chosen
+        u32 replacing;
+    };
+    const Case cases[] = {
+        { SaveIn(temp.Path(), "new.vlmr"), "new.vlmr", 0 },
+        { SaveIn(temp.Path(), "kept.vlmr"), "kept.vlmr", 1 },
+        { SaveIn(temp.Path()), "untitled", 0 },
+        { cancel, nullptr, 0 },
+        { fail, nullptr, 0 },
+    };
+    NavReplyRecord reply;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.chosen ? test.chosen : "nothing chosen");
+        platform.QueueDialogAnswer(test.answer);
+        EXPECT_EQ(PutFileDialogOld(path, &reply), eSuccess);
+        const auto& dialog = LastDialog();
+        EXPECT_EQ(dialog.kind, eFileDialogKind::kSave);
+        EXPECT_EQ(dialog.startPath, "");
+        EXPECT_EQ(dialog.defaultName, "untitled");
+        EXPECT_TRUE(dialog.typeNames.empty());
+        if (!test.chosen) {
+            EXPECT_EQ(reply.validRecord, 0u);
+            EXPECT_EQ(reply.count, 0);
+            EXPECT_EQ(reply.selection, nullptr);
+            continue;
+        }
+        ASSERT_EQ(reply.validRecord, 1u);
+        ASSERT_EQ(reply.count, 1);
+        EXPECT_EQ(std::string(reply.selection[0]), temp.Path(test.chosen));
+        EXPECT_EQ(reply.replacing, test.replacing);
+        vCFRef saved;
+        EXPECT_EQ(saved.SetFromNavReply(&reply), eSuccess);
+        EXPECT_EQ(Utf8Of(saved.GetPath()), temp.Path(test.chosen));
+    }
+    platform.QueueDialogAnswer(SaveIn(temp.Path(), "last.vlmr"));
+    EXPECT_EQ(PutFileDialogOld(path, &reply), eSuccess);
+    ASSERT_EQ(reply.validRecord, 1u);
+    EXPECT_EQ(NavDisposeReply(&reply), eSuccess);
+    EXPECT_EQ(reply.validRecord, 0u);
+    EXPECT_EQ(reply.selection, nullptr);
+    EXPECT_EQ(reply.storage, nullptr);
+    EXPECT_EQ(NavDisposeReply(nullptr), eBadParameter);
+    EXPECT_EQ(PutFileDialogOld(path, nullptr), eSuccess);
+}
+
+namespace {
+
+// A desktop whose file dialog notes the cursors as they are while it is up.
+class CursorWatchingDesktop final : public vCDesktopHost {
+public:
+    explicit CursorWatchingDesktop(FakeAppServices& app)
+        : m_app(app)
+    {
+    }
+
+    eResult RunFileDialog(const vCFileDialogSpec&, vCFileDialogReply&) override
+    {
+        arrowDuring = m_app.systemCursorVisible;
+        widgetCursorDuring = m_app.cursorWidgetVisible;
+        heartbeatDuring = m_app.heartbeatEnabled;
+        return eHandled;
+    }
+    bool ConfirmReplace(const char*) override { return false; }
+    eResult GetSpecialFolder(eHostFolder, vCHostText&) override { return eCreateFailed; }
+    eResult OpenPath(const char*) override { return eFileNotFound; }
+    eResult OpenAddress(const char*, bool) override { return eFileNotFound; }
+    i32 CountVolumes() override { return 0; }
+    bool GetVolume(i32, vCVolumeInfo&) override { return false; }
+
+    u32 arrowDuring { 9 };
+    bool widgetCursorDuring { true };
+    u32 heartbeatDuring { 9 };
+
+private:
+    FakeAppServices& m_app;
+};
+
+}
+
+// Over the painting's own pointer the old save dialog shows the system
+// arrow while it is up, leaves the heartbeat running, and puts both
+// cursors back as they were; the newer dialogs leave the cursors alone.
+TEST(OldPutFileDialog, ShowsTheArrowWhileItIsUp)
+{
+    FakeAppServices app;
+    app.systemCursorVisible = 0;
+    app.cursorWidgetVisible = true;
+    CursorWatchingDesktop desktop(app);
+    SetDesktopHost(&desktop);
+    vCFRef path;
+    NavReplyRecord reply;
+    EXPECT_EQ(PutFileDialogOld(path, &reply), eSuccess);
+    EXPECT_EQ(desktop.arrowDuring, 1u);
+    EXPECT_FALSE(desktop.widgetCursorDuring);
+    EXPECT_EQ(desktop.heartbeatDuring, 1u);
+    EXPECT_EQ(reply.validRecord, 0u);
+    EXPECT_EQ(app.systemCursorVisible, 0u);
+    EXPECT_TRUE(app.cursorWidgetVisible);
+
+    EXPECT_EQ(SaveFileDialog(path, nullptr), eHandled);
+    SetDesktopHost(nullptr);
+    EXPECT_EQ(desktop.arrowDuring, 0u);
+    EXPECT_TRUE(desktop.widgetCursorDuring);
 }

@@ -3,13 +3,18 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Vorlik/Platform/Backends/vAudioOutputSdl.h"
+#include "support/ChildProcess.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/SdlDiskAudio.h"
 #include "support/ShellCommands.h"
@@ -264,4 +269,66 @@ TEST(AudioOutputSdl, RefusesSourcesItCannotConvertAndWhileClosed)
     EXPECT_FALSE(output.AddSource(&source, Format(0, 1, 16)));
     EXPECT_TRUE(output.AddSource(&source, Format(22050, 1, 8)));
     output.RemoveSource(&source);
+}
+
+namespace {
+
+// Child: "<device folder>|<file>": the standard error stream goes to the
+// file, then the output opens with SDL's driver unnamed, as the program
+// starts, looking for ALSA's devices in the folder ("" for the system's),
+// and plays a tenth of a second. Prints "open" or "closed", and "silent"
+// when it played into the fallback.
+int PlayTheFirstSound(const char* argument)
+{
+    std::string text = argument;
+    size_t bar = text.find('|');
+    std::string devices = text.substr(0, bar);
+    int errors = open(text.substr(bar + 1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errors < 0 || dup2(errors, 2) < 0)
+        return 3;
+    close(errors);
+    if (!devices.empty())
+        vAudioOutputSdl::SetSoundDeviceFolder(devices.c_str());
+    vAudioOutputSdl output;
+    if (!output.Open(vAudioFormat())) {
+        printf("closed\n");
+        return 0;
+    }
+    BlockSource source(PseudoRandomSamples(2 * 2205, 5), 4096);
+    {
+        vAudioLock lock(output);
+        output.AddSource(&source, vAudioFormat { 22050, 1, 16 });
+    }
+    bool finished = WaitFor(source.finished, 10.0);
+    {
+        vAudioLock lock(output);
+        output.RemoveSource(&source);
+    }
+    printf("open%s%s\n", output.IsSilent() ? " silent" : "", finished ? "" : " unfinished");
+    output.Close();
+    fflush(stdout);
+    return 0;
+}
+ChildRole gFirstSoundRole("first-sound", PlayTheFirstSound);
+
+}
+
+// With no driver named, the first sound says nothing on the standard error
+// stream, on this machine's sound devices (with a card or without) and
+// where no card is found at all: without a card ALSA is not started, whose
+// library prints eight lines about the default device it cannot open.
+TEST(AudioOutputSdl, TheFirstSoundSaysNothingWithOrWithoutACard)
+{
+    TempFolder folder;
+    std::string noCard = folder.MakeFolder("snd");
+    for (const std::string& devices : { std::string(), noCard }) {
+        SCOPED_TRACE(devices.empty() ? "this machine's devices" : "no card");
+        std::string errors = folder.Path("errors.txt");
+        ChildOutcome outcome = RunChild("first-sound", devices + "|" + errors, { { "SDL_AUDIODRIVER", "" } });
+        ASSERT_TRUE(outcome.started);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.output.rfind("open", 0), 0u) << outcome.output;
+        EXPECT_EQ(outcome.output.find("unfinished"), std::string::npos);
+        EXPECT_EQ(ReadFileText(errors), "");
+    }
 }

@@ -223,32 +223,38 @@ TEST(DesktopAddresses, OnlyWebAddressesMayComeFromOutside)
 namespace {
 
 // A throw-away desktop: one handler, registered for a test scheme, a test
-// MIME type and the web schemes, that appends its arguments to a file.
+// MIME type and (unless the desktop has no web browser) the web schemes,
+// that appends its arguments to a file. A second test type, "*.vorp", has
+// no handler at all. A desktop without a browser sees none of the system's
+// applications either, which might include one.
 class TestDesktop {
 public:
-    TestDesktop()
+    explicit TestDesktop(bool browser = true)
     {
         m_record = m_scratch.Path("launched.txt");
         std::string script = m_scratch.Write("recorder.py",
             "import sys\n"
             "with open(" + Quoted(m_record) + ", 'a') as out:\n"
             "    out.write('\\x1f'.join(sys.argv[1:]) + '\\n')\n");
+        std::string web = browser ? "x-scheme-handler/https;x-scheme-handler/http;" : "";
         m_scratch.Write("data/applications/velmora-test-recorder.desktop",
             "[Desktop Entry]\nType=Application\nName=Recorder\n"
             "Exec=python3 " + script + " %u\n"
-            "MimeType=x-scheme-handler/x-velmora-test;x-scheme-handler/https;x-scheme-handler/http;"
-            "application/x-velmora-test;\n");
+            "MimeType=x-scheme-handler/x-velmora-test;" + web + "application/x-velmora-test;\n");
+        std::string webDefaults = browser ? "x-scheme-handler/https=velmora-test-recorder.desktop\n"
+                                            "x-scheme-handler/http=velmora-test-recorder.desktop\n"
+                                          : "";
         m_scratch.Write("config/mimeapps.list",
             "[Default Applications]\n"
-            "x-scheme-handler/x-velmora-test=velmora-test-recorder.desktop\n"
-            "x-scheme-handler/https=velmora-test-recorder.desktop\n"
-            "x-scheme-handler/http=velmora-test-recorder.desktop\n"
+            "x-scheme-handler/x-velmora-test=velmora-test-recorder.desktop\n" + webDefaults +
             "application/x-velmora-test=velmora-test-recorder.desktop\n");
         m_scratch.Write("data/mime/packages/velmora-test.xml",
             "<?xml version=\"1.0\"?>\n"
             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
             "  <mime-type type=\"application/x-velmora-test\"><comment>Test document</comment>"
-            "<glob pattern=\"*.vtst\"/></mime-type>\n</mime-info>\n");
+            "<glob pattern=\"*.vtst\"/></mime-type>\n"
+            "  <mime-type type=\"application/x-velmora-orphan\"><comment>Orphan document</comment>"
+            "<glob pattern=\"*.vorp\"/></mime-type>\n</mime-info>\n");
         RunTool({ "update-mime-database", m_scratch.Path("data/mime") },
             { { "XDG_DATA_HOME", m_scratch.Path("data") } });
         m_environment = {
@@ -260,6 +266,10 @@ public:
             { "WAYLAND_DISPLAY", "" },
             { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_scratch.Path("no-bus") },
         };
+        if (!browser) {
+            m_environment["XDG_DATA_DIRS"] = m_scratch.MakeFolder("system-data");
+            m_environment["XDG_CONFIG_DIRS"] = m_scratch.MakeFolder("system-config");
+        }
     }
 
     const TempFolder& Scratch() const { return m_scratch; }
@@ -345,6 +355,26 @@ TEST(DesktopDocuments, DocumentReachesTheHandlerOfItsType)
     // GIO hands a local file to the handler as its plain path: one argument,
     // space included.
     EXPECT_EQ(launched[0], document);
+}
+
+// A document whose type has no handler goes to the web browser; without a
+// browser either, the answer is 14 (no application), not 9 (missing).
+TEST(DesktopDocuments, DocumentWithoutAHandlerGoesToTheBrowser)
+{
+    TestDesktop desktop;
+    std::string orphan = desktop.Scratch().Write("docs/guide one.vorp", "a document\n");
+    EXPECT_EQ(desktop.Open("path", orphan), 0u);
+    std::vector<std::string> launched = desktop.Launched(1);
+    ASSERT_EQ(launched.size(), 1u);
+    // As to a document's own handler, GIO hands the file as its plain path.
+    EXPECT_EQ(launched[0], orphan);
+
+    TestDesktop bare(false);
+    std::string lone = bare.Scratch().Write("docs/guide.vorp", "a document\n");
+    EXPECT_EQ(bare.Open("path", lone), unsigned(eFileOpenError));
+    EXPECT_EQ(bare.Open("path", bare.Scratch().Path("docs/missing.vorp")), unsigned(eFileNotFound));
+    g_usleep(300000);
+    EXPECT_TRUE(bare.Launched(0).empty());
 }
 
 TEST(DesktopVolumes, VolumesComeFromTheMountTable)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <gdk/gdk.h>
 
@@ -313,4 +315,60 @@ TEST_F(Routing, HeartbeatWaitsForThePumpAndDeliversFirst)
     ASSERT_FALSE(ticks.eventsSeenAtTick.empty());
     EXPECT_EQ(ticks.eventsSeenAtTick[0], 1u);
     platform.StopHeartbeat();
+}
+
+namespace {
+
+// Input that piled up while the program was busy: one event a dispatch,
+// as the host's event source hands them over.
+struct CPiledInput {
+    vWindowHeadless* window;
+    std::vector<std::pair<i32, CIntPoint>> events;
+    size_t next { 0 };
+
+    // 1 presses, -1 releases, 0 moves.
+    static gboolean Dispatch(gpointer self)
+    {
+        auto* piled = static_cast<CPiledInput*>(self);
+        const auto& [kind, at] = piled->events[piled->next++];
+        if (kind == 0)
+            piled->window->InjectMotion(at.x, at.y);
+        else
+            piled->window->InjectButton(1, kind > 0, at.x, at.y);
+        return piled->next < piled->events.size() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }
+};
+
+}
+
+// A loop that holds a press reads the held state after each pass of the
+// event loop. A burst of a drag's moves, its release and the next press
+// ends the pass at the release: the loop ends with the pointer where the
+// button went up, and what came after is still to come.
+TEST_F(Routing, APumpEndsAtTheInputThatMovesAButton)
+{
+    vPlatformHeadless platform;
+    window.InjectButton(1, true, 5, 5);
+    CPiledInput piled { &window, { { 0, { 20, 20 } }, { 0, { 30, 25 } }, { -1, { 31, 26 } }, { 0, { 90, 90 } },
+                                     { 1, { 91, 91 } }, { 0, { 95, 95 } }, { -1, { 96, 96 } } } };
+    g_idle_add(CPiledInput::Dispatch, &piled);
+    std::vector<CIntPoint> seen;
+    for (int passes = 0; Router().State().IsLButtonDown() && passes < 100; ++passes) {
+        platform.RunEventLoopOnce();
+        const vPointerSample& pointer = Router().State().GetPointer();
+        seen.emplace_back(i32(pointer.localX), i32(pointer.localY));
+    }
+    EXPECT_EQ(Router().State().IsLButtonDown(), 0u);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), CIntPoint(31, 26)) << "the drag ended where its button went up";
+    EXPECT_EQ(piled.next, 3u);
+    // The next press starts a press of its own, and so does its release.
+    platform.RunEventLoopOnce();
+    EXPECT_EQ(Router().State().IsLButtonDown(), 1u);
+    EXPECT_EQ(piled.next, 5u);
+    platform.RunEventLoopOnce();
+    EXPECT_EQ(Router().State().IsLButtonDown(), 0u);
+    EXPECT_EQ(piled.next, 7u);
+    Router().DeliverQueued();
+    EXPECT_EQ(sink.events.size(), 8u);
 }

@@ -1,8 +1,20 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "Interface/InterfaceMessages.h"
+#include "Interface/Panes/Base/PaneTable.h"
+#include "Interface/Panes/Colour/CVL2FloatingColour.h"
+#include "Interface/Panes/Paper/CNewFile.h"
+#include "Interface/Panes/Paper/CVL2GrainPicker.h"
+#include "Interface/Panes/Prompts/CSavePrompt.h"
+#include "Interface/Panes/Prompts/CVL2About.h"
+#include "Interface/Popups/CVL2PopupManager.h"
 #include "Vorlik/Widgets/Transitions/CTransitionWidget.h"
+#include "support/BeatsUntilRest.h"
 #include "support/CountingHooks.h"
 #include "support/PaneRig.h"
 
@@ -271,4 +283,153 @@ TEST_F(PaneShowing, APaneWithoutATreeShowsNothing)
     EXPECT_EQ(unbuilt.Show(1, 1, 0), eHandled);
     EXPECT_EQ(unbuilt.Hide(1, 1, 0), eHandled);
     EXPECT_EQ(Modal(), 0);
+}
+
+// The heartbeat rests while a pane stands still: each pane's heartbeat
+// procedures keep the beat only while a highlight fades or a transition
+// plays, so a pane left up costs no wake-ups once the pointer is still.
+
+namespace {
+
+constexpr u32 kTestPopupList = 990600;
+
+// Takes every answer a pane sends and answers nothing.
+class CQuietOwner final : public vCCmdTarget {
+public:
+    u32 HandleMessage(vMessageID, vCCmdTarget*, i64, u32) override { return eSuccess; }
+};
+
+i64 AddressOf(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
+
+class PaneResting : public PaneRig {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PaneRig::SetUp());
+        Backdrop().transitionsOn = 0;
+        // A sound keeps the beat while it plays, and the test's output
+        // plays none to its end.
+        Backdrop().soundsOn = 0;
+        ASSERT_EQ(Backdrop().AddPane(AboutPaneRow()), eSuccess);
+    }
+    // The shown widgets under root with a heartbeat procedure of their own.
+    static void Beating(CWidget* root, std::vector<CWidget*>& out)
+    {
+        if (!root->IsVisible())
+            return;
+        if (root->GetProc(eHeartbeatProc).IsSet())
+            out.push_back(root);
+        for (i32 i = 0; i < root->GetChildCount(); ++i)
+            Beating(root->GetChild(i), out);
+    }
+    // Beats until the heartbeat may rest; it must, and nothing may be left
+    // to draw then: a second later the window is as it was.
+    void ExpectRest(const std::string& where)
+    {
+        SCOPED_TRACE(where);
+        const int beats = BeatsUntilRest([&] { Tick(10); }, [] { return true; });
+        EXPECT_NE(beats, -1) << "the beat never rested";
+        const u32 drawn = Backdrop().GetRenderCount();
+        Tick(1000);
+        EXPECT_EQ(Backdrop().GetRenderCount(), drawn) << "the beat rested before the pane stood still";
+    }
+    // The pointer over each beating widget of the pane, then away: the
+    // beat rests each time once the highlight has arrived.
+    void ExpectRestsOverEveryBeatingWidget(CWidget* root, const char* pane)
+    {
+        SCOPED_TRACE(pane);
+        ASSERT_NE(root, nullptr);
+        std::vector<CWidget*> beating;
+        Beating(root, beating);
+        ASSERT_FALSE(beating.empty()) << "no widget of the pane beats";
+        // Nothing in the window may hold the focus, whose caret blinks.
+        Backdrop().SetFocus(nullptr, nullptr, 0);
+        ExpectRest("shown");
+        for (CWidget* widget : beating) {
+            MoveTo(Middle(widget));
+            ExpectRest("over " + std::to_string(widget->resourceID));
+            MoveTo(CIntPoint(2, 2));
+            ExpectRest("away from " + std::to_string(widget->resourceID));
+        }
+    }
+
+    CQuietOwner owner;
+};
+
+}
+
+TEST_F(PaneResting, EveryPaneLetsTheHeartbeatRestOnceItStandsStill)
+{
+    struct Case {
+        const char* pane;
+        std::function<CWidget*()> show;
+    } cases[] = {
+        { "save prompt",
+            [&] {
+                EXPECT_EQ(Backdrop().savePrompt->Show(0, 1, kPendingQuit), eSuccess);
+                return Backdrop().savePrompt->root;
+            } },
+        { "about",
+            [&] {
+                EXPECT_EQ(Backdrop().about->Show(0, 1, 0), eSuccess);
+                return Backdrop().about->root;
+            } },
+        { "new painting",
+            [&] {
+                EXPECT_EQ(Backdrop().newPainting->Show(0, 1, 0), eSuccess);
+                return Backdrop().newPainting->root;
+            } },
+        { "grain picker",
+            [&] {
+                CIntPoint at(300, 200);
+                EXPECT_EQ(Backdrop().grainPicker->Show(0, 1, AddressOf(&at), &owner), eSuccess);
+                return Backdrop().grainPicker->root;
+            } },
+        { "tracing controls",
+            [&] {
+                EXPECT_EQ(Backdrop().tracingControls->Show(0, 1, 0, nullptr), eSuccess);
+                return Backdrop().tracingControls->root;
+            } },
+        { "floating colour",
+            [&] {
+                u32 colour = 0xFF336699;
+                EXPECT_EQ(Backdrop().ShowFloatingColour(nullptr, &colour, &owner), eSuccess);
+                return Backdrop().floatingColour->root;
+            } },
+        { "popup menu",
+            [&] {
+                CIntPoint at(120, 80);
+                EXPECT_EQ(Backdrop().popupManager->Open(&owner, kTestPopupList, 7, &at, 0, nullptr, nullptr),
+                    eSuccess);
+                return Backdrop().popupManager->container;
+            } },
+    };
+    for (const Case& c : cases) {
+        CWidget* root = c.show();
+        ExpectRestsOverEveryBeatingWidget(root, c.pane);
+        Host().InjectKey(GDK_KEY_Escape, true);
+        Host().InjectKey(GDK_KEY_Escape, false);
+        Tick();
+    }
+}
+
+// A transition keeps every beat until it has played, and then lets the
+// heartbeat rest.
+TEST_F(PaneResting, ATransitionKeepsTheBeatUntilItHasPlayed)
+{
+    Backdrop().transitionsOn = 1;
+    CTestModalPane* pane = AddModal();
+    for (u32 showing : { 1u, 0u }) {
+        SCOPED_TRACE(showing);
+        auto playedOut = [&] {
+            CWidget* front = Backdrop().GetChildCount() > 0 ? Backdrop().GetChild(0) : nullptr;
+            return !front || front->GetWidgetType() != kTransitionWidgetType;
+        };
+        ASSERT_EQ(showing ? pane->Show(1, 1, 0) : pane->Hide(1, 1, 0), eSuccess);
+        ASSERT_FALSE(playedOut());
+        const int beats = BeatsUntilRest([&] { Tick(10); }, playedOut);
+        EXPECT_NE(beats, -1);
+        EXPECT_TRUE(playedOut());
+        EXPECT_GE(beats, 20) << "a transition of 250 ms or more";
+    }
 }

@@ -171,7 +171,8 @@ TEST_F(TraceControls, WithoutAnImageThePreviewAsksForOne)
     EXPECT_EQ(platform.GetDialogs().size(), 1u) << "no dialog with an image";
 }
 
-// A damaged file is refused with the load alert and the image shown stays.
+// A damaged file is refused with the load alert, which names it, and the
+// image shown stays.
 TEST_F(TraceControls, DamagedImagesKeepTheOldOne)
 {
     ASSERT_NO_FATAL_FAILURE(GiveImage(40, 30));
@@ -186,7 +187,7 @@ TEST_F(TraceControls, DamagedImagesKeepTheOldOne)
         platform.QueueDialogAnswer(answer);
         EXPECT_EQ(pane->ChooseImage(), eSuccess);
         ASSERT_EQ(app->errors.size(), 1u);
-        EXPECT_EQ(app->errors[0].detail, "The image could not be loaded.");
+        EXPECT_EQ(app->errors[0].detail, "\u201C" + std::string(name) + "\u201D\nThe image could not be loaded.");
         EXPECT_EQ(TracingImage(), before);
     }
     app->errors.clear();

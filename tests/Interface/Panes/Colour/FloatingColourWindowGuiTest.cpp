@@ -118,3 +118,39 @@ TEST_F(FloatingColourWindow, OnePressDragReleasePicksTheScreensPixel)
     EXPECT_NE(owner.colours.back(), kStart);
     EXPECT_EQ(pane.pinned, 0u);
 }
+
+// The pinned palette's strip: its captions read against the dark frame they
+// stand on, at least 4.5 : 1, at rest and with the half under the pointer
+// lit. They were dark on dark.
+TEST_F(FloatingColourWindow, TheStripsCaptionsReadAtRestAndLit)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    ClickAt(Middle(button));
+    ASSERT_TRUE(PumpUntil([&] { return Root().floatingColour && Root().floatingColour->pinned; }, 30000));
+    CVL2FloatingColour& pane = *Root().floatingColour;
+    ASSERT_TRUE(PumpUntil([&] { return Root().GetModalTop() == pane.root; }, 30000));
+    CWidget* strip = pane.root->FindByID(CVL2FloatingColour::kStripID);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->IsVisible());
+    struct Caption {
+        u32 id;
+        const char* name;
+    };
+    const CIntRect stripArea = InRoot(strip);
+    MoveTo(CIntPoint(stripArea.left + stripArea.Width() / 2, stripArea.bottom + 60));
+    std::string rest = SettledShot("rest");
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    for (const Caption& caption : { Caption { 100631, "cancel" }, Caption { 100632, "keep" } }) {
+        SCOPED_TRACE(caption.name);
+        CWidget* text = strip->FindByID(caption.id);
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(TextContrast(rest, InRoot(text)), 450) << "at rest";
+        MoveTo(Middle(text));
+        std::string lit = SettledShot(std::string("lit-") + caption.name);
+        EXPECT_EQ(ScreenMatchesRoot(), 0);
+        EXPECT_GT(RegionsDiffer(rest, lit, stripArea), 100) << "the half under the pointer is lit";
+        EXPECT_GE(TextContrast(lit, InRoot(text)), 450) << "lit";
+    }
+    RunCommand("xdotool windowfocus --sync " + windowID + " key Escape >/dev/null 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return !pane.IsVisible(); }, 30000));
+}

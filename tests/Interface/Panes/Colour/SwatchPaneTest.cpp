@@ -29,7 +29,7 @@ namespace {
 
 constexpr vMessageID kSwatch = 0xFF001048;
 constexpr vMessageID kSwatchCount = 0xFF001049;
-constexpr vMessageID kGetColour = 0xFF000014;
+constexpr vMessageID kColourQuery = 0xFF000014;
 constexpr vMessageID kSetColour = 0xF1000002;
 constexpr vMessageID kClearSwatches = 0xFF00104B;
 
@@ -70,7 +70,7 @@ protected:
                 list[entry->index] = entry->colour;
                 return 0;
             }
-            if (call.id == kGetColour && !call.isSet) {
+            if (call.id == kColourQuery && !call.isSet) {
                 *reinterpret_cast<CPixel*>(call.param) = paint;
                 return 0;
             }

@@ -411,6 +411,7 @@ TEST_F(MenuBarPane, MenuCommandsCarryOutTheirActionsAndAnswer)
         { 8041, 3000000112u, 2, 0xFF000008, 0 },
         { 8041, 3000000113u, 2, 0, 0 },
         { 8042, 3000000124u, 2, 0xFF001042, 0 },
+        { 8042, 3000000151u, 2, 0xFF00002B, -1 },
         { 8042, 3000000152u, 2, 0xFF000030, 0 },
         { 8042, 3000000153u, 2, 0xFF00002D, 2 },
         { 8042, 3000000162u, 2, 0xFF001039, -1 },
@@ -423,6 +424,10 @@ TEST_F(MenuBarPane, MenuCommandsCarryOutTheirActionsAndAnswer)
         { 8040, 3000000999u, 0, 0, 0 },
         { 8099, 3000000108u, 0, 0, 0 },
     };
+    // The tracing image's open dialog (for 3000000151) chooses a picture.
+    vPlatformHeadless::DialogAnswer picture;
+    picture.path = "/pictures/sketch.png";
+    platform.QueueDialogAnswer(picture);
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.menu) + " " + std::to_string(row.command));
         controller.calls.clear();
@@ -439,6 +444,8 @@ TEST_F(MenuBarPane, MenuCommandsCarryOutTheirActionsAndAnswer)
         }
     }
     EXPECT_EQ(sentBlends, (std::vector<u32> { 3000000230u }));
+    ASSERT_EQ(platform.GetDialogs().size(), 1u);
+    EXPECT_EQ(platform.GetDialogs()[0].kind, eFileDialogKind::kOpen);
 
     // A failure of the action is the answer.
     controller.answer = [](const RecordingController::Call& call) -> i64 { return call.id == 0xFF000007 ? 22 : -1; };
@@ -513,6 +520,54 @@ TEST_F(MenuBarPane, OpeningEditAndViewSetsTheirTicksAndStates)
     tracingLoaded = 1;
     ASSERT_TRUE(Menus().Open(view));
     EXPECT_TRUE(Item(3000000152u)->enabled);
+}
+
+// The blend modes hang below View > Layer: View's opening ticks the active
+// layer's mode there, and a mode chosen there reaches the painting.
+TEST_F(MenuBarPane, TheBlendModesAreInViewsLayerMenu)
+{
+    vMenuRef view = Menus().GetBarMenu(3);
+    vMenuRef layerMenu = nullptr;
+    i32 index = -1;
+    ASSERT_TRUE(Menus().FindItem(view, 3000000216u, layerMenu, index));
+    for (u32 mode = 3000000219u; mode <= 3000000244u; ++mode) {
+        vMenuRef found = nullptr;
+        ASSERT_TRUE(Menus().FindItem(layerMenu, mode, found, index)) << mode;
+        EXPECT_NE(found, layerMenu) << "in a submenu of Layer";
+    }
+    activeBlend = 3000000235u;
+    ASSERT_TRUE(Menus().Open(view));
+    EXPECT_TRUE(Item(3000000235u)->checked);
+    EXPECT_FALSE(Item(3000000219u)->checked);
+    EXPECT_TRUE(Item(3000000219u)->enabled);
+    vMenuRef found = nullptr;
+    ASSERT_TRUE(Menus().FindItem(layerMenu, 3000000226u, found, index));
+    EXPECT_TRUE(Menus().Choose(found, index));
+    vInputRouter::Get().DeliverQueued();
+    EXPECT_EQ(sentBlends, (std::vector<u32> { 3000000226u }));
+    // On the bottom layer the modes are greyed.
+    activeLayer = 0;
+    ASSERT_TRUE(Menus().Open(view));
+    EXPECT_FALSE(Item(3000000226u)->enabled);
+}
+
+// The Tools menu is a menu of the bar in its own right: opening it ticks
+// the current tool even when View has never opened.
+TEST_F(MenuBarPane, OpeningToolsTicksTheCurrentTool)
+{
+    vMenuRef tools = Menus().GetBarMenu(4);
+    ASSERT_EQ(Menus().GetBarTitles()[4], "Tools");
+    currentTool = 4911;
+    ASSERT_TRUE(Menus().Open(tools));
+    for (u32 tool = 4900; tool <= 4915; ++tool) {
+        if (const vMenusHeadless::Item* item = Item(tool)) {
+            EXPECT_EQ(item->checked, tool == 4911u) << tool;
+        }
+    }
+    currentTool = 4900;
+    ASSERT_TRUE(Menus().Open(tools));
+    EXPECT_TRUE(Item(4900)->checked);
+    EXPECT_FALSE(Item(4911)->checked);
 }
 
 TEST_F(MenuBarPane, AModalPaneGreysTheMenusButQuit)

@@ -91,6 +91,32 @@ TEST_F(PaperControlsWindow, ADragOnTheOpacityDialAndReturnChangeTheLayer)
     EXPECT_TRUE(app->errors.empty());
 }
 
+// The preset list's panel shows the pane frame at every show, also when
+// the window leaves room for as many rows as the panel was made with (the
+// 1024 × 768 window: its height stays 369). It showed the black of a
+// picture made for it but never drawn into.
+TEST_F(PaperControlsWindow, ThePresetPanelShowsItsFrameAtEveryShow)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    for (int show = 1; show <= 2; ++show) {
+        SCOPED_TRACE("show " + std::to_string(show));
+        ASSERT_EQ(pane->Show(1, 1, -1), eSuccess);
+        ASSERT_TRUE(PumpUntil([&] { return pane->IsVisible(); }, 10000));
+        std::string shot = SettledShot("shown" + std::to_string(show));
+        EXPECT_EQ(ScreenMatchesRoot(), 0);
+        const CIntRect panel = InRoot(pane->listPanel);
+        EXPECT_EQ(pane->listPanel->GetHeight(), 369);
+        EXPECT_EQ(DarkPixels(shot, panel), 0) << "black in the preset panel";
+        // The frame's light rim is the panel's top row.
+        const CIntRect rim(panel.left + 20, panel.top, panel.right - 20, panel.top + 1);
+        EXPECT_EQ(DarkPixels(shot, rim, 100), 0) << "the frame's rim along the top";
+        RunCommand("xdotool windowfocus --sync " + windowID + " key Escape >/dev/null 2>&1");
+        ASSERT_TRUE(PumpUntil([&] { return !pane->IsVisible(); }, 30000));
+        Pump(200);
+    }
+    EXPECT_TRUE(app->errors.empty());
+}
+
 // The grain button stands near the pane's right side: the picker opened at
 // it ran off the window, its last grain and its close button cut off.
 TEST_F(PaperControlsWindow, TheGrainPickerOpensInsideTheWindow)

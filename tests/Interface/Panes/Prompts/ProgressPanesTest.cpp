@@ -19,6 +19,7 @@
 #include "Vorlik/Widgets/Text/CTxWidget.h"
 #include "support/Oracles.h"
 #include "support/PaneRig.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
@@ -92,6 +93,38 @@ TEST_F(ProgressPanes, TheReportersStylePicksThePane)
         Tick();
         EXPECT_EQ(Backdrop().GetChildCount(), children) << "the snapshot went";
     }
+}
+
+// The test hook: with VELMORA_PROGRESS_HOLD naming a file, a pane that
+// shows holds the operation, the event loop running, until the file is
+// there (a script watching from outside makes it once it has seen the
+// pane); with the file there a showing holds nothing.
+TEST_F(ProgressPanes, TheTestHookHoldsThePaneUntilItsFileIsThere)
+{
+    TempFolder folder;
+    struct Watcher {
+        std::string seen;
+        int looks { 0 };
+    } watcher { folder.Path("seen") };
+    ScopedEnvironmentVariable hold("VELMORA_PROGRESS_HOLD", watcher.seen);
+    g_timeout_add(
+        5,
+        [](gpointer context) -> gboolean {
+            auto* w = static_cast<Watcher*>(context);
+            if (++w->looks < 4)
+                return G_SOURCE_CONTINUE;
+            WriteFileBytes(w->seen, "", 0);
+            return G_SOURCE_REMOVE;
+        },
+        &watcher);
+    {
+        vCProgress reporter(10, Utf8String("Opening"), 0);
+        EXPECT_EQ(watcher.looks, 4) << "the showing returned before the file was there";
+        EXPECT_TRUE(Progress().IsVisible());
+    }
+    vCProgress again(10, Utf8String("Opening"), 1);
+    EXPECT_TRUE(Busy().IsVisible());
+    EXPECT_EQ(watcher.looks, 4);
 }
 
 // On the narrowest pane the bar's frame is 206 wide: half done is a bar of

@@ -16,6 +16,7 @@
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "support/CountingHooks.h"
 #include "support/PaneRig.h"
 #include "support/RealControllerRig.h"
 
@@ -362,11 +363,21 @@ TEST_F(ToolControls, TheResetButtonRebuildsThePaneInsideItsClick)
     const std::vector<CVL2Control*> before(Pane().controls.begin(), Pane().controls.end());
     CVL2Control* reset = ControlOf(3000000180);
     ASSERT_NE(reset, nullptr);
-    Click(Middle(reset->widget));
+    std::vector<const void*> taken;
+    std::vector<const void*> freed;
+    {
+        CountingHooks hooks;
+        hooks.keepBlocks = true;
+        Click(Middle(reset->widget));
+        taken = hooks.taken;
+        freed = hooks.freed;
+    }
     EXPECT_EQ(forwarder->Ids(), (std::vector<vMessageID> { kResetToolMessage, kSettingsChanged }));
     ASSERT_EQ(Pane().controls.count, 5);
+    for (CVL2Control* control : before)
+        EXPECT_TRUE(CountingHooks::Holds(freed, control)) << "every old control deleted";
     for (CVL2Control* control : Pane().controls)
-        EXPECT_EQ(std::find(before.begin(), before.end(), control), before.end()) << "every control made anew";
+        EXPECT_TRUE(CountingHooks::Holds(taken, control)) << "every control made anew";
     const f32 reset166 = Tool()->GetProperty(3000000166);
     EXPECT_NE(reset166, 0.9f);
     f32 shown = -1.0f;

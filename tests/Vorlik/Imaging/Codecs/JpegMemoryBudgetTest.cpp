@@ -9,8 +9,11 @@
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Imaging/Codecs/JpegStreamGlue.h"
 #include "support/CodecTestSupport.h"
+#include "support/BoundedChild.h"
 #include "support/CountingHooks.h"
 #include "support/Oracles.h"
+#include "support/ShellCommands.h"
+#include "support/TempFolder.h"
 
 using namespace codec_test;
 
@@ -314,4 +317,86 @@ TEST(JpegMemoryBudget, OtherUsersOfTheLibraryAreNotTakenForTheDecoder)
     ASSERT_EQ(JpegDecodeStream(&io, &sink), 0u);
     EXPECT_EQ(nested.innerSum, alone);
     EXPECT_EQ(watch.inUse, 0u);
+}
+
+namespace {
+
+// The fixture script's file: a progressive JPEG of `real` pixels whose
+// frame header claims `claimed`.
+std::vector<u8> DamagedJpeg(const TempFolder& folder, const char* claimed, const char* real)
+{
+    std::string path = folder.Path("damaged.jpg");
+    std::string script = std::string(VELMORA_SOURCE_DIR) + "/tests/support/damaged_jpeg.py";
+    std::string size = claimed;
+    std::string picture = real;
+    int status = -1;
+    RunPythonScript(script,
+        { path, size.substr(0, size.find('x')), size.substr(size.find('x') + 1), picture.substr(0, picture.find('x')),
+            picture.substr(picture.find('x') + 1) },
+        &status);
+    std::vector<u8> bytes;
+    if (status != 0 || !ReadFileBytes(path, &bytes))
+        bytes.clear();
+    return bytes;
+}
+
+struct SizeOnlySink {
+    u32 sized { 0 };
+    std::vector<u8> row;
+    static u32 Size(void* context, u32 w, u32)
+    {
+        SizeOnlySink* sink = static_cast<SizeOnlySink*>(context);
+        ++sink->sized;
+        sink->row.assign(size_t(w) * 4, 0);
+        return 0;
+    }
+    static u8* Row(void* context, u32) { return static_cast<SizeOnlySink*>(context)->row.data(); }
+};
+
+u32 DecodeKeepingOneRow(const std::vector<u8>& bytes, SizeOnlySink& out)
+{
+    ByteReader reader { &bytes, 0 };
+    CodecStreamCallbacks io { nullptr, ByteReader::Read, &reader };
+    CodecPixelSink sink { &out, SizeOnlySink::Size, SizeOnlySink::Row, 4 };
+    return JpegDecodeStream(&io, &sink);
+}
+
+} // namespace
+
+// A progressive file keeps every coefficient of the image until its last
+// scan: a kilobyte whose header claims 11585 × 11585, inside the pixel
+// budget by itself, would take 400 MB of coefficients beside the 537 MB
+// image, and many seconds. Counted in the budget, it is refused before
+// either is taken; a true picture whose image and coefficients together
+// fit is still read. In a child with 256 MB to spare, the refusal takes
+// well under two seconds of processor time.
+TEST(JpegMemoryBudget, AProgressiveFileCountsItsCoefficientsInThePixelBudget)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    TempFolder folder;
+    std::vector<u8> claiming = DamagedJpeg(folder, "11585x11585", "45x33");
+    ASSERT_FALSE(claiming.empty());
+    EXPECT_LT(claiming.size(), 4096u);
+    SizeOnlySink refused;
+    EXPECT_EQ(DecodeKeepingOneRow(claiming, refused), 1u);
+    EXPECT_EQ(refused.sized, 0u) << "the image was made before the file was refused";
+
+    // In a budget of 2^20 pixels, 800 × 800 fits by its pixels alone, but
+    // its 15000 blocks of coefficients (4:2:0) count 480000 pixels more;
+    // 700 × 700 fits with its own.
+    SetImageFileMaxPixels(u64(1) << 20);
+    for (auto [claimed, answer] : { std::pair { "800x800", 1u }, std::pair { "700x700", 0u } }) {
+        SizeOnlySink sink;
+        EXPECT_EQ(DecodeKeepingOneRow(DamagedJpeg(folder, claimed, "45x33"), sink), answer) << claimed;
+        EXPECT_EQ(sink.sized, 1 - answer) << claimed;
+    }
+    SetImageFileMaxPixels(kImageFileDefaultMaxPixels);
+
+    BoundedOutcome child = RunBounded([&claiming] {
+        SizeOnlySink sink;
+        return DecodeKeepingOneRow(claiming, sink) == 1 && sink.sized == 0 ? 0 : 1;
+    }, u64(256) << 20);
+    ASSERT_TRUE(child.ran);
+    EXPECT_EQ(child.status, 0) << "not refused within 256 MB";
+    EXPECT_LT(child.cpuSeconds, 2.0);
 }

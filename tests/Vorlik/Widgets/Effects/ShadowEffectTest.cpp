@@ -13,6 +13,7 @@
 #include "Vorlik/Widgets/Effects/CWidgetEffectCutout.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectGlow.h"
 #include "Vorlik/Widgets/Effects/CWidgetEffectLayerShadow.h"
+#include "Vorlik/Widgets/Effects/EffectDrawing.h"
 
 using namespace effect_tests;
 
@@ -576,4 +577,77 @@ TEST(ShadowEffect, ShadowsNamingAGroupFallOnlyOnIt)
         }
     }
     EXPECT_GT(darkened, 300u);
+}
+
+namespace {
+
+u8 CaptureByte(const CImage8* image, i32 x, i32 y)
+{
+    return ByteRow(image, y)[x];
+}
+
+void FillBytes(CImage8* image, u32 a, u32 b)
+{
+    for (i32 y = 0; y < image->height; ++y) {
+        for (i32 x = 0; x < image->width; ++x)
+            ByteRow(image, y)[x] = u8((u32(x) * a + u32(y) * b) & 0xFF);
+    }
+}
+
+}
+
+// Merging takes the larger byte, pixel by pixel, over the root rectangle
+// grown by the spread, where capture and source (placed by its origin
+// offset on the owner's points) both reach; every other byte stays. The
+// capture of layer 0 is the owner's area grown by the spread, that of
+// layers 1 and 2 the owner's own.
+TEST(ShadowEffect, MergeCaptureTakesTheLargerByteOverTheGrownRectangle)
+{
+    for (u32 layer : { 0u, 1u }) {
+        SCOPED_TRACE(layer);
+        CWidget root;
+        root.visible = 1;
+        ASSERT_EQ(root.SetSize(120, 90, 0), eSuccess);
+        CCoWidget* card = Child(&root, 20, 15, 30, 20);
+        CWidgetEffectLayerShadow* group = new CWidgetEffectLayerShadow;
+        group->radius = 2.5f;
+        ASSERT_EQ(layer == 0 ? card->SetEffect(group, 0, 0) : card->SetEffect1(group, 0, 0), eSuccess);
+        const i32 d = group->GrowDistance();
+        ASSERT_EQ(d, 5);
+        CImage8* capture = group->GetCapture();
+        ASSERT_NE(capture, nullptr);
+        ASSERT_EQ(capture->width, 40);
+        FillBytes(capture, 7, 13);
+        std::vector<u8> before;
+        for (i32 y = 0; y < capture->height; ++y)
+            for (i32 x = 0; x < capture->width; ++x)
+                before.push_back(CaptureByte(capture, x, y));
+        CImage8 source(25, 12);
+        ASSERT_TRUE(source.hasPixels);
+        FillBytes(&source, 31, 17);
+        source.offsetX = -3;
+        source.offsetY = 4;
+        // Root (44, 20)-(60, 26): past the card's right edge.
+        const CIntRect rect(44, 20, 60, 26);
+        ASSERT_EQ(group->MergeCapture(&source, rect), eSuccess);
+
+        const i32 origin = layer == 0 ? d : 0;
+        int merged = 0;
+        for (i32 y = 0; y < capture->height; ++y) {
+            for (i32 x = 0; x < capture->width; ++x) {
+                const u8 old = before[size_t(y * capture->width + x)];
+                // The capture point on the owner, in the root, in the source.
+                const i32 ox = x - origin, oy = y - origin;
+                const i32 rx = ox + 20, ry = oy + 15;
+                const i32 sx = ox + source.offsetX, sy = oy + source.offsetY;
+                const bool inside = rx >= rect.left - d && rx < rect.right + d && ry >= rect.top - d
+                    && ry < rect.bottom + d && sx >= 0 && sx < source.width && sy >= 0 && sy < source.height;
+                const u8 want = inside ? std::max(old, CaptureByte(&source, sx, sy)) : old;
+                ASSERT_EQ(CaptureByte(capture, x, y), want) << x << ", " << y;
+                merged += inside;
+            }
+        }
+        EXPECT_GT(merged, 50);
+        EXPECT_EQ(group->MergeCapture(nullptr, rect), eSuccess);
+    }
 }

@@ -1,0 +1,148 @@
+"""Files the program cannot write, met in the real program as a user without
+privileges meets them, on the sessions of velmora_session.py (temporary
+home and XDG folders, xdotool, the GTK file chooser given a whole path).
+
+Usage: files_session.py --exe <velmora> --title <name of a new painting>
+                        --part <part>
+Parts: readonly (a painting saved through the GTK dialog into a folder of
+mode 0555, then exported there with Ctrl+E: each time an alert naming the
+file and the system's reason, the painting still changed, its title
+unchanged, nothing written; the save prompt then still asks).
+The program runs as a user of its own: under root, whom 0555 does not stop,
+it is started through setpriv as a throwaway user id that owns the session's
+folders, without a session bus (the test's bus is root's). When that cannot
+be done the part is skipped, or fails under VELMORA_REQUIRE_ORACLES=1.
+Exits 0 when every check of the part holds; prints what failed otherwise."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import velmora_session as vs  # noqa: E402
+from velmora_session import Failure, check, wait_for, window_name  # noqa: E402
+
+# Owns the session's folders and runs the program under root; no account
+# has it.
+THROWAWAY_UID = 43210
+PERMISSION_DENIED = os.strerror(13)
+
+
+def required():
+    return os.environ.get("VELMORA_REQUIRE_ORACLES", "0") not in ("", "0")
+
+
+def unprivileged_prefix():
+    """The command that runs a program as a user without privileges: none
+    when the test is not root, setpriv to the throwaway user under root.
+    None when that cannot be done here."""
+    if os.geteuid() != 0:
+        return []
+    setpriv = shutil.which("setpriv")
+    if not setpriv:
+        return None
+    prefix = [setpriv, "--reuid=%d" % THROWAWAY_UID, "--regid=%d" % THROWAWAY_UID, "--clear-groups", "--"]
+    probe = subprocess.run(prefix + ["sh", "-c", "test $(id -u) = %d" % THROWAWAY_UID], capture_output=True)
+    return prefix if probe.returncode == 0 else None
+
+
+def as_user(session, prefix):
+    """The session made ready for a program run through `prefix`: its
+    folders the user's own, and no session bus (the test's is root's)."""
+    session.prefix = prefix
+    session.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if prefix:
+        os.chmod(session.folder, 0o755)
+        for root, dirs, files in os.walk(session.folder):
+            for name in dirs + files:
+                os.chown(os.path.join(root, name), THROWAWAY_UID, THROWAWAY_UID)
+        os.chown(session.folder, THROWAWAY_UID, THROWAWAY_UID)
+    return session
+
+
+def start_as_user(session, *files):
+    log = open(os.path.join(session.folder, "velmora%d.log" % len(session.programs)), "w+")
+    program = subprocess.Popen(session.prefix + [session.options.exe, *files], env=session.env, stdout=log,
+                               stderr=subprocess.STDOUT)
+    program.log = log
+    session.programs.append(program)
+    window = session.main_window(program)
+    session.usable(program)
+    wait_for(lambda: not vs.visible_windows(klass=vs.SPLASH_CLASS), 20, "the splash to go")
+    return program, window
+
+
+def failed_write(session, program, window, keys, path, said):
+    """Keys that bring a save dialog, the path chosen in it: one alert, of a
+    window of its own, naming the file and the system's reason; Return
+    takes it away and the program goes on."""
+    before = len(session.alerts(program))
+    session.keys(window, keys)
+    vs.choose_by_path(session, program, window, path, save=True)
+    alert = session.other_window(program, window, 30)
+    wait_for(lambda: len(session.alerts(program)) > before, 30, "the alert in the log")
+    text = session.alerts(program)[before]
+    name = "\u201c" + os.path.basename(path) + "\u201d: " + PERMISSION_DENIED
+    check(name in text and said in text, "the alert does not name %r and say %r: %r" % (name, said, text))
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+    check(program.poll() is None, "the program ended after the alert")
+    check(len(session.alerts(program)) == before + 1, "more than one alert: %r" % session.alerts(program)[before:])
+    check(not os.path.exists(path), "a file was written: " + path)
+
+
+def readonly_part(session):
+    read_only = os.path.join(session.documents, "ReadOnly")
+    os.makedirs(read_only)
+    if session.prefix:
+        os.chown(read_only, THROWAWAY_UID, THROWAWAY_UID)
+    os.chmod(read_only, 0o555)
+    program, window = start_as_user(session)
+    origin = vs.window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+
+    failed_write(session, program, window, "ctrl+shift+s", os.path.join(read_only, "painting.vlmr"),
+                 "The painting could not be saved.")
+    check(window_name(window) == session.options.title, "the title changed: " + window_name(window))
+    # The type menu starts at BMP, which names the file.
+    failed_write(session, program, window, "ctrl+e", os.path.join(read_only, "export.bmp"),
+                 "The painting could not be exported.")
+    check(os.listdir(read_only) == [], "files in the folder: %r" % os.listdir(read_only))
+
+    # Still changed: quitting asks, and N ends the program with 0.
+    unasked = session.settled_capture(origin, vs.PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting without saving did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+PARTS = {"readonly": readonly_part}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--title", required=True)
+    parser.add_argument("--part", required=True, choices=sorted(PARTS))
+    parser.add_argument("--extension", default=".vlmr")
+    options = parser.parse_args()
+    prefix = unprivileged_prefix()
+    if prefix is None:
+        text = "cannot run the program as a user without privileges (setpriv as uid %d)" % THROWAWAY_UID
+        if required():
+            print("FAILED:", text)
+            return 1
+        print("skipped:", text)
+        return 0
+    body = PARTS[options.part]
+    return vs.run_session(options, "velmora-files-", options.part,
+                          lambda session: body(as_user(session, prefix)))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
