@@ -1,3 +1,8 @@
+// The straight canvas view: the ground and the canvas's shadow, the display
+// image at any zoom (box-averaged below 1:1, mixed between pixels above),
+// and the view level's blocks when zoomed out. The turned view is in
+// CanvasViewRotated.cpp, the tracing image over both in
+// CanvasViewTracing.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,60 +14,16 @@
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/ScaleZoom.h"
+#include "Document/View/CanvasViewPixels.h"
 #include "Document/View/TracingOverlayRows.h"
 #include "Document/View/vCCursorOverlay.h"
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/RoundFloat.h"
-#include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Pixels/PixelLanes.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
 
 namespace {
-
-constexpr f32 kTwoPi = 6.2831855f;
-
-// The pixel of the target under widget point (x, y).
-CPixel* TargetPixel(CImage* target, i32 x, i32 y)
-{
-    return target->PixelRow(y + target->offsetY) + x + target->offsetX;
-}
-
-// The part of clip that lies on the target, in widget coordinates.
-CIntRect OnTarget(const CIntRect& clip, const CImage* target)
-{
-    CIntRect area = clip;
-    CIntRect bounds(-target->offsetX, -target->offsetY, target->width - target->offsetX,
-        target->height - target->offsetY);
-    if (!area.Intersect(bounds))
-        return CIntRect();
-    return area;
-}
-
-// The smoothstep weight of a 16-bit fraction, as an 8-bit amount.
-u32 SmoothWeight(u32 f)
-{
-    return u32(((u64(f) * f >> 16) * (0x30000u - 2u * f)) >> 24);
-}
-
-// Average colour of a block of source pixels, opaque.
-CPixel AverageBlock(const CImage* image, i32 x0, i32 x1, i32 y0, i32 y1)
-{
-    x1 = std::min(std::max(x1, x0 + 1), image->width);
-    y1 = std::min(std::max(y1, y0 + 1), image->height);
-    u64 r = 0, g = 0, b = 0;
-    for (i32 y = y0; y < y1; ++y) {
-        const CPixel* row = image->PixelRow(y);
-        for (i32 x = x0; x < x1; ++x) {
-            r += PixelRed(row[x]);
-            g += PixelGreen(row[x]);
-            b += PixelBlue(row[x]);
-        }
-    }
-    u64 n = u64(x1 - x0) * u64(y1 - y0);
-    auto avg = [n](u64 v) { return u32((v + n / 2) / n); };
-    return 0xFF000000u | (avg(r) << 16) | (avg(g) << 8) | avg(b);
-}
 
 // Byte k of each pixel in memory is channel k of the lanes below: blue,
 // green, red, alpha on a little-endian machine. Elsewhere the box rows go
@@ -147,15 +108,6 @@ u32 DivideByBox(u32 v, u64 m)
 {
     return u32((u64(v) * m) >> 48);
 }
-
-// The same sums as BilinearPixel, kept in line for the zoomed rows.
-inline CPixel MixFour(CPixel tl, CPixel tr, CPixel bl, CPixel br, u32 fx, u32 fy)
-{
-    fx &= 0xFF;
-    fy &= 0xFF;
-    return MixPixelLanes(MixPixelLanes(tl, tr, fx), MixPixelLanes(bl, br, fx), fy);
-}
-
 
 // One row of the zoomed view: column i mixes source columns ix[i] and
 // next[i] of rows r0 and r1 by wx[i] across and wy down. The mixes run in
@@ -645,246 +597,4 @@ bool CCanvas::RenderBlocksFromLevel(const CIntRect& inside, CImage* target, i64 
         }
     }
     return true;
-}
-
-// One sample of the display image for the turned view, at (u, v) in 16.16
-// image pixels: transparent beyond the one-pixel rim, faded across it.
-CPixel CCanvas::SampleTurned(i64 u, i64 v, bool smooth) const
-{
-    const CImage* image = displayImage;
-    i64 ix = u >> 16;
-    i64 iy = v >> 16;
-    i32 w = image->width;
-    i32 h = image->height;
-    if (ix < -1 || iy < -1 || ix > w - 1 || iy > h - 1)
-        return 0;
-    u32 fxs = u32(u & 0xFFFF);
-    u32 fys = u32(v & 0xFFFF);
-    u32 fx = smooth ? SmoothWeight(fxs) : fxs >> 8;
-    u32 fy = smooth ? SmoothWeight(fys) : fys >> 8;
-    i32 x0 = i32(std::clamp<i64>(ix, 0, w - 1));
-    i32 x1 = i32(std::clamp<i64>(ix + 1, 0, w - 1));
-    i32 y0 = i32(std::clamp<i64>(iy, 0, h - 1));
-    i32 y1 = i32(std::clamp<i64>(iy + 1, 0, h - 1));
-    const CPixel* r0 = image->PixelRow(y0);
-    const CPixel* r1 = image->PixelRow(y1);
-    CPixel p = MixFour(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
-    u32 fade = 256 * 256;
-    u32 factorX = ix == -1 ? fx + 1 : (ix == w - 1 ? 256 - fx : 256);
-    u32 factorY = iy == -1 ? fy + 1 : (iy == h - 1 ? 256 - fy : 256);
-    u32 scale = factorX * factorY;
-    if (scale == fade)
-        return p;
-    u32 a = u32((u64(PixelAlpha(p)) * scale) >> 16);
-    return (p & 0x00FFFFFFu) | (a << 24);
-}
-
-eResult CCanvas::RenderViewRotated(const CIntRect& clipIn, CImage* target)
-{
-    CIntRect clip = OnTarget(clipIn, target);
-    if (clip.IsEmpty())
-        return eSuccess;
-    const CImage* image = displayImage;
-    if (!image || !image->pixels || image->width < 1 || image->height < 1)
-        return eOutOfMemory;
-    f64 angle = -f64(kTwoPi * rotation);
-    f64 c = std::cos(angle), s = std::sin(angle);
-    f64 mx = f64((viewRect.left + viewRect.right) >> 1);
-    f64 my = f64((viewRect.top + viewRect.bottom) >> 1);
-    f64 sx = flipHorizontal ? -1.0 : 1.0;
-    f64 sy = flipVertical ? -1.0 : 1.0;
-    f64 z = f64(zoom);
-    bool smooth = !rotateAboutWindow;
-    bool average = zoom <= 0.5001f;
-    i64 block = RoundFloatToInt(65536.0f / zoom);
-    CPixel shadow = shadowColour;
-    for (i32 y = clip.top; y < clip.bottom; ++y) {
-        // The unrotated view point of the row's pixel in the centre column
-        // and its steps: each pixel is reached in whole steps from there, so
-        // that it comes out the same whichever rectangle it is drawn in, and
-        // moves unchanged with the painting when the view scrolls.
-        f64 dx = 0.0, dy = f64(y) - my;
-        f64 ux = mx + dx * c - dy * s;
-        f64 uy = my + dx * s + dy * c;
-        // Mirrored against the last pixel, as the aligned path mirrors.
-        auto toImageX = [&](f64 vx) { return flipHorizontal ? f64(width - 1) - (vx - viewRect.left) / z : (vx - viewRect.left) / z; };
-        auto toImageY = [&](f64 vy) { return flipVertical ? f64(height - 1) - (vy - viewRect.top) / z : (vy - viewRect.top) / z; };
-        i64 u = i64(std::floor(toImageX(ux) * 65536.0 + 0.5));
-        i64 v = i64(std::floor(toImageY(uy) * 65536.0 + 0.5));
-        i64 du = i64(std::floor(sx * c / z * 65536.0 + 0.5));
-        i64 dv = i64(std::floor(sy * s / z * 65536.0 + 0.5));
-        i64 vxFixed = i64(std::floor(ux * 65536.0 + 0.5));
-        i64 vyFixed = i64(std::floor(uy * 65536.0 + 0.5));
-        i64 dvx = i64(std::floor(c * 65536.0 + 0.5));
-        i64 dvy = i64(std::floor(s * 65536.0 + 0.5));
-        i64 steps = i64(clip.left) - i64(mx);
-        u += du * steps;
-        v += dv * steps;
-        vxFixed += dvx * steps;
-        vyFixed += dvy * steps;
-        CPixel* out = TargetPixel(target, clip.left, y);
-        for (i32 x = clip.left; x < clip.right; ++x, ++out, u += du, v += dv, vxFixed += dvx, vyFixed += dvy) {
-            CPixel p;
-            if (average) {
-                // The block starts at the sample's pixel, mirrored or not.
-                i64 bu = u, bv = v;
-                i64 cu = (bu + block / 2) >> 16, cv = (bv + block / 2) >> 16;
-                p = (cu < 0 || cv < 0 || cu >= image->width || cv >= image->height)
-                    ? 0
-                    : AverageBlock(image, i32(std::clamp<i64>(bu >> 16, 0, image->width - 1)),
-                          i32((bu + block) >> 16), i32(std::clamp<i64>(bv >> 16, 0, image->height - 1)),
-                          i32((bv + block) >> 16));
-            } else {
-                p = SampleTurned(u, v, smooth);
-            }
-            u32 a = PixelAlpha(p);
-            if (a > 254) {
-                *out = p;
-                continue;
-            }
-            CPixel ground = ViewGroundAt(x, y);
-            BlendPixel(&ground, ShadowAmountBetween(vxFixed, vyFixed), &shadow);
-            BlendPixel(&ground, a, &p);
-            *out = ground;
-        }
-    }
-    return RenderTracingOverlay(clip, target);
-}
-
-eResult CCanvas::RenderTracingOverlay(const CIntRect& clipIn, CImage* target, bool reference)
-{
-    const CImage* image = tracingImage;
-    if (!image || !tracingVisible)
-        return eSuccess;
-    if (!image->pixels || image->width < 1 || image->height < 1)
-        return eOutOfMemory;
-    CIntRect clip = OnTarget(clipIn, target);
-    u32 strength = u32(std::clamp(RoundFloatToInt(220.0f * tracingOpacity), 0, 255));
-    if (clip.IsEmpty() || strength == 0)
-        return eSuccess;
-    CTracingPlacement place = PlaceTracing(image->width, image->height);
-    // Only an unturned view meets each image column in one view column.
-    if (reference || rotation != 0.0f)
-        RenderTracingPixels(clip, target, place, strength);
-    else
-        RenderTracingRows(clip, target, place, strength);
-    return eSuccess;
-}
-
-void CCanvas::RenderTracingPixels(const CIntRect& clip, CImage* target, const CTracingPlacement& place, u32 strength)
-{
-    const CPixel white = 0xFFFFFFFFu;
-    for (i32 y = clip.top; y < clip.bottom; ++y) {
-        CPixel* out = TargetPixel(target, clip.left, y);
-        for (i32 x = clip.left; x < clip.right; ++x, ++out) {
-            CFloatPoint p { f32(x), f32(y) };
-            ViewToCanvas(p);
-            if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < f32(width) && p.y < f32(height)))
-                continue;
-            CPixel sample = SampleTracing(place, p, true);
-            u32 a = (PixelAlpha(sample) * 121u) >> 8;
-            sample = (sample & 0x00FFFFFFu) | (a << 24);
-            CPixel pale = white;
-            BlendPixelOverOpaque(&pale, &sample);
-            if (a)
-                BlendPixel(out, strength, &pale);
-        }
-    }
-}
-
-// Unturned, a view column's canvas x does not depend on the row, nor a
-// row's y on the column: both are taken through ViewToCanvas as the
-// per-pixel form takes them, once each.
-void CCanvas::RenderTracingRows(const CIntRect& clip, CImage* target, const CTracingPlacement& place, u32 strength)
-{
-    const CImage* image = tracingImage;
-    std::vector<CTracingAxisStep> columns(size_t(clip.Width()));
-    for (i32 x = clip.left; x < clip.right; ++x) {
-        CFloatPoint p { f32(x), f32(clip.top) };
-        ViewToCanvas(p);
-        columns[size_t(x - clip.left)] = PlaceTracingAxis(p.x, f32(width), place.ox, place.sx, image->width, place.wrap);
-    }
-    std::vector<CTracingRun> runs;
-    FindTracingRuns(columns, runs);
-    if (runs.empty())
-        return;
-    for (i32 y = clip.top; y < clip.bottom; ++y) {
-        CFloatPoint p { f32(clip.left), f32(y) };
-        ViewToCanvas(p);
-        CTracingAxisStep row = PlaceTracingAxis(p.y, f32(height), place.oy, place.sy, image->height, place.wrap);
-        if (row.kind == eTracingAxisKind::Off)
-            continue;
-        BlendTracingRow(TargetPixel(target, clip.left, y), columns.data(), runs, image->PixelRow(row.near),
-            image->PixelRow(row.far), row, strength);
-    }
-}
-
-CCanvas::CTracingPlacement CCanvas::PlaceTracing(i32 iw, i32 ih) const
-{
-    return PlaceImage(tracingMode, tracingScale, tracingOffset, iw, ih, width, height);
-}
-
-CCanvas::CTracingPlacement CCanvas::PlaceImage(u32 mode, f32 scale, const CIntPoint& offset, i32 iw, i32 ih,
-    i32 canvasWidth, i32 canvasHeight)
-{
-    CTracingPlacement p;
-    i64 w = std::max(canvasWidth, 1), h = std::max(canvasHeight, 1);
-    i64 fw = i64(iw) << 16, fh = i64(ih) << 16;
-    i64 k = RoundFloatToInt(65536.0f / ZoomOfScale(scale));
-    switch (mode) {
-    case 0:
-        p.sx = fw / w;
-        p.sy = fh / h;
-        break;
-    case 1:
-    case 2:
-        p.sx = p.sy = mode == 1 ? std::max(fw / w, fh / h) : std::min(fw / w, fh / h);
-        p.ox = (fw - p.sx * w) / 2;
-        p.oy = (fh - p.sy * h) / 2;
-        break;
-    default:
-        p.sx = p.sy = k;
-        p.ox = (fw - k * w) / 2 - k * offset.x;
-        p.oy = (fh - k * h) / 2 - k * offset.y;
-        p.wrap = mode == 4;
-        break;
-    }
-    return p;
-}
-
-// The tracing image under a canvas point: bilinear inside; with `fade`,
-// the image's outer one-pixel rim fades by the fraction; tiled images wrap.
-CPixel CCanvas::SampleTracing(const CTracingPlacement& place, const CFloatPoint& p, bool fade) const
-{
-    const CImage* image = tracingImage;
-    i32 iw = image->width, ih = image->height;
-    i64 X = TracingImagePosition(place.ox, place.sx, p.x);
-    i64 Y = TracingImagePosition(place.oy, place.sy, p.y);
-    i64 col = X >> 16, row = Y >> 16;
-    u32 fx = u32((X >> 8) & 255), fy = u32((Y >> 8) & 255);
-    if (place.wrap) {
-        col %= iw;
-        row %= ih;
-        col += col < 0 ? iw : 0;
-        row += row < 0 ? ih : 0;
-    }
-    auto at = [&](i64 c, i64 r) {
-        if (place.wrap) {
-            c %= iw;
-            r %= ih;
-        }
-        c = std::clamp<i64>(c, 0, iw - 1);
-        r = std::clamp<i64>(r, 0, ih - 1);
-        return image->PixelRow(i32(r))[c];
-    };
-    bool inside = place.wrap || (col >= 0 && col < iw - 1 && row >= 0 && row < ih - 1);
-    if (inside)
-        return BilinearPixelAlpha(at(col, row), at(col + 1, row), at(col, row + 1), at(col + 1, row + 1), fx, fy);
-    if (!fade || col < -1 || row < -1 || col > iw - 1 || row > ih - 1)
-        return 0;
-    CPixel s = BilinearPixelAlpha(at(col, row), at(col + 1, row), at(col, row + 1), at(col + 1, row + 1), fx, fy);
-    u32 factorX = col == -1 ? fx + 1 : (col == iw - 1 ? 256 - fx : 256);
-    u32 factorY = row == -1 ? fy + 1 : (row == ih - 1 ? 256 - fy : 256);
-    u32 a = u32((u64(PixelAlpha(s)) * factorX * factorY) >> 16);
-    return (s & 0x00FFFFFFu) | (a << 24);
 }
