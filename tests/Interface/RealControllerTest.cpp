@@ -136,7 +136,8 @@ TEST_F(RealController, AnOpenedImageExportsAsEveryImageType)
 // A kilobyte of progressive JPEG whose header claims 11585 × 11585 (the
 // independent fixture script's file), chosen as the tracing image (Ctrl+T)
 // and as an image to paint on (Ctrl+I): each is refused with one alert
-// saying so, the canvas keeps no tracing image and the painting stays.
+// naming the file and saying so, the canvas keeps no tracing image and the
+// painting stays.
 TEST_F(RealController, AJpegClaimingMoreThanItHoldsIsRefusedWithAnAlert)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
@@ -157,7 +158,7 @@ TEST_F(RealController, AJpegClaimingMoreThanItHoldsIsRefusedWithAnAlert)
         platform.QueueDialogAnswer(choose);
         Key(c.key, kModCommand);
         ASSERT_EQ(app->errors.size(), 1u);
-        EXPECT_EQ(app->errors[0].detail, c.detail);
+        EXPECT_EQ(app->errors[0].detail, "\u201c" "claims.jpg\u201d\n" + std::string(c.detail));
         EXPECT_EQ(backbone.canvas->tracingImage, nullptr);
         EXPECT_EQ(backbone.PaintingWidth(), 320);
         EXPECT_EQ(Title(), "Untitled");

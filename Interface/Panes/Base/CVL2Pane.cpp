@@ -1,6 +1,7 @@
 #include "Interface/Panes/Base/CVL2Pane.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceMessages.h"
@@ -270,17 +271,59 @@ eResult CVL2Pane::OnHandleClick(void* context, CWidget* widget, vHandled* handle
         app->Yield();
     if (backdrop)
         backdrop->PopModalWidget();
-    CIntPoint at = app ? app->GetMousePosition() : CIntPoint();
-    CWidget* parent = widget->GetParent();
-    if (parent)
-        parent->ScreenToLocal(at);
-    const CIntRect& r = widget->rect;
-    CIntRect slack(r.left - kHandleSlack, r.top - kHandleSlack, r.right + kHandleSlack, r.bottom + kHandleSlack);
-    if (slack.Contains(at))
+    if (IsReleasedOverHandle(widget))
         pane->SetOpen(pane->open ? 0 : 1, 1);
     else
         pane->ReleaseHandle();
     return eSuccess;
+}
+
+void CVL2Pane::DragHandleBy(i32)
+{
+}
+
+eResult CVL2Pane::TrackHandlePress(CWidget* handle, u32 axis)
+{
+    PressHandle();
+    CDVXBackdrop* backdrop = Backdrop();
+    if (backdrop)
+        backdrop->PushModalWidget(handle);
+    vCAppServices* app = GetAppServices();
+    auto along = [axis](const CIntPoint& p) { return axis ? p.y : p.x; };
+    const i32 start = app ? along(app->GetMousePosition()) : 0;
+    i32 last = start;
+    bool dragging = false;
+    while (app && app->IsLButtonDown()) {
+        app->Yield();
+        const i32 now = along(app->GetMousePosition());
+        if (!dragging) {
+            if (std::abs(now - start) <= kHandleSlack)
+                continue;
+            dragging = true;
+            last = now;
+            continue;
+        }
+        if (now == last)
+            continue;
+        DragHandleBy(now - last);
+        last = now;
+    }
+    if (backdrop)
+        backdrop->PopModalWidget();
+    if (!dragging && IsReleasedOverHandle(handle))
+        return SetOpen(open ? 0 : 1, 1);
+    return ReleaseHandle();
+}
+
+bool CVL2Pane::IsReleasedOverHandle(CWidget* handle)
+{
+    vCAppServices* app = GetAppServices();
+    CIntPoint at = app ? app->GetMousePosition() : CIntPoint();
+    if (CWidget* parent = handle->GetParent())
+        parent->ScreenToLocal(at);
+    const CIntRect& r = handle->rect;
+    const CIntRect slack(r.left - kHandleSlack, r.top - kHandleSlack, r.right + kHandleSlack, r.bottom + kHandleSlack);
+    return slack.Contains(at);
 }
 
 // A modal pane keeps the pointer's shape its own while it is up.

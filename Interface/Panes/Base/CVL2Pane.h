@@ -69,6 +69,9 @@ public:
     virtual u32 OnMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet);
     virtual eResult PressHandle();
     virtual eResult ReleaseHandle();
+    // A handle that can be dragged moves the pane by delta along the axis
+    // TrackHandlePress was given; the plain handle has no drag.
+    virtual void DragHandleBy(i32 delta);
     virtual eResult OnOpenChanging(u32 isOpen, u32 animate);
     virtual eResult OnOpenChanged(u32 isOpen);
     virtual eResult OnSlideFinished();
@@ -104,7 +107,18 @@ public:
     // main window.
     static CDVXBackdrop* Backdrop();
 
+protected:
+    // The press of a handle that can be dragged, until the button comes up:
+    // one that stays within kHandleSlack pixels along the axis (0 x, 1 y)
+    // and comes up over the handle opens or closes the pane; beyond that
+    // each move along the axis goes to DragHandleBy. Answers SetOpen's or
+    // ReleaseHandle's result.
+    eResult TrackHandlePress(CWidget* handle, u32 axis);
+
 private:
+    // Whether the pointer, as the press ends, lies over the handle grown by
+    // kHandleSlack.
+    static bool IsReleasedOverHandle(CWidget* handle);
     eResult MakeTracks();
     void SetRootPosition(const CFloatPoint& at);
     CFloatPoint RestPosition() const { return open ? openPos : closedPos; }

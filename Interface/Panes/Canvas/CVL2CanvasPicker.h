@@ -77,7 +77,6 @@ public:
     static constexpr f32 kTracingHover = 64.0f;
     // A handle drag may push the pane this far over each neighbour.
     static constexpr i32 kDragOverlap = 15;
-    static constexpr i32 kDragThreshold = 4;
 
     // The messages the pane hears and sends.
     static constexpr vMessageID kNewPaintingMessage = 0xFF000002;
@@ -140,6 +139,7 @@ public:
     void MenuStates(vCArray<u32>& disabled, vCArray<u32>& ticked);
     // The x a handle drag may take the root to, from `wanted`.
     i32 DragLimit(i32 wanted, i32 dx) const;
+    void DragHandleBy(i32 dx) override;
 
     static eResult OnHandlePress(void* context, CWidget* widget, vHandled* handled, CIntPoint* local);
     static eResult OnFrameHeartbeat(void* context, CWidget* widget);

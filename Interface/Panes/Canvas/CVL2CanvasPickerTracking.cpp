@@ -81,45 +81,13 @@ eResult CVL2CanvasPicker::OnHandlePress(void* context, CWidget* widget, vHandled
     auto* pane = static_cast<CVL2CanvasPicker*>(context);
     if (handled)
         *handled = reinterpret_cast<vHandled>(widget);
-    pane->PressHandle();
-    CDVXBackdrop* backdrop = Backdrop();
-    if (backdrop)
-        backdrop->PushModalWidget(widget);
-    vCAppServices* app = GetAppServices();
-    const CIntPoint start = app ? app->GetMousePosition() : CIntPoint();
-    CIntPoint last = start;
-    bool dragging = false;
-    while (app && app->IsLButtonDown()) {
-        app->Yield();
-        const CIntPoint now = app->GetMousePosition();
-        if (!dragging) {
-            if (std::abs(now.x - start.x) <= kDragThreshold)
-                continue;
-            dragging = true;
-            last = now;
-            continue;
-        }
-        const i32 dx = now.x - last.x;
-        last = now;
-        if (dx != 0)
-            pane->root->SetX(pane->DragLimit(pane->root->rect.left + dx, dx), 1);
-    }
-    if (backdrop)
-        backdrop->PopModalWidget();
-    if (!dragging) {
-        CIntPoint at = app ? app->GetMousePosition() : CIntPoint();
-        if (CWidget* parent = widget->GetParent())
-            parent->ScreenToLocal(at);
-        const CIntRect& r = widget->rect;
-        const CIntRect slack(r.left - kHandleSlack, r.top - kHandleSlack, r.right + kHandleSlack,
-            r.bottom + kHandleSlack);
-        if (slack.Contains(at)) {
-            pane->SetOpen(pane->open ? 0 : 1, 1);
-            return eSuccess;
-        }
-    }
-    pane->ReleaseHandle();
+    pane->TrackHandlePress(widget, 0);
     return eSuccess;
+}
+
+void CVL2CanvasPicker::DragHandleBy(i32 dx)
+{
+    root->SetX(DragLimit(root->rect.left + dx, dx), 1);
 }
 
 // ---- the thumbnail's tab ----

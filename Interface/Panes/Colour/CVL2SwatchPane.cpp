@@ -60,14 +60,6 @@ CPixel OverColour(CPixel picture, CPixel colour)
         mix(PixelBlue(picture), PixelBlue(colour)));
 }
 
-vCAppServices* App() { return GetAppServices(); }
-
-CIntPoint MousePosition()
-{
-    vCAppServices* app = App();
-    return app ? app->GetMousePosition() : CIntPoint();
-}
-
 }
 
 CVL2SwatchPane::CVL2SwatchPane()
@@ -485,34 +477,14 @@ eResult CVL2SwatchPane::SwatchFileDialog(u32 load) { return ::SwatchFileDialog(G
 
 // Up moves stop at the tool controls' bottom (the window's top without
 // them), down moves where the pane meets the colour picker.
-bool CVL2SwatchPane::FollowHandleDrag(const CIntPoint& start)
+void CVL2SwatchPane::DragHandleBy(i32 dy)
 {
-    vCAppServices* app = App();
     CWidget* parent = root->GetParent();
-    const i32 pickerHeight = ColourPickerHeight();
-    bool dragging = false;
-    CIntPoint last = start;
-    while (app && app->IsLButtonDown()) {
-        app->Yield();
-        const CIntPoint at = MousePosition();
-        if (!dragging) {
-            if (std::abs(at.y - start.y) <= kDragSlack)
-                continue;
-            dragging = true;
-            last = at;
-            continue;
-        }
-        if (at.y == last.y)
-            continue;
-        const i32 dy = at.y - last.y;
-        i32 y = root->rect.top + dy;
-        if (dy > 0 && parent)
-            y = std::min(y, parent->GetHeight() - pickerHeight - root->GetHeight());
-        root->SetY(std::max(y, 0), 1);
-        KeepClear(1);
-        last = at;
-    }
-    return dragging;
+    i32 y = root->rect.top + dy;
+    if (dy > 0 && parent)
+        y = std::min(y, parent->GetHeight() - ColourPickerHeight() - root->GetHeight());
+    root->SetY(std::max(y, 0), 1);
+    KeepClear(1);
 }
 
 eResult CVL2SwatchPane::OnHandleDown(void* context, CWidget* widget, vHandled* handled, CIntPoint*)
@@ -520,23 +492,7 @@ eResult CVL2SwatchPane::OnHandleDown(void* context, CWidget* widget, vHandled* h
     auto* pane = static_cast<CVL2SwatchPane*>(context);
     if (handled)
         *handled = reinterpret_cast<vHandled>(widget);
-    pane->PressHandle();
-    CDVXBackdrop* backdrop = Backdrop();
-    if (backdrop)
-        backdrop->PushModalWidget(widget);
-    const bool dragged = pane->FollowHandleDrag(MousePosition());
-    if (backdrop)
-        backdrop->PopModalWidget();
-    if (!dragged) {
-        CIntPoint at = MousePosition();
-        if (CWidget* parent = widget->GetParent())
-            parent->ScreenToLocal(at);
-        const CIntRect& r = widget->rect;
-        const CIntRect slack(r.left - kDragSlack, r.top - kDragSlack, r.right + kDragSlack, r.bottom + kDragSlack);
-        if (slack.Contains(at))
-            return pane->SetOpen(pane->open ? 0 : 1, 1);
-    }
-    return pane->ReleaseHandle();
+    return pane->TrackHandlePress(widget, 1);
 }
 
 // ---- preferences ----

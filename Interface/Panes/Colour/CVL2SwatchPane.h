@@ -45,8 +45,6 @@ public:
     static constexpr i32 kDefaultWidth = 82;
     static constexpr i32 kDefaultHeight = 92;
     static constexpr i32 kOpenVisible = 12;
-    // A handle press that stays within this many pixels up or down toggles.
-    static constexpr i32 kDragSlack = 4;
     // A filled slot shows its colour inside the empty-slot picture's rim,
     // this far in from the slot's edges.
     static constexpr i32 kSlotInset = 2;
@@ -86,6 +84,7 @@ public:
     eResult KeepClear(u32 redraw);
     eResult SwatchFileDialog(u32 load);
 
+    void DragHandleBy(i32 dy) override;
     static eResult OnHandleDown(void* context, CWidget* widget, vHandled* handled, CIntPoint* local);
 
     // What the preferences keep of the root widget's swatch pane: its root
@@ -114,7 +113,4 @@ private:
     // Whether the popup manager's request is this pane's menu.
     static bool IsOwnMenu();
     i32 SlotIndexOf(vCCmdTarget* sender) const;
-    // The drag of the handle along the edge, from start; true when it moved
-    // beyond the slack.
-    bool FollowHandleDrag(const CIntPoint& start);
 };

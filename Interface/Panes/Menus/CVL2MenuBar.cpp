@@ -347,42 +347,13 @@ eResult CVL2MenuBar::OnHandlePress(void* context, CWidget* widget, vHandled* han
     auto* bar = static_cast<CVL2MenuBar*>(context);
     if (handled)
         *handled = reinterpret_cast<vHandled>(widget);
-    bar->PressHandle();
-    CDVXBackdrop* backdrop = Backdrop();
-    if (backdrop)
-        backdrop->PushModalWidget(widget);
-    vCAppServices* app = GetAppServices();
-    const CIntPoint start = app ? app->GetMousePosition() : CIntPoint();
-    CIntPoint last = start;
-    bool dragging = false;
-    while (app && app->IsLButtonDown()) {
-        app->Yield();
-        CIntPoint now = app->GetMousePosition();
-        if (!dragging) {
-            if (std::abs(now.x - start.x) <= kDragThreshold)
-                continue;
-            last = now;
-            dragging = true;
-            continue;
-        }
-        bar->SlideBy(now.x - last.x);
-        last = now;
-    }
-    if (backdrop)
-        backdrop->PopModalWidget();
-    if (!dragging) {
-        CIntPoint at = app ? app->GetMousePosition() : CIntPoint();
-        if (CWidget* parent = widget->GetParent())
-            parent->ScreenToLocal(at);
-        const CIntRect& r = widget->rect;
-        CIntRect slack(r.left - kHandleSlack, r.top - kHandleSlack, r.right + kHandleSlack, r.bottom + kHandleSlack);
-        if (slack.Contains(at)) {
-            bar->SetOpen(bar->open ? 0 : 1, 1);
-            return eSuccess;
-        }
-    }
-    bar->ReleaseHandle();
+    bar->TrackHandlePress(widget, 0);
     return eSuccess;
+}
+
+void CVL2MenuBar::DragHandleBy(i32 dx)
+{
+    SlideBy(dx);
 }
 
 void CVL2MenuBar::SlideBy(i32 dx)

@@ -66,9 +66,6 @@ public:
     static constexpr i32 kEndMargin = 12;
     static constexpr i32 kDisabledOpacity = 48;
     static constexpr f32 kZoomButtonHover = 64.0f;
-    // Dragging the handle starts once the pointer has gone further than
-    // this sideways.
-    static constexpr i32 kDragThreshold = 4;
     // The zoom entry's bounds, as factors.
     static constexpr f32 kLeastZoom = 0.05f;
     static constexpr f32 kMostZoom = 8.0f;
@@ -141,6 +138,7 @@ public:
     // 1 between BeginZoomEntry and EndZoomEntry.
     u32 IsEnteringZoom() const { return enteringZoom; }
 
+    void DragHandleBy(i32 dx) override;
     static eResult OnHandlePress(void* context, CWidget* widget, vHandled* handled, CIntPoint* local);
     static eResult OnZoomFieldKey(void* context, CWidget* widget, vHandled* handled, i32 key);
     static eResult OnZoomFieldMessage(void* context, CWidget* widget, vMessageID messageID, vCCmdTarget* sender,

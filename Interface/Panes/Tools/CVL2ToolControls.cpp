@@ -405,63 +405,24 @@ eResult CVL2ToolControls::OnHandlePress(void* context, CWidget* pressed, vHandle
 {
     if (handled)
         *handled = reinterpret_cast<vHandled>(pressed);
-    static_cast<CVL2ToolControls*>(context)->TrackHandle(pressed);
+    auto* pane = static_cast<CVL2ToolControls*>(context);
+    if (GetAppServices() && pane->root)
+        pane->TrackHandlePress(pressed, 1);
     return eSuccess;
 }
 
-// Held and moved more than 4 pixels up or down, the handle drags the pane
-// along the window's edge, never into the tool picker below; released
-// without a drag, it toggles the pane as every handle does.
-void CVL2ToolControls::TrackHandle(CWidget* pressed)
+// The handle drags the pane along the window's edge, never into the tool
+// picker below.
+void CVL2ToolControls::DragHandleBy(i32 dy)
 {
-    vCAppServices* app = GetAppServices();
-    CDVXBackdrop* backdrop = Backdrop();
-    if (!app || !root)
-        return;
-    const i32 pickerHeight = PickerHeight();
-    PressHandle();
-    if (backdrop)
-        backdrop->PushModalWidget(pressed);
-    const CIntPoint press = app->GetMousePosition();
-    CIntPoint last = press;
-    bool dragging = false;
-    while (app->IsLButtonDown()) {
-        app->Yield();
-        const CIntPoint at = app->GetMousePosition();
-        if (!dragging) {
-            if (at.y >= press.y - kHandleClickSlack && at.y <= press.y + kHandleClickSlack)
-                continue;
-            last = at;
-            dragging = true;
-        }
-        if (at.y == last.y)
-            continue;
-        const i32 dy = at.y - last.y;
-        i32 top = root->rect.top + dy;
-        if (dy < 0) {
-            top = std::max(top, 0);
-        } else {
-            const CWidget* parent = root->GetParent();
-            top = std::min(top, (parent ? parent->GetHeight() : 0) - pickerHeight - root->GetHeight());
-            top = std::max(top, 0);
-        }
-        root->SetY(top, 1);
-        KeepClear(1);
-        last = at;
+    i32 top = root->rect.top + dy;
+    if (dy < 0) {
+        top = std::max(top, 0);
+    } else {
+        const CWidget* parent = root->GetParent();
+        top = std::min(top, (parent ? parent->GetHeight() : 0) - PickerHeight() - root->GetHeight());
+        top = std::max(top, 0);
     }
-    if (backdrop)
-        backdrop->PopModalWidget();
-    if (dragging) {
-        ReleaseHandle();
-        return;
-    }
-    CIntPoint at = app->GetMousePosition();
-    if (CWidget* parent = pressed->GetParent())
-        parent->ScreenToLocal(at);
-    const CIntRect& r = pressed->rect;
-    CIntRect slack(r.left - kHandleSlack, r.top - kHandleSlack, r.right + kHandleSlack, r.bottom + kHandleSlack);
-    if (slack.Contains(at))
-        SetOpen(open ? 0 : 1, 1);
-    else
-        ReleaseHandle();
+    root->SetY(top, 1);
+    KeepClear(1);
 }

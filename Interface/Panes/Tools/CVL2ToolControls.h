@@ -46,8 +46,6 @@ public:
     static constexpr i32 kShortest = 92;
     // How much of the pane stays in the window when it is open (slid out).
     static constexpr i32 kOpenShowing = 12;
-    // A handle press that moves 4 pixels or less up or down is a click.
-    static constexpr i32 kHandleClickSlack = 4;
 
     CImage* topImage { nullptr };
     CImage* bottomImage { nullptr };
@@ -83,6 +81,7 @@ public:
     // The swatch pane below, out of the way (KeepSwatchesBelowToolControls).
     eResult KeepClear(u32 redraw);
 
+    void DragHandleBy(i32 dy) override;
     static eResult OnHandlePress(void* context, CWidget* pressed, vHandled* handled, CIntPoint* local);
 
 private:
@@ -96,5 +95,4 @@ private:
     // without a tool picker.
     static i32 PickerHeight();
     void Report(eResult code);
-    void TrackHandle(CWidget* pressed);
 };

@@ -12,7 +12,7 @@ a second launch handing over a file, also while the splash is up), damaged
 (bundle copies without or with damaged resource files), alone (no session
 bus), launch (a launch file that is not there, names that are not UTF-8),
 signals (SIGTERM, SIGINT, SIGHUP and SIGKILL, the private temporary
-folders), fullsave (a save at quit onto a full 2 MiB tmpfs), open (the Open
+folders), fullsave (a save at quit onto a full 16 MiB tmpfs), open (the Open
 dialog cancelled, then a file chosen in it by a path typed whole), progress
 (the progress bar while a large painting opens), shortcuts (an image opened
 as a painting, the held view flip, the about pane, an export), keys (a new
@@ -624,7 +624,9 @@ def fullsave_part(session):
     """Quit, then the save prompt's Y onto a full disk: the save's failure is shown,
     naming the file and the full disk, the program keeps running and the file
     keeps its old contents."""
-    result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", session.documents])
+    # Room for the first save: a layer keeps its paper's grain picture, a
+    # couple of megabytes of it; the disk is filled to the last byte after.
+    result = run(["mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", session.documents])
     check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
     try:
         program, window = start_and_wait(session)
