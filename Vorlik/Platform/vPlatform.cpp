@@ -134,9 +134,10 @@ void vPlatform::OnHeartbeat(void* self)
         // The beats end here as at a tick of the main loop: once they find
         // nothing under way, a loop that waits for input sleeps until some
         // comes. The rest begins inside the timer's own dispatch, where it
-        // does not wake the loop.
+        // does not wake the loop. Input queued meanwhile waits for the tick
+        // after the pump to deliver it: the beat may not rest over it.
         platform->m_tickInPump = true;
-        if (vHeartbeatDemand::EndBeat())
+        if (vHeartbeatDemand::EndBeat() && !router.HasQueued())
             platform->RestHeartbeat();
         return;
     }

@@ -158,3 +158,51 @@ TEST(EventLoop, TheWaitingPumpSleepsThroughARestedHeartbeat)
         g_source_remove(guard);
     platform.StopHeartbeat();
 }
+
+namespace {
+
+struct CountingSink : vInputSink {
+    int received { 0 };
+    void OnInput(const vInputEvent&) override { ++received; }
+};
+
+}
+
+// A key pressed while a loop pumps is queued until the pump ends, and the
+// beats deliver it then. Beats that end in the pump finding nothing else
+// under way must not rest the heartbeat over it: the main loop would then
+// sleep with the key undelivered until some other input came.
+TEST(EventLoop, InputQueuedDuringAPumpIsDeliveredAfterIt)
+{
+    vPlatformHeadless platform;
+    vInputRouter::Get().Reset();
+    platform.StartHeartbeat([](void*) { }, nullptr);
+    CountingSink sink;
+    vInputEvent key;
+    key.kind = eInputKind::kKeyDown;
+    key.keyCode = 'a';
+    {
+        vPumpScope tracking;
+        vInputRouter::Get().Post(&sink, key);
+        // Enough beats in the pump for the quiet ones to rest the heartbeat.
+        gint64 start = g_get_monotonic_time();
+        while (g_get_monotonic_time() < start + 100000 && !platform.GetHeartbeatTimer().IsResting())
+            platform.RunEventLoopWaiting();
+    }
+    ASSERT_EQ(sink.received, 0);
+    bool timedOut = false;
+    guint guard = g_timeout_add(
+        500,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timedOut);
+    while (sink.received == 0 && !timedOut)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!timedOut)
+        g_source_remove(guard);
+    platform.StopHeartbeat();
+    EXPECT_EQ(sink.received, 1) << "the queued key waited for other input";
+    vInputRouter::Get().Reset();
+}
