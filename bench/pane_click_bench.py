@@ -26,7 +26,6 @@ import select
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -135,8 +134,7 @@ def main():
     again = vs.on_own_display()
     if again is not None:
         return again
-    home = tempfile.mkdtemp(prefix="velmora-bench-")
-    env = vs.bench_environment(home)
+    home, env = vs.bench_home()
     program = subprocess.Popen([options.exe], env=env, stderr=subprocess.PIPE, text=True)
     for line in program.stderr:
         if "velmora-startup usable" in line:

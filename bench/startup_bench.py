@@ -34,7 +34,6 @@ import re
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -232,8 +231,7 @@ def main():
     again = vs.on_own_display()
     if again is not None:
         return again
-    home = tempfile.mkdtemp(prefix="velmora-bench-")
-    env = vs.bench_environment(home)
+    home, env = vs.bench_home()
     subprocess.run(["xdotool", "mousemove", "3", "3"])
     figures = []
     idle = None

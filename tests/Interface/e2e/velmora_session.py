@@ -1580,13 +1580,14 @@ def on_own_display(marker="VELMORA_BENCH_INNER"):
                             sys.executable, *sys.argv], env=env)
 
 
-def bench_environment(home):
-    """A measured run's environment: home and XDG folders under home, the
-    start-up trace on, no accessibility bus, settings kept in memory and a
-    silent sound driver."""
-    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
-                XDG_CACHE_HOME=home + "/cache", VELMORA_STARTUP_TRACE="1", NO_AT_BRIDGE="1",
-                GSETTINGS_BACKEND="memory", SDL_AUDIODRIVER="dummy")
+def bench_home():
+    """A measured run's scratch home and its environment: the XDG folders
+    under that home, the start-up trace on, no accessibility bus, settings
+    kept in memory and a silent sound driver."""
+    home = tempfile.mkdtemp(prefix="velmora-bench-")
+    return home, dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
+                      XDG_CACHE_HOME=home + "/cache", VELMORA_STARTUP_TRACE="1", NO_AT_BRIDGE="1",
+                      GSETTINGS_BACKEND="memory", SDL_AUDIODRIVER="dummy")
 
 
 def part_parser(parts):
