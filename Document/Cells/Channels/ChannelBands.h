@@ -48,20 +48,6 @@ struct BandBitsBlock {
     CMemBlockT<u32> seams;
 };
 
-#if defined(__SSE2__)
-// Lanes whose two values are equal by the run rule.
-template<i32 Channel>
-inline __m128i EqualLanes(__m128i a, __m128i b)
-{
-    __m128i eq = _mm_cmpeq_epi32(a, b);
-    if constexpr (Channel == eCellColour) {
-        const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
-        eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), _mm_setzero_si128()));
-    }
-    return eq;
-}
-#endif
-
 // Stores a stretch's pair bits from `ends` (bit j: values j - 1 and j of
 // the stretch are equal, j ≥ 1) into the row's words from x0, a tile's
 // first column. The pair that crosses into the next tile is left to
@@ -335,6 +321,21 @@ bool MeasureBandRowsOf(const Band& band, bool empty, const BandBits& bits, i32 w
     return true;
 }
 
+// A gathered band's run-length rows (u32 values, width a row) from their
+// pair bits into out; answers the bytes.
+template<i32 Channel>
+i64 CodeBandRuns(const Band& band, bool empty, const u8* values, const BandBits& bits, i32 width, u8* out)
+{
+    u8* p = out;
+    for (i32 r = 0; r < band.rows; ++r) {
+        if (empty)
+            p = PutZeroRow<Channel>(p, width);
+        else
+            p += CodeRunsByBits<Channel>(values + i64(r) * width * 4, bits.RowWords(r), width, p);
+    }
+    return p - out;
+}
+
 template<i32 Channel>
 i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, const BandBits& bits)
 {
@@ -363,10 +364,8 @@ eResult WriteBandsOf(const CPaintCellMap& map, vCStream* stream, i32 width, i32 
             GatherRawBandOf<Channel>(map, band, width, out);
             bytes = i64(band.rows) * width * vw;
         } else if (GatherBandOf<Channel>(map, band, width, buffers.values.data, withPairs) && width >= 2) {
-            for (i32 r = 0; r < band.rows; ++r) {
-                u8* p = PutCount(out + bytes, u32(width));
-                bytes = PutValueOf<vw>(p, 0) - out;
-            }
+            for (i32 r = 0; r < band.rows; ++r)
+                bytes = PutZeroRow<Channel>(out + bytes, width) - out;
         } else {
             for (i32 r = 0; r < band.rows; ++r) {
                 const u32* row = buffers.values.data + i64(r) * width;
