@@ -378,41 +378,15 @@ eResult WriteBandsOf(const CPaintCellMap& map, vCStream* stream, i32 width, i32 
     });
 }
 
-inline eResult WriteChannelHeader(vCStream* stream, i32 width, i32 height, i32 channel, bool raw)
-{
-    eResult result = stream->WriteLong(width);
-    if (result == eSuccess)
-        result = stream->WriteLong(height);
-    if (result == eSuccess)
-        result = stream->WriteLong(channel);
-    if (result == eSuccess)
-        result = stream->WriteBool(raw ? 0 : 1);
-    return result;
-}
-
 // One band of a raw body, chunk by chunk as the plain reader reads it (so a
 // cut body keeps the same whole chunks); the bytes read are added to *read.
 template<i32 Channel>
 eResult ReadRawBandOf(CPaintCellMap& map, vCStream* stream, i32 width, i32 height, i32 chunkRows, u8* band,
     const Band& b, i64* read)
 {
-    constexpr i32 vw = CellChannelWidth(Channel);
-    i64 rowBytes = i64(width) * vw;
+    i64 rowBytes = i64(width) * CellChannelWidth(Channel);
     i32 done = 0;
-    eResult result = eSuccess;
-    while (done < b.rows && result == eSuccess) {
-        i32 row = b.firstRow + done;
-        // Whole chunks while they fit the map, then single rows.
-        i32 rows = row + chunkRows <= height ? chunkRows : 1;
-        rows = std::min(rows, b.rows - done);
-        i64 want = rows * rowBytes;
-        i32 got = 0;
-        result = stream->Read(band + done * rowBytes, i32(want), &got);
-        if (result == eSuccess && got != want)
-            result = eFileIOError;
-        if (result == eSuccess)
-            done += rows;
-    }
+    eResult result = ReadRawChunks(stream, rowBytes, height, chunkRows, band, b.firstRow, b.firstRow + b.rows, &done);
     if (read)
         *read += done * rowBytes;
     ScatterRawBandOf<Channel>(map, Band { b.firstRow, done }, width, band);
