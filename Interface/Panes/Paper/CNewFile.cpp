@@ -138,7 +138,7 @@ eResult CNewFile::AttachFreeButton(CWidget* widget, void* param, u32 id)
 {
     if (!widget)
         return eCreateFailed;
-    return CPaperPanel::Attach(new CVL2FreeButton, widget, this, param, id, controls);
+    return CVL2Control::AttachInto(controls, new CVL2FreeButton, widget, this, param, id);
 }
 
 eResult CNewFile::AttachDial(u32 id)
@@ -147,7 +147,7 @@ eResult CNewFile::AttachDial(u32 id)
     if (!widget)
         return eResNotFound;
     u32 label = id;
-    if (CPaperPanel::Attach(new CVL2RadialControl, widget, this, &label, id, controls) != eSuccess)
+    if (CVL2Control::AttachInto(controls, new CVL2RadialControl, widget, this, &label, id) != eSuccess)
         return eCreateFailed;
     return eSuccess;
 }
@@ -158,7 +158,7 @@ eResult CNewFile::SetUpPaperControls()
         CWidget* widget = paperPanel->FindByID(id);
         if (!widget)
             return eResNotFound;
-        if (eResult result = CPaperPanel::Attach(new CVL2Button, widget, this, nullptr, id, controls);
+        if (eResult result = CVL2Control::AttachInto(controls, new CVL2Button, widget, this, nullptr, id);
             result != eSuccess)
             return result;
         CentreOn(paperPanel->FindByID(id == kColourButtonID ? kColourLabelID : kGrainLabelID), widget);

@@ -8,22 +8,6 @@
 #include "Interface/InterfaceMessages.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 
-eResult CPaperPanel::Attach(
-    CVL2Control* control, CWidget* widget, vCCmdTarget* owner, void* param, u32 id, vCArray<CVL2Control*>& controls)
-{
-    if (!control)
-        return eCreateFailed;
-    if (eResult result = control->Attach(widget, owner, param, id); result != eSuccess) {
-        delete control;
-        return result;
-    }
-    if (eResult result = controls.Add(control); result != eSuccess) {
-        delete control;
-        return result;
-    }
-    return eSuccess;
-}
-
 bool CPaperPanel::ShowValue(CVL2Control* control, const CCanvasInfo& paper, CImWidget* indicator, vCCmdTarget* sender)
 {
     f32 value = 0.0f;

@@ -1,19 +1,15 @@
 #pragma once
 
 #include "Vorlik/Core/Types.h"
-#include "Vorlik/Core/eResult.h"
-#include "Vorlik/Core/vCArray.h"
 
 class CCanvasInfo;
 class CImWidget;
 class CVL2Control;
-class CWidget;
 class vCCmdTarget;
 
 // The paper panel both paper editors show (the new painting's and a
 // layer's): the same dials and inversion button under the same ids in both
-// trees, and the steps both take to set its controls up and to show a paper
-// on them.
+// trees, and how both show a paper on them.
 class CPaperPanel {
 public:
     static constexpr u32 kDepthDialID = 100751;
@@ -22,10 +18,6 @@ public:
     static constexpr u32 kValueDialID = 100754;
     static constexpr u32 kInvertButtonID = 50000;
 
-    // Attaches `control` to `widget` for `owner` and adds it to `controls`;
-    // the control is deleted when either fails (eCreateFailed for none).
-    static eResult Attach(CVL2Control* control, CWidget* widget, vCCmdTarget* owner, void* param, u32 id,
-        vCArray<CVL2Control*>& controls);
     // Shows the paper on `control` when it is a dial or the inversion
     // button (the depth dial shows the magnitude, the indicator the sign);
     // false for any other control.

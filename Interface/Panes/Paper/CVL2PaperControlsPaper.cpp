@@ -92,7 +92,7 @@ void WhitenUnderAlpha(CImage* swatch)
 
 eResult CVL2PaperControls::AttachButton(CVL2Control* control, CWidget* widget, void* param, u32 id)
 {
-    return CPaperPanel::Attach(control, widget, this, param, id, controls);
+    return CVL2Control::AttachInto(controls, control, widget, this, param, id);
 }
 
 eResult CVL2PaperControls::AttachSettingsControls()
