@@ -17,16 +17,12 @@
 #include <chrono>
 #include <numbers>
 
-#include "Interface/CDVXBackdrop.h"
 #include "Interface/Panes/Colour/CColPick.h"
 #include "MedianSeconds.h"
-#include "Vorlik/App/CAppMac.h"
-#include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Imaging/Images/CImage.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
-#include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
+#include "support/HeadlessInterface.h"
 
 namespace {
 
@@ -44,49 +40,15 @@ public:
     }
 };
 
-class BenchApp final : public CApp {
-public:
-    EchoController controller;
-    CDVXBackdrop* backdrop { nullptr };
+using BenchApp = bench_interface::InterfaceApp<EchoController, true>;
 
-    eResult InitInstance(const vCString&) override
-    {
-        backdrop = new CDVXBackdrop;
-        if (eResult result = backdrop->LoadByName(vCString("Velmora")); result != eSuccess) {
-            delete backdrop;
-            backdrop = nullptr;
-            return result;
-        }
-        backdrop->soundsOn = 0;
-        vCCmdTarget::SetAppTarget(&controller);
-        vCCmdTarget::SetViewTarget(backdrop);
-        return CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f), CFloatPoint(-1.0f, -1.0f),
-            nullptr, 1);
-    }
-};
-
-struct Started {
-    vPlatformHeadless platform;
-    BenchApp* app { nullptr };
+struct Started : bench_interface::HeadlessStart<BenchApp> {
     CColPick* picker { nullptr };
 
     Started()
     {
-        vPlatform::Install(&platform);
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new BenchApp;
-        if (app->Start(vCString("")) == eSuccess && app->backdrop)
+        if (StartApp() && app->backdrop)
             picker = app->backdrop->colourPicker;
-    }
-    ~Started()
-    {
-        if (CAppBase::GetMainWindow())
-            app->CApp::Quit();
-        delete app;
-        vCCmdTarget::SetViewTarget(nullptr);
-        vCCmdTarget::SetAppTarget(nullptr);
-        DoneFontLibrary();
-        vPlatform::Install(nullptr);
     }
 };
 

@@ -13,18 +13,14 @@
 #include <ctime>
 #include <string>
 
-#include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Panes/Prompts/CVL2Progress.h"
-#include "Vorlik/App/CAppMac.h"
-#include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
-#include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CWidget.h"
-#include "support/ShellCommands.h"
+#include "support/HeadlessInterface.h"
+#include "support/LargePng.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -44,41 +40,7 @@ public:
     u32 paneShown { 0 };
 };
 
-class BenchApp final : public CApp {
-public:
-    Controller controller;
-    CDVXBackdrop* backdrop { nullptr };
-
-    eResult InitInstance(const vCString&) override
-    {
-        backdrop = new CDVXBackdrop;
-        if (eResult result = backdrop->LoadByName(vCString("Velmora")); result != eSuccess) {
-            delete backdrop;
-            backdrop = nullptr;
-            return result;
-        }
-        vCCmdTarget::SetAppTarget(&controller);
-        vCCmdTarget::SetViewTarget(backdrop);
-        return CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f), CFloatPoint(-1.0f, -1.0f),
-            nullptr, 1);
-    }
-};
-
-// Drawn by Pillow once: a smooth picture with some noise, as a photograph
-// compresses.
-std::string LargePng(TempFolder& folder)
-{
-    std::string path = folder.Path("large.png");
-    if (!PythonSucceeds("import sys, numpy\n"
-                        "from PIL import Image\n"
-                        "y, x = numpy.mgrid[0:3000, 0:4000]\n"
-                        "r = numpy.random.default_rng(7).integers(0, 24, (3000, 4000))\n"
-                        "a = numpy.dstack([(x * 255 // 3999 + r) % 256, (y * 255 // 2999 + r) % 256, r * 8])\n"
-                        "Image.fromarray(a.astype(numpy.uint8), 'RGB').save(sys.argv[1])\n",
-            { path }))
-        return "";
-    return path;
-}
+using BenchApp = bench_interface::InterfaceApp<Controller>;
 
 // The thread's CPU time and the wall clock, in seconds.
 struct Instant {
@@ -107,16 +69,15 @@ struct Spent {
 void BM_OpenLargeImageWithProgress(benchmark::State& state)
 {
     TempFolder folder;
-    std::string path = LargePng(folder);
+    std::string path = bench_interface::LargePng(folder);
     if (path.empty()) {
         state.SkipWithError("Pillow could not write the picture");
         return;
     }
-    vPlatformHeadless platform;
-    vPlatform::Install(&platform);
-    SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-    auto* app = new BenchApp;
-    if (app->Start(vCString("")) != eSuccess || !app->backdrop || !app->backdrop->progress) {
+    bench_interface::HeadlessStart<BenchApp> started;
+    vPlatformHeadless& platform = started.platform;
+    BenchApp* app = started.app;
+    if (!started.StartApp() || !app->backdrop || !app->backdrop->progress) {
         state.SkipWithError("the interface did not start from the built resources");
     } else {
         app->Enable();
@@ -156,13 +117,6 @@ void BM_OpenLargeImageWithProgress(benchmark::State& state)
         state.counters["progress_shown"] = shown;
         state.counters["target_met"] = shown && command.cpu <= 1.3 * reference.cpu ? 1 : 0;
     }
-    if (CAppBase::GetMainWindow())
-        app->CApp::Quit();
-    delete app;
-    vCCmdTarget::SetViewTarget(nullptr);
-    vCCmdTarget::SetAppTarget(nullptr);
-    DoneFontLibrary();
-    vPlatform::Install(nullptr);
 }
 BENCHMARK(BM_OpenLargeImageWithProgress)->Iterations(5)->Unit(benchmark::kMillisecond);
 

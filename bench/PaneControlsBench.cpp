@@ -20,12 +20,9 @@
 #include "Interface/Controls/CVL2FreeButton.h"
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/Core/CTimeStep.h"
-#include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
-#include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CBackdrop.h"
 #include "Vorlik/Widgets/CMacWindow.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
@@ -33,6 +30,7 @@
 #include "Vorlik/Widgets/Transitions/TransitionEffects.h"
 #include "support/ManualClock.h"
 #include "MedianSeconds.h"
+#include "support/HeadlessInterface.h"
 
 namespace {
 
@@ -84,27 +82,14 @@ public:
 
 // The application started on the headless platform for the benchmark's
 // time, with the pointer in an empty part of the window.
-struct Started {
-    vPlatformHeadless platform;
-    BenchApp* app { nullptr };
+struct Started : bench_interface::HeadlessStart<BenchApp> {
     bool ok { false };
 
     Started()
     {
-        vPlatform::Install(&platform);
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new BenchApp;
-        ok = app->Start(vCString("")) == eSuccess;
+        ok = StartApp();
         if (ok)
             Host().InjectMotion(1000.0, 740.0);
-    }
-    ~Started()
-    {
-        if (CAppBase::GetMainWindow())
-            app->CApp::Quit();
-        delete app;
-        DoneFontLibrary();
-        vPlatform::Install(nullptr);
     }
     vWindowHeadless& Host()
     {

@@ -11,18 +11,14 @@
 
 #include <string>
 
-#include "Interface/CDVXBackdrop.h"
 #include "Interface/Panes/Base/BlurredWindow.h"
 #include "Interface/Panes/Prompts/CVL2Progress.h"
 #include "PillowFigures.h"
-#include "Vorlik/App/CAppMac.h"
 #include "Vorlik/Core/vCProgress.h"
-#include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
-#include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
+#include "support/HeadlessInterface.h"
 #include "support/TempFolder.h"
 #include "support/WholeFiles.h"
 
@@ -81,33 +77,13 @@ class QuietController final : public vCCmdTarget {
 
 // The product's interface from the built resources on the headless
 // platform.
-class BenchApp final : public CApp {
-public:
-    QuietController controller;
-    CDVXBackdrop* backdrop { nullptr };
-
-    eResult InitInstance(const vCString&) override
-    {
-        backdrop = new CDVXBackdrop;
-        if (eResult result = backdrop->LoadByName(vCString("Velmora")); result != eSuccess) {
-            delete backdrop;
-            backdrop = nullptr;
-            return result;
-        }
-        vCCmdTarget::SetAppTarget(&controller);
-        vCCmdTarget::SetViewTarget(backdrop);
-        return CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f), CFloatPoint(-1.0f, -1.0f),
-            nullptr, 1);
-    }
-};
+using BenchApp = bench_interface::InterfaceApp<QuietController>;
 
 void BM_ProgressUpdate(benchmark::State& state)
 {
-    vPlatformHeadless platform;
-    vPlatform::Install(&platform);
-    SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-    auto* app = new BenchApp;
-    if (app->Start(vCString("")) != eSuccess || !app->backdrop || !app->backdrop->progress) {
+    bench_interface::HeadlessStart<BenchApp> started;
+    BenchApp* app = started.app;
+    if (!started.StartApp() || !app->backdrop || !app->backdrop->progress) {
         state.SkipWithError("the interface did not start from the built resources");
     } else {
         app->Enable();
@@ -120,13 +96,6 @@ void BM_ProgressUpdate(benchmark::State& state)
         }
         state.counters["bar_width"] = double(pane->bar->GetWidth());
     }
-    if (CAppBase::GetMainWindow())
-        app->CApp::Quit();
-    delete app;
-    vCCmdTarget::SetViewTarget(nullptr);
-    vCCmdTarget::SetAppTarget(nullptr);
-    DoneFontLibrary();
-    vPlatform::Install(nullptr);
 }
 BENCHMARK(BM_ProgressUpdate)->Unit(benchmark::kMicrosecond);
 

@@ -9,50 +9,22 @@
 #include <chrono>
 #include <string>
 
-#include "Interface/CDVXBackdrop.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
-#include "Vorlik/App/CAppMac.h"
 #include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/CTextList.h"
-#include "Vorlik/FileIO/vAppFolders.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
-#include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "MedianSeconds.h"
+#include "support/HeadlessInterface.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class QuietController final : public vCCmdTarget {
-public:
-    u32 HandleMessage(vMessageID, vCCmdTarget*, i64, u32) override { return 0; }
-};
-
 // The program's main root widget with its popup manager, in a headless
 // window.
-class BenchApp final : public CApp {
-public:
-    QuietController controller;
-    CDVXBackdrop* backdrop { nullptr };
-
-    eResult InitInstance(const vCString&) override
-    {
-        backdrop = new CDVXBackdrop;
-        if (eResult result = backdrop->LoadByName(vCString("Velmora")); result != eSuccess) {
-            delete backdrop;
-            backdrop = nullptr;
-            return result;
-        }
-        backdrop->soundsOn = 0;
-        vCCmdTarget::SetAppTarget(&controller);
-        vCCmdTarget::SetViewTarget(backdrop);
-        return CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f), CFloatPoint(-1.0f, -1.0f),
-            nullptr, 1);
-    }
-};
+using BenchApp = bench_interface::InterfaceApp<bench_interface::QuietController, true>;
 
 CTextList* AddList(CApp& app, u32 id, const char* name)
 {
@@ -63,18 +35,13 @@ CTextList* AddList(CApp& app, u32 id, const char* name)
     return list;
 }
 
-struct Started {
-    vPlatformHeadless platform;
-    BenchApp* app { nullptr };
+struct Started : bench_interface::HeadlessStart<BenchApp> {
     CTextList* top { nullptr };
     bool ok { false };
 
     Started()
     {
-        vPlatform::Install(&platform);
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new BenchApp;
-        ok = app->Start(vCString("")) == eSuccess && app->backdrop && app->backdrop->popupManager;
+        ok = StartApp() && app->backdrop && app->backdrop->popupManager;
         if (!ok)
             return;
         top = AddList(*app, 990700, "BenchPopupTop");
@@ -90,16 +57,6 @@ struct Started {
                 sub->AddString(vCString(entry.c_str()), 3000000219u + s * 13 + i);
             }
         }
-    }
-    ~Started()
-    {
-        if (CAppBase::GetMainWindow())
-            app->CApp::Quit();
-        delete app;
-        vCCmdTarget::SetViewTarget(nullptr);
-        vCCmdTarget::SetAppTarget(nullptr);
-        DoneFontLibrary();
-        vPlatform::Install(nullptr);
     }
 };
 

@@ -24,24 +24,15 @@
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Layers/CLayer.h"
 #include "Tools/ToolRegistry.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Widgets/CWidget.h"
-#include "support/TempFolder.h"
+#include "support/HeadlessDesktop.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Desktop {
-    Desktop()
-    {
-        setenv("XDG_CACHE_HOME", temp.MakeFolder("cache").c_str(), 1);
-        vPlatform::Install(&platform);
-        RegisterTools();
-    }
-    ~Desktop() { vPlatform::Install(nullptr); }
-    TempFolder temp;
-    vPlatformHeadless platform;
+struct Desktop : bench_interface::HeadlessDesktop {
+    Desktop() { RegisterTools(); }
 };
 
 Desktop& TheDesktop()

@@ -15,72 +15,28 @@
 #include <cmath>
 #include <vector>
 
-#include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2PieWidget.h"
 #include "Interface/Panes/Prompts/CStringPrompt.h"
 #include "MedianSeconds.h"
-#include "Vorlik/App/CAppMac.h"
-#include "Vorlik/FileIO/vAppFolders.h"
 #include "Vorlik/Imaging/Images/CImage.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
-#include "Vorlik/Text/vFontLibrary.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "support/HeadlessInterface.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Takes every command and answers nothing.
-class QuietController final : public vCCmdTarget {
-public:
-    u32 HandleMessage(vMessageID, vCCmdTarget*, i64, u32) override { return 0; }
-};
-
 // The program's main root widget, built from the resources with all its
 // panes, in a headless window.
-class BenchApp final : public CApp {
-public:
-    QuietController controller;
-    CDVXBackdrop* backdrop { nullptr };
+using BenchApp = bench_interface::InterfaceApp<bench_interface::QuietController, true>;
 
-    eResult InitInstance(const vCString&) override
-    {
-        backdrop = new CDVXBackdrop;
-        if (eResult result = backdrop->LoadByName(vCString("Velmora")); result != eSuccess) {
-            delete backdrop;
-            backdrop = nullptr;
-            return result;
-        }
-        backdrop->soundsOn = 0;
-        vCCmdTarget::SetAppTarget(&controller);
-        vCCmdTarget::SetViewTarget(backdrop);
-        return CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f), CFloatPoint(-1.0f, -1.0f),
-            nullptr, 1);
-    }
-};
-
-struct Started {
-    vPlatformHeadless platform;
-    BenchApp* app { nullptr };
+struct Started : bench_interface::HeadlessStart<BenchApp> {
     bool ok { false };
 
     Started()
     {
-        vPlatform::Install(&platform);
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new BenchApp;
-        ok = app->Start(vCString("")) == eSuccess && app->backdrop && app->backdrop->stringPrompt;
-    }
-    ~Started()
-    {
-        if (CAppBase::GetMainWindow())
-            app->CApp::Quit();
-        delete app;
-        vCCmdTarget::SetViewTarget(nullptr);
-        vCCmdTarget::SetAppTarget(nullptr);
-        DoneFontLibrary();
-        vPlatform::Install(nullptr);
+        ok = StartApp() && app->backdrop && app->backdrop->stringPrompt;
     }
 };
 

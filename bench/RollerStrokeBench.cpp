@@ -19,25 +19,15 @@
 #include "Tools/ToolRegistry.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "DabBenchSupport.h"
-#include "support/TempFolder.h"
+#include "support/HeadlessDesktop.h"
 
 namespace {
 
 constexpr i32 kSide = 2048;
 
 // The platform and a private cache folder for the undo pages.
-struct Desktop {
-    Desktop()
-    {
-        setenv("XDG_CACHE_HOME", temp.MakeFolder("cache").c_str(), 1);
-        vPlatform::Install(&platform);
-    }
-    ~Desktop() { vPlatform::Install(nullptr); }
-    TempFolder temp;
-    vPlatformHeadless platform;
-};
+using Desktop = bench_interface::HeadlessDesktop;
 
 // Keeps each dab's blocks in the undo store, as the document's canvas does.
 class UndoCanvas final : public CCanvas {

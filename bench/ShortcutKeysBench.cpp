@@ -18,7 +18,7 @@
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "MedianSeconds.h"
 #include "support/CountingHooks.h"
-#include "support/ShellCommands.h"
+#include "support/LargePng.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -78,26 +78,10 @@ void BM_KeySendingOneMessage(benchmark::State& state)
 }
 BENCHMARK(BM_KeySendingOneMessage);
 
-// The PNG is drawn by Pillow once: a smooth picture with some noise, as a
-// photograph compresses.
-std::string LargePng(TempFolder& folder)
-{
-    std::string path = folder.Path("large.png");
-    if (!PythonSucceeds("import sys, numpy\n"
-                        "from PIL import Image\n"
-                        "y, x = numpy.mgrid[0:3000, 0:4000]\n"
-                        "r = numpy.random.default_rng(7).integers(0, 24, (3000, 4000))\n"
-                        "a = numpy.dstack([(x * 255 // 3999 + r) % 256, (y * 255 // 2999 + r) % 256, r * 8])\n"
-                        "Image.fromarray(a.astype(numpy.uint8), 'RGB').save(sys.argv[1])\n",
-            { path }))
-        return "";
-    return path;
-}
-
 void BM_OpenLargeImageAsPainting(benchmark::State& state)
 {
     TempFolder folder;
-    std::string path = LargePng(folder);
+    std::string path = bench_interface::LargePng(folder);
     if (path.empty()) {
         state.SkipWithError("Pillow could not write the picture");
         return;

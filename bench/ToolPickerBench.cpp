@@ -16,16 +16,12 @@
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Canvas/CProxyCanvas.h"
 #include "Document/Controller/CDVXBackbone.h"
-#include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/Panes/Tools/CVL2ToolPicker.h"
 #include "TimedTool.h"
 #include "Tools/Base/CToolBase.h"
 #include "Tools/ToolRegistry.h"
-#include "Vorlik/App/CAppMac.h"
-#include "Vorlik/FileIO/vAppFolders.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
-#include "Vorlik/Text/vFontLibrary.h"
+#include "support/HeadlessInterface.h"
 #include "support/TestText.h"
 
 namespace {
@@ -34,39 +30,20 @@ i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variab
 
 // The product's interface from the built resources, its messages going to
 // the real controller.
-class BenchApp final : public CApp {
-public:
-    CDVXBackbone controller;
-    CDVXBackdrop* backdrop { nullptr };
+using BenchApp = bench_interface::InterfaceApp<CDVXBackbone>;
 
-    eResult InitInstance(const vCString&) override
-    {
-        backdrop = new CDVXBackdrop;
-        if (eResult result = backdrop->LoadByName(vCString("Velmora")); result != eSuccess) {
-            delete backdrop;
-            backdrop = nullptr;
-            return result;
-        }
-        vCCmdTarget::SetAppTarget(&controller);
-        vCCmdTarget::SetViewTarget(backdrop);
-        return CreateMainWindow(backdrop, 0xFFFFFFFF, 6, CFloatPoint(1024.0f, 768.0f), CFloatPoint(-1.0f, -1.0f),
-            nullptr, 1);
-    }
+// The tools registered before the interface is made, which takes them.
+struct ToolsRegistered {
+    ToolsRegistered() { RegisterTools(); }
 };
 
 // Started once for every tool's run, with a new 320 × 240 painting shown.
-struct Interface {
-    vPlatformHeadless platform;
-    BenchApp* app { nullptr };
+struct Interface : ToolsRegistered, bench_interface::HeadlessStart<BenchApp> {
     CVL2ToolPicker* picker { nullptr };
 
     Interface()
     {
-        RegisterTools();
-        vPlatform::Install(&platform);
-        SetAppFolders(vCString(VELMORA_BINARY_DIR "/Velmora 2.app/Contents/"), vCString(VELMORA_BINARY_DIR "/"));
-        app = new BenchApp;
-        if (app->Start(vCString("")) != eSuccess || !app->backdrop || !app->controller.canvas)
+        if (!StartApp() || !app->backdrop || !app->controller.canvas)
             return;
         app->Enable();
         if (app->controller.canvas->AttachView(app->backdrop->canvasWidget) != eSuccess)
@@ -75,16 +52,6 @@ struct Interface {
         if (app->controller.HandleMessage(kNewPaintingMessage, app, Address(&painting), 1) != 0)
             return;
         picker = app->backdrop->toolPicker;
-    }
-    ~Interface()
-    {
-        if (app && CAppBase::GetMainWindow())
-            app->CApp::Quit();
-        delete app;
-        vCCmdTarget::SetViewTarget(nullptr);
-        vCCmdTarget::SetAppTarget(nullptr);
-        DoneFontLibrary();
-        vPlatform::Install(nullptr);
     }
 };
 

@@ -28,8 +28,7 @@
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Vorlik/Core/CRegion.h"
 #include "MedianSeconds.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
-#include "support/TempFolder.h"
+#include "support/HeadlessDesktop.h"
 #include "support/TestText.h"
 
 namespace {
@@ -40,16 +39,7 @@ double Fastest(const std::vector<double>& v)
 }
 
 // The platform and a private cache folder for the page files.
-struct Desktop {
-    Desktop()
-    {
-        setenv("XDG_CACHE_HOME", temp.MakeFolder("cache").c_str(), 1);
-        vPlatform::Install(&platform);
-    }
-    ~Desktop() { vPlatform::Install(nullptr); }
-    TempFolder temp;
-    vPlatformHeadless platform;
-};
+using Desktop = bench_interface::HeadlessDesktop;
 
 Desktop& TheDesktop()
 {

@@ -21,25 +21,19 @@
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Tools/ToolRegistry.h"
-#include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "Vorlik/Widgets/CWidget.h"
-#include "support/TempFolder.h"
+#include "support/HeadlessDesktop.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Desktop {
+struct Desktop : bench_interface::HeadlessDesktop {
     Desktop()
     {
         setenv("XDG_RUNTIME_DIR", temp.MakeFolder("runtime").c_str(), 1);
-        setenv("XDG_CACHE_HOME", temp.MakeFolder("cache").c_str(), 1);
-        vPlatform::Install(&platform);
         RegisterTools();
     }
-    ~Desktop() { vPlatform::Install(nullptr); }
-    TempFolder temp;
-    vPlatformHeadless platform;
 };
 
 Desktop& TheDesktop()

@@ -26,9 +26,11 @@ import select
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "Interface", "e2e"))
+import velmora_session as vs  # noqa: E402
 
 HEARTBEAT_MS = 10.0
 # Content coordinates of the two tool buttons' middles (the picker's root
@@ -129,14 +131,10 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--clicks", type=int, default=20)
     options = parser.parse_args()
-    if not os.environ.get("VELMORA_BENCH_INNER"):
-        env = dict(os.environ, VELMORA_BENCH_INNER="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
-                                sys.executable, *sys.argv], env=env)
-    home = tempfile.mkdtemp(prefix="velmora-bench-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
-               XDG_CACHE_HOME=home + "/cache", VELMORA_STARTUP_TRACE="1", NO_AT_BRIDGE="1",
-               GSETTINGS_BACKEND="memory", SDL_AUDIODRIVER="dummy")
+    again = vs.on_own_display()
+    if again is not None:
+        return again
+    home, env = vs.bench_home()
     program = subprocess.Popen([options.exe], env=env, stderr=subprocess.PIPE, text=True)
     for line in program.stderr:
         if "velmora-startup usable" in line:

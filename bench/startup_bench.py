@@ -34,9 +34,11 @@ import re
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "Interface", "e2e"))
+import velmora_session as vs  # noqa: E402
 
 SPLASH_HOLD_MS = 2500.0
 BUDGET_MS = 300.0
@@ -226,14 +228,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--closer")
     options = parser.parse_args()
-    if not os.environ.get("VELMORA_BENCH_INNER"):
-        env = dict(os.environ, VELMORA_BENCH_INNER="1")
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
-                                sys.executable, *sys.argv], env=env)
-    home = tempfile.mkdtemp(prefix="velmora-bench-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
-               XDG_CACHE_HOME=home + "/cache", VELMORA_STARTUP_TRACE="1", NO_AT_BRIDGE="1",
-               GSETTINGS_BACKEND="memory", SDL_AUDIODRIVER="dummy")
+    again = vs.on_own_display()
+    if again is not None:
+        return again
+    home, env = vs.bench_home()
     subprocess.run(["xdotool", "mousemove", "3", "3"])
     figures = []
     idle = None

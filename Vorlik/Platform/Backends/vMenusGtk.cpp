@@ -155,6 +155,9 @@ vMenuRef vMenusGtk::NewMenu(u32)
     g_object_ref_sink(menu->shell);
     g_object_set_data(G_OBJECT(menu->shell), kMenuKey, menu.get());
     g_signal_connect(menu->shell, "show", G_CALLBACK(OnShow), this);
+    for (const char* signal : { "enter-notify-event", "leave-notify-event" })
+        g_signal_connect(menu->shell, signal, G_CALLBACK(OnCrossing), this);
+    g_signal_connect(menu->shell, "motion-notify-event", G_CALLBACK(OnMotion), this);
     vMenuRef ref = Ref(menu.get());
     m_menus.push_back(std::move(menu));
     Register(ref);
@@ -474,8 +477,34 @@ void vMenusGtk::OnActivate(GtkMenuItem* menuItem, gpointer self)
     menus->Chosen(Ref(menu), CommandOf(item));
 }
 
+// GTK pays no heed to a pointer that a menu opened from a key appears
+// under until it moves, except over an item that cannot be chosen (a
+// separator, a disabled item): that crossing alone makes the menu keep the
+// next arrow key instead of passing it to the bar, so Right then also
+// selects the next menu's first item and a Down lands one item further.
+// Where keys go must not depend on where the pointer happens to rest: the
+// menu hears no crossing, as GTK means, until the pointer moves. A menu
+// opened by a press or by the pointer entering its title is left to GTK.
 void vMenusGtk::OnShow(GtkWidget* shell, gpointer self)
 {
     auto* menu = static_cast<Menu*>(g_object_get_data(G_OBJECT(shell), kMenuKey));
+    GdkEvent* cause = gtk_get_current_event();
+    const GdkEventType type = cause ? cause->type : GDK_NOTHING;
+    menu->pointerStill = type != GDK_BUTTON_PRESS && type != GDK_ENTER_NOTIFY;
+    if (cause)
+        gdk_event_free(cause);
     static_cast<vMenusGtk*>(self)->Opening(Ref(menu));
+}
+
+gboolean vMenusGtk::OnCrossing(GtkWidget* shell, GdkEventCrossing*, gpointer)
+{
+    auto* menu = static_cast<Menu*>(g_object_get_data(G_OBJECT(shell), kMenuKey));
+    return menu && menu->pointerStill;
+}
+
+gboolean vMenusGtk::OnMotion(GtkWidget* shell, GdkEventMotion*, gpointer)
+{
+    if (auto* menu = static_cast<Menu*>(g_object_get_data(G_OBJECT(shell), kMenuKey)))
+        menu->pointerStill = false;
+    return FALSE;
 }

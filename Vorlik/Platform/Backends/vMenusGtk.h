@@ -53,6 +53,10 @@ private:
         bool application { false };
         // The item whose submenu this is, or null.
         GtkWidget* carrier { nullptr };
+        // Opened by a key (or a timer) and the pointer not moved since:
+        // crossings are the menu appearing under the pointer, not the
+        // user pointing.
+        bool pointerStill { false };
     };
 
     bool Ready();
@@ -75,6 +79,8 @@ private:
 
     static void OnActivate(GtkMenuItem* item, gpointer self);
     static void OnShow(GtkWidget* shell, gpointer self);
+    static gboolean OnCrossing(GtkWidget* shell, GdkEventCrossing* event, gpointer self);
+    static gboolean OnMotion(GtkWidget* shell, GdkEventMotion* event, gpointer self);
     static void OnBarDestroyed(GtkWidget* bar, gpointer self);
 
     GtkAccelGroup* m_accels { nullptr };

@@ -5,8 +5,13 @@
 // written at quit.
 #include <gdk/gdkkeysyms.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "App/AppFixture.h"
@@ -22,6 +27,35 @@ namespace {
 constexpr vMessageID kChosen = 0xFF001021;
 constexpr vMessageID kOpening = 0xFF001022;
 constexpr vMessageID kSelectTool = 0xFF000036;
+constexpr u32 kSoundsEntry = 3000000116u;
+constexpr u32 kTransitionsEntry = 3000000117u;
+constexpr u32 kSoundsTag = 0xFF003013;
+constexpr u32 kTransitionsTag = 0xFF003094;
+
+// A field's four-byte value as the preferences file holds it: fields of a
+// little-endian tag, a 64-bit length and the value, read here without the
+// program's reader.
+std::optional<u32> StoredFlag(u32 wanted)
+{
+    std::ifstream in(PreferencesFilePath(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 0; at + 12 <= bytes.size();) {
+        u32 tag = 0;
+        u64 length = 0;
+        std::memcpy(&tag, bytes.data() + at, 4);
+        std::memcpy(&length, bytes.data() + at + 4, 8);
+        at += 12;
+        if (length > bytes.size() - at)
+            return std::nullopt;
+        if (tag == wanted && length == 4) {
+            u32 value = 0;
+            std::memcpy(&value, bytes.data() + at, 4);
+            return value;
+        }
+        at += size_t(length);
+    }
+    return std::nullopt;
+}
 
 class MenuOwner final : public vCCmdTarget {
 public:
@@ -68,6 +102,30 @@ protected:
         i32 item = 0;
         Bar().FindItem(manager->rootMenu, command, found, item);
         return { found, item };
+    }
+
+    // The program's own menus, those its menu bar pane built.
+    std::pair<vMenuRef, i32> FindBuilt(u32 command)
+    {
+        vMenuRef found = nullptr;
+        i32 item = 0;
+        Bar().FindItem(Bar().GetRootMenu(), command, found, item);
+        return { found, item };
+    }
+    bool Ticked(u32 command)
+    {
+        auto [menu, item] = FindBuilt(command);
+        const vMenusHeadless::Item* shown = Bar().GetItem(menu, item);
+        return shown && shown->checked;
+    }
+    // Edit opens as the painter reaches the options: the bar's third title
+    // after the application menu and File.
+    void OpenEdit()
+    {
+        std::vector<std::string> titles = Bar().GetBarTitles();
+        ASSERT_GE(titles.size(), 3u);
+        ASSERT_EQ(titles[2], "Edit");
+        ASSERT_TRUE(Bar().Open(Bar().GetBarMenu(2)));
     }
 
     std::unique_ptr<COSMenuManager> manager;
@@ -154,4 +212,45 @@ TEST_F(AppMenus, ThePreferencesAreReadBeforeTheStartToolIsChosen)
     app->Controller()->HandleMessage(0xFF000038, nullptr, i64(reinterpret_cast<intptr_t>(&current)), 0);
     EXPECT_EQ(current, 4905);
     EXPECT_EQ(CDVXApp::GetMainBackdrop()->startTool, 4905u);
+}
+
+// Interface Sounds and Pane Transitions turned off in Edit > Options are
+// off in the file the quit writes, and the next start shows them unticked
+// as Edit opens; turned on again, they come back ticked.
+TEST_F(AppMenus, TheOptionsTicksOutliveARestart)
+{
+    for (u32 on : { 0u, 1u }) {
+        SCOPED_TRACE(on ? "turned on again" : "turned off");
+        ASSERT_EQ(Start(), eSuccess);
+        CDVXBackdrop* backdrop = CDVXApp::GetMainBackdrop();
+        ASSERT_NE(backdrop->systemMenus, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenEdit());
+        ASSERT_EQ(Ticked(kSoundsEntry), on == 0);
+        ASSERT_EQ(Ticked(kTransitionsEntry), on == 0);
+        for (u32 entry : { kSoundsEntry, kTransitionsEntry }) {
+            auto [options, item] = FindBuilt(entry);
+            ASSERT_TRUE(Bar().Choose(options, item)) << entry;
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenEdit());
+        EXPECT_EQ(Ticked(kSoundsEntry), on == 1);
+        EXPECT_EQ(Ticked(kTransitionsEntry), on == 1);
+        app->Controller()->modifiedValue = 0;
+        app->Quit();
+        EXPECT_EQ(StoredFlag(kSoundsTag), on);
+        EXPECT_EQ(StoredFlag(kTransitionsTag), on);
+        delete app;
+        app = nullptr;
+
+        ASSERT_EQ(Start(), eSuccess);
+        backdrop = CDVXApp::GetMainBackdrop();
+        EXPECT_EQ(backdrop->soundsOn, on);
+        EXPECT_EQ(backdrop->transitionsOn, on);
+        ASSERT_NO_FATAL_FAILURE(OpenEdit());
+        EXPECT_EQ(Ticked(kSoundsEntry), on == 1);
+        EXPECT_EQ(Ticked(kTransitionsEntry), on == 1);
+        app->Controller()->modifiedValue = 0;
+        app->Quit();
+        delete app;
+        app = nullptr;
+    }
 }

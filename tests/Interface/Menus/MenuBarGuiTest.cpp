@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Interface/Menus/COSMenuManager.h"
@@ -423,6 +424,39 @@ TEST_F(PaneMenus, ToolsShowsTheCurrentToolAsItOpens)
     EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(rotate)));
     EXPECT_GT(Differing(rotateTicked, Capture(rotateRow, "rotate-plain")), 10) << "the tick stays on Rotate View";
     EXPECT_GT(Differing(pencilPlain, Capture(pencilRow, "pencil-ticked")), 10) << "no tick shows on Pencil";
+}
+
+// The keys reach the item they aim at wherever the pointer rests: here on
+// Edit's Undo, disabled on a painting with nothing to undo, where Edit
+// opens under it. That crossing made Edit keep the next Right, which then
+// selected View's first item too, and Tools opened with Oil Paint already
+// selected: one Down chose the pencil.
+TEST_F(PaneMenus, TheKeysLandWhereTheyAimWhereverThePointerRests)
+{
+    GtkWidget* undo = Item(3000000111u);
+    ASSERT_NE(undo, nullptr);
+    Keys({ "F10", "Right", "Right" });
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(undo); }, 3000));
+    ASSERT_FALSE(gtk_widget_is_sensitive(undo)) << "nothing to undo";
+    const CIntRect row = ScreenRect(undo);
+    Keys({ "Escape", "Escape", "Escape" });
+    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(undo); }, 3000));
+    RunCommand("xdotool mousemove --sync " + std::to_string((row.left + row.right) / 2) + " "
+        + std::to_string((row.top + row.bottom) / 2) + " >/dev/null 2>&1");
+    SelectTool(4911);
+    auto current = [&] {
+        vCToolServices* tool = backbone.GetCurrentTool();
+        return tool ? tool->GetToolID() : 0u;
+    };
+    // Oil Paint, Tools' first item; then Pencil, its second.
+    for (const auto& [downs, wanted] : { std::pair<int, u32> { 1, 4900 }, { 2, 4901 } }) {
+        std::vector<std::string> keys { "F10", "Right", "Right", "Right", "Right" };
+        keys.insert(keys.end(), size_t(downs), "Down");
+        keys.push_back("Return");
+        Keys(keys);
+        EXPECT_TRUE(PumpUntil([&] { return current() == wanted; }, 5000))
+            << downs << " Down chose tool " << current() << ", not " << wanted;
+    }
 }
 
 // A blend mode chosen in View > Layer > Blend reaches the painting's active

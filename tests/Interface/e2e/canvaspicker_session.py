@@ -29,7 +29,6 @@ the pointer rests after the release until the program has heard it (see
 held_drag). Exits 0 when every check of the part holds; prints what failed
 otherwise, with the captures compared left in the session's folder."""
 
-import argparse
 import os
 import struct
 import subprocess
@@ -401,10 +400,7 @@ PARTS = {"paper": paper_part, "tracing": tracing_part}
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--title", required=True)
-    parser.add_argument("--part", required=True, choices=sorted(PARTS))
+    parser = vs.part_parser(PARTS)
     options = parser.parse_args()
     if (numpy is None or ps.Image is None) and os.path.realpath(vs.ORACLE_PYTHON) != os.path.realpath(sys.executable):
         return subprocess.call([vs.ORACLE_PYTHON, *sys.argv])

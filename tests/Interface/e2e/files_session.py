@@ -14,7 +14,6 @@ folders, without a session bus (the test's bus is root's). When that cannot
 be done the part is skipped, or fails under VELMORA_REQUIRE_ORACLES=1.
 Exits 0 when every check of the part holds; prints what failed otherwise."""
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -125,10 +124,7 @@ PARTS = {"readonly": readonly_part}
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--title", required=True)
-    parser.add_argument("--part", required=True, choices=sorted(PARTS))
+    parser = vs.part_parser(PARTS)
     parser.add_argument("--extension", default=".vlmr")
     options = parser.parse_args()
     prefix = unprivileged_prefix()

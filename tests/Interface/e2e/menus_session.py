@@ -36,7 +36,6 @@ Parts:
     the same after a quit and a restart: the panes' places, then captures
     of the whole content, equal."""
 
-import argparse
 import os
 import struct
 import sys
@@ -440,10 +439,7 @@ PARTS = {"layout": layout_part, "preferences": preferences_part, "navigation": n
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--title", required=True)
-    parser.add_argument("--part", required=True, choices=sorted(PARTS))
+    parser = vs.part_parser(PARTS)
     options = parser.parse_args()
     return vs.run_session(options, "velmora-menus-", options.part, PARTS[options.part], fatal_criticals=True)
 

@@ -1145,10 +1145,9 @@ def main():
     options = parser.parse_args()
     if Image is None and os.path.realpath(vs.ORACLE_PYTHON) != os.path.realpath(sys.executable):
         return subprocess.call([vs.ORACLE_PYTHON, *sys.argv])
-    if os.environ.get(vs.OWN_BUS) != "1":
-        env = dict(os.environ)
-        env[vs.OWN_BUS] = "1"
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+    again = vs.on_own_bus()
+    if again is not None:
+        return again
     shutil.rmtree(options.out, ignore_errors=True)
     os.makedirs(options.out)
     folder = tempfile.mkdtemp(prefix="velmora-painter-")
@@ -1172,9 +1171,7 @@ def main():
     print_memory(painter.memory)
     if failed:
         print("FAILED:", failed)
-        for program in session.programs:
-            print("---- output of pid", program.pid)
-            print(session.output(program))
+        vs.print_outputs(session)
         return 1
     shutil.rmtree(folder, ignore_errors=True)
     print("passed: the painter's session")

@@ -12,7 +12,6 @@ Parts:
     the quit writes the pencil (4901) as the current tool into Velmora.prs,
     read with Python's struct from the published layout."""
 
-import argparse
 import os
 import sys
 import time
@@ -91,10 +90,7 @@ PARTS = {"choose": choose_part}
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--title", required=True)
-    parser.add_argument("--part", required=True, choices=sorted(PARTS))
+    parser = vs.part_parser(PARTS)
     options = parser.parse_args()
     return vs.run_session(options, "velmora-toolpicker-", options.part, PARTS[options.part], fatal_criticals=True)
 

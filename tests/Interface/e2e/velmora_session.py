@@ -1557,14 +1557,63 @@ PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alo
          "colour": colour_part, "folders": folders_part, "help": help_part}
 
 
+def on_own_bus(marker=OWN_BUS):
+    """None when this process runs on a D-Bus session made for it (marker
+    set); else runs the script again inside dbus-run-session and answers its
+    exit status."""
+    if os.environ.get(marker) == "1":
+        return None
+    env = dict(os.environ)
+    env[marker] = "1"
+    return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+
+
+def on_own_display(marker="VELMORA_BENCH_INNER"):
+    """None when this process runs on the display and D-Bus session made for
+    it (marker set); else runs the script again inside xvfb-run and
+    dbus-run-session and answers its exit status."""
+    if os.environ.get(marker):
+        return None
+    env = dict(os.environ)
+    env[marker] = "1"
+    return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
+                            sys.executable, *sys.argv], env=env)
+
+
+def bench_home():
+    """A measured run's scratch home and its environment: the XDG folders
+    under that home, the start-up trace on, no accessibility bus, settings
+    kept in memory and a silent sound driver."""
+    home = tempfile.mkdtemp(prefix="velmora-bench-")
+    return home, dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
+                      XDG_CACHE_HOME=home + "/cache", VELMORA_STARTUP_TRACE="1", NO_AT_BRIDGE="1",
+                      GSETTINGS_BACKEND="memory", SDL_AUDIODRIVER="dummy")
+
+
+def part_parser(parts):
+    """The options of a script of parts: the program, the title of a new
+    painting and the part to run; the script adds its own."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--title", required=True)
+    parser.add_argument("--part", required=True, choices=sorted(parts))
+    return parser
+
+
+def print_outputs(session):
+    """What every program the session started wrote, after a failure."""
+    for program in session.programs:
+        print("---- output of pid", program.pid)
+        print(session.output(program))
+
+
 def run_session(options, prefix, name, body, fatal_criticals=False):
     """Runs body(session) under a D-Bus session of its own, in a scratch
     folder made with prefix, and answers the script's exit status: on a
     failure the output of every program it started is printed."""
-    if os.environ.get(OWN_BUS) != "1":
-        env = dict(os.environ)
-        env[OWN_BUS] = "1"
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+    again = on_own_bus()
+    if again is not None:
+        return again
     folder = tempfile.mkdtemp(prefix=prefix)
     session = Session(options, folder)
     if fatal_criticals:
@@ -1573,9 +1622,7 @@ def run_session(options, prefix, name, body, fatal_criticals=False):
         body(session)
     except Failure as failure:
         print("FAILED:", failure)
-        for program in session.programs:
-            print("---- output of pid", program.pid)
-            print(session.output(program))
+        print_outputs(session)
         return 1
     finally:
         session.stop_all()
@@ -1585,11 +1632,8 @@ def run_session(options, prefix, name, body, fatal_criticals=False):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
+    parser = part_parser(PARTS)
     parser.add_argument("--closer", required=True)
-    parser.add_argument("--title", required=True)
-    parser.add_argument("--part", required=True, choices=sorted(PARTS))
     parser.add_argument("--extension", default=".vlmr")
     options = parser.parse_args()
     if options.part == "fullsave" and os.environ.get(OWN_MOUNTS) != "1":

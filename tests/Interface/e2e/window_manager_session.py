@@ -379,10 +379,9 @@ def main():
     if missing:
         print("FAILED: missing " + " ".join(missing))
         return 1
-    if os.environ.get(OWN_BUS) != "1":
-        env = dict(os.environ)
-        env[OWN_BUS] = "1"
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+    again = vs.on_own_bus(OWN_BUS)
+    if again is not None:
+        return again
     folder = tempfile.mkdtemp(prefix="velmora-wm-")
     server = manager = None
     session = None
@@ -392,9 +391,8 @@ def main():
         (run_launch if options.part == "launch" else run_session)(session)
     except vs.Failure as failure:
         print("FAILED:", failure)
-        for program in session.programs if session else []:
-            print("---- output of pid", program.pid)
-            print(session.output(program))
+        if session:
+            vs.print_outputs(session)
         return 1
     finally:
         if session:

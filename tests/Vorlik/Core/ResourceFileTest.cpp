@@ -14,7 +14,13 @@
 #include "support/ResourceFiles.h"
 #include "support/TestText.h"
 
-using namespace resource_files;
+using resource_files::BuiltResourcesFolder;
+using resource_files::Bytes;
+using resource_files::CompileResources;
+using resource_files::OpenFile;
+using resource_files::Put32;
+using resource_files::ResourceRecord;
+using resource_files::WriteFixtures;
 
 namespace {
 
@@ -277,7 +283,7 @@ TEST(DamagedResourceFiles, TextListCountsBeyondTheDataEndWithTheStreamsCode)
         size_t alerts;
         i32 count;
     } cases[] = {
-        { "count past the end", [] { Bytes b; Put32(b, 0); Put32(b, 0x7FFFFFFF); PutLine(b, u"a"); Put32(b, 1); return b; }(),
+        { "count past the end", [] { Bytes b; Put32(b, 0); Put32(b, 0x7FFFFFFF); resource_files::PutLine(b, u"a"); Put32(b, 1); return b; }(),
             eFileIOError, 0, 1 },
         { "ends after the count", [] { Bytes b; Put32(b, 0); Put32(b, 2); return b; }(), eFileIOError, 0, 0 },
         { "negative count", [] { Bytes b; Put32(b, 0); Put32(b, 0x80000000u); return b; }(), eSuccess, 0, 0 },

@@ -10,7 +10,11 @@
 #include "support/ResourceFiles.h"
 #include "support/TestText.h"
 
-using namespace resource_files;
+using resource_files::BuiltResourcesFolder;
+using resource_files::Bytes;
+using resource_files::OpenFile;
+using resource_files::StringRecord;
+using resource_files::WriteFixtures;
 
 namespace {
 

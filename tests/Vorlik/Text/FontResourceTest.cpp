@@ -19,7 +19,11 @@
 #include "support/WholeFiles.h"
 #include "support/Oracles.h"
 
-using namespace resource_files;
+using resource_files::BuiltResourcesFolder;
+using resource_files::Bytes;
+using resource_files::CompileResources;
+using resource_files::OpenFile;
+using resource_files::ResourceRecord;
 
 // Fonts from 'font' records, font files and installed families, and the
 // font pool that finds them. The well-formed resource file is made by the
@@ -116,7 +120,7 @@ protected:
 Bytes FontPayload(u32 count, const Bytes& bytes)
 {
     Bytes payload;
-    Put32(payload, count);
+    resource_files::Put32(payload, count);
     payload.insert(payload.end(), bytes.begin(), bytes.end());
     return payload;
 }

@@ -220,10 +220,7 @@ TEST_F(ToolControlsPictures, TheResetButtonShowsItsPictureAtRestLitAndAfterItsCl
 // that drawing put the half-built column on the screen (the switch over
 // the pressure dial, no reset button) and kept it there until something
 // else was drawn.
-// Held back: the keyboard's trips through Tools (F10, Right, Down) land on
-// a different item from run to run, most often in the optimised build, so
-// the test fails on the way there, not on the pane it checks.
-TEST_F(ToolControlsPictures, DISABLED_ToolChangesInAnyOrderShowThePaneAsAFreshBuild)
+TEST_F(ToolControlsPictures, ToolChangesInAnyOrderShowThePaneAsAFreshBuild)
 {
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
     if (Root().swatches && Root().swatches->root)

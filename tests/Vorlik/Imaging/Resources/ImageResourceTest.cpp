@@ -19,7 +19,11 @@
 #include "support/ShellCommands.h"
 #include "support/TestText.h"
 
-using namespace resource_files;
+using resource_files::Bytes;
+using resource_files::CompileResources;
+using resource_files::OpenFile;
+using resource_files::Put32;
+using resource_files::ResourceRecord;
 
 // Images and image lists read from resource files. The PNG files are written
 // by Pillow with known pixels; the well-formed resource file is made by the
@@ -104,7 +108,7 @@ protected:
         Put32(payload, exclusive);
         Put32(payload, u32(count));
         for (const char16_t* name : names)
-            PutLine(payload, name);
+            resource_files::PutLine(payload, name);
         return payload;
     }
 
