@@ -54,6 +54,16 @@ u32 CCanvas::HandleTracingMessage(vMessageID id, i64 param, u32 isSet)
         if (tracingImage && viewWidget && (!needVisible || tracingVisible))
             Refresh(true);
     };
+    // The fields that change how a shown tracing image looks: a change marks
+    // the painting and redraws.
+    auto getOrSetShown = [&](auto& field) -> u32 {
+        GetOrSet(field, param, isSet);
+        if (isSet) {
+            MarkModified();
+            refreshIfShown(true);
+        }
+        return eSuccess;
+    };
     switch (id) {
     case kTracingVisibleMessage: {
         if (!isSet) {
@@ -92,23 +102,13 @@ u32 CCanvas::HandleTracingMessage(vMessageID id, i64 param, u32 isSet)
             refreshIfShown(false);
         return eSuccess;
     case 0xFF000032:
+        return getOrSetShown(tracingOpacity);
     case 0xFF000033:
-    case 0xFF000034: {
-        f32& field = id == 0xFF000032 ? tracingOpacity : (id == 0xFF000033 ? tracingScale : tracingValue);
-        GetOrSet(field, param, isSet);
-        if (isSet) {
-            MarkModified();
-            refreshIfShown(true);
-        }
-        return eSuccess;
-    }
+        return getOrSetShown(tracingScale);
+    case 0xFF000034:
+        return getOrSetShown(tracingValue);
     case 0xFF000035:
-        GetOrSet(tracingOffset, param, isSet);
-        if (isSet) {
-            MarkModified();
-            refreshIfShown(true);
-        }
-        return eSuccess;
+        return getOrSetShown(tracingOffset);
     default:
         return eSuccess;
     }
@@ -116,6 +116,21 @@ u32 CCanvas::HandleTracingMessage(vMessageID id, i64 param, u32 isSet)
 
 u32 CCanvas::HandleLayerMessage(vMessageID id, i64 param, u32 isSet)
 {
+    // A record naming a layer and one of its fields: read it, or set it,
+    // mark the painting and tell the layer panes.
+    auto getOrSetLayer = [this, isSet](auto* record, auto get, auto set) -> u32 {
+        if (!record || layers.count == 0)
+            return eSuccess;
+        CLayer* layer = layers[ClampIndex(record->layer)];
+        if (!isSet) {
+            record->value = get(layer);
+            return eSuccess;
+        }
+        MarkModified();
+        set(layer, record->value);
+        NotifyLayersChanged();
+        return eSuccess;
+    };
     switch (id) {
     case kLayersChangedMessage:
         return RenderWholeAndRefresh();
@@ -157,23 +172,13 @@ u32 CCanvas::HandleLayerMessage(vMessageID id, i64 param, u32 isSet)
         return dry ? layer->DryPaint() : layer->WetPaint();
     }
     case 0xFF00100B:
-    case 0xFF00100C: {
-        CLayerValue* record = Param<CLayerValue>(param);
-        if (!record || layers.count == 0)
-            return eSuccess;
-        CLayer* layer = layers[ClampIndex(record->layer)];
-        if (!isSet) {
-            record->value = id == 0xFF00100B ? layer->GetOpacity() : (layer->GetVisible() ? 1.0f : 0.0f);
-            return eSuccess;
-        }
-        MarkModified();
-        if (id == 0xFF00100B)
-            layer->SetOpacity(record->value);
-        else
-            layer->SetVisible(record->value != 0.0f || std::isnan(record->value) ? 1 : 0);
-        NotifyLayersChanged();
-        return eSuccess;
-    }
+        return getOrSetLayer(
+            Param<CLayerValue>(param), [](CLayer* layer) { return layer->GetOpacity(); },
+            [](CLayer* layer, f32 value) { layer->SetOpacity(value); });
+    case 0xFF00100C:
+        return getOrSetLayer(
+            Param<CLayerValue>(param), [](CLayer* layer) { return layer->GetVisible() ? 1.0f : 0.0f; },
+            [](CLayer* layer, f32 value) { layer->SetVisible(value != 0.0f || std::isnan(value) ? 1 : 0); });
     case 0xFF00100E:
         return DeleteLayerWithUndo(i32(param));
     case 0xFF00100F:
@@ -191,21 +196,13 @@ u32 CCanvas::HandleLayerMessage(vMessageID id, i64 param, u32 isSet)
     case 0xFF001013:
         MarkModified();
         return FlattenLayers(true);
-    case 0xFF001015: {
-        CLayerWord* record = Param<CLayerWord>(param);
-        if (!record || layers.count == 0)
-            return eSuccess;
-        CLayer* layer = layers[ClampIndex(record->layer)];
-        if (!isSet) {
-            record->value = kBlendLabelBase + layer->GetBlendMode();
-            return eSuccess;
-        }
-        MarkModified();
-        u32 mode = record->value - kBlendLabelBase;
-        layer->SetBlendMode(record->value >= kBlendLabelBase && mode < kBlendModeCount ? mode : 0);
-        NotifyLayersChanged();
-        return eSuccess;
-    }
+    case 0xFF001015:
+        return getOrSetLayer(
+            Param<CLayerWord>(param), [](CLayer* layer) { return kBlendLabelBase + layer->GetBlendMode(); },
+            [](CLayer* layer, u32 value) {
+                u32 mode = value - kBlendLabelBase;
+                layer->SetBlendMode(value >= kBlendLabelBase && mode < kBlendModeCount ? mode : 0);
+            });
     default:
         return eSuccess;
     }

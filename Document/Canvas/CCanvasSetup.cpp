@@ -3,7 +3,6 @@
 // through, and the paper the first layer starts on.
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Document/Canvas/CCanvas.h"
@@ -13,10 +12,11 @@
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
-#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/FileIO/vFileSystem.h"
+#include "Vorlik/FileIO/vPathText.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/CWidget.h"
@@ -45,28 +45,10 @@ i64 g_maxCanvasArea = 0;
 
 bool CCanvas::IsBarePaperName(const vCString& name)
 {
-    if (name.length == 0 || name == "." || name == "..")
-        return false;
-    for (i32 i = 0; i < name.length; ++i) {
-        u16 c = name.chars[i];
-        if (c == u16('/') || c == u16(':') || c == u16('\\') || c < 0x20)
-            return false;
-    }
-    return true;
+    return IsBareFileName(name);
 }
 
 namespace {
-
-bool IsRegularFile(const vCString& path)
-{
-    char* utf8 = path.NewUtf8();
-    if (!utf8)
-        return false;
-    struct stat info {};
-    bool regular = stat(utf8, &info) == 0 && S_ISREG(info.st_mode);
-    MemHookFree(utf8);
-    return regular;
-}
 
 // The paper file in the program's "Canvases" folder: a bare name naming a
 // regular file only.

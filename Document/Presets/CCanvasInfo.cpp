@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "Document/Presets/PresetText.h"
-#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCStream.h"
@@ -16,6 +14,7 @@
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vFileSystem.h"
+#include "Vorlik/FileIO/vPathText.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
@@ -62,33 +61,6 @@ eResult ReadFloatField(vCStream* stream, f32& field)
         return eInvalidFile;
     field = value;
     return eSuccess;
-}
-
-// A bare file name: no folder part, nothing that climbs, no separator the
-// path classes would turn into one.
-bool IsBareFileName(const vCString& name)
-{
-    if (name.length == 0)
-        return false;
-    if (name == "." || name == "..")
-        return false;
-    for (i32 i = 0; i < name.length; ++i) {
-        u16 c = name.chars[i];
-        if (c == u16('/') || c == u16(':') || c == u16('\\') || c < 0x20)
-            return false;
-    }
-    return true;
-}
-
-bool IsRegularFile(const vCString& fullPath)
-{
-    char* utf8 = fullPath.NewUtf8();
-    if (!utf8)
-        return false;
-    struct stat info {};
-    bool regular = stat(utf8, &info) == 0 && S_ISREG(info.st_mode);
-    MemHookFree(utf8);
-    return regular;
 }
 
 CImage* GreyToColour(CImage8* grey)

@@ -40,6 +40,22 @@ eResult CVL2Control::Attach(CWidget* target, vCCmdTarget* newOwner, void* param,
     return Setup(param);
 }
 
+eResult CVL2Control::AttachInto(
+    vCArray<CVL2Control*>& controls, CVL2Control* control, CWidget* target, vCCmdTarget* newOwner, void* param, u32 id)
+{
+    if (!control)
+        return eCreateFailed;
+    if (eResult result = control->Attach(target, newOwner, param, id); result != eSuccess) {
+        delete control;
+        return result;
+    }
+    if (eResult result = controls.Add(control); result != eSuccess) {
+        delete control;
+        return result;
+    }
+    return eSuccess;
+}
+
 u32 CVL2Control::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet)
 {
     u32 answer = OnMessage(messageID, sender, param, isSet);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlik/Core/CIntPoint.h"
+#include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCResourceObject.h"
 #include "Vorlik/Widgets/WidgetTypes.h"
 
@@ -52,6 +53,10 @@ public:
     // 22 for a null widget or owner (no Setup then); otherwise Setup's
     // answer. An id of -1 takes the widget's resource id.
     eResult Attach(CWidget* target, vCCmdTarget* newOwner, void* param, u32 id = kNoID);
+    // Attaches a control just made and adds it to its owner's list; the
+    // control is deleted when either fails (eCreateFailed for none).
+    static eResult AttachInto(vCArray<CVL2Control*>& controls, CVL2Control* control, CWidget* target,
+        vCCmdTarget* newOwner, void* param, u32 id = kNoID);
     // OnMessage's answer, 2 turned into 0.
     u32 HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet) override;
 

@@ -5,6 +5,7 @@
 
 #include "Document/Cells/CPaintCellNav.h"
 #include "Tools/Base/CToolBase.h"
+#include "Tools/Base/DabPointMaths.h"
 #include "Vorlik/Core/RoundFloat.h"
 
 #if defined(__SSE2__)
@@ -12,16 +13,6 @@
 #endif
 
 namespace {
-
-f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-// The head's width at along position u: |back + u × spread|.
-f32 WidthAt(const CFloatPoint& back, const CFloatPoint& spread, f32 u)
-{
-    CFloatPoint p { back.x + spread.x * u, back.y + spread.y * u };
-    return std::sqrt(p.x * p.x + p.y * p.y);
-}
-
 
 #if defined(__SSE2__)
 // Clamp01 on four lanes: below 0 gives 0, above 1 gives 1, anything else

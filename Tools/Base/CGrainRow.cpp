@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Tools/Base/DabPointMaths.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 
 #if defined(__x86_64__)
@@ -23,8 +24,6 @@ bool CGrainRow::WideAvailable()
 }
 
 namespace {
-
-i64 StepFixed(i64 value, i64 step, i64 size) { return CGrainRow::Wrap(value + step, size); }
 
 // Columns k and k + 1 of a paper row for eight lanes, in the low two bytes
 // of each. Each lane reads the four bytes from k − o, with o = max(0, k −

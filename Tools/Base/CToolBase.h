@@ -249,8 +249,6 @@ public:
     static bool allowSmallQuads;
 
 private:
-    struct CSpan;
-    void AddSideCrossing(CSpan* span, i32 side, f32 y, const CFloatPoint& uv, f32 slope, f32 edgeScale);
     void MeasureGrainRange(CCanvas* canvas, CDabTarget* target, f32 w);
     void FinishTubeDab();
     bool FrameQuad(const CDabTarget* target, i32 crossing, CQuadFrame* frame) const;

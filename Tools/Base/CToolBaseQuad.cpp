@@ -10,6 +10,7 @@
 #include "Tools/Base/CDabRowPainter.h"
 #include "Tools/Base/CGrainRow.h"
 #include "Tools/Base/CQuadLines.h"
+#include "Tools/Base/CQuadRowSpan.h"
 #include "Tools/Base/CSmallQuadPainter.h"
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Base/DabPointMaths.h"
@@ -17,13 +18,7 @@
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 f32 SegmentXAtY(const CFloatPoint& a, const CFloatPoint& b, f32 y) { return CQuadLines::SegmentXAtY(a, b, y); }
 
@@ -103,49 +98,6 @@ u32 CToolBase::PaintDabQuad(CCanvas* canvas, CDabTarget* target, CIntRect* dirty
     return 0;
 }
 
-struct CToolBase::CSpan {
-    CFloatPoint p0, p1, c0, c1;
-    f32 minX { 100000.0f };
-    f32 maxX { -100000.0f };
-    f32 innerLeft { 100000.0f };
-    f32 innerRight { -100000.0f };
-    f32 leftScale { 1.0f };
-    f32 rightScale { 1.0f };
-    u32 leftSide { 0 };
-    u32 rightSide { 0 };
-    i32 count { 0 };
-    CFloatPoint leftUV;
-    CFloatPoint rightUV;
-};
-
-void CToolBase::AddSideCrossing(CSpan* s, i32 side, f32 y, const CFloatPoint& uv, f32 slope, f32 edgeScale)
-{
-    f32 x = side == 0 ? SegmentXAtY(s->p0, s->c0, y) : SegmentXAtY(s->p1, s->c1, y);
-    if (x == kNoAnswer)
-        return;
-    if (s->count == 0) {
-        s->leftUV = s->rightUV = uv;
-        s->minX = s->maxX = x;
-        s->innerLeft = x + slope;
-        s->innerRight = x - slope;
-        s->leftScale = s->rightScale = edgeScale;
-        s->leftSide = s->rightSide = 1;
-    } else if (s->minX >= x) {
-        s->leftUV = uv;
-        s->minX = x;
-        s->innerLeft = x + slope;
-        s->leftScale = edgeScale;
-        s->leftSide = 1;
-    } else {
-        s->rightUV = uv;
-        s->maxX = x;
-        s->innerRight = x - slope;
-        s->rightScale = edgeScale;
-        s->rightSide = 1;
-    }
-    ++s->count;
-}
-
 // The quad's set-up, worked out once for its rows; false when it paints
 // no row.
 bool CToolBase::FrameQuad(const CDabTarget* target, i32 crossing, CQuadFrame* f) const
@@ -215,156 +167,57 @@ u32 CToolBase::FillDabQuad(CDabTarget* target, i32 crossing, const CFloatPoint* 
         return 0;
     }
     // The row painter's way and the per-cell way.
-    const i32 W = f.width;
     const CFloatPoint &back = f.back, &spread = f.spread;
-    const f32 k0 = f.k0, k1 = f.k1, e0 = f.e0, e1 = f.e1, rb = f.rb, rf = f.rf, r0 = f.r0, r1 = f.r1;
-    const bool skipFirst = f.skipFirst, skipLast = f.skipLast, hasGrain = f.hasGrain;
-    const i32 cornerRow1 = f.cornerRow1, cornerRow2 = f.cornerRow2, firstRow = f.firstRow, endRow = f.endRow;
-    const CImNav8* paper = f.paper;
+    const bool hasGrain = f.hasGrain;
     const i64 grainW = f.grainW, grainH = f.grainH, step = f.step;
     i64 gy = f.gy;
     CDabRowPainter painter(this, cells, back, spread, hasGrain, step, grainW);
     i32 rowL = 0;
     i64 rowGx = 0;
-    for (i32 y = firstRow; y < endRow; ++y, gy = StepFixed(gy, step, grainH)) {
+    for (i32 y = f.firstRow; y < f.endRow; ++y, gy = StepFixed(gy, step, grainH)) {
+        if ((f.skipFirst && y == f.firstRow) || (f.skipLast && y == f.endRow - 1))
+            continue;
         const f32 fy = f32(y);
-        CSpan s;
-        s.p0 = P0;
-        s.p1 = P1;
-        s.c0 = C0;
-        s.c1 = C1;
-        f32 xf, xb;
         f32 crossed[4];
         lines.At(fy, crossed);
-        xf = crossed[0];
-        xb = crossed[1];
-        if (xb != kNoAnswer) {
-            s.minX = s.maxX = s.innerLeft = s.innerRight = xb;
-            // Both ends from one value, written whole: two halves written
-            // apart and read back as one would stall the read.
-            const CFloatPoint uv { 0.0f, (fy - P0.y) * rb };
-            s.leftUV = uv;
-            s.rightUV = uv;
-            s.count = 1;
-        }
-        if (xf != kNoAnswer) {
-            CFloatPoint uv { 1.0f, (fy - C0.y) * rf };
-            if (s.minX >= xf)
-                s.leftUV = uv;
-            if (xf >= s.maxX)
-                s.rightUV = uv;
-            s.minX = std::min(s.minX, xf);
-            s.maxX = std::max(s.maxX, xf);
-            s.innerLeft = s.minX;
-            s.innerRight = s.maxX;
-            ++s.count;
-        }
+        CQuadRowSpan s;
+        s.AddEnds(f, fy, crossed);
         if (s.count < 2 && crossing != 5)
-            AddSideCrossing(&s, 0, fy, { (fy - P0.y) * r0, 0.0f }, k0, e0);
+            s.AddSide(SegmentXAtY(P0, C0, fy), { (fy - P0.y) * f.r0, 0.0f }, f.k0, f.e0);
         if (s.count < 2 && crossing != 6)
-            AddSideCrossing(&s, 1, fy, { (fy - P1.y) * r1, 1.0f }, k1, e1);
-        const f32 spanMin = s.minX, spanMax = s.maxX;
-        const bool nearCorner = std::abs(y - cornerRow1) <= 1 || std::abs(y - cornerRow2) <= 1;
-        // The side lines at this row, for the ends near a corner.
-        const f32 sideX0 = crossed[2], sideX1 = crossed[3];
-        i32 L = RoundFloatToInt(s.minX);
-        i32 innerL = RoundFloatToInt(s.innerLeft);
-        if (s.leftSide) {
-            L = RoundFloatToInt(s.minX - 0.5f);
-            innerL = RoundFloatToInt(s.innerLeft + 1.5f);
-        } else if (nearCorner) {
-            const f32 x0 = sideX0, x1 = sideX1;
-            if (x0 + k0 + 0.5f >= s.minX && s.minX > x0) {
-                innerL = RoundFloatToInt(x0 + k0 + 1.5f);
-                s.leftScale = e0;
-                s.minX = x0;
-            } else if (x1 + k1 + 0.5f >= s.minX && s.minX > x1) {
-                innerL = RoundFloatToInt(x1 + k1 + 1.5f);
-                s.leftScale = e1;
-                s.minX = x1;
-            }
-        }
-        i32 R = RoundFloatToInt(s.maxX);
-        i32 innerR = RoundFloatToInt(s.innerRight);
-        if (s.rightSide) {
-            R = RoundFloatToInt(s.maxX + 0.5f);
-            innerR = RoundFloatToInt(s.innerRight - 1.0f);
-        } else if (nearCorner) {
-            const f32 x0 = sideX0, x1 = sideX1;
-            if (s.maxX >= x0 - k0 - 0.5f && x0 > s.maxX) {
-                innerR = RoundFloatToInt(x0 - k0 - 1.0f);
-                s.rightScale = e0;
-                s.maxX = x0;
-            } else if (s.maxX >= x1 - k1 - 0.5f && x1 > s.maxX) {
-                innerR = RoundFloatToInt(x1 - k1 - 1.0f);
-                s.rightScale = e1;
-                s.maxX = x1;
-            }
-        }
-        if ((skipFirst && y == firstRow) || (skipLast && y == endRow - 1))
+            s.AddSide(SegmentXAtY(P1, C1, fy), { (fy - P1.y) * f.r1, 1.0f }, f.k1, f.e1);
+        CDabRow row;
+        if (!s.SetRow(f, y, crossed, &row))
             continue;
-        L = std::max(L, 0);
-        R = std::min(R, W);
-        innerR = std::min(innerR, W);
-        innerL = std::min(innerL, innerR);
-        if (L >= R)
-            continue;
-        f32 du = 0.0f, dv = 0.0f;
-        if (spanMin != spanMax) {
-#if defined(__SSE2__)
-            // Both steps by one division of two lanes.
-            const __m128 d = _mm_div_ps(_mm_setr_ps(s.rightUV.x - s.leftUV.x, s.rightUV.y - s.leftUV.y, 0.0f, 0.0f),
-                _mm_set1_ps(spanMax - spanMin));
-            du = _mm_cvtss_f32(d);
-            dv = _mm_cvtss_f32(_mm_shuffle_ps(d, d, 1));
-#else
-            du = (s.rightUV.x - s.leftUV.x) / (spanMax - spanMin);
-            dv = (s.rightUV.y - s.leftUV.y) / (spanMax - spanMin);
-#endif
-        }
-        f32 u = s.leftUV.x + du * (f32(L) - 1.0f - spanMin);
-        f32 v = s.leftUV.y + dv * (f32(L) - 1.0f - spanMin);
+        const i32 L = row.left;
         if (!useReferencePaths) {
             // From the last painted row's first paper position: a division
             // only when the rows' starts lie far apart on the paper.
             rowGx = WrapFixed(rowGx + i64(L - rowL) * step, grainW);
             rowL = L;
-            CDabRow row;
-            row.y = y;
-            row.left = L;
-            row.right = R;
-            row.innerLeft = innerL;
-            row.innerRight = innerR;
-            row.minX = s.minX;
-            row.maxX = s.maxX;
-            row.leftScale = s.leftScale;
-            row.rightScale = s.rightScale;
-            row.u = u;
-            row.v = v;
-            row.du = du;
-            row.dv = dv;
             row.gx = rowGx;
             if (hasGrain)
-                row.grain = CGrainRow(paper, target->grainDepth, gy);
+                row.grain = CGrainRow(f.paper, target->grainDepth, gy);
             painter.Add(row);
             continue;
         }
         // The plain per-cell way the row fill is held to.
+        f32 u = row.u, v = row.v;
         i64 gx = WrapFixed(step * L, grainW);
         cells->MoveTo(L, y);
-        for (i32 x = L; x < R; ++x) {
+        for (i32 x = L; x < row.right; ++x) {
             CPaintCell* cell = cells->NextCell(false);
             if (!cell)
                 continue;
-            u += du;
-            v += dv;
+            u += row.du;
+            v += row.dv;
             CFloatPoint uv { Clamp01(u), Clamp01(v) };
             f32 headWidth = Length(back + Scaled(spread, uv.x));
             i32 edge = 256;
-            if (x < innerL)
-                edge = RoundFloatToInt((f32(x) - s.minX) * 256.0f * s.leftScale);
-            else if (x >= innerR)
-                edge = RoundFloatToInt((s.maxX - f32(x)) * 256.0f * s.rightScale);
+            if (x < row.innerLeft)
+                edge = RoundFloatToInt((f32(x) - row.minX) * 256.0f * row.leftScale);
+            else if (x >= row.innerRight)
+                edge = RoundFloatToInt((row.maxX - f32(x)) * 256.0f * row.rightScale);
             edge = edge < 0 ? 0 : (edge > 256 ? 256 : edge);
             i32 grain = hasGrain ? GrainSample(target, gx, gy) : 0;
             PaintCell(cell, grain, &uv, headWidth, edge);

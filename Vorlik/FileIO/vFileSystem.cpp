@@ -101,6 +101,17 @@ u32 FileExists(const vCString& relativeText, i32 base)
     return PathExists(relative.GetPath());
 }
 
+bool IsRegularFile(const vCString& fullPath)
+{
+    char* utf8 = fullPath.NewUtf8();
+    if (!utf8)
+        return false;
+    struct stat info {};
+    bool regular = stat(utf8, &info) == 0 && S_ISREG(info.st_mode);
+    MemHookFree(utf8);
+    return regular;
+}
+
 u32 FolderExists(const vCBasePath& path)
 {
     return PathExists(path.GetPath());

@@ -22,6 +22,9 @@ class vCStream;
 u32 FileExists(const vCFPath& path);
 u32 FileExists(const vCString& relativeText, i32 base);
 u32 FolderExists(const vCBasePath& path);
+// A plain file (a link followed), not a folder or a device: what a name
+// read from a list or a preset may open.
+bool IsRegularFile(const vCString& fullPath);
 // Joins the base folder and the text; the caller's text has its ":" turned
 // into "/" (and loses a leading "/" when the base ends in one).
 u32 FolderExists(vCString& relativeText, i32 base);

@@ -143,6 +143,20 @@ bool IsSafeName(const vCString& name)
     return true;
 }
 
+bool IsBareFileName(const vCString& name)
+{
+    if (name.length == 0)
+        return false;
+    if (name == "." || name == "..")
+        return false;
+    for (i32 i = 0; i < name.length; ++i) {
+        u16 c = name.chars[i];
+        if (c == u16('/') || c == u16(':') || c == u16('\\') || c < 0x20)
+            return false;
+    }
+    return true;
+}
+
 bool IsSafeSubPath(const vCString& path)
 {
     vCString copy;

@@ -37,6 +37,10 @@ void UpperCaseAscii(vCString& text);
 // One name that may be joined under a folder: not empty, not "." or "..", and
 // free of "/", NUL and control characters.
 bool IsSafeName(const vCString& name);
+// A bare file name, stricter than a safe one: no folder part, nothing that
+// climbs, and no ":" or "\" either, which the path classes would turn into a
+// separator when they join it into a relative text.
+bool IsBareFileName(const vCString& name);
 // A path that may be joined under a base: no component is "." or "..", and
 // no unit is NUL or a control character. Leading, trailing and repeated "/"
 // are allowed (they cannot leave the base). ":" and "\" count as separators

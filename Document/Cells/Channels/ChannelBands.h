@@ -48,20 +48,6 @@ struct BandBitsBlock {
     CMemBlockT<u32> seams;
 };
 
-#if defined(__SSE2__)
-// Lanes whose two values are equal by the run rule.
-template<i32 Channel>
-inline __m128i EqualLanes(__m128i a, __m128i b)
-{
-    __m128i eq = _mm_cmpeq_epi32(a, b);
-    if constexpr (Channel == eCellColour) {
-        const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
-        eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), _mm_setzero_si128()));
-    }
-    return eq;
-}
-#endif
-
 // Stores a stretch's pair bits from `ends` (bit j: values j - 1 and j of
 // the stretch are equal, j ≥ 1) into the row's words from x0, a tile's
 // first column. The pair that crosses into the next tile is left to
@@ -335,6 +321,21 @@ bool MeasureBandRowsOf(const Band& band, bool empty, const BandBits& bits, i32 w
     return true;
 }
 
+// A gathered band's run-length rows (u32 values, width a row) from their
+// pair bits into out; answers the bytes.
+template<i32 Channel>
+i64 CodeBandRuns(const Band& band, bool empty, const u8* values, const BandBits& bits, i32 width, u8* out)
+{
+    u8* p = out;
+    for (i32 r = 0; r < band.rows; ++r) {
+        if (empty)
+            p = PutZeroRow<Channel>(p, width);
+        else
+            p += CodeRunsByBits<Channel>(values + i64(r) * width * 4, bits.RowWords(r), width, p);
+    }
+    return p - out;
+}
+
 template<i32 Channel>
 i64 MeasureBandsOf(const CPaintCellMap& map, i32 width, i32 height, i64 raw, i32 bandRows, const BandBits& bits)
 {
@@ -363,10 +364,8 @@ eResult WriteBandsOf(const CPaintCellMap& map, vCStream* stream, i32 width, i32 
             GatherRawBandOf<Channel>(map, band, width, out);
             bytes = i64(band.rows) * width * vw;
         } else if (GatherBandOf<Channel>(map, band, width, buffers.values.data, withPairs) && width >= 2) {
-            for (i32 r = 0; r < band.rows; ++r) {
-                u8* p = PutCount(out + bytes, u32(width));
-                bytes = PutValueOf<vw>(p, 0) - out;
-            }
+            for (i32 r = 0; r < band.rows; ++r)
+                bytes = PutZeroRow<Channel>(out + bytes, width) - out;
         } else {
             for (i32 r = 0; r < band.rows; ++r) {
                 const u32* row = buffers.values.data + i64(r) * width;
@@ -379,41 +378,15 @@ eResult WriteBandsOf(const CPaintCellMap& map, vCStream* stream, i32 width, i32 
     });
 }
 
-inline eResult WriteChannelHeader(vCStream* stream, i32 width, i32 height, i32 channel, bool raw)
-{
-    eResult result = stream->WriteLong(width);
-    if (result == eSuccess)
-        result = stream->WriteLong(height);
-    if (result == eSuccess)
-        result = stream->WriteLong(channel);
-    if (result == eSuccess)
-        result = stream->WriteBool(raw ? 0 : 1);
-    return result;
-}
-
 // One band of a raw body, chunk by chunk as the plain reader reads it (so a
 // cut body keeps the same whole chunks); the bytes read are added to *read.
 template<i32 Channel>
 eResult ReadRawBandOf(CPaintCellMap& map, vCStream* stream, i32 width, i32 height, i32 chunkRows, u8* band,
     const Band& b, i64* read)
 {
-    constexpr i32 vw = CellChannelWidth(Channel);
-    i64 rowBytes = i64(width) * vw;
+    i64 rowBytes = i64(width) * CellChannelWidth(Channel);
     i32 done = 0;
-    eResult result = eSuccess;
-    while (done < b.rows && result == eSuccess) {
-        i32 row = b.firstRow + done;
-        // Whole chunks while they fit the map, then single rows.
-        i32 rows = row + chunkRows <= height ? chunkRows : 1;
-        rows = std::min(rows, b.rows - done);
-        i64 want = rows * rowBytes;
-        i32 got = 0;
-        result = stream->Read(band + done * rowBytes, i32(want), &got);
-        if (result == eSuccess && got != want)
-            result = eFileIOError;
-        if (result == eSuccess)
-            done += rows;
-    }
+    eResult result = ReadRawChunks(stream, rowBytes, height, chunkRows, band, b.firstRow, b.firstRow + b.rows, &done);
     if (read)
         *read += done * rowBytes;
     ScatterRawBandOf<Channel>(map, Band { b.firstRow, done }, width, band);

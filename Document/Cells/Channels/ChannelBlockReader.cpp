@@ -66,20 +66,10 @@ eResult ForEachCodedRow(vCStream* stream, BlockCursor& block, i32 width, i32 row
     while (block.row < rowEnd) {
         if (block.needFill) {
             eResult result = stream->Seek(block.position);
+            if (result == eSuccess)
+                result = FillReadBuffer(stream, block.position, buffer, &block.shortFill);
             if (result != eSuccess)
                 return result;
-            i32 capacity = buffer.block->count;
-            i64 left = stream->GetLength() - block.position;
-            i32 want = left < capacity ? i32(left > 0 ? left : 0) : capacity;
-            i32 got = 0;
-            if (want > 0) {
-                eResult read = stream->Read(buffer.block->data, want, &got);
-                if (read != eSuccess && got == 0)
-                    return read;
-            }
-            block.shortFill = got < capacity;
-            buffer.length = got;
-            buffer.position = 0;
             block.needFill = false;
         }
         i64 p = buffer.position;
@@ -239,22 +229,11 @@ eResult ReadRawPlaneRows(vCStream* stream, BlockCursor& block, i32 width, i32 he
     i32 rowEnd, i32* reach)
 {
     i64 rowBytes = i64(width) * CellChannelWidth(block.channel);
+    *reach = 0;
     eResult result = stream->Seek(block.position);
-    i32 row = rowFrom;
-    while (result == eSuccess && row < rowEnd) {
-        i32 rows = row + block.chunkRows <= height ? block.chunkRows : 1;
-        rows = std::min(rows, rowEnd - row);
-        i64 want = rows * rowBytes;
-        i32 got = 0;
-        result = stream->Read(plane + (row - rowFrom) * rowBytes, i32(want), &got);
-        if (result == eSuccess && got != want)
-            result = eFileIOError;
-        if (result == eSuccess) {
-            row += rows;
-            block.position += want;
-        }
-    }
-    *reach = row - rowFrom;
+    if (result == eSuccess)
+        result = ReadRawChunks(stream, rowBytes, height, block.chunkRows, plane, rowFrom, rowEnd, reach);
+    block.position += *reach * rowBytes;
     return result;
 }
 
@@ -338,6 +317,13 @@ i32 FirstRowNeeding(const Planes& planes, i32 x0, i32 n)
     while (r < planes.reach[Channel] && !AnyNeedingTile<Channel>(planes.At(Channel, r, x0), n))
         ++r;
     return r;
+}
+
+// Whether any of the channels' decoded rows of the stretch need a tile.
+template<i32... Channels>
+bool AnyRowNeedingTile(const Planes& planes, i32 x0, i32 n, std::integer_sequence<i32, Channels...>)
+{
+    return ((FirstRowNeeding<Channels>(planes, x0, n) < planes.reach[Channels]) || ...);
 }
 
 // The blocks' rows into a tile that was there before: each block's
@@ -440,10 +426,8 @@ void StoreTileRowOfPlanes(CPaintCellMap& map, const Planes& planes, i32 tileRow,
         }
         i32 firstColour = FirstRowNeeding<eCellColour>(planes, x0, n);
         bool needed = firstColour < planes.reach[eCellColour] ||
-            FirstRowNeeding<eCellThickness>(planes, x0, n) < planes.reach[eCellThickness] ||
-            FirstRowNeeding<eCellWetness>(planes, x0, n) < planes.reach[eCellWetness] ||
-            FirstRowNeeding<eCellGloss>(planes, x0, n) < planes.reach[eCellGloss] ||
-            FirstRowNeeding<eCellValueLevel>(planes, x0, n) < planes.reach[eCellValueLevel];
+            AnyRowNeedingTile(planes, x0, n,
+                std::integer_sequence<i32, eCellThickness, eCellWetness, eCellGloss, eCellValueLevel>());
         if (!needed)
             continue;
         CPaintCellMap::CPaintCellTile* tile = map.MakeTileToFill(index);

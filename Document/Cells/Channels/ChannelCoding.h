@@ -1,10 +1,12 @@
 #pragma once
 
 // The channel values and their coding, shared by every reader and writer
-// of Document/Cells/Channels: the read buffer's chunk plans, one channel's
-// value loaded from and stored into a cell, a row gathered and stored
-// through a navigator, a row coded, measured, scanned and stored back, the
-// coded and raw bodies read row by row, and the block's header read.
+// of Document/Cells/Channels: the read buffer's chunk plans and the walk
+// over a body's chunks, one channel's value loaded from and stored into a
+// cell, a row gathered and stored through a navigator, a row coded,
+// measured, scanned and stored back, the read buffer filled, the coded and
+// raw bodies read row by row or chunk by chunk, and the block's header
+// written and read.
 // Only the channel coder's own files include this. Its helpers stay in an
 // unnamed namespace, as they were when the coder was one file: each file
 // gets its own copy to inline, and no name reaches the rest of the program.
@@ -47,6 +49,28 @@ inline i32 SizeChunkBuffer(vCMemFile& buffer, i32 width, eResult* result)
         }
     }
     return 0;
+}
+
+// The rows of the chunk from row: a whole chunk while it fits the map's
+// height, then single rows, as the plain reader and writer take a body.
+inline i32 ChunkRowsAt(i32 row, i32 chunkRows, i32 height)
+{
+    return row + chunkRows <= height ? chunkRows : 1;
+}
+
+// Calls f(firstRow, rows) for the chunks of a body of height rows;
+// stops at the first result that is not eSuccess.
+template<typename F>
+eResult ForEachChunk(i32 height, i32 chunkRows, F f)
+{
+    for (i32 row = 0; row < height;) {
+        i32 rows = ChunkRowsAt(row, chunkRows, height);
+        eResult result = f(row, rows);
+        if (result != eSuccess)
+            return result;
+        row += rows;
+    }
+    return eSuccess;
 }
 
 // Calls f with the channel as a compile-time constant, so the per-cell
@@ -318,27 +342,37 @@ void StoreRawRowsOf(const u8* p, CPaintCellNav& nav, i32 firstRow, i32 rows, i32
     }
 }
 
+// Fills the read buffer with what is left of the stream from at, up to the
+// buffer's size; *shortFill when less came.
+inline eResult FillReadBuffer(vCStream* stream, i64 at, vCMemFile& buffer, bool* shortFill)
+{
+    i32 capacity = buffer.block->count;
+    i64 left = stream->GetLength() - at;
+    i32 want = left < capacity ? i32(left > 0 ? left : 0) : capacity;
+    i32 got = 0;
+    if (want > 0) {
+        eResult read = stream->Read(buffer.block->data, want, &got);
+        if (read != eSuccess && got == 0)
+            return read;
+    }
+    *shortFill = got < capacity;
+    buffer.length = got;
+    buffer.position = 0;
+    return eSuccess;
+}
+
 inline eResult ReadCodedBody(CPaintCellMap& map, vCStream* stream, vCMemFile& buffer, CPaintCellNav& nav, i32 channel,
     i32 height)
 {
-    i32 capacity = buffer.block->count;
     i64 p = stream->GetPosition();
     i32 row = 0;
     bool shortFill = false;
     while (row < height && !shortFill) {
-        i64 left = stream->GetLength() - p;
-        i32 want = left < capacity ? i32(left > 0 ? left : 0) : capacity;
-        i32 got = 0;
-        if (want > 0) {
-            eResult read = stream->Read(buffer.block->data, want, &got);
-            if (read != eSuccess && got == 0)
-                return read;
-        }
-        shortFill = got < capacity;
-        buffer.length = got;
-        buffer.position = 0;
+        eResult result = FillReadBuffer(stream, p, buffer, &shortFill);
+        if (result != eSuccess)
+            return result;
         i64 rowStart = 0;
-        eResult result = map.ReadChannelRowsRLE(buffer, nav, channel, &row, &rowStart);
+        result = map.ReadChannelRowsRLE(buffer, nav, channel, &row, &rowStart);
         if (result != eSuccess)
             return result;
         if (row < height && rowStart <= 0) {
@@ -356,20 +390,45 @@ inline eResult ReadCodedBody(CPaintCellMap& map, vCStream* stream, vCMemFile& bu
 inline eResult ReadRawBody(CPaintCellMap& map, vCStream* stream, vCMemFile& buffer, CPaintCellNav& nav, i32 channel,
     i32 width, i32 height, i32 chunkRows)
 {
-    i32 row = 0;
-    for (; row + chunkRows <= height; row += chunkRows) {
-        eResult result = map.ReadChannelRowsRaw(stream, buffer, nav, channel, width, row, chunkRows);
-        if (result != eSuccess)
-            return result;
-    }
-    for (; row < height; ++row) {
-        eResult result = map.ReadChannelRowsRaw(stream, buffer, nav, channel, width, row, 1);
-        if (result != eSuccess)
-            return result;
-    }
-    return eSuccess;
+    return ForEachChunk(height, chunkRows, [&](i32 row, i32 rows) {
+        return map.ReadChannelRowsRaw(stream, buffer, nav, channel, width, row, rows);
+    });
 }
 
+
+inline eResult WriteChannelHeader(vCStream* stream, i32 width, i32 height, i32 channel, bool raw)
+{
+    eResult result = stream->WriteLong(width);
+    if (result == eSuccess)
+        result = stream->WriteLong(height);
+    if (result == eSuccess)
+        result = stream->WriteLong(channel);
+    if (result == eSuccess)
+        result = stream->WriteBool(raw ? 0 : 1);
+    return result;
+}
+
+// The raw rows [from, end) of a body of height rows into out, chunk by
+// chunk as the plain reader reads them (so a cut body keeps the same whole
+// chunks); *done is how many whole rows came.
+inline eResult ReadRawChunks(vCStream* stream, i64 rowBytes, i32 height, i32 chunkRows, u8* out, i32 from, i32 end,
+    i32* done)
+{
+    eResult result = eSuccess;
+    i32 row = from;
+    while (result == eSuccess && row < end) {
+        i32 rows = std::min(ChunkRowsAt(row, chunkRows, height), end - row);
+        i64 want = rows * rowBytes;
+        i32 got = 0;
+        result = stream->Read(out + (row - from) * rowBytes, i32(want), &got);
+        if (result == eSuccess && got != want)
+            result = eFileIOError;
+        if (result == eSuccess)
+            row += rows;
+    }
+    *done = row - from;
+    return result;
+}
 
 // Reads and checks a block's header, sizing the map when resize is set.
 inline eResult ReadChannelHeader(CPaintCellMap& map, vCStream* stream, i32 expectedChannel, bool resize, i32* width,

@@ -73,29 +73,10 @@ struct OneWalk {
 template<i32 Channel>
 i64 MeasureCodedBand(OneWalk& w, const CodedBand& b)
 {
-    constexpr i64 vw = CellChannelWidth(Channel);
-    i64 bytes = 0;
-    for (i32 r = 0; r < b.band.rows; ++r) {
-        i64 sofar = w.total + bytes;
-        i64 budget = w.raw - 10 - kChannelHeaderBytes - sofar;
-        // Every row costs at least one run: past raw - vw the raw form has
-        // already won.
-        bool rawWon = kChannelHeaderBytes + sofar >= w.raw - vw;
-        i64 rowBytes = -1;
-        if (!rawWon && b.empty) {
-            // A row of zeros is one repeat run (the map is wider than 8).
-            rowBytes = 4 + vw <= budget ? 4 + vw : -1;
-        } else if (!rawWon) {
-            rowBytes = RunBytesByBits(w.BitsOf(r), w.width, vw, budget);
-        }
-        if (rowBytes < 0) {
-            w.total = -1;
-            return -1;
-        }
-        bytes += rowBytes;
-    }
-    w.total += bytes;
-    return bytes;
+    i64 before = w.total;
+    if (!MeasureBandRowsOf<Channel>(b.band, b.empty, w.bits.Bits(), w.width, w.raw, &w.total))
+        return -1;
+    return w.total - before;
 }
 
 // The band's run-length rows into the side buffer, from the pair bits the
@@ -105,13 +86,7 @@ bool KeepCodedBand(OneWalk& w, CodedBand& b, const u8* rows)
 {
     if (!w.ReserveRle(b.rleBytes))
         return false;
-    u8* p = w.rle.data + w.rleUsed;
-    for (i32 r = 0; r < b.band.rows; ++r) {
-        if (b.empty)
-            p = PutZeroRow<Channel>(p, w.width);
-        else
-            p += CodeRunsByBits<Channel>(rows + i64(r) * w.width * 4, w.BitsOf(r), w.width, p);
-    }
+    CodeBandRuns<Channel>(b.band, b.empty, rows, w.bits.Bits(), w.width, w.rle.data + w.rleUsed);
     b.rleAt = w.rleUsed;
     w.rleUsed += b.rleBytes;
     b.rleDone = 1;
@@ -144,10 +119,7 @@ eResult WalkBand(OneWalk& w, const Band& band, bool* rawFavoured)
     if (!*rawFavoured)
         return KeepCodedBand<Channel>(w, b, rows) ? eSuccess : eOutOfMemory;
     if (!b.rawDone) {
-        u8* out = rawAt;
-        i64 cells = i64(band.rows) * w.width;
-        for (i64 i = 0; i < cells; ++i)
-            out = PutValueOf<vw>(out, w.values.data[i]);
+        NarrowValues<vw>(w.values.data, i64(band.rows) * w.width, rawAt);
         b.rawDone = 1;
     }
     return eSuccess;
@@ -177,7 +149,7 @@ void AssembleCoded(OneWalk& w, u8* out)
             for (i32 x = 0; x < w.width; ++x, in += vw)
                 values[x] = TakeValue(in, vw);
             const u8* row = reinterpret_cast<const u8*>(values);
-            FillPairBits(row, w.width, Channel, w.BitsOf(0));
+            FillPairBits<Channel>(row, w.width, w.BitsOf(0));
             p += CodeRunsByBits<Channel>(row, w.BitsOf(0), w.width, p);
         }
     }

@@ -35,28 +35,37 @@ inline u32 LoadU32(const u8* p)
 }
 
 #if defined(__SSE2__)
+// Lanes whose two values are equal by the run rule: two transparent
+// colours are equal whatever their RGB.
+template<i32 Channel>
+inline __m128i EqualLanes(__m128i a, __m128i b)
+{
+    __m128i eq = _mm_cmpeq_epi32(a, b);
+    if constexpr (Channel == eCellColour) {
+        const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
+        eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), _mm_setzero_si128()));
+    }
+    return eq;
+}
+
 // The bits of the 64 pairs from the u32 at values, built in a register:
-// four pairs a step. Two transparent colours are equal whatever their RGB.
-template<bool Colour>
+// four pairs a step.
+template<i32 Channel>
 u64 PairWord(const u8* values)
 {
-    const __m128i alpha = _mm_set1_epi32(i32(0xFF000000u));
-    const __m128i zero = _mm_setzero_si128();
     u64 word = 0;
     for (i32 k = 0; k < 64; k += 4) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4 * k));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4 * k + 4));
-        __m128i eq = _mm_cmpeq_epi32(a, b);
-        if constexpr (Colour)
-            eq = _mm_or_si128(eq, _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), alpha), zero));
-        word |= u64(u32(_mm_movemask_ps(_mm_castsi128_ps(eq)))) << k;
+        word |= u64(u32(_mm_movemask_ps(_mm_castsi128_ps(EqualLanes<Channel>(a, b))))) << k;
     }
     return word;
 }
 #endif
 
 // The pair bits of a row of u32 values at any address.
-inline void FillPairBits(const u8* values, i32 width, i32 channel, u64* bits)
+template<i32 Channel>
+void FillPairBits(const u8* values, i32 width, u64* bits)
 {
     memset(bits, 0, size_t((width >> 6) + 1) * sizeof *bits);
     i32 pairs = width - 1;
@@ -64,22 +73,12 @@ inline void FillPairBits(const u8* values, i32 width, i32 channel, u64* bits)
 #if defined(__SSE2__)
     // Whole words of pairs (the last pair of a word reads one value past
     // it, which the row holds while a pair is left).
-    if (channel == eCellColour) {
-        for (; i + 64 <= pairs; i += 64)
-            bits[i >> 6] = PairWord<true>(values + i64(i) * 4);
-    } else {
-        for (; i + 64 <= pairs; i += 64)
-            bits[i >> 6] = PairWord<false>(values + i64(i) * 4);
-    }
+    for (; i + 64 <= pairs; i += 64)
+        bits[i >> 6] = PairWord<Channel>(values + i64(i) * 4);
 #endif
     for (; i < pairs; ++i)
-        if (ChannelValuesEqual(channel, LoadU32(values + i64(i) * 4), LoadU32(values + i64(i) * 4 + 4)))
+        if (ChannelValuesEqual(Channel, LoadU32(values + i64(i) * 4), LoadU32(values + i64(i) * 4 + 4)))
             bits[i >> 6] |= u64(1) << (i & 63);
-}
-
-inline void FillRunBits(const u32* values, i32 width, i32 channel, u64* bits)
-{
-    FillPairBits(reinterpret_cast<const u8*>(values), width, channel, bits);
 }
 
 // The first pair from `from` whose bit is `want`, or end when none is.
@@ -168,7 +167,7 @@ i64 CodeRowByBitsOf(const u32* values, i32 width, u8* out, RunBits& runBits)
 {
     if (!runBits.words.data)
         return CodeRowOf<Channel>(values, width, false, out);
-    FillRunBits(values, width, Channel, runBits.words.data);
+    FillPairBits<Channel>(reinterpret_cast<const u8*>(values), width, runBits.words.data);
     return CodeRunsByBits<Channel>(reinterpret_cast<const u8*>(values), runBits.words.data, width, out);
 }
 

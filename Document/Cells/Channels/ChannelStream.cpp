@@ -107,15 +107,8 @@ eResult StreamBand(StreamWalk& w, const Band& band)
     const u8* out = w.coded.data;
     i64 bytes = 0;
     if (w.guessRLE) {
-        u8* p = w.coded.data;
-        for (i32 r = 0; r < band.rows; ++r) {
-            if (empty)
-                p = PutZeroRow<Channel>(p, w.width);
-            else
-                p += CodeRunsByBits<Channel>(reinterpret_cast<const u8*>(w.values.data + i64(r) * w.width),
-                    pairs.RowWords(r), w.width, p);
-        }
-        bytes = p - w.coded.data;
+        bytes = CodeBandRuns<Channel>(band, empty, reinterpret_cast<const u8*>(w.values.data), pairs, w.width,
+            w.coded.data);
     } else if (measuring) {
         if constexpr (vw == 4)
             out = reinterpret_cast<const u8*>(w.values.data);

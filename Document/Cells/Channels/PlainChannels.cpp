@@ -120,13 +120,7 @@ eResult WriteChannelPlain(const CPaintCellMap& map, vCStream* stream, i32 channe
         return eBadParameter;
     i32 width = map.Width();
     i32 height = map.Height();
-    eResult result = stream->WriteLong(width);
-    if (result == eSuccess)
-        result = stream->WriteLong(height);
-    if (result == eSuccess)
-        result = stream->WriteLong(channel);
-    if (result == eSuccess)
-        result = stream->WriteBool(raw ? 0 : 1);
+    eResult result = WriteChannelHeader(stream, width, height, channel, raw);
     if (result != eSuccess || width <= 0 || height <= 0)
         return result;
     vCMemFile buffer;
@@ -134,19 +128,13 @@ eResult WriteChannelPlain(const CPaintCellMap& map, vCStream* stream, i32 channe
     if (chunkRows == 0)
         return result;
     CPaintCellNav nav(&map);
-    auto writeChunk = [&](i32 firstRow, i32 rows) {
+    return ForEachChunk(height, chunkRows, [&](i32 firstRow, i32 rows) {
         buffer.position = 0;
         eResult r = map.WriteChannelRows(&buffer, nav, channel, width, firstRow, rows, raw);
         if (r == eSuccess)
             r = stream->Write(buffer.block->data, i32(buffer.position));
         return r;
-    };
-    i32 row = 0;
-    for (; row + chunkRows <= height && result == eSuccess; row += chunkRows)
-        result = writeChunk(row, chunkRows);
-    for (; row < height && result == eSuccess; ++row)
-        result = writeChunk(row, 1);
-    return result;
+    });
 }
 
 

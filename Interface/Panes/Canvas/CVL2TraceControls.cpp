@@ -74,17 +74,7 @@ CVL2Control* CVL2TraceControls::FindControl(u32 id) const
 // The control is the pane's once attached; a failure deletes it.
 eResult CVL2TraceControls::AttachControl(CVL2Control* control, CWidget* widget, void* param)
 {
-    if (!control)
-        return eCreateFailed;
-    if (eResult result = control->Attach(widget, this, param); result != eSuccess) {
-        delete control;
-        return result;
-    }
-    if (eResult result = controls.Add(control); result != eSuccess) {
-        delete control;
-        return result;
-    }
-    return eSuccess;
+    return CVL2Control::AttachInto(controls, control, widget, this, param);
 }
 
 // The two text buttons take the wider one's width, so they line up beside

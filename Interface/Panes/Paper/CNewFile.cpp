@@ -136,20 +136,9 @@ eResult CNewFile::SetUpButtonBar()
 
 eResult CNewFile::AttachFreeButton(CWidget* widget, void* param, u32 id)
 {
-    auto* button = new CVL2FreeButton;
-    if (!button || !widget) {
-        delete button;
+    if (!widget)
         return eCreateFailed;
-    }
-    if (eResult result = button->Attach(widget, this, param, id); result != eSuccess) {
-        delete button;
-        return result;
-    }
-    if (eResult result = controls.Add(button); result != eSuccess) {
-        delete button;
-        return result;
-    }
-    return eSuccess;
+    return CVL2Control::AttachInto(controls, new CVL2FreeButton, widget, this, param, id);
 }
 
 eResult CNewFile::AttachDial(u32 id)
@@ -157,18 +146,9 @@ eResult CNewFile::AttachDial(u32 id)
     CWidget* widget = paperPanel->FindByID(id);
     if (!widget)
         return eResNotFound;
-    auto* dial = new CVL2RadialControl;
-    if (!dial)
-        return eCreateFailed;
     u32 label = id;
-    if (dial->Attach(widget, this, &label, id) != eSuccess) {
-        delete dial;
+    if (CVL2Control::AttachInto(controls, new CVL2RadialControl, widget, this, &label, id) != eSuccess)
         return eCreateFailed;
-    }
-    if (eResult result = controls.Add(dial); result != eSuccess) {
-        delete dial;
-        return result;
-    }
     return eSuccess;
 }
 
@@ -178,17 +158,9 @@ eResult CNewFile::SetUpPaperControls()
         CWidget* widget = paperPanel->FindByID(id);
         if (!widget)
             return eResNotFound;
-        auto* button = new CVL2Button;
-        if (!button)
-            return eCreateFailed;
-        if (eResult result = button->Attach(widget, this, nullptr, id); result != eSuccess) {
-            delete button;
+        if (eResult result = CVL2Control::AttachInto(controls, new CVL2Button, widget, this, nullptr, id);
+            result != eSuccess)
             return result;
-        }
-        if (eResult result = controls.Add(button); result != eSuccess) {
-            delete button;
-            return result;
-        }
         CentreOn(paperPanel->FindByID(id == kColourButtonID ? kColourLabelID : kGrainLabelID), widget);
     }
     for (u32 id : { kDepthDialID, kScaleDialID, kOpacityDialID, kValueDialID }) {

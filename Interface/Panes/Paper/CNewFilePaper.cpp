@@ -11,6 +11,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Paper/CNewFile.h"
+#include "Interface/Panes/Paper/CPaperPanel.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFTypeList.h"
@@ -130,36 +131,16 @@ eResult CNewFile::SyncPaperControls(u32 redraw)
 {
     if (!paper)
         return eBadParameter;
+    CImWidget* indicator = InversionIndicator();
     for (CVL2Control* control : controls) {
-        f32 value = 0.0f;
-        switch (control->controlID) {
-        case kDepthDialID:
-            value = std::fabs(paper->grainDepth);
-            break;
-        case kScaleDialID:
-            value = paper->grainScale;
-            break;
-        case kOpacityDialID:
-            value = f32(paper->paperOpacity) / 255.0f;
-            break;
-        case kValueDialID:
-            value = paper->paperValueLevel;
-            break;
-        case kColourButtonID:
+        if (CPaperPanel::ShowValue(control, *paper, indicator, this))
+            continue;
+        if (control->controlID == kColourButtonID) {
             if (CWidget* swatch = FirstChild(control->widget); swatch && swatch->GetWidgetType() == kCoWidgetType)
                 static_cast<CCoWidget*>(swatch)->SetColour(paper->paperColour, 0);
-            continue;
-        case kGrainButtonID:
+        } else if (control->controlID == kGrainButtonID) {
             DrawPaperSwatch(0);
-            continue;
-        case kInvertButtonID:
-            if (CImWidget* indicator = InversionIndicator())
-                indicator->SetImageIndex(paper->grainDepth < 0.0f ? 1 : 0, 0, 1);
-            continue;
-        default:
-            continue;
         }
-        control->HandleMessage(kControlValueMessage, this, i64(reinterpret_cast<intptr_t>(&value)), 1);
     }
     UpdatePreview(0);
     if (redraw && presetPanel)

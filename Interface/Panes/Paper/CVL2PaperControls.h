@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Interface/Panes/Base/CVL2FullWindowPane.h"
+#include "Interface/Panes/Paper/CPaperPanel.h"
 #include "Interface/Panes/Paper/PaperPresets.h"
 #include "Vorlik/Core/vCArray.h"
 
@@ -46,11 +47,11 @@ public:
     static constexpr u32 kColourLabelID = 100756;
     static constexpr u32 kGrainButtonID = 100757;
     static constexpr u32 kGrainLabelID = 100758;
-    static constexpr u32 kDepthDialID = 100751;
-    static constexpr u32 kScaleDialID = 100752;
-    static constexpr u32 kOpacityDialID = 100753;
-    static constexpr u32 kValueDialID = 100754;
-    static constexpr u32 kInvertButtonID = 50000;
+    static constexpr u32 kDepthDialID = CPaperPanel::kDepthDialID;
+    static constexpr u32 kScaleDialID = CPaperPanel::kScaleDialID;
+    static constexpr u32 kOpacityDialID = CPaperPanel::kOpacityDialID;
+    static constexpr u32 kValueDialID = CPaperPanel::kValueDialID;
+    static constexpr u32 kInvertButtonID = CPaperPanel::kInvertButtonID;
     static constexpr u32 kInvertNormalPicture = 50001;
     static constexpr u32 kInvertLitPicture = 50002;
     static constexpr u32 kInvertIndicatorID = 50003;

@@ -12,6 +12,7 @@
 #include "Interface/Controls/CVL2FreeButton.h"
 #include "Interface/Controls/CVL2RadialControl.h"
 #include "Interface/InterfaceMessages.h"
+#include "Interface/Panes/Paper/CPaperPanel.h"
 #include "Interface/Panes/Paper/CVL2PaperControls.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -91,17 +92,7 @@ void WhitenUnderAlpha(CImage* swatch)
 
 eResult CVL2PaperControls::AttachButton(CVL2Control* control, CWidget* widget, void* param, u32 id)
 {
-    if (!control)
-        return eCreateFailed;
-    if (eResult result = control->Attach(widget, this, param, id); result != eSuccess) {
-        delete control;
-        return result;
-    }
-    if (eResult result = controls.Add(control); result != eSuccess) {
-        delete control;
-        return result;
-    }
-    return eSuccess;
+    return CVL2Control::AttachInto(controls, control, widget, this, param, id);
 }
 
 eResult CVL2PaperControls::AttachSettingsControls()
@@ -193,30 +184,9 @@ eResult CVL2PaperControls::RefreshControls()
         return eBadParameter;
     if (CCoWidget* swatch = ColourSwatch(settingsPanel->FindByID(kColourButtonID)))
         swatch->SetColour(paper->paperColour, 0);
-    for (CVL2Control* control : controls) {
-        f32 value = 0.0f;
-        switch (control->controlID) {
-        case kScaleDialID:
-            value = paper->grainScale;
-            break;
-        case kDepthDialID:
-            value = std::fabs(paper->grainDepth);
-            break;
-        case kOpacityDialID:
-            value = f32(paper->paperOpacity) / 255.0f;
-            break;
-        case kValueDialID:
-            value = paper->paperValueLevel;
-            break;
-        case kInvertButtonID:
-            if (CImWidget* indicator = InversionIndicator())
-                indicator->SetImageIndex(paper->grainDepth < 0.0f ? 1 : 0, 0, 1);
-            continue;
-        default:
-            continue;
-        }
-        control->HandleMessage(kControlValueMessage, this, i64(reinterpret_cast<intptr_t>(&value)), 1);
-    }
+    CImWidget* indicator = InversionIndicator();
+    for (CVL2Control* control : controls)
+        CPaperPanel::ShowValue(control, *paper, indicator, this);
     UpdateGrainSwatch(0);
     UpdatePreview(0);
     return eSuccess;
