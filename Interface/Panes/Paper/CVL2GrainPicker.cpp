@@ -99,17 +99,9 @@ eResult CVL2GrainPicker::SetUpCloseButton(CWidget* close)
     return eSuccess;
 }
 
-// The choice and its button carry the grain's name, which a click reports.
+// The label and the button; the grain's tile and name come on first show.
 eResult CVL2GrainPicker::SetUpChoice(CWidget* choice, u32 id)
 {
-    CImage* grain = CImage::GetPooledFromRes(id - kGrainIDOffset);
-    if (!grain)
-        return eCreateFailed;
-    if (CImWidget* tile = AsImage(choice->FindByID(kTileID)); tile && tile->GetImage()) {
-        if (eResult result = TileImage(tile->GetImage(), grain, 0); result != eSuccess)
-            return result;
-        choice->name = grain->name;
-    }
     if (CTxWidget* label = AsText(choice->FindByID(kLabelID)))
         label->SetText(InterfaceString(id, 0), 1, 0);
     auto* button = new CVL2Button;
@@ -120,11 +112,33 @@ eResult CVL2GrainPicker::SetUpChoice(CWidget* choice, u32 id)
         delete button;
         return result;
     }
-    button->widget->name = grain->name;
     if (eResult result = controls.Add(button); result != eSuccess) {
         delete button;
         return result;
     }
+    return eSuccess;
+}
+
+// The grain pictures are large and the pane starts hidden: decoding them
+// while the interface is built would hold back the main window's first
+// frame, so each choice gets its tile, and it and its button the grain's
+// name (which a click reports), just before the pane first shows.
+eResult CVL2GrainPicker::FillChoices()
+{
+    for (CVL2Control* control : controls) {
+        CWidget* choice = root->FindByID(control->controlID);
+        CImage* grain = CImage::GetPooledFromRes(control->controlID - kGrainIDOffset);
+        if (!choice || !grain)
+            return eCreateFailed;
+        if (CImWidget* tile = AsImage(choice->FindByID(kTileID)); tile && tile->GetImage()) {
+            if (eResult result = TileImage(tile->GetImage(), grain, 0); result != eSuccess)
+                return result;
+            choice->name = grain->name;
+        }
+        if (control->widget)
+            control->widget->name = grain->name;
+    }
+    choicesFilled = true;
     return eSuccess;
 }
 
@@ -149,6 +163,10 @@ u32 CVL2GrainPicker::OnMessage(vMessageID messageID, vCCmdTarget* sender, i64, u
 
 eResult CVL2GrainPicker::OnShowing(u32, u32, i64 param)
 {
+    if (!choicesFilled) {
+        if (eResult result = FillChoices(); result != eSuccess)
+            return result;
+    }
     SendToView(kPlaySoundMessage, this, kSoundPromptOpens);
     ResetHighlights();
     if (param)

@@ -55,5 +55,8 @@ public:
 private:
     eResult SetUpCloseButton(CWidget* close);
     eResult SetUpChoice(CWidget* choice, u32 id);
+    eResult FillChoices();
     void ResetHighlights();
+
+    bool choicesFilled { false };
 };

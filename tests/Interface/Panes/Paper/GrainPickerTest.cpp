@@ -99,7 +99,9 @@ TEST_F(GrainPicker, TheRootMakesAHiddenModalPaneWithThreeGrains)
     for (vCCmdTarget* listener : Backdrop().listeners)
         EXPECT_NE(listener, static_cast<vCCmdTarget*>(picker));
     ASSERT_EQ(picker->controls.count, 3);
-    // Each choice's label is its string, its tile the grain picture.
+    // Each choice's label is its string, its tile the grain picture once
+    // the pane shows.
+    ASSERT_NO_FATAL_FAILURE(ShowAt(CIntPoint(100, 100)));
     const char* labels[] = { "Fine", "Rough", "Canvas" };
     for (u32 k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
