@@ -1568,28 +1568,6 @@ def on_own_bus(marker=OWN_BUS):
     return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
 
 
-def on_own_display(marker="VELMORA_BENCH_INNER"):
-    """None when this process runs on the display and D-Bus session made for
-    it (marker set); else runs the script again inside xvfb-run and
-    dbus-run-session and answers its exit status."""
-    if os.environ.get(marker):
-        return None
-    env = dict(os.environ)
-    env[marker] = "1"
-    return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
-                            sys.executable, *sys.argv], env=env)
-
-
-def bench_home():
-    """A measured run's scratch home and its environment: the XDG folders
-    under that home, the start-up trace on, no accessibility bus, settings
-    kept in memory and a silent sound driver."""
-    home = tempfile.mkdtemp(prefix="velmora-bench-")
-    return home, dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
-                      XDG_CACHE_HOME=home + "/cache", VELMORA_STARTUP_TRACE="1", NO_AT_BRIDGE="1",
-                      GSETTINGS_BACKEND="memory", SDL_AUDIODRIVER="dummy")
-
-
 def part_parser(parts):
     """The options of a script of parts: the program, the title of a new
     painting and the part to run; the script adds its own."""
