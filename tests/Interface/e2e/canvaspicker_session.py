@@ -1,6 +1,6 @@
 """The canvas picker and the paper and tracing panes it opens, in the real
 program driven from outside as a person would, on the sessions of
-velmora_session.py (own D-Bus session, temporary home and XDG folders,
+session_support.py (own D-Bus session, temporary home and XDG folders,
 xdotool), every program run with G_DEBUG=fatal-criticals. Widgets are found
 by their resource ids through VELMORA_WIDGET_PLACES, as painter_session.py
 finds them; captures are read with Pillow and NumPy.
@@ -37,7 +37,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import painter_session as ps  # noqa: E402
-import velmora_session as vs  # noqa: E402
+import session_support as ss  # noqa: E402
 
 try:
     import numpy
@@ -98,14 +98,14 @@ def popup_items(p, count):
     def shown():
         items = p.places().all_under(POPUP_ROOT, POPUP_ITEM)
         return sorted(items, key=lambda r: r[1]) if len(items) == count else None
-    return vs.wait_for(shown, 30, "a popup menu of %d items" % count)
+    return ss.wait_for(shown, 30, "a popup menu of %d items" % count)
 
 
 def choose(p, count, index):
     """A click on the index-th item of the popup menu that shows `count`."""
     r = popup_items(p, count)[index]
     p.click_at((r[0] + r[2]) // 2, (r[1] + r[3]) // 2 + p.bar)
-    vs.wait_for(lambda: not p.places().all_under(POPUP_ROOT, POPUP_ITEM), 30, "the popup menu to close")
+    ss.wait_for(lambda: not p.places().all_under(POPUP_ROOT, POPUP_ITEM), 30, "the popup menu to close")
 
 
 def heard(p, times=2):
@@ -123,16 +123,16 @@ def held_drag(p, points, arrived, what):
     until the program has heard it: a busy program tracks a press from the
     pointer it last heard of, and would otherwise start the drag late or
     carry it on to where the pointer went after the release."""
-    vs.xdotool(*p.at(*points[0]), "sleep", "0.1", "mousedown", "1")
+    ss.xdotool(*p.at(*points[0]), "sleep", "0.1", "mousedown", "1")
     heard(p)
     moves = []
     for x, y in points[1:]:
         moves += p.at(x, y) + ["sleep", "0.05"]
-    vs.xdotool(*moves, timeout=120)
+    ss.xdotool(*moves, timeout=120)
     try:
-        vs.wait_for(arrived, 60, what)
+        ss.wait_for(arrived, 60, what)
     finally:
-        vs.xdotool("mouseup", "1")
+        ss.xdotool("mouseup", "1")
         heard(p)
         p.away()
 
@@ -146,7 +146,7 @@ def wait_for_tracing(p, unloaded_width):
     """Waits for a tracing image to be in: the canvas picker's tracing
     button says so (its label, fitted to its text, changes width) and the
     busy pane that the reading brought up has gone."""
-    vs.wait_for(lambda: label_width(p) not in (None, unloaded_width)
+    ss.wait_for(lambda: label_width(p) not in (None, unloaded_width)
                 and p.places().under(BUSY, BUSY) is None, 60, "the tracing image to load")
 
 
@@ -179,7 +179,7 @@ def settled_window(p, box, quiet=0.3):
             last, since = now, time.monotonic()
             return None
         return now if time.monotonic() - since >= quiet else None
-    return vs.wait_for(settled, 30, "the window to settle")
+    return ss.wait_for(settled, 30, "the window to settle")
 
 
 def window_becomes(p, box, test, seconds, what, reference=None):
@@ -192,14 +192,14 @@ def window_becomes(p, box, test, seconds, what, reference=None):
         last[:] = [settled_window(p, box)]
         return last[0] if test(last[0]) else None
     try:
-        return vs.wait_for(holds, seconds, what)
-    except vs.Failure as failure:
+        return ss.wait_for(holds, seconds, what)
+    except ss.Failure as failure:
         kept = os.path.join(p.session.folder, "failed-capture.png")
         if last:
             last[0].save(kept)
         if reference is not None:
             reference.save(os.path.join(p.session.folder, "failed-reference.png"))
-        raise vs.Failure("%s (captures in %s)" % (failure, p.session.folder))
+        raise ss.Failure("%s (captures in %s)" % (failure, p.session.folder))
 
 
 def docked_shown(p):
@@ -247,7 +247,7 @@ def paper_opacities(path):
     found = []
     while at + 12 <= len(data):
         tag, length = struct.unpack_from("<Iq", data, at)
-        vs.check(length >= 0 and at + 12 + length <= len(data), "a field runs past the end of the file")
+        ss.check(length >= 0 and at + 12 + length <= len(data), "a field runs past the end of the file")
         if tag == LAYER_RECORD:
             inner, end = at + 12, at + 12 + length
             while inner + 12 <= end:
@@ -266,7 +266,7 @@ def prompt_up(p):
     which may be before it answers the question."""
     ask = p.places_path + ".ask"
     open(ask, "w").close()
-    vs.wait_for(lambda: not os.path.exists(ask) or p.program.poll() is not None, 20,
+    ss.wait_for(lambda: not os.path.exists(ask) or p.program.poll() is not None, 20,
                 "the program to say where its widgets are")
     if p.program.poll() is not None:
         return False
@@ -277,10 +277,10 @@ def prompt_up(p):
 def quit_program(p):
     """Ctrl+Q; a save prompt, should one come, answered No."""
     p.keys("ctrl+q")
-    vs.wait_for(lambda: p.program.poll() is not None or prompt_up(p), 30, "the program to end or ask")
+    ss.wait_for(lambda: p.program.poll() is not None or prompt_up(p), 30, "the program to end or ask")
     if p.program.poll() is None:
         p.keys("n")
-    vs.check(p.session.ended(p.program) == 0, "quitting did not end with 0")
+    ss.check(p.session.ended(p.program) == 0, "quitting did not end with 0")
     p.session.no_sanitizer_report(p.program)
 
 
@@ -309,10 +309,10 @@ def paper_part(session):
 
     painting = os.path.join(p.documents, "paper.vlmr")
     p.keys("ctrl+s")
-    vs.choose_by_path(session, p.program, p.window, painting, save=True)
-    vs.wait_for(lambda: vs.window_name(p.window) == "paper", 30, "the title to name the saved file")
+    ss.choose_by_path(session, p.program, p.window, painting, save=True)
+    ss.wait_for(lambda: ss.window_name(p.window) == "paper", 30, "the title to name the saved file")
     opacities = paper_opacities(painting)
-    vs.check(len(opacities) == 1 and abs(opacities[0] - HALF_OPACITY) < 1e-6,
+    ss.check(len(opacities) == 1 and abs(opacities[0] - HALF_OPACITY) < 1e-6,
              "the saved layer's paper opacity is %s, not %.6f" % (opacities, HALF_OPACITY))
     quit_program(p)
 
@@ -340,7 +340,7 @@ def tracing_part(session):
     draw_tracing(tracing)
     p = ps.Painter(session, session.folder)
     # The open dialog's location bar leaves GTK's own allocations behind.
-    session.env = vs.gtk_leaks_allowed(session)
+    session.env = ss.gtk_leaks_allowed(session)
     p.start()
     p.away()
     box = pointer_box(p)
@@ -348,7 +348,7 @@ def tracing_part(session):
     blank = p.region(*canvas)
     unloaded = label_width(p)
     p.keys("ctrl+t")
-    vs.choose_by_path(session, p.program, p.window, tracing)
+    ss.choose_by_path(session, p.program, p.window, tracing)
     p.away()
     wait_for_tracing(p, unloaded)
     p.changed_from(canvas, blank, 5000, "the tracing image to show", seconds=60)
@@ -356,7 +356,7 @@ def tracing_part(session):
 
     p.click(CANVAS_PICKER, PICKER_TRACING_BUTTON)
     p.find(TRACING_CONTROLS, TRACING_CONTROLS, seconds=30)
-    vs.wait_for(lambda: not docked_shown(p), 30, "the docked panes to go")
+    ss.wait_for(lambda: not docked_shown(p), 30, "the docked panes to go")
     alone = window_becomes(p, box, lambda now: masked_difference(now, docked, box) > 5000, 30,
                            "the window without its docked panes")
 
@@ -379,8 +379,8 @@ def tracing_part(session):
         held_drag(p, [(start[0] + DRAG_BY[0] * i // steps, start[1] + DRAG_BY[1] * i // steps)
                       for i in range(steps + 1)], moved_by_drag, "the tiles to move with the drag")
         window_becomes(p, box, lambda now: moved_by_drag(), 30, "the tiles to stay where the drag left them")
-    except vs.Failure as failure:
-        raise vs.Failure("%s: the tiles moved by %s, the drag by %s" % (failure, shifts[-1], DRAG_BY))
+    except ss.Failure as failure:
+        raise ss.Failure("%s: the tiles moved by %s, the drag by %s" % (failure, shifts[-1], DRAG_BY))
 
     p.click(TRACING_CONTROLS, TRACING_MODE_BUTTON)
     choose(p, MODE_MENU_ITEMS, FITTED)
@@ -389,7 +389,7 @@ def tracing_part(session):
                    "the fitted image to show as before the drag", alone)
     p.keys("Escape")
     p.gone(TRACING_CONTROLS, 30)
-    vs.wait_for(lambda: len(docked_shown(p)) == len(DOCKED), 30, "the docked panes to come back")
+    ss.wait_for(lambda: len(docked_shown(p)) == len(DOCKED), 30, "the docked panes to come back")
     p.away()
     window_becomes(p, box, lambda now: masked_difference(now, docked, box) == 0, 30,
                    "the window with its docked panes as before the tracing controls", docked)
@@ -400,11 +400,11 @@ PARTS = {"paper": paper_part, "tracing": tracing_part}
 
 
 def main():
-    parser = vs.part_parser(PARTS)
+    parser = ss.part_parser(PARTS)
     options = parser.parse_args()
-    if (numpy is None or ps.Image is None) and os.path.realpath(vs.ORACLE_PYTHON) != os.path.realpath(sys.executable):
-        return subprocess.call([vs.ORACLE_PYTHON, *sys.argv])
-    return vs.run_session(options, "velmora-canvaspicker-", options.part, PARTS[options.part])
+    if (numpy is None or ps.Image is None) and os.path.realpath(ss.ORACLE_PYTHON) != os.path.realpath(sys.executable):
+        return subprocess.call([ss.ORACLE_PYTHON, *sys.argv])
+    return ss.run_session(options, "velmora-canvaspicker-", options.part, PARTS[options.part])
 
 
 if __name__ == "__main__":

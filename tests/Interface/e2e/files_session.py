@@ -1,5 +1,5 @@
 """Files the program cannot write, met in the real program as a user without
-privileges meets them, on the sessions of velmora_session.py (temporary
+privileges meets them, on the sessions of session_support.py (temporary
 home and XDG folders, xdotool, the GTK file chooser given a whole path).
 
 Usage: files_session.py --exe <velmora> --title <name of a new painting>
@@ -20,8 +20,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import velmora_session as vs  # noqa: E402
-from velmora_session import Failure, check, wait_for, window_name  # noqa: E402
+import session_support as ss  # noqa: E402
+from session_support import check, wait_for, window_name  # noqa: E402
 
 # Owns the session's folders and runs the program under root; no account
 # has it.
@@ -69,7 +69,7 @@ def start_as_user(session, *files):
     session.programs.append(program)
     window = session.main_window(program)
     session.usable(program)
-    wait_for(lambda: not vs.visible_windows(klass=vs.SPLASH_CLASS), 20, "the splash to go")
+    wait_for(lambda: not ss.visible_windows(klass=ss.SPLASH_CLASS), 20, "the splash to go")
     return program, window
 
 
@@ -79,7 +79,7 @@ def failed_write(session, program, window, keys, path, said):
     takes it away and the program goes on."""
     before = len(session.alerts(program))
     session.keys(window, keys)
-    vs.choose_by_path(session, program, window, path, save=True)
+    ss.choose_by_path(session, program, window, path, save=True)
     alert = session.other_window(program, window, 30)
     wait_for(lambda: len(session.alerts(program)) > before, 30, "the alert in the log")
     text = session.alerts(program)[before]
@@ -99,7 +99,7 @@ def readonly_part(session):
         os.chown(read_only, THROWAWAY_UID, THROWAWAY_UID)
     os.chmod(read_only, 0o555)
     program, window = start_as_user(session)
-    origin = vs.window_origin(window)
+    origin = ss.window_origin(window)
     session.pointer_away()
     session.stroke(origin)
 
@@ -112,7 +112,7 @@ def readonly_part(session):
     check(os.listdir(read_only) == [], "files in the folder: %r" % os.listdir(read_only))
 
     # Still changed: quitting asks, and N ends the program with 0.
-    unasked = session.settled_capture(origin, vs.PROMPT_REGION)
+    unasked = session.settled_capture(origin, ss.PROMPT_REGION)
     session.keys(window, "ctrl+q")
     session.save_prompt(program, window, origin, unasked)
     session.keys(window, "n")
@@ -124,7 +124,7 @@ PARTS = {"readonly": readonly_part}
 
 
 def main():
-    parser = vs.part_parser(PARTS)
+    parser = ss.part_parser(PARTS)
     parser.add_argument("--extension", default=".vlmr")
     options = parser.parse_args()
     prefix = unprivileged_prefix()
@@ -136,7 +136,7 @@ def main():
         print("skipped:", text)
         return 0
     body = PARTS[options.part]
-    return vs.run_session(options, "velmora-files-", options.part,
+    return ss.run_session(options, "velmora-files-", options.part,
                           lambda session: body(as_user(session, prefix)))
 
 

@@ -1,5 +1,5 @@
 """The real program's menu bar and preferences, driven from outside as a
-person would, on the sessions of velmora_session.py (own D-Bus session,
+person would, on the sessions of session_support.py (own D-Bus session,
 temporary home and XDG folders, xdotool, xwininfo, ImageMagick), every
 program run with G_DEBUG=fatal-criticals.
 
@@ -42,7 +42,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import velmora_session as vs  # noqa: E402
+import session_support as ss  # noqa: E402
 
 POINTER_MODE_TAG = 0xFF003095
 MENU_BAR_POSITION_TAG = 0xFF00309D
@@ -63,21 +63,21 @@ def fields(path):
     while at + 12 <= len(data):
         tag, length = struct.unpack_from("<IQ", data, at)
         at += 12
-        vs.check(at + length <= len(data), "a field runs past the end of the file")
+        ss.check(at + length <= len(data), "a field runs past the end of the file")
         out.append((tag, data[at:at + length]))
         at += length
-    vs.check(at == len(data), "the file ends inside a field header")
+    ss.check(at == len(data), "the file ends inside a field header")
     return out
 
 
 def value(path, tag, kind="<i"):
     found = [payload for t, payload in fields(path) if t == tag]
-    vs.check(len(found) == 1, "tag %08X appears %d times" % (tag, len(found)))
+    ss.check(len(found) == 1, "tag %08X appears %d times" % (tag, len(found)))
     return struct.unpack(kind, found[0])[0]
 
 
 def geometry(window):
-    info = vs.run(["xwininfo", "-id", window]).stdout
+    info = ss.run(["xwininfo", "-id", window]).stdout
     width = int(info.split("Width:")[1].split()[0])
     height = int(info.split("Height:")[1].split()[0])
     return width, height
@@ -85,34 +85,34 @@ def geometry(window):
 
 def changed_capture(session, origin, region, before, what):
     """The capture of region once it differs from before and has settled."""
-    vs.wait_for(lambda: vs.differing(vs.capture(session.shot(), origin, region), before) > 0, 15, what)
+    ss.wait_for(lambda: ss.differing(ss.capture(session.shot(), origin, region), before) > 0, 15, what)
     return session.settled_capture(origin, region)
 
 
 def pointer_to(origin, bar, region):
     x, y, w, h = region
-    vs.xdotool("mousemove", str(origin[0] + x + w // 2), str(origin[1] + bar + y + h // 2))
+    ss.xdotool("mousemove", str(origin[0] + x + w // 2), str(origin[1] + bar + y + h // 2))
     time.sleep(0.3)
 
 
 def quit_by_keys(session, program, window, *keys):
     session.keys(window, *keys)
     status = session.ended(program)
-    vs.check(status == 0, "the program ended with %s" % status)
+    ss.check(status == 0, "the program ended with %s" % status)
     session.no_sanitizer_report(program)
 
 
 def layout_part(session):
-    program, window = vs.start_and_wait(session)
+    program, window = ss.start_and_wait(session)
     width, height = geometry(window)
     bar = height - 768
-    vs.check(width == 1024, "the window is %d wide" % width)
-    vs.check(15 <= bar <= 60, "the window is %d high: no menu bar above a 768 high content" % height)
-    origin = vs.window_origin(window)
+    ss.check(width == 1024, "the window is %d wide" % width)
+    ss.check(15 <= bar <= 60, "the window is %d high: no menu bar above a 768 high content" % height)
+    origin = ss.window_origin(window)
     session.pointer_away()
-    strip = vs.capture(session.shot(), origin, (0, 0, 300, bar))
-    canvas = vs.capture(session.shot(), origin, (0, bar, 300, bar))
-    vs.check(vs.differing(strip, canvas) > 100, "the bar looks like the canvas")
+    strip = ss.capture(session.shot(), origin, (0, 0, 300, bar))
+    canvas = ss.capture(session.shot(), origin, (0, bar, 300, bar))
+    ss.check(ss.differing(strip, canvas) > 100, "the bar looks like the canvas")
     # F10 opens the first menu, the application menu; its Quit comes first.
     session.keys(window, "F10")
     time.sleep(0.3)
@@ -122,40 +122,40 @@ def layout_part(session):
 def preferences_part(session):
     folder = os.path.join(session.env["XDG_CONFIG_HOME"], "Quillmoor", "Velmora")
     path = os.path.join(folder, "Velmora.prs")
-    vs.check(not os.path.exists(path), "a preferences file before the first run")
+    ss.check(not os.path.exists(path), "a preferences file before the first run")
 
-    program, window = vs.start_and_wait(session)
-    origin = vs.window_origin(window)
+    program, window = ss.start_and_wait(session)
+    origin = ss.window_origin(window)
     _, height = geometry(window)
     bar = height - 768
     x, y, w, h = CANVAS_REGION
-    vs.xdotool("mousemove", str(origin[0] + x + w // 2), str(origin[1] + bar + y + h // 2))
+    ss.xdotool("mousemove", str(origin[0] + x + w // 2), str(origin[1] + bar + y + h // 2))
     time.sleep(0.3)
     before = session.settled_capture(origin, (x, bar + y, w, h))
     session.keys(window, "c")
     changed = session.settled_capture(origin, (x, bar + y, w, h))
-    vs.check(vs.differing(before, changed) > 0, "the pointer mode key changed nothing under the pointer")
+    ss.check(ss.differing(before, changed) > 0, "the pointer mode key changed nothing under the pointer")
     quit_by_keys(session, program, window, "ctrl+q")
-    vs.check(os.path.exists(path), "no preferences file after the quit")
-    vs.check(value(path, POINTER_MODE_TAG) == 1, "the pointer mode was not kept")
+    ss.check(os.path.exists(path), "no preferences file after the quit")
+    ss.check(value(path, POINTER_MODE_TAG) == 1, "the pointer mode was not kept")
     tags = [tag for tag, _ in fields(path)]
-    vs.check(tags[:3] == [0xFF003013, 0xFF003094, 0xFF003004], "the first fields: %s" % tags[:3])
-    vs.check(tags.count(0xFF003082) == 15, "%d tool blocks" % tags.count(0xFF003082))
-    vs.check(tags[-1] == 0xFF0030A1, "the last field is %08X" % tags[-1])
+    ss.check(tags[:3] == [0xFF003013, 0xFF003094, 0xFF003004], "the first fields: %s" % tags[:3])
+    ss.check(tags.count(0xFF003082) == 15, "%d tool blocks" % tags.count(0xFF003082))
+    ss.check(tags[-1] == 0xFF0030A1, "the last field is %08X" % tags[-1])
 
     # The second run starts with the pointer mode of the first.
-    program, window = vs.start_and_wait(session)
-    origin = vs.window_origin(window)
-    vs.xdotool("mousemove", str(origin[0] + x + w // 2), str(origin[1] + bar + y + h // 2))
+    program, window = ss.start_and_wait(session)
+    origin = ss.window_origin(window)
+    ss.xdotool("mousemove", str(origin[0] + x + w // 2), str(origin[1] + bar + y + h // 2))
     time.sleep(0.3)
     session.wait_for_capture(origin, (x, bar + y, w, h), changed)
     quit_by_keys(session, program, window, "ctrl+q")
-    vs.check(value(path, POINTER_MODE_TAG) == 1, "the second run lost the pointer mode")
+    ss.check(value(path, POINTER_MODE_TAG) == 1, "the second run lost the pointer mode")
 
 
 def navigation_part(session):
-    program, window = vs.start_and_wait(session)
-    origin = vs.window_origin(window)
+    program, window = ss.start_and_wait(session)
+    origin = ss.window_origin(window)
     _, height = geometry(window)
     bar = height - 768
     session.pointer_away()
@@ -164,7 +164,7 @@ def navigation_part(session):
     first = changed_capture(session, origin, MENU_REGION, closed, "F10 to open the first menu")
     session.keys(window, "Right")
     second = changed_capture(session, origin, MENU_REGION, first, "Right to move to the next menu")
-    vs.check(vs.differing(second, closed) > 1000, "Right closed the menus")
+    ss.check(ss.differing(second, closed) > 1000, "Right closed the menus")
     session.keys(window, "Left")
     session.wait_for_capture(origin, MENU_REGION, first)
     session.keys(window, "Escape")
@@ -187,40 +187,40 @@ def navigation_part(session):
     for key in ("F10", "Right", "Down", "Return"):
         session.keys(window, key)
         time.sleep(0.3)
-    vs.wait_for(lambda: vs.differing(vs.capture(session.shot(), origin, (px, bar + py, pw, ph)), plain) > 50000,
+    ss.wait_for(lambda: ss.differing(ss.capture(session.shot(), origin, (px, bar + py, pw, ph)), plain) > 50000,
                 15, "the new painting pane")
     # Under the modal pane the application menu's Quit still works.
     quit_by_keys(session, program, window, "ctrl+q")
 
 
 def keys_part(session):
-    record = vs.document_handler(session)
-    program, window = vs.start_and_wait(session)
-    origin = vs.window_origin(window)
+    record = ss.document_handler(session)
+    program, window = ss.start_and_wait(session)
+    origin = ss.window_origin(window)
     session.stroke(origin)
-    painted = session.settled_capture(origin, vs.REGION)
+    painted = session.settled_capture(origin, ss.REGION)
     session.focus(window)
 
     # Held for a second each: a capture in the middle of the hold.
     def held(keys):
-        vs.xdotool("keydown", keys)
+        ss.xdotool("keydown", keys)
         time.sleep(1.0)
-        shot = vs.capture(session.shot(), origin, vs.REGION)
-        vs.xdotool("keyup", keys)
+        shot = ss.capture(session.shot(), origin, ss.REGION)
+        ss.xdotool("keyup", keys)
         time.sleep(0.5)
         return shot
 
-    vs.check(vs.differing(held("ctrl+h"), painted) == 0, "Ctrl+H changed the view")
-    vs.check(not os.path.exists(record) and not session.alerts(program), "Ctrl+H opened the help")
-    vs.check(vs.differing(held("h"), painted) > 1000, "holding h did not flip the view")
-    session.wait_for_capture(origin, vs.REGION, painted)
+    ss.check(ss.differing(held("ctrl+h"), painted) == 0, "Ctrl+H changed the view")
+    ss.check(not os.path.exists(record) and not session.alerts(program), "Ctrl+H opened the help")
+    ss.check(ss.differing(held("h"), painted) > 1000, "holding h did not flip the view")
+    session.wait_for_capture(origin, ss.REGION, painted)
 
     session.keys(window, "F1")
-    vs.wait_for(lambda: os.path.exists(record) and open(record).read().endswith("\n"), 30, "F1 to open the help")
+    ss.wait_for(lambda: os.path.exists(record) and open(record).read().endswith("\n"), 30, "F1 to open the help")
     time.sleep(0.5)
     handled = open(record).read().split("\n")[:-1]
-    vs.check(len(handled) == 1 and handled[0].endswith("guide.html"), "F1 handed over %s" % handled)
-    vs.quit_without_saving(session, program, window)
+    ss.check(len(handled) == 1 and handled[0].endswith("guide.html"), "F1 handed over %s" % handled)
+    ss.quit_without_saving(session, program, window)
 
 
 def menu_keys(session, window, *keys):
@@ -231,14 +231,14 @@ def menu_keys(session, window, *keys):
 
 def items_part(session):
     picture = os.path.join(session.documents, "outline.png")
-    drawn = vs.run([vs.ORACLE_PYTHON, "-c",
+    drawn = ss.run([ss.ORACLE_PYTHON, "-c",
                     "import sys\nfrom PIL import Image, ImageDraw\n"
                     "im = Image.new('RGB', (400, 300), (40, 60, 140))\n"
                     "ImageDraw.Draw(im).rectangle((0, 120, 400, 180), fill=(250, 250, 250))\n"
                     "im.save(sys.argv[1])\n", picture])
-    vs.check(drawn.returncode == 0, "the picture could not be drawn: " + drawn.stderr)
-    program, window = vs.start_and_wait(session, env=vs.gtk_leaks_allowed(session))
-    origin = vs.window_origin(window)
+    ss.check(drawn.returncode == 0, "the picture could not be drawn: " + drawn.stderr)
+    program, window = ss.start_and_wait(session, env=ss.gtk_leaks_allowed(session))
+    origin = ss.window_origin(window)
     _, height = geometry(window)
     bar = height - 768
     session.pointer_away()
@@ -249,7 +249,7 @@ def items_part(session):
     # The application menu, File, Edit, then View: its second item past the
     # separator.
     menu_keys(session, window, "F10", "Right", "Right", "Right", "Down", "Down", "Return")
-    vs.choose_by_path(session, program, window, picture)
+    ss.choose_by_path(session, program, window, picture)
     session.pointer_away()
     changed_capture(session, origin, canvas, blank, "the tracing image chosen from View to show")
 
@@ -266,7 +266,7 @@ def items_part(session):
     closed = session.settled_capture(origin, MENU_REGION)
     menu_keys(session, window, "F10", "Right", "Right", "Right", "Right")
     pencil = changed_capture(session, origin, MENU_REGION, closed, "Tools to open again")
-    vs.check(vs.differing(oil, pencil) > 20, "the tick in Tools did not follow the tool")
+    ss.check(ss.differing(oil, pencil) > 20, "the tick in Tools did not follow the tool")
 
     # View's last item is Layer: Right opens it, and Down, Down and Right
     # its Blend submenu beside it.
@@ -278,9 +278,9 @@ def items_part(session):
     layer = changed_capture(session, origin, wide, shut, "View > Layer to open")
     menu_keys(session, window, "Down", "Down", "Right")
     blends = changed_capture(session, origin, wide, layer, "View > Layer > Blend to open")
-    vs.check(vs.differing(blends, layer) > 2000, "the Blend submenu shows too little")
+    ss.check(ss.differing(blends, layer) > 2000, "the Blend submenu shows too little")
     menu_keys(session, window, "Escape", "Escape", "Escape", "Escape")
-    vs.quit_without_saving(session, program, window)
+    ss.quit_without_saving(session, program, window)
 
 
 # The panes the restart part changes or checks, by their roots' resource
@@ -317,8 +317,8 @@ class Layout:
         session.env["VELMORA_WIDGET_PLACES"] = self.path
 
     def start(self):
-        self.program, self.window = vs.start_and_wait(self.session)
-        self.origin = vs.window_origin(self.window)
+        self.program, self.window = ss.start_and_wait(self.session)
+        self.origin = ss.window_origin(self.window)
         self.bar = geometry(self.window)[1] - 768
         self.content = (0, self.bar, 1024, 768)
 
@@ -326,13 +326,13 @@ class Layout:
         import painter_session as ps
         ask = self.path + ".ask"
         open(ask, "w").close()
-        vs.wait_for(lambda: not os.path.exists(ask), 20, "the program to say where its widgets are")
+        ss.wait_for(lambda: not os.path.exists(ask), 20, "the program to say where its widgets are")
         with open(self.path) as text:
             return ps.Places(text.read())
 
     def find(self, root, ident, nth=0):
         """The widget's centre in screen pixels, once it is shown."""
-        r = vs.wait_for(lambda: self.places().under(root, ident, nth), 15, "widget %d under %d" % (ident, root))
+        r = ss.wait_for(lambda: self.places().under(root, ident, nth), 15, "widget %d under %d" % (ident, root))
         return self.origin[0] + (r[0] + r[2]) // 2, self.origin[1] + self.bar + (r[1] + r[3]) // 2
 
     def panes(self):
@@ -343,11 +343,11 @@ class Layout:
         """The panes' places and a capture of the content once neither
         changes over a few heartbeats: every slide has ended."""
         def still():
-            panes, shot = self.panes(), vs.capture(self.session.shot(), self.origin, self.content)
+            panes, shot = self.panes(), ss.capture(self.session.shot(), self.origin, self.content)
             time.sleep(0.3)
-            again = vs.capture(self.session.shot(), self.origin, self.content)
-            return (panes, again) if panes == self.panes() and vs.differing(shot, again) == 0 else None
-        return vs.wait_for(still, 30, what + " to settle")
+            again = ss.capture(self.session.shot(), self.origin, self.content)
+            return (panes, again) if panes == self.panes() and ss.differing(shot, again) == 0 else None
+        return ss.wait_for(still, 30, what + " to settle")
 
     def drag(self, root, handle, dx):
         """Drags the pane's handle sideways by dx. The pointer leaves only
@@ -356,25 +356,25 @@ class Layout:
         before would drag the pane along."""
         rest = self.places().under(root, root)
         x, y = self.find(root, handle)
-        vs.xdotool("mousemove", str(x), str(y), "sleep", "0.2", "mousedown", "1")
+        ss.xdotool("mousemove", str(x), str(y), "sleep", "0.2", "mousedown", "1")
         for step in range(1, 11):
-            vs.xdotool("mousemove", str(x + dx * step // 10), str(y), "sleep", "0.05")
-        vs.xdotool("mouseup", "1")
-        vs.wait_for(lambda: (lambda now: now and now[1] == rest[1] and now[0] != rest[0])(
+            ss.xdotool("mousemove", str(x + dx * step // 10), str(y), "sleep", "0.05")
+        ss.xdotool("mouseup", "1")
+        ss.wait_for(lambda: (lambda now: now and now[1] == rest[1] and now[0] != rest[0])(
             self.places().under(root, root)), 15, "pane %d to come to rest where it was dragged" % root)
         self.session.pointer_away()
 
     def click(self, at, done, what):
         """Clicks at a point and leaves it once done() holds: a button acts
         on a release over it, which the program may read late."""
-        vs.xdotool("mousemove", str(at[0]), str(at[1]), "sleep", "0.15", "click", "1")
-        vs.wait_for(done, 15, what)
+        ss.xdotool("mousemove", str(at[0]), str(at[1]), "sleep", "0.15", "click", "1")
+        ss.wait_for(done, 15, what)
         self.session.pointer_away()
 
 
 def differing_box(a, b):
     """Where two captures differ, as ImageMagick's geometry of the box."""
-    out = vs.run(["convert", a, b, "-compose", "difference", "-composite", "-threshold", "0", "-trim",
+    out = ss.run(["convert", a, b, "-compose", "difference", "-composite", "-threshold", "0", "-trim",
                   "-format", "%wx%h%O", "info:"])
     return out.stdout.strip() or out.stderr.strip()
 
@@ -390,7 +390,7 @@ def restart_part(session):
     layout.drag(MENU_BAR, MENU_BAR_HANDLE, HANDLE_SLIDE)
     layout.drag(CANVAS_PICKER, CANVAS_PICKER_HANDLE, CANVAS_PICKER_SLIDE)
     # The colour picker's menu: its fourth model.
-    unchanged = vs.capture(session.shot(), layout.origin, layout.content)
+    unchanged = ss.capture(session.shot(), layout.origin, layout.content)
     layout.click(layout.find(COLOUR_PICKER, COLOUR_MENU_BUTTON),
                  lambda: layout.places().under(POPUP_MENU, POPUP_ITEM, RED_GREEN_MODE), "the colour picker's menu")
     layout.click(layout.find(POPUP_MENU, POPUP_ITEM, RED_GREEN_MODE),
@@ -399,38 +399,38 @@ def restart_part(session):
     layout.click(layout.find(TOOL_CONTROLS, TOOL_CONTROLS_HANDLE),
                  lambda: layout.panes()["tool controls"] != first["tool controls"], "the tool controls to move")
     panes, shot = layout.settled("the changed layout")
-    vs.check(vs.differing(shot, unchanged) > 1000, "the colour mode and the tool controls changed too little")
+    ss.check(ss.differing(shot, unchanged) > 1000, "the colour mode and the tool controls changed too little")
     quit_by_keys(session, layout.program, layout.window, "ctrl+q")
 
     # The file, read here, has what was changed.
     centre = value(path, MENU_BAR_POSITION_TAG, "<f")
     # The slide loses the few pixels before the drag starts.
-    vs.check(0.6 < centre <= (512 + HANDLE_SLIDE) / 1024, "the menu bar's centre was kept at %f" % centre)
+    ss.check(0.6 < centre <= (512 + HANDLE_SLIDE) / 1024, "the menu bar's centre was kept at %f" % centre)
     bar = panes["menu bar"]
-    vs.check(abs(centre * 1024 - (bar[0] + bar[2]) // 2) < 0.01, "the menu bar's centre %f is not where it stood"
+    ss.check(abs(centre * 1024 - (bar[0] + bar[2]) // 2) < 0.01, "the menu bar's centre %f is not where it stood"
              % centre)
     picker = panes["canvas picker"]
     picker_centre = value(path, CANVAS_PICKER_POSITION_TAG, "<f")
-    vs.check(abs(picker_centre * 1024 - (picker[0] + picker[2]) // 2) < 0.01,
+    ss.check(abs(picker_centre * 1024 - (picker[0] + picker[2]) // 2) < 0.01,
              "the canvas picker's centre %f is not where it stood" % picker_centre)
-    vs.check(value(path, COLOUR_MODE_TAG) == RED_GREEN_MODE, "the colour mode was not kept")
+    ss.check(value(path, COLOUR_MODE_TAG) == RED_GREEN_MODE, "the colour mode was not kept")
     # The click on the handle moved the pane to its other rest, whose flag
     # is 1 (a new start has 0).
-    vs.check(value(path, TOOL_CONTROLS_OPEN_TAG) == 1, "the tool controls' flag was not kept")
+    ss.check(value(path, TOOL_CONTROLS_OPEN_TAG) == 1, "the tool controls' flag was not kept")
 
     # The restart puts every pane where it stood, and the whole content is
     # as it was (the colour disc drawn in the kept mode).
     layout.start()
     session.pointer_away()
     try:
-        vs.wait_for(lambda: layout.panes() == panes, 30, "the panes to stand where they stood")
-    except vs.Failure:
-        raise vs.Failure("after the restart the panes stand at %s, before at %s" % (layout.panes(), panes))
+        ss.wait_for(lambda: layout.panes() == panes, 30, "the panes to stand where they stood")
+    except ss.Failure:
+        raise ss.Failure("after the restart the panes stand at %s, before at %s" % (layout.panes(), panes))
     try:
         session.wait_for_capture(layout.origin, layout.content, shot)
-    except vs.Failure as failure:
-        now = vs.capture(session.shot(), layout.origin, layout.content)
-        raise vs.Failure("%s: %d pixels differ in %s" % (failure, vs.differing(now, shot), differing_box(now, shot)))
+    except ss.Failure as failure:
+        now = ss.capture(session.shot(), layout.origin, layout.content)
+        raise ss.Failure("%s: %d pixels differ in %s" % (failure, ss.differing(now, shot), differing_box(now, shot)))
     quit_by_keys(session, layout.program, layout.window, "ctrl+q")
 
 
@@ -439,9 +439,9 @@ PARTS = {"layout": layout_part, "preferences": preferences_part, "navigation": n
 
 
 def main():
-    parser = vs.part_parser(PARTS)
+    parser = ss.part_parser(PARTS)
     options = parser.parse_args()
-    return vs.run_session(options, "velmora-menus-", options.part, PARTS[options.part], fatal_criticals=True)
+    return ss.run_session(options, "velmora-menus-", options.part, PARTS[options.part], fatal_criticals=True)
 
 
 if __name__ == "__main__":

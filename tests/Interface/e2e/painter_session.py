@@ -1,5 +1,5 @@
 """One painter's session with the real program, driven from outside as a
-person would, on the sessions of velmora_session.py (own D-Bus session,
+person would, on the sessions of session_support.py (own D-Bus session,
 temporary home and XDG folders, xdotool, ImageMagick), every program run
 with G_DEBUG=fatal-criticals.
 
@@ -31,7 +31,7 @@ import canvaspicker_session as cs  # noqa: E402
 import menus_session as ms  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Update", "e2e"))
 import update_session as us  # noqa: E402
-import velmora_session as vs  # noqa: E402
+import session_support as ss  # noqa: E402
 
 try:
     import numpy
@@ -157,27 +157,27 @@ class Painter:
         untitled = options.title
         options.title = title or untitled
         try:
-            self.program, self.window = vs.start_and_wait(self.session, *files)
+            self.program, self.window = ss.start_and_wait(self.session, *files)
         finally:
             options.title = untitled
-        self.origin = vs.window_origin(self.window)
+        self.origin = ss.window_origin(self.window)
         self.bar = ms.geometry(self.window)[1] - 768
 
     def places(self):
         ask = self.places_path + ".ask"
         open(ask, "w").close()
-        vs.wait_for(lambda: not os.path.exists(ask), 20, "the program to say where its widgets are")
+        ss.wait_for(lambda: not os.path.exists(ask), 20, "the program to say where its widgets are")
         with open(self.places_path) as text:
             return Places(text.read())
 
     def find(self, root_id, ident, nth=0, seconds=15):
         """Waits for the widget to be shown; its rectangle in window pixels."""
-        r = vs.wait_for(lambda: self.places().under(root_id, ident, nth), seconds,
+        r = ss.wait_for(lambda: self.places().under(root_id, ident, nth), seconds,
                         "widget %d under %d" % (ident, root_id))
         return (r[0], r[1] + self.bar, r[2], r[3] + self.bar)
 
     def gone(self, root_id, seconds=15):
-        vs.wait_for(lambda: self.places().under(root_id, root_id) is None, seconds, "pane %d to go" % root_id)
+        ss.wait_for(lambda: self.places().under(root_id, root_id) is None, seconds, "pane %d to go" % root_id)
 
     # ---- the pointer and keys, each gesture one run of xdotool ----
 
@@ -188,7 +188,7 @@ class Painter:
         return self.at(1010, self.bar + 400) + ["sleep", "0.2"]
 
     def click_at(self, x, y, away=True):
-        vs.xdotool(*self.at(x, y), "sleep", "0.15", "click", "1", "sleep", "0.15",
+        ss.xdotool(*self.at(x, y), "sleep", "0.15", "click", "1", "sleep", "0.15",
                    *(self.away_moves() if away else []))
 
     def click(self, root_id, ident, nth=0, fx=0.5, fy=0.5, away=True):
@@ -200,14 +200,14 @@ class Painter:
         self.session.keys(self.window, *keys)
 
     def away(self):
-        vs.xdotool(*self.away_moves())
+        ss.xdotool(*self.away_moves())
 
     def drag(self, points, step_pause=0.02):
         moves = self.at(*points[0]) + ["sleep", "0.1", "mousedown", "1"]
         for x, y in points[1:]:
             moves += self.at(x, y) + ["sleep", str(step_pause)]
         moves += ["mouseup", "1", "sleep", "0.2"] + self.away_moves()
-        vs.xdotool(*moves, timeout=120)
+        ss.xdotool(*moves, timeout=120)
 
     def stroke(self, x0, y0, length=220, dy=0):
         steps = 22
@@ -228,8 +228,8 @@ class Painter:
         with open(part, "w") as out:
             out.write("\n".join(lines) + "\n")
         os.rename(part, self.pen_path)
-        vs.wait_for(lambda: not os.path.exists(self.pen_path), 20, "the program to take the pen's events")
-        vs.xdotool(*self.at(990, self.bar + 420), "sleep", "0.1", *self.away_moves())
+        ss.wait_for(lambda: not os.path.exists(self.pen_path), 20, "the program to take the pen's events")
+        ss.xdotool(*self.at(990, self.bar + 420), "sleep", "0.1", *self.away_moves())
 
     def note_memory(self, step):
         """The running program's resident and peak resident set, in kB."""
@@ -254,7 +254,7 @@ class Painter:
         for index, key in enumerate(keys):
             last = index == len(keys) - 1
             before = None if last else self.region(*MENU_AREA)
-            vs.xdotool("key", "--clearmodifiers", key)
+            ss.xdotool("key", "--clearmodifiers", key)
             if not last:
                 self.changed_from(MENU_AREA, before, 50, "the menus to follow the key %s (key %d of %s)"
                                   % (key, index + 1, " ".join(keys)))
@@ -264,7 +264,7 @@ class Painter:
     def grab(self, region):
         x, y, w, h = region
         ox, oy = self.origin
-        return Image.open(vs.capture(os.path.join(self.session.folder, "grab.png"), self.origin, region)) \
+        return Image.open(ss.capture(os.path.join(self.session.folder, "grab.png"), self.origin, region)) \
             if not GRAB else GRAB.grab(bbox=(ox + x, oy + y, ox + x + w, oy + y + h), xdisplay=self.display).convert("RGB")
 
     def region(self, x, y, w, h, quiet=0.1):
@@ -277,16 +277,16 @@ class Painter:
             if differing(last, now) == 0:
                 return now
             last = now
-        raise vs.Failure("the window kept changing")
+        raise ss.Failure("the window kept changing")
 
     def wait_equal(self, region, reference, seconds=20):
-        return vs.wait_for(lambda: differing(self.grab(region), reference) == 0, seconds,
+        return ss.wait_for(lambda: differing(self.grab(region), reference) == 0, seconds,
                            "the capture to come back as it was")
 
     def changed_from(self, region, reference, least, what, seconds=20, quiet=0.1):
         """Waits for a settled capture that differs from reference in more
         than `least` pixels."""
-        return vs.wait_for(lambda: (lambda now: now if differing(now, reference) > least else None)(
+        return ss.wait_for(lambda: (lambda now: now if differing(now, reference) > least else None)(
             self.region(*region, quiet=quiet)), seconds, what)
 
     def window_capture(self, path):
@@ -320,7 +320,7 @@ def stroke_width(before, after):
     changed."""
     counts = changed_mask(before, after).sum(axis=0)
     counts = counts[counts > 0]
-    vs.check(counts.size, "the stroke changed nothing")
+    ss.check(counts.size, "the stroke changed nothing")
     return int(numpy.median(counts))
 
 
@@ -335,7 +335,7 @@ def interior_colour(before, after):
     inside[:2, :] = inside[-2:, :] = False
     inside[:, :2] = inside[:, -2:] = False
     count = int(inside.sum())
-    vs.check(count >= 30, "the stroke has no inside (%d pixels)" % count)
+    ss.check(count >= 30, "the stroke has no inside (%d pixels)" % count)
     return tuple(int(v) for v in numpy.median(numpy.asarray(after)[inside], axis=0))
 
 
@@ -350,7 +350,7 @@ def lit_from(expected, seen):
     sxx = sum(e * e for e in expected)
     sxy = sum(e * s for e, s in zip(expected, seen))
     den = n * sxx - sx * sx
-    vs.check(den > 0, "a grey colour cannot tell the light from the paint")
+    ss.check(den > 0, "a grey colour cannot tell the light from the paint")
     k = (n * sxy - sx * sy) / den
     a = (sy - k * sx) / n
     return max(abs(k * e + a - s) for e, s in zip(expected, seen)), k
@@ -376,19 +376,19 @@ def step_start(p):
     p.gone(GRAIN_PICKER)
     for field, value in ((NEW_WIDTH_FIELD, NEW_SIZE[0]), (NEW_HEIGHT_FIELD, NEW_SIZE[1])):
         p.click(NEW_PAINTING, field)
-        vs.xdotool("key", "--clearmodifiers", "ctrl+a")
-        vs.xdotool("type", "--delay", "40", str(value))
+        ss.xdotool("key", "--clearmodifiers", "ctrl+a")
+        ss.xdotool("type", "--delay", "40", str(value))
     p.click(NEW_PAINTING, NEW_CREATE)
     p.gone(NEW_PAINTING, 60)
     p.away()
     # The painting's size, as an exported image shows it to Pillow.
     exported = os.path.join(p.documents, "size.bmp")
     p.keys("ctrl+e")
-    vs.choose_by_path(p.session, p.program, p.window, exported, save=True)
-    vs.wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 0, 30, "the export")
+    ss.choose_by_path(p.session, p.program, p.window, exported, save=True)
+    ss.wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 0, 30, "the export")
     time.sleep(0.5)
     size = Image.open(exported).size
-    vs.check(size == NEW_SIZE, "the new painting is %s, not %s" % (size, NEW_SIZE))
+    ss.check(size == NEW_SIZE, "the new painting is %s, not %s" % (size, NEW_SIZE))
     p.size = NEW_SIZE
 
 
@@ -423,7 +423,7 @@ def check_pressure(name, before, after):
     light, firm = widths_along(before, after, 60, 280)
     print("  %s: %d px wide at pressure 0.1-0.3, %d px at 0.8-1.0" % (name, light, firm), flush=True)
     if name in WIDENING_TOOLS:
-        vs.check(firm >= light + 5, "the %s's stroke is %d px wide where the pen pressed lightly and %d px where "
+        ss.check(firm >= light + 5, "the %s's stroke is %d px wide where the pen pressed lightly and %d px where "
                  "it pressed hard" % (name, light, firm))
 
 
@@ -437,14 +437,14 @@ def step_tools(p):
         p.click(TOOL_PICKER, ident)
         p.away()
         samples[name] = preview(p)
-        vs.check(differing(samples[name], last) > 0, "the %s button left the sample as it was" % name)
+        ss.check(differing(samples[name], last) > 0, "the %s button left the sample as it was" % name)
         last = samples[name]
     # The keys reach the same tools: the sample is the button's.
     for key, name in TOOL_KEYS:
         p.keys(key)
         p.away()
         shown = preview(p)
-        vs.check(differing(shown, samples[name]) == 0, "the key %s did not show the %s's sample" % (key, name))
+        ss.check(differing(shown, samples[name]) == 0, "the key %s did not show the %s's sample" % (key, name))
     # One pen stroke with each paint tool, each in a band of its own, its
     # pressure rising from 0.1 to 1.0.
     top = p.bar + 160
@@ -454,14 +454,14 @@ def step_tools(p):
         before = canvas_band(p, y - 25, 50)
         p.pen_stroke(260, y)
         after = p.region(200, y - 25, 560, 50, quiet=0.3)
-        vs.check(differing(before, after, 8) > 200, "the %s's stroke changed too few pixels" % name)
+        ss.check(differing(before, after, 8) > 200, "the %s's stroke changed too few pixels" % name)
         check_pressure(name, before, after)
     # The eraser across the first strokes takes paint away.
     p.click(TOOL_PICKER, dict(TOOL_BUTTONS)["eraser"])
     before = canvas_band(p, top - 25, 200)
     p.drag([(300, top - 20), (300, top + 170)])
     after = canvas_band(p, top - 25, 200)
-    vs.check(differing(before, after, 8) > 100, "the eraser changed too few pixels")
+    ss.check(differing(before, after, 8) > 100, "the eraser changed too few pixels")
     # The sampler takes the colour of the pen's stroke into the swatch.
     swatch = p.find(COLOUR_PICKER, COLOUR_SWATCH)
     swatch_region = shape(swatch, 2)
@@ -469,20 +469,20 @@ def step_tools(p):
     before = p.region(*swatch_region)
     p.click_at(400, top + PAINT_TOOLS.index("oil") * 50)
     after = p.region(*swatch_region)
-    vs.check(differing(before, after) > 0, "the sampler left the colour as it was")
+    ss.check(differing(before, after) > 0, "the sampler left the colour as it was")
     # Zoom in from the menu bar's button, and back with the fit key.
     whole = p.region(200, p.bar + 150, 560, 450)
     p.click(MENU_BAR, MENU_BAR_ZOOM_IN)
     p.away()
     zoomed = p.region(200, p.bar + 150, 560, 450)
-    vs.check(differing(whole, zoomed, 8) > 5000, "zooming in changed too little")
+    ss.check(differing(whole, zoomed, 8) > 5000, "zooming in changed too little")
     # The move tool drags the view, the rotate tool turns it.
     for key in ("m", "r"):
         p.keys(key)
         before = p.region(200, p.bar + 150, 560, 450)
         p.drag([(500 + 10 * i, p.bar + 380 + 6 * i) for i in range(12)])
         after = p.region(200, p.bar + 150, 560, 450)
-        vs.check(differing(before, after, 8) > 5000, "the %s tool changed too little" % key)
+        ss.check(differing(before, after, 8) > 5000, "the %s tool changed too little" % key)
     p.keys("d")
     p.keys("2")
 
@@ -525,15 +525,15 @@ def pick_on_disc(p, disc, fx, fy):
     under = p.region(at[0] - 2, at[1] - 2, 5, 5).getpixel((2, 2))
     before = swatch_colour(p)
     p.click_at(*at)
-    picked = vs.wait_for(lambda: (lambda c: c if c != before else None)(swatch_colour(p)), 10,
+    picked = ss.wait_for(lambda: (lambda c: c if c != before else None)(swatch_colour(p)), 10,
                          "the swatch to change")
-    vs.check(same_hue(picked, under), "the swatch's %s has not the hue of the disc's %s" % (picked, under))
+    ss.check(same_hue(picked, under), "the swatch's %s has not the hue of the disc's %s" % (picked, under))
     return picked
 
 
 def check_lit(seen, expected, what):
     off, k = lit_from(expected, seen)
-    vs.check(off <= 6 and 0.5 <= k <= 1.5, "%s: the stroke's %s is not %s under light (off by %.1f, factor %.2f)"
+    ss.check(off <= 6 and 0.5 <= k <= 1.5, "%s: the stroke's %s is not %s under light (off by %.1f, factor %.2f)"
              % (what, seen, expected, off, k))
 
 
@@ -546,9 +546,9 @@ def step_colour(p, slot=0):
     # back.
     p.click(SWATCH_PANE, SWATCH_SLOT, slot)
     second = pick_on_disc(p, disc, 0.75, 0.40)
-    vs.check(not near(second, first, 30), "the two points of the disc gave one colour")
+    ss.check(not near(second, first, 30), "the two points of the disc gave one colour")
     p.click(SWATCH_PANE, SWATCH_SLOT, slot)
-    vs.wait_for(lambda: near(swatch_colour(p), first), 10,
+    ss.wait_for(lambda: near(swatch_colour(p), first), 10,
                 "the kept swatch to bring back %s (the swatch shows %s)" % (first, swatch_colour(p)))
     check_lit(pen_stroke_colour(p, p.bar + 420), first, "the swatch's colour")
 
@@ -563,12 +563,12 @@ def step_clean_brush(p):
     paint = swatch_colour(p)
     auto_reload(p)
     p.drag([(350, p.bar + 150 + 12 * i) for i in range(36)])
-    vs.xdotool(*p.at(512, p.bar + 380))
+    ss.xdotool(*p.at(512, p.bar + 380))
     brush = p.find(CLEAN_BRUSH, CLEAN_BRUSH_PICTURE, seconds=30)
     area = shape(brush)
     risen = p.region(*area)
     p.click_at(*centre(brush), away=False)
-    vs.xdotool(*p.at(512, p.bar + 380))
+    ss.xdotool(*p.at(512, p.bar + 380))
     p.changed_from(area, risen, 20, "the clean brush to take the click")
     y = p.bar + 620
     before = right_band(p, y)
@@ -581,7 +581,7 @@ def auto_reload(p):
     """Clicks the oil's Auto Reload switch, the lower of its two."""
     p.find(TOOL_CONTROLS, TOGGLE)
     toggles = p.places().all_under(TOOL_CONTROLS, TOGGLE)
-    vs.check(len(toggles) == 2, "the oil's controls show %d switches" % len(toggles))
+    ss.check(len(toggles) == 2, "the oil's controls show %d switches" % len(toggles))
     r = max(toggles, key=lambda r: r[1])
     x, y = centre(r)
     p.click_at(x, y + p.bar)
@@ -618,7 +618,7 @@ def step_tool_controls(p):
     before = right_band(p, y)
     p.stroke(580, y, 260)
     narrow = stroke_width(before, right_band(p, y))
-    vs.check(wide >= narrow * 1.2 + 1, "the stroke after the size slid down is %d px wide, before %d"
+    ss.check(wide >= narrow * 1.2 + 1, "the stroke after the size slid down is %d px wide, before %d"
              % (narrow, wide))
     # The ink pen's pressure dial, dragged upwards, shows another response,
     # and the next pen stroke, its pressure rising as before, answers it
@@ -633,11 +633,11 @@ def step_tool_controls(p):
     cx, cy = centre(dial)
     p.drag([(cx, cy), (cx, cy - 10), (cx, cy - 20), (cx, cy - 30)], step_pause=0.1)
     after = p.region(*shape(dial))
-    vs.check(differing(before, after) > 20, "dragging the pressure dial left it as it was")
+    ss.check(differing(before, after) > 20, "dragging the pressure dial left it as it was")
     light_after, firm_after = pen_stroke_widths(p, p.bar + 565)
     print("  ink pen before the dial: %d px at pressure 0.1-0.3, %d px at 0.8-1.0; after: %d and %d px"
           % (light, firm, light_after, firm_after), flush=True)
-    vs.check(abs(light_after - light) + abs(firm_after - firm) >= 3,
+    ss.check(abs(light_after - light) + abs(firm_after - firm) >= 3,
              "the pen stroke after the pressure dial was dragged is %d to %d px wide, before %d to %d"
              % (light_after, firm_after, light, firm))
 
@@ -648,13 +648,13 @@ def open_menus(p):
     whole = (0, 0, 1024, 400)
     closed = p.region(*whole)
     p.session.focus(p.window)
-    vs.xdotool("key", "--clearmodifiers", "F10")
+    ss.xdotool("key", "--clearmodifiers", "F10")
     last = closed
     for index in range(6):
         if index:
-            vs.xdotool("key", "--clearmodifiers", "Right")
+            ss.xdotool("key", "--clearmodifiers", "Right")
         last = p.changed_from(whole, last, 100, "menu %d of the menu bar to open" % (index + 1))
-    vs.xdotool("key", "--clearmodifiers", "Escape", "sleep", "0.2", "key", "--clearmodifiers", "Escape")
+    ss.xdotool("key", "--clearmodifiers", "Escape", "sleep", "0.2", "key", "--clearmodifiers", "Escape")
     p.away()
     p.wait_equal(whole, closed)
 
@@ -667,7 +667,7 @@ def step_menus(p):
     before = p.region(*area)
     p.stroke(300, p.bar + 200, 260, 30)
     after = p.region(*area)
-    vs.check(differing(before, after) > 200, "the stroke changed too few pixels")
+    ss.check(differing(before, after) > 200, "the stroke changed too few pixels")
     p.menu("Right", "Right", "Down", "Return")
     p.away()
     p.wait_equal(area, before)
@@ -680,16 +680,16 @@ def step_files(p):
     # File > Save, then File > Export Image (the type menu starts at BMP).
     painting = os.path.join(p.documents, "session.vlmr")
     p.menu("Right", "Down", "Down", "Down", "Return")
-    vs.choose_by_path(p.session, p.program, p.window, painting, save=True)
-    vs.wait_for(lambda: os.path.exists(painting), 30, "the saved painting")
-    vs.wait_for(lambda: vs.window_name(p.window) == "session", 10, "the title to name the file")
+    ss.choose_by_path(p.session, p.program, p.window, painting, save=True)
+    ss.wait_for(lambda: os.path.exists(painting), 30, "the saved painting")
+    ss.wait_for(lambda: ss.window_name(p.window) == "session", 10, "the title to name the file")
     exported = os.path.join(p.documents, "session.bmp")
     p.menu("Right", "Down", "Down", "Down", "Down", "Down", "Return")
-    vs.choose_by_path(p.session, p.program, p.window, exported, save=True)
-    vs.wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 0, 30, "the exported image")
+    ss.choose_by_path(p.session, p.program, p.window, exported, save=True)
+    ss.wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 0, 30, "the exported image")
     time.sleep(0.5)
     image = Image.open(exported)
-    vs.check(image.format == "BMP" and image.size == p.size, "the export is a %s of %s" % (image.format, image.size))
+    ss.check(image.format == "BMP" and image.size == p.size, "the export is a %s of %s" % (image.format, image.size))
     # One more stroke, then Quit from the menu: the save prompt's Yes saves.
     saved = open(painting, "rb").read()
     p.keys("1")
@@ -698,9 +698,9 @@ def step_files(p):
     last = p.region(*area)
     p.menu("Down", "Return")
     p.click(SAVE_PROMPT, SAVE_BUTTON)
-    vs.check(p.session.ended(p.program) == 0, "the quit did not end with 0")
+    ss.check(p.session.ended(p.program) == 0, "the quit did not end with 0")
     p.session.no_sanitizer_report(p.program)
-    vs.check(open(painting, "rb").read() != saved, "the save prompt's Yes did not save")
+    ss.check(open(painting, "rb").read() != saved, "the save prompt's Yes did not save")
     # The painting, opened at the start, shows as it was.
     p.start(painting, title="session")
     p.away()
@@ -775,7 +775,7 @@ def step_paper_tracing(p):
     cs.draw_tracing(tracing)
     unloaded = cs.label_width(p)
     p.click(cs.CANVAS_PICKER, cs.PICKER_TRACING_BUTTON)
-    vs.choose_by_path(p.session, p.program, p.window, tracing)
+    ss.choose_by_path(p.session, p.program, p.window, tracing)
     p.away()
     cs.wait_for_tracing(p, unloaded)
     p.changed_from(area, papered, 5000, "the tracing image to show", seconds=60)
@@ -813,8 +813,8 @@ def thumbnail_width(p):
 def open_from_menu(p, path, title):
     """File > Open, the painting chosen in the dialog by its path."""
     p.menu("Right", "Down", "Down", "Return")
-    vs.choose_by_path(p.session, p.program, p.window, path)
-    vs.wait_for(lambda: vs.window_name(p.window) == title, 60, "the window to show " + title)
+    ss.choose_by_path(p.session, p.program, p.window, path)
+    ss.wait_for(lambda: ss.window_name(p.window) == title, 60, "the window to show " + title)
     p.away()
 
 
@@ -824,21 +824,21 @@ def step_canvas_picker(p):
     # proportions, 180 x 60; the session's painting opened again brings back
     # its 80 x 60 thumbnail, the picker and the canvas as they were.
     other = os.path.join(p.documents, "other.vlmr")
-    made = vs.run([vs.ORACLE_PYTHON, vs.FIXTURE, "older-large", other, "1200", "400"], timeout=120)
-    vs.check(made.returncode == 0, "the other painting could not be made: " + made.stderr)
+    made = ss.run([ss.ORACLE_PYTHON, ss.FIXTURE, "older-large", other, "1200", "400"], timeout=120)
+    ss.check(made.returncode == 0, "the other painting could not be made: " + made.stderr)
     painting = os.path.join(p.documents, "session.vlmr")
     p.away()
-    vs.wait_for(lambda: thumbnail_width(p) == 80, 30, "the thumbnail of the 800 x 600 painting")
+    ss.wait_for(lambda: thumbnail_width(p) == 80, 30, "the thumbnail of the 800 x 600 painting")
     picker = p.find(cs.CANVAS_PICKER, cs.CANVAS_PICKER)
     picker_area = shape(picker)
     area = (200, p.bar + 150, 560, 450)
     ours = p.region(*area)
     ours_picker = p.region(*picker_area)
     open_from_menu(p, other, "other")
-    vs.wait_for(lambda: thumbnail_width(p) == 180, 30, "the thumbnail of the 1200 x 400 painting")
+    ss.wait_for(lambda: thumbnail_width(p) == 180, 30, "the thumbnail of the 1200 x 400 painting")
     p.changed_from(area, ours, 5000, "the other painting to show", seconds=30)
     open_from_menu(p, painting, "session")
-    vs.wait_for(lambda: thumbnail_width(p) == 80, 30, "the thumbnail of the session's painting again")
+    ss.wait_for(lambda: thumbnail_width(p) == 80, 30, "the thumbnail of the session's painting again")
     p.wait_equal(area, ours, 30)
     p.wait_equal(picker_area, ours_picker, 30)
 
@@ -862,7 +862,7 @@ def preferences_file(p):
 
 def close_menus():
     for _ in range(3):
-        vs.xdotool("key", "--clearmodifiers", "Escape", "sleep", "0.2")
+        ss.xdotool("key", "--clearmodifiers", "Escape", "sleep", "0.2")
 
 
 def options_submenu(p, box=None):
@@ -874,7 +874,7 @@ def options_submenu(p, box=None):
     closed = p.region(*whole)
     p.menu(*OPTIONS_KEYS)
     edit = p.changed_from(whole, closed, 100, "the Edit menu to open", quiet=0.5)
-    vs.xdotool("key", "--clearmodifiers", "Right")
+    ss.xdotool("key", "--clearmodifiers", "Right")
     shown = p.changed_from(whole, edit, 100, "the options to open", quiet=0.5)
     if box is None:
         rows, columns = numpy.nonzero(changed_mask(edit, shown, 0))
@@ -894,37 +894,37 @@ def step_preferences(p):
     # Interface Sounds and Pane Transitions turned off from the options by
     # keys: their ticks go.
     prefs = preferences_file(p)
-    vs.check(ms.value(prefs, SOUNDS_TAG) == 1 and ms.value(prefs, TRANSITIONS_TAG) == 1,
+    ss.check(ms.value(prefs, SOUNDS_TAG) == 1 and ms.value(prefs, TRANSITIONS_TAG) == 1,
              "the sounds and transitions were off before the session turned them off")
     ticked, box = options_submenu(p)
     toggle_option(p, 0)
     toggle_option(p, 1)
     unticked, _ = options_submenu(p, box)
-    vs.check(differing(ticked, unticked) > 10, "the options show their ticks as they were")
+    ss.check(differing(ticked, unticked) > 10, "the options show their ticks as they were")
     # The in-window menu bar, dragged along the top of the window.
     bar = p.find(MENU_BAR, MENU_BAR)
     x, y = bar[0] + MENU_BAR_GRIP[0], bar[1] + MENU_BAR_GRIP[1]
     p.drag([(x + MENU_BAR_SLIDE * i // 10, y) for i in range(11)], step_pause=0.05)
-    moved = vs.wait_for(lambda: (lambda r: r if r[0] > bar[0] + MENU_BAR_SLIDE // 2 else None)(
+    moved = ss.wait_for(lambda: (lambda r: r if r[0] > bar[0] + MENU_BAR_SLIDE // 2 else None)(
         p.find(MENU_BAR, MENU_BAR)), 15, "the menu bar to slide")
     p.keys("ctrl+q")
-    vs.check(p.session.ended(p.program) == 0, "quitting an unchanged painting did not end with 0")
+    ss.check(p.session.ended(p.program) == 0, "quitting an unchanged painting did not end with 0")
     p.session.no_sanitizer_report(p.program)
-    vs.check(ms.value(prefs, SOUNDS_TAG) == 0 and ms.value(prefs, TRANSITIONS_TAG) == 0,
+    ss.check(ms.value(prefs, SOUNDS_TAG) == 0 and ms.value(prefs, TRANSITIONS_TAG) == 0,
              "the quit kept the sounds at %d and the transitions at %d"
              % (ms.value(prefs, SOUNDS_TAG), ms.value(prefs, TRANSITIONS_TAG)))
     centre = ms.value(prefs, MENU_BAR_PLACE_TAG, "<f")
-    vs.check(abs(centre * 1024 - (moved[0] + moved[2]) / 2) <= 1, "the quit kept the menu bar at %f" % centre)
+    ss.check(abs(centre * 1024 - (moved[0] + moved[2]) / 2) <= 1, "the quit kept the menu bar at %f" % centre)
     # The next start has them all back.
     p.start(os.path.join(p.documents, "session.vlmr"), title="session")
     p.away()
-    vs.check(p.find(MENU_BAR, MENU_BAR) == moved, "the menu bar came back at %s, not %s"
+    ss.check(p.find(MENU_BAR, MENU_BAR) == moved, "the menu bar came back at %s, not %s"
              % (p.find(MENU_BAR, MENU_BAR), moved))
     again, _ = options_submenu(p, box)
     if differing(again, unticked) != 0:
         unticked.save(os.path.join(p.out, "options-before-restart.png"))
         again.save(os.path.join(p.out, "options-after-restart.png"))
-        raise vs.Failure("the options lost their ticks (options-before/after-restart.png)")
+        raise ss.Failure("the options lost their ticks (options-before/after-restart.png)")
 
 
 def step_about(p):
@@ -952,7 +952,7 @@ def step_update(p):
         record = us.install_handler(p.session)
         exe = us.bundle_copy(p.session, server.port)
         p.keys("ctrl+q")
-        vs.check(p.session.ended(p.program) == 0, "quitting an unchanged painting did not end with 0")
+        ss.check(p.session.ended(p.program) == 0, "quitting an unchanged painting did not end with 0")
         p.session.no_sanitizer_report(p.program)
         options = p.session.options
         built = options.exe
@@ -965,21 +965,21 @@ def step_update(p):
         content = (0, p.bar, 1024, 768)
         before = p.region(*content)
         p.keys("ctrl+u")
-        vs.wait_for(lambda: server.requests, 20, "the check's request")
-        vs.check(server.requests[0].startswith("/check?lang="), "the request was " + server.requests[0])
+        ss.wait_for(lambda: server.requests, 20, "the check's request")
+        ss.check(server.requests[0].startswith("/check?lang="), "the request was " + server.requests[0])
         checking = p.changed_from(content, before, 20000, "the checking pane")
         answer = p.changed_from(content, checking, 2000, "the answer", seconds=us.HOLD_SECONDS + 20)
         left, top, right, bottom = pane_box(before, answer)
-        vs.check(right - left > 300 and bottom - top > 200, "the pane's box %r" % ((left, top, right, bottom),))
+        ss.check(right - left > 300 and bottom - top > 200, "the pane's box %r" % ((left, top, right, bottom),))
         p.click_at(left + us.LINK_AT[0], p.bar + top + us.LINK_AT[1])
-        vs.wait_for(lambda: "https://a.test/get" in us.launched(record), 20, "the download address at the handler")
+        ss.wait_for(lambda: "https://a.test/get" in us.launched(record), 20, "the download address at the handler")
         # Escape: where the pane stood shows as before (the pointer, away at
         # the right edge, may have opened a docked pane there).
         p.keys("Escape")
         p.away()
         left, top, right, bottom = left - 8, top - 8, right + 8, bottom + 8
         p.wait_equal((left, p.bar + top, right - left, bottom - top), before.crop((left, top, right, bottom)))
-        vs.check(len(server.requests) == 1, "%d requests" % len(server.requests))
+        ss.check(len(server.requests) == 1, "%d requests" % len(server.requests))
     finally:
         server.stop()
 
@@ -989,7 +989,7 @@ def pane_box(a, b, margin=100):
     pane is centred; the pointer may stand at an edge)."""
     mask = changed_mask(a, b, 0)[margin:-margin, margin:-margin]
     rows, columns = numpy.nonzero(mask)
-    vs.check(rows.size, "the captures are the same")
+    ss.check(rows.size, "the captures are the same")
     return (int(columns.min()) + margin, int(rows.min()) + margin, int(columns.max()) + 1 + margin,
             int(rows.max()) + 1 + margin)
 
@@ -999,7 +999,7 @@ def step_quit(p):
     time.sleep(1.0)
     if p.program.poll() is None:
         p.keys("n")
-    vs.check(p.session.ended(p.program) == 0, "quitting did not end with 0")
+    ss.check(p.session.ended(p.program) == 0, "quitting did not end with 0")
 
 
 # The canvas picker's step goes back to the painting the files step saved.
@@ -1044,10 +1044,10 @@ def type_size(p, percent):
     before = p.region(*MENU_AREA)
     p.click(TOOL_PICKER, TOOL_PREVIEW)
     p.changed_from(MENU_AREA, before, 100, "the size prompt")
-    vs.xdotool("key", "--clearmodifiers", "ctrl+a")
-    vs.xdotool("type", "--delay", "40", str(percent))
+    ss.xdotool("key", "--clearmodifiers", "ctrl+a")
+    ss.xdotool("type", "--delay", "40", str(percent))
     prompt = p.region(*MENU_AREA)
-    vs.xdotool("key", "--clearmodifiers", "Return")
+    ss.xdotool("key", "--clearmodifiers", "Return")
     p.changed_from(MENU_AREA, prompt, 100, "the size prompt to close")
 
 
@@ -1073,14 +1073,14 @@ def run_step(painter, out, shots, label, step):
     try:
         step(painter)
         path = os.path.join(out, label + ".png")
-    except (vs.Failure, subprocess.TimeoutExpired, OSError) as failure:
+    except (ss.Failure, subprocess.TimeoutExpired, OSError) as failure:
         path = os.path.join(out, label + "-failed.png")
         failed = "step %s failed: %s (capture %s)" % (label, failure, path)
     if painter.origin is not None:
         # A capture that cannot be taken must not hide why the step failed.
         try:
             painter.window_capture(path)
-        except (vs.Failure, OSError) as failure:
+        except (ss.Failure, OSError) as failure:
             print("%s: no capture: %s" % (label, failure), flush=True)
     shots.append((label, path))
     print("%s: %.1f s" % (label, time.monotonic() - started), flush=True)
@@ -1143,18 +1143,18 @@ def main():
                         help="after the colour step, repeat the tools, tool controls and colour steps and "
                              "fail if the resident set grew by more than 5 %%")
     options = parser.parse_args()
-    if Image is None and os.path.realpath(vs.ORACLE_PYTHON) != os.path.realpath(sys.executable):
-        return subprocess.call([vs.ORACLE_PYTHON, *sys.argv])
-    again = vs.on_own_bus()
+    if Image is None and os.path.realpath(ss.ORACLE_PYTHON) != os.path.realpath(sys.executable):
+        return subprocess.call([ss.ORACLE_PYTHON, *sys.argv])
+    again = ss.on_own_bus()
     if again is not None:
         return again
     shutil.rmtree(options.out, ignore_errors=True)
     os.makedirs(options.out)
     folder = tempfile.mkdtemp(prefix="velmora-painter-")
-    session = vs.Session(options, folder)
+    session = ss.Session(options, folder)
     # The open dialogs (the tracing image, the other painting) leave GTK's
     # own allocations of their location bar behind.
-    session.env = vs.gtk_leaks_allowed(session)
+    session.env = ss.gtk_leaks_allowed(session)
     painter = Painter(session, options.out)
     try:
         failed = run_steps(painter, options.out, [n for n in options.only.split(",") if n], options.again)
@@ -1164,14 +1164,14 @@ def main():
                     failed = "the program still runs after the last step"
                     break
                 session.no_sanitizer_report(program)
-    except (vs.Failure, OSError) as failure:
+    except (ss.Failure, OSError) as failure:
         failed = str(failure)
     finally:
         session.stop_all()
     print_memory(painter.memory)
     if failed:
         print("FAILED:", failed)
-        vs.print_outputs(session)
+        ss.print_outputs(session)
         return 1
     shutil.rmtree(folder, ignore_errors=True)
     print("passed: the painter's session")

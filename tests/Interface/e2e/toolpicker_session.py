@@ -1,5 +1,5 @@
 """The real program's tool picker, driven from outside as a person would, on
-the sessions of velmora_session.py (own D-Bus session, temporary home and
+the sessions of session_support.py (own D-Bus session, temporary home and
 XDG folders, xdotool, xwininfo, ImageMagick), every program run with
 G_DEBUG=fatal-criticals.
 
@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menus_session as ms  # noqa: E402
-import velmora_session as vs  # noqa: E402
+import session_support as ss  # noqa: E402
 
 TOOL_TAG = 0xFF003004
 PENCIL = 4901
@@ -32,7 +32,7 @@ AWAY = (900, 700)
 
 
 def move(origin, bar, point):
-    vs.xdotool("mousemove", str(origin[0] + point[0]), str(origin[1] + bar + point[1]))
+    ss.xdotool("mousemove", str(origin[0] + point[0]), str(origin[1] + bar + point[1]))
 
 
 def region(bar, r):
@@ -42,8 +42,8 @@ def region(bar, r):
 def choose_part(session):
     folder = os.path.join(session.env["XDG_CONFIG_HOME"], "Quillmoor", "Velmora")
     path = os.path.join(folder, "Velmora.prs")
-    program, window = vs.start_and_wait(session)
-    origin = vs.window_origin(window)
+    program, window = ss.start_and_wait(session)
+    origin = ss.window_origin(window)
     _, height = ms.geometry(window)
     bar = height - 768
     move(origin, bar, AWAY)
@@ -51,48 +51,48 @@ def choose_part(session):
 
     pane = session.settled_capture(origin, region(bar, PANE_REGION))
     canvas = session.settled_capture(origin, region(bar, (600, 300) + PANE_REGION[2:]))
-    vs.check(vs.differing(pane, canvas) > 2000, "no pane at the top left")
+    ss.check(ss.differing(pane, canvas) > 2000, "no pane at the top left")
 
     preview = session.settled_capture(origin, region(bar, PREVIEW_REGION))
     move(origin, bar, PENCIL_BUTTON)
     time.sleep(0.3)
-    vs.xdotool("click", "1")
+    ss.xdotool("click", "1")
     time.sleep(0.3)
     move(origin, bar, AWAY)
     pencil = session.settled_capture(origin, region(bar, PREVIEW_REGION))
-    vs.check(vs.differing(preview, pencil) > 0, "the pencil's sample looks like the start tool's")
+    ss.check(ss.differing(preview, pencil) > 0, "the pencil's sample looks like the start tool's")
 
     label = session.settled_capture(origin, region(bar, LABEL_REGION))
     middle = (PREVIEW_REGION[0] + PREVIEW_REGION[2] // 2, PREVIEW_REGION[1] + PREVIEW_REGION[3] // 2)
     move(origin, bar, middle)
     time.sleep(0.3)
-    vs.xdotool("mousedown", "1")
+    ss.xdotool("mousedown", "1")
     time.sleep(0.3)
     for dx in (-10, -20, -30, -40):
         move(origin, bar, (middle[0] + dx, middle[1]))
         time.sleep(0.2)
-    vs.xdotool("mouseup", "1")
+    ss.xdotool("mouseup", "1")
     time.sleep(0.3)
     move(origin, bar, AWAY)
     smaller = session.settled_capture(origin, region(bar, LABEL_REGION))
-    vs.check(vs.differing(label, smaller) > 0, "the drag left the size label as it was")
+    ss.check(ss.differing(label, smaller) > 0, "the drag left the size label as it was")
 
     session.keys(window, "ctrl+q")
     status = session.ended(program)
-    vs.check(status == 0, "the program ended with %s" % status)
+    ss.check(status == 0, "the program ended with %s" % status)
     session.no_sanitizer_report(program)
-    vs.check(os.path.exists(path), "no preferences file after the quit")
+    ss.check(os.path.exists(path), "no preferences file after the quit")
     tool = ms.value(path, TOOL_TAG)
-    vs.check(tool == PENCIL, "the current tool at the quit was %d" % tool)
+    ss.check(tool == PENCIL, "the current tool at the quit was %d" % tool)
 
 
 PARTS = {"choose": choose_part}
 
 
 def main():
-    parser = vs.part_parser(PARTS)
+    parser = ss.part_parser(PARTS)
     options = parser.parse_args()
-    return vs.run_session(options, "velmora-toolpicker-", options.part, PARTS[options.part], fatal_criticals=True)
+    return ss.run_session(options, "velmora-toolpicker-", options.part, PARTS[options.part], fatal_criticals=True)
 
 
 if __name__ == "__main__":

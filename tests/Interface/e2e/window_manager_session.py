@@ -1,5 +1,5 @@
 """The real program's window under a stacking window manager (openbox), on
-the sessions of velmora_session.py (own D-Bus session, temporary home and
+the sessions of session_support.py (own D-Bus session, temporary home and
 XDG folders, xdotool, xwininfo, xprop, ImageMagick), on an Xvfb display of
 its own so the manager touches no other test's windows. Every program runs
 with G_DEBUG=fatal-criticals.
@@ -39,7 +39,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menus_session as ms  # noqa: E402
-import velmora_session as vs  # noqa: E402
+import session_support as ss  # noqa: E402
 
 OWN_BUS = "VELMORA_WM_SESSION_OWN_BUS"
 SCREEN = (1280, 1024)
@@ -70,19 +70,19 @@ def own_display(folder):
     os.close(write)
     with os.fdopen(read, "rb") as answer:
         number = answer.readline().strip()
-    vs.check(number.isdigit(), "Xvfb gave no display number")
+    ss.check(number.isdigit(), "Xvfb gave no display number")
     os.environ["DISPLAY"] = ":" + number.decode()
     rc = os.path.join(folder, "rc.xml")
     with open(rc, "w") as out:
         out.write(OPENBOX_RC)
     manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    vs.wait_for(lambda: vs.run(["wmctrl", "-m"]).returncode == 0, 30, "openbox to manage the display")
+    ss.wait_for(lambda: ss.run(["wmctrl", "-m"]).returncode == 0, 30, "openbox to manage the display")
     return server, manager
 
 
 def root_id():
-    info = vs.run(["xwininfo", "-root"]).stdout
+    info = ss.run(["xwininfo", "-root"]).stdout
     return int(re.search(r"Window id: (0x[0-9a-f]+)", info).group(1), 16)
 
 
@@ -92,7 +92,7 @@ def frame_of(window):
     root = root_id()
     current = int(window)
     while True:
-        info = vs.run(["xwininfo", "-children", "-id", str(current)]).stdout
+        info = ss.run(["xwininfo", "-children", "-id", str(current)]).stdout
         found = re.search(r"Parent window id: (0x[0-9a-f]+)", info)
         if not found:
             return None
@@ -104,14 +104,14 @@ def frame_of(window):
 
 def frame_extents(window):
     """left, right, top, bottom of the manager's decoration."""
-    text = vs.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"]).stdout
+    text = ss.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"]).stdout
     numbers = [int(n) for n in re.findall(r"\d+", text.split("=")[-1])] if "=" in text else []
-    vs.check(len(numbers) == 4, "the window manager gives no frame extents: " + text)
+    ss.check(len(numbers) == 4, "the window manager gives no frame extents: " + text)
     return numbers
 
 
 def viewable(window):
-    return "IsViewable" in vs.run(["xwininfo", "-id", str(window)]).stdout
+    return "IsViewable" in ss.run(["xwininfo", "-id", str(window)]).stdout
 
 
 def splash_above(session, program):
@@ -120,19 +120,19 @@ def splash_above(session, program):
     splash is shown once and closed once, so one still viewable after a
     sample was up while the sample was taken."""
     compared = 0
-    splash = vs.wait_for(lambda: (vs.visible_windows(klass=vs.SPLASH_CLASS) or [None])[0], 30, "the splash")
+    splash = ss.wait_for(lambda: (ss.visible_windows(klass=ss.SPLASH_CLASS) or [None])[0], 30, "the splash")
     while viewable(splash):
-        mains = [w for w in vs.visible_windows(pid=program.pid) if vs.window_name(w) == session.options.title]
+        mains = [w for w in ss.visible_windows(pid=program.pid) if ss.window_name(w) == session.options.title]
         if mains:
             upper, lower = frame_of(splash), frame_of(mains[0])
-            above = upper is not None and lower is not None and vs.stacked_above(upper, lower)
+            above = upper is not None and lower is not None and ss.stacked_above(upper, lower)
             if not viewable(splash):
                 break
-            vs.check(above, "the main window came above the splash")
+            ss.check(above, "the main window came above the splash")
             compared += 1
-        vs.check(program.poll() is None, "the program ended at start: " + session.output(program))
+        ss.check(program.poll() is None, "the program ended at start: " + session.output(program))
         time.sleep(0.05)
-    vs.check(compared > 0, "the splash never stood with the main window")
+    ss.check(compared > 0, "the splash never stood with the main window")
 
 
 @contextlib.contextmanager
@@ -152,12 +152,12 @@ def click_window_button(window, bar):
     """The window-size button of the bar, which stands centred on the
     window whatever its width."""
     width = ms.geometry(window)[0]
-    origin = vs.window_origin(window)
+    origin = ss.window_origin(window)
     x = origin[0] + width // 2 - BAR_WIDTH // 2 + WINDOW_BUTTON[0]
     y = origin[1] + bar + WINDOW_BUTTON[1]
-    vs.xdotool("mousemove", str(x), str(y))
+    ss.xdotool("mousemove", str(x), str(y))
     time.sleep(0.3)
-    vs.xdotool("click", "1")
+    ss.xdotool("click", "1")
 
 
 def window_size_button(session, window, bar):
@@ -178,30 +178,30 @@ def window_size_button(session, window, bar):
             outer, framed = outer_frame(window)
             return outer == framed == area
         try:
-            vs.wait_for(fitted, 60, "the window's frame to fill the work area %s" % (area,))
-        except vs.Failure as failure:
-            raise vs.Failure("%s: from the frame extents the frame stands at %s, the manager's frame at %s"
+            ss.wait_for(fitted, 60, "the window's frame to fill the work area %s" % (area,))
+        except ss.Failure as failure:
+            raise ss.Failure("%s: from the frame extents the frame stands at %s, the manager's frame at %s"
                              % ((failure,) + outer_frame(window)))
         session.pointer_away()
-        origin = vs.window_origin(window)
-        vs.shows_root(session, places, (origin[0], origin[1] + bar), old_size=old_size)
+        origin = ss.window_origin(window)
+        ss.shows_root(session, places, (origin[0], origin[1] + bar), old_size=old_size)
 
         click_window_button(window, bar)
-        vs.wait_for(lambda: ms.geometry(window) == before, 60, "the window to come back to %s" % (before,))
+        ss.wait_for(lambda: ms.geometry(window) == before, 60, "the window to come back to %s" % (before,))
         try:
-            vs.wait_for(lambda: outer_frame(window)[1] == frame_before, 30, "the frame to stand where it stood")
-        except vs.Failure as failure:
-            raise vs.Failure("%s: it stands at %s, not at %s" % (failure, outer_frame(window)[1], frame_before))
+            ss.wait_for(lambda: outer_frame(window)[1] == frame_before, 30, "the frame to stand where it stood")
+        except ss.Failure as failure:
+            raise ss.Failure("%s: it stands at %s, not at %s" % (failure, outer_frame(window)[1], frame_before))
         session.pointer_away()
-        origin = vs.window_origin(window)
-        vs.shows_root(session, places, (origin[0], origin[1] + bar))
+        origin = ss.window_origin(window)
+        ss.shows_root(session, places, (origin[0], origin[1] + bar))
 
 
 def work_area():
     """x, y, width, height of the manager's work area (_NET_WORKAREA)."""
-    text = vs.run(["xprop", "-root", "_NET_WORKAREA"]).stdout
+    text = ss.run(["xprop", "-root", "_NET_WORKAREA"]).stdout
     numbers = [int(n) for n in re.findall(r"\d+", text.split("=")[-1])] if "=" in text else []
-    vs.check(len(numbers) >= 4, "the window manager gives no work area: " + text)
+    ss.check(len(numbers) >= 4, "the window manager gives no work area: " + text)
     return tuple(numbers[:4])
 
 
@@ -211,7 +211,7 @@ def outer_frame(window):
     (_NET_FRAME_EXTENTS), and the geometry of the manager's frame window
     (read one after the other, they agree once the window has settled)."""
     def box(ident):
-        info = vs.run(["xwininfo", "-id", str(ident)]).stdout
+        info = ss.run(["xwininfo", "-id", str(ident)]).stdout
         return tuple(int(re.search(pattern + r":\s+(-?\d+)", info).group(1))
                      for pattern in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
     left, right, top, bottom = frame_extents(window)
@@ -222,7 +222,7 @@ def outer_frame(window):
 def close_button(session, program, window, bar):
     """A stroke, then the title bar's close button: the save prompt; Escape
     keeps the program and its window."""
-    origin = vs.window_origin(window)
+    origin = ss.window_origin(window)
     session.stroke(origin)
     region = prompt_region(window, bar)
     unasked = session.settled_capture(origin, region)
@@ -233,15 +233,15 @@ def close_button(session, program, window, bar):
     # right edge lands inside it.
     x = origin[0] + width + right - top // 2
     y = origin[1] - top // 2
-    vs.check(y >= 0, "the title bar is above the screen")
-    vs.xdotool("mousemove", str(x), str(y))
+    ss.check(y >= 0, "the title bar is above the screen")
+    ss.xdotool("mousemove", str(x), str(y))
     time.sleep(0.3)
-    vs.xdotool("click", "1")
+    ss.xdotool("click", "1")
     session.save_prompt(program, window, origin, unasked, region)
     session.keys(window, "Escape")
     session.wait_for_capture(origin, region, unasked)
     time.sleep(0.5)
-    vs.check(program.poll() is None and window in vs.visible_windows(pid=program.pid),
+    ss.check(program.poll() is None and window in ss.visible_windows(pid=program.pid),
              "cancelling the prompt closed the window")
     return unasked
 
@@ -261,7 +261,7 @@ def shown_roots(places_path):
     """The resource ids of the panes' roots the program shows now."""
     ask = places_path + ".ask"
     open(ask, "w").close()
-    vs.wait_for(lambda: not os.path.exists(ask), 30, "the program to say where its widgets are")
+    ss.wait_for(lambda: not os.path.exists(ask), 30, "the program to say where its widgets are")
     with open(places_path) as text:
         return {int(line.split()[1]) for line in text if line.startswith("1 ")}
 
@@ -274,43 +274,43 @@ def held_return_in_dialog(session, program, window, bar):
     again within the second it is held."""
     places = session.env["VELMORA_WIDGET_PLACES"]
     tracing = os.path.join(session.documents, "held.png")
-    drawn = vs.run([vs.ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+    drawn = ss.run([ss.ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
                     "Image.new('RGB', (400, 300), (20, 20, 160)).save(sys.argv[1])\n", tracing])
-    vs.check(drawn.returncode == 0, "the tracing picture could not be drawn: " + drawn.stderr)
-    vs.check(TOOL_PICKER in shown_roots(places), "the tool picker is not up before the dialog")
-    vs.check(vs.run(["xset", "r", "rate", "500", "1"]).returncode == 0, "xset cannot set the key repeat")
+    ss.check(drawn.returncode == 0, "the tracing picture could not be drawn: " + drawn.stderr)
+    ss.check(TOOL_PICKER in shown_roots(places), "the tool picker is not up before the dialog")
+    ss.check(ss.run(["xset", "r", "rate", "500", "1"]).returncode == 0, "xset cannot set the key repeat")
     try:
         session.keys(window, "ctrl+t")
-        vs.choose_by_path(session, program, window, tracing, hold=1.0)
+        ss.choose_by_path(session, program, window, tracing, hold=1.0)
     finally:
-        vs.run(["xset", "r", "rate"])
+        ss.run(["xset", "r", "rate"])
     session.pointer_away()
-    origin = vs.window_origin(window)
-    vs.shows_root(session, places, (origin[0], origin[1] + bar))
+    origin = ss.window_origin(window)
+    ss.shows_root(session, places, (origin[0], origin[1] + bar))
     time.sleep(1.0)
-    vs.check(TOOL_PICKER in shown_roots(places), "the panes went after the dialog: its Return reached the window")
-    vs.shows_root(session, places, (origin[0], origin[1] + bar))
+    ss.check(TOOL_PICKER in shown_roots(places), "the panes went after the dialog: its Return reached the window")
+    ss.shows_root(session, places, (origin[0], origin[1] + bar))
 
 
 def manager_close(session, program, window, bar):
     """The manager's close request (_NET_CLOSE_WINDOW, as its menu's Close
     sends it): the save prompt again, and N ends the program."""
-    origin = vs.window_origin(window)
+    origin = ss.window_origin(window)
     session.pointer_away()
     region = prompt_region(window, bar)
     unasked = session.settled_capture(origin, region)
-    result = vs.run(["wmctrl", "-i", "-c", window])
-    vs.check(result.returncode == 0, "wmctrl -c: " + result.stderr)
+    result = ss.run(["wmctrl", "-i", "-c", window])
+    ss.check(result.returncode == 0, "wmctrl -c: " + result.stderr)
     session.save_prompt(program, window, origin, unasked, region)
     session.keys(window, "n")
     status = session.ended(program)
-    vs.check(status == 0, "the program ended with %s" % status)
+    ss.check(status == 0, "the program ended with %s" % status)
     session.no_sanitizer_report(program)
 
 
 def stacking():
     """The manager's client windows from the bottom up."""
-    text = vs.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout
+    text = ss.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout
     return [int(n, 16) for n in re.findall(r"0x[0-9a-f]+", text)]
 
 
@@ -324,20 +324,20 @@ def launch_alert(session, document):
         order = stacking()
         return order and order[-1] == int(alert)
     try:
-        vs.wait_for(on_top, 15, "the alert to be the top window")
-    except vs.Failure:
-        names = [vs.window_name(str(w)) for w in stacking()]
-        raise vs.Failure("the alert %r is not on top; the stacking from the bottom: %r"
-                         % (vs.window_name(alert), names))
-    splashes = vs.visible_windows(klass=vs.SPLASH_CLASS)
-    vs.check(not splashes, "a splash is up with the alert")
+        ss.wait_for(on_top, 15, "the alert to be the top window")
+    except ss.Failure:
+        names = [ss.window_name(str(w)) for w in stacking()]
+        raise ss.Failure("the alert %r is not on top; the stacking from the bottom: %r"
+                         % (ss.window_name(alert), names))
+    splashes = ss.visible_windows(klass=ss.SPLASH_CLASS)
+    ss.check(not splashes, "a splash is up with the alert")
     session.keys(alert, "Return")
     window = session.main_window(program)
     session.usable(program)
-    vs.wait_for(lambda: not vs.visible_windows(klass=vs.SPLASH_CLASS), 20, "the splash to go")
-    vs.check(len(session.alerts(program)) == 1, "more than one alert: %r" % session.alerts(program))
+    ss.wait_for(lambda: not ss.visible_windows(klass=ss.SPLASH_CLASS), 20, "the splash to go")
+    ss.check(len(session.alerts(program)) == 1, "more than one alert: %r" % session.alerts(program))
     session.keys(window, "ctrl+q")
-    vs.check(session.ended(program) == 0, "quitting the new painting did not end with 0")
+    ss.check(session.ended(program) == 0, "quitting the new painting did not end with 0")
     session.no_sanitizer_report(program)
 
 
@@ -352,13 +352,13 @@ def run_launch(session):
 def run_session(session):
     # The tracing image's open dialog leaves GTK's own allocations of its
     # location bar behind.
-    session.env = vs.gtk_leaks_allowed(session)
+    session.env = ss.gtk_leaks_allowed(session)
     session.env["VELMORA_WIDGET_PLACES"] = os.path.join(session.folder, "places")
     program = session.start(session.options.exe)
     splash_above(session, program)
     window = session.main_window(program)
     session.usable(program)
-    vs.wait_for(lambda: not vs.visible_windows(klass=vs.SPLASH_CLASS), 20, "the splash to go")
+    ss.wait_for(lambda: not ss.visible_windows(klass=ss.SPLASH_CLASS), 20, "the splash to go")
     # The window's own (GTK) menu bar stands above 768 rows of content.
     bar = ms.geometry(window)[1] - 768
     close_button(session, program, window, bar)
@@ -379,7 +379,7 @@ def main():
     if missing:
         print("FAILED: missing " + " ".join(missing))
         return 1
-    again = vs.on_own_bus(OWN_BUS)
+    again = ss.on_own_bus(OWN_BUS)
     if again is not None:
         return again
     folder = tempfile.mkdtemp(prefix="velmora-wm-")
@@ -387,12 +387,12 @@ def main():
     session = None
     try:
         server, manager = own_display(folder)
-        session = vs.Session(options, folder)
+        session = ss.Session(options, folder)
         (run_launch if options.part == "launch" else run_session)(session)
-    except vs.Failure as failure:
+    except ss.Failure as failure:
         print("FAILED:", failure)
         if session:
-            vs.print_outputs(session)
+            ss.print_outputs(session)
         return 1
     finally:
         if session:

@@ -1,5 +1,5 @@
 """The update pane in the real program, driven from outside as a person
-would (the session of tests/Interface/e2e/velmora_session.py: its own D-Bus
+would (the session of tests/Interface/e2e/session_support.py: its own D-Bus
 session, temporary home and XDG folders, xdotool, ImageMagick).
 
 The program runs from a copy of the built bundle whose system.vsf names a
@@ -26,7 +26,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Interface", "e2e"))
-import velmora_session as vs  # noqa: E402
+import session_support as ss  # noqa: E402
 
 SERVICE_ID = 3000000072
 PILLOW_PYTHON = "/usr/bin/python3"
@@ -52,7 +52,7 @@ def read_line(data, at):
     while end + 4 <= len(data) and data[end:end + 4] != b"\x0a\x00\x0d\x00":
         end += 2
     if end + 4 > len(data):
-        raise vs.Failure("system.vsf: a line without its end")
+        raise ss.Failure("system.vsf: a line without its end")
     return data[at:end].decode("utf-16-le"), end + 4
 
 
@@ -72,7 +72,7 @@ def set_string(path, wanted_id, value):
             old = value
         out += struct.pack("<Ii", string_id, word) + utf16_line(name) + utf16_line(old)
         at = after_value
-    vs.check(found, "system.vsf has no string %d" % wanted_id)
+    ss.check(found, "system.vsf has no string %d" % wanted_id)
     open(path, "wb").write(out)
 
 
@@ -154,7 +154,7 @@ def changed_box(a, b):
     """The box (left, top, right, bottom) where two captures differ, by
     Debian's Pillow; only the window's middle counts (the pane is centred,
     and a pointer drawn near a corner is not the pane)."""
-    out = vs.run([PILLOW_PYTHON, "-c",
+    out = ss.run([PILLOW_PYTHON, "-c",
                   "import sys\nfrom PIL import Image, ImageChops\n"
                   "a = Image.open(sys.argv[1]).convert('RGB')\nb = Image.open(sys.argv[2]).convert('RGB')\n"
                   "m = %d\nbox = ImageChops.difference(a, b).crop((m, m, a.width - m, a.height - m)).getbbox()\n"
@@ -163,9 +163,9 @@ def changed_box(a, b):
 
 
 def click(origin, point):
-    vs.xdotool("mousemove", str(origin[0] + point[0]), str(origin[1] + point[1]))
+    ss.xdotool("mousemove", str(origin[0] + point[0]), str(origin[1] + point[1]))
     time.sleep(0.2)
-    vs.xdotool("click", "1")
+    ss.xdotool("click", "1")
     time.sleep(0.3)
 
 
@@ -177,42 +177,42 @@ def update_part(session):
         record = install_handler(session)
         exe = bundle_copy(session, server.port)
         program, window = launch(session, exe)
-        origin = vs.window_origin(window)
+        origin = ss.window_origin(window)
         session.pointer_away()
         before = session.settled_capture(origin, WINDOW)
 
         # Ctrl+U: the pane says it is checking while the server holds back.
         session.keys(window, "ctrl+u")
-        vs.wait_for(lambda: server.requests, 10, "the check's request")
-        vs.check(server.requests[0].startswith("/check?lang="), "the request was " + server.requests[0])
+        ss.wait_for(lambda: server.requests, 10, "the check's request")
+        ss.check(server.requests[0].startswith("/check?lang="), "the request was " + server.requests[0])
         checking = session.settled_capture(origin, WINDOW)
-        vs.check(vs.differing(before, checking) > 20000, "no checking pane")
+        ss.check(ss.differing(before, checking) > 20000, "no checking pane")
 
         # The answer replaces it (the server's hold and the pane's second).
         def answered():
             shot = session.settled_capture(origin, WINDOW)
-            return shot if vs.differing(shot, checking) > 2000 else None
-        answer = vs.wait_for(answered, HOLD_SECONDS + 15, "the answer")
+            return shot if ss.differing(shot, checking) > 2000 else None
+        answer = ss.wait_for(answered, HOLD_SECONDS + 15, "the answer")
         left, top, right, bottom = changed_box(before, answer)
-        vs.check(right - left > 300 and bottom - top > 200, "the pane's box %r" % ((left, top, right, bottom),))
+        ss.check(right - left > 300 and bottom - top > 200, "the pane's box %r" % ((left, top, right, bottom),))
 
         # The download link and the news link go to the desktop's handler.
         click(origin, (left + LINK_AT[0], top + LINK_AT[1]))
-        vs.wait_for(lambda: "https://a.test/get" in launched(record), 15, "the download address at the handler")
+        ss.wait_for(lambda: "https://a.test/get" in launched(record), 15, "the download address at the handler")
         session.pointer_away()
         click(origin, (left + FIRST_NEWS_AT[0], top + FIRST_NEWS_AT[1]))
-        vs.wait_for(lambda: "https://a.test/x" in launched(record), 15, "the news address at the handler")
-        vs.check(launched(record) == ["https://a.test/get", "https://a.test/x"],
+        ss.wait_for(lambda: "https://a.test/x" in launched(record), 15, "the news address at the handler")
+        ss.check(launched(record) == ["https://a.test/get", "https://a.test/x"],
                  "the handler was given %r" % launched(record))
 
         # Escape: the window is as it was.
         session.pointer_away()
         session.keys(window, "Escape")
         session.wait_for_capture(origin, WINDOW, before)
-        vs.check(len(server.requests) == 1, "%d requests" % len(server.requests))
+        ss.check(len(server.requests) == 1, "%d requests" % len(server.requests))
 
         session.keys(window, "ctrl+q")
-        vs.check(session.ended(program) == 0, "quitting did not end with 0")
+        ss.check(session.ended(program) == 0, "quitting did not end with 0")
         session.no_sanitizer_report(program)
     finally:
         server.stop()
@@ -222,7 +222,7 @@ def launch(session, exe):
     program = session.start(exe)
     window = session.main_window(program)
     session.usable(program)
-    vs.wait_for(lambda: not vs.visible_windows(klass=vs.SPLASH_CLASS), 20, "the splash to go")
+    ss.wait_for(lambda: not ss.visible_windows(klass=ss.SPLASH_CLASS), 20, "the splash to go")
     return program, window
 
 
@@ -232,7 +232,7 @@ def main():
     parser.add_argument("--closer", required=True)
     parser.add_argument("--title", default="Untitled")
     options = parser.parse_args()
-    return vs.run_session(options, "velmora-update-session-", "update", update_part)
+    return ss.run_session(options, "velmora-update-session-", "update", update_part)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,537 @@
+"""The parts of velmora_session.py about files: saving through the file
+chooser and the save prompt (files), bundle copies with damaged resource
+files (damaged), no session bus (alone), launch files that are not there
+or whose names are not UTF-8 (launch), signals and the private temporary
+folders (signals), a full disk under a save at quit and under the undo
+store (fullsave, fullundo), the Open dialog (open), an image opened, the
+view flip, the about pane and an export by their shortcuts (shortcuts),
+and the choosers' start folders (folders).
+
+Each part takes the Session that session_support.run_session made for it;
+velmora_session.py's PARTS names them."""
+
+import os
+import shutil
+import signal
+import sys
+import time
+
+from session_support import (SPLASH_CLASS, REGION, PROMPT_REGION, Failure, check, run, xdotool, wait_for,
+                             visible_windows, window_name, window_origin, capture, differing,
+                             quit_without_saving, start_and_wait, gtk_leaks_allowed, choose_by_path,
+                             ORACLE_PYTHON, shows_root)
+
+
+def files_part(session):
+    program, window = start_and_wait(session)
+    origin = window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+    painted = session.settled_capture(origin, REGION)
+
+    # 4: saved through the file chooser; the title follows the file.
+    # Only a name is typed: the dialog starts in the documents folder, and a
+    # whole path typed there sets GTK's completion going, which leaks.
+    target = os.path.join(session.documents, "kept" + session.options.extension)
+    session.keys(window, "ctrl+s")
+    chooser = session.other_window(program, window)
+    session.focus(chooser)
+    time.sleep(0.5)
+    xdotool("key", "--clearmodifiers", "ctrl+a")
+    xdotool("type", "--delay", "20", os.path.basename(target))
+    xdotool("key", "--clearmodifiers", "Return")
+    wait_for(lambda: os.path.exists(target), 30, "the saved file")
+    wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
+    saved = open(target, "rb").read()
+
+    # 5: painting again, then Ctrl+Q: the save prompt, answered N, ends the
+    # program with 0 and the file keeps what was saved.
+    session.stroke((origin[0], origin[1] + 60))
+    session.pointer_away()
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting without saving did not end with 0")
+    check(open(target, "rb").read() == saved, "the file changed without a save")
+
+    # 6: reopened from the command line it shows what was saved. Painted
+    # again, Ctrl+Q answered Escape keeps it running and the file as it
+    # was; answered Y, the painting is saved into its file and the program
+    # ends with 0.
+    session.options.title = "kept"
+    program, window = start_and_wait(session, target)
+    origin = window_origin(window)
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, painted, fuzz="1%")
+    session.stroke((origin[0], origin[1] + 60))
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "Escape")
+    session.wait_for_capture(origin, PROMPT_REGION, unasked)
+    time.sleep(0.5)
+    check(program.poll() is None, "cancelling the prompt ended the program")
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "y")
+    check(session.ended(program) == 0, "saving at the prompt did not end with 0")
+    resaved = open(target, "rb").read()
+    check(resaved != saved, "the prompt's Yes did not save the painting")
+    session.no_sanitizer_report(program)
+
+    # A second launch hands its file to the running program and ends with 0.
+    program, window = start_and_wait(session, target)
+    other = os.path.join(session.documents, "other" + session.options.extension)
+    shutil.copyfile(target, other)
+    second = session.start(session.options.exe, other)
+    check(session.ended(second) == 0, "the second launch did not end with 0")
+    wait_for(lambda: window_name(window) == "other", 20, "the first window to show the handed file")
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting an unchanged painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+    # A file handed over while the splash is still up waits for the program
+    # to be ready, then opens.
+    program = session.start(session.options.exe)
+    wait_for(lambda: visible_windows(klass=SPLASH_CLASS), 20, "the splash")
+    second = session.start(session.options.exe, other)
+    check(session.ended(second) == 0, "the launch during the splash did not end with 0")
+    check("velmora-startup usable" not in session.output(program), "the splash went before the hand-over")
+    session.options.title = "other"
+    window = session.main_window(program)
+    session.usable(program)
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting an unchanged painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+def damaged_part(session):
+    exe = os.path.realpath(session.options.exe)
+    bundle = os.path.dirname(os.path.dirname(os.path.dirname(exe)))
+    cases = [
+        ("no system.vrf", "system.vrf", None),
+        ("halved system.vrf", "system.vrf", "half"),
+        ("random system.vrf", "system.vrf", "random"),
+        ("no system.vsf", "system.vsf", None),
+    ]
+    for label, name, damage in cases:
+        copy = os.path.join(session.folder, label.replace(" ", "_"), "Velmora 2.app")
+        shutil.copytree(bundle, copy, copy_function=os.link)
+        resource = os.path.join(copy, "Contents", "Resources", name)
+        data = open(resource, "rb").read()
+        os.unlink(resource)
+        if damage == "half":
+            open(resource, "wb").write(data[: len(data) // 2])
+        elif damage == "random":
+            open(resource, "wb").write(os.urandom(4096))
+        program = session.start(os.path.join(copy, "Contents", "MacOS", "velmora"))
+
+        def alert():
+            windows = visible_windows(pid=program.pid)
+            return windows[0] if windows else None
+        try:
+            window = wait_for(alert, 30, "an alert for " + label)
+        except Failure:
+            raise Failure("%s: no alert; output:\n%s" % (label, session.output(program)))
+        check(window_name(window) == "Error.", "%s: the alert is titled %r" % (label, window_name(window)))
+        session.keys(window, "Return")
+        status = session.ended(program)
+        check(status == 1, "%s: ended with %s" % (label, status))
+        session.no_sanitizer_report(program)
+        check(not visible_windows(pid=program.pid), label + ": a window is left")
+
+
+def alone_part(session):
+    """Without a session bus the program runs on its own and says so; a
+    close request on an unchanged painting ends it with 0 and no question."""
+    session.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    program, window = start_and_wait(session)
+    check("no D-Bus session bus" in session.output(program), "nothing said about running alone:\n"
+          + session.output(program))
+    run([session.options.closer, window])
+    check(session.ended(program) == 0, "closing an unchanged painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+# ---- the faults a new user met ----
+
+def launch_part(session):
+    """A launch file that is not there: one alert naming it, then the new
+    painting. Paintings whose names are not UTF-8 open from the command line
+    and through a second launch."""
+    program = session.start(session.options.exe, "/no/such/file" + session.options.extension)
+    alert = session.alert_window(program)
+    alerts = session.alerts(program)
+    check(len(alerts) == 1 and "\u201cfile" + session.options.extension + "\u201d" in alerts[0]
+          and alerts[0].startswith("The file could not be found."), "not the alert about the missing file: %r" % alerts)
+    session.keys(alert, "Return")
+    window = session.main_window(program)
+    session.usable(program)
+    check(len(session.alerts(program)) == 1, "more than one alert: %r" % session.alerts(program))
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting the new painting did not end with 0")
+    session.no_sanitizer_report(program)
+
+    # Names with the bytes 0xE9 and 0x80, which are no UTF-8: a painting
+    # made by the independent fixture script, under two such names.
+    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Document", "support",
+                           "project_fixture.py")
+    documents = os.fsencode(session.documents)
+    first = os.path.join(documents, b"caf\xe9\x80" + os.fsencode(session.options.extension))
+    second = os.path.join(documents, b"\x80\xe9t\xe9" + os.fsencode(session.options.extension))
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+    made = run([python, fixture, "dravemox", os.fsdecode(first)])
+    check(made.returncode == 0, "the fixture script failed: " + made.stderr)
+    shutil.copyfile(first, second)
+    session.options.title = "caf\ufffd\ufffd"
+    program, window = start_and_wait(session, os.fsdecode(first))
+    check(not session.alerts(program), "opening a name that is not UTF-8 failed: %r" % session.alerts(program))
+    handing = session.start(session.options.exe, os.fsdecode(second))
+    check(session.ended(handing) == 0, "the second launch did not end with 0")
+    wait_for(lambda: window_name(window) == "\ufffd\ufffdt\ufffd", 20, "the handed-over painting's title")
+    check(not session.alerts(program), "opening the handed-over name failed: %r" % session.alerts(program))
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+def signals_part(session):
+    """The session's quit signals end the program as its close button does,
+    and its private temporary folder goes with it; a killed program's folder
+    goes at the next start, never a running one's."""
+    for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+        program, window = start_and_wait(session)
+        check(len(session.private_folders()) == 1, "no private folder while running")
+        program.send_signal(getattr(signal, name))
+        check(session.ended(program) == 0, "%s on an unchanged painting did not end with 0" % name)
+        check(not session.private_folders(), "%s left %r" % (name, session.private_folders()))
+        session.no_sanitizer_report(program)
+
+    # Changed: the save prompt comes first; N ends with 0.
+    program, window = start_and_wait(session)
+    origin = window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+    session.pointer_away()
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    program.send_signal(signal.SIGTERM)
+    session.save_prompt(program, window, origin, unasked)
+    check(program.poll() is None, "SIGTERM ended a changed painting without asking")
+    session.keys(window, "n")
+    check(session.ended(program) == 0, "N after SIGTERM did not end with 0")
+    check(not session.private_folders(), "the folder is left: %r" % session.private_folders())
+    session.no_sanitizer_report(program)
+
+    # Two instances on their own; the first killed outright leaves its
+    # folder, which the next start removes, the second's staying.
+    alone = session.alone_env()
+    killed, _ = start_and_wait(session, env=alone)
+    killed_folders = session.private_folders()
+    live, live_window = start_and_wait(session, env=alone)
+    live_folders = session.private_folders() - killed_folders
+    check(len(killed_folders) == 1 and len(live_folders) == 1, "one folder each expected")
+    killed.send_signal(signal.SIGKILL)
+    killed.wait()
+    check(session.private_folders() == killed_folders | live_folders, "SIGKILL cannot clean up")
+    third, third_window = start_and_wait(session, env=alone)
+    after = session.private_folders()
+    check(not (after & killed_folders), "the dead instance's folder is still there")
+    check(live_folders <= after, "the running instance's folder went")
+    check(len(after) == 2, "folders now: %r" % after)
+    for program in (live, third):
+        program.send_signal(signal.SIGTERM)
+        check(session.ended(program) == 0, "SIGTERM did not end with 0")
+        session.no_sanitizer_report(program)
+    check(not session.private_folders(), "folders left: %r" % session.private_folders())
+
+
+def fill(folder):
+    """Fills the file system of `folder` to the last byte."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+    try:
+        for size in (65536, 4096, 1):
+            try:
+                while os.write(fd, b"\0" * size) == size:
+                    pass
+            except OSError:
+                pass
+    finally:
+        os.close(fd)
+
+
+def fullsave_part(session):
+    """Quit, then the save prompt's Y onto a full disk: the save's failure is shown,
+    naming the file and the full disk, the program keeps running and the file
+    keeps its old contents."""
+    # Room for the first save: a layer keeps its paper's grain picture, a
+    # couple of megabytes of it; the disk is filled to the last byte after.
+    result = run(["mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", session.documents])
+    check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
+    try:
+        program, window = start_and_wait(session)
+        origin = window_origin(window)
+        session.pointer_away()
+        session.stroke(origin)
+        target = os.path.join(session.documents, "kept" + session.options.extension)
+        session.keys(window, "ctrl+s")
+        chooser = session.other_window(program, window)
+        session.focus(chooser)
+        time.sleep(0.5)
+        xdotool("key", "--clearmodifiers", "ctrl+a")
+        xdotool("type", "--delay", "20", os.path.basename(target))
+        xdotool("key", "--clearmodifiers", "Return")
+        wait_for(lambda: window_name(window) == "kept", 30, "the painting to be saved")
+        saved = open(target, "rb").read()
+        session.stroke((origin[0], origin[1] + 60))
+        session.pointer_away()
+        unasked = session.settled_capture(origin, PROMPT_REGION)
+        fill(session.documents)
+        before = sorted(os.listdir(session.documents))
+
+        session.keys(window, "ctrl+q")
+        session.save_prompt(program, window, origin, unasked)
+        session.keys(window, "y")
+        alert = session.alert_window(program)
+        said = session.alerts(program)
+        full = "\u201ckept" + session.options.extension + "\u201d: " + os.strerror(28)
+        check(len(said) == 1 and full in said[0], "the alert does not name the file and the full disk: %r" % said)
+        time.sleep(0.5)
+        check(program.poll() is None, "the program ended after a failed save")
+        check(open(target, "rb").read() == saved, "the old file changed")
+        check(sorted(os.listdir(session.documents)) == before,
+              "files beside the painting: %r" % sorted(os.listdir(session.documents)))
+        session.keys(alert, "Return")
+        session.wait_gone(alert)
+        check(program.poll() is None, "the program ended after the alert")
+        check(window_name(window) == "kept", "the title changed")
+
+        session.keys(window, "ctrl+q")
+        session.save_prompt(program, window, origin, unasked)
+        session.keys(window, "n")
+        check(session.ended(program) == 0, "N did not end with 0")
+        session.no_sanitizer_report(program)
+    finally:
+        session.stop_all()
+        run(["umount", session.documents])
+
+
+def fullundo_part(session):
+    """A full disk under the undo store: the first stroke whose record it
+    refuses brings one alert, the strokes after it none, and each is
+    painted all the same; once a stroke was kept again (there was room), the
+    next refusal brings one alert again."""
+    cache = session.env["XDG_CACHE_HOME"]
+    result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", cache])
+    check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
+    try:
+        program, window = start_and_wait(session)
+        origin = window_origin(window)
+        session.pointer_away()
+
+        def told():
+            return [text for text in session.alerts(program) if "could not be kept for undo" in text]
+
+        def painted(offset):
+            region = (320, 290 + offset, 300, 100)
+            before = session.settled_capture(origin, region)
+            session.stroke((origin[0], origin[1] + offset))
+            after = session.settled_capture(origin, region)
+            check(differing(before, after) > 200, "the stroke %d px down was not painted" % offset)
+
+        def dismiss():
+            alert = session.alert_window(program)
+            session.keys(alert, "Return")
+            session.wait_gone(alert)
+
+        fill(cache)
+        session.stroke(origin)
+        wait_for(told, 30, "the alert about the undo store")
+        dismiss()
+        for offset in (30, 60, 90):
+            painted(offset)
+        time.sleep(1)
+        check(len(session.alerts(program)) == 1, "more than one alert: %r" % session.alerts(program))
+
+        os.remove(os.path.join(cache, "filler"))
+        painted(120)
+        time.sleep(1)
+        check(len(session.alerts(program)) == 1, "a kept stroke brought an alert: %r" % session.alerts(program))
+        fill(cache)
+        session.stroke((origin[0], origin[1] + 150))
+        wait_for(lambda: len(told()) == 2, 30, "the alert about the undo store filled again")
+        dismiss()
+        painted(20)
+        time.sleep(1)
+        check(len(session.alerts(program)) == 2, "alerts: %r" % session.alerts(program))
+
+        quit_without_saving(session, program, window)
+    finally:
+        session.stop_all()
+        run(["umount", cache])
+
+
+def open_part(session):
+    # The Open dialog, cancelled, then opened again and a file chosen in its
+    # location bar (opened by a typed "/", the path then pasted whole, GTK's
+    # completion at work), all under fatal-criticals: a GTK critical message
+    # ends the program.
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+    painted = session.settled_capture(origin, REGION)
+    target = os.path.join(session.documents, "kept" + session.options.extension)
+    session.keys(window, "ctrl+s")
+    chooser = session.other_window(program, window)
+    session.focus(chooser)
+    time.sleep(0.5)
+    xdotool("key", "--clearmodifiers", "ctrl+a")
+    xdotool("type", "--delay", "20", os.path.basename(target))
+    xdotool("key", "--clearmodifiers", "Return")
+    wait_for(lambda: os.path.exists(target), 30, "the saved file")
+    wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
+    other = os.path.join(session.documents, "other" + session.options.extension)
+    shutil.copyfile(target, other)
+    # The window then shows a second stroke, saved; the Open dialog brings
+    # back the copy with the first one only.
+    saved = open(target, "rb").read()
+    session.stroke((origin[0], origin[1] + 60))
+    session.keys(window, "ctrl+s")
+    wait_for(lambda: open(target, "rb").read() != saved, 30, "the second save")
+    twice = session.settled_capture(origin, REGION)
+    check(differing(twice, painted) > 200, "the second stroke changed too few pixels")
+
+    session.keys(window, "ctrl+o")
+    chooser = session.other_window(program, window)
+    time.sleep(0.5)
+    session.keys(chooser, "Escape")
+    session.wait_gone(chooser)
+    time.sleep(0.5)
+    check(program.poll() is None, "cancelling the Open dialog ended the program: " + session.output(program))
+    check(window_name(window) != "other", "a cancelled Open dialog opened a file")
+
+    session.keys(window, "ctrl+o")
+    choose_by_path(session, program, window, other)
+    wait_for(lambda: window_name(window) == "other", 30, "the window to show the chosen file")
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, painted, fuzz="1%")
+    session.keys(window, "ctrl+q")
+    check(session.ended(program) == 0, "quitting an unchanged painting did not end with 0: "
+          + session.output(program))
+    session.no_sanitizer_report(program)
+
+
+def shortcuts_part(session):
+    """Ctrl+I opens a picture Pillow drew as a painting of its name; holding
+    h shows it mirrored until the key comes up; Ctrl+1 brings the about
+    pane, Escape takes it away; Ctrl+E exports the painting as an image that
+    Pillow reads at the painting's size."""
+    picture = os.path.join(session.documents, "stripes.png")
+    drawn = run([ORACLE_PYTHON, "-c",
+                 "import sys\nfrom PIL import Image\n"
+                 "im = Image.new('RGB', (1024, 768), (230, 220, 200))\n"
+                 "im.paste((180, 30, 30), (0, 0, 512, 768))\n"
+                 "im.save(sys.argv[1])\n", picture])
+    check(drawn.returncode == 0, "the picture could not be drawn: " + drawn.stderr)
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.pointer_away()
+    blank = session.settled_capture(origin, REGION)
+
+    session.keys(window, "ctrl+i")
+    choose_by_path(session, program, window, picture)
+    wait_for(lambda: window_name(window) == "stripes", 30, "the title to name the picture")
+    session.pointer_away()
+    opened = session.settled_capture(origin, REGION)
+    check(differing(opened, blank) > 10000, "the picture does not show")
+
+    # Held for two seconds: a capture in the middle shows the mirror image.
+    session.focus(window)
+    xdotool("keydown", "h")
+    time.sleep(1.0)
+    held = capture(session.shot(), origin, REGION)
+    time.sleep(1.0)
+    xdotool("keyup", "h")
+    # The region straddles the window's middle, where the stripes meet: the
+    # mirror image moves the red edge to its other side.
+    check(differing(held, opened) > 10000, "holding h did not change the view")
+    time.sleep(0.5)
+    session.wait_for_capture(origin, REGION, opened)
+
+    session.keys(window, "ctrl+1")
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), opened) > 10000, 15, "the about pane")
+    session.keys(window, "Escape")
+    session.wait_for_capture(origin, REGION, opened)
+
+    # The type menu starts at BMP, the first of the image types.
+    exported = os.path.join(session.documents, "exported.bmp")
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, exported, save=True)
+    wait_for(lambda: os.path.exists(exported), 30, "the exported file")
+    size = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\nprint(*Image.open(sys.argv[1]).size)",
+                exported])
+    check(size.stdout.split() == ["1024", "768"], "the export is not the painting's size: " + size.stdout
+          + size.stderr)
+
+    quit_without_saving(session, program, window)
+
+
+def landed(name, folder, elsewhere, what):
+    """Waits for the file `name` in `folder`; failing, says in which of the
+    other folders it went."""
+    try:
+        wait_for(lambda: os.path.exists(os.path.join(folder, name)), 30, what)
+    except Failure:
+        went = [other for other in elsewhere if os.path.exists(os.path.join(other, name))]
+        raise Failure("%s: %s went to %s, not to %s" % (what, name, went or "no folder looked at", folder))
+
+
+def folders_part(session):
+    """The choosers that have no folder of their own, started from another
+    working folder: the export dialog starts in the documents folder, then
+    where the last export went; the tracing image's dialog starts in the
+    documents folder. Only names are typed, so each file goes where its
+    dialog started; the window then shows the tracing image as the root
+    draws it."""
+    tracing = os.path.join(session.documents, "tracing.png")
+    drawn = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+                 "Image.new('RGB', (800, 600), (20, 20, 160)).save(sys.argv[1])\n", tracing])
+    check(drawn.returncode == 0, "the tracing picture could not be drawn: " + drawn.stderr)
+    working = os.path.join(session.folder, "working")
+    exports = os.path.join(session.folder, "exports")
+    os.makedirs(working)
+    os.makedirs(exports)
+    places = os.path.join(session.folder, "places")
+    env = gtk_leaks_allowed(session)
+    env["VELMORA_WIDGET_PLACES"] = places
+    started_in = os.getcwd()
+    os.chdir(working)
+    try:
+        program, window = start_and_wait(session, env=env)
+    finally:
+        os.chdir(started_in)
+    folders = [session.documents, working, exports, session.env["HOME"]]
+
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, "first.bmp", save=True)
+    landed("first.bmp", session.documents, folders, "the first export")
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, os.path.join(exports, "second.bmp"), save=True)
+    landed("second.bmp", exports, folders, "the export to another folder")
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, "third.bmp", save=True)
+    landed("third.bmp", exports, folders, "the export after it")
+
+    origin = window_origin(window)
+    session.pointer_away()
+    before = session.settled_capture(origin, REGION)
+    session.keys(window, "ctrl+t")
+    choose_by_path(session, program, window, "tracing.png")
+    session.pointer_away()
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), before) > 5000, 60,
+             "the tracing image from the documents folder to show")
+    bar = int(run(["xwininfo", "-id", window]).stdout.split("Height:")[1].split()[0]) - 768
+    shows_root(session, places, (origin[0], origin[1] + bar))
+
+    quit_without_saving(session, program, window)
