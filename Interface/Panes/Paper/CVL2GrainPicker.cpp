@@ -104,19 +104,7 @@ eResult CVL2GrainPicker::SetUpChoice(CWidget* choice, u32 id)
 {
     if (CTxWidget* label = AsText(choice->FindByID(kLabelID)))
         label->SetText(InterfaceString(id, 0), 1, 0);
-    auto* button = new CVL2Button;
-    if (!button)
-        return eCreateFailed;
-    CWidget* target = choice->FindByID(kButtonID);
-    if (eResult result = button->Attach(target, this, nullptr, id); result != eSuccess) {
-        delete button;
-        return result;
-    }
-    if (eResult result = controls.Add(button); result != eSuccess) {
-        delete button;
-        return result;
-    }
-    return eSuccess;
+    return CVL2Control::AttachInto(controls, new CVL2Button, choice->FindByID(kButtonID), this, nullptr, id);
 }
 
 // The grain pictures are large and the pane starts hidden: decoding them
