@@ -47,6 +47,19 @@ def unprivileged_prefix():
     return prefix if probe.returncode == 0 else None
 
 
+def unreachable_folder(prefix, exe):
+    """The first folder on the way to the program that the user of `prefix`
+    cannot pass through (a checkout in a private home, say), else None: the
+    program would start there without its resources and the test would only
+    time out."""
+    folder = "/"
+    for name in os.path.dirname(os.path.abspath(exe)).split("/")[1:]:
+        folder = os.path.join(folder, name)
+        if subprocess.run(prefix + ["test", "-x", folder], capture_output=True).returncode != 0:
+            return folder
+    return None
+
+
 def as_user(session, prefix):
     """The session made ready for a program run through `prefix`: its
     folders the user's own, and no session bus (the test's is root's)."""
@@ -128,8 +141,12 @@ def main():
     parser.add_argument("--extension", default=".vlmr")
     options = parser.parse_args()
     prefix = unprivileged_prefix()
+    text = None
     if prefix is None:
         text = "cannot run the program as a user without privileges (setpriv as uid %d)" % THROWAWAY_UID
+    elif prefix and (closed := unreachable_folder(prefix, options.exe)):
+        text = "uid %d cannot reach the program: %s is closed to other users" % (THROWAWAY_UID, closed)
+    if text:
         if required():
             print("FAILED:", text)
             return 1
