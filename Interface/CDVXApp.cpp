@@ -6,6 +6,7 @@
 
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Controller/CDVXBackbone.h"
+#include "Document/Render/CVL3Renderer.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/CStartupTrace.h"
 #include "Interface/Menus/COSMenuManager.h"
@@ -22,6 +23,8 @@
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vFileFailureWatch.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
+#include "Vorlik/Imaging/Resources/CImageDecodeAhead.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vMenus.h"
 #include "Vorlik/Platform/vPlatform.h"
@@ -86,6 +89,8 @@ CDVXApp::CDVXApp(vAudioOutput* audio)
 
 CDVXApp::~CDVXApp()
 {
+    // A start that failed early may have left the paper grain decoding.
+    CImageDecodeAhead::Drop();
     // The windows go first: the backdrop's panes may still speak to the
     // controller as they close.
     vCArray<CWindowBase*>& list = CWindowBase::GetWindowList();
@@ -149,6 +154,11 @@ eResult CDVXApp::InitInstance(const vCString& documentPath)
     CStartupTrace::Mark("init-instance");
     startAlerts = 0;
     reportsBeforeStart = CountReportedErrors();
+    // The paper grain the renderer and every new painting load is the
+    // largest picture of the start-up: it decodes on a thread of its own
+    // while the toolkit makes the splash window. Without that thread the
+    // loads decode it themselves.
+    CImage8::DecodeAheadFromRes(kRendererPaperImageID);
     PickLanguageVariant();
     NameApplicationMenu();
 
@@ -223,6 +233,7 @@ eResult CDVXApp::OpenMainWindow(CDVXBackdrop* backdrop)
 void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, CSplashCloser& splash)
 {
     OpenFirstPainting(backdrop, documentPath);
+    CImageDecodeAhead::Drop();
     CStartupTrace::Mark("document-opened");
     backdrop->Blit();
     RunEventLoopOnce();

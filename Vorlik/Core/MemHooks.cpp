@@ -1,18 +1,38 @@
 #include "Vorlik/Core/MemHooks.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <sys/mman.h>
 
 namespace {
 
 void* DefaultAlloc(size_t bytes)
 {
-    return malloc(bytes < 1 ? 1 : bytes);
+    if (bytes < kHugePageBytes)
+        return malloc(bytes < 1 ? 1 : bytes);
+    return AllocLargeBlock(bytes);
 }
 
+// A block that grows into a large one moves into an aligned block of its
+// own, which huge pages can back (see AllocLargeBlock).
 void* DefaultRealloc(void* block, size_t bytes)
 {
-    return realloc(block, bytes < 1 ? 1 : bytes);
+    if (!block)
+        return DefaultAlloc(bytes);
+    if (bytes < kHugePageBytes)
+        return realloc(block, bytes < 1 ? 1 : bytes);
+    const size_t had = malloc_usable_size(block);
+    if (bytes <= had)
+        return realloc(block, bytes);
+    void* grown = AllocLargeBlock(bytes);
+    if (!grown)
+        return nullptr;
+    memcpy(grown, block, had);
+    free(block);
+    return grown;
 }
 
 void DefaultFree(void* block)
@@ -20,6 +40,26 @@ void DefaultFree(void* block)
     free(block);
 }
 
+}
+
+void AdviseHugePages(void* block, size_t bytes)
+{
+    if (!block || bytes < kHugePageBytes)
+        return;
+    const uintptr_t mask = ~(uintptr_t(kHugePageBytes) - 1);
+    uintptr_t start = (uintptr_t(block) + kHugePageBytes - 1) & mask;
+    uintptr_t end = (uintptr_t(block) + bytes) & mask;
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void* AllocLargeBlock(size_t bytes)
+{
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePageBytes, bytes < 1 ? 1 : bytes) != 0)
+        return nullptr;
+    AdviseHugePages(block, bytes);
+    return block;
 }
 
 // Constant-initialised, so valid before any dynamic initialisation.

@@ -21,6 +21,19 @@ void ResetMemHooks();
 // Writes nowhere; kept as a diagnostic entry point.
 void LogAllocation(void* ignored, const char* text, u32 number);
 
+// Blocks of this size and more (images, paint cells, undo pages) are backed
+// by huge pages where the system allows it: the first touch of a large
+// block then costs one fault per 2 MB instead of one per 4 KB, which on a
+// fresh window or painting is a large part of the time taken, and reading
+// the block takes far fewer translation misses. The default allocation
+// hooks do this; AllocLargeBlock serves memory that must be had outside
+// the hooks (given to a library that frees it with free()).
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+void AdviseHugePages(void* block, size_t bytes);
+// A block from malloc's heap, aligned to kHugePageBytes and advised as
+// above; free() returns it. Null when there is no memory.
+void* AllocLargeBlock(size_t bytes);
+
 // count × size through MemHookAlloc, or null when the product overflows.
 void* MemHookAllocArray(u64 count, u64 size);
 

@@ -42,6 +42,12 @@ public:
     static CImage8* GetPooledFromRes(const vCString& name, vCStream* stream = nullptr,
         vCResourceDirectory* directory = nullptr);
 
+    // Starts decoding the record with that id, in the application's resource
+    // file, on a thread of its own (CImageDecodeAhead): a later load of the
+    // same image file then waits for it instead of decoding it again. The
+    // seek's or the read's code when the record cannot be had.
+    static eResult DecodeAheadFromRes(vResourceID id);
+
     CRLE8* rle { nullptr };
 
 private:

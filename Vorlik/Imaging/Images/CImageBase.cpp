@@ -50,6 +50,7 @@ void CImageBase::Free()
         MemHookFree(pixels);
     pixels = nullptr;
     hasPixels = 0;
+    sourceKey = ImageFileKey();
 }
 
 eResult CImageBase::SetSize(i32 newWidth, i32 newHeight)

@@ -8,6 +8,15 @@
 
 struct ImageLoadTexts;
 
+// What tells one image file from another: its length and a digest of its
+// bytes (two 64-bit FNV-1a lanes with different primes).
+struct ImageFileKey {
+    i64 length { 0 };
+    u64 digest[2] { 0, 0 };
+
+    bool operator==(const ImageFileKey&) const = default;
+};
+
 // One owned pixel buffer of a fixed depth (32, 8, 16 or 80 bits per pixel),
 // its size, and the lock protocol through which navigators reach any pixel.
 // Row y starts at pixels + y × rowBytes; rows are contiguous unless the image
@@ -60,6 +69,11 @@ public:
     i32 rowBytes { 0 };
     i32 rowPixels { 0 };
     i32 bytesPerPixel { 0 };
+    // The image file this image was last loaded from in a resource record
+    // (length 0 when it came from elsewhere). Two records may hold the same
+    // file; the second is then copied from a pooled image rather than
+    // decoded again.
+    ImageFileKey sourceKey;
 
 protected:
     // The loaders of the 32-bit and 8-bit images: find the 'imag' record by

@@ -2,30 +2,33 @@
 // from an 'imag' record.
 #include "Vorlik/Imaging/Resources/ImageResourceLoad.h"
 
+#include <cstring>
+
+#include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Imaging/Images/CImageBase.h"
+#include "Vorlik/Imaging/Resources/CImageDecodeAhead.h"
 
-namespace {
-
-// Reads the length and the file bytes into `file`, left at its start. A
-// damaged length must not become a huge allocation, nor take in the records
-// that follow: it may not reach past the end of the record.
-eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, const ImageLoadTexts& texts)
+// A damaged length must not become a huge allocation, nor take in the
+// records that follow: it may not reach past the end of the record.
+eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, const ImageLoadTexts* texts)
 {
+    auto fail = [texts](eResult code, const char* ImageLoadTexts::*text) {
+        if (texts)
+            ReportError(eResReadError, texts->*text);
+        return code;
+    };
     u32 length = 0;
     eResult result = stream->ReadULong(length);
-    if (result != eSuccess) {
-        ReportError(eResReadError, texts.sizeFailed);
-        return result;
-    }
+    if (result != eSuccess)
+        return fail(result, &ImageLoadTexts::sizeFailed);
     i64 position = stream->GetPosition();
     i64 remaining = recordEnd - position;
-    if (position < 0 || i64(length) > remaining || length > u32(INT32_MAX)) {
-        ReportError(eResReadError, texts.loadFailed);
-        return eFileIOError;
-    }
+    if (position < 0 || i64(length) > remaining || length > u32(INT32_MAX))
+        return fail(eFileIOError, &ImageLoadTexts::loadFailed);
     result = file.ExtendSize(i32(length));
     if (result == eSuccess && length > 0) {
         i32 got = 0;
@@ -35,22 +38,98 @@ eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, con
     }
     if (result == eSuccess)
         result = file.SeekToStart();
+    return result == eSuccess ? result : fail(result, &ImageLoadTexts::loadFailed);
+}
+
+ImageFileKey KeyOfImageFile(vCMemFile& file)
+{
+    ImageFileKey key;
+    key.length = file.GetDataSize();
+    const u8* bytes = file.block->data;
+    u64 a = 0xCBF29CE484222325ULL;
+    u64 b = 0x84222325CBF29CE4ULL ^ u64(key.length);
+    i64 i = 0;
+    for (; i + 8 <= key.length; i += 8) {
+        u64 word;
+        memcpy(&word, bytes + i, 8);
+        a = (a ^ word) * 0x100000001B3ULL;
+        b = (b ^ word) * 0x9E3779B97F4A7C15ULL;
+    }
+    for (; i < key.length; ++i) {
+        a = (a ^ bytes[i]) * 0x100000001B3ULL;
+        b = (b ^ bytes[i]) * 0x9E3779B97F4A7C15ULL;
+    }
+    key.digest[0] = a ^ (a >> 29);
+    key.digest[1] = b ^ (b >> 31);
+    return key;
+}
+
+eResult CopyImagePixels(CImageBase& from, CImageBase* to)
+{
+    eResult result = to->SetSizeUncleared(from.width, from.height);
     if (result != eSuccess)
-        ReportError(eResReadError, texts.loadFailed);
-    return result;
+        return result;
+    // The locks set each image's row length.
+    void* source = nullptr;
+    void* target = nullptr;
+    if ((result = from.Lock(&source)) != eSuccess)
+        return result;
+    if ((result = to->Lock(&target)) != eSuccess) {
+        from.Unlock();
+        return result;
+    }
+    const size_t rowLength = size_t(from.width) * size_t(from.bytesPerPixel);
+    for (i32 y = 0; y < from.height; ++y) {
+        memcpy(static_cast<u8*>(target) + i64(y) * to->rowBytes, static_cast<const u8*>(source) + i64(y) * from.rowBytes,
+            rowLength);
+    }
+    to->Unlock();
+    from.Unlock();
+    return eSuccess;
+}
+
+namespace {
+
+// An 8-bit image of the image pool decoded from the same file, or null.
+// The same picture may sit in two records (the renderer's paper is the
+// fine grain again), and decoding a large one is the slow part of a load.
+// Only 8-bit images are shared this way: they are grains and masks, which
+// nothing draws into once loaded.
+CImageBase* PooledTwin(const CImageBase* image, const ImageFileKey& key)
+{
+    vCAppServices* app = GetAppServices();
+    CResourcePool* pool = app ? app->GetResourcePool(kImagePool) : nullptr;
+    if (!pool || image->bitsPerPixel != 8)
+        return nullptr;
+    for (vCResourceObject* object : pool->objects) {
+        CImageBase* other = AsImageOfDepth<CImageBase>(object, 8);
+        if (other && other != image && other->sourceKey == key && other->hasPixels && other->pixels)
+            return other;
+    }
+    return nullptr;
 }
 
 eResult DecodePayload(vCStream* stream, CImageBase* image, const ImageLoadTexts& texts,
     eResult (*decode)(vCStream*, CImageBase*))
 {
     vCMemFile file;
-    eResult result = ReadImageFileBytes(stream, image->recordEnd, file, texts);
+    eResult result = ReadImageFileBytes(stream, image->recordEnd, file, &texts);
     if (result != eSuccess)
         return result;
-    result = decode(&file, image);
-    if (result != eSuccess)
+    const ImageFileKey key = KeyOfImageFile(file);
+    if (CImageDecodeAhead::Take(image, key)) {
+        result = eSuccess;
+    } else if (CImageBase* twin = PooledTwin(image, key)) {
+        result = CopyImagePixels(*twin, image);
+    } else {
+        result = decode(&file, image);
+    }
+    if (result != eSuccess) {
         ReportError(eResReadError, texts.loadFailed);
-    return result;
+        return result;
+    }
+    image->sourceKey = key;
+    return eSuccess;
 }
 
 }

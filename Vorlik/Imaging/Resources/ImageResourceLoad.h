@@ -2,6 +2,9 @@
 
 #include "Vorlik/Imaging/Images/CImageBase.h"
 
+class vCMemFile;
+class vCStream;
+
 // The payload of an 'imag' record is a u32 length and an image file of that
 // many bytes, in any format the image file front end reads. The loaders copy
 // the file into memory and decode it from there; these are the alerts of
@@ -22,3 +25,12 @@ Image* AsImageOfDepth(vCResourceObject* object, i32 bitsPerPixel)
     CImageBase* image = static_cast<CImageBase*>(object);
     return image->bitsPerPixel == bitsPerPixel ? static_cast<Image*>(image) : nullptr;
 }
+
+// Reads a payload's length and image file into `file`, left at its start,
+// showing the alerts of `texts` when it cannot (none without texts).
+eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, const ImageLoadTexts* texts);
+
+ImageFileKey KeyOfImageFile(vCMemFile& file);
+
+// Copies the pixels of `from` into `to`, sized to match.
+eResult CopyImagePixels(CImageBase& from, CImageBase* to);

@@ -8,6 +8,7 @@
 #include "Vorlik/Imaging/Images/CImage16.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Resources/CImageDecodeAhead.h"
 #include "Vorlik/Imaging/Resources/ImageResourceLoad.h"
 
 namespace {
@@ -106,6 +107,20 @@ CImage8* CImage8::CreateFromRes(vResourceID id, vCStream* stream, vCResourceDire
 CImage8* CImage8::CreateFromRes(const vCString& wanted, vCStream* stream, vCResourceDirectory* directory)
 {
     return LoadNewResource(NewImage8(), wanted, stream, directory);
+}
+
+eResult CImage8::DecodeAheadFromRes(vResourceID id)
+{
+    CImage8* image = NewImage8();
+    if (!image)
+        return eOutOfMemory;
+    Source source;
+    eResult result = image->LocateByID(id, nullptr, nullptr, source);
+    if (result != eSuccess) {
+        delete image;
+        return result;
+    }
+    return CImageDecodeAhead::Start(source.stream, image->recordEnd, image, DecodeImage8);
 }
 
 CImage8* CImage8::GetPooledFromRes(vResourceID id, vCStream* stream, vCResourceDirectory* directory)

@@ -16,7 +16,20 @@ bool vPlatformGtk::InitToolkit()
         gdk_set_allowed_backends("x11,*");
         return true;
     }();
-    return backendsChosen && gtk_init_check(nullptr, nullptr);
+    if (!backendsChosen)
+        return false;
+    // Every window is drawn from the program's own images, never through
+    // OpenGL, yet opening the display would load and probe the GL drivers
+    // first: a large part of the start-up. GDK reads this once, as the
+    // display opens; a choice of the user's own stands, and programs
+    // started from here later do not inherit ours.
+    const bool glChosen = g_getenv("GDK_GL") != nullptr;
+    if (!glChosen)
+        g_setenv("GDK_GL", "disable", TRUE);
+    const bool ready = gtk_init_check(nullptr, nullptr);
+    if (!glChosen)
+        g_unsetenv("GDK_GL");
+    return ready;
 }
 
 // The alert also goes to the standard error stream, where a session's log

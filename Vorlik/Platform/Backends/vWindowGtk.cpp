@@ -9,6 +9,7 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Platform/Backends/vGdkInput.h"
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/vDropList.h"
@@ -149,9 +150,36 @@ void vWindowGtk::Destroy()
     m_waiting = nullptr;
 }
 
+namespace {
+
+// The window's pixels, a large block, in memory backed by huge pages
+// (AllocLargeBlock): the first frame writes all of it. Cleared, as cairo's
+// own surfaces start; cairo's own surface when that memory cannot be had.
+cairo_surface_t* NewWindowSurface(i32 width, i32 height)
+{
+    static const cairo_user_data_key_t kPixelsKey {};
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    const size_t bytes = stride > 0 && height > 0 ? size_t(stride) * size_t(height) : 0;
+    void* pixels = bytes >= kHugePageBytes ? AllocLargeBlock(bytes) : nullptr;
+    if (!pixels)
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    memset(pixels, 0, bytes);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_set_user_data(surface, &kPixelsKey, pixels, free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        free(pixels);
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    return surface;
+}
+
+}
+
 void vWindowGtk::ResizeSurface(i32 width, i32 height)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* surface = NewWindowSurface(width, height);
     // What was shown stays shown where the new size keeps it.
     if (m_surface) {
         cairo_t* cr = cairo_create(surface);

@@ -134,14 +134,6 @@ i64 CWidgetEffectGradient::IndexAt(i32 x, i32 y, i32 w, i32 h, bool drawing)
     return RawIndex(g, x, y);
 }
 
-CPixel CWidgetEffectGradient::ColourAt(const Geometry& g, i32 x, i32 y)
-{
-    i64 index = RawIndex(g, x, y);
-    if (index == kRowLookup)
-        return gradient.GetColour(y, g.h);
-    return gradient.table[std::clamp<i64>(index, 0, kLastIndex)];
-}
-
 // The colours of count pixels of row y from column x on, each geometry in a
 // loop of its own.
 void CWidgetEffectGradient::SourceRow(const Geometry& g, i32 x, i32 y, CPixel* out, i32 count)
@@ -204,11 +196,15 @@ eResult CWidgetEffectGradient::Update(CImage* image)
     CImNav in(image);
     if (!out.locked || !in.locked)
         return eOutOfMemory;
+    const i32 columns = std::min(w, in.width);
     for (i32 y = 0; y < std::min(h, in.height); ++y) {
         CPixel* row = out.Row32(y);
         const CPixel* alphaRow = in.Row32(y);
-        for (i32 x = 0; x < std::min(w, in.width); ++x) {
-            CPixel col = ColourAt(g, x, y);
+        // The row's colours go straight into the pre-rendered row, which
+        // then takes the widget's alpha.
+        SourceRow(g, 0, y, row, columns);
+        for (i32 x = 0; x < columns; ++x) {
+            CPixel col = row[x];
             u32 alpha = ((col >> 8) * (PixelAlpha(alphaRow[x]) + 1)) >> 24;
             row[x] = PixelWithAlpha(col, alpha);
         }

@@ -48,6 +48,5 @@ private:
     struct Geometry;
     bool Prepare(Geometry& g, i32 w, i32 h, bool drawing);
     i64 RawIndex(const Geometry& g, i32 x, i32 y);
-    CPixel ColourAt(const Geometry& g, i32 x, i32 y);
     void SourceRow(const Geometry& g, i32 x, i32 y, CPixel* out, i32 count);
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "Vorlik/Core/MemHooks.h"
@@ -24,6 +25,39 @@ TEST(MemHooks, ReallocOfNullAllocates)
     ASSERT_NE(block, nullptr);
     memset(block, 0xAB, 32);
     MemHookFree(block);
+}
+
+// Large blocks start on a huge-page boundary, whether asked for at once or
+// grown into from a small one, and a block grown keeps what it held.
+TEST(MemHooks, LargeBlocksAreAlignedForHugePages)
+{
+    auto aligned = [](void* block) { return (uintptr_t(block) & (kHugePageBytes - 1)) == 0; };
+    void* large = MemHookAlloc(kHugePageBytes + 12345);
+    ASSERT_NE(large, nullptr);
+    EXPECT_TRUE(aligned(large));
+    memset(large, 0x5A, kHugePageBytes + 12345);
+    MemHookFree(large);
+
+    auto* small = static_cast<u8*>(MemHookAlloc(4000));
+    ASSERT_NE(small, nullptr);
+    for (int i = 0; i < 4000; ++i)
+        small[i] = u8(i * 7);
+    auto* grown = static_cast<u8*>(MemHookRealloc(small, 3 * kHugePageBytes));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(aligned(grown));
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_EQ(grown[i], u8(i * 7)) << i;
+    grown[3 * kHugePageBytes - 1] = 1;
+    // Shrinking keeps the front.
+    auto* shrunk = static_cast<u8*>(MemHookRealloc(grown, 100));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(shrunk[99], u8(99 * 7));
+    MemHookFree(shrunk);
+
+    void* fresh = MemHookRealloc(nullptr, kHugePageBytes);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(aligned(fresh));
+    MemHookFree(fresh);
 }
 
 TEST(MemHooks, ArrayAllocationRefusesOverflowingProducts)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "Vorlik/Core/CResourcePool.h"
@@ -10,6 +11,7 @@
 #include "Vorlik/Imaging/Images/CImage16.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Pixels/CPixel.h"
+#include "Vorlik/Imaging/Resources/CImageDecodeAhead.h"
 #include "Vorlik/Imaging/Resources/vCImageList.h"
 #include "Vorlik/Imaging/Resources/vCImageList8.h"
 #include "support/CountingHooks.h"
@@ -200,6 +202,112 @@ TEST_F(ImageResources, PooledImageIsLoadedOnceAndSharedAfterwards)
     EXPECT_EQ(mask->bitsPerPixel, 8);
     EXPECT_EQ(CImage8::GetPooledFromRes(1003), mask);
     EXPECT_EQ(CImage::GetPooledFromRes(1003), nullptr);
+}
+
+// Records 7 and 8 hold one picture, 9 another; 10 is cut short.
+class ImageTwins : public ImageResources {
+protected:
+    void SetUp() override
+    {
+        ImageResources::SetUp();
+        if (HasFatalFailure())
+            return;
+        Bytes records;
+        const struct {
+            u32 id;
+            const char16_t* name;
+            const char* file;
+        } made[] = { { 7, u"Grain", "grain.png" }, { 8, u"GrainAgain", "grain.png" }, { 9, u"Mask", "mask.png" } };
+        for (const auto& m : made) {
+            Bytes record = ResourceRecord(CImageBase::kResourceType, m.id, m.name, ImagePayload(Png(m.file)));
+            records.insert(records.end(), record.begin(), record.end());
+        }
+        Bytes cut = ResourceRecord(CImageBase::kResourceType, 10, u"Cut", { 0x10, 0x00 });
+        records.insert(records.end(), cut.begin(), cut.end());
+        OpenRecords(m_twins, records);
+    }
+
+    void TearDown() override { CImageDecodeAhead::Drop(); }
+
+    vCFile m_twins;
+};
+
+// The second record of a picture already in the pool as an 8-bit image is
+// copied from it, not decoded: a mark made in the pooled pixels shows in
+// the copy. Other pictures, and 32-bit loads, are decoded as ever.
+TEST_F(ImageTwins, ASecondRecordOfAPooledPictureIsCopiedFromIt)
+{
+    CImage8* pooled = CImage8::GetPooledFromRes(7, &m_twins);
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(ByteAt(*pooled, 3, 2), 62);
+    pooled->pixels[0] = 250;
+
+    std::unique_ptr<CImage8> twin(CImage8::CreateFromRes(8, &m_twins));
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->width, 4);
+    EXPECT_EQ(twin->height, 3);
+    EXPECT_EQ(ByteAt(*twin, 0, 0), 250);
+    EXPECT_EQ(ByteAt(*twin, 3, 2), 62);
+    EXPECT_EQ(twin->pooled, 0u);
+
+    std::unique_ptr<CImage8> other(CImage8::CreateFromRes(9, &m_twins));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(ByteAt(*other, 0, 0), 200);
+
+    std::unique_ptr<CImage> wide(CImage::CreateFromRes(8, &m_twins));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(PixelAt(*wide, 0, 0), 0xFF000000u);
+}
+
+// A decode started ahead is taken by the first load of the same picture,
+// under any record: a load of another picture leaves it waiting.
+TEST_F(ImageTwins, ADecodeAheadIsTakenByTheFirstLoadOfItsPicture)
+{
+    m_app.resourceFile = &m_twins;
+    ASSERT_EQ(CImage8::DecodeAheadFromRes(7), eSuccess);
+    EXPECT_TRUE(CImageDecodeAhead::IsPending());
+
+    std::unique_ptr<CImage8> mask(CImage8::CreateFromRes(9));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(ByteAt(*mask, 1, 1), 200);
+    EXPECT_TRUE(CImageDecodeAhead::IsPending());
+    // A 32-bit load of the picture decodes its own.
+    std::unique_ptr<CImage> wide(CImage::CreateFromRes(8));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_TRUE(CImageDecodeAhead::IsPending());
+
+    std::unique_ptr<CImage8> grain(CImage8::CreateFromRes(8));
+    ASSERT_NE(grain, nullptr);
+    EXPECT_FALSE(CImageDecodeAhead::IsPending());
+    for (i32 y = 0; y < 3; ++y) {
+        for (i32 x = 0; x < 4; ++x)
+            EXPECT_EQ(ByteAt(*grain, x, y), x * 20 + y) << x << ", " << y;
+    }
+    EXPECT_EQ(grain->name, Utf8String("GrainAgain"));
+    m_app.resourceFile = &m_file;
+}
+
+TEST_F(ImageTwins, ADecodeAheadThatCannotStartLeavesNothingWaiting)
+{
+    m_app.resourceFile = &m_twins;
+    EXPECT_EQ(CImage8::DecodeAheadFromRes(4040), eResNotFound);
+    EXPECT_FALSE(CImageDecodeAhead::IsPending());
+    // A damaged record is left for the load that needs it to report, once.
+    EXPECT_NE(CImage8::DecodeAheadFromRes(10), eSuccess);
+    EXPECT_FALSE(CImageDecodeAhead::IsPending());
+    EXPECT_TRUE(m_host.alerts.empty());
+    EXPECT_EQ(CImage8::CreateFromRes(10), nullptr);
+    ASSERT_EQ(m_host.alerts.size(), 1u);
+    EXPECT_NE(m_host.alerts[0].informativeText.find("Image8 load size failed."), std::string::npos);
+    // One nothing takes is dropped, and dropping twice is harmless.
+    ASSERT_EQ(CImage8::DecodeAheadFromRes(9), eSuccess);
+    CImageDecodeAhead::Drop();
+    CImageDecodeAhead::Drop();
+    EXPECT_FALSE(CImageDecodeAhead::IsPending());
+    std::unique_ptr<CImage8> mask(CImage8::CreateFromRes(9));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(ByteAt(*mask, 0, 0), 200);
+    m_app.resourceFile = &m_file;
 }
 
 TEST_F(ImageResources, DamagedImageRecordsShowTheirAlerts)

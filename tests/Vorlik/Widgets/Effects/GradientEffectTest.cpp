@@ -102,6 +102,42 @@ TEST(GradientEffect, DrawingLooksUpTheIndexOfEveryPixel)
     }
 }
 
+// On an image widget the gradient is rendered ahead, row by row, with the
+// pre-rendering's start and precision: over an opaque image every pixel
+// holds the table entry of its index, and the vertical gradient the colour
+// of its row, for each geometry.
+TEST(GradientEffect, PreRenderingLooksUpTheIndexOfEveryPixel)
+{
+    std::vector<GeometryCase> cases(std::begin(kGeometry), std::end(kGeometry));
+    cases.push_back({ 0, 0.0f, 0.5f, 0.5f, 13, 40 });
+    for (const GeometryCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " angle " << c.angle);
+        CImage image(c.w, c.h);
+        {
+            CImNav nav(&image);
+            for (i32 y = 0; y < c.h; ++y)
+                std::fill(nav.Row32(y), nav.Row32(y) + c.w, 0xFFFFFFFFu);
+        }
+        CImageHolderWidget holder;
+        holder.rect = CIntRect(0, 0, c.w, c.h);
+        holder.image = &image;
+        CWidgetEffectGradient* g = MakeGradient(c);
+        g->gradient.SetPoint(0xFF20E040, 0.3f);
+        ASSERT_EQ(holder.SetEffect(g, 0, 0), eSuccess);
+        ASSERT_NE(g->preRendered, nullptr);
+        std::vector<u32> got = Pixels(*g->preRendered);
+        for (i32 y = 0; y < c.h; ++y) {
+            for (i32 x = 0; x < c.w; ++x) {
+                i64 index = g->IndexAt(x, y, c.w, c.h, false);
+                u32 want = c.type == 0 && c.angle == 0.0f
+                    ? g->gradient.GetColour(y, c.h)
+                    : g->gradient.table[std::clamp<i64>(index, 0, CGradient::kTableEntries - 1)];
+                ASSERT_EQ(got[size_t(y * c.w + x)], want) << x << ", " << y;
+            }
+        }
+    }
+}
+
 // Linear and radial black-to-white gradients, drawn normally over black,
 // against cairo's patterns.
 TEST(GradientEffect, LinearAndRadialMatchCairo)
