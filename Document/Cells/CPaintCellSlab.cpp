@@ -1,8 +1,8 @@
 #include "Document/Cells/CPaintCellSlab.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
+
+#include "Vorlik/Core/MemHooks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr u64 kHugePage = u64(2) * 1024 * 1024;
+constexpr u64 kHugePage = kHugePageBytes;
 constexpr i64 kSlotAlign = 64;
 #if defined(__SANITIZE_ADDRESS__)
 // Under the address checker a poisoned gap follows every slot, so a walk
@@ -32,18 +32,6 @@ CPaintCellSlab* gSpares = nullptr;
 i32 gReserves = 0;
 u8* gScratch = nullptr;
 i64 gScratchBytes = 0;
-
-void AdviseHugePages(u8* start, u64 bytes)
-{
-#ifdef MADV_HUGEPAGE
-    u64 whole = bytes & ~(kHugePage - 1);
-    if (whole > 0)
-        madvise(start, size_t(whole), MADV_HUGEPAGE);
-#else
-    (void)start;
-    (void)bytes;
-#endif
-}
 
 }
 
@@ -71,7 +59,7 @@ CPaintCellSlab* CPaintCellSlab::Make(i64 slotBytes, i32 slots)
     slab->stride = stride;
     slab->slots = slots;
     if (huge)
-        AdviseHugePages(slab->first, bytes);
+        AdviseHugePages(slab->first, size_t(bytes));
     SLAB_POISON(slab->block, bytes + slack);
     return slab;
 }

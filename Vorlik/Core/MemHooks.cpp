@@ -42,8 +42,11 @@ void DefaultFree(void* block)
 
 }
 
+// Only the whole 2 MB stretches inside the block can be backed so; the
+// advice changes no byte.
 void AdviseHugePages(void* block, size_t bytes)
 {
+#ifdef MADV_HUGEPAGE
     if (!block || bytes < kHugePageBytes)
         return;
     const uintptr_t mask = ~(uintptr_t(kHugePageBytes) - 1);
@@ -51,6 +54,10 @@ void AdviseHugePages(void* block, size_t bytes)
     uintptr_t end = (uintptr_t(block) + bytes) & mask;
     if (end > start)
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 void* AllocLargeBlock(size_t bytes)

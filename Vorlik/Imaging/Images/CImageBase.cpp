@@ -1,35 +1,9 @@
 #include "Vorlik/Imaging/Images/CImageBase.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstring>
 
 #include "Vorlik/Core/MemHooks.h"
-
-namespace {
-
-// Large buffers are offered to the kernel for huge pages, so that a decoded
-// photograph's first touch takes a few dozen page faults instead of some
-// twelve thousand. Only the whole 2 MB stretches inside the buffer can be
-// backed so; the advice changes no byte.
-void AdviseHugePages(void* block, i64 bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHugePage = uintptr_t(2) * 1024 * 1024;
-    if (bytes < i64(kHugePage))
-        return;
-    uintptr_t start = (uintptr_t(block) + kHugePage - 1) & ~(kHugePage - 1);
-    uintptr_t end = (uintptr_t(block) + uintptr_t(bytes)) & ~(kHugePage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
-} // namespace
 
 CImageBase::CImageBase(u32 rowAligned_)
     : rowAligned(rowAligned_)
@@ -180,7 +154,7 @@ eResult CImageBase::Allocate(i32 newWidth, i32 newHeight, bool aligned, bool cle
     if (!pixels)
         return eOutOfMemory;
     hasPixels = 1;
-    AdviseHugePages(pixels, bytes);
+    AdviseHugePages(pixels, size_t(bytes));
     if (clear)
         Clear();
     return eSuccess;

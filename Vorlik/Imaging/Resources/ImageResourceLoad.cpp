@@ -10,6 +10,7 @@
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Imaging/Images/CImageBase.h"
+#include "Vorlik/Imaging/Images/ImageCopy.h"
 #include "Vorlik/Imaging/Resources/CImageDecodeAhead.h"
 
 // A damaged length must not become a huge allocation, nor take in the
@@ -67,25 +68,7 @@ ImageFileKey KeyOfImageFile(vCMemFile& file)
 eResult CopyImagePixels(CImageBase& from, CImageBase* to)
 {
     eResult result = to->SetSizeUncleared(from.width, from.height);
-    if (result != eSuccess)
-        return result;
-    // The locks set each image's row length.
-    void* source = nullptr;
-    void* target = nullptr;
-    if ((result = from.Lock(&source)) != eSuccess)
-        return result;
-    if ((result = to->Lock(&target)) != eSuccess) {
-        from.Unlock();
-        return result;
-    }
-    const size_t rowLength = size_t(from.width) * size_t(from.bytesPerPixel);
-    for (i32 y = 0; y < from.height; ++y) {
-        memcpy(static_cast<u8*>(target) + i64(y) * to->rowBytes, static_cast<const u8*>(source) + i64(y) * from.rowBytes,
-            rowLength);
-    }
-    to->Unlock();
-    from.Unlock();
-    return eSuccess;
+    return result == eSuccess ? CopyImage(to, &from) : result;
 }
 
 namespace {
