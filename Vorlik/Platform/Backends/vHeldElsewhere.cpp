@@ -1,25 +1,25 @@
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 
-#include <array>
+#include "Vorlik/Platform/vDialogHeldKeys.h"
 
 #ifdef GDK_WINDOWING_X11
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 #endif
 
 namespace {
 
-// X key codes run from 8 to 255.
-constexpr size_t kKeyCodes = 256;
-// A held key repeats every few tens of milliseconds after its first
-// repeat, which comes well within this: a press of a noted key after a
-// longer quiet is a new press whose release went elsewhere.
-constexpr guint32 kRepeatQuietMs = 1000;
+// The keyboard is read this often while a key noted is down.
+constexpr guint kReadEveryMs = 10;
 
 struct Noted {
-    std::array<bool, kKeyCodes> keys {};
-    // When each noted key last showed (server milliseconds).
-    std::array<guint32, kKeyCodes> lastSeen {};
+    vDialogHeldKeys keys;
     guint buttons { 0 };
+    // The reading of the keyboard, while it runs.
+    guint reading { 0 };
+    // The input extension's major opcode once its raw releases are
+    // watched, 0 before, -1 where the server has none.
+    int inputOpcode { 0 };
 };
 
 Noted gNoted;
@@ -30,24 +30,106 @@ guint ButtonMask(guint button)
 }
 
 #ifdef GDK_WINDOWING_X11
-void NoteKeys(GdkDisplay* display)
+bool ReadKeys(GdkDisplay* display, vDialogHeldKeys::Keyboard& down)
+{
+    if (!GDK_IS_X11_DISPLAY(display))
+        return false;
+    char held[32] = {};
+    XQueryKeymap(gdk_x11_display_get_xdisplay(display), held);
+    for (size_t code = 0; code < vDialogHeldKeys::kCodes; ++code)
+        down[code] = (held[code / 8] & (1 << (code % 8))) != 0;
+    return true;
+}
+
+// The last user event's time: the press that closed the dialog.
+guint32 UserTime(GdkDisplay* display)
+{
+    return GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_user_time(display) : 0;
+}
+
+// Raw events come from the keyboard itself, to the root window, whatever
+// window has the focus: the release of a key held from a dialog that went
+// to the dialog as it closed, or to no window of the program, comes this
+// way too, with its time.
+GdkFilterReturn OnRawEvent(GdkXEvent* native, GdkEvent*, gpointer)
+{
+    const XGenericEventCookie& cookie = static_cast<XEvent*>(native)->xcookie;
+    if (cookie.type == GenericEvent && cookie.extension == gNoted.inputOpcode && cookie.evtype == XI_RawKeyRelease
+        && cookie.data) {
+        const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+        gNoted.keys.Released(u32(raw->detail), u32(raw->time));
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
+void WatchRawReleases(GdkDisplay* display, bool watch)
 {
     if (!GDK_IS_X11_DISPLAY(display))
         return;
-    char held[32] = {};
-    XQueryKeymap(gdk_x11_display_get_xdisplay(display), held);
-    // The last user event's time: the press that closed the dialog.
-    const guint32 now = gdk_x11_display_get_user_time(display);
-    for (size_t code = 0; code < kKeyCodes; ++code) {
-        if (held[code / 8] & (1 << (code % 8))) {
-            gNoted.keys[code] = true;
-            gNoted.lastSeen[code] = now;
-        }
+    Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+    if (gNoted.inputOpcode == 0) {
+        int opcode = 0;
+        int firstEvent = 0;
+        int firstError = 0;
+        gNoted.inputOpcode = XQueryExtension(xdisplay, "XInputExtension", &opcode, &firstEvent, &firstError)
+            ? opcode
+            : -1;
+        if (gNoted.inputOpcode > 0)
+            gdk_window_add_filter(nullptr, OnRawEvent, nullptr);
     }
+    if (gNoted.inputOpcode < 0)
+        return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (watch)
+        XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    // A server or a toolkit without the extension's second version refuses
+    // the request: the keyboard's readings are left to tell the release.
+    gdk_x11_display_error_trap_push(display);
+    XISelectEvents(xdisplay, DefaultRootWindow(xdisplay), &mask, 1);
+    gdk_x11_display_error_trap_pop_ignored(display);
 }
 #else
-void NoteKeys(GdkDisplay*) { }
+bool ReadKeys(GdkDisplay*, vDialogHeldKeys::Keyboard&) { return false; }
+guint32 UserTime(GdkDisplay*) { return 0; }
+void WatchRawReleases(GdkDisplay*, bool) { }
 #endif
+
+// The release of a key held from a dialog may go to the dialog as it goes,
+// or to no window of the program: the keyboard is read until every key
+// noted is up. A reading counts only with no event left to handle, so
+// that a repeat sent before the key came up is not taken for a new press.
+// It runs below the events' priority, once they are handled.
+gboolean ReadKeyboard(gpointer)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    vDialogHeldKeys::Keyboard down;
+    if (display && ReadKeys(display, down) && !gdk_events_pending())
+        gNoted.keys.ReadKeyboard(down);
+    if (display && gNoted.keys.AnyHeld())
+        return G_SOURCE_CONTINUE;
+    if (display)
+        WatchRawReleases(display, false);
+    gNoted.reading = 0;
+    return G_SOURCE_REMOVE;
+}
+
+// The raw releases are watched before the keyboard is read, so that no
+// release falls between the reading and the watch.
+void NoteKeys(GdkDisplay* display)
+{
+    WatchRawReleases(display, true);
+    vDialogHeldKeys::Keyboard down;
+    if (ReadKeys(display, down))
+        gNoted.keys.NoteHeld(down, UserTime(display));
+    if (gNoted.reading)
+        return;
+    if (!gNoted.keys.AnyHeld()) {
+        WatchRawReleases(display, false);
+        return;
+    }
+    gNoted.reading = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, kReadEveryMs, ReadKeyboard, nullptr, nullptr);
+}
 
 void NoteButtons(GdkDisplay* display)
 {
@@ -64,20 +146,7 @@ void NoteButtons(GdkDisplay* display)
 
 bool DropKey(const GdkEventKey& key)
 {
-    const size_t code = key.hardware_keycode;
-    if (code >= kKeyCodes || !gNoted.keys[code])
-        return false;
-    if (key.type == GDK_KEY_RELEASE) {
-        gNoted.keys[code] = false;
-        return true;
-    }
-    // Events queued before the note carry earlier times: they are repeats.
-    if (gint32(key.time - gNoted.lastSeen[code]) > gint32(kRepeatQuietMs)) {
-        gNoted.keys[code] = false;
-        return false;
-    }
-    gNoted.lastSeen[code] = key.time;
-    return true;
+    return gNoted.keys.Drop(key.hardware_keycode, key.type == GDK_KEY_RELEASE, key.time);
 }
 
 bool DropButton(const GdkEventButton& button)

@@ -16,7 +16,8 @@ public:
     static void NoteHeldNow();
     // True for an event that belongs to a press noted: a repeat of a key
     // or its release, a button's release (each forgotten at its release).
-    // A key pressed anew once its repeats have stopped, and a button
-    // pressed again, are the window's own.
+    // A key pressed anew once it was let go, wherever its release went (the
+    // keyboard is read while a key noted is down), and a button pressed
+    // again, are the window's own.
     static bool Drop(const GdkEvent* event);
 };
