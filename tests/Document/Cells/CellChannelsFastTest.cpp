@@ -130,6 +130,13 @@ void Paint(CPaintCellMap& map, const MapCase& c)
 }
 
 const MapCase kCases[] = {
+    // Lone values between equal neighbours: rows of one word of pair bits
+    // and a few over, of two words and a tail, and of several. First, so
+    // that a coder that takes them for runs is reported before it writes
+    // past what the measurer counted (as it does on the wider cases after).
+    { 65, 400, -7, 30 },
+    { 130, 384, -7, 31 },
+    { 200, 384, -7, 32 },
     { 9, 9, 0.0, 1, true },
     { 9, 9, -1, 2, true },
     { 1, 1, 0.0, 3, true },
@@ -168,11 +175,6 @@ const MapCase kCases[] = {
     // Rows whose last tile's stretch ends a word of pair bits, or two.
     { 192, 140, -2, 28, true },
     { 384, 150, -4, 29 },
-    // Lone values between equal neighbours: rows of one word of pair bits
-    // and a few over, of two words and a tail, and of several.
-    { 65, 400, -7, 30 },
-    { 130, 384, -7, 31 },
-    { 200, 384, -7, 32 },
 };
 
 std::string Name(const MapCase& c, i32 channel)
