@@ -217,12 +217,13 @@ public:
     // name>/Velmora.prs. Saving replaces it whole (a failure leaves the old
     // file, and is shown, naming the file and the system's reason, and
     // answered); loading answers 2 without a file, and otherwise applies
-    // what it can read, and says so when the file is damaged.
+    // what it can read up to the file's end or a cut, and says so when a
+    // tag cannot be read.
     eResult SavePreferences();
     eResult LoadPreferences();
     // The fields themselves, from the stream's position: all of them, or
     // the first failing write's code; and what can be read of them, with
-    // the code of the damage that ended the reading (0 for none).
+    // the code of a tag read that failed (0 for none: a cut is no damage).
     eResult WritePreferences(vCStream* stream);
     eResult ReadPreferences(vCStream* stream);
     // What the file said of the panes, given to those that exist.

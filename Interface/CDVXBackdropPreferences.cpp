@@ -244,8 +244,9 @@ public:
     {
     }
 
-    // 0 when the file was read to its end; otherwise the code of the damage
-    // that stopped the reading (what was read before it stays applied).
+    // 0 when the reading ended at the end of the file or at a cut; otherwise
+    // the code of a tag that could not be read (what was read before it
+    // stays applied).
     eResult Read();
 
 private:
@@ -275,36 +276,30 @@ private:
     vCStream& file;
 };
 
-// Each field ends where its length says, whatever its reader took; a
-// length that runs past the end of the file (or backwards, wrapped round)
-// ends the reading with what was read before. The file is replaced whole
-// whenever it is written, so a field cut short is damage from outside.
+// Each field ends where its length says, whatever its reader took. A file
+// that ends inside a tag, a length or a payload (a write cut off at quit,
+// a copy cut short) ends the reading with the values before the cut
+// applied, and so does a length that wraps round to a step backwards: what
+// is missing keeps its default and nothing is said. Only a tag that cannot
+// be read is damage, answered with the read's code.
 eResult CPreferenceReader::Read()
 {
     i64 size = file.GetLength();
     while (file.GetPosition() < size) {
-        // A tag or a length cut short by the end of the file is damage, not
-        // a failure to read.
         if (size - file.GetPosition() < i64(sizeof(u32)))
-            return eInvalidFile;
+            return eSuccess;
         u32 tag = 0;
         if (eResult result = file.ReadULong(tag); result != eSuccess)
             return result == eHandled ? eSuccess : result;
         i64 length = 0;
-        if (file.GetPosition() >= size)
+        if (size - file.GetPosition() < i64(sizeof(i64)) || file.ReadLongLong(length) != eSuccess)
             return eSuccess;
-        if (size - file.GetPosition() < i64(sizeof(i64)))
-            return eInvalidFile;
-        if (eResult result = file.ReadLongLong(length); result != eSuccess)
-            return result;
         i64 start = file.GetPosition();
-        if (start >= size && length == 0)
+        if (start >= size || length < 0 || length > size - start)
             return eSuccess;
-        if (length < 0 || length > size - start)
-            return eInvalidFile;
         Field(tag, length);
-        if (eResult result = file.Seek(start + length); result != eSuccess)
-            return result;
+        if (file.Seek(start + length) != eSuccess)
+            return eSuccess;
     }
     return eSuccess;
 }

@@ -59,6 +59,11 @@ void ShowOpenFailure(eResult code, const vCString& fileName, int systemError)
     case eInvalidFile:
         ShowFileError(code, kNotAPaintingText, fileName, systemError);
         return;
+    case eGenericFailure:
+        // The reader answers 1 for a header line it cannot read: with no
+        // system reason the file simply ends too soon to be a painting.
+        ShowFileError(code, systemError ? kOpenFailedText : kNotAPaintingText, fileName, systemError);
+        return;
     default:
         ShowFileError(code, kOpenFailedText, fileName, systemError);
         return;

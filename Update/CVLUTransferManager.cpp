@@ -1,5 +1,7 @@
 #include "Update/CVLUTransferManager.h"
 
+#include "Interface/InterfaceText.h"
+
 #include "Update/CVLUHTTPSession.h"
 #include "Update/UpdateMessages.h"
 #include "Vorlik/App/CAppBase.h"
@@ -11,6 +13,8 @@
 using namespace update_messages;
 
 namespace {
+
+constexpr u32 kInstalledByPackagesText = 3000000334u;
 
 // Marks a session as in use by one of its callbacks into the manager, so
 // that nothing the callback sets off (a pane that pumps events while it
@@ -295,7 +299,4 @@ vCString CVLUTransferManager::TextUnexpectedFile() { return vCString("File recei
 
 vCString CVLUTransferManager::TextTransferError() { return vCString("Transfer error"); }
 
-vCString CVLUTransferManager::TextInstalledByPackages()
-{
-    return vCString("Nothing was installed: updates to Velmora come through the system's packages.");
-}
+vCString CVLUTransferManager::TextInstalledByPackages() { return InterfaceString(kInstalledByPackagesText); }

@@ -1,6 +1,7 @@
 #include "Document/Canvas/CCanvas.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Document/Canvas/vCBackboneServices.h"
 #include "Document/Cells/CPaintCellNav.h"
@@ -288,7 +289,7 @@ eResult CCanvas::ClearLayer(i32 index)
     CPaintCellNav nav(layer->GetCellMap());
     CStrokeContext target;
     target.cells = &nav;
-    eResult result = RecordWholeLayer(target, "The layer was not cleared: it could not be kept for undo.");
+    eResult result = RecordWholeLayer(target, kLayerNotClearedText);
     nav.Unlock();
     // Without its record the clear could not be taken back.
     if (result != eSuccess)
@@ -298,7 +299,7 @@ eResult CCanvas::ClearLayer(i32 index)
     return eSuccess;
 }
 
-eResult CCanvas::RecordWholeLayer(CStrokeContext& target, const char* refused)
+eResult CCanvas::RecordWholeLayer(CStrokeContext& target, u32 refusedText)
 {
     u32 alerts = CountReportedErrors();
     eResult result = BeginPaintUndo();
@@ -309,8 +310,12 @@ eResult CCanvas::RecordWholeLayer(CStrokeContext& target, const char* refused)
         if (result == eSuccess)
             result = committed;
     }
-    if (result != eSuccess && CountReportedErrors() == alerts)
-        ReportError(i32(result), refused);
+    if (result != eSuccess && CountReportedErrors() == alerts) {
+        // The alert takes 8-bit text; the table's text is copied out of the
+        // shared conversion buffer before the alert converts anything.
+        std::string refused = AppString(refusedText).GetCString();
+        ReportError(i32(result), refused.c_str());
+    }
     return result;
 }
 

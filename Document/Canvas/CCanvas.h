@@ -32,6 +32,11 @@ class CIntPoint;
 constexpr vMessageID kPaintingModifiedMessage = 0xFF00000D;
 // The progress title of an export that renders.
 constexpr u32 kExportProgressStringID = 3000000264u;
+// What the painter is told when an edit of a whole layer is refused because
+// the layer could not be kept for undo.
+constexpr u32 kLayerNotClearedText = 3000000330u;
+constexpr u32 kImageNotPastedText = 3000000331u;
+constexpr u32 kImageNotPaintedText = 3000000332u;
 constexpr i32 kCleanRowMin = 0x7FFFFFFF;
 // The view's messages.
 constexpr vMessageID kStrokeSampleMessage = 0xFF00000F;
@@ -209,7 +214,7 @@ private:
     // fails the change is not made, and the painter hears why (`refused`)
     // unless the step told them already: the undo store says a full disk
     // once, not at every change.
-    eResult RecordWholeLayer(CStrokeContext& target, const char* refused);
+    eResult RecordWholeLayer(CStrokeContext& target, u32 refusedText);
     void PlaceShadowRect();
     bool RebuildShadowTables();
     void ClampViewRect();

@@ -80,7 +80,7 @@ eResult CCanvas::PasteImageIntoLayer(const CImage* image, u32 fitMode)
         return eOutOfMemory;
     CStrokeContext context;
     context.cells = &cells;
-    eResult result = RecordWholeLayer(context, "The image was not pasted into the layer: the layer could not be kept for undo.");
+    eResult result = RecordWholeLayer(context, kImageNotPastedText);
     if (result != eSuccess)
         return result;
     i32 iw = image->width, ih = image->height;
@@ -201,7 +201,7 @@ eResult CCanvas::PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, c
     CPaintCellNav cells(map);
     CStrokeContext context;
     context.cells = &cells;
-    eResult result = RecordWholeLayer(context, "The image was not painted into the layer: the layer could not be kept for undo.");
+    eResult result = RecordWholeLayer(context, kImageNotPaintedText);
     if (result != eSuccess)
         return result;
     for (i32 y = 0; y < height; ++y) {

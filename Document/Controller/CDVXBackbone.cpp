@@ -4,6 +4,7 @@
 #include "Document/Controller/UpdateQuery.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/CProjectInfo.h"
@@ -127,14 +128,20 @@ void CDVXBackbone::ShowError(eResult code, const char* detail)
     ShowTextError(code, 0, detail);
 }
 
+// A text of the string table when there is one (the detail the Parts give
+// in the code otherwise). Without the application the standard alert shows
+// it, as 8-bit text copied out of the shared conversion buffer first.
 void CDVXBackbone::ShowTextError(eResult code, u32 textID, const char* fallback)
 {
     vCString text = textID ? AppString(textID) : vCString();
-    CAppBase* app = CAppBase::Get();
-    if (app)
-        app->ShowErrorMessage(code, text.IsEmpty() ? vCString(fallback) : text);
-    else
-        ReportError(code, fallback);
+    if (text.IsEmpty() && fallback)
+        text = vCString(fallback);
+    if (CAppBase* app = CAppBase::Get()) {
+        app->ShowErrorMessage(code, text);
+        return;
+    }
+    std::string detail = text.GetCString();
+    ReportError(code, detail.c_str());
 }
 
 CTabletState* CDVXBackbone::GetPointerState()
@@ -390,7 +397,7 @@ eResult CDVXBackbone::Export(i64 param)
     if (type < 3 || type > 6) {
         // Checked before anything is opened, so a bad name costs no file.
         // Told here, so the sender has nothing more to show: answered 0.
-        ShowTextError(eBadParameter, kBadExportTypeText, "The painting cannot be exported in that file type.");
+        ShowTextError(eBadParameter, kBadExportTypeText, nullptr);
         return eHandled;
     }
     vCMemFile memory;
@@ -439,7 +446,7 @@ u32 CDVXBackbone::Resize(CResizeParams* params)
         result = undoStore.SetCanvasSize(projectInfo.width, projectInfo.height);
     }
     if (result != eSuccess) {
-        ShowTextError(result, kResizeFailedText, "The painting could not be resized.");
+        ShowTextError(result, kResizeFailedText, nullptr);
         // Only a record this resize wrote is taken back.
         if (lastRecordKept)
             UndoRedo(1);

@@ -47,12 +47,13 @@ i64 Address(T* value)
     return i64(intptr_t(value));
 }
 
-// One header line without its line end. A file too short to hold it (an
-// empty one above all) is not a painting: 17.
+// One header line without its line end. A line that cannot be read (the
+// file ends before it: an empty file, or one of a single line) answers 1;
+// the caller names the file in its alert.
 eResult ReadHeaderLine(vCFile& file, vCString& line)
 {
     if (file.ReadString8(line) != eSuccess)
-        return eInvalidFile;
+        return eGenericFailure;
     if (line.length > 0)
         line = line.Left(line.length - 1);
     return eSuccess;

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr vMessageID kLayerPaintChanged = 0xFF001051;
+// An undo or redo whose cells cannot be written back to the history.
+constexpr u32 kUndoNotWrittenText = 3000000333u;
 constexpr vMessageID kPaintingSizeChanged = 0xFF000002;
 
 eResult WritePair(vCStream* stream, const CLayerPair* pair)
@@ -188,7 +190,7 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
         // would swap the wrong way.
         if (undo)
             undoStore.position += record.size;
-        ShowError(swapped, "The change could not be undone or redone: the undo history cannot be written.");
+        ShowTextError(swapped, kUndoNotWrittenText, nullptr);
         return;
     }
     {

@@ -129,7 +129,8 @@ void CDVXPrintManager::ReportFailure(eResult code, const std::string& hostText)
     }
     vCAppServices* services = GetAppServices();
     vCStringTable* table = services ? services->GetStringTable() : nullptr;
-    detail += table ? table->GetString(kPrintFailedText) : vCString("The painting could not be printed.");
+    if (table)
+        detail += table->GetString(kPrintFailedText);
     if (CAppBase* app = CAppBase::Get())
         app->ShowErrorMessage(code, detail);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Vorlik/App/CAppBase.h"
 #include "Vorlik/App/FileFailureText.h"
@@ -48,10 +49,15 @@ void Report(eResult code, u32 load, const vCString& name, int systemError)
     vCString detail = FileFailureLine(name, systemError);
     detail += u16('\n');
     detail += AppString(load ? kLoadFailedText : kSaveFailedText);
-    if (CAppBase* app = CAppBase::Get())
+    if (CAppBase* app = CAppBase::Get()) {
         app->ShowErrorMessage(code, detail);
-    else
-        ReportError(code, load ? "The swatch file could not be loaded." : "The swatch file could not be saved.");
+        return;
+    }
+    // The standard alert takes 8-bit text, which a file's name may not fit:
+    // the table's text alone, copied out of the shared conversion buffer
+    // before the alert converts anything.
+    std::string text = AppString(load ? kLoadFailedText : kSaveFailedText).GetCString();
+    ReportError(code, text.c_str());
 }
 
 // The user's data folder as the desktop names it: $XDG_DATA_HOME, else

@@ -24,6 +24,7 @@
 
 #include "Tools/Base/CToolBase.h"
 #include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vTaggedField.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/CWindowBase.h"
@@ -320,6 +321,16 @@ TEST_F(Preferences, FieldsReadFromAFileTheScriptWrote)
                 EXPECT_EQ(root.soundsOn, 0u);
                 EXPECT_EQ(root.transitionsOn, 1u);
             } },
+        { "cut inside a length", { "0xFF003013:i:0", "0xFF003094:i:0", "cut:10" },
+            [&] {
+                EXPECT_EQ(root.soundsOn, 0u);
+                EXPECT_EQ(root.transitionsOn, 1u);
+            } },
+        { "cut inside a tool's block", { "0xFF003013:i:0", "0xFF003082:x:57130000000000000000", "cut:3" },
+            [&] {
+                EXPECT_EQ(root.soundsOn, 0u);
+                EXPECT_EQ(root.startTool, 4900u);
+            } },
         { "a length beyond the end", { "0xFF003013:i:0", "0xFF003094:raw:0x1000:00000000" },
             [&] {
                 EXPECT_EQ(root.soundsOn, 0u);
@@ -340,11 +351,70 @@ TEST_F(Preferences, FieldsReadFromAFileTheScriptWrote)
         gRoots[4]->SetY(200, 0);
         gOpened[0] = gOpened[1] = 0;
         ASSERT_NO_FATAL_FAILURE(WriteFile(c.fields));
+        app->errors.clear();
         EXPECT_EQ(Root().LoadPreferences(), eSuccess);
         c.check();
+        // A file cut short is a write that did not finish, not damage:
+        // the reading ends at the cut without a word.
+        EXPECT_TRUE(app->errors.empty()) << app->errors.size() << " alerts";
     }
     std::filesystem::remove(file);
     EXPECT_EQ(Root().LoadPreferences(), eHandled);
+}
+
+namespace {
+
+// A memory stream whose nth tag read fails, as a file's read can.
+class FailingTagReads : public vCMemFile {
+public:
+    eResult ReadULong(u32& value) override
+    {
+        if (++reads == failingRead)
+            return eFileIOError;
+        return vCMemFile::ReadULong(value);
+    }
+    int failingRead { 0 };
+    int reads { 0 };
+};
+
+}
+
+// Read from memory: a stream that ends inside a tag, a length or a payload
+// answers 0 with the fields before the cut applied; a tag whose read fails
+// answers the read's code (what the start shows as a damaged file), the
+// fields before it applied too.
+TEST_F(Preferences, ACutEndsTheReadingQuietlyAFailedTagReadIsDamage)
+{
+    vCMemFile whole;
+    ASSERT_EQ(WriteTaggedLong(&whole, 0xFF003013, 0), eSuccess);
+    ASSERT_EQ(WriteTaggedLong(&whole, 0xFF003094, 0), eSuccess);
+    ASSERT_EQ(whole.GetLength(), 32);
+    struct Case {
+        const char* label;
+        i64 length;
+        int failingRead;
+        eResult answer;
+        u32 transitions;
+    };
+    const Case cases[] = {
+        { "whole", 32, 0, eSuccess, 0 },
+        { "cut inside the second tag", 18, 0, eSuccess, 1 },
+        { "cut inside the second length", 23, 0, eSuccess, 1 },
+        { "cut after the second length", 28, 0, eSuccess, 1 },
+        { "cut inside the second payload", 30, 0, eSuccess, 1 },
+        { "the second tag unreadable", 32, 2, eFileIOError, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Root().soundsOn = Root().transitionsOn = 1;
+        FailingTagReads stream;
+        ASSERT_EQ(stream.Write(whole.block->data, i32(c.length)), eSuccess);
+        ASSERT_EQ(stream.SeekToStart(), eSuccess);
+        stream.failingRead = c.failingRead;
+        EXPECT_EQ(Root().ReadPreferences(&stream), c.answer);
+        EXPECT_EQ(Root().soundsOn, 0u);
+        EXPECT_EQ(Root().transitionsOn, c.transitions);
+    }
 }
 
 // A tool reads every block written for it, so the second of two wins; a

@@ -124,9 +124,10 @@ TEST_F(Downloads, ListedFilesAreKeptAndNothingIsInstalled)
         EXPECT_EQ(info.st_mode & 0777, 0600u);
     }
     // The end of the sequence: nothing installed, the server's list kept
-    // beside the files, and the user told.
-    EXPECT_TRUE(Contains(view.StatusTexts(),
-        "Nothing was installed: updates to Velmora come through the system's packages."));
+    // beside the files, and the user told, in the string table's words.
+    const std::string told = Text(bundle.table->GetString(3000000334u));
+    EXPECT_EQ(told, "Nothing was installed: updates to Velmora come through the system's packages.");
+    EXPECT_TRUE(Contains(view.StatusTexts(), told));
     EXPECT_EQ(ReadFileText(UpdateFolder() + "/vlufiledatareplacement.txt"), list);
     EXPECT_EQ(manager.InstallAll(), u32(eBadParameter));
     EXPECT_EQ(manager.InstallFile(manager.serverFiles[0]), u32(eBadParameter));

@@ -126,15 +126,21 @@ eResult WalkBand(OneWalk& w, const Band& band, bool* rawFavoured)
 }
 
 // The run-length body from the kept bands, coding those kept raw from
-// their raw bytes; into out, total bytes.
+// their raw bytes; into out, which holds total bytes and one row's worst
+// coding more. False when the body does not come to the total the
+// measuring found: the pair bits disagree with it, and a body of another
+// size (or one run on past its buffer) must not be written.
 template<i32 Channel>
-void AssembleCoded(OneWalk& w, u8* out)
+bool AssembleCoded(OneWalk& w, u8* out)
 {
     constexpr i32 vw = CellChannelWidth(Channel);
+    const u8* end = out + w.total;
     u8* p = out;
     for (i32 i = 0; i < w.bandCount; ++i) {
         const CodedBand& b = w.bands.data[i];
         if (b.rleDone) {
+            if (b.rleBytes > end - p)
+                return false;
             memcpy(p, w.rle.data + b.rleAt, size_t(b.rleBytes));
             p += b.rleBytes;
             continue;
@@ -143,16 +149,19 @@ void AssembleCoded(OneWalk& w, u8* out)
         for (i32 r = 0; r < b.band.rows; ++r) {
             if (b.empty) {
                 p = PutZeroRow<Channel>(p, w.width);
-                continue;
+            } else {
+                u32* values = w.values.data;
+                for (i32 x = 0; x < w.width; ++x, in += vw)
+                    values[x] = TakeValue(in, vw);
+                const u8* row = reinterpret_cast<const u8*>(values);
+                FillPairBits<Channel>(row, w.width, w.BitsOf(0));
+                p += CodeRunsByBits<Channel>(row, w.BitsOf(0), w.width, p);
             }
-            u32* values = w.values.data;
-            for (i32 x = 0; x < w.width; ++x, in += vw)
-                values[x] = TakeValue(in, vw);
-            const u8* row = reinterpret_cast<const u8*>(values);
-            FillPairBits<Channel>(row, w.width, w.BitsOf(0));
-            p += CodeRunsByBits<Channel>(row, w.BitsOf(0), w.width, p);
+            if (p > end)
+                return false;
         }
     }
+    return p == end;
 }
 
 // The raw body: the bands kept only run-length coded are gathered again.
@@ -199,10 +208,13 @@ eResult CodeOneWalkOf(OneWalk& w, i64* bodyBytes, u32* useRLE)
         memcpy(w.body, w.rle.data, size_t(w.total));
         return eSuccess;
     }
+    // Room for the total and one row coded a run per value past it.
+    i64 room = w.total + i64(w.width) * (4 + CellChannelWidth(Channel));
     CMemBlockT<u8> coded;
-    if (!coded.SetSize(i32(w.total), false))
+    if (room > INT32_MAX || !coded.SetSize(i32(room), false))
         return eOutOfMemory;
-    AssembleCoded<Channel>(w, coded.data);
+    if (!AssembleCoded<Channel>(w, coded.data))
+        return eObjectDamaged;
     memcpy(w.body, coded.data, size_t(w.total));
     return eSuccess;
 }

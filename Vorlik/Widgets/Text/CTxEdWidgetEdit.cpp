@@ -292,8 +292,10 @@ eResult CTxEdWidget::Copy()
     return eSuccess;
 }
 
-// In a numbers-only field the text the paste would leave is tested, as a
-// typed character's is: a pasted number must not make "1" into "12.5.3".
+// In a numbers-only field the pasted text alone must be a number: a field
+// being edited may hold a number in the making, and the paste is judged by
+// what the user brings, not by where the caret stands. A clipboard without
+// text pastes nothing over the selection: the selection goes, as by Delete.
 eResult CTxEdWidget::Paste()
 {
     vCString pasted;
@@ -303,19 +305,8 @@ eResult CTxEdWidget::Paste()
         ReportError(i32(result), "Failed to paste clipboard text.");
         return result;
     }
-    if (numbersOnly) {
-        vCString candidate = GetText();
-        i32 at = std::clamp(caret, 0, candidate.length);
-        if (HasSelection()) {
-            at = std::clamp(std::min(caret, anchor), 0, candidate.length);
-            candidate.Delete(at, std::abs(caret - anchor));
-        }
-        if (candidate.Insert(pasted, at) != eSuccess)
-            return eOutOfMemory;
-        candidate += vCString("0");
-        if (pasted.IsEmpty() || !Accepts(candidate))
-            return eSuccess;
-    }
-    return InsertText(pasted.HasBuffer() ? pasted.chars : nullptr, 1);
+    if (numbersOnly && !Accepts(pasted))
+        return eSuccess;
+    return InsertText(pasted.HasBuffer() && pasted.length > 0 ? pasted.chars : nullptr, 1);
 }
 

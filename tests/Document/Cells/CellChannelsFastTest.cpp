@@ -27,7 +27,9 @@ struct MapCase {
     // one of a few values, so runs of every length start and end anywhere,
     // -3 for random colours over flat other channels (the colour goes raw
     // early while the others stay run-length coded), -4 to -6 for rows of
-    // tiles painted unlike each other (FillByTileRows)
+    // tiles painted unlike each other (FillByTileRows), -7 for a first row
+    // of tiles of lone values between equal neighbours over an empty rest
+    // (FillLoneValues)
     double coverage;
     u32 seed;
     // Read by the sanitizer build as well. The sample reaches every line and
@@ -83,8 +85,37 @@ void FillByTileRows(CPaintCellMap& map, u32 seed, double coverage)
     }
 }
 
+// The first row of tiles in every channel: on row y the value at x is one
+// shared value where x + y is even and a value of its own between two of
+// them where it is odd, so lone values stand at every position of a word of
+// pair bits (and of every lane of it) from one row to the next; the rows of
+// tiles below stay empty. No two neighbours are equal in the painted rows,
+// so their bands favour the raw form, while the empty rest makes the
+// run-length form win for the channel: those bands are coded again from
+// their values at the end.
+void FillLoneValues(CPaintCellMap& map)
+{
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < std::min(nav.height, CPaintCellMap::kTileSide); ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            CPaintCell c { 0xFF102030u, 1000, 2000, 200, 250, };
+            if ((x + y) & 1) {
+                u32 own = u32(x * 3 + y);
+                c = { 0xFF000000u | (own & 0xFFFFu), u16(1 + own % 997), u16(1 + own % 1999), u8(1 + own % 199),
+                    u8(own % 249) };
+            }
+            nav.SetCell(&c);
+        }
+    }
+}
+
 void Paint(CPaintCellMap& map, const MapCase& c)
 {
+    if (c.coverage < -6.5) {
+        FillLoneValues(map);
+        return;
+    }
     if (c.coverage < -3.5) {
         FillByTileRows(map, c.seed, c.coverage);
         return;
@@ -99,6 +130,13 @@ void Paint(CPaintCellMap& map, const MapCase& c)
 }
 
 const MapCase kCases[] = {
+    // Lone values between equal neighbours: rows of one word of pair bits
+    // and a few over, of two words and a tail, and of several. First, so
+    // that a coder that takes them for runs is reported before it writes
+    // past what the measurer counted (as it does on the wider cases after).
+    { 65, 400, -7, 30 },
+    { 130, 384, -7, 31 },
+    { 200, 384, -7, 32 },
     { 9, 9, 0.0, 1, true },
     { 9, 9, -1, 2, true },
     { 1, 1, 0.0, 3, true },
@@ -264,12 +302,44 @@ TEST(CellChannelsFastExhaustive, ReadMatchesThePlainReaderWholeAndCut)
     ExpectReadsMatchThePlainReader(true);
 }
 
+namespace {
+
+// The cells a channel block decodes to against the cells it was written
+// from (want, as DumpCells gives them): a transparent colour reads back as
+// the transparent colour its run began with.
+void ExpectDecodesTo(const Bytes& want, i32 width, i32 height, const Bytes& block, i32 channel,
+    const std::string& what)
+{
+    constexpr size_t kOffsets[kCellChannelCount] = { 0, 4, 6, 8, 9 };
+    CPaintCellMap read(width, height);
+    vCMemFile stream;
+    FillStream(stream, block);
+    ASSERT_EQ(ReadChannelPlain(read, &stream, channel, false), eSuccess) << what;
+    const Bytes got = DumpCells(read);
+    const size_t offset = kOffsets[channel];
+    const size_t width = size_t(CellChannelWidth(channel));
+    i64 wrong = 0;
+    i64 first = -1;
+    for (size_t cell = 0; cell < want.size() / 10; ++cell) {
+        u32 a = 0, b = 0;
+        memcpy(&a, &want[cell * 10 + offset], width);
+        memcpy(&b, &got[cell * 10 + offset], width);
+        bool same = a == b || (channel == eCellColour && (a >> 24) == 0 && (b >> 24) == 0);
+        if (!same && wrong++ == 0)
+            first = i64(cell);
+    }
+    EXPECT_EQ(wrong, 0) << what << ": first at x " << first % width << ", y " << first / width;
+}
+
+}
+
 TEST(CellChannelsFast, OneWalkCoderWritesWhatMeasureAndWriteWould)
 {
     const Bytes lead = { 1, 2, 3, 4, 5 };
     for (const MapCase& c : kCases) {
         CPaintCellMap map(c.w, c.h);
         Paint(map, c);
+        const Bytes cells = DumpCells(map);
         for (i32 ch = 0; ch < kCellChannelCount; ++ch) {
             u32 plainRLE = 7;
             i64 plainSize = MeasureChannelPlain(map, ch, &plainRLE);
@@ -286,6 +356,12 @@ TEST(CellChannelsFast, OneWalkCoderWritesWhatMeasureAndWriteWould)
             EXPECT_EQ(stream.GetLength(), i64(lead.size()) + plainSize) << Name(c, ch);
             EXPECT_EQ(stream.GetPosition(), stream.GetLength()) << Name(c, ch);
             EXPECT_TRUE(StreamBytes(stream) == want) << Name(c, ch);
+            Bytes written = StreamBytes(stream);
+            Bytes block(written.begin() + i64(lead.size()), written.end());
+            ExpectDecodesTo(cells, c.w, c.h, block, ch, Name(c, ch));
+            if (c.coverage < -6.5) {
+                EXPECT_EQ(rle, 1u) << Name(c, ch) << ": the raw bands are coded again at the end";
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <string>
 #include <ostream>
@@ -17,6 +18,11 @@
 #include "support/ShellCommands.h"
 #include "support/WholeFiles.h"
 #include "Vorlik/Core/vCMemFile.h"
+#include "Vorlik/Core/vCStringTable.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "support/FakeAppServices.h"
+#include "support/ResourceFiles.h"
+#include "support/TestText.h"
 
 using namespace cell_fixtures;
 using Bytes = std::vector<u8>;
@@ -333,6 +339,16 @@ TEST_F(ControllerUndoTest, FullDiskDuringAMergeKeepsLayersAndHistory)
 // and told every time.
 TEST_F(ControllerUndoTest, AFullDiskIsToldOnceAndEachRefusedClearAgain)
 {
+    // The refusal is told in the built string table's words.
+    vCFile strings;
+    ASSERT_EQ(resource_files::OpenFile(strings, resource_files::BuiltResourcesFolder() / "system.vsf"), eSuccess);
+    std::unique_ptr<vCStringTable> table(vCStringTable::Create(false));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Load(&strings, false), eSuccess);
+    FakeAppServices services;
+    services.stringTable = table.get();
+    const std::string refused = Utf8Of(table->GetString(3000000330u));
+    EXPECT_EQ(refused, "The layer was not cleared: it could not be kept for undo.");
     MakeLayers(1);
     ASSERT_EQ(Stroke(0, CIntRect(0, 0, 16, 16), 3), eSuccess);
     size_t before = env.alerts->alerts.size();
@@ -350,7 +366,7 @@ TEST_F(ControllerUndoTest, AFullDiskIsToldOnceAndEachRefusedClearAgain)
     ASSERT_EQ(told.size(), 4u) << "the full disk once, then each clear after it";
     EXPECT_NE(told[0].find("The change could not be kept for undo"), std::string::npos) << told[0];
     for (size_t i = 1; i < told.size(); ++i)
-        EXPECT_NE(told[i].find("The layer was not cleared"), std::string::npos) << told[i];
+        EXPECT_NE(told[i].find("\n" + refused), std::string::npos) << told[i];
 }
 
 TEST_F(ControllerUndoTest, FailedResizeTakesBackOnlyItsOwnRecord)

@@ -694,7 +694,9 @@ TEST_F(ProjectFileTest, DamagedHeadersAndDocumentsLeaveThePaintingAlone)
         const char* kind;
         u32 answer;
     };
-    const Case cases[] = { { "other-product", 17 }, { "no-space", 17 }, { "doc-49x600", 17 },
+    // A first or second line that cannot be read answers 1, a wrong one 17.
+    const Case cases[] = { { "empty", 1 }, { "one-line", 1 }, { "other-product", 17 }, { "no-space", 17 },
+        { "doc-49x600", 17 },
         { "doc-800x32001", 17 }, { "no-document", 17 }, { "doc-huge", 5 }, { "layer-first", 17 },
         { "many-layers", 17 } };
     auto backbone = MakeBackbone(70, 50);

@@ -132,6 +132,10 @@ def build(kind, *sizes):
         wrong = Image.new('RGBA', (59, 50), (1, 2, 3, 255))
         return start(b'Dravemox', 1) + document(60, 50) + field(0xFF00300C, png(wrong)) + field(
             0xFF003003, struct.pack('<I', 0xFF00FF00))
+    if kind == 'empty':
+        return b''
+    if kind == 'one-line':
+        return line(HEADER)
     if kind == 'other-product':
         return start(b'Velmoraa') + document(60, 50)
     if kind == 'no-space':

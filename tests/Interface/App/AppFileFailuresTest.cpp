@@ -193,12 +193,6 @@ const FailureCase kCases[] = {
             return std::string("full.bmp");
         },
         [](AppFileFailures& t) { t.Choose(kExportEntry); }, EFBIG, 3000001202u, false, true, false },
-    { "Ctrl+O on an empty painting file",
-        [](AppFileFailures& t) {
-            t.OpenAnswer(t.Write("empty.vlmr", "", std::filesystem::perms(0644)));
-            return std::string("empty.vlmr");
-        },
-        [](AppFileFailures& t) { t.Key(GDK_KEY_o, kModCommand); }, 0, 3000000017u, false, false, false },
     { "Ctrl+O on a painting the user may not read",
         [](AppFileFailures& t) {
             t.OpenAnswer(t.Write("private.vlmr", kPaintingHeader, std::filesystem::perms::none));
@@ -323,9 +317,34 @@ TEST_F(AppFileFailures, EachFileCommandsFailureReachesAnAlertWithItsReason)
     }
 }
 
-// The preferences, written at quit into a folder the user may not write,
-// then read at the next start cut short: each alert names the file by its
-// whole path (the user never chose it) and says what follows from it.
+// A painting file whose first or second line cannot be read (an empty
+// one, one of a single line) answers 1, so the alert carries code 1's
+// message; its detail still names the file and says it is no painting
+// this program can read. The painting in hand stays as it was.
+TEST_F(AppFileFailures, AnEmptyOrOneLinePaintingFileAnswersOneAndIsNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    Change();
+    const std::string title = Title();
+    const std::pair<const char*, std::string> files[] = { { "empty.vlmr", "" },
+        { "one-line.vlmr", "Quillmoor Project file. \n\r" } };
+    for (const auto& [name, content] : files) {
+        SCOPED_TRACE(name);
+        OpenAnswer(Write(name, content, std::filesystem::perms(0644)));
+        platform.ClearAlerts();
+        Key(GDK_KEY_o, kModCommand);
+        ASSERT_EQ(platform.GetAlerts().size(), 1u);
+        EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110001u));
+        EXPECT_EQ(platform.GetAlerts()[0].informativeText, Quoted(name) + "\n" + Text(3000000017u));
+        EXPECT_EQ(Modified(), 1u);
+        EXPECT_EQ(Title(), title);
+    }
+}
+
+// The preferences, written at quit into a folder the user may not write:
+// the alert names the file by its whole path (the user never chose it) and
+// says what follows from it. Read at the next start cut short, they are
+// applied up to the cut without an alert.
 TEST_F(AppFileFailures, ThePreferencesSayWhatFailedAndWhatFollows)
 {
     ASSERT_NO_FATAL_FAILURE(Restart());
@@ -345,18 +364,26 @@ TEST_F(AppFileFailures, ThePreferencesSayWhatFailedAndWhatFollows)
         Quoted(PreferencesFilePath()) + ": " + g_strerror(EACCES) + "\n" + Text(3000001203u));
     EXPECT_FALSE(std::filesystem::exists(PreferencesFilePath()));
 
-    // Sounds off, then a tag cut short: the field before the damage holds,
-    // and the alert says the rest are the defaults.
-    std::ofstream(PreferencesFilePath(), std::ios::binary)
-        .write("\x13\x30\x00\xFF\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x94\x30", 18);
-    delete app;
-    app = nullptr;
-    platform.ClearAlerts();
-    ASSERT_EQ(Start(), eSuccess);
-    ASSERT_EQ(platform.GetAlerts().size(), 1u);
-    EXPECT_EQ(platform.GetAlerts()[0].informativeText, Quoted(PreferencesFilePath()) + "\n" + Text(3000000013u));
-    EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110017u));
-    EXPECT_EQ(CDVXApp::GetMainBackdrop()->soundsOn, 0u);
+    // Sounds off, then a file that ends inside the next tag, then one that
+    // ends inside the next payload: the field before the cut holds, the rest
+    // are the defaults, and a start says nothing of a write cut short.
+    const std::string cuts[] = {
+        std::string("\x13\x30\x00\xFF\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x94\x30", 18),
+        std::string("\x13\x30\x00\xFF\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                    "\x94\x30\x00\xFF\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+            30),
+    };
+    for (const std::string& cut : cuts) {
+        SCOPED_TRACE(cut.size());
+        std::ofstream(PreferencesFilePath(), std::ios::binary | std::ios::trunc).write(cut.data(), i64(cut.size()));
+        delete app;
+        app = nullptr;
+        platform.ClearAlerts();
+        ASSERT_EQ(Start(), eSuccess);
+        EXPECT_EQ(platform.GetAlerts().size(), 0u);
+        EXPECT_EQ(CDVXApp::GetMainBackdrop()->soundsOn, 0u);
+        EXPECT_EQ(CDVXApp::GetMainBackdrop()->transitionsOn, 1u);
+    }
 }
 
 // A command that fails before any file is touched (here the save dialog

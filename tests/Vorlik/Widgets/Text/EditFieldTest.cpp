@@ -378,29 +378,54 @@ TEST_F(EditField, ClipboardRoundTrip)
     EXPECT_EQ(FieldText(), "");
 }
 
-// The paste is judged by the text it leaves, as a typed key is: a number
-// pasted after a number must not make two decimal points.
-TEST_F(EditField, NumbersOnlyPasteTestsTheTextItWouldLeave)
+// In a numbers-only field the pasted text alone must pass the field's rule,
+// whatever text it leaves; a clipboard without text pastes nothing over the
+// selection (in a numbers-only field nothing passes the rule and nothing
+// changes). The field starts from `text` with the caret at `caret` and the
+// anchor at `anchor`.
+TEST_F(EditField, PasteJudgesThePastedTextAlone)
 {
-    m_field->SetNumberMode(1, 1);
-    SetField("1.5");
-    ASSERT_EQ(m_field->SetCaretPosition(3, 0, 0), eSuccess);
-    m_app.clipboard = "3.3";
-    m_app.clipboardHasText = true;
-    EXPECT_EQ(m_field->Paste(), eSuccess);
-    EXPECT_EQ(FieldText(), "1.5");
-    m_app.clipboard = "25";
-    EXPECT_EQ(m_field->Paste(), eSuccess);
-    EXPECT_EQ(FieldText(), "1.525");
-    // Replacing the whole selection with a number is fine.
-    ASSERT_EQ(m_field->SelectAll(0), eSuccess);
-    m_app.clipboard = "3.3";
-    EXPECT_EQ(m_field->Paste(), eSuccess);
-    EXPECT_EQ(FieldText(), "3.3");
-    m_app.clipboard = "x";
-    ASSERT_EQ(m_field->SelectAll(0), eSuccess);
-    EXPECT_EQ(m_field->Paste(), eSuccess);
-    EXPECT_EQ(FieldText(), "3.3");
+    struct Case {
+        const char* label;
+        u32 numbers, decimals;
+        const char* text;
+        i32 anchor, caret;
+        bool hasText;
+        const char* clipboard;
+        const char* after;
+        i32 anchorAfter, caretAfter;
+    };
+    const Case cases[] = {
+        { "a number after a number", 1, 1, "1.5", 3, 3, true, "3.3", "1.53.3", 6, 6 },
+        { "a lone minus is an integer", 1, 1, "12", 2, 2, true, "-", "12-", 3, 3 },
+        { "digits into the middle", 1, 1, "12", 1, 1, true, "25", "1252", 3, 3 },
+        { "a number over the selection", 1, 1, "1.525", 0, 5, true, "3.3", "3.3", 3, 3 },
+        { "a decimal into an integer field", 1, 0, "7", 1, 1, true, "2.5", "7", 1, 1 },
+        { "an integer into an integer field", 1, 0, "7", 0, 1, true, "-25", "-25", 3, 3 },
+        { "a trailing point", 1, 1, "4", 1, 1, true, "3.", "4", 1, 1 },
+        { "no number at all", 1, 1, "12", 0, 2, true, "x", "12", 0, 2 },
+        { "two points", 1, 1, "12", 2, 2, true, "1.2.3", "12", 2, 2 },
+        { "an empty clipboard in a numbers-only field", 1, 1, "12", 0, 2, false, "", "12", 0, 2 },
+        { "an empty text in a numbers-only field", 1, 1, "12", 0, 2, true, "", "12", 0, 2 },
+        { "an empty clipboard over a selection", 0, 1, "abcd", 1, 3, false, "", "ad", 1, 1 },
+        { "an empty clipboard without a selection", 0, 1, "abcd", 3, 3, false, "", "abcd", 0, 0 },
+        { "an empty text without a selection", 0, 1, "abcd", 3, 3, true, "", "abcd", 0, 0 },
+        { "any text into a plain field", 0, 1, "1.5", 3, 3, true, "x.y", "1.5x.y", 6, 6 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_field->SetNumberMode(0, 1);
+        SetField(c.text);
+        m_field->SetNumberMode(c.numbers, c.decimals);
+        ASSERT_EQ(m_field->SetCaretPosition(c.anchor, 0, 0), eSuccess);
+        ASSERT_EQ(m_field->SetCaretPosition(c.caret, 1, 0), eSuccess);
+        m_app.clipboard = c.clipboard;
+        m_app.clipboardHasText = c.hasText;
+        EXPECT_EQ(m_field->Paste(), eSuccess);
+        EXPECT_EQ(FieldText(), c.after);
+        EXPECT_EQ(m_field->caret, c.caretAfter);
+        EXPECT_EQ(m_field->anchor, c.anchorAfter);
+    }
 }
 
 TEST_F(EditField, ReturnAndEscapeAreSentWithTheFieldAsSender)
