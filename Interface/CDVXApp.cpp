@@ -275,29 +275,43 @@ void CDVXApp::PickLanguageVariant()
 }
 
 // A launch document that cannot be opened is reported, and the user gets a
-// new painting rather than a window without one.
+// new painting rather than a window without one. The alert comes after
+// that painting is in the window: before it, the window behind the alert
+// showed panes not yet laid out for any painting over a bare backdrop.
 void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& documentPath)
 {
     vCString quote;
     quote += kQuote;
     vCString path = documentPath.TrimmedCharacters(quote);
-    if (!path.IsEmpty()) {
-        CProjectInfo project;
-        u32 result = project.path.SetFullPath(path);
-        // A name that is not there is not a damaged painting.
-        if (result == eSuccess && !project.path.Exists())
-            result = eFileNotFound;
+    if (path.IsEmpty()) {
+        NewFirstPainting(backdrop);
+        return;
+    }
+    CProjectInfo project;
+    u32 result = project.path.SetFullPath(path);
+    // A name that is not there is not a damaged painting.
+    if (result == eSuccess && !project.path.Exists())
+        result = eFileNotFound;
+    int systemError = 0;
+    {
         vFileFailureWatch watch;
         if (result == eSuccess) {
             project.name = project.path.GetName();
             CHideAllCursorsGuard hidden;
             result = SendToApp(kOpenPainting, backdrop, i64(intptr_t(&project)));
         }
-        if (result == eSuccess)
-            return;
-        // As the open command says it, a file that is not there included.
-        ShowOpenFailure(eResult(result), LeafName(path), result == eFileNotFound ? ENOENT : watch.GetError());
+        systemError = result == eFileNotFound ? ENOENT : watch.GetError();
     }
+    if (result == eSuccess)
+        return;
+    NewFirstPainting(backdrop);
+    backdrop->Blit();
+    // As the open command says it, a file that is not there included.
+    ShowOpenFailure(eResult(result), LeafName(path), systemError);
+}
+
+void CDVXApp::NewFirstPainting(CDVXBackdrop* backdrop)
+{
     CProjectInfo fresh;
     fresh.width = backdrop->GetWidth();
     fresh.height = backdrop->GetHeight();

@@ -81,6 +81,7 @@ private:
     // up, or the user has been told it cannot be.
     bool HeldForUnsavedWork();
     void OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& documentPath);
+    void NewFirstPainting(CDVXBackdrop* backdrop);
     void HoldSplash();
     void NoteMainWindowDrawn();
     void OpenHeldDocuments();

@@ -8,7 +8,6 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Base/CVL2Pane.h"
-#include "Interface/Panes/Canvas/CVL2CanvasPicker.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -200,8 +199,6 @@ eResult CDVXBackdrop::SetSize(i32 width, i32 height, u32 redraw)
     }
     // The docked panes scale their places by the new size over the old.
     SendToDockedPanes(kBackdropResizedMessage, i64(reinterpret_cast<intptr_t>(&oldSize)));
-    if (canvasPicker)
-        canvasPicker->StandClearOfMenuBar(0);
     if (redraw)
         Blit();
     return eSuccess;

@@ -7,7 +7,6 @@
 #include "Document/Layers/CLayer.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2Button.h"
-#include "Interface/Panes/Menus/CVL2MenuBar.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Popups/CVL2PopupManager.h"
@@ -54,7 +53,7 @@ CVL2CanvasPicker::CVL2CanvasPicker()
     handleWidgetID = kHandleID;
     kind = kWidgetType;
     closedPos = CFloatPoint(0.0f, -3.0f);
-    openPos = CFloatPoint(0.0f, -87.0f);
+    openPos = CFloatPoint(0.0f, kTuckedY);
     modal = 0;
 }
 
@@ -158,36 +157,16 @@ eResult CVL2CanvasPicker::LayOut(const CProjectInfo* project)
 
 // A new painting centres the pane. The start-up's first painting comes
 // after the preferences put the pane where it stood at the last quit (Setup
-// centred it otherwise): its middle stays there, inside the window. Either
-// way the pane keeps clear of the menu bar.
+// centred it otherwise): its middle stays there, inside the window. The
+// pane tree keeps the pane clear of the menu bar, which is centred at the
+// top as well: the frame and all it holds stand below the bar's rows.
 i32 CVL2CanvasPicker::LaidOutX(i32 parentWidth, i32 centre) const
 {
     const i32 width = root->GetWidth();
     if (paintingSize != CIntPoint(-1, -1))
-        return ClearOfMenuBar(parentWidth / 2 - width / 2);
+        return parentWidth / 2 - width / 2;
     const i32 x = centre - width / 2;
-    return ClearOfMenuBar(parentWidth >= width ? std::clamp(x, 0, parentWidth - width) : x);
-}
-
-// The in-window menu bar is centred at the top as well: under it, the bar
-// covered the upper part of the frame, the view tools' buttons and the
-// thumbnail. The pane goes beside the bar instead, on the side with more
-// room between the bar and the neighbour there (the tool picker on the
-// left, the colour picker's column on the right); where the window is too
-// narrow for it on either side, it goes as far towards that side as the
-// neighbour lets it.
-i32 CVL2CanvasPicker::ClearOfMenuBar(i32 x) const
-{
-    CDVXBackdrop* backdrop = Backdrop();
-    const CWidget* bar = backdrop && backdrop->menuBar ? backdrop->menuBar->root : nullptr;
-    const i32 width = root->GetWidth();
-    if (!bar || !bar->IsVisible() || x + width <= bar->rect.left || x >= bar->rect.right)
-        return x;
-    const i32 lowest = LeftNeighbourWidth();
-    const i32 highest = backdrop->GetWidth() - RightNeighbourWidth() - width;
-    const bool right = highest - bar->rect.right >= bar->rect.left - width - lowest;
-    const i32 beside = right ? bar->rect.right : bar->rect.left - width;
-    return std::max(std::min(beside, highest), lowest);
+    return parentWidth >= width ? std::clamp(x, 0, parentWidth - width) : x;
 }
 
 eResult CVL2CanvasPicker::DrawFrames()

@@ -10,13 +10,13 @@ class CVL2PopupMenu;
 class CWidget;
 
 // The docked pane at the top of the window, between the tool picker and the
-// colour picker: a live thumbnail of the active layer as wide as the
-// painting's proportions allow, the move, zoom and rotate tools' buttons
-// (the current one held lit), a tracing button whose label says whether a
-// tracing image is loaded, and a menu button opening the layer, paper,
-// tracing and blend commands. It reaches the painting only through messages
-// to the application and learns of changes from the messages the main root
-// widget passes on.
+// colour picker, under the in-window menu bar: a live thumbnail of the
+// active layer as wide as the painting's proportions allow, the move, zoom
+// and rotate tools' buttons (the current one held lit), a tracing button
+// whose label says whether a tracing image is loaded, and a menu button
+// opening the layer, paper, tracing and blend commands. It reaches the
+// painting only through messages to the application and learns of changes
+// from the messages the main root widget passes on.
 class CVL2CanvasPicker : public CVL2Pane {
 public:
     static constexpr u32 kResourceID = 7000;
@@ -77,6 +77,8 @@ public:
     static constexpr f32 kTracingHover = 64.0f;
     // A handle drag may push the pane this far over each neighbour.
     static constexpr i32 kDragOverlap = 15;
+    // The root's place while the pane is tucked away under a shown menu bar.
+    static constexpr f32 kTuckedY = -87.0f;
 
     // The messages the pane hears and sends.
     static constexpr vMessageID kNewPaintingMessage = 0xFF000002;
@@ -122,13 +124,12 @@ public:
     eResult LayOut(const CProjectInfo* project);
     // The root's x for a layout at the given root width (see LayOut).
     i32 LaidOutX(i32 parentWidth, i32 centre) const;
-    // `x`, or a place beside the in-window menu bar when the root at `x`
-    // would stand under it (see the definition).
-    i32 ClearOfMenuBar(i32 x) const;
-    // Moves the root beside the menu bar when it stands under it; the root
-    // widget calls it once every docked pane, the bar too, has followed a
-    // resize.
-    void StandClearOfMenuBar(u32 redraw);
+    // The root's y while the pane is tucked away (see the definition).
+    f32 TuckedY() const;
+    // Tucked, the pane follows the menu bar's coming and going; the bar
+    // calls it as it opens or closes.
+    void FollowMenuBar(u32 animate);
+    eResult OnOpenChanging(u32 isOpen, u32 animate) override;
     void RefreshPreview(u32 redraw);
     void ShowTracingLabel(u32 loaded, u32 redraw);
     void HighlightViewTool(u32 tool, u32 redraw);

@@ -7,6 +7,7 @@
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2Control.h"
 #include "Interface/Panes/Colour/CColPick.h"
+#include "Interface/Panes/Menus/CVL2MenuBar.h"
 #include "Interface/Panes/Tools/CVL2ToolPicker.h"
 #include "Vorlik/Core/CTimeStep.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -52,10 +53,46 @@ void CVL2CanvasPicker::OnBackdropResized(const CIntPoint& previousSize, u32 redr
     root->SetX(x, redraw);
 }
 
-void CVL2CanvasPicker::StandClearOfMenuBar(u32 redraw)
+// ---- tucking away ----
+
+// The pane tree puts the frame below the menu bar's rows. Tucked away under
+// the shown bar, the pane rises as far as a pane at the window's top edge
+// does, so the handle and the strip below it stay in sight under the bar;
+// with the bar tucked away or hidden nothing stands in front of the frame,
+// and the pane rises further by the frame's drop in the tree, leaving in
+// sight only what a pane at the top edge would.
+f32 CVL2CanvasPicker::TuckedY() const
 {
-    if (const i32 x = ClearOfMenuBar(root->rect.left); x != root->rect.left)
-        root->SetX(x, redraw);
+    CDVXBackdrop* backdrop = Backdrop();
+    const CVL2Pane* bar = backdrop ? backdrop->menuBar : nullptr;
+    if (bar && bar->root && bar->root->IsVisible() && !bar->open)
+        return kTuckedY;
+    const CWidget* frame = root ? root->FindByID(kFrameID) : nullptr;
+    if (!frame)
+        return kTuckedY;
+    i32 drop = 0;
+    for (const CWidget* w = frame; w && w != root; w = w->GetParent())
+        drop += w->rect.top;
+    return kTuckedY - f32(std::max(drop, 0));
+}
+
+eResult CVL2CanvasPicker::OnOpenChanging(u32 isOpen, u32)
+{
+    if (isOpen)
+        openPos.y = TuckedY();
+    return eSuccess;
+}
+
+void CVL2CanvasPicker::FollowMenuBar(u32 animate)
+{
+    if (!root)
+        return;
+    const f32 y = TuckedY();
+    if (y == openPos.y)
+        return;
+    openPos.y = y;
+    if (open)
+        SetOpen(1, animate);
 }
 
 // ---- the handle ----

@@ -6,6 +6,7 @@
 #include "Interface/CDVXApp.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/Controls/CVL2Button.h"
+#include "Interface/Panes/Canvas/CVL2CanvasPicker.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Menus/COSMenuManager.h"
 #include "Vorlik/App/CAppBase.h"
@@ -354,6 +355,13 @@ eResult CVL2MenuBar::OnHandlePress(void* context, CWidget* widget, vHandled* han
 void CVL2MenuBar::DragHandleBy(i32 dx)
 {
     SlideBy(dx);
+}
+
+eResult CVL2MenuBar::OnOpenChanging(u32, u32 animate)
+{
+    if (CDVXBackdrop* backdrop = Backdrop(); backdrop && backdrop->canvasPicker)
+        backdrop->canvasPicker->FollowMenuBar(animate);
+    return eSuccess;
 }
 
 void CVL2MenuBar::SlideBy(i32 dx)

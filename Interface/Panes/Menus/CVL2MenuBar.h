@@ -139,6 +139,9 @@ public:
     u32 IsEnteringZoom() const { return enteringZoom; }
 
     void DragHandleBy(i32 dx) override;
+    // The canvas picker stands below the bar; tucked away, it follows the
+    // bar's coming and going.
+    eResult OnOpenChanging(u32 isOpen, u32 animate) override;
     static eResult OnHandlePress(void* context, CWidget* widget, vHandled* handled, CIntPoint* local);
     static eResult OnZoomFieldKey(void* context, CWidget* widget, vHandled* handled, i32 key);
     static eResult OnZoomFieldMessage(void* context, CWidget* widget, vMessageID messageID, vCCmdTarget* sender,

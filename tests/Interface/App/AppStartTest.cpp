@@ -89,20 +89,23 @@ struct LaunchCase {
 
 // The launch document, with its quotes taken off, is opened under its name
 // without the extension; without one, or when it cannot be opened or is not
-// there (after one alert naming it), the painting is a new one of the
-// window's size named by the string table. The splash stays at least 2500 ms after that, while the
-// heartbeat is off; then the heartbeat starts. An alert comes up with the
-// splash taken down, since nothing may stand over it, and the window then
-// waits for nothing more.
+// there (one alert naming it, once the new painting is made), the painting
+// is a new one of the window's size named by the string table. The splash
+// stays at least 2500 ms after that, while the heartbeat is off; then the
+// heartbeat starts. An alert comes up with the splash taken down, since
+// nothing may stand over it, and the window then waits for nothing more.
 TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
 {
     struct SplashAtAlert {
         size_t splashes { 0 };
         size_t shown { 0 };
+        size_t newPaintings { 0 };
+        TestApp** app { nullptr };
     } atAlert;
     platform.SetAlertHook(
         [](void* context) {
             auto* seen = static_cast<SplashAtAlert*>(context);
+            seen->newPaintings = (*seen->app)->Controller()->Of(kNewPainting).size();
             seen->splashes = vSplashWindows::List().size();
             seen->shown = size_t(std::count_if(vSplashWindows::List().begin(), vSplashWindows::List().end(),
                 [](vWindowHost* window) { return window->IsVisible(); }));
@@ -122,6 +125,7 @@ TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
         SCOPED_TRACE(c.label);
         platform.ClearAlerts();
         atAlert = {};
+        atAlert.app = &app;
         MakeApp().openAnswer = c.openAnswer;
         vCString argument;
         argument.SetFromUtf8(c.argument.c_str());
@@ -159,6 +163,9 @@ TEST_F(AppTest, LaunchDocumentOpensOrANewPaintingFollows)
                 << platform.GetAlerts()[0].informativeText;
             EXPECT_EQ(atAlert.splashes, 1u);
             EXPECT_EQ(atAlert.shown, 0u) << "the alert came up under the splash";
+            // Behind the alert the window holds the new painting, not panes
+            // waiting for one.
+            EXPECT_EQ(atAlert.newPaintings, 1u) << "the alert came before the new painting";
             EXPECT_EQ(app->pauses, 0);
         } else {
             EXPECT_GE(app->enabledAtMs, documentAtMs + CDVXApp::kSplashHoldMs);

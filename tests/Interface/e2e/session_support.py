@@ -1,7 +1,7 @@
 """The support every real-window script stands on: the parts of
 velmora_session.py (session_files_parts.py, session_window_parts.py), the
-scripts beside it (painter, tool picker, menus, window manager, files and
-canvas picker sessions) and tests/Update/e2e/update_session.py.
+scripts beside it (painter, tool picker, menus, window manager, files,
+canvas picker and pane layout sessions) and tests/Update/e2e/update_session.py.
 
 It holds the helpers that drive and read the X display (xdotool,
 visible_windows, capture, differing, wait_for, check and Failure); the

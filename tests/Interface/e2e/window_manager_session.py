@@ -9,7 +9,10 @@ Usage: window_manager_session.py --exe <velmora> --title <name of a new painting
 The part "launch" starts the program with a launch file that is not there,
 then with one that is no painting: each time the alert is the top window of
 the manager's stacking (_NET_CLIENT_LIST_STACKING), no splash is up while it
-is, and after Return the new painting's window is up and the splash gone.
+is, the main window behind it is drawn whole (round the alert it shows the
+root's picture of the new painting, as asked of the program once the alert
+is answered), and after Return the new painting's window is up and the
+splash gone.
 The part "window" (the default) checks, in order:
   the splash, while it is up, stays stacked above the main window's frame;
   after a stroke, a click on the manager's close button in the window's
@@ -314,9 +317,74 @@ def stacking():
     return [int(n, 16) for n in re.findall(r"0x[0-9a-f]+", text)]
 
 
+# A capture of the main window's content against the root's picture,
+# leaving out the rectangle (left top right bottom, in the content's
+# pixels) the alert's frame covers: how many of the pixels compared differ,
+# and how many were compared; -1 -1 when the sizes differ.
+COMPARE_BEHIND_ALERT = """
+import sys
+import numpy
+from PIL import Image
+shot = numpy.asarray(Image.open(sys.argv[1]).convert("RGB"))
+picture = numpy.asarray(Image.open(sys.argv[2]).convert("RGB"))
+left, top, right, bottom = (max(int(v), 0) for v in sys.argv[3:7])
+if shot.shape != picture.shape:
+    print(-1, -1)
+else:
+    seen = numpy.ones(shot.shape[:2], bool)
+    seen[top:bottom, left:right] = False
+    wrong = (shot != picture).any(axis=2) & seen
+    print(int(wrong.sum()), int(seen.sum()))
+"""
+
+
+def window_box(ident):
+    info = ss.run(["xwininfo", "-id", str(ident)]).stdout
+    return tuple(int(re.search(pattern + r":\s+(-?\d+)", info).group(1))
+                 for pattern in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+def behind_alert(session, program, alert):
+    """While the alert is up the main window stands behind it, drawn:
+    captured round the alert's frame. Answers the capture and the alert's
+    frame in the content's pixels."""
+    def main():
+        others = [w for w in ss.visible_windows(pid=program.pid) if int(w) != int(alert)]
+        return [w for w in others if window_box(w)[3] >= 768]
+    windows = ss.wait_for(main, 30, "the main window behind the alert")
+    window = windows[0]
+    x, y, width, height = window_box(window)
+    # The window's own (GTK) menu bar stands above 768 rows of content.
+    origin = (x, y + height - 768)
+    ax, ay, aw, ah = window_box(frame_of(alert))
+    covered = (ax - origin[0], ay - origin[1], ax - origin[0] + aw, ay - origin[1] + ah)
+    shot = session.settled_capture(origin, (0, 0, width, 768))
+    return shot, covered
+
+
+def drawn_behind_alert(session, shot, covered):
+    """Once the alert is answered, the root's picture (the painting the
+    window got at the start, nothing drawn since) must be what the window
+    showed round the alert: not a backdrop with panes not yet laid out."""
+    picture = ss.root_picture(session.env["VELMORA_WIDGET_PLACES"], session.shot().replace(".png", ".ppm"))
+    out = ss.run([ss.ORACLE_PYTHON, "-c", COMPARE_BEHIND_ALERT, shot, picture] + [str(v) for v in covered])
+    ss.check(out.returncode == 0, "the capture could not be compared: " + out.stderr)
+    wrong, compared = (int(v) for v in out.stdout.split())
+    ss.check(wrong >= 0, "the window behind the alert is not the root's size (%s against %s)" % (shot, picture))
+    # The brush's outline, drawn in the window where the pointer stood as
+    # the alert came and not in the root's picture, takes some hundreds of
+    # pixels (0.1 %); a window not drawn differs almost everywhere, one drawn
+    # before its panes were laid out over whole panes (the canvas picker's
+    # frame alone is 2 %).
+    ss.check(wrong * 200 <= compared, "behind the alert the window was not drawn: %d of %d pixels round the "
+             "alert differ from the root's picture (%s against %s)" % (wrong, compared, shot, picture))
+    print("behind the alert: %d of %d pixels differ from the root's picture" % (wrong, compared))
+
+
 def launch_alert(session, document):
     """The alert about a launch file comes up above everything the program
-    shows, with no splash left; Return gives the new painting."""
+    shows, with no splash left, over the window drawn with its new
+    painting; Return gives the new painting."""
     program = session.start(session.options.exe, document)
     alert = session.alert_window(program)
 
@@ -331,9 +399,11 @@ def launch_alert(session, document):
                          % (ss.window_name(alert), names))
     splashes = ss.visible_windows(klass=ss.SPLASH_CLASS)
     ss.check(not splashes, "a splash is up with the alert")
+    shot, covered = behind_alert(session, program, alert)
     session.keys(alert, "Return")
     window = session.main_window(program)
     session.usable(program)
+    drawn_behind_alert(session, shot, covered)
     ss.wait_for(lambda: not ss.visible_windows(klass=ss.SPLASH_CLASS), 20, "the splash to go")
     ss.check(len(session.alerts(program)) == 1, "more than one alert: %r" % session.alerts(program))
     session.keys(window, "ctrl+q")
@@ -342,6 +412,7 @@ def launch_alert(session, document):
 
 
 def run_launch(session):
+    session.env["VELMORA_WIDGET_PLACES"] = os.path.join(session.folder, "places")
     not_painting = os.path.join(session.documents, "notapainting.vlmr")
     with open(not_painting, "w") as out:
         out.write("These are words, not a painting.\n")

@@ -3,6 +3,7 @@
 // thumbnail requests, the view tools' buttons, the tracing label, the menu's
 // greyed and ticked entries and its commands, and where the pane may stand
 // after a resize or a drag of its handle.
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,8 +127,8 @@ protected:
     }
     i32 ToolPickerWidth() { return Backdrop().toolPicker->root->GetWidth(); }
     i32 ColourPickerWidth() { return Backdrop().colourPicker->root->GetWidth(); }
-    // The in-window menu bar, which the pane keeps clear of, hidden: the
-    // pane then stands where its centring and its neighbours put it.
+    // The in-window menu bar hidden: nothing of it then bears on the pane,
+    // which stands where its centring and its neighbours put it.
     void HideMenuBar() { Backdrop().menuBar->root->SetVisible(0, 0); }
     CIntRect MenuBar() { return Backdrop().menuBar->root->rect; }
 
@@ -552,39 +553,35 @@ TEST_F(CanvasPicker, AResizeKeepsTheCentresShareBetweenTheNeighbours)
     }
 }
 
-// Centred at the top like the menu bar, the pane stood under it, the bar
-// covering its buttons and thumbnail. It stands beside the bar instead, on
-// the side with more room between the bar and the neighbour there; when
-// neither side has room for it, as far to the roomier side as the
-// neighbour lets it. So after a new painting, at the start from the place
-// the preferences gave, and after a resize.
-TEST_F(CanvasPicker, ThePaneStandsBesideTheMenuBar)
+// The pane is centred at the top like the menu bar, and everything it
+// shows stands below the bar's rows: the frame, the thumbnail, the tab and
+// every button, whatever the painting's proportions, at the start from the
+// place the preferences gave, and after a resize (which keeps both
+// centred).
+TEST_F(CanvasPicker, ThePaneStandsCentredBelowTheMenuBar)
 {
-    const CIntRect bar = MenuBar();
-    ASSERT_EQ(bar.left, 1024 / 2 - 250 / 2);
+    ASSERT_EQ(MenuBar().left, 1024 / 2 - 250 / 2);
     CWidget* root = Pane()->root;
-    const auto beside = [&](i32 window) {
-        const i32 left = ToolPickerWidth();
-        const i32 right = window - ColourPickerWidth() - root->GetWidth();
-        const i32 at = root->rect.left;
-        if (right - bar.right >= bar.left - root->GetWidth() - left)
-            return at == std::min(bar.right, right) && at >= left;
-        return at == std::max(bar.left - root->GetWidth(), left) && at <= right;
+    const auto clear = [&](i32 window) {
+        const CIntRect bar = InRoot(Backdrop().menuBar->root) & CIntRect(0, 0, window, 768);
+        ASSERT_FALSE(bar.IsEmpty());
+        for (u32 id : { Picker::kFrameID, Picker::kStripID, Picker::kTabID, Picker::kThumbnailID, Picker::kMoveButtonID,
+                 Picker::kZoomButtonID, Picker::kRotateButtonID, Picker::kTracingButtonID, Picker::kMenuButtonID,
+                 Picker::kHandleID }) {
+            const CIntRect shown = InRoot(Widget(id));
+            EXPECT_GE(shown.top, bar.bottom) << id << " reaches up to " << shown.top << " into the bar, down to "
+                                             << bar.bottom;
+        }
     };
     const struct {
         i32 width, height;
-        bool whole;
-    } cases[] = {
-        { 800, 600, true },
-        { 100, 3000, true },
-        { 1280, 720, true },
-        { 3000, 100, false },
-    };
+    } cases[] = { { 800, 600 }, { 100, 3000 }, { 1280, 720 }, { 3000, 100 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         NewPainting(c.width, c.height);
-        EXPECT_TRUE(beside(1024)) << "at " << root->rect.left << ", " << root->GetWidth() << " wide";
-        EXPECT_EQ((root->rect & bar).IsEmpty(), c.whole);
+        EXPECT_EQ(root->rect.left, 1024 / 2 - root->GetWidth() / 2) << "centred";
+        EXPECT_EQ(root->rect.top, -3);
+        clear(1024);
     }
 
     Pane()->paintingSize = CIntPoint(-1, -1);
@@ -593,24 +590,59 @@ TEST_F(CanvasPicker, ThePaneStandsBesideTheMenuBar)
     file.SeekToStart();
     Backdrop().ReadPreferences(&file);
     NewPainting(800, 600);
-    EXPECT_TRUE(beside(1024)) << "the start's place, the middle: at " << root->rect.left;
-    EXPECT_TRUE((root->rect & bar).IsEmpty());
+    EXPECT_EQ(root->rect.left, 1024 / 2 - root->GetWidth() / 2) << "the start's place, the middle";
+    clear(1024);
 
-    // The bar keeps its middle's share of the width as well: grown and
-    // shrunk again, the pane still stands beside it.
     for (i32 width : { 1600, 1100, 1024 }) {
         SCOPED_TRACE(testing::Message() << "resized to " << width);
         Host().InjectResize(width, 768);
         Tick();
-        EXPECT_TRUE((root->rect & MenuBar()).IsEmpty()) << "at " << root->rect.left << ", the bar at "
-                                                        << MenuBar().left;
+        EXPECT_LE(std::abs((root->rect.left + root->rect.right) / 2 - width / 2), 1) << "at " << root->rect.left;
+        clear(width);
     }
+}
+
+// Tucked away under the shown menu bar, the pane rises to the place a pane
+// at the window's top edge would (its handle and strip in sight below the
+// bar); with the bar tucked away too (Tab tucks every docked pane) nothing
+// covers the frame, and the pane rises further until no more of it is in
+// sight than of a pane at the top edge: the frame ends 8 rows down, the
+// strip under it. When the bar comes back alone, the tucked pane follows
+// it back down.
+TEST_F(CanvasPicker, TuckedAwayThePaneLeavesOnlyItsHandleInSight)
+{
+    NewPainting(800, 600);
+    CWidget* root = Pane()->root;
+    CVL2Pane* bar = Backdrop().menuBar;
+    const auto settle = [&] {
+        for (int i = 0; i < 120; ++i)
+            Tick();
+    };
+    CIntPoint handle = Middle(Pane()->handle);
+    Click(handle);
+    settle();
+    ASSERT_EQ(Pane()->open, 1u);
+    EXPECT_EQ(root->rect.top, -87) << "under the bar";
+    EXPECT_GE(InRoot(Pane()->handle).top, InRoot(bar->root).bottom) << "the handle in sight below the bar";
+    Pane()->SetOpen(0, 0);
+
+    Host().InjectKey(GDK_KEY_Tab, true);
+    Host().InjectKey(GDK_KEY_Tab, false);
+    settle();
+    ASSERT_EQ(bar->open, 1u);
+    ASSERT_EQ(Pane()->open, 1u);
+    EXPECT_EQ(InRoot(Widget(Picker::kFrameID)).bottom, 8) << "root at " << root->rect.top;
+
+    bar->SetOpen(0, 1);
+    settle();
+    EXPECT_EQ(root->rect.top, -87) << "back under the bar";
+    bar->SetOpen(1, 1);
+    settle();
+    EXPECT_EQ(InRoot(Widget(Picker::kFrameID)).bottom, 8) << "root at " << root->rect.top;
 }
 
 // A drag on the handle moves the pane sideways up to 15 pixels over either
 // neighbour, keeping its open state; a click on it opens or closes the pane.
-// (Centred, the tucked pane's handle lies under the menu bar: the clicks
-// are made beside it.)
 TEST_F(CanvasPicker, AHandleDragMayOverlapEachNeighbourBy15Pixels)
 {
     NewPainting(800, 600);

@@ -1,8 +1,8 @@
 // The canvas picker in a real window under the X server, with the real
 // controller and tools: laid out for the painting, the window shows exactly
-// the root's image, the picker's frame whole beside the in-window menu bar;
-// a stroke painted on the canvas with xdotool reaches the thumbnail on the
-// screen.
+// the root's image, the picker centred, its frame whole below the in-window
+// menu bar; a stroke painted on the canvas with xdotool reaches the
+// thumbnail on the screen.
 #include <gtest/gtest.h>
 
 #include "Interface/Panes/Canvas/CVL2CanvasPicker.h"
@@ -91,11 +91,10 @@ TEST_F(CanvasPickerWindow, AStrokeOnTheCanvasReachesTheThumbnailOnTheScreen)
 
 // Both centred at the top of the window, the menu bar covered the upper
 // part of the picker's frame. Laid out for a painting in landscape, one in
-// portrait and a wide one (the widest whose picker the 1024 pixels have
-// room for beside the bar), the frame stands whole beside the bar, between
-// the tool picker and the colour picker, and the window shows it as the
-// root draws it.
-TEST_F(CanvasPickerWindow, ThePickersFrameStandsWholeBesideTheMenuBar)
+// portrait and a wide one, the picker stands centred, its frame whole below
+// the bar, between the tool picker and the colour picker, and the window
+// shows it as the root draws it.
+TEST_F(CanvasPickerWindow, ThePickersFrameStandsWholeBelowTheMenuBar)
 {
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
     ASSERT_NE(Root().menuBar, nullptr);
@@ -103,18 +102,20 @@ TEST_F(CanvasPickerWindow, ThePickersFrameStandsWholeBesideTheMenuBar)
     const CIntRect bar = InRoot(Root().menuBar->root) & window;
     const i32 left = Root().toolPicker->root->GetWidth();
     const i32 right = window.right - Root().colourPicker->root->GetWidth();
-    for (CIntPoint size : { CIntPoint(320, 240), CIntPoint(300, 900), CIntPoint(1280, 720) }) {
+    for (CIntPoint size : { CIntPoint(320, 240), CIntPoint(300, 900), CIntPoint(2400, 360) }) {
         SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
         CProjectInfo painting(size.x, size.y, Utf8String("Untitled"), vCString(), nullptr);
         ASSERT_EQ(backbone.HandleMessage(kNewPaintingMessage, app, i64(reinterpret_cast<intptr_t>(&painting)), 1), 0u);
         Rest();
         const CIntRect frame = InRoot(picker->root->FindByID(CVL2CanvasPicker::kFrameID)) & window;
         const CIntRect pane = InRoot(picker->root);
-        EXPECT_TRUE((frame & bar).IsEmpty()) << "the frame " << frame.left << " to " << frame.right
-                                             << " meets the bar " << bar.left << " to " << bar.right;
+        EXPECT_EQ(pane.left, window.right / 2 - pane.Width() / 2) << "centred";
+        EXPECT_GE(frame.top, bar.bottom) << "the frame " << frame.top << " to " << frame.bottom << " meets the bar "
+                                         << bar.top << " to " << bar.bottom;
         EXPECT_GE(pane.left, left) << "over the tool picker";
         EXPECT_LE(pane.right, right) << "over the colour picker";
         SettledShot("picker");
         EXPECT_EQ(ScreenMatchesRoot(frame), 0) << "the window shows the frame as the root draws it";
+        EXPECT_EQ(ScreenMatchesRoot(bar), 0) << "the window shows the bar as the root draws it";
     }
 }

@@ -1,0 +1,239 @@
+"""Where the real program's panes stand in its window, on the sessions of
+session_support.py (own D-Bus session, temporary home and XDG folders,
+xdotool, ImageMagick), on an Xvfb display of its own (1920 x 1200, no window
+manager), large enough for every window size tried. Every program runs with
+G_DEBUG=fatal-criticals.
+
+Usage: pane_layout_session.py --exe <velmora> --title <name of a new painting>
+                              [--out <folder for the captures>]
+Started with a new painting, then with a wide one (2400 x 360, made by the
+independent fixture script, so the canvas picker's thumbnail is at its
+widest), the window's content is made 1024 x 768 and 1600 x 1000 in turn.
+At each size, once the window shows the root's picture (the capture equals
+the root's offscreen image the program writes through
+VELMORA_WIDGET_PLACES):
+  the canvas picker and the in-window menu bar stand centred on the width;
+  no pane covers another: each shown pane's rectangle, the union of the
+    rectangles of the widgets of its tree that draw (each clipped to the
+    widgets round it and to the window; a plain 'wdgt' draws nothing, nor a
+    colour widget of colour alpha 0, as the resource files give them),
+    meets no other pane's.
+The captures are kept in the --out folder, when one is given, to be looked
+at. Exits 0 when every check holds; prints what failed otherwise."""
+
+import argparse
+import glob
+import itertools
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import menus_session as ms  # noqa: E402
+import session_support as ss  # noqa: E402
+
+SCREEN = (1920, 1200)
+SIZES = [(1024, 768), (1600, 1000)]
+# The canvas, the root's child under every pane: not a pane.
+CANVAS = 5
+CANVAS_PICKER = 7000
+MENU_BAR = 8000
+NAMES = {900: "clean brush", 5000: "colour picker", 7000: "canvas picker", 8000: "menu bar",
+         100700: "tool picker", 100800: "tool controls", 100850: "swatches"}
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "resources")
+WIDE = (2400, 360)
+
+
+def own_display():
+    """An Xvfb of its own, answered by the display number it chose."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+                               "-nolisten", "tcp"], pass_fds=(write,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read, "rb") as answer:
+        number = answer.readline().strip()
+    if not number.isdigit():
+        server.kill()
+        server.wait()
+        raise ss.Failure("Xvfb gave no display number")
+    os.environ["DISPLAY"] = ":" + number.decode()
+    return server
+
+
+def widget_drawing():
+    """For each widget resource id of the resource files, whether a widget
+    of that id draws anything of its own: not a plain 'wdgt', not a colour
+    widget whose colour has alpha 0. Ids that repeat between trees draw
+    when any of them does; an id no file holds (a widget the code makes)
+    counts as drawing."""
+    draws = {}
+    header = re.compile(r"^(\w{4}) (\d+) \S+ \{$")
+    for path in glob.glob(os.path.join(RESOURCES, "**", "*.vrs"), recursive=True):
+        kind = ident = None
+        colour = None
+        with open(path, encoding="utf-8") as text:
+            for line in text:
+                line = line.strip()
+                found = header.match(line)
+                if found:
+                    kind, ident, colour = found.group(1), int(found.group(2)), None
+                    continue
+                if ident is None:
+                    continue
+                if line.startswith("colr "):
+                    colour = int(line.split()[1], 16)
+                elif line == "}":
+                    own = kind != "wdgt" and not (kind == "cowg" and (colour or 0) >> 24 == 0)
+                    draws[ident] = draws.get(ident, False) or own
+                    ident = None
+    return draws
+
+
+def clip(a, b):
+    return (max(a[0], b[0]), max(a[1], b[1]), min(a[2], b[2]), min(a[3], b[3]))
+
+
+def empty(r):
+    return r[0] >= r[2] or r[1] >= r[3]
+
+
+def union(a, b):
+    if a is None or empty(a):
+        return b
+    if empty(b):
+        return a
+    return (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))
+
+
+def pane_rectangles(rows, draws):
+    """{pane root id: rectangle} for every shown root child but the canvas,
+    from the rows of the places file."""
+    panes = {}
+    clips = []
+    pane = None
+    for depth, ident, rect in rows:
+        while clips and clips[-1][0] >= depth:
+            clips.pop()
+        shown = clip(rect, clips[-1][1]) if clips else rect
+        clips.append((depth, shown))
+        if depth == 1:
+            pane = ident if ident != CANVAS else None
+            if pane is not None:
+                panes.setdefault(pane, None)
+        if depth == 0 or pane is None or not draws.get(ident, True) or empty(shown):
+            continue
+        panes[pane] = union(panes[pane], shown)
+    return {ident: r for ident, r in panes.items() if r is not None and not empty(r)}
+
+
+def name(ident):
+    return NAMES.get(ident, "pane %d" % ident)
+
+
+def places_of(path):
+    ask = path + ".ask"
+    open(ask, "w").close()
+    ss.wait_for(lambda: not os.path.exists(ask), 30, "the program to say where its widgets are")
+    rows = []
+    with open(path) as text:
+        for line in text.read().splitlines():
+            depth, ident, left, top, right, bottom = (int(v) for v in line.split())
+            rows.append((depth, ident, (left, top, right, bottom)))
+    return rows
+
+
+def resize(session, window, bar, size):
+    """The window at the screen's corner, its content `size`."""
+    ss.xdotool("windowmove", "--sync", window, "0", "0")
+    ss.xdotool("windowsize", window, str(size[0]), str(size[1] + bar))
+    places = session.env["VELMORA_WIDGET_PLACES"]
+
+    def taken():
+        rows = places_of(places)
+        return rows and rows[0][2] == (0, 0) + size
+    ss.wait_for(taken, 60, "the root to take the size %d x %d" % size)
+    ss.wait_for(lambda: ss.window_origin(window) == (0, 0), 30, "the window to stand at the corner")
+
+
+def check_layout(session, window, bar, size, draws, label, out):
+    places_path = session.env["VELMORA_WIDGET_PLACES"]
+    session.pointer_away()
+    origin = ss.window_origin(window)
+    ss.shows_root(session, places_path, (origin[0], origin[1] + bar))
+    if out:
+        shot = ss.capture(session.shot(), (origin[0], origin[1] + bar), (0, 0) + size)
+        shutil.copyfile(shot, os.path.join(out, "%s-%dx%d.png" % ((label,) + size)))
+    places = places_of(places_path)
+    panes = pane_rectangles(places, draws)
+    where = ", ".join("%s %s" % (name(i), r) for i, r in sorted(panes.items()))
+    for ident in (CANVAS_PICKER, MENU_BAR):
+        root = next((r for d, i, r in places if d == 1 and i == ident), None)
+        ss.check(root is not None, "%s, %d x %d: the %s is not shown" % ((label,) + size + (name(ident),)))
+        middle = (root[0] + root[2]) // 2
+        ss.check(abs(middle - size[0] // 2) <= 1, "%s, %d x %d: the %s's middle stands at %d, not at %d"
+                 % ((label,) + size + (name(ident), middle, size[0] // 2)))
+    ss.check(CANVAS_PICKER in panes and MENU_BAR in panes, "%s: the panes shown: %s" % (label, where))
+    for a, b in itertools.combinations(sorted(panes), 2):
+        met = clip(panes[a], panes[b])
+        ss.check(empty(met), "%s, %d x %d: the %s and the %s meet over %s (%s)"
+                 % ((label,) + size + (name(a), name(b), met, where)))
+    print("%s, %d x %d: %s" % ((label,) + size + (where,)))
+
+
+def run_layout(session, out):
+    session.env["VELMORA_WIDGET_PLACES"] = os.path.join(session.folder, "places")
+    draws = widget_drawing()
+    ss.check(draws.get(CANVAS_PICKER) is False and draws.get(7001) is True,
+             "the resource files were not read from " + RESOURCES)
+    wide = os.path.join(session.documents, "wide.vlmr")
+    made = ss.run([ss.ORACLE_PYTHON, ss.FIXTURE, "older-large", wide] + [str(v) for v in WIDE], timeout=120)
+    ss.check(made.returncode == 0, "the wide painting could not be made: " + made.stderr)
+    untitled = session.options.title
+    for label, files, title in (("new", (), untitled), ("wide", (wide,), "wide")):
+        session.options.title = title
+        try:
+            program, window = ss.start_and_wait(session, *files)
+        finally:
+            session.options.title = untitled
+        bar = ms.geometry(window)[1] - 768
+        for size in SIZES:
+            resize(session, window, bar, size)
+            check_layout(session, window, bar, size, draws, label, out)
+        session.keys(window, "ctrl+q")
+        ss.check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+        session.no_sanitizer_report(program)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--title", required=True)
+    parser.add_argument("--out")
+    options = parser.parse_args()
+    missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo", "import", "compare") if not shutil.which(tool)]
+    if missing:
+        print("FAILED: missing " + " ".join(missing))
+        return 1
+    again = ss.on_own_bus()
+    if again is not None:
+        return again
+    if options.out:
+        os.makedirs(options.out, exist_ok=True)
+    try:
+        server = own_display()
+    except ss.Failure as failure:
+        print("FAILED:", failure)
+        return 1
+    try:
+        return ss.run_session(options, "velmora-panes-", "pane layout", lambda s: run_layout(s, options.out),
+                              fatal_criticals=True)
+    finally:
+        server.terminate()
+        server.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
