@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,12 +11,9 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
-#include "Vorlik/Core/vCStringTable.h"
-#include "Vorlik/FileIO/vCFile.h"
+#include "support/BuiltStringTable.h"
 #include "support/CellFixtures.h"
-#include "support/FakeAppServices.h"
 #include "support/FileSizeLimit.h"
-#include "support/ResourceFiles.h"
 
 using namespace cell_fixtures;
 // Named, not anonymous: the test files of a directory are built together.
@@ -74,11 +70,7 @@ class UndoRefusalTest : public ::testing::TestWithParam<Refusal> {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(resource_files::OpenFile(strings, resource_files::BuiltResourcesFolder() / "system.vsf"), eSuccess);
-        table.reset(vCStringTable::Create(false));
-        ASSERT_NE(table, nullptr);
-        ASSERT_EQ(table->Load(&strings, false), eSuccess);
-        app.stringTable = table.get();
+        ASSERT_TRUE(texts.loaded);
         vCCmdTarget::SetAppTarget(&backbone);
         ASSERT_EQ(backbone.Init(), eSuccess);
         canvas = backbone.canvas;
@@ -90,7 +82,6 @@ protected:
             FillMapPaint(*canvas->GetLayer(i)->GetCellMap(), u32(40 + i));
         }
     }
-    void TearDown() override { app.stringTable = nullptr; }
 
     std::vector<Bytes> Cells() const
     {
@@ -159,9 +150,7 @@ protected:
     void Undo() { backbone.HandleMessage(0xFF000007, nullptr, 0, 1); }
     void Redo() { backbone.HandleMessage(0xFF000008, nullptr, 0, 1); }
 
-    FakeAppServices app;
-    vCFile strings;
-    std::unique_ptr<vCStringTable> table;
+    BuiltStringTable texts;
     ControllerEnvironment env;
     CDVXBackbone backbone;
     CCanvas* canvas { nullptr };
