@@ -15,6 +15,8 @@
 #include "Document/Cells/CellTransfer.h"
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Vorlik/Core/CRegion.h"
+#include "Vorlik/Core/vCStringTable.h"
+#include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
 #include "support/BuiltStringTable.h"
@@ -24,6 +26,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/CacheFolderVariable.h"
 #include "support/ShellCommands.h"
+#include "support/ResourceFiles.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
 #include "support/WholeFiles.h"
@@ -624,6 +627,71 @@ TEST_F(UndoStoreTest, AFullDiskIsToldOnceUntilThereIsRoomAgain)
     }
     EXPECT_EQ(alerts->alerts.size(), before + 2);
     EXPECT_EQ(store.CanUndo(), 1u) << "the stroke before them is still there to undo";
+}
+
+namespace {
+
+// Refuses every request for a block of a megabyte or more, as a machine
+// whose memory is short does while small ones still succeed.
+MemReallocFunc gRealloc = nullptr;
+void* RefuseLarge(void* block, size_t bytes)
+{
+    return bytes >= (size_t(1) << 20) ? nullptr : gRealloc(block, bytes);
+}
+
+}
+
+// What the store tells comes from the string table, with the system's
+// reason where the text asks for it: a table of other words shows them.
+TEST_F(UndoStoreTest, TheStoresAlertsTakeTheirTextsFromTheStringTable)
+{
+    const std::string folder = temp.MakeFolder("table");
+    std::string errors;
+    ASSERT_TRUE(resource_files::CompileResources(folder, R"(
+string 3000000320 PaintRefused "Paint refused: ^0."
+string 3000000321 ChangeRefused "Change refused (^0) and not made."
+string 3000000322 NoReason "no reason"
+string 3000000323 MemoryGone "Memory gone."
+)",
+        errors))
+        << errors;
+    vCFile file;
+    ASSERT_EQ(resource_files::OpenFile(file, std::filesystem::path(folder) / "test.vsf"), eSuccess);
+    std::unique_ptr<vCStringTable> table(vCStringTable::Create(false));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Load(&file, false), eSuccess);
+    texts.app.stringTable = table.get();
+    const std::string reason = strerror(EFBIG);
+
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(800, 600), eSuccess);
+    CPaintCellMap map(800, 600);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF112233)), eSuccess);
+    {
+        FileSizeLimit limit(rlim_t(store.position + 1000));
+        ASSERT_TRUE(limit.set);
+        vCStream* stream = store.BeginRecord(eUndoLayerMoved, 0);
+        std::vector<u8> pad(983, 4);
+        ASSERT_TRUE(stream && stream->Write(pad.data(), i32(pad.size())) == eSuccess);
+        EXPECT_EQ(store.EndRecord(), eFileIOError);
+        ASSERT_FALSE(alerts->alerts.empty());
+        EXPECT_EQ(alerts->alerts.back().mainText, "Change refused (" + reason + ") and not made.");
+        EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF223344)), eFileIOError);
+        EXPECT_EQ(alerts->alerts.back().mainText, "Paint refused: " + reason + ".");
+    }
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF334455)), eSuccess);
+    size_t before = alerts->alerts.size();
+    store.SetPendingHeader(eUndoPaint, 0);
+    CPaintCellNav nav(&map);
+    gRealloc = MemHookRealloc;
+    MemHookRealloc = RefuseLarge;
+    eResult result = store.SaveRect(CIntRect(0, 0, 800, 600), &nav);
+    MemHookRealloc = gRealloc;
+    EXPECT_EQ(result, eOutOfMemory);
+    ASSERT_EQ(alerts->alerts.size(), before + 1);
+    EXPECT_NE(alerts->alerts.back().mainText.find("Memory gone."), std::string::npos) << alerts->alerts.back().mainText;
+    EXPECT_EQ(alerts->alerts.back().mainText.find("Memory gone."), alerts->alerts.back().mainText.rfind("Memory gone."));
+    texts.app.stringTable = nullptr;
 }
 
 TEST_F(UndoStoreTest, DamagedPagesEndUndoWithoutReadingPastThem)
