@@ -135,7 +135,9 @@ protected:
         case eUndoLayersFlattened:
             return canvas->FlattenLayers(true);
         case eUndoCanvasResized:
-            return canvas->ResizeCanvas(&resize, true);
+            // The painter's resize command, which has an alert of its own
+            // for a resize that fails.
+            return eResult(backbone.HandleMessage(0xFF00104D, nullptr, i64(intptr_t(&resize)), 1));
         default:
             return eBadParameter;
         }
