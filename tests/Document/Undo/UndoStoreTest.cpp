@@ -437,8 +437,8 @@ TEST_F(UndoStoreTest, AFullDiskDropsAStreamedRecordAndKeepsTheHistory)
         store.DropRecord();
     }
     ASSERT_EQ(alerts->alerts.size(), alertsBefore + 1) << "the failure is reported";
-    EXPECT_EQ(alerts->alerts.back().mainText.rfind("The change could not be kept for undo (" + std::string(strerror(EFBIG)) + ")", 0), 0u)
-        << alerts->alerts.back().mainText;
+    const std::string opening = "The change could not be kept for undo (" + std::string(strerror(EFBIG)) + ")";
+    EXPECT_EQ(alerts->alerts.back().mainText.rfind(opening, 0), 0u) << alerts->alerts.back().mainText;
     EXPECT_EQ(store.position, kept);
     EXPECT_EQ(i64(ReadFileBytes(Utf8Of(store.PagePath(0))).size()), kept) << "the page is cut back";
     EXPECT_EQ(store.CanRedo(), 0u);
@@ -689,8 +689,7 @@ string 3000000323 MemoryGone "Memory gone."
     MemHookRealloc = gRealloc;
     EXPECT_EQ(result, eOutOfMemory);
     ASSERT_EQ(alerts->alerts.size(), before + 1);
-    EXPECT_NE(alerts->alerts.back().mainText.find("Memory gone."), std::string::npos) << alerts->alerts.back().mainText;
-    EXPECT_EQ(alerts->alerts.back().mainText.find("Memory gone."), alerts->alerts.back().mainText.rfind("Memory gone."));
+    EXPECT_EQ(alerts->alerts.back().mainText, "Memory gone.");
     texts.app.stringTable = nullptr;
 }
 
