@@ -395,7 +395,7 @@ def undokept_part(session):
         program, window = start_and_wait(session)
         origin = window_origin(window)
         session.pointer_away()
-        offsets = iter(range(0, 15 * UNDO_STEP, UNDO_STEP))
+        offsets = iter(range(0, 13 * UNDO_STEP, UNDO_STEP))
 
         def told():
             return [text for text in session.alerts(program) if "could not be kept for undo" in text]
@@ -434,7 +434,7 @@ def undokept_part(session):
         refused = False
         strokes = 0
         while not refused:
-            check(strokes < 10, "no alert after %d strokes" % strokes)
+            check(strokes < 8, "no alert after %d strokes" % strokes)
             unkept, refused = stroke()
             strokes += 1
         first = unkept
@@ -449,20 +449,31 @@ def undokept_part(session):
                 unkept = last
         check(differing(first, last) > 200, "the five later strokes changed too few pixels")
 
+        def comes_to(reference, what):
+            """Waits for the canvas to show `reference`, then, once the keys
+            still queued have been taken, checks that it still does."""
+            def same():
+                return differing(capture(session.shot(), origin, UNDO_REGION), reference) == 0
+            try:
+                wait_for(same, 60, what)
+            except Failure:
+                shot = capture(session.shot(), origin, UNDO_REGION)
+                raise Failure("%s: %d pixels differ" % (what, differing(shot, reference)))
+            time.sleep(2)
+            shot = session.settled_capture(origin, UNDO_REGION)
+            check(differing(shot, reference) == 0, what + ", then went on: %d pixels differ"
+                  % differing(shot, reference))
+
         for _ in range(strokes + 8):
             session.keys(window, "ctrl+z")
             time.sleep(0.2)
         session.pointer_away()
-        undone = session.settled_capture(origin, UNDO_REGION)
-        check(differing(undone, unkept) == 0,
-              "undo went past the stroke that could not be kept: %d pixels differ" % differing(undone, unkept))
+        comes_to(unkept, "undo to come back to the stroke that could not be kept and stop there")
         for _ in range(strokes + 8):
             session.keys(window, "ctrl+shift+z")
             time.sleep(0.2)
         session.pointer_away()
-        redone = session.settled_capture(origin, UNDO_REGION)
-        check(differing(redone, last) == 0, "redo did not bring back the last stroke: %d pixels differ"
-              % differing(redone, last))
+        comes_to(last, "redo to bring back the last stroke")
         check(len(session.alerts(program)) == len(told()), "other alerts: %r" % session.alerts(program))
         quit_without_saving(session, program, window)
     finally:
