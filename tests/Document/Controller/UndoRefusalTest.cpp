@@ -64,7 +64,7 @@ const Refusal kRefusals[] = {
 };
 
 // A controller and canvas with two painted layers, the built string table
-// (the alerts' texts are the program's), and four cells' worth of blocks a
+// (the alerts' texts are the program's), and four blocks a
 // chunk, so a stroke's record goes to the page in pieces.
 class UndoRefusalTest : public ::testing::TestWithParam<Refusal> {
 protected:
