@@ -439,6 +439,7 @@ u32 CDVXBackbone::Resize(CResizeParams* params)
     if (!canvas)
         return PassOn(kResize, this, i64(intptr_t(params)), 1);
     lastRecordKept = false;
+    u32 alerts = CountReportedErrors();
     eResult result = ResizeCanvas(params, true);
     if (result == eSuccess) {
         projectInfo.width = params->width;
@@ -446,7 +447,9 @@ u32 CDVXBackbone::Resize(CResizeParams* params)
         result = undoStore.SetCanvasSize(projectInfo.width, projectInfo.height);
     }
     if (result != eSuccess) {
-        ShowTextError(result, kResizeFailedText, nullptr);
+        // The undo store says itself why it refused the resize's record.
+        if (CountReportedErrors() == alerts)
+            ShowTextError(result, kResizeFailedText, nullptr);
         // Only a record this resize wrote is taken back.
         if (lastRecordKept)
             UndoRedo(1);

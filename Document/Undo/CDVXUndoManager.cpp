@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include "Document/Cells/CPaintCellNav.h"
+#include "Vorlik/App/FileFailureText.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/FileIO/vSpecialFolders.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
@@ -15,6 +18,44 @@
 namespace {
 
 constexpr i64 kCellBytes = 10;
+
+constexpr u32 kPaintNotKeptText = 3000000320u;
+constexpr u32 kChangeNotMadeText = 3000000321u;
+constexpr u32 kDiskRefusedText = 3000000322u;
+constexpr u32 kMemoryRanOutText = 3000000323u;
+
+// A text of the application's string table; empty without one, or when the
+// table has no such text.
+vCString UndoText(u32 id)
+{
+    vCAppServices* app = GetAppServices();
+    vCStringTable* table = app ? app->GetStringTable() : nullptr;
+    vCString text = table ? table->GetString(id) : vCString();
+    if (text.length >= 2 && text.chars[0] == u16('%') && text.chars[1] == u16('%'))
+        return vCString();
+    return text;
+}
+
+// Shows the text `id` with the system's reason in it, alone in the alert;
+// without the text, the code's own message.
+void ReportWithReason(eResult code, u32 id, int systemError)
+{
+    vCString text = UndoText(id);
+    if (text.IsEmpty()) {
+        ReportError(i32(code), nullptr);
+        return;
+    }
+    vCString reason = SystemErrorText(systemError);
+    if (reason.IsEmpty())
+        reason = UndoText(kDiskRefusedText);
+    text.Replace(vCString("^0"), reason);
+    char* utf8 = text.NewUtf8();
+    if (utf8)
+        ReportErrorText(utf8);
+    else
+        ReportError(i32(code), nullptr);
+    MemHookFree(utf8);
+}
 
 // The cells of a block row read one at a time: for a navigator whose walk
 // does not start at a tile column boundary.
@@ -334,23 +375,47 @@ void CDVXUndoManager::StreamPending()
             return;
         }
         if (BeginWriting() != eSuccess) {
-            pendingFailed = true;
-            CutBack();
+            RefusePaint();
             return;
         }
         memcpy(recordBuffer, &pendingHeader, sizeof pendingHeader);
     }
     if (WriteAt(position + streamed, recordBuffer, bufferUsed) != eSuccess) {
-        pendingFailed = true;
-        CutBack();
+        RefusePaint();
         return;
     }
     streamed += bufferUsed;
     bufferUsed = 0;
 }
 
+void CDVXUndoManager::RefusePaint()
+{
+    pendingFailed = true;
+    CutBack();
+    // The paint goes on without its record. Undoing any older record would
+    // put its blocks back over this paint, and redoing a newer one would
+    // too: from here on the history starts afresh.
+    ForgetHistory();
+}
+
+void CDVXUndoManager::ForgetHistory()
+{
+    pageFile.Close();
+    if (folder)
+        DeletePagesAfter(-1);
+    pageNames.SetSize(0);
+    pageEnds.SetSize(0);
+    position = 0;
+    pageIndex = -1;
+    recordPage = -1;
+    recordPosition = 0;
+    streamed = 0;
+    NotifyHistoryChanged();
+}
+
 void CDVXUndoManager::AbandonPending()
 {
+    bool refused = pendingFailed;
     if (streamed > 0)
         CutBack();
     else if (pendingOpen || pendingFailed)
@@ -359,6 +424,9 @@ void CDVXUndoManager::AbandonPending()
     pendingOpen = false;
     pendingFailed = false;
     gatherWhole = false;
+    // A record refused part way is told of when it ends, however it ends.
+    if (refused)
+        ReportRefusal(eUndoPaint);
 }
 
 void CDVXUndoManager::SetPendingHeader(u32 kind, u32 param)
@@ -367,22 +435,29 @@ void CDVXUndoManager::SetPendingHeader(u32 kind, u32 param)
     if (!recordBuffer && !ReserveBuffer(2 * kHeaderBytes))
         return;
     pendingHeader = CUndoRecordHeader { kind, param, 0 };
+    pageFile.lastError = 0;
     // Room for the opening header until the first bytes reach the page.
     bufferUsed = kHeaderBytes;
     pendingOpen = true;
 }
 
-void CDVXUndoManager::ReportRefusal()
+void CDVXUndoManager::ReportRefusal(u32 kind)
 {
+    if (kind != eUndoPaint) {
+        // Each change refused was a command not carried out: each is told.
+        ReportWithReason(eFileIOError, kChangeNotMadeText, pageFile.lastError);
+        return;
+    }
     // A full disk refuses every stroke after the first; one alert a stroke
-    // would stop the painter at each, while the painting goes on whole.
+    // would stop the painter at each, while the painting goes on whole and
+    // there is no history left to lose until a record is kept again.
     if (refusalSaid)
         return;
     refusalSaid = true;
-    ReportError(eFileIOError, "The change could not be kept for undo: the disk refused it.");
+    ReportWithReason(eFileIOError, kPaintNotKeptText, pageFile.lastError);
 }
 
-eResult CDVXUndoManager::DropEverything(eResult code, const char* detail)
+eResult CDVXUndoManager::DropEverything(eResult code, u32 detail)
 {
     // The history goes; the grid stays, so the next record is kept again.
     CImage8* grid = savedBlocks;
@@ -393,7 +468,7 @@ eResult CDVXUndoManager::DropEverything(eResult code, const char* detail)
     blocksAcross = across;
     blocksDown = down;
     ClearGrid();
-    ReportError(i32(code), detail);
+    ReportWithReason(code, detail, 0);
     return code;
 }
 
@@ -430,7 +505,7 @@ eResult CDVXUndoManager::SaveBlock(i32 bx, i32 by, CPaintCellNav* cells)
     if (!pendingOpen)
         return eSuccess;
     if (!ReserveBuffer(bufferUsed + kBlockBytes + kHeaderBytes))
-        return DropEverything(eOutOfMemory, "The undo history was dropped: memory ran out.");
+        return DropEverything(eOutOfMemory, kMemoryRanOutText);
     u8* block = recordBuffer + bufferUsed;
     u32 coordinates[2] = { u32(bx), u32(by) };
     memcpy(block, coordinates, sizeof coordinates);
@@ -470,11 +545,24 @@ eResult CDVXUndoManager::RecordLayerAdded(u32 param)
     return Commit();
 }
 
+eResult CDVXUndoManager::Refuse(u32 kind)
+{
+    if (kind == eUndoPaint) {
+        RefusePaint();
+        // Reported as the record is let go.
+        AbandonPending();
+    } else {
+        CutBack();
+        ReportRefusal(kind);
+    }
+    NotifyHistoryChanged();
+    return eFileIOError;
+}
+
 eResult CDVXUndoManager::Commit()
 {
     if (pendingFailed) {
         AbandonPending();
-        ReportRefusal();
         NotifyHistoryChanged();
         return eFileIOError;
     }
@@ -488,7 +576,11 @@ eResult CDVXUndoManager::Commit()
     if (streamed == 0) {
         eResult result = BeginWriting();
         if (result != eSuccess) {
-            // Nowhere to write: the painting goes on without this record.
+            // Without the folder nothing was ever kept, and painting goes on
+            // without undo as Init told; a page the disk would not give is a
+            // refusal like any other.
+            if (folder)
+                return Refuse(header.kind);
             AbandonPending();
             return result;
         }
@@ -501,12 +593,8 @@ eResult CDVXUndoManager::Commit()
     // was known.
     if (result == eSuccess && streamed > 0)
         result = WriteAt(position, reinterpret_cast<const u8*>(&header), sizeof header);
-    if (result != eSuccess) {
-        CutBack();
-        ReportRefusal();
-        NotifyHistoryChanged();
-        return eFileIOError;
-    }
+    if (result != eSuccess)
+        return Refuse(header.kind);
     position += streamed + tail;
     pageFile.Seek(position);
     pageEnds[pageIndex] = position;
@@ -523,13 +611,21 @@ eResult CDVXUndoManager::Commit()
 vCStream* CDVXUndoManager::BeginRecord(u32 kind, u32 param)
 {
     AbandonPending();
-    if (BeginWriting() != eSuccess || !pageFile.IsOpen())
+    pageFile.lastError = 0;
+    if (!folder)
         return nullptr;
+    if (BeginWriting() != eSuccess || !pageFile.IsOpen()) {
+        ReportRefusal(kind);
+        return nullptr;
+    }
     CUndoRecordHeader header { kind, param, 0 };
     if (pageFile.Seek(position) != eSuccess || pageFile.Write(&header, sizeof header) != eSuccess) {
         CutBack();
+        ReportRefusal(kind);
+        NotifyHistoryChanged();
         return nullptr;
     }
+    streamKind = kind;
     bufferUsed = 0;
     streamOpen = true;
     return &pageFile;
@@ -556,7 +652,7 @@ eResult CDVXUndoManager::EndRecord()
         result = pageFile.Write(&header, sizeof header);
     if (result != eSuccess) {
         CutBack();
-        ReportRefusal();
+        ReportRefusal(streamKind);
         NotifyHistoryChanged();
         return eFileIOError;
     }
@@ -571,8 +667,13 @@ eResult CDVXUndoManager::EndRecord()
 
 void CDVXUndoManager::DropRecord()
 {
-    if (streamOpen)
-        CutBack();
+    if (!streamOpen)
+        return;
+    CutBack();
+    // Dropped because the disk refused part of the payload, not for the
+    // writer's own reasons: the user hears why the change was not made.
+    if (pageFile.lastError != 0)
+        ReportRefusal(streamKind);
 }
 
 void CDVXUndoManager::MarkDamaged()

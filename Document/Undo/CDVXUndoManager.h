@@ -38,8 +38,12 @@ struct CUndoRecord {
 // exclusively under unpredictable names. Without that folder the store
 // never asks the user for a place: Init answers 16 and painting goes on
 // without undo. A record the disk refuses is dropped and the page cut back,
-// so every record offered for undo is whole; the user hears of it once, not
-// at every stroke while the disk stays full.
+// so every record offered for undo is whole. A paint change goes ahead
+// without its record, so the history before it goes too: undoing an older
+// record would put its blocks back over the unrecorded paint. The user hears
+// of that once, not at every stroke while the disk stays full. Every other
+// kind of record is written before its change, whose maker must then not
+// make it: the history stays, and each such refusal is told.
 class CDVXUndoManager : public vCCmdTarget {
 public:
     static constexpr i64 kPageLimit = 52428800;
@@ -74,19 +78,21 @@ public:
     virtual void SetPendingHeader(u32 kind, u32 param);
     // 5 when a block cannot be kept in memory: the record is dropped and
     // the whole history with it (reported). A chunk the disk refuses drops
-    // only the record and answers 0, so the painting goes on; Commit then
-    // reports it.
+    // the record and the history at once and answers 0, so the painting goes
+    // on; Commit then reports it.
     virtual eResult SaveRect(const CIntRect& rect, CPaintCellNav* cells);
     virtual eResult RecordLayerAdded(u32 param);
     // An empty paint record writes nothing. A record the disk refuses is
-    // dropped, the store put back on the page and position where the record
-    // began, redo forgotten (the edit happened), and the failure reported
-    // unless it was already (16).
+    // dropped and reported (16): a paint record with the whole history (the
+    // paint is on the layer already), a record of another kind with redo
+    // alone, the store put back where the record began.
     virtual eResult Commit();
 
     // A streamed record: the page stream at the payload, or null; the
     // caller writes the payload, then EndRecord, or DropRecord when its
-    // own writing failed.
+    // own writing failed. Its change is made only once EndRecord answers 0:
+    // the history before a refused record is kept, and the refusal told
+    // (when the disk refused it, not the caller's own writing).
     virtual vCStream* BeginRecord(u32 kind, u32 param);
     virtual eResult EndRecord();
     virtual void DropRecord();
@@ -138,9 +144,10 @@ public:
     // The bytes of a paint record exchanged at a time on undo and redo; 0
     // takes the whole record at once.
     i64 exchangeChunk { kExchangeChunk };
-    // The user was told that the disk refused a record, and none has been
-    // kept since: the refusals that follow are not told again until a
-    // record is kept (there was room again) and one is refused once more.
+    // The user was told that the disk refused a paint record, and none has
+    // been kept since: the paint refusals that follow are not told again
+    // until a record is kept (there was room again) and one is refused once
+    // more.
     bool refusalSaid { false };
 
 private:
@@ -167,11 +174,18 @@ private:
     void AbandonPending();
     eResult ReadAt(i64 at, u8* bytes, i64 size);
     eResult WriteAt(i64 at, const u8* bytes, i64 size);
-    // Tells the user that the disk refused a record, once a spell (see
-    // refusalSaid).
-    void ReportRefusal();
-    // A block that cannot be kept: the record and the history go.
-    eResult DropEverything(eResult code, const char* detail);
+    // Tells the user that the disk refused a record of `kind`, with the
+    // system's reason: a paint record once a spell (see refusalSaid).
+    void ReportRefusal(u32 kind);
+    // The open paint record refused: it and the history go.
+    void RefusePaint();
+    // Every record and page goes; the grid and an open record stay.
+    void ForgetHistory();
+    // A record of `kind` refused as Commit wrote it: 16.
+    eResult Refuse(u32 kind);
+    // A block that cannot be kept: the record and the history go, and the
+    // text `detail` is shown.
+    eResult DropEverything(eResult code, u32 detail);
     eResult ReadHeaderAt(i64 where, CUndoRecordHeader& header);
     eResult FetchUndo(CUndoRecord& record);
     eResult FetchRedo(CUndoRecord& record);
@@ -217,4 +231,6 @@ private:
     // The open paint record waits for Commit whole (redo follows it).
     bool gatherWhole { false };
     bool streamOpen { false };
+    // The kind of the streamed record being written.
+    u32 streamKind { 0 };
 };

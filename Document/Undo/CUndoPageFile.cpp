@@ -72,8 +72,10 @@ eResult CUndoPageFile::Create(const vCString& folder, vCString& name)
             result = eSuccess;
             break;
         }
-        if (error != EEXIST)
+        if (error != EEXIST) {
+            lastError = error;
             break;
+        }
     }
     MemHookFree(base);
     return result;
@@ -86,6 +88,8 @@ eResult CUndoPageFile::Open(const vCString& path)
     if (!text)
         return eOutOfMemory;
     fd = open(text, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        lastError = errno;
     MemHookFree(text);
     position = 0;
     return fd >= 0 ? eSuccess : eFileIOError;
@@ -103,7 +107,10 @@ eResult CUndoPageFile::Truncate(i64 length)
 {
     if (fd < 0)
         return eInvalidFile;
-    return ftruncate(fd, off_t(length)) == 0 ? eSuccess : eFileIOError;
+    if (ftruncate(fd, off_t(length)) == 0)
+        return eSuccess;
+    lastError = errno;
+    return eFileIOError;
 }
 
 bool CUndoPageFile::ReadExactly(void* buffer, i64 bytes)
@@ -130,8 +137,11 @@ bool CUndoPageFile::WriteExactly(const void* buffer, i64 bytes)
         ssize_t wrote = pwrite(fd, in + done, size_t(bytes - done), off_t(position + done));
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0)
+        if (wrote <= 0) {
+            // A write that takes nothing without saying why: the disk is full.
+            lastError = wrote < 0 ? errno : ENOSPC;
             return false;
+        }
         done += wrote;
     }
     position += done;

@@ -44,6 +44,9 @@ public:
 
     i32 fd { -1 };
     i64 position { 0 };
+    // The system's reason (errno) for the last write, cut, open or make
+    // that failed; 0 when it gave none. The owner sets it back to 0.
+    int lastError { 0 };
 
 private:
     friend class vCTypedStream<CUndoPageFile>;

@@ -44,7 +44,7 @@ void ShowStandardAlert(const char* mainText, const char* informativeText)
         host->RunStandardAlert(mainText, informativeText);
         return;
     }
-    fprintf(stderr, "%s\n%s\n", mainText, informativeText);
+    fprintf(stderr, "%s\n%s\n", mainText ? mainText : "", informativeText ? informativeText : "");
 }
 
 void ReportError(i32 code, const char* detail)
@@ -59,6 +59,16 @@ void ReportError(i32 code, const char* detail)
     ++gReportedErrors;
     ShowStandardAlert("Error.", shown);
     MemHookFree(text);
+    gReportingError = 0;
+}
+
+void ReportErrorText(const char* text)
+{
+    if (gReportingError || !text)
+        return;
+    gReportingError = 1;
+    ++gReportedErrors;
+    ShowStandardAlert(text, nullptr);
     gReportingError = 0;
 }
 

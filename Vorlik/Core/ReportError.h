@@ -12,6 +12,11 @@
 // text goes to the standard error stream. Main thread only.
 void ReportError(i32 code, const char* detail);
 
+// Shows a failure that a sentence of its own tells whole (UTF-8): the
+// sentence alone, without the result code's message before it. Kept from
+// showing twice at once and counted as ReportError's alerts are.
+void ReportErrorText(const char* text);
+
 // How many alerts ReportError has shown in this process, so a caller can
 // tell whether a step it ran has told the user already.
 u32 CountReportedErrors();

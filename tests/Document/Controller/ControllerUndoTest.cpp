@@ -12,6 +12,7 @@
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
 #include "Controller/ControllerSupport.h"
+#include "support/BuiltStringTable.h"
 #include "support/CellFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/Oracles.h"
@@ -78,6 +79,7 @@ class ControllerUndoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(texts.loaded);
         vCCmdTarget::SetAppTarget(&backbone);
         ASSERT_EQ(backbone.Init(), eSuccess);
         canvas = backbone.canvas;
@@ -153,6 +155,7 @@ protected:
         return result != eSuccess ? result : committed;
     }
 
+    BuiltStringTable texts;
     ControllerEnvironment env;
     ResizingBackbone backbone;
     CCanvas* canvas { nullptr };
@@ -304,7 +307,11 @@ TEST_F(ControllerUndoTest, StrokeUndoRedrawsTheThumbnailOverItsBlocks)
     EXPECT_EQ(thumbnail(), wholeRedraw());
 }
 
-TEST_F(ControllerUndoTest, FullDiskDuringAMergeKeepsLayersAndHistory)
+// The merge is refused and the history stays; the stroke after it goes on
+// without its record, and takes the history with it: undoing the earlier
+// stroke would have put layer 0's old cells back, but a later stroke over
+// them would lose its paint the same way.
+TEST_F(ControllerUndoTest, FullDiskDuringAMergeKeepsLayersAndTheStrokeAfterIt)
 {
     MakeLayers(3);
     std::vector<Snapshot> painted0 = TakeAll();
@@ -316,22 +323,21 @@ TEST_F(ControllerUndoTest, FullDiskDuringAMergeKeepsLayersAndHistory)
         ASSERT_TRUE(limit.set);
         CLayerPair pair { 0, 1 };
         EXPECT_NE(canvas->MergeLayers(&pair, true), eSuccess);
+        EXPECT_EQ(backbone.undoStore.CanUndo(), 1u) << "the refused merge keeps the history";
         // A second stroke whose record the disk refuses: the paint stays
         // but cannot be undone.
         EXPECT_EQ(Stroke(2, CIntRect(0, 0, kWidth, kHeight), 6), eFileIOError);
     }
-    EXPECT_GT(env.alerts->alerts.size(), alerts) << "the failure is reported";
+    EXPECT_EQ(env.alerts->alerts.size(), alerts + 2) << "the merge and the stroke are each told";
     ASSERT_EQ(canvas->LayerCount(), 3) << "a merge that cannot be recorded does not happen";
     EXPECT_EQ(Take(0), stroked[0]);
     EXPECT_EQ(Take(1), stroked[1]);
     Snapshot unrecorded = Take(2);
     EXPECT_NE(unrecorded, stroked[2]);
-    // The earlier stroke still undoes exactly.
-    Undo();
-    EXPECT_EQ(Take(0), painted0[0]);
-    EXPECT_EQ(Take(1), painted0[1]);
-    EXPECT_EQ(Take(2), unrecorded);
+    EXPECT_NE(stroked[0], painted0[0]);
     EXPECT_EQ(backbone.undoStore.CanUndo(), 0u);
+    Undo();
+    EXPECT_EQ(TakeAll(), (std::vector<Snapshot> { stroked[0], stroked[1], unrecorded }));
 }
 
 // While the disk stays full, strokes go on without their records and the
@@ -362,7 +368,7 @@ TEST_F(ControllerUndoTest, AFullDiskIsToldOnceAndEachRefusedClearAgain)
     }
     std::vector<std::string> told;
     for (size_t i = before; i < env.alerts->alerts.size(); ++i)
-        told.push_back(env.alerts->alerts[i].informativeText);
+        told.push_back(env.alerts->alerts[i].mainText + "\n" + env.alerts->alerts[i].informativeText);
     ASSERT_EQ(told.size(), 4u) << "the full disk once, then each clear after it";
     EXPECT_NE(told[0].find("The change could not be kept for undo"), std::string::npos) << told[0];
     for (size_t i = 1; i < told.size(); ++i)

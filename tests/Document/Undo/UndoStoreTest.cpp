@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,14 +15,18 @@
 #include "Document/Cells/CellTransfer.h"
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Vorlik/Core/CRegion.h"
+#include "Vorlik/Core/vCStringTable.h"
+#include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "support/BuiltStringTable.h"
 #include "support/CellFixtures.h"
 #include "support/CountingHooks.h"
 #include "support/FakeSystemHost.h"
 #include "support/FileSizeLimit.h"
 #include "support/CacheFolderVariable.h"
 #include "support/ShellCommands.h"
+#include "support/ResourceFiles.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
 #include "support/WholeFiles.h"
@@ -58,6 +63,7 @@ class UndoStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(texts.loaded);
         cache = temp.MakeFolder("cache");
         cacheVariable.Set(cache);
         vPlatform::Install(&platform);
@@ -99,6 +105,7 @@ protected:
         return RunPythonScript(SupportScript("undo_page.py"), { Utf8Of(store.PagePath(page)) });
     }
 
+    BuiltStringTable texts;
     TempFolder temp;
     std::string cache;
     CacheFolderVariable cacheVariable;
@@ -371,42 +378,79 @@ TEST_F(UndoStoreTest, RecordsPastTwoGigabytesUndoExactly)
     EXPECT_EQ(store.position, 24 + payload + 24);
 }
 
-TEST_F(UndoStoreTest, AFullDiskDropsTheRecordAndKeepsTheHistory)
+// A paint record the disk refuses: the stroke is on the layer already, so
+// the record goes and the history before it too (the page with it): no undo
+// may put older blocks back over the unrecorded paint.
+TEST_F(UndoStoreTest, AFullDiskDropsAStrokesRecordAndTheHistoryBeforeIt)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(200, 200), eSuccess);
+    CPaintCellMap map(200, 200);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF112233)), eSuccess);
+    ASSERT_EQ(Paint(store, map, CIntRect(20, 20, 60, 60), Cell(0xFF223344)), eSuccess);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    ASSERT_EQ(store.CanRedo(), 1u);
+    const std::string page = Utf8Of(store.PagePath(0));
+    size_t alertsBefore = alerts->alerts.size();
+    {
+        FileSizeLimit limit(rlim_t(store.position + 1000));
+        ASSERT_TRUE(limit.set);
+        EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF445566)), eFileIOError);
+    }
+    ASSERT_EQ(alerts->alerts.size(), alertsBefore + 1) << "the failure is reported";
+    EXPECT_EQ(alerts->alerts.back().mainText.rfind("The change could not be kept for undo", 0), 0u)
+        << alerts->alerts.back().mainText;
+    EXPECT_EQ(store.CanUndo(), 0u);
+    EXPECT_EQ(store.CanRedo(), 0u);
+    EXPECT_EQ(store.pageNames.count, 0);
+    EXPECT_FALSE(PathExists(page)) << "the dropped history's page is deleted";
+    const Bytes painted = DumpCells(map);
+    EXPECT_EQ(UndoRedo(store, map, 1), eHandled);
+    EXPECT_EQ(UndoRedo(store, map, 0), eHandled);
+    EXPECT_EQ(DumpCells(map), painted);
+    // The next record starts the history again, and undoes to the paint.
+    ASSERT_EQ(Paint(store, map, CIntRect(100, 100, 130, 130), Cell(0xFF667788)), eSuccess);
+    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+    EXPECT_EQ(DumpCells(map), painted);
+    EXPECT_EQ(store.CanUndo(), 0u);
+}
+
+// A streamed record the disk refuses part way: its change is not made, so
+// the history before it stays whole and still undoes exactly; the user is
+// told why, with the system's reason.
+TEST_F(UndoStoreTest, AFullDiskDropsAStreamedRecordAndKeepsTheHistory)
 {
     CDVXUndoManager store;
     ASSERT_EQ(store.Init(200, 200), eSuccess);
     CPaintCellMap map(200, 200);
     Bytes original = DumpCells(map);
     ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF112233)), eSuccess);
-    Bytes first = DumpCells(map);
     i64 kept = store.position;
     size_t alertsBefore = alerts->alerts.size();
     {
         FileSizeLimit limit(rlim_t(kept + 1000));
         ASSERT_TRUE(limit.set);
-        EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF445566)), eFileIOError);
         vCStream* stream = store.BeginRecord(eUndoLayerDeleted, 0);
         ASSERT_NE(stream, nullptr);
         std::vector<u8> big(4000, 1);
         EXPECT_NE(stream->Write(big.data(), i32(big.size())), eSuccess);
         store.DropRecord();
     }
-    EXPECT_GT(alerts->alerts.size(), alertsBefore) << "the failure is reported";
+    ASSERT_EQ(alerts->alerts.size(), alertsBefore + 1) << "the failure is reported";
+    const std::string opening = "The change could not be kept for undo (" + std::string(strerror(EFBIG)) + ")";
+    EXPECT_EQ(alerts->alerts.back().mainText.rfind(opening, 0), 0u) << alerts->alerts.back().mainText;
     EXPECT_EQ(store.position, kept);
     EXPECT_EQ(i64(ReadFileBytes(Utf8Of(store.PagePath(0))).size()), kept) << "the page is cut back";
-    // The painting stays as painted; the earlier record still undoes
-    // exactly: its blocks (cells 0..47 both ways) go back to what they were
-    // before it, the rest keeps the unrecorded paint.
-    Bytes afterFailure = DumpCells(map);
-    ASSERT_NE(afterFailure, first);
-    Bytes undone = afterFailure;
-    for (i32 y = 0; y < 48; ++y)
-        memcpy(&undone[size_t(y) * 200 * 10], &original[size_t(y) * 200 * 10], 48 * 10);
+    EXPECT_EQ(store.CanRedo(), 0u);
     ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
-    EXPECT_EQ(DumpCells(map), undone);
+    EXPECT_EQ(DumpCells(map), original);
     EXPECT_EQ(store.CanUndo(), 0u);
+    // A writer that drops its record for its own reasons tells nothing.
     ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
-    EXPECT_EQ(DumpCells(map), afterFailure);
+    ASSERT_NE(store.BeginRecord(eUndoLayerMoved, 0), nullptr);
+    store.DropRecord();
+    EXPECT_EQ(alerts->alerts.size(), alertsBefore + 1);
+    EXPECT_EQ(store.position, kept);
 }
 
 // The record goes back to the page a chunk of blocks at a time; wherever the
@@ -543,8 +587,9 @@ TEST_F(UndoStoreTest, AFullDiskIsToldOnceUntilThereIsRoomAgain)
     ASSERT_EQ(store.Init(200, 200), eSuccess);
     CPaintCellMap map(200, 200);
     ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF112233)), eSuccess);
+    const rlim_t full = rlim_t(store.position + 1000);
     auto refusedStrokes = [&](int strokes, u32 colour) {
-        FileSizeLimit limit(rlim_t(store.position + 1000));
+        FileSizeLimit limit(full);
         EXPECT_TRUE(limit.set);
         size_t before = alerts->alerts.size();
         for (int i = 0; i < strokes; ++i) {
@@ -556,23 +601,96 @@ TEST_F(UndoStoreTest, AFullDiskIsToldOnceUntilThereIsRoomAgain)
             EXPECT_TRUE(cell && cell->colour == value.colour) << "stroke " << i << " is painted";
             nav.Unlock();
         }
-        // A streamed record whose payload fits and whose closing header
-        // does not, in the same spell.
-        vCStream* stream = store.BeginRecord(eUndoLayerMoved, 0);
-        std::vector<u8> pad(983, 4);
-        EXPECT_TRUE(stream && stream->Write(pad.data(), i32(pad.size())) == eSuccess);
-        EXPECT_EQ(store.EndRecord(), eFileIOError);
         return alerts->alerts.size() - before;
     };
     EXPECT_EQ(refusedStrokes(18, 0xFF400000), 1u) << "18 refused strokes, one alert";
     ASSERT_FALSE(alerts->alerts.empty());
-    EXPECT_NE(alerts->alerts.back().informativeText.find("could not be kept for undo"), std::string::npos);
+    EXPECT_NE(alerts->alerts.back().mainText.find("could not be kept for undo"), std::string::npos);
     EXPECT_EQ(refusedStrokes(3, 0xFF500000), 0u) << "still the same full disk";
     // Room again: a stroke is kept, and says nothing.
     size_t before = alerts->alerts.size();
     ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 16, 16), Cell(0xFF600000)), eSuccess);
     EXPECT_EQ(alerts->alerts.size(), before);
     EXPECT_EQ(refusedStrokes(4, 0xFF700000), 1u) << "the disk filled again";
+    // A change not made because its record was refused is told each time,
+    // full disk or not: a record whose payload fits and whose closing
+    // header does not.
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 16, 16), Cell(0xFF800000)), eSuccess);
+    before = alerts->alerts.size();
+    for (int i = 0; i < 2; ++i) {
+        FileSizeLimit limit(rlim_t(store.position + 1000));
+        ASSERT_TRUE(limit.set);
+        vCStream* stream = store.BeginRecord(eUndoLayerMoved, 0);
+        std::vector<u8> pad(983, 4);
+        EXPECT_TRUE(stream && stream->Write(pad.data(), i32(pad.size())) == eSuccess);
+        EXPECT_EQ(store.EndRecord(), eFileIOError);
+    }
+    EXPECT_EQ(alerts->alerts.size(), before + 2);
+    EXPECT_EQ(store.CanUndo(), 1u) << "the stroke before them is still there to undo";
+}
+
+namespace {
+
+// Refuses every request for a block of a megabyte or more, as a machine
+// whose memory is short does while small ones still succeed.
+MemReallocFunc gRealloc = nullptr;
+void* RefuseLarge(void* block, size_t bytes)
+{
+    return bytes >= (size_t(1) << 20) ? nullptr : gRealloc(block, bytes);
+}
+
+}
+
+// What the store tells comes from the string table, with the system's
+// reason where the text asks for it: a table of other words shows them.
+TEST_F(UndoStoreTest, TheStoresAlertsTakeTheirTextsFromTheStringTable)
+{
+    const std::string folder = temp.MakeFolder("table");
+    std::string errors;
+    ASSERT_TRUE(resource_files::CompileResources(folder, R"(
+string 3000000320 PaintRefused "Paint refused: ^0."
+string 3000000321 ChangeRefused "Change refused (^0) and not made."
+string 3000000322 NoReason "no reason"
+string 3000000323 MemoryGone "Memory gone."
+)",
+        errors))
+        << errors;
+    vCFile file;
+    ASSERT_EQ(resource_files::OpenFile(file, std::filesystem::path(folder) / "test.vsf"), eSuccess);
+    std::unique_ptr<vCStringTable> table(vCStringTable::Create(false));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Load(&file, false), eSuccess);
+    texts.app.stringTable = table.get();
+    const std::string reason = strerror(EFBIG);
+
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(800, 600), eSuccess);
+    CPaintCellMap map(800, 600);
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF112233)), eSuccess);
+    {
+        FileSizeLimit limit(rlim_t(store.position + 1000));
+        ASSERT_TRUE(limit.set);
+        vCStream* stream = store.BeginRecord(eUndoLayerMoved, 0);
+        std::vector<u8> pad(983, 4);
+        ASSERT_TRUE(stream && stream->Write(pad.data(), i32(pad.size())) == eSuccess);
+        EXPECT_EQ(store.EndRecord(), eFileIOError);
+        ASSERT_FALSE(alerts->alerts.empty());
+        EXPECT_EQ(alerts->alerts.back().mainText, "Change refused (" + reason + ") and not made.");
+        EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF223344)), eFileIOError);
+        EXPECT_EQ(alerts->alerts.back().mainText, "Paint refused: " + reason + ".");
+    }
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF334455)), eSuccess);
+    size_t before = alerts->alerts.size();
+    store.SetPendingHeader(eUndoPaint, 0);
+    CPaintCellNav nav(&map);
+    gRealloc = MemHookRealloc;
+    MemHookRealloc = RefuseLarge;
+    eResult result = store.SaveRect(CIntRect(0, 0, 800, 600), &nav);
+    MemHookRealloc = gRealloc;
+    EXPECT_EQ(result, eOutOfMemory);
+    ASSERT_EQ(alerts->alerts.size(), before + 1);
+    EXPECT_EQ(alerts->alerts.back().mainText, "Memory gone.");
+    texts.app.stringTable = nullptr;
 }
 
 TEST_F(UndoStoreTest, DamagedPagesEndUndoWithoutReadingPastThem)
@@ -843,36 +961,38 @@ TEST_F(UndoStoreTest, ChunkedPaintRecordsWriteTheSamePagesAsWholeOnes)
 
 // A full disk met at any chunk of a long stroke, or at its closing write:
 // the stroke is painted all the same, the record is dropped and reported,
-// and the store stands where it stood before the record (position, page
-// bytes, nothing to redo). The record before it still undoes exactly.
-TEST_F(UndoStoreTest, AFullDiskAtAnyChunkDropsOnlyThatRecord)
+// and so is the history before it, page and all: nothing is left that undo
+// or redo could put over the stroke. The next record starts afresh.
+TEST_F(UndoStoreTest, AFullDiskAtAnyChunkDropsTheRecordAndTheHistory)
 {
     const i32 width = 200, height = 200; // 13 × 13 blocks
     const i64 chunk = 20 * kBlock;
-    CDVXUndoManager store;
-    ASSERT_EQ(store.Init(width, height), eSuccess);
-    store.streamChunk = chunk;
-    CPaintCellMap map(width, height);
-    PaintPatches(map, 7, 0.6);
-    Bytes original = DumpCells(map);
-    ASSERT_EQ(Paint(store, map, CIntRect(10, 10, 60, 60), Cell(0xFF112233)), eSuccess);
-    const i64 kept = store.position;
-    const Bytes page = ReadFileBytes(Utf8Of(store.PagePath(0)));
     // The record goes out in eight chunks of 20 blocks (the first with the
     // opening header) and a closing write of nine blocks and the header.
     const i64 record = 169 * kBlock + 24;
+    i64 kept = 0;
     std::vector<i64> limits;
-    for (i64 write = 0; write < 9; ++write) {
-        i64 start = write == 0 ? kept : kept + 12 + write * chunk;
-        limits.push_back(start);        // refused at its first byte
-        limits.push_back(start + 1000); // refused part way
-    }
-    limits.push_back(kept + record - 1);
     u32 colour = 0xFF400000;
-    for (i64 limitBytes : limits) {
+    for (i32 row = 0; row < 19; ++row) {
+        CDVXUndoManager store;
+        ASSERT_EQ(store.Init(width, height), eSuccess);
+        store.streamChunk = chunk;
+        CPaintCellMap map(width, height);
+        PaintPatches(map, 7, 0.6);
+        ASSERT_EQ(Paint(store, map, CIntRect(10, 10, 60, 60), Cell(0xFF112233)), eSuccess);
+        if (row == 0) {
+            kept = store.position;
+            for (i64 write = 0; write < 9; ++write) {
+                i64 start = write == 0 ? kept : kept + 12 + write * chunk;
+                limits.push_back(start);        // refused at its first byte
+                limits.push_back(start + 1000); // refused part way
+            }
+            limits.push_back(kept + record - 1);
+        }
+        ASSERT_EQ(store.position, kept);
+        const i64 limitBytes = limits[size_t(row)];
         SCOPED_TRACE(testing::Message() << "limit " << limitBytes - kept << " past the record's start");
-        // Each refusal as the first of a full disk, which is told.
-        store.refusalSaid = false;
+        const std::string page = Utf8Of(store.PagePath(0));
         size_t alertsBefore = alerts->alerts.size();
         CPaintCell value = Cell(++colour, 5);
         eResult result;
@@ -883,38 +1003,34 @@ TEST_F(UndoStoreTest, AFullDiskAtAnyChunkDropsOnlyThatRecord)
         }
         EXPECT_EQ(result, eFileIOError);
         EXPECT_EQ(alerts->alerts.size(), alertsBefore + 1) << "reported once";
-        EXPECT_EQ(store.position, kept);
-        EXPECT_EQ(store.pageIndex, 0);
-        EXPECT_EQ(store.pageNames.count, 1);
-        EXPECT_EQ(PageEnds(store), std::vector<i64> { kept });
+        EXPECT_EQ(store.position, 0);
+        EXPECT_EQ(store.pageIndex, -1);
+        EXPECT_EQ(store.pageNames.count, 0);
+        EXPECT_EQ(store.CanUndo(), 0u);
         EXPECT_EQ(store.CanRedo(), 0u);
-        EXPECT_EQ(ReadFileBytes(Utf8Of(store.PagePath(0))), page);
+        EXPECT_FALSE(PathExists(page));
         CPaintCellMap painted(width, height);
         {
             CPaintCellNav nav(&painted);
             FillCells(nav, value);
         }
         ASSERT_EQ(DumpCells(map), DumpCells(painted)) << "the stroke was painted whole";
+        EXPECT_EQ(UndoRedo(store, map, 1), eHandled);
+        EXPECT_EQ(DumpCells(map), DumpCells(painted));
+        // Nothing of the dropped record stays behind: the next record is
+        // whole, and undoes to the unrecorded stroke exactly.
+        ASSERT_EQ(PaintInBands(store, map, CIntRect(0, 0, width, height), Cell(0xFF0000FF)), eSuccess);
+        EXPECT_EQ(store.position, record);
+        ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+        EXPECT_EQ(DumpCells(map), DumpCells(painted));
+        EXPECT_EQ(store.CanUndo(), 0u);
     }
-    // Nothing of the dropped records stays behind: the next record is
-    // whole, and both records undo exactly.
-    Bytes before = DumpCells(map);
-    ASSERT_EQ(PaintInBands(store, map, CIntRect(0, 0, width, height), Cell(0xFF0000FF)), eSuccess);
-    EXPECT_EQ(store.position, kept + record);
-    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
-    EXPECT_EQ(DumpCells(map), before);
-    Bytes undone = before;
-    for (i32 y = 0; y < 64; ++y)
-        memcpy(&undone[size_t(y) * width * 10], &original[size_t(y) * width * 10], 64 * 10);
-    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
-    EXPECT_EQ(DumpCells(map), undone);
-    EXPECT_EQ(store.CanUndo(), 0u);
 }
 
 // A record whose start lies past a page's limit opens the next page with
 // its first chunk. When the disk refuses any of its chunks, that page goes
-// again and the store is back at the end of the page before; a record that
-// starts just below the limit stays on its page, running past the limit.
+// with the history before it; a record that starts just below the limit
+// stays on its page, running past the limit.
 TEST_F(UndoStoreTest, ChunkedRecordsAtThePageLimit)
 {
     const i32 width = 200, height = 200;
@@ -924,54 +1040,54 @@ TEST_F(UndoStoreTest, ChunkedRecordsAtThePageLimit)
     PaintPatches(map, 11, 0.7);
     Bytes original = DumpCells(map);
 
-    // Starting 52,428,801 bytes in: the record belongs on a new page.
-    CDVXUndoManager store;
-    ASSERT_EQ(store.Init(width, height), eSuccess);
-    store.streamChunk = chunk;
-    SkipAhead(store, CDVXUndoManager::kPageLimit + 1 - 24);
-    ASSERT_EQ(store.position, CDVXUndoManager::kPageLimit + 1);
-    std::string first = Utf8Of(store.PagePath(0));
-    // The first rectangle (91 blocks) sends four chunks; the limits refuse
-    // the first chunk at once or part way, or a later one.
+    // Starting 52,428,801 bytes in: the record belongs on a new page. The
+    // first rectangle (91 blocks) sends four chunks; the limits refuse the
+    // first chunk at once or part way, or a later one.
     for (i64 limitBytes : { i64(0), i64(1000), 12 + 5 * chunk + 1000, 12 + 8 * chunk + 1000 }) {
         SCOPED_TRACE(testing::Message() << "limit " << limitBytes);
+        CPaintCellMap cells(width, height);
+        PaintPatches(cells, 11, 0.7);
+        CDVXUndoManager store;
+        ASSERT_EQ(store.Init(width, height), eSuccess);
+        store.streamChunk = chunk;
+        SkipAhead(store, CDVXUndoManager::kPageLimit + 1 - 24);
+        ASSERT_EQ(store.position, CDVXUndoManager::kPageLimit + 1);
+        std::string first = Utf8Of(store.PagePath(0));
         eResult result;
         std::string opened;
         {
             FileSizeLimit limit { rlim_t(limitBytes) };
             ASSERT_TRUE(limit.set);
             store.SetPendingHeader(eUndoPaint, 0);
-            CPaintCellNav nav(&map);
+            CPaintCellNav nav(&cells);
             ASSERT_EQ(store.SaveRect(CIntRect(0, 0, width, 100), &nav), eSuccess);
             if (limitBytes > 12 + 4 * chunk) {
                 EXPECT_EQ(store.pageIndex, 1) << "the first chunk opened the next page";
                 opened = Utf8Of(store.PagePath(1));
                 EXPECT_TRUE(PathExists(opened));
             } else {
-                EXPECT_EQ(store.pageIndex, 0) << "the refused page went at once";
+                EXPECT_EQ(store.pageIndex, -1) << "the refused record took the history with it at once";
             }
             ASSERT_EQ(store.SaveRect(CIntRect(0, 0, width, height), &nav), eSuccess);
             result = store.Commit();
         }
         EXPECT_EQ(result, eFileIOError);
-        EXPECT_EQ(store.pageIndex, 0);
-        EXPECT_EQ(store.pageNames.count, 1);
-        EXPECT_EQ(store.position, CDVXUndoManager::kPageLimit + 1);
-        EXPECT_EQ(PageEnds(store), std::vector<i64> { CDVXUndoManager::kPageLimit + 1 });
-        EXPECT_EQ(FileSize(first), CDVXUndoManager::kPageLimit + 1);
-        EXPECT_EQ(PageFilesIn(first.substr(0, first.rfind('/'))), 1) << "the record's page is gone";
+        EXPECT_EQ(store.pageIndex, -1);
+        EXPECT_EQ(store.pageNames.count, 0);
+        EXPECT_EQ(store.position, 0);
+        EXPECT_FALSE(PathExists(first));
+        EXPECT_EQ(PageFilesIn(first.substr(0, first.rfind('/'))), 0) << "every page is gone";
         EXPECT_TRUE(opened.empty() || !PathExists(opened));
         EXPECT_EQ(store.CanRedo(), 0u);
+        EXPECT_EQ(store.CanUndo(), 0u);
+        Bytes painted = DumpCells(cells);
+        ASSERT_EQ(Paint(store, cells, CIntRect(0, 0, width, height), Cell(0xFF00FF00)), eSuccess);
+        EXPECT_EQ(store.pageIndex, 0);
+        EXPECT_EQ(store.position, record);
+        ASSERT_EQ(UndoRedo(store, cells, 1), eSuccess);
+        EXPECT_EQ(DumpCells(cells), painted);
+        EXPECT_EQ(store.CanUndo(), 0u);
     }
-    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, width, height), Cell(0xFF00FF00)), eSuccess);
-    EXPECT_EQ(store.pageIndex, 1);
-    EXPECT_EQ(store.position, record);
-    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
-    EXPECT_EQ(DumpCells(map), original);
-    CUndoRecord skipped;
-    ASSERT_EQ(store.FetchRecord(skipped, 1), eSuccess);
-    EXPECT_EQ(store.pageIndex, 0);
-    EXPECT_EQ(skipped.header.kind, u32(eUndoLayersFlattened));
 
     // Starting three blocks below the limit: the record runs past it on the
     // same page, written as the whole record would be, and the next record
@@ -1002,15 +1118,14 @@ TEST_F(UndoStoreTest, ChunkedRecordsAtThePageLimit)
 }
 
 // A record refused while redo waits after the position: the edit happened,
-// so redo is forgotten whole, and a redo asked for later neither finds the
-// cut-off records nor harms the history before them.
+// so redo is forgotten whole with the history before it, and a redo asked
+// for later finds nothing.
 TEST_F(UndoStoreTest, ARefusedRecordForgetsRedoCleanly)
 {
     CDVXUndoManager store;
     ASSERT_EQ(store.Init(200, 200), eSuccess);
     store.streamChunk = kBlock;
     CPaintCellMap map(200, 200);
-    Bytes original = DumpCells(map);
     ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF111111)), eSuccess);
     i64 kept = store.position;
     ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF222222)), eSuccess);
@@ -1022,18 +1137,14 @@ TEST_F(UndoStoreTest, ARefusedRecordForgetsRedoCleanly)
         EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 200, 200), Cell(0xFF333333)), eFileIOError);
     }
     Bytes painted = DumpCells(map);
-    EXPECT_EQ(store.position, kept);
     EXPECT_EQ(store.CanRedo(), 0u);
+    EXPECT_EQ(store.CanUndo(), 0u);
     EXPECT_EQ(UndoRedo(store, map, 0), eHandled);
-    EXPECT_EQ(store.position, kept);
+    EXPECT_EQ(UndoRedo(store, map, 1), eHandled);
+    EXPECT_EQ(DumpCells(map), painted);
     ASSERT_EQ(Paint(store, map, CIntRect(100, 100, 150, 150), Cell(0xFF444444)), eSuccess);
     ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
     EXPECT_EQ(DumpCells(map), painted);
-    ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
-    Bytes undone = painted;
-    for (i32 y = 0; y < 48; ++y)
-        memcpy(&undone[size_t(y) * 200 * 10], &original[size_t(y) * 200 * 10], 48 * 10);
-    EXPECT_EQ(DumpCells(map), undone);
     EXPECT_EQ(store.CanUndo(), 0u);
 }
 

@@ -3,7 +3,8 @@ chooser and the save prompt (files), bundle copies with damaged resource
 files (damaged), no session bus (alone), launch files that are not there
 or whose names are not UTF-8 (launch), signals and the private temporary
 folders (signals), a full disk under a save at quit and under the undo
-store (fullsave, fullundo), the Open dialog (open), an image opened, the
+store (fullsave, fullundo), undo after the undo store filled (undokept),
+the Open dialog (open), an image opened, the
 view flip, the about pane and an export by their shortcuts (shortcuts),
 and the choosers' start folders (folders).
 
@@ -365,6 +366,115 @@ def fullundo_part(session):
         time.sleep(1)
         check(len(session.alerts(program)) == 2, "alerts: %r" % session.alerts(program))
 
+        quit_without_saving(session, program, window)
+    finally:
+        session.stop_all()
+        run(["umount", cache])
+
+
+# The undokept part's strokes: across the free canvas between the panes, each
+# the next 22 px lower, and the canvas they cover (window coordinates).
+UNDO_STROKE = [(170 + 35 * i, 260 + 2 * i) for i in range(21)]
+UNDO_STEP = 22
+UNDO_REGION = (160, 230, 720, 360)
+
+
+def undokept_part(session):
+    """Undo after the undo store filled (a 3 MiB tmpfs as the cache folder):
+    overlapping strokes 22 px apart until the alert that a change could not
+    be kept for undo, which gives the system's reason; OK; five more
+    overlapping strokes (an alert that comes again is answered the same
+    way); then Ctrl+Z again and again: the canvas comes back to what it was
+    right after the last stroke whose record was refused, pixel for pixel,
+    and no further, and Ctrl+Shift+Z again and again brings back the last
+    stroke's canvas."""
+    cache = session.env["XDG_CACHE_HOME"]
+    result = run(["mount", "-t", "tmpfs", "-o", "size=3m,mode=0700", "tmpfs", cache])
+    check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
+    try:
+        program, window = start_and_wait(session)
+        origin = window_origin(window)
+        session.pointer_away()
+        offsets = iter(range(0, 13 * UNDO_STEP, UNDO_STEP))
+
+        def told():
+            return [text for text in session.alerts(program) if "could not be kept for undo" in text]
+
+        def stroke():
+            """A stroke below the last; the capture once the window has
+            drawn it, and whether it brought an alert."""
+            before = len(told())
+            down = next(offsets)
+            points = [(origin[0] + x, origin[1] + y + down) for x, y in UNDO_STROKE]
+            xdotool("mousemove", str(points[0][0]), str(points[0][1]))
+            time.sleep(0.1)
+            xdotool("mousedown", "1")
+            for x, y in points[1:]:
+                xdotool("mousemove", str(x), str(y))
+                time.sleep(0.02)
+            xdotool("mouseup", "1")
+            time.sleep(0.3)
+            session.pointer_away()
+            shot = session.settled_capture(origin, UNDO_REGION)
+            time.sleep(0.5)
+            if len(told()) == before:
+                return shot, False
+            title = told()[-1].split("\n")[0]
+            alert = wait_for(lambda: [w for w in visible_windows(pid=program.pid) if window_name(w) == title],
+                             30, "the alert titled " + title)[0]
+            session.keys(alert, "Return")
+            session.wait_gone(alert)
+            # The brush's outline stays where the stroke ended until the
+            # pointer comes back into the window and leaves it again.
+            xdotool("mousemove", str(origin[0] + 500), str(origin[1] + 150))
+            time.sleep(0.3)
+            session.pointer_away()
+            return session.settled_capture(origin, UNDO_REGION), True
+
+        refused = False
+        strokes = 0
+        while not refused:
+            check(strokes < 8, "no alert after %d strokes" % strokes)
+            unkept, refused = stroke()
+            strokes += 1
+        first = unkept
+        said = told()[0]
+        check(said.startswith("The change could not be kept for undo (%s)" % os.strerror(28)),
+              "the alert does not open with what happened and the full disk: %r" % said)
+        check("no longer be undone" in said, "the alert does not say what it means for undo: %r" % said)
+        last = unkept
+        for _ in range(5):
+            last, again = stroke()
+            if again:
+                unkept = last
+        check(differing(first, last) > 200, "the five later strokes changed too few pixels")
+
+        def comes_to(reference, what):
+            """Waits for the canvas to show `reference`, then, once the keys
+            still queued have been taken, checks that it still does."""
+            def same():
+                return differing(capture(session.shot(), origin, UNDO_REGION), reference) == 0
+            try:
+                wait_for(same, 60, what)
+            except Failure:
+                shot = capture(session.shot(), origin, UNDO_REGION)
+                raise Failure("%s: %d pixels differ" % (what, differing(shot, reference)))
+            time.sleep(2)
+            shot = session.settled_capture(origin, UNDO_REGION)
+            check(differing(shot, reference) == 0, what + ", then went on: %d pixels differ"
+                  % differing(shot, reference))
+
+        for _ in range(strokes + 8):
+            session.keys(window, "ctrl+z")
+            time.sleep(0.2)
+        session.pointer_away()
+        comes_to(unkept, "undo to come back to the stroke that could not be kept and stop there")
+        for _ in range(strokes + 8):
+            session.keys(window, "ctrl+shift+z")
+            time.sleep(0.2)
+        session.pointer_away()
+        comes_to(last, "redo to bring back the last stroke")
+        check(len(session.alerts(program)) == len(told()), "other alerts: %r" % session.alerts(program))
         quit_without_saving(session, program, window)
     finally:
         session.stop_all()

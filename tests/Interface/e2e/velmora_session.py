@@ -12,7 +12,8 @@ a second launch handing over a file, also while the splash is up), damaged
 (bundle copies without or with damaged resource files), alone (no session
 bus), launch (a launch file that is not there, names that are not UTF-8),
 signals (SIGTERM, SIGINT, SIGHUP and SIGKILL, the private temporary
-folders), fullsave (a save at quit onto a full 16 MiB tmpfs), open (the Open
+folders), fullsave (a save at quit onto a full 16 MiB tmpfs), undokept (undo
+after strokes filled a 3 MiB tmpfs cache folder), open (the Open
 dialog cancelled, then a file chosen in it by a path typed whole), progress
 (the progress bar while a large painting opens), shortcuts (an image opened
 as a painting, the held view flip, the about pane, an export), keys (a new
@@ -25,15 +26,16 @@ cleaned, the next stroke in that colour), folders (the export and tracing
 dialogs' start folders, names typed alone).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
-made for it, and the fullsave part first in a mount namespace of its own
-(unshare), where it may mount its tmpfs. Every program runs with
-G_DEBUG=fatal-criticals: a GTK critical message ends it.
+made for it, and the fullsave and undokept parts first in a mount namespace
+of their own (unshare), where they may mount their tmpfs. Every program runs
+with G_DEBUG=fatal-criticals: a GTK critical message ends it.
 
 The parts live by concern in session_files_parts.py (files, damaged,
-alone, launch, signals, fullsave, fullundo, open, shortcuts, folders) and
-session_window_parts.py (paint, progress, keys, help, colour, largeimage),
-on the helpers, Session and run_session of session_support.py; this
-program maps each part's name to its function (PARTS) and runs one (main)."""
+alone, launch, signals, fullsave, fullundo, undokept, open, shortcuts,
+folders) and session_window_parts.py (paint, progress, keys, help, colour,
+largeimage), on the helpers, Session and run_session of session_support.py;
+this program maps each part's name to its function (PARTS) and runs one
+(main)."""
 
 import os
 import shutil
@@ -42,12 +44,14 @@ import sys
 
 from session_support import OWN_MOUNTS, part_parser, run_session
 from session_files_parts import (files_part, damaged_part, alone_part, launch_part, signals_part,
-                                 fullsave_part, fullundo_part, open_part, shortcuts_part, folders_part)
+                                 fullsave_part, fullundo_part, undokept_part, open_part, shortcuts_part,
+                                 folders_part)
 from session_window_parts import paint_part, progress_part, keys_part, help_part, colour_part, largeimage_part
 
 
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
          "launch": launch_part, "signals": signals_part, "fullsave": fullsave_part, "fullundo": fullundo_part,
+         "undokept": undokept_part,
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
          "colour": colour_part, "folders": folders_part, "help": help_part}
@@ -58,7 +62,7 @@ def main():
     parser.add_argument("--closer", required=True)
     parser.add_argument("--extension", default=".vlmr")
     options = parser.parse_args()
-    if options.part == "fullsave" and os.environ.get(OWN_MOUNTS) != "1":
+    if options.part in ("fullsave", "undokept") and os.environ.get(OWN_MOUNTS) != "1":
         # A mount namespace of its own, where the tmpfs may be mounted (as a
         # user without privileges, in a user namespace too).
         env = dict(os.environ)

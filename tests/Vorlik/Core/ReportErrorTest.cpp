@@ -156,3 +156,30 @@ TEST(ReportError, OutOfMemoryStillShowsTheMessage)
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_EQ(host.alerts[0].informativeText, "Not enough memory to perform action.");
 }
+
+// A failure told in a sentence of its own: the sentence alone heads the
+// alert, with no result code's message before it; it counts as an alert
+// and keeps a second one away while it is up, as ReportError does.
+TEST(ReportError, ASentenceOfItsOwnIsShownAlone)
+{
+    FakeAppServices app;
+    FakeSystemHost host;
+    u32 before = CountReportedErrors();
+    int nested = 0;
+    host.inside = [&] {
+        ++nested;
+        ReportErrorText("second");
+        ReportError(16, "third");
+    };
+    ReportErrorText("The change could not be kept for undo (No space left on device).");
+    EXPECT_EQ(nested, 1);
+    ASSERT_EQ(host.alerts.size(), 1u);
+    EXPECT_EQ(host.alerts[0].mainText, "The change could not be kept for undo (No space left on device).");
+    EXPECT_EQ(host.alerts[0].informativeText, "(null)") << "nothing under the sentence";
+    EXPECT_EQ(CountReportedErrors(), before + 1);
+    EXPECT_EQ(app.systemCursorVisible, 1u);
+    EXPECT_EQ(app.heartbeatEnabled, 1u);
+    host.inside = nullptr;
+    ReportErrorText(nullptr);
+    EXPECT_EQ(host.alerts.size(), 1u);
+}
