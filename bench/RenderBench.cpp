@@ -136,9 +136,9 @@ BENCHMARK(BM_RenderWhole)->Apply(WholeRenderSizes);
 BENCHMARK(BM_RenderWholeThreaded)->Apply(WholeRenderSizes)->UseRealTime();
 
 // A whole render of a painted 2000 × 1500 layer over each paper side the
-// built-in grains have had: 256, the reference, and 1664, wider than a
-// 1600-cell painting so that it shows no repeat, whose rows lie further
-// apart in memory.
+// built-in grains have had: 256, the reference; 1664, wider than a
+// 1600-cell painting, whose rows lie further apart in memory; and 640, the
+// side they have now.
 void BM_RenderWholePaperSide(benchmark::State& state)
 {
     Stack stack(2000, 1500, 1, 1.0, 1, i32(state.range(0)));
@@ -148,6 +148,7 @@ void BM_RenderWholePaperSide(benchmark::State& state)
 }
 BENCHMARK(BM_RenderWholePaperSide)
     ->Arg(256)
+    ->Arg(640)
     ->Arg(1664)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

@@ -1,11 +1,14 @@
 // Writes the built-in paper grains as grey PNGs without alpha, kSide
-// pixels square. At the default grain scale a paper pixel covers a cell of
-// the painting, so a grain wider than a 1600-cell painting shows it no
-// repeat at all; built from functions periodic over the picture, it still
-// tiles without a seam on larger ones. Nothing in a grain is broader than
-// its paper's tooth (no clouds, no plateaus): such a patch would stand out,
-// and mark the repeat where there is one. The canvas's threads lie at
-// uneven spacings, so its weave has no period of its own either.
+// pixels square. Every layer of a saved painting carries its paper's
+// picture, so the side is what each layer record costs: at 640 a grain is
+// some 0.3 MB of PNG. At the default grain scale a paper pixel covers a
+// cell, and a 1600-cell painting shows two and a half copies across: too
+// few to line up into a pattern, and nothing in a copy to find again in the
+// next. Built from functions periodic over the picture, a grain tiles
+// without a seam. Nothing in a grain is broader than its paper's tooth (no
+// clouds, no plateaus): such a patch would stand out, and mark the repeat.
+// The canvas's threads lie at uneven spacings, so its weave has no period
+// of its own either.
 //
 //   paper_grain fine|rough|weave <out.png>
 
@@ -19,8 +22,8 @@
 
 namespace {
 
-// The least multiple of 128 (the broadest lattice below) past 1600.
-constexpr int kSide = 1664;
+// A multiple of 128, the broadest lattice below.
+constexpr int kSide = 640;
 constexpr double kPi = 3.141592653589793;
 // Patches some 60 pixels across and broader are taken out (KeepTooth).
 constexpr int kCloudRadius = 15;

@@ -19,12 +19,13 @@
 
 // The resources the build compiles for the document: paper grains and texts.
 
-// The grains repeat nowhere a painter would see it: each is wider and taller
-// than a 1600-cell painting (at the default grain scale a paper pixel is a
-// cell), so such a painting shows no period of the picture; inside the
-// picture no shift of 16 pixels or more correlates above 0.2 (the weave's
-// threads run on along the rows and columns, so for it only the shifts off
-// them count: its crossings have no period); and no patch stands out.
+// The grains repeat nowhere a painter would see it: each is broad enough
+// that a 1600-cell painting shows at most two and a half copies of it
+// across (at the default grain scale a paper pixel is a cell; the lit
+// paper itself is read in BlankPaintingTest); inside the picture no shift
+// of 16 pixels or more correlates above 0.2 (the weave's threads run on
+// along the rows and columns, so for it only the shifts off them count:
+// its crossings have no period); and no patch stands out.
 TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesThatShowNoRepeat)
 {
     vCFile resources;
@@ -53,7 +54,7 @@ TEST(DocumentResources, PaperGrainsAreSeamlessGreyImagesThatShowNoRepeat)
         EXPECT_EQ(mode, "L");
         EXPECT_EQ(transparency, 0);
         EXPECT_EQ(w, h);
-        EXPECT_GE(w, 1600) << "a 1600-cell painting shows a repeat";
+        EXPECT_GE(w * 5, 1600 * 2) << "a 1600-cell painting shows more than two and a half copies";
         EXPECT_GT(spread, 8.0) << "nearly flat";
         // Across the wrap the grain changes no more than between neighbours.
         EXPECT_LT(seamRows, 1.5);

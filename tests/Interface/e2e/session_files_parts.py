@@ -266,7 +266,7 @@ def fullsave_part(session):
     naming the file and the full disk, the program keeps running and the file
     keeps its old contents."""
     # Room for the first save: a layer keeps its paper's grain picture, a
-    # couple of megabytes of it; the disk is filled to the last byte after.
+    # few hundred kilobytes of it; the disk is filled to the last byte after.
     result = run(["mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", session.documents])
     check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
     try:
