@@ -108,6 +108,24 @@ void MarkCodedBody(vCStream* stream, vCMemFile& buffer, i32 width, i32 height, T
     }
 }
 
+// Up to rows raw rows from at into out; how many came whole. A cut body
+// gives every whole row it holds, one at a time past the first short read:
+// the reading may keep them.
+i32 ReadWholeRows(vCStream* stream, i64 at, i64 rowBytes, i32 rows, u8* out)
+{
+    i32 got = 0;
+    if (stream->Seek(at) == eSuccess && stream->Read(out, i32(rows * rowBytes), &got) == eSuccess
+        && got == rows * rowBytes)
+        return rows;
+    i32 whole = 0;
+    for (; whole < rows; ++whole) {
+        if (stream->Seek(at + whole * rowBytes) != eSuccess
+            || stream->Read(out + whole * rowBytes, i32(rowBytes), &got) != eSuccess || got != rowBytes)
+            break;
+    }
+    return whole;
+}
+
 // The raw body's rows; a row of tiles already full is passed over unread.
 template<i32 Channel>
 void MarkRawBody(vCStream* stream, vCMemFile& buffer, i32 width, i32 height, TileMarks& marks)
@@ -121,12 +139,11 @@ void MarkRawBody(vCStream* stream, vCMemFile& buffer, i32 width, i32 height, Til
             continue;
         }
         i32 rows = std::min({ rowsPerFill, height - row, CPaintCellMap::kTileSide - (row & CPaintCellMap::kTileMask) });
-        i32 got = 0;
-        if (stream->Seek(body + row * rowBytes) != eSuccess
-            || stream->Read(buffer.block->data, i32(rows * rowBytes), &got) != eSuccess || got != rows * rowBytes)
-            return;
-        for (i32 r = 0; r < rows; ++r)
+        i32 whole = ReadWholeRows(stream, body + row * rowBytes, rowBytes, rows, buffer.block->data);
+        for (i32 r = 0; r < whole; ++r)
             MarkRawRowOf<Channel>(buffer.block->data + r * rowBytes, row + r, width, marks);
+        if (whole < rows)
+            return;
         row += rows;
     }
 }
