@@ -393,7 +393,9 @@ i64 PaperImageBytes(vCStream* stream, i64 length)
     if (length < i64(sizeof head) || stream->Read(head, i32(sizeof head), &got) != eSuccess || got != i32(sizeof head)
         || memcmp(head, kSignature, sizeof kSignature) != 0 || memcmp(head + 12, "IHDR", 4) != 0)
         return 0;
-    auto big = [&](i32 at) { return i64(head[at]) << 24 | i64(head[at + 1]) << 16 | i64(head[at + 2]) << 8 | head[at + 3]; };
+    auto big = [&](i32 at) {
+        return i64(head[at]) << 24 | i64(head[at + 1]) << 16 | i64(head[at + 2]) << 8 | head[at + 3];
+    };
     return big(16) * big(20);
 }
 
