@@ -521,6 +521,8 @@ eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)
     // Checked before any cell is walked.
     if (image.width != layer->GetWidth() || image.height != layer->GetHeight() || !image.pixels)
         return eInvalidFile;
+    // A tile that cannot be had drops its cells: the answer is then 5.
+    layer->GetCellMap()->tileRefused = 0;
     CPaintCellNav cells(layer->GetCellMap());
     for (i32 y = 0; y < image.height; ++y) {
         const CPixel* row = image.PixelRow(y);
@@ -531,6 +533,8 @@ eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)
             cells.SetChannel(value, channel);
         }
     }
+    if (layer->GetCellMap()->tileRefused)
+        return eOutOfMemory;
     return layer->InvalidateAll();
 }
 

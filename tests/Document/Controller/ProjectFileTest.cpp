@@ -989,6 +989,27 @@ TEST_F(ProjectFileTest, AFloodOfPaintedLayersOpensWithinItsMemoryOrIsRefusedForI
     }
 }
 
+// An older painting whose paint finds no memory for its cells answers for
+// the memory instead of passing a painting without its paint for the file.
+TEST_F(ProjectFileTest, OlderPaintWithoutMemoryForItsCellsAnswersForIt)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    auto backbone = MakeBackbone(70, 50);
+    const std::string older = Fixture("dravemox");
+    u32 answer = 0;
+    {
+        // Room for the painting's images and the files' pictures, not for
+        // a tile of cells.
+        CappedHooks hooks(CPaintCellMap::kTileBytes - 1);
+        answer = Send(*backbone, kOpen, older);
+        EXPECT_GT(hooks.refused, 0);
+    }
+    EXPECT_EQ(answer, 5u);
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty());
+    ASSERT_EQ(Send(*backbone, kOpen, older), 0u);
+    EXPECT_GT(FindPaint(backbone->canvas->GetLayer(0)).cells, 0);
+}
+
 TEST_F(ProjectFileTest, ARefusedNewPaintingKeepsTheRecordOfTheOneThatStays)
 {
     auto backbone = MakeBackbone(70, 50);
