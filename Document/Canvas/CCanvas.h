@@ -188,10 +188,13 @@ public:
     static i64 GetMaxCanvasArea();
     static void SetMaxCanvasArea(i64 cells);
     static eResult CheckCanvasSize(i32 w, i32 h);
-    // The most layers of w × h cells the paint of one painting may have:
-    // together at most what the largest painting takes in all, its cells,
-    // display, undo and renderer. 0 for a size CheckCanvasSize refuses.
-    static i64 GetMaxLayers(i32 w, i32 h);
+    // The bytes the layers of a w × h painting may take in paint cells and
+    // paper images: what the largest painting takes in all, less what the
+    // painting itself holds for each of its cells besides its first layer's
+    // paint (display, undo, renderer). A layer takes only the tiles that
+    // hold paint, so the count of layers alone says nothing. 0 for a size
+    // CheckCanvasSize refuses.
+    static i64 GetMaxPaintBytes(i32 w, i32 h);
 
     // Stroke input (Document/View/CanvasStrokeInput.cpp).
     eResult AttachView(CWidget* widget);

@@ -87,11 +87,12 @@ void CCanvas::SetMaxCanvasArea(i64 cells)
     g_maxCanvasArea = cells;
 }
 
-i64 CCanvas::GetMaxLayers(i32 w, i32 h)
+i64 CCanvas::GetMaxPaintBytes(i32 w, i32 h)
 {
     if (CheckCanvasSize(w, h) != eSuccess)
         return 0;
-    return GetMaxCanvasArea() * kBytesPerCanvasCell / (i64(w) * i64(h) * CPaintCellMap::kCellBytes);
+    return (GetMaxCanvasArea() - i64(w) * i64(h)) * kBytesPerCanvasCell
+        + i64(w) * i64(h) * CPaintCellMap::kCellBytes;
 }
 
 eResult CCanvas::CheckCanvasSize(i32 w, i32 h)

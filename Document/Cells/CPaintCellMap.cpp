@@ -142,8 +142,10 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(bool clear)
         // Short of memory, one more tile may still be had on its own.
         if (!slab)
             slab = CPaintCellSlab::Make(kTileBytes, 1);
-        if (!slab)
+        if (!slab) {
+            tileRefused = 1;
             return nullptr;
+        }
         slab->next = slabs;
         slabs = slab;
     }
@@ -153,6 +155,7 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(bool clear)
     if (!tile) {
         slab->Give(cells);
         DropEmptySlabs();
+        tileRefused = 1;
     }
     return tile;
 }

@@ -115,6 +115,9 @@ public:
 
     CMemBlockT<CPaintCellTile*> tiles;
     u32 valid { 0 };
+    // Set when a tile could not be made for lack of memory (its cells were
+    // then not stored); a reader clears it first and answers 5 when set.
+    u32 tileRefused { 0 };
     CIntRect rect;
 
 private:

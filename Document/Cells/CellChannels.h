@@ -51,6 +51,14 @@ eResult ReadChannels(CPaintCellMap& map, vCStream* stream, const i64* starts, i3
 // ReadChannels must match.
 eResult ReadChannelsInTurn(CPaintCellMap& map, vCStream* stream, const i64* starts, i32 count);
 
+// How many tiles of a width × height map reading the blocks of channels
+// 0 … count - 1 (block ch starting at starts[ch]) into an empty map makes:
+// those whose cells some block gives a value that needs a tile. Found from
+// the blocks alone, so the memory a painting's layers will take is known
+// before any is read; a block that does not check out counts up to where
+// the reading would stop. Answers 5 when its buffers cannot be had.
+eResult CountChannelTiles(vCStream* stream, const i64* starts, i32 count, i32 width, i32 height, i64* tiles);
+
 // Appends to the end of block exactly what MeasureChannel and then
 // WriteChannel in the form it picks would write, in one walk over the cells
 // when the map favours one form all over: each band of rows is measured and

@@ -126,42 +126,72 @@ eResult ParseDocument(vCStream* stream, i64 length, i32& width, i32& height)
     return CCanvas::CheckCanvasSize(width, height);
 }
 
-// What the program can show of a painting: no more layers than it can
-// redraw at a useful pace, nor than the memory a painting may take holds.
-i64 MaxLayers(i32 width, i32 height)
+// Walks the fields from first to the end, or to a field that runs past
+// it (where the reading stops too), calling each(tag, start, length) until
+// it answers false.
+template<typename Each>
+void ForEachField(vCFile& file, i64 first, Each each)
 {
-    return std::min<i64>(kMaxProjectLayers, CCanvas::GetMaxLayers(width, height));
-}
-
-// Walks the fields up to the first document record and checks it, leaving
-// the file where it stood: a file that fails here has changed nothing. With
-// countLayers the walk goes on to the end and counts the layer records (up to a
-// field that runs past the end, where the reading stops too): a file that
-// holds more than its painting may have is refused before a layer is made,
-// whatever its records hold.
-eResult CheckDocument(vCFile& file, bool countLayers = false)
-{
-    i64 first = file.GetPosition();
     i64 size = file.GetLength();
-    eResult result = eInvalidFile;
-    i32 width = 0, height = 0;
-    i64 counted = 0;
     for (i64 start = first; start < size;) {
         u32 tag = 0;
         i64 length = 0;
         if (file.Seek(start) != eSuccess || file.ReadULong(tag) != eSuccess || file.ReadLongLong(length) != eSuccess
-            || length <= 0 || length > size - start - kTaggedFieldHeaderBytes)
-            break;
+            || length <= 0 || length > size - start - kTaggedFieldHeaderBytes || !each(tag, start, length))
+            return;
+        start += kTaggedFieldHeaderBytes + length;
+    }
+}
+
+// Whether the layers a file holds fit the memory a painting of its size
+// may take: 5 when they do not. Each layer record is measured for what
+// reading it really takes (the tiles that hold paint, the paper image), so
+// a painting of many mostly empty layers is not refused for the layers it
+// could have held.
+eResult CheckLayerMemory(vCFile& file, i64 first, i32 width, i32 height)
+{
+    const i64 budget = CCanvas::GetMaxPaintBytes(width, height);
+    i64 needed = 0;
+    eResult result = eSuccess;
+    ForEachField(file, first, [&](u32 tag, i64 start, i64) {
+        if (tag != kLayerTag)
+            return true;
+        i64 bytes = 0;
+        if ((result = CLayer::MeasureRecord(&file, start, width, height, &bytes)) != eSuccess)
+            return false;
+        needed += bytes;
+        if (needed > budget)
+            result = eOutOfMemory;
+        return result == eSuccess;
+    });
+    return result;
+}
+
+// Walks the fields up to the first document record and checks it, leaving
+// the file where it stood: a file that fails here has changed nothing. With
+// countLayers the walk goes on to the end and counts the layer records: a
+// file that holds more than a painting may have is refused before a layer
+// is made, whatever its records hold, and so is one whose layers would take
+// more memory than the painting may.
+eResult CheckDocument(vCFile& file, bool countLayers = false)
+{
+    i64 first = file.GetPosition();
+    eResult result = eInvalidFile;
+    i32 width = 0, height = 0;
+    i64 counted = 0;
+    ForEachField(file, first, [&](u32 tag, i64, i64 length) {
         if (tag == kDocumentTag && width == 0) {
             result = ParseDocument(&file, length, width, height);
             if (result != eSuccess || !countLayers)
-                break;
+                return false;
         }
         counted += tag == kLayerTag ? 1 : 0;
-        start += kTaggedFieldHeaderBytes + length;
-    }
-    if (result == eSuccess && countLayers && counted > MaxLayers(width, height))
+        return true;
+    });
+    if (result == eSuccess && countLayers && counted > kMaxProjectLayers)
         result = eInvalidFile;
+    if (result == eSuccess && countLayers && counted > 0)
+        result = CheckLayerMemory(file, first, width, height);
     eResult back = file.Seek(first);
     return result == eSuccess ? back : result;
 }
@@ -385,7 +415,7 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
         // Layers belong to the painting the document record made.
         if (!canvas)
             return eSuccess;
-        if (projectInfo.width == 0 || layerCounter >= MaxLayers(projectInfo.width, projectInfo.height))
+        if (projectInfo.width == 0 || layerCounter >= kMaxProjectLayers)
             return eInvalidFile;
         if (layerCounter >= canvas->LayerCount()) {
             eResult result = canvas->InsertLayer(layerCounter);
@@ -492,6 +522,8 @@ eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)
     // Checked before any cell is walked.
     if (image.width != layer->GetWidth() || image.height != layer->GetHeight() || !image.pixels)
         return eInvalidFile;
+    // A tile that cannot be had drops its cells: the answer is then 5.
+    layer->GetCellMap()->tileRefused = 0;
     CPaintCellNav cells(layer->GetCellMap());
     for (i32 y = 0; y < image.height; ++y) {
         const CPixel* row = image.PixelRow(y);
@@ -502,6 +534,8 @@ eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)
             cells.SetChannel(value, channel);
         }
     }
+    if (layer->GetCellMap()->tileRefused)
+        return eOutOfMemory;
     return layer->InvalidateAll();
 }
 

@@ -146,6 +146,11 @@ public:
     // (nothing of the block is taken); a channel's 16 as it comes. Fields
     // read before a failure stay applied; unknown tags are skipped.
     eResult Load(vCStream* stream, i64 limit, vCProgress* progress);
+    // The memory reading the record that starts at `start` into a layer of
+    // width × height takes: the tiles its channel blocks make (only where
+    // they hold paint) and its decoded paper image, from the record alone.
+    // A record that does not check out counts what comes before the fault.
+    static eResult MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height, i64* bytes);
 
     CPaintCellMap cells;
     u32 paperColour { 0xFFFFFFFA };

@@ -304,7 +304,12 @@ eResult CLayer::LoadChannels(vCStream* stream, i64 fieldEnd, i64 total, i64* len
         starts[found] = next + kTaggedFieldHeaderBytes;
         next += kTaggedFieldHeaderBytes + channelLength;
     }
+    // A tile that cannot be had loses its cells: the layer is not the
+    // record's, and the reading answers for the memory.
+    cells.tileRefused = 0;
     result = ReadChannels(cells, stream, starts, found);
+    if (result == eSuccess && cells.tileRefused)
+        result = eOutOfMemory;
     if (result == eSuccess)
         result = stopped;
     if (result != eSuccess)
@@ -373,4 +378,80 @@ eResult CLayer::Load(vCStream* stream, i64 limit, vCProgress* progress)
     if (negativeDepth)
         grainDepth = -std::fabs(grainDepth);
     return InvalidateAll();
+}
+
+namespace {
+
+// The bytes an 8-bit paper image decoded from a PNG payload takes, from
+// its header; 0 for anything else (a grain that cannot be decoded is
+// dropped).
+i64 PaperImageBytes(vCStream* stream, i64 length)
+{
+    constexpr u8 kSignature[12] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13 };
+    u8 head[24];
+    i32 got = 0;
+    if (length < i64(sizeof head) || stream->Read(head, i32(sizeof head), &got) != eSuccess || got != i32(sizeof head)
+        || memcmp(head, kSignature, sizeof kSignature) != 0 || memcmp(head + 12, "IHDR", 4) != 0)
+        return 0;
+    auto big = [&](i32 at) {
+        return i64(head[at]) << 24 | i64(head[at + 1]) << 16 | i64(head[at + 2]) << 8 | head[at + 3];
+    };
+    return big(16) * big(20);
+}
+
+// The starts of the channel blocks that follow the channel count field
+// ending at fieldEnd, as LoadChannels finds them; how many there are.
+i32 FindChannelBlocks(vCStream* stream, i64 fieldEnd, i64 total, i64* starts)
+{
+    i64 next = fieldEnd;
+    i32 found = 0;
+    for (; found < kCellChannelCount; ++found) {
+        u32 tag = 0;
+        i64 length = 0;
+        if (stream->Seek(next) != eSuccess || stream->ReadULong(tag) != eSuccess
+            || stream->ReadLongLong(length) != eSuccess || tag != kLayerChannelTag || length <= 0
+            || length > total - next - kTaggedFieldHeaderBytes)
+            break;
+        starts[found] = next + kTaggedFieldHeaderBytes;
+        next += kTaggedFieldHeaderBytes + length;
+    }
+    return found;
+}
+
+}
+
+eResult CLayer::MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height, i64* bytes)
+{
+    *bytes = 0;
+    if (!stream)
+        return eBadParameter;
+    i64 total = stream->GetLength();
+    i64 end = total;
+    for (i64 at = start; at < end;) {
+        u32 tag = 0;
+        i64 length = 0;
+        if (stream->Seek(at) != eSuccess || stream->ReadULong(tag) != eSuccess
+            || stream->ReadLongLong(length) != eSuccess || length <= 0
+            || length > total - at - kTaggedFieldHeaderBytes)
+            return eSuccess;
+        i64 next = at + kTaggedFieldHeaderBytes + length;
+        if (tag == kLayerRecordTag && at == start) {
+            end = next;
+            next = at + kTaggedFieldHeaderBytes;
+        } else if (tag == kLayerPaperImageTag) {
+            *bytes += PaperImageBytes(stream, length);
+        } else if (tag == kLayerChannelCountTag) {
+            i32 count = 0;
+            if (stream->ReadLong(count) != eSuccess || count != kCellChannelCount)
+                return eSuccess;
+            i64 starts[kCellChannelCount];
+            i32 found = FindChannelBlocks(stream, next, total, starts);
+            i64 tiles = 0;
+            eResult result = CountChannelTiles(stream, starts, found, width, height, &tiles);
+            *bytes += tiles * CPaintCellMap::kTileBytes;
+            return result;
+        }
+        at = next;
+    }
+    return eSuccess;
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -762,16 +764,252 @@ TEST_F(ProjectFileTest, RepeatedLayerRecordsAreRefusedBeforeTheyAreRead)
     EXPECT_EQ(child.status, 0) << "not refused within 256 MB";
     EXPECT_LT(child.cpuSeconds, 2.0);
 
-    // 100 × 80 cells with room for 10000 cells of 32 bytes: four layers of
-    // 10-byte cells.
-    CCanvas::SetMaxCanvasArea(10000);
-    EXPECT_EQ(CCanvas::GetMaxLayers(100, 80), 4);
+    // 100 × 80 cells, one tile a painted layer, on a machine whose memory
+    // holds the painting and four such tiles: four layers are read, and a
+    // fifth is refused for memory, not as a file this program cannot read.
+    CCanvas::SetMaxCanvasArea((100 * 80 * 22 + 4 * CPaintCellMap::kTileBytes) / 32 + 1);
     EXPECT_EQ(Send(*backbone, kOpen, Fixture("repeated-layers", { "4", "100", "80" })), 0u);
     EXPECT_EQ(backbone->canvas->LayerCount(), 4);
-    EXPECT_EQ(Send(*backbone, kOpen, Fixture("repeated-layers", { "5", "100", "80" })), 17u);
+    EXPECT_EQ(Send(*backbone, kOpen, Fixture("repeated-layers", { "5", "100", "80" })), 5u);
     EXPECT_EQ(backbone->canvas->LayerCount(), 4);
     EXPECT_EQ(backbone->PaintingWidth(), 100);
     CCanvas::SetMaxCanvasArea(0);
+    // Past a thousand layer records a file is no painting, whatever they hold.
+    EXPECT_EQ(Send(*backbone, kOpen, Fixture("many-layers")), 17u);
+    EXPECT_EQ(backbone->PaintingWidth(), 100);
+}
+
+// Allocation hooks that hold the memory taken through them to a cap: a
+// request that would take the bytes held past it is refused, as a machine
+// without that memory would refuse it. Keeps the most held at once.
+class CappedHooks {
+public:
+    explicit CappedHooks(i64 cap)
+        : cap(cap)
+    {
+        active = this;
+        MemHookAlloc = [](size_t bytes) { return active->Take(nullptr, bytes); };
+        MemHookRealloc = [](void* block, size_t bytes) { return active->Take(block, bytes); };
+        MemHookFree = [](void* block) {
+            active->Forget(block);
+            active->free(block);
+        };
+    }
+    ~CappedHooks()
+    {
+        MemHookAlloc = alloc;
+        MemHookRealloc = realloc;
+        MemHookFree = free;
+        active = nullptr;
+    }
+    CappedHooks(const CappedHooks&) = delete;
+    CappedHooks& operator=(const CappedHooks&) = delete;
+
+    const i64 cap;
+    i64 peak { 0 };
+    i32 refused { 0 };
+
+private:
+    void* Take(void* block, size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto was = held.find(block);
+        i64 before = block && was != held.end() ? i64(was->second) : 0;
+        if (inUse - before + i64(bytes) > cap) {
+            ++refused;
+            return nullptr;
+        }
+        void* moved = block ? realloc(block, bytes) : alloc(bytes);
+        if (!moved)
+            return nullptr;
+        if (block && was != held.end()) {
+            inUse -= before;
+            held.erase(was);
+        }
+        held[moved] = bytes;
+        inUse += i64(bytes);
+        peak = std::max(peak, inUse);
+        return moved;
+    }
+    void Forget(void* block)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto was = held.find(block);
+        if (was == held.end())
+            return;
+        inUse -= i64(was->second);
+        held.erase(was);
+    }
+
+    static CappedHooks* active;
+    MemAllocFunc alloc = MemHookAlloc;
+    MemReallocFunc realloc = MemHookRealloc;
+    MemFreeFunc free = MemHookFree;
+    std::mutex mutex;
+    std::map<void*, size_t> held;
+    i64 inUse { 0 };
+};
+
+CappedHooks* CappedHooks::active = nullptr;
+
+// The painted cells of a layer, found from its tiles: how many, their
+// bounds, and the thickness of the last one.
+struct PaintFound {
+    i64 cells { 0 };
+    CIntRect bounds { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+    u16 thickness { 0 };
+};
+
+PaintFound FindPaint(CLayer* layer)
+{
+    PaintFound found;
+    CPaintCellMap* map = layer->GetCellMap();
+    for (i32 index = 0; index < map->TileCount(); ++index) {
+        CPaintCellMap::CPaintCellTile* tile = map->PeekTile(index);
+        if (!tile)
+            continue;
+        i32 x0 = (index % map->TilesPerRow()) * CPaintCellMap::kTileSide;
+        i32 y0 = (index / map->TilesPerRow()) * CPaintCellMap::kTileSide;
+        const u8* bytes = static_cast<const u8*>(tile->pixels);
+        for (i32 i = 0; i < CPaintCellMap::kTileSide * CPaintCellMap::kTileSide; ++i) {
+            CPaintCell c;
+            memcpy(&c, bytes + i64(i) * sizeof c, sizeof c);
+            if (u32(c.colour) == 0 && c.thickness == 0 && c.wetness == 0 && c.gloss == 0 && c.valueLevel == 0)
+                continue;
+            i32 x = x0 + i % CPaintCellMap::kTileSide, y = y0 + i / CPaintCellMap::kTileSide;
+            ++found.cells;
+            found.bounds = CIntRect { std::min(found.bounds.left, x), std::min(found.bounds.top, y),
+                std::max(found.bounds.right, x + 1), std::max(found.bounds.bottom, y + 1) };
+            found.thickness = c.thickness;
+        }
+    }
+    return found;
+}
+
+// A painting of 20 layers, each empty but for a 40 × 40 square, on a
+// machine whose memory holds the painting and its paint three times over
+// (were every layer painted all over, three layers would fill it), every
+// allocation past that memory refused: it opens, every layer as the file
+// has it, and the reading takes a small share of what 20 painted layers
+// would. Opening it was once refused as no painting at all.
+TEST_F(ProjectFileTest, MostlyBlankLayersOpenWithinMemoryFullLayersWouldExceed)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    struct Case {
+        i32 layers, width, height;
+    };
+    for (const Case& c : { Case { 20, 1600, 1200 }, Case { 20, 900, 700 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        auto backbone = MakeBackbone(70, 50);
+        const std::string path = Fixture("blank-layers", { std::to_string(c.layers), std::to_string(c.width),
+                                                              std::to_string(c.height) });
+        const i64 area = i64(c.width) * c.height;
+        CCanvas::SetMaxCanvasArea(area);
+        const i64 fullLayers = c.layers * area * CPaintCellMap::kCellBytes;
+        ASSERT_LT(CCanvas::GetMaxPaintBytes(c.width, c.height), fullLayers / 5);
+        u32 answer = 0;
+        i64 peak = 0;
+        {
+            // No more memory than the machine has.
+            CappedHooks hooks(area * 32);
+            answer = Send(*backbone, kOpen, path);
+            peak = hooks.peak;
+            EXPECT_EQ(hooks.refused, 0);
+        }
+        CCanvas::SetMaxCanvasArea(0);
+        ASSERT_EQ(answer, 0u);
+        EXPECT_LT(peak, fullLayers / 5);
+        ASSERT_EQ(backbone->PaintingWidth(), c.width);
+        ASSERT_EQ(backbone->canvas->LayerCount(), c.layers);
+        for (i32 i = 0; i < c.layers; ++i) {
+            SCOPED_TRACE(i);
+            // Where the fixture puts layer i's square.
+            const i32 x = (i * 997) % (c.width - 40), y = (i * 613) % (c.height - 40);
+            PaintFound paint = FindPaint(backbone->canvas->GetLayer(i));
+            EXPECT_EQ(paint.cells, 1600);
+            EXPECT_TRUE(paint.bounds == CIntRect(x, y, x + 40, y + 40));
+            EXPECT_EQ(paint.thickness, 100 + i);
+            EXPECT_LE(backbone->canvas->GetLayer(i)->GetCellMap()->CountTiles(), 4);
+        }
+    }
+}
+
+// Thirty records of one layer painted all over (a 896 × 384 painting: 21
+// tiles a layer, which fill a layer's first three slabs of 1, 4 and 16
+// tiles) take what thirty painted layers take. On a machine whose memory holds ten
+// of them the file is refused for memory before anything is read, the
+// painting in hand kept; where the machine would hold them but the memory
+// runs out while they are read, the reading answers for the memory rather
+// than leave layers short of their paint; with the memory they need they
+// open, within it.
+TEST_F(ProjectFileTest, AFloodOfPaintedLayersOpensWithinItsMemoryOrIsRefusedForIt)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    constexpr i32 kWidth = 896, kHeight = 384, kLayers = 30;
+    const std::string flood = Fixture("repeated-layers", { std::to_string(kLayers), std::to_string(kWidth),
+                                                             std::to_string(kHeight) });
+    const i64 tiles = ((kWidth + 127) / 128) * ((kHeight + 127) / 128);
+    const i64 needed = kLayers * tiles * CPaintCellMap::kTileBytes;
+    const i64 painting = i64(kWidth) * kHeight * 32;
+
+    auto backbone = MakeBackbone(70, 50);
+    FillPaint(backbone->canvas->GetLayer(0), 4);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    const std::vector<u8> cells = CellBytes(backbone->canvas->GetLayer(0));
+    // Ten painted layers' tiles and the painting itself.
+    CCanvas::SetMaxCanvasArea((painting + 10 * tiles * CPaintCellMap::kTileBytes) / 32);
+    EXPECT_EQ(Send(*backbone, kOpen, flood), 5u);
+    CCanvas::SetMaxCanvasArea(0);
+    EXPECT_EQ(backbone->PaintingWidth(), 70);
+    EXPECT_EQ(backbone->canvas->LayerCount(), 1);
+    EXPECT_EQ(CellBytes(backbone->canvas->GetLayer(0)), cells);
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath() == Text(own));
+
+    {
+        CappedHooks hooks(needed / 2);
+        EXPECT_EQ(Send(*backbone, kOpen, flood), 5u);
+        EXPECT_GT(hooks.refused, 0);
+    }
+    // A refusal after the painting was replaced leaves no file to save over.
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty());
+
+    u32 answer = 0;
+    i64 peak = 0;
+    {
+        CappedHooks hooks(needed + painting + (i64(48) << 20));
+        answer = Send(*backbone, kOpen, flood);
+        peak = hooks.peak;
+    }
+    ASSERT_EQ(answer, 0u);
+    EXPECT_LE(peak, needed + painting + (i64(48) << 20));
+    ASSERT_EQ(backbone->canvas->LayerCount(), kLayers);
+    for (i32 i = 0; i < kLayers; i += 7) {
+        PaintFound paint = FindPaint(backbone->canvas->GetLayer(i));
+        EXPECT_EQ(paint.cells, i64(kWidth) * kHeight) << i;
+        EXPECT_EQ(paint.thickness, 300) << i;
+    }
+}
+
+// An older painting whose paint finds no memory for its cells answers for
+// the memory instead of passing a painting without its paint for the file.
+TEST_F(ProjectFileTest, OlderPaintWithoutMemoryForItsCellsAnswersForIt)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    auto backbone = MakeBackbone(70, 50);
+    const std::string older = Fixture("dravemox");
+    u32 answer = 0;
+    {
+        // Room for the painting's images and the files' pictures, not for
+        // a tile of cells.
+        CappedHooks hooks(CPaintCellMap::kTileBytes - 1);
+        answer = Send(*backbone, kOpen, older);
+        EXPECT_GT(hooks.refused, 0);
+    }
+    EXPECT_EQ(answer, 5u);
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty());
+    ASSERT_EQ(Send(*backbone, kOpen, older), 0u);
+    EXPECT_GT(FindPaint(backbone->canvas->GetLayer(0)).cells, 0);
 }
 
 TEST_F(ProjectFileTest, ARefusedNewPaintingKeepsTheRecordOfTheOneThatStays)

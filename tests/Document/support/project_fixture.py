@@ -114,9 +114,43 @@ def repeated_layers(count, w, h):
     return start() + document(w, h, 'Repeated') + painted_layer(w, h) * count
 
 
+# A W x H painting of COUNT layers, each empty but for a 40 x 40 square of
+# paint, a different place and colour on each layer, and its paper: a
+# well-formed painting whose layers take little memory however large it is
+# (arguments after OUT: COUNT W H). Every channel is run-length coded, a
+# row being one zero run, or a zero run, the square's run and a zero run.
+def blank_layers(count, w, h):
+    widths = (4, 2, 2, 1, 1)
+    properties = struct.pack('<I7f2I', 0xFFFFFFFA, 0.2, 0.5, 0.0, 0.5, 0.0, 1.0, 1.0, 1, 1)
+    out = start() + document(w, h, 'Blank')
+    for layer in range(count):
+        x0, y0 = square_at(layer, w, h)
+        values = (0xFF000000 | (layer * 0x0A0B0C), 100 + layer, 50 + layer, 10 + layer, 200 - layer)
+        fields = field(0xFF003087, properties) + field(0xFF003089, struct.pack('<i', 5))
+        for channel, (width, value) in enumerate(zip(widths, values)):
+            zero = struct.pack('<I', w) + bytes(width)
+            square = b''
+            for run, v in ((x0, 0), (40, value), (w - x0 - 40, 0)):
+                if run:
+                    square += struct.pack('<I', run) + v.to_bytes(width, 'little')
+            body = zero * y0 + square * 40 + zero * (h - y0 - 40)
+            fields += field(0xFF00308A, struct.pack('<iiiI', w, h, channel, 1) + body)
+        fields += field(0xFF003201, struct.pack('<i', 0))
+        out += field(0xFF003086, fields)
+    return out
+
+
+# Where layer N's square of blank_layers starts: spread over the painting,
+# some squares across a tile's edge.
+def square_at(layer, w, h):
+    return (layer * 997) % (w - 40), (layer * 613) % (h - 40)
+
+
 def build(kind, *sizes):
     if kind == 'repeated-layers':
         return repeated_layers(*(int(v) for v in sizes))
+    if kind == 'blank-layers':
+        return blank_layers(*(int(v) for v in sizes))
     if kind == 'older-large':
         return older_large(*(int(v) for v in sizes))
     if kind == 'dravemox':
