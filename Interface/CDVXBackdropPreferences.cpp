@@ -81,13 +81,15 @@ vCToolServices* FindTool(ToolList* tools, i32 id)
 }
 
 // The path of the file, set before anything can fail on the way; the
-// folders are made only when `make` is set. 0, or the code of the step
-// that failed.
+// folders are made only when `make` is set, the configuration folder
+// itself too: a new account has none yet. 0, or the code of the step that
+// failed.
 eResult PreferencesFile(vCFRef& file, bool make)
 {
     vCFolderRef preferences;
-    if (eResult result = GetPreferencesFolder(preferences); result != eSuccess)
-        return result;
+    eResult found = make ? MakePreferencesFolder(preferences) : GetPreferencesFolder(preferences);
+    if (found != eSuccess)
+        return found;
     // Without the product's name there is no folder of its own to use.
     vCString name = InterfaceString(kProductNameText);
     if (name.IsEmpty() || IsMissingString(name))
@@ -97,13 +99,7 @@ eResult PreferencesFile(vCFRef& file, bool make)
     vCFolderRef product;
     company.MakeFolderRef(name, product);
     product.MakeFileRef(vCString("Velmora.prs"), file);
-    for (vCFolderRef* folder : { &company, &product }) {
-        if (!make || folder->Exists())
-            continue;
-        if (eResult result = folder->Create(); result != eSuccess)
-            return result;
-    }
-    return eSuccess;
+    return make ? product.CreatePrivate() : eSuccess;
 }
 
 // A preferences file that cannot be written costs the user the settings of

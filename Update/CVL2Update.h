@@ -111,7 +111,8 @@ private:
     CWidgetEffectBase* Effect(u32 slot) const;
     void ClearItems();
     void ShowWithoutResults(u32 failed, CLayout& layout);
-    static u32 FailureText();
+    // True when the update service names a server to ask.
+    static bool HasServer();
     void ShowResults(const vCArray<vCString>& results, CLayout& layout);
     void ShowTitleForVersion(const vCString& firstEntry, const vCString& version, const vCString& status);
     void ShowNews(const vCArray<vCString>& results, i32 textWidth, CLayout& layout);

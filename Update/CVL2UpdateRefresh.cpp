@@ -25,6 +25,7 @@ constexpr u32 kCheckingText = 3000000271u;
 constexpr u32 kFailedText = 3000000272u;
 constexpr u32 kCloseResultsText = 3000000273u;
 constexpr u32 kNoServerText = 3000000311u;
+constexpr u32 kNoServerTitleText = 3000001210u;
 constexpr u32 kNoNewsText = 107012u;
 constexpr u32 kFrameImageID = 4151u;
 // The content box sits in the pane at (10, 70), 82 narrower and 90 shorter.
@@ -93,13 +94,15 @@ eResult CVL2Update::Refresh(const vCArray<vCString>* results, u32 redraw, u32 fa
         return eCreateFailed;
     ClearItems();
     address = vCString();
-    if (CWidget* link = root->FindByID(kLinkID))
-        link->SetVisible(1, 0);
     CLayout layout;
     if (!results || results->count < 2)
         ShowWithoutResults(failed, layout);
     else
         ShowResults(*results, layout);
+    // A link with nowhere to go is not offered: while checking, after a
+    // failure, and when neither the server nor the program names a page.
+    if (CWidget* link = root->FindByID(kLinkID))
+        link->SetVisible(address.IsEmpty() ? 0 : 1, 0);
     if (eResult placed = PlacePane(layout); placed != eSuccess)
         return placed;
     for (u32 id : { kNoticeID, kNoticeTextID }) {
@@ -129,30 +132,41 @@ void CVL2Update::ClearItems()
     items.RemoveAll();
 }
 
+// Without a server no check was made: nothing failed, so the pane says so
+// in its plain colours rather than as a failure.
 void CVL2Update::ShowWithoutResults(u32 failed, CLayout& layout)
 {
-    if (failed) {
+    const bool noServer = failed && !HasServer();
+    u32 messageText = kCheckingText;
+    // Nothing runs that the button could cancel.
+    const u32 caption = noServer ? kCloseResultsText : kCloseCheckingText;
+    if (noServer) {
+        SetText(kTitleID, PaneString(kNoServerTitleText));
+        if (CWidgetEffectBase* tint = Effect(kTintSlot))
+            tint->SetOpacity(0, 0);
+        messageText = kNoServerText;
+    } else if (failed) {
         SetText(kTitleID, PaneString(kFailedTitleText));
         SetTint(kFailedTint, kTintOpacity);
+        messageText = kFailedText;
     } else {
         SetText(kTitleID, PaneString(kCheckingTitleText));
         if (CWidgetEffectBase* tint = Effect(kTintSlot))
             tint->SetOpacity(0, 0);
     }
     if (message) {
-        WrapText(message, PaneString(failed ? FailureText() : kCheckingText), kTextWidth);
+        WrapText(message, PaneString(messageText), kTextWidth);
         message->SetVisible(1, 0);
         layout.contentBottom = message->rect.bottom;
     }
-    SetText(kCloseCaptionID, PaneString(kCloseCheckingText));
+    SetText(kCloseCaptionID, PaneString(caption));
     layout.width = kWidthWithoutResults;
     layout.notice = 0;
 }
 
-// A check without a server to ask has not failed for the network's sake.
-u32 CVL2Update::FailureText()
+bool CVL2Update::HasServer()
 {
-    return NamesUpdateServer(InterfaceString(kUpdateServiceText)) ? kFailedText : kNoServerText;
+    return NamesUpdateServer(InterfaceString(kUpdateServiceText));
 }
 
 void CVL2Update::ShowResults(const vCArray<vCString>& results, CLayout& layout)

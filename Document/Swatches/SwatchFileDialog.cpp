@@ -127,7 +127,7 @@ eResult SwatchFileDialog(vCCmdTarget* target, u32 load)
     vCFolderRef folder;
     folder.SetPath(folderText);
     vFileFailureWatch watch;
-    if (folder.Create() != eSuccess) {
+    if (folder.CreatePrivate() != eSuccess) {
         Report(eCreateFailed, load, folderText, watch.GetError());
         return eCreateFailed;
     }

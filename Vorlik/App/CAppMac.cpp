@@ -151,14 +151,20 @@ void CAppMac::OnSessionQuitRequest()
         return;
     }
     m_sessionQuitWaiting = false;
+    // Whatever fails on the way out is told on the standard error stream:
+    // an alert would hold the session's logout up. A question about unsaved
+    // work is no alert: it still comes, in the window.
+    const bool unattended = AreAlertsUnattended();
+    SetAlertsUnattended(true);
     auto* window = static_cast<CMacWindow*>(GetMainWindow());
     if (!window || !window->GetHost()) {
         Quit();
-        return;
+    } else {
+        m_answeringSessionQuit = true;
+        vInputRouter::Get().Post(window, MakeSimpleEvent(eInputKind::kClose));
+        m_answeringSessionQuit = false;
     }
-    m_answeringSessionQuit = true;
-    vInputRouter::Get().Post(window, MakeSimpleEvent(eInputKind::kClose));
-    m_answeringSessionQuit = false;
+    SetAlertsUnattended(unattended);
 }
 
 eResult CAppMac::MinimiseMainWindow()
@@ -276,6 +282,10 @@ void CAppMac::HeartbeatTimerProc(void* context)
 
 eResult CAppMac::ShowStandardAlert(const vCString& detail, const vCString& message)
 {
+    if (AreAlertsUnattended()) {
+        WriteUnattendedAlert(Utf8Of(message).c_str(), Utf8Of(detail).c_str());
+        return eSuccess;
+    }
     vPlatform* platform = vPlatform::Get();
     if (!platform)
         return eSuccess;

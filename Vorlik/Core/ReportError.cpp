@@ -1,5 +1,6 @@
 #include "Vorlik/Core/ReportError.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "Vorlik/Core/MemHooks.h"
@@ -13,6 +14,7 @@ namespace {
 // Set while an alert of ReportError is up.
 u32 gReportingError = 0;
 u32 gReportedErrors = 0;
+bool gAlertsUnattended = false;
 
 // The message, then "\n" and the detail (Mac OS Roman) as UTF-8. Null when
 // memory runs out.
@@ -33,10 +35,24 @@ char* BuildAlertText(const char* message, const char* detail)
 
 }
 
+void SetAlertsUnattended(bool unattended) { gAlertsUnattended = unattended; }
+
+bool AreAlertsUnattended() { return gAlertsUnattended; }
+
+void WriteUnattendedAlert(const char* mainText, const char* informativeText)
+{
+    fprintf(stderr, "%s: alert not shown, the session is ending: %s%s%s\n", program_invocation_short_name,
+        mainText ? mainText : "", informativeText ? "\n" : "", informativeText ? informativeText : "");
+}
+
 // The guards end in the reverse order of their creation. Without an
 // application object they do nothing.
 void ShowStandardAlert(const char* mainText, const char* informativeText)
 {
+    if (gAlertsUnattended) {
+        WriteUnattendedAlert(mainText, informativeText);
+        return;
+    }
     CHideAllCursorsGuard hideAllCursors;
     CSystemCursorGuard systemCursor;
     CHeartbeatGuard heartbeat;

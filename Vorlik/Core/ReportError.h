@@ -21,6 +21,17 @@ void ReportErrorText(const char* text);
 // tell whether a step it ran has told the user already.
 u32 CountReportedErrors();
 
+// While the program quits at the session's request (a logout), nobody may
+// be there to answer an alert, and one would hold the logout up: the
+// alerts of that time go to the standard error stream instead, where the
+// session's log keeps them. Set and cleared by the application around its
+// answer to the request.
+void SetAlertsUnattended(bool unattended);
+bool AreAlertsUnattended();
+// Writes an alert's texts (UTF-8, either may be null) to the standard
+// error stream, marked as not shown.
+void WriteUnattendedAlert(const char* mainText, const char* informativeText);
+
 // A plain modal alert with one button, kept quiet the same way as the error
 // alert (system arrow shown, heartbeat stopped). Texts are UTF-8; without a
 // system host they go to the standard error stream.

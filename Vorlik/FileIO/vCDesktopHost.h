@@ -15,6 +15,9 @@ enum class eHostFolder : i32 {
     kPreferences = 0, // the user's configuration folder
     kDocuments = 1,   // the user's documents folder, else the home folder
     kTemporary = 2,   // a private folder of this process, mode 0700
+    // The user's configuration folder, made with its missing parents (mode
+    // 0700) when it is not there yet: for a writer.
+    kPreferencesMade = 3,
 };
 
 enum class eFileDialogKind : i32 {
@@ -78,7 +81,8 @@ public:
     virtual bool ConfirmReplace(const char* path) = 0;
 
     // The folder's path, looked up and never created (except the private
-    // temporary folder); 24 when the desktop has none or it does not exist.
+    // temporary folder and the configuration folder a writer asks for); 24
+    // when the desktop has none or it does not exist.
     virtual eResult GetSpecialFolder(eHostFolder which, vCHostText& path) = 0;
 
     // Opens a file or folder with the application the desktop assigns to

@@ -109,7 +109,11 @@ FSRef* vCFolderRef::GetFSRef()
     return &fsRef;
 }
 
-eResult vCFolderRef::Create()
+eResult vCFolderRef::Create() { return CreateWithMode(0777); }
+
+eResult vCFolderRef::CreatePrivate() { return CreateWithMode(0700); }
+
+eResult vCFolderRef::CreateWithMode(u32 mode)
 {
     if (Exists())
         return IsFolderAt(path) ? eSuccess : eCreateFailed;
@@ -118,9 +122,9 @@ eResult vCFolderRef::Create()
     if (result != eSuccess)
         return result;
     // A parent that cannot be made makes the creation below fail as well.
-    parent.Create();
+    parent.CreateWithMode(mode);
     vCString own = PathWithoutFinalSeparator();
-    if (!NSCreateDirectory(own.chars, own.length) || !IsFolderAt(path))
+    if (!NSCreateDirectory(own.chars, own.length, mode) || !IsFolderAt(path))
         return eCreateFailed;
     PathToFSRef(path, &fsRef);
     return eSuccess;

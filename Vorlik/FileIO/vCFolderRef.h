@@ -25,6 +25,11 @@ public:
     // is a folder afterwards, 2 for an empty path, 24 when something on the
     // way is no folder or cannot be made (the folders made above it stay).
     eResult Create() override;
+    // Create for a folder of the user's own that the program writes into
+    // (its preferences, its data): every folder it makes is private to the
+    // user (mode 0700), as the desktop's base directory rules ask; folders
+    // that exist already keep their modes.
+    eResult CreatePrivate();
     // Stores the text with a relative text's ":" and "\" turned into "/" and
     // a final "/" added when missing; the empty text becomes "/". An absolute
     // text keeps ":" and "\", which are ordinary name characters on Linux.
@@ -83,6 +88,7 @@ public:
     FSRef fsRef;
 
 private:
+    eResult CreateWithMode(u32 mode);
     vCString PathWithoutFinalSeparator() const;
     eResult ReplacePart(const vCString& part, i32 which);
 };

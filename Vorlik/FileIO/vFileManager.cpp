@@ -303,14 +303,14 @@ u32 NSPathExists(const u16* chars, i32 length)
     return path.Get() && ItemExists(path.Get()) ? 1 : 0;
 }
 
-u32 NSCreateDirectory(const u16* chars, i32 length)
+u32 NSCreateDirectory(const u16* chars, i32 length, u32 mode)
 {
     CKernelPath path(chars, length);
     if (!path.Get())
         return 0;
     if (ItemExists(path.Get()))
         return 1;
-    if (mkdir(path.Get(), 0777) == 0 || errno == EEXIST)
+    if (mkdir(path.Get(), mode_t(mode)) == 0 || errno == EEXIST)
         return 1;
     NoteFileFailure(errno);
     return 0;

@@ -15,7 +15,8 @@ u32 NSPathExists(const u16* chars, i32 length);
 
 // 1 when an item of any kind is already there (nothing is created) or the
 // folder was created; 0 otherwise. One level only: the parent must exist.
-u32 NSCreateDirectory(const u16* chars, i32 length);
+// The folder is made with `mode` (less the process's umask).
+u32 NSCreateDirectory(const u16* chars, i32 length, u32 mode = 0777);
 
 // 1 when nothing is there or the item was removed; 0 otherwise. A folder is
 // removed only when it is empty: nothing here deletes a tree the caller did

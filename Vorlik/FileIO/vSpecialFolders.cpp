@@ -68,6 +68,11 @@ eResult GetPreferencesFolder(vCFolderRef& out)
     return GetFolder(eHostFolder::kPreferences, out);
 }
 
+eResult MakePreferencesFolder(vCFolderRef& out)
+{
+    return GetFolder(eHostFolder::kPreferencesMade, out);
+}
+
 eResult GetTemporaryItemsFolder(vCFolderRef& out)
 {
     return GetFolder(eHostFolder::kTemporary, out);

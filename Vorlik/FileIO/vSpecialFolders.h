@@ -16,6 +16,11 @@ class vCFolderRef;
 // ones, whatever characters they hold.
 eResult GetDocumentsFolder(vCFolderRef& out);
 eResult GetPreferencesFolder(vCFolderRef& out);
+// The preferences folder for a writer: a new account may not have one yet,
+// and then it is made with every missing folder above it, private to the
+// user (mode 0700), as the desktop's base directory rules ask. 24 when it
+// cannot be made.
+eResult MakePreferencesFolder(vCFolderRef& out);
 // The program's private folder for temporary items (mode 0700), made on
 // first use and removed with the desktop host.
 eResult GetTemporaryItemsFolder(vCFolderRef& out);

@@ -29,6 +29,15 @@ bool GetPreferencesFolder(std::string& folder)
     return true;
 }
 
+bool MakePreferencesFolder(std::string& folder)
+{
+    const char* config = g_get_user_config_dir();
+    if (!config || config[0] != '/' || g_mkdir_with_parents(config, 0700) != 0 || !IsFolder(config))
+        return false;
+    folder = config;
+    return true;
+}
+
 bool GetDocumentsFolder(std::string& folder)
 {
     // The user-dirs file may have changed since GLib first read it.

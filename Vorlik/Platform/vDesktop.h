@@ -11,6 +11,9 @@ namespace vDesktop {
 // The user's configuration folder (XDG_CONFIG_HOME, else ~/.config); false
 // when it does not exist.
 bool GetPreferencesFolder(std::string& folder);
+// The same folder, made with its missing parents (mode 0700) when it is not
+// there; false when it cannot be made.
+bool MakePreferencesFolder(std::string& folder);
 // The XDG documents folder, else the home folder; false when neither exists.
 bool GetDocumentsFolder(std::string& folder);
 

@@ -204,6 +204,9 @@ eResult vPlatform::GetSpecialFolder(eHostFolder which, vCHostText& path)
     case eHostFolder::kPreferences:
         found = vDesktop::GetPreferencesFolder(folder);
         break;
+    case eHostFolder::kPreferencesMade:
+        found = vDesktop::MakePreferencesFolder(folder);
+        break;
     case eHostFolder::kDocuments:
         found = vDesktop::GetDocumentsFolder(folder);
         break;

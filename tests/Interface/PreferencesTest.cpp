@@ -518,6 +518,31 @@ TEST_F(Preferences, TheControllersOptionIsKept)
     }
 }
 
+// A new account has no configuration folder yet: the reader makes nothing,
+// the writer makes it and the program's folders in it, each private to the
+// user (0700) as the desktop's base directory rules ask.
+TEST_F(Preferences, ANewAccountsFoldersAreMadeForTheFile)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(ConfigFolder());
+    ASSERT_FALSE(fs::exists(ConfigFolder()));
+    EXPECT_EQ(Root().LoadPreferences(), eHandled);
+    EXPECT_FALSE(fs::exists(ConfigFolder())) << "the reader makes nothing";
+
+    app->errors.clear();
+    ASSERT_EQ(Root().SavePreferences(), eSuccess);
+    EXPECT_TRUE(app->errors.empty());
+    EXPECT_GT(ReadFileBytes(file).size(), 100u);
+    for (const std::string& folder :
+        { ConfigFolder(), ConfigFolder() + "/Quillmoor", ConfigFolder() + "/Quillmoor/Velmora" }) {
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+    }
+    // Folders that are there keep their modes.
+    fs::permissions(ConfigFolder() + "/Quillmoor", fs::perms(0755));
+    ASSERT_EQ(Root().SavePreferences(), eSuccess);
+    EXPECT_EQ(fs::status(ConfigFolder() + "/Quillmoor").permissions() & fs::perms::all, fs::perms(0755));
+}
+
 // A save that cannot be completed (the disk full under a file size limit)
 // leaves the old file as it was, and says so in an alert naming the file
 // and the system's reason.

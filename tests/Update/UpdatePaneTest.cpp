@@ -150,7 +150,7 @@ TEST_F(UpdatePane, CtrlUShowsTheCheckingPaneWhichThenAsksForACheck)
     EXPECT_EQ(Utf8Of(Pane()->message->GetText()), String(3000000271u));
     EXPECT_EQ(TextOf(CVL2Update::kCloseCaptionID), String(3000000008u));
     EXPECT_TRUE(Pane()->message->IsVisible());
-    EXPECT_TRUE(Widget(CVL2Update::kLinkID)->IsVisible());
+    EXPECT_FALSE(Widget(CVL2Update::kLinkID)->IsVisible()) << "no address yet: no link";
     EXPECT_FALSE(Widget(CVL2Update::kNoticeID)->IsVisible());
     ExpectTint(0, 0);
     EXPECT_EQ(Pane()->message->GetWidth(), 380);
@@ -259,18 +259,68 @@ TEST_F(UpdatePane, AFailureShowsWhyInTheRedTintedPane)
 }
 
 // The program comes with no update server: a check then fails at once, and
-// the pane says that none is configured rather than blame the network.
-TEST_F(UpdatePane, WithoutAServerTheFailureSaysNoneIsConfigured)
+// the pane says that none is configured, in its plain colours rather than
+// as a failure, and offers no download link, since there is no page to go
+// to. A configured server that fails is a failure, still without a link.
+TEST_F(UpdatePane, WithoutAServerThePaneSaysNoneIsConfiguredAndOffersNoLink)
 {
     EXPECT_EQ(String(3000000072u), "");
+    EXPECT_EQ(String(3000001210u), "No update server is configured");
+    for (const char* service : { "", " |/check?", "updates.example" }) {
+        SCOPED_TRACE(service);
+        SetString(3000000072u, service);
+        ShowChecking();
+        EXPECT_EQ(AnnounceFailure(), 0u);
+        EXPECT_EQ(TextOf(CVL2Update::kTitleID), String(3000001210u));
+        EXPECT_EQ(Utf8Of(Pane()->message->GetText()), String(3000000311u));
+        EXPECT_EQ(TextOf(CVL2Update::kCloseCaptionID), String(3000000273u)) << "nothing to cancel";
+        ExpectTint(0, 0);
+        EXPECT_FALSE(Widget(CVL2Update::kLinkID)->IsVisible());
+        ClickOn(Widget(CVL2Update::kLinkID));
+        EXPECT_TRUE(Launches().empty());
+        Host().InjectKey(GDK_KEY_Escape, true);
+        Settle();
+    }
+    SetString(3000000072u, "updates.example|/check?");
     ShowChecking();
     EXPECT_EQ(AnnounceFailure(), 0u);
     EXPECT_EQ(TextOf(CVL2Update::kTitleID), String(3000000270u));
-    EXPECT_EQ(Utf8Of(Pane()->message->GetText()), "No update server is configured, so no check was made.");
     ExpectTint(0xFFE85942, 120);
-    SetString(3000000072u, " |/check?");
-    EXPECT_EQ(AnnounceFailure(), 0u);
-    EXPECT_EQ(Utf8Of(Pane()->message->GetText()), "No update server is configured, so no check was made.");
+    EXPECT_FALSE(Widget(CVL2Update::kLinkID)->IsVisible());
+}
+
+// The download link shows only when it has an address: the server's, else
+// the program's own download page when it names one.
+TEST_F(UpdatePane, TheLinkShowsOnlyWithAnAddressToOpen)
+{
+    struct Case {
+        const char* sent;        // the server's address; null: checking
+        const char* defaultPage; // string 3000000028
+        const char* opened;      // null: no link
+    };
+    const Case cases[] = {
+        { nullptr, "https://dl.test/page", nullptr },
+        { "https://a.test/get", "", "https://a.test/get" },
+        { "https://a.test/get", "https://dl.test/page", "https://a.test/get" },
+        { "", "https://dl.test/page", "https://dl.test/page" },
+        { "", "", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sent ? c.sent : "(checking)") + " / " + c.defaultPage);
+        SetString(3000000028u, c.defaultPage);
+        const size_t before = Launches().size();
+        ShowChecking();
+        if (c.sent)
+            Announce({ "2.5, no", c.sent });
+        CWidget* link = Widget(CVL2Update::kLinkID);
+        EXPECT_EQ(link->IsVisible(), c.opened != nullptr);
+        ClickOn(link);
+        const std::vector<std::string> all = Launches();
+        const std::vector<std::string> launched(all.begin() + i64(before), all.end());
+        EXPECT_EQ(launched, c.opened ? std::vector<std::string> { c.opened } : std::vector<std::string> {});
+        Host().InjectKey(GDK_KEY_Escape, true);
+        Settle();
+    }
 }
 
 // A result that arrives while the pane is up replaces the checking texts
@@ -348,8 +398,10 @@ TEST_F(UpdatePane, WithoutNewsTheMessageSaysSoAndTheDefaultAddressServes)
     EXPECT_FALSE(Widget(CVL2Update::kNoticeID)->IsVisible());
     ExpectPlaced(std::max(380, Widget(CVL2Update::kTitleID)->GetWidth()) + 102,
         Widget(CVL2Update::kLinkID)->rect.bottom);
+    SetString(3000000028u, "https://dl.test/page");
+    Announce({ "2.5, YES", "" });
     ClickOn(Widget(CVL2Update::kLinkID));
-    EXPECT_EQ(Launches(), (std::vector<std::string> { String(3000000028u) }));
+    EXPECT_EQ(Launches(), (std::vector<std::string> { "https://dl.test/page" }));
 }
 
 // A title wider than 380 widens the text and the pane with it.
@@ -412,6 +464,7 @@ TEST_F(UpdatePane, AFailureWhileHidingIsIgnored)
 // failure (it used to say it was checking for ever).
 TEST_F(UpdatePane, ACheckThatCannotStartShowsTheFailure)
 {
+    SetString(3000000072u, "updates.example|/check?");
     controller.answer = [&](const RecordingController::Call& call) -> i64 {
         if (call.id == kStartCheck) {
             AnnounceFailure();

@@ -58,7 +58,7 @@ void CPaperPresets::Load()
     vCFolderRef folder;
     folder.SetPath(text);
     if (!FolderExists(folder)) {
-        folder.Create();
+        folder.CreatePrivate();
         return;
     }
     vCArray<vCFRef*> listed;
@@ -118,6 +118,11 @@ bool CPaperPresets::SaveAs(CCanvasInfo& paper)
     if (name.IsEmpty() || name.chars[0] == u16('%'))
         name = vCString(kFallbackName);
     const vCString extension = InterfaceString(kExtensionText);
+    // The dialog opens in the folder, which may have gone since the start;
+    // when it cannot be made the dialog opens where the desktop chooses.
+    vCFolderRef presets;
+    presets.SetPath(folder);
+    presets.CreatePrivate();
     vCFRef path(folder + name + extension);
     vCFTypeList types;
     types.AddCustomType(0, InterfaceString(kTypeText), extension, MakeOSType('?', '?', '?', '?'));

@@ -11,25 +11,24 @@
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Imaging/Images/CImageBase.h"
 #include "Vorlik/Imaging/Images/ImageCopy.h"
+#include "Vorlik/Imaging/Resources/CDamagedImage.h"
 #include "Vorlik/Imaging/Resources/CImageDecodeAhead.h"
 
 // A damaged length must not become a huge allocation, nor take in the
 // records that follow: it may not reach past the end of the record.
-eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, const ImageLoadTexts* texts)
+eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, const char* ImageLoadTexts::*& failed)
 {
-    auto fail = [texts](eResult code, const char* ImageLoadTexts::*text) {
-        if (texts)
-            ReportError(eResReadError, texts->*text);
-        return code;
-    };
+    failed = &ImageLoadTexts::loadFailed;
     u32 length = 0;
     eResult result = stream->ReadULong(length);
-    if (result != eSuccess)
-        return fail(result, &ImageLoadTexts::sizeFailed);
+    if (result != eSuccess) {
+        failed = &ImageLoadTexts::sizeFailed;
+        return result;
+    }
     i64 position = stream->GetPosition();
     i64 remaining = recordEnd - position;
     if (position < 0 || i64(length) > remaining || length > u32(INT32_MAX))
-        return fail(eFileIOError, &ImageLoadTexts::loadFailed);
+        return eFileIOError;
     result = file.ExtendSize(i32(length));
     if (result == eSuccess && length > 0) {
         i32 got = 0;
@@ -39,7 +38,16 @@ eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, con
     }
     if (result == eSuccess)
         result = file.SeekToStart();
-    return result == eSuccess ? result : fail(result, &ImageLoadTexts::loadFailed);
+    return result;
+}
+
+eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, const ImageLoadTexts* texts)
+{
+    const char* ImageLoadTexts::*failed = nullptr;
+    eResult result = ReadImageFileBytes(stream, recordEnd, file, failed);
+    if (result != eSuccess && texts)
+        ReportError(eResReadError, texts->*failed);
+    return result;
 }
 
 ImageFileKey KeyOfImageFile(vCMemFile& file)
@@ -92,14 +100,49 @@ CImageBase* PooledTwin(const CImageBase* image, const ImageFileKey& key)
     return nullptr;
 }
 
+// The record's payload as it stands, from `start` to the record's end, for
+// a payload whose image file could not even be read; a key of length -1
+// (which no note holds) when not even that can be read.
+ImageFileKey KeyOfPayload(vCStream* stream, i64 start, i64 recordEnd)
+{
+    ImageFileKey none;
+    none.length = -1;
+    const i64 length = recordEnd - start;
+    if (start < 0 || length < 0 || length > INT32_MAX || stream->Seek(start) != eSuccess)
+        return none;
+    vCMemFile bytes;
+    i32 got = 0;
+    if (bytes.ExtendSize(i32(length)) != eSuccess
+        || (length > 0 && (stream->Read(bytes.block->data, i32(length), &got) != eSuccess || got != i32(length))))
+        return none;
+    return KeyOfImageFile(bytes);
+}
+
+// A damaged payload is reported by its first load only: see CDamagedImage.
+// One that cannot be told apart is reported each time.
+eResult Refuse(const ImageFileKey& key, eResult code, const char* text)
+{
+    if (key.length >= 0) {
+        if (CDamagedImage::Find(key))
+            return code;
+        CDamagedImage::Note(key, code);
+    }
+    ReportError(eResReadError, text);
+    return code;
+}
+
 eResult DecodePayload(vCStream* stream, CImageBase* image, const ImageLoadTexts& texts,
     eResult (*decode)(vCStream*, CImageBase*))
 {
     vCMemFile file;
-    eResult result = ReadImageFileBytes(stream, image->recordEnd, file, &texts);
+    const i64 start = stream->GetPosition();
+    const char* ImageLoadTexts::*failed = nullptr;
+    eResult result = ReadImageFileBytes(stream, image->recordEnd, file, failed);
     if (result != eSuccess)
-        return result;
+        return Refuse(KeyOfPayload(stream, start, image->recordEnd), result, texts.*failed);
     const ImageFileKey key = KeyOfImageFile(file);
+    if (const CDamagedImage* known = CDamagedImage::Find(key))
+        return known->code;
     if (CImageDecodeAhead::Take(image, key)) {
         result = eSuccess;
     } else if (CImageBase* twin = PooledTwin(image, key)) {
@@ -107,10 +150,8 @@ eResult DecodePayload(vCStream* stream, CImageBase* image, const ImageLoadTexts&
     } else {
         result = decode(&file, image);
     }
-    if (result != eSuccess) {
-        ReportError(eResReadError, texts.loadFailed);
-        return result;
-    }
+    if (result != eSuccess)
+        return Refuse(key, result, texts.loadFailed);
     image->sourceKey = key;
     return eSuccess;
 }

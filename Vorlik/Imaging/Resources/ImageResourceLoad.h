@@ -29,6 +29,9 @@ Image* AsImageOfDepth(vCResourceObject* object, i32 bitsPerPixel)
 // Reads a payload's length and image file into `file`, left at its start,
 // showing the alerts of `texts` when it cannot (none without texts).
 eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, const ImageLoadTexts* texts);
+// The same without an alert: `failed` names the alert of the step that
+// failed.
+eResult ReadImageFileBytes(vCStream* stream, i64 recordEnd, vCMemFile& file, const char* ImageLoadTexts::*& failed);
 
 ImageFileKey KeyOfImageFile(vCMemFile& file);
 

@@ -1,4 +1,8 @@
+#include <fstream>
+
 #include "App/AppFixture.h"
+#include "Vorlik/Core/ReportError.h"
+#include "support/PrivateConfigFolder.h"
 
 using namespace app_tests;
 
@@ -152,6 +156,44 @@ TEST_F(AppTest, ASessionQuitRequestIsTheCloseButtonsRequest)
     ASSERT_EQ(Start(), eSuccess);
     EXPECT_EQ(app->quitFlag, 1u) << "the request came back once the start-up had ended";
     EXPECT_EQ(MainWindow(), nullptr);
+}
+
+// A failure on the way out (here the preferences, whose folder's place a
+// file holds) is an alert when the user quits, but when the session asks
+// the program to end (a logout) nobody may be there to answer it: it goes
+// to the standard error stream, and the program ends all the same.
+TEST_F(AppTest, ASessionQuitIsNotHeldUpByAFailureOnTheWayOut)
+{
+    const std::string blocker = ConfigFolder() + "/Quillmoor";
+    std::filesystem::remove_all(blocker);
+    std::filesystem::create_directories(ConfigFolder());
+    std::ofstream(blocker) << "not a folder";
+    for (bool session : { false, true }) {
+        SCOPED_TRACE(session ? "session" : "user");
+        platform.ClearAlerts();
+        ASSERT_EQ(Start(), eSuccess);
+        app->Controller()->modifiedValue = 0;
+        testing::internal::CaptureStderr();
+        if (session)
+            app->OnSessionQuitRequest();
+        else
+            app->Quit();
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(app->quitFlag, 1u);
+        EXPECT_EQ(MainWindow(), nullptr);
+        if (session) {
+            EXPECT_TRUE(platform.GetAlerts().empty());
+            EXPECT_NE(told.find("alert not shown, the session is ending"), std::string::npos) << told;
+            EXPECT_NE(told.find(Text(3000001203u)), std::string::npos) << told;
+        } else {
+            ASSERT_EQ(platform.GetAlerts().size(), 1u);
+            EXPECT_NE(platform.GetAlerts()[0].informativeText.find(Text(3000001203u)), std::string::npos);
+        }
+        EXPECT_FALSE(AreAlertsUnattended()) << "only while the request is answered";
+        delete app;
+        app = nullptr;
+    }
+    std::filesystem::remove(blocker);
 }
 
 // Menu commands and menu openings go to the menus' manager; while there is

@@ -34,6 +34,18 @@ int PrintSpecialFolders(const char*)
 }
 ChildRole gFoldersRole("special-folders", PrintSpecialFolders);
 
+// Child: asks for the preferences folder as a writer does, "<code> <path>".
+int PrintMadePreferencesFolder(const char*)
+{
+    vPlatformHeadless platform;
+    vPlatform::Install(&platform);
+    vCHostText path;
+    eResult code = GetDesktopHost()->GetSpecialFolder(eHostFolder::kPreferencesMade, path);
+    printf("%u %s\n", unsigned(code), path.Get());
+    return 0;
+}
+ChildRole gMadeFolderRole("made-preferences-folder", PrintMadePreferencesFolder);
+
 // Child: opens "<how>|<text>" through the installed backend, launching for
 // real, and prints the answer.
 int OpenThroughDesktop(const char* argument)
@@ -120,6 +132,73 @@ TEST(SpecialFolders, PreferencesFolderFollowsXdgConfigHome)
     EXPECT_EQ(answers[0].code, unsigned(eCreateFailed));
     struct stat info;
     EXPECT_NE(stat(missing.c_str(), &info), 0);
+}
+
+// A writer's preferences folder is made on a new account: the folder
+// XDG_CONFIG_HOME names, else ~/.config, with every missing folder above
+// it, each of mode 0700; one that is there keeps its mode; where a file
+// stands in the way the answer is 24.
+TEST(SpecialFolders, AWritersPreferencesFolderIsMadePrivate)
+{
+    struct Case {
+        const char* what;
+        const char* config; // below the scratch folder; null: not set
+        const char* made;   // the first folder that must be made
+        bool fileInTheWay;
+    };
+    const Case cases[] = {
+        { "XDG_CONFIG_HOME two levels down", "new/deeper/config", "new", false },
+        { "no XDG_CONFIG_HOME, an empty home", nullptr, "home/.config", false },
+        { "a file where the folder goes", "blocked/config", nullptr, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder scratch;
+        std::string home = scratch.MakeFolder("home");
+        std::map<std::string, std::string> env { { "HOME", home } };
+        std::string expected = home + "/.config";
+        if (c.config) {
+            expected = scratch.Path(c.config);
+            env["XDG_CONFIG_HOME"] = expected;
+        } else {
+            env["XDG_CONFIG_HOME"] = "";
+        }
+        if (c.fileInTheWay) {
+            scratch.MakeFolder("blocked");
+            scratch.Write(c.config, "not a folder");
+        }
+        ChildOutcome made = RunChild("made-preferences-folder", "", env);
+        ASSERT_TRUE(made.started);
+        std::vector<FolderAnswer> answers = ParseFolders(made.output);
+        ASSERT_EQ(answers.size(), 1u) << made.output;
+        if (c.fileInTheWay) {
+            EXPECT_EQ(answers[0].code, unsigned(eCreateFailed));
+            continue;
+        }
+        EXPECT_EQ(answers[0].code, 0u);
+        EXPECT_EQ(answers[0].path, expected);
+        const std::string top = scratch.Path(c.made);
+        for (std::string folder = expected;; folder = folder.substr(0, folder.rfind('/'))) {
+            struct stat info;
+            ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
+            EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+            EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+            if (folder == top)
+                break;
+        }
+    }
+    // The folder is there: it keeps its mode.
+    TempFolder scratch;
+    std::string config = scratch.MakeFolder("config");
+    chmod(config.c_str(), 0755);
+    ChildOutcome again = RunChild("made-preferences-folder", "",
+        { { "HOME", scratch.MakeFolder("home") }, { "XDG_CONFIG_HOME", config } });
+    std::vector<FolderAnswer> answers = ParseFolders(again.output);
+    ASSERT_EQ(answers.size(), 1u) << again.output;
+    EXPECT_EQ(answers[0].code, 0u);
+    struct stat info;
+    ASSERT_EQ(stat(config.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
 }
 
 TEST(SpecialFolders, DocumentsFolderAgreesWithXdgUserDir)

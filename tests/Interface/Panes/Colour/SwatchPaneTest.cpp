@@ -327,6 +327,7 @@ TEST_F(SwatchPaneWithController, KeepsSavesAndLoadsTheSwatches)
     EXPECT_EQ(SlotColour(3), 0xFF1122AAu);
 
     std::string swatchFolder = folder.Path("data/velmora/") + "Swatches";
+    ASSERT_FALSE(std::filesystem::exists(folder.Path("data")));
     vPlatformHeadless::DialogAnswer save;
     save.path = swatchFolder;
     save.typedName = "Evening";
@@ -337,6 +338,12 @@ TEST_F(SwatchPaneWithController, KeepsSavesAndLoadsTheSwatches)
     // The chosen name takes the swatch files' extension.
     const std::string saved = platform.GetDialogs()[0].path + Utf8Of(InterfaceString(3000000004u, 0));
     EXPECT_TRUE(std::filesystem::exists(saved)) << saved;
+    // The folders made for it are the user's alone.
+    for (const std::string& made : { folder.Path("data"), folder.Path("data/velmora"), swatchFolder }) {
+        EXPECT_EQ(std::filesystem::status(made).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all)
+            << made;
+    }
 
     ChooseFromMenu(*app->backdrop, CVL2SwatchPane::kClearChoice);
     EXPECT_EQ(backbone.swatches.count, 0);

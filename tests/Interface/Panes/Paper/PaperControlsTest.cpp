@@ -217,6 +217,16 @@ TEST_F(PaperControls, TheWindowsHeightGivesTheRows)
     }
 }
 
+// A new account has no data folder: the first showing makes the presets'
+// folder and every folder above it, each private to the user (0700).
+TEST_F(PaperControls, AMissingPresetFolderIsMadePrivate)
+{
+    ASSERT_FALSE(fs::exists(folder.Path("data")));
+    ASSERT_NO_FATAL_FAILURE(Show());
+    for (const std::string& made : { folder.Path("data"), folder.Path("data/velmora"), PresetFolder() })
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+}
+
 // Seven presets in two rows of three: page 0 holds 0-5, page 1 the
 // seventh and five empty cells; the page stays across showings, and when
 // the presets have shrunk below it the page shows empty with the way

@@ -360,6 +360,11 @@ TEST_F(ImageResources, DamagedImageRecordsShowTheirAlerts)
     CImage next;
     EXPECT_EQ(next.GetFromRes(5, &file), eSuccess);
     EXPECT_EQ(next.width, 4);
+    // The record was reported once this start, as a 32-bit image; the next
+    // start reports it for the 8-bit load too.
+    EXPECT_EQ(CImage8::CreateFromRes(Utf8String("Cut"), &file), nullptr);
+    EXPECT_TRUE(m_host.alerts.empty());
+    m_app.pools[kImagePool].RemoveAll();
     EXPECT_EQ(CImage8::CreateFromRes(Utf8String("Cut"), &file), nullptr);
     ASSERT_EQ(m_host.alerts.size(), 1u);
     EXPECT_NE(m_host.alerts[0].informativeText.find("Image8 load size failed."), std::string::npos);
@@ -378,8 +383,13 @@ TEST_F(ImageResources, AHugeLengthWordAllocatesNothingNearIt)
         Bytes records = ResourceRecord(CImageBase::kResourceType, 7, u"Huge", payload);
         vCFile file;
         OpenRecords(file, records);
-        for (bool grey : { false, true }) {
-            SCOPED_TRACE(std::to_string(length) + (grey ? " 8-bit" : " 32-bit"));
+        // Each depth on a start of its own (a damaged record is reported
+        // once a start), then once more in the same start, quietly.
+        for (int load : { 0, 1, 2 }) {
+            const bool grey = load > 0;
+            SCOPED_TRACE(std::to_string(length) + (grey ? " 8-bit" : " 32-bit") + (load == 2 ? " again" : ""));
+            if (load < 2)
+                m_app.pools[kImagePool].RemoveAll();
             m_host.alerts.clear();
             CountingHooks hooks;
             eResult result = eSuccess;
@@ -391,12 +401,95 @@ TEST_F(ImageResources, AHugeLengthWordAllocatesNothingNearIt)
                 result = image.GetFromRes(7, &file);
             }
             EXPECT_NE(result, eSuccess);
-            ASSERT_EQ(m_host.alerts.size(), 1u);
-            EXPECT_NE(m_host.alerts[0].informativeText.find("failed to load from resources."), std::string::npos)
-                << m_host.alerts[0].informativeText;
+            if (load < 2) {
+                ASSERT_EQ(m_host.alerts.size(), 1u);
+                EXPECT_NE(m_host.alerts[0].informativeText.find("failed to load from resources."), std::string::npos)
+                    << m_host.alerts[0].informativeText;
+            } else {
+                EXPECT_TRUE(m_host.alerts.empty());
+            }
             EXPECT_LT(hooks.largestSize, size_t(1) << 20);
         }
     }
+}
+
+// A damaged picture is reported by its first load of the start only, and
+// every later load of it fails at once with the same code: the paper grain
+// is held by two records and loaded by several panes, each of which used
+// to show the same alert. Records 7 and 8 hold one damaged picture (a PNG
+// whose image data no longer matches its checksum), 9 another (a PNG cut
+// in half, its length word saying so), 10 a good one, 11 a length word
+// beyond its record; the pictures are damaged here, from Pillow's files.
+TEST_F(ImageResources, ADamagedPictureIsReportedOnceAStart)
+{
+    Bytes swatch = Png("swatch.png");
+    Bytes garbled = swatch;
+    const std::string png(swatch.begin(), swatch.end());
+    const size_t data = png.find("IDAT");
+    ASSERT_NE(data, std::string::npos);
+    for (size_t i = data + 4; i < data + 8 && i < garbled.size(); ++i)
+        garbled[i] ^= 0xA5;
+    Bytes half(swatch.begin(), swatch.begin() + i64(swatch.size() / 2));
+    Bytes beyond;
+    Put32(beyond, 5000);
+    beyond.insert(beyond.end(), swatch.begin(), swatch.end());
+    Bytes records;
+    const struct {
+        u32 id;
+        const char16_t* name;
+        Bytes payload;
+    } made[] = { { 7, u"Grain", ImagePayload(garbled) }, { 8, u"RendererGrain", ImagePayload(garbled) },
+        { 9, u"Half", ImagePayload(half) }, { 10, u"Good", ImagePayload(Png("grain.png")) },
+        { 11, u"Beyond", beyond } };
+    for (const auto& m : made) {
+        Bytes record = ResourceRecord(CImageBase::kResourceType, m.id, m.name, m.payload);
+        records.insert(records.end(), record.begin(), record.end());
+    }
+    vCFile file;
+    OpenRecords(file, records);
+    m_app.resourceFile = &file;
+
+    // Loaded ahead, as at start-up, then by the renderer, two canvases and
+    // the grain picker, by both records, by id and by name, at both depths.
+    ASSERT_EQ(CImage8::DecodeAheadFromRes(8), eSuccess);
+    CImageDecodeAhead::Drop();
+    EXPECT_TRUE(m_host.alerts.empty()) << "the decode ahead leaves the report to the load";
+    EXPECT_EQ(CImage8::GetPooledFromRes(8), nullptr);
+    ASSERT_EQ(m_host.alerts.size(), 1u);
+    EXPECT_NE(m_host.alerts[0].informativeText.find("Image8 failed to load from resources."), std::string::npos);
+    CImage8 first;
+    const eResult code = first.GetFromRes(7);
+    EXPECT_NE(code, eSuccess);
+    EXPECT_EQ(CImage8::CreateFromRes(7), nullptr);
+    EXPECT_EQ(CImage8::CreateFromRes(Utf8String("Grain")), nullptr);
+    EXPECT_EQ(CImage::GetPooledFromRes(7), nullptr);
+    EXPECT_EQ(CImage::CreateFromRes(Utf8String("RendererGrain")), nullptr);
+    CImage8 again;
+    EXPECT_EQ(again.GetFromRes(8), code) << "the first load's code";
+    EXPECT_EQ(m_host.alerts.size(), 1u) << "one alert for the picture";
+
+    // Each other damaged record once; the good picture loads among them.
+    for (u32 id : { 9u, 11u, 9u, 11u }) {
+        EXPECT_EQ(CImage8::CreateFromRes(id), nullptr) << id;
+        EXPECT_EQ(CImage::CreateFromRes(id), nullptr) << id;
+    }
+    ASSERT_EQ(m_host.alerts.size(), 3u);
+    EXPECT_NE(m_host.alerts[1].informativeText.find("Image8 failed to load from resources."), std::string::npos);
+    EXPECT_NE(m_host.alerts[2].informativeText.find("Image8 failed to load from resources."), std::string::npos);
+    std::unique_ptr<CImage8> good(CImage8::CreateFromRes(10));
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(ByteAt(*good, 3, 2), 62);
+    EXPECT_EQ(CImage8::GetPooledFromRes(Utf8String("Good")), CImage8::GetPooledFromRes(10));
+    EXPECT_EQ(m_host.alerts.size(), 3u);
+
+    // The notes go with the pool: the next start reports the picture again.
+    m_app.pools[kImagePool].RemoveAll();
+    m_host.alerts.clear();
+    EXPECT_EQ(CImage::CreateFromRes(8), nullptr);
+    EXPECT_EQ(CImage8::CreateFromRes(7), nullptr);
+    ASSERT_EQ(m_host.alerts.size(), 1u);
+    EXPECT_NE(m_host.alerts[0].informativeText.find("Image failed to load from resources."), std::string::npos);
+    m_app.resourceFile = &m_file;
 }
 
 TEST_F(ImageResources, SixteenBitImagesHaveNoResourceForm)
