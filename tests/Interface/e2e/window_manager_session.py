@@ -20,8 +20,9 @@ The part "window" (the default) checks, in order:
     the root's whole picture, the part beyond the old size too; a second
     click brings the window back to its size, its frame centred on the work
     area, where it opened; all of that beside stress-ng loading every core;
-  ten presses of the window-size button: each second one brings the window
-    back to the same place, centred on the work area;
+  the window moved aside, ten presses of the window-size button: each
+    second one brings the window back to the same place, centred on the
+    work area;
   a tracing image chosen with Ctrl+T, its dialog confirmed with a Return
     held until it repeats: the dialog's Return reaches the main window
     neither as a press nor as its repeats, the panes stay up and the window
@@ -244,11 +245,19 @@ def settled_frame(window, seconds=30):
 
 
 def ten_presses(window, bar):
-    """Ten presses of the window-size button: every odd one fills the work
-    area, every even one brings the window back to its size and to one
-    place, centred on the work area, however often it is pressed."""
+    """The window moved aside, ten presses of the window-size button: every
+    odd one fills the work area, every even one brings the window back to
+    its size and to one place, centred on the work area, however often it
+    is pressed."""
     area = work_area()
     size = ms.geometry(window)
+    # Moved aside first: the button brings the window back centred, not
+    # where it stood.
+    start = settled_frame(window)
+    moved = ss.run(["wmctrl", "-i", "-r", window, "-e", "0,%d,-1,-1,-1" % (area[0] + 10)])
+    ss.check(moved.returncode == 0, "wmctrl -e: " + moved.stderr)
+    ss.wait_for(lambda: outer_frame(window)[1][0] == area[0] + 10, 30, "the window to move aside")
+    ss.check(start[0] != area[0] + 10, "the window stood at the work area's left already")
     places = []
     for press in range(1, 11):
         click_window_button(window, bar)
