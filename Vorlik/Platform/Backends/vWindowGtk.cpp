@@ -487,14 +487,26 @@ bool ManagerFrameOf(GdkWindow* window, vFrameInsets& frame)
 #endif
 }
 
+// Whether a manager runs that tells a window not yet shown the frame it
+// will give it (_NET_REQUEST_FRAME_EXTENTS).
+bool ManagerTellsFramesAhead(GdkScreen* screen)
+{
+#ifdef GDK_WINDOWING_X11
+    return screen && GDK_IS_X11_SCREEN(screen)
+        && gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"));
+#else
+    (void)screen;
+    return false;
+#endif
+}
+
 // Asks the manager to write on a window not yet shown the frame it will
-// give it (_NET_REQUEST_FRAME_EXTENTS); false where it does not do that.
+// give it; false where that cannot be asked.
 bool RequestFrameExtents(GdkWindow* window)
 {
 #ifdef GDK_WINDOWING_X11
     GdkScreen* screen = window ? gdk_window_get_screen(window) : nullptr;
-    if (!screen || !GDK_IS_X11_WINDOW(window)
-        || !gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+    if (!screen || !GDK_IS_X11_WINDOW(window))
         return false;
     GdkDisplay* display = gdk_window_get_display(window);
     XEvent event {};
@@ -522,6 +534,21 @@ void vWindowGtk::AskFrameExtents()
 {
     if (!m_window || !m_splashClass.empty() || gtk_widget_get_mapped(m_window))
         return;
+    // Only a manager that answers is worth making the window for ahead.
+    if (ManagerTellsFramesAhead(gtk_widget_get_screen(m_window)) && AskManagerForFrame())
+        return;
+    for (vWindowGtk* other : gWindows) {
+        GdkWindow* framed = other != this && other->m_window && other->m_splashClass.empty()
+            ? gtk_widget_get_window(other->m_window)
+            : nullptr;
+        if (framed && gdk_window_is_viewable(framed) && ManagerFrameOf(framed, m_frameAhead))
+            return;
+    }
+}
+
+// The window is made (not shown) for the manager to write its frame on.
+bool vWindowGtk::AskManagerForFrame()
+{
     gtk_widget_realize(m_window);
     GdkWindow* window = gtk_widget_get_window(m_window);
     // The manager frames a window the user cannot resize without the
@@ -532,21 +559,15 @@ void vWindowGtk::AskFrameExtents()
         fixed.min_height = fixed.max_height = m_height + MenuBarHeight();
         gdk_window_set_geometry_hints(window, &fixed, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     }
-    if (RequestFrameExtents(window)) {
-        const gint64 end = g_get_monotonic_time() + kFrameAnswerMicroseconds;
-        while (g_get_monotonic_time() < end) {
-            if (ManagerFrameOf(window, m_frameAhead))
-                return;
-            g_usleep(2000);
-        }
+    if (!RequestFrameExtents(window))
+        return false;
+    const gint64 end = g_get_monotonic_time() + kFrameAnswerMicroseconds;
+    while (g_get_monotonic_time() < end) {
+        if (ManagerFrameOf(window, m_frameAhead))
+            return true;
+        g_usleep(2000);
     }
-    for (vWindowGtk* other : gWindows) {
-        GdkWindow* framed = other != this && other->m_window && other->m_splashClass.empty()
-            ? gtk_widget_get_window(other->m_window)
-            : nullptr;
-        if (framed && gdk_window_is_viewable(framed) && ManagerFrameOf(framed, m_frameAhead))
-            return;
-    }
+    return false;
 }
 
 bool vWindowGtk::IsShown() const

@@ -80,6 +80,7 @@ private:
     void Post(const vInputEvent& event);
     i32 MenuBarHeight() const;
     bool IsShown() const;
+    bool AskManagerForFrame();
 
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnInputEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
