@@ -29,8 +29,8 @@ constexpr u32 kProjectDescriptionText = 3000000001u;
 constexpr u32 kProjectExtensionText = 3000000002u;
 constexpr OSType kProjectMacType = 0x4456504A; // 'DVPJ'
 
-// The window layer's fits: maximised, and a content size centred where the
-// window is.
+// The window layer's fits: maximised, and a content size centred on the
+// screen's usable area.
 constexpr u32 kFitMaximised = kPlaceFillScreen;
 constexpr u32 kFitSized = kPlaceCentreHorizontally | kPlaceCentreVertically;
 constexpr i32 kDefaultWidth = 1024;
@@ -211,8 +211,6 @@ eResult CDVXBackdrop::ToggleWindowSize()
         return eSuccess;
     CFloatPoint keep(-1.0f, -1.0f);
     if (!owner->fillsScreen) {
-        placeBeforeFilling = owner->GetPosition();
-        hasPlaceBeforeFilling = 1;
         CFloatPoint size = keep;
         owner->SetWindowRect(kFitMaximised, size, keep, 1);
         return eSuccess;
@@ -222,26 +220,8 @@ eResult CDVXBackdrop::ToggleWindowSize()
         size.x = f32(std::max(RoundFloatToInt(0.9f * f32(GetWidth())), kSmallestRestoredWidth));
         size.y = f32(std::max(RoundFloatToInt(0.9f * f32(GetHeight())), kSmallestRestoredHeight));
     }
-    CIntRect filled = owner->GetBounds();
     owner->SetWindowRect(kFitSized, size, keep, 1);
-    ReturnToPlaceBeforeFilling(*owner, filled);
     return eSuccess;
-}
-
-// Centring the smaller window counts its frame and the bar above its
-// content, which were not there to count when the window was first placed:
-// it would come back some rows away from where it stood. Where it stood
-// before it filled the screen it goes again, when the whole of it fits
-// there on the screen it filled.
-void CDVXBackdrop::ReturnToPlaceBeforeFilling(CWindowBase& owner, const CIntRect& filled)
-{
-    if (!hasPlaceBeforeFilling)
-        return;
-    hasPlaceBeforeFilling = 0;
-    CIntPoint at = placeBeforeFilling;
-    CIntRect back(at.x, at.y, at.x + owner.contentWidth, at.y + owner.contentHeight);
-    if ((back & filled) == back)
-        owner.MoveTo(at);
 }
 
 void CDVXBackdrop::FitMainWindow(u32 maximised)

@@ -129,10 +129,6 @@ public:
     CVL2ToolControls* toolControls { nullptr };
     // The modified flag as read when the save question was raised.
     u32 savedModified { 0 };
-    // Where the window's content stood on the screen before the window-size
-    // toggle made it fill the screen.
-    CIntPoint placeBeforeFilling;
-    u32 hasPlaceBeforeFilling { 0 };
     CDVXSound sounds;
     u32 soundsOn { 1 };
     u32 transitionsOn { 1 };
@@ -206,11 +202,10 @@ public:
     void ToggleAllPanes(u32 redraw);
     static eResult OnHintHeartbeat(void* context, CWidget* widget);
 
-    // Maximised: back to 1024 × 768, or 90 % of the present size; otherwise
-    // maximised.
+    // Maximised: back to 1024 × 768, or 90 % of the present size, centred on
+    // the screen; otherwise maximised.
     eResult ToggleWindowSize();
-    void ReturnToPlaceBeforeFilling(CWindowBase& owner, const CIntRect& filled);
-    // Fits the window maximised, or at 1024 × 768 where it stands.
+    // Fits the window maximised, or at 1024 × 768 centred.
     void FitMainWindow(u32 maximised);
 
     // The preferences file, <preferences folder>/Quillmoor/<product

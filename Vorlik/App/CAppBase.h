@@ -16,6 +16,7 @@
 #include "Vorlik/Widgets/vCWindowServices.h"
 
 class CAppWindow;
+class CMacWindow;
 class CBackdrop;
 class CTabletState;
 class CWindowBase;
@@ -141,6 +142,8 @@ public:
     CTabletState* GetTabletState() override { return tabletState; }
     virtual eResult CreateTabletState();
     eResult OpenDocuments(const vCArray<vCString>&) override { return eSuccess; }
+    // The main window's host goes to the platform before the window is placed.
+    void OnHostMade(CMacWindow& window) override;
     virtual eResult ShowErrorMessage(eResult, const vCString&) { return eSuccess; }
     virtual eResult InitInstance(const vCString&) { return eSuccess; }
     virtual eResult ExitInstance() { return eSuccess; }
@@ -169,8 +172,8 @@ protected:
     // follows the file's place in the bundle) and answers `code`.
     eResult NoteResourceFault(eResult code, const vCString& fileName, const char* fault);
 
-    // Hands the new main window to the platform (dialogs, cursor).
-    virtual void OnMainWindowMade(CAppWindow*) { }
+    // Hands the new main window to the platform (dialogs, cursor, menu bar).
+    virtual void OnMainWindowMade(CMacWindow*) { }
 
 private:
     // What was registered before this object, given back when it goes (a

@@ -187,7 +187,7 @@ u32 CAppMac::IsFrontProcess() const
     return host && host->IsActive() ? 1 : 0;
 }
 
-void CAppMac::OnMainWindowMade(CAppWindow* window)
+void CAppMac::OnMainWindowMade(CMacWindow* window)
 {
     if (vPlatform* platform = vPlatform::Get())
         platform->SetMainWindowHost(window->GetHost());

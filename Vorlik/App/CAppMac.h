@@ -85,7 +85,7 @@ public:
     static u32 OnMenuEvent(void* app, const vMenuEvent& event);
 
 protected:
-    void OnMainWindowMade(CAppWindow* window) override;
+    void OnMainWindowMade(CMacWindow* window) override;
     // Tells the user that InitInstance failed with `code`.
     virtual void ReportStartFailure(eResult code);
 

@@ -26,6 +26,14 @@ void Detach(CAppWindow* window, CBackdrop* root)
 
 CAppWindow* CAppBase::NewWindow() { return new CAppWindow; }
 
+// A window made with its input handled tells of its host before it is
+// placed (CMacWindow::MakeWindowWithHandler).
+void CAppBase::OnHostMade(CMacWindow& window)
+{
+    if (&window == GetMainWindow())
+        OnMainWindowMade(&window);
+}
+
 eResult CAppBase::CreateWindow(CBackdrop* root, u32 attributes, i32 width, i32 height, const char* title,
     u32 windowed)
 {
@@ -41,6 +49,8 @@ eResult CAppBase::CreateWindow(CBackdrop* root, u32 attributes, i32 width, i32 h
         window->fullScreen = 1;
     window->SetRootWidget(root, 1);
     u32 made = window->MakeWindow(width, height, TitleFor(root, title), attributes);
+    if (made)
+        OnMainWindowMade(window);
     return FinishWindow(window, root, made);
 }
 
@@ -66,7 +76,6 @@ eResult CAppBase::FinishWindow(CAppWindow* window, CBackdrop* root, u32 made)
         Detach(window, root);
         return eResult(1);
     }
-    OnMainWindowMade(window);
     CBackdrop* shown = window->GetRootWidget();
     eResult result = shown ? shown->OnWindowReady() : eSuccess;
     if (result == eSuccess) {

@@ -64,6 +64,9 @@ public:
     // The frame round the content, as far as it is known (a window the
     // manager has not framed yet has only its own parts).
     virtual vFrameInsets GetFrameInsets() const { return {}; }
+    // Asks the window manager, before the window is shown, what frame it
+    // will put round it, so the first placing counts the whole window.
+    virtual void AskFrameExtents() { }
 
     virtual void WarpPointer(const CIntPoint& screen) = 0;
     virtual void SetFullScreen(bool fullScreen) = 0;

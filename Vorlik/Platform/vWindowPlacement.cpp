@@ -57,40 +57,66 @@ i32 PlaceAlong(bool centre, f32 position, bool fraction, i32 span, i32 extent, i
 
 }
 
+CIntRect UsableAreaOf(const vPlacementScreen& screen)
+{
+    CIntRect work = screen.workArea & screen.bounds;
+    if (!screen.workArea.IsEmpty() && !work.IsEmpty())
+        return work;
+    CIntRect below = screen.bounds;
+    below.top = std::min(below.top + std::max(screen.menuBarHeight, 0), below.bottom);
+    return below;
+}
+
+namespace {
+
+// What the usable area holds of a window's content: the area less the frame.
+CIntRect RoomInside(const vPlacementScreen& screen)
+{
+    CIntRect usable = UsableAreaOf(screen);
+    const vFrameInsets& frame = screen.frame;
+    return CIntRect(usable.left + frame.left, usable.top + frame.top, usable.right - frame.right,
+        usable.bottom - frame.bottom);
+}
+
+// A size the usable area cannot hold, frame and all, is cut to what it holds.
+void KeepOnTheUsableArea(const CIntRect& room, CIntRect& rect)
+{
+    rect.right = rect.left + std::min(rect.Width(), std::max(room.Width(), 1));
+    rect.bottom = rect.top + std::min(rect.Height(), std::max(room.Height(), 1));
+}
+
+}
+
 vPlacement FitToScreen(const vPlacementScreen& screen, const vPlacementWindow& window, u32 flags,
     CFloatPoint& size, const CFloatPoint& position)
 {
     vPlacement out;
     out.fillsScreen = flags & kPlaceFillScreen;
     SizeRect(screen, window, flags, size, out);
-    i32 W = screen.bounds.Width();
-    i32 H = screen.bounds.Height();
-    i32 M = screen.menuBarHeight;
-    const vFrameInsets& frame = screen.frame;
-    if (out.rect.Width() >= W - frame.left - frame.right && out.rect.Height() >= H - M - frame.top - frame.bottom) {
+    CIntRect usable = UsableAreaOf(screen);
+    CIntRect room = RoomInside(screen);
+    if (out.rect.Width() >= room.Width() && out.rect.Height() >= room.Height()) {
         out.rect = screen.bounds;
         out.fillsScreen = 1;
     }
     if (out.fillsScreen) {
         // Full screen shows the content alone; a window filling the usable
         // area keeps its title bar, borders and own menu bar on it.
-        if (!window.fullScreenMode) {
-            out.rect.left += frame.left;
-            out.rect.top += M + frame.top;
-            out.rect.right -= frame.right;
-            out.rect.bottom -= frame.bottom;
-        }
+        out.rect = window.fullScreenMode ? screen.bounds : room;
         out.fullScreen = window.fullScreenMode;
         return out;
     }
     out.fullScreen = 0;
-    i32 usableTop = screen.bounds.top + M;
-    i32 usableHeight = H - M;
+    KeepOnTheUsableArea(room, out.rect);
+    // Centred, the content is centred in the room the frame leaves: the
+    // frame is counted once, on both sides, and the whole window is centred.
     bool fraction = flags & kPlacePositionIsFraction;
-    i32 dx = PlaceAlong(flags & kPlaceCentreHorizontally, position.x, fraction, W, out.rect.Width(),
-        screen.bounds.left, window.hasRoot, window.rootOnScreen.x);
-    i32 dy = PlaceAlong(flags & kPlaceCentreVertically, position.y, fraction, usableHeight, out.rect.Height(),
-        usableTop, window.hasRoot, window.rootOnScreen.y);
+    bool centreX = flags & kPlaceCentreHorizontally;
+    bool centreY = flags & kPlaceCentreVertically;
+    i32 dx = PlaceAlong(centreX, position.x, fraction, centreX ? room.Width() : screen.bounds.Width(),
+        out.rect.Width(), centreX ? room.left : screen.bounds.left, window.hasRoot, window.rootOnScreen.x);
+    i32 dy = PlaceAlong(centreY, position.y, fraction, centreY ? room.Height() : usable.Height(),
+        out.rect.Height(), centreY ? room.top : usable.top, window.hasRoot, window.rootOnScreen.y);
     out.rect.Offset(CIntPoint(dx, dy));
     return out;
 }
@@ -127,6 +153,7 @@ vPlacementScreen PlacementScreenOf(const vWindowHost& window)
     screen.bounds = window.GetScreenRect();
     CIntRect work = window.GetWorkArea();
     screen.menuBarHeight = work.IsEmpty() ? 0 : std::max(0, work.top - screen.bounds.top);
+    screen.workArea = work;
     screen.frame = window.GetFrameInsets();
     return screen;
 }

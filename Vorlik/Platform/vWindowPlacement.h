@@ -25,10 +25,18 @@ struct vPlacementScreen {
     // How far its usable area starts below its top (the menu bar's or top
     // panel's height).
     i32 menuBarHeight { 0 };
+    // The part of the monitor windows may use (the window manager's work
+    // area); empty: the bounds below the menu bar.
+    CIntRect workArea;
     // The placed window's frame round its content: a window that fills the
-    // usable area keeps its frame inside it.
+    // usable area keeps its frame inside it, and a window given a size
+    // keeps the whole of its frame on it.
     vFrameInsets frame;
 };
+
+// The usable area of a screen: its work area within its bounds, or, without
+// one, its bounds below the menu bar.
+CIntRect UsableAreaOf(const vPlacementScreen& screen);
 
 // The screen of a window: its monitor, with the usable area's top inset as
 // the menu bar, and the window's frame.
@@ -53,7 +61,9 @@ struct vPlacement {
 // The content rectangle for `flags`, `size` and `position`. A size part of -1
 // or less keeps the current size; a position part of exactly -1 keeps the
 // root's place; another negative part leaves that coordinate at 0. With
-// kPlaceSizeIsFraction the size is clamped to 0..1 and written back.
+// kPlaceSizeIsFraction the size is clamped to 0..1 and written back. A size
+// is limited to what the usable area holds inside the frame, and centring
+// centres the framed window on the usable area.
 vPlacement FitToScreen(const vPlacementScreen& screen, const vPlacementWindow& window, u32 flags,
     CFloatPoint& size, const CFloatPoint& position);
 

@@ -102,6 +102,12 @@ u32 CMacWindow::MakeWindowWithHandler(u32 flags, const CFloatPoint& size, const 
         m_host->Destroy();
         return 0;
     }
+    // The whole window must show on the screen it opens on: what the
+    // application adds to it (the main window's menu bar) and the frame
+    // the manager will put round it are in place before it is placed.
+    if (vCWindowServices* services = GetWindowServices())
+        services->OnHostMade(*this);
+    m_host->AskFrameExtents();
     SetWindowRect(flags, wanted, position, 0);
     return 1;
 }

@@ -5,6 +5,8 @@
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCString.h"
 
+class CMacWindow;
+
 // What the windows ask of the application beyond the foundation's
 // application services: the full-screen state the application keeps, and
 // the files dropped on a window. The application registers itself for as
@@ -17,6 +19,9 @@ public:
     virtual u32 EnterFullScreen() = 0;
     // Files dropped on a window, in drop order (the list may be empty).
     virtual eResult OpenDocuments(const vCArray<vCString>& paths) = 0;
+    // A window's host window is made and not yet placed or shown: what the
+    // application puts into it goes in now, to be counted in the placing.
+    virtual void OnHostMade(CMacWindow& window) { (void)window; }
 };
 
 vCWindowServices* GetWindowServices();

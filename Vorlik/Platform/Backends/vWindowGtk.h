@@ -33,6 +33,7 @@ public:
     i32 GetContentHeight() const override { return m_height; }
     void SetContentRect(const CIntRect& rect) override;
     vFrameInsets GetFrameInsets() const override;
+    void AskFrameExtents() override;
     void WarpPointer(const CIntPoint& screen) override;
     void SetFullScreen(bool fullScreen) override;
     bool IsFullScreen() const override { return m_fullScreen; }
@@ -78,6 +79,8 @@ private:
     bool ManagerDoesFullScreen() const;
     void Post(const vInputEvent& event);
     i32 MenuBarHeight() const;
+    bool IsShown() const;
+    bool AskManagerForFrame();
 
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnInputEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -128,4 +131,7 @@ private:
     static constexpr int kResizeTries = 3;
     CIntPoint m_wanted;
     int m_resizeTries { 0 };
+    // The manager's frame the window will have, as the manager said before
+    // the window was shown or as another window of ours has it.
+    vFrameInsets m_frameAhead;
 };

@@ -5,7 +5,7 @@ its own so the manager touches no other test's windows. Every program runs
 with G_DEBUG=fatal-criticals.
 
 Usage: window_manager_session.py --exe <velmora> --title <name of a new painting>
-                                 [--part window|launch]
+                                 [--part window|launch|fit] [--screen <width>x<height>]
 The part "launch" starts the program with a launch file that is not there,
 then with one that is no painting: each time the alert is the top window of
 the manager's stacking (_NET_CLIENT_LIST_STACKING), no splash is up while it
@@ -21,14 +21,23 @@ The part "window" (the default) checks, in order:
     window until its outer frame (title bar, borders, the window's own menu
     bar) is the manager's work area, not a row beyond, and the window shows
     the root's whole picture, the part beyond the old size too; a second
-    click brings the window back to its size, its frame where it stood; all
-    of that beside stress-ng loading every core;
+    click brings the window back to its size, its frame centred on the work
+    area, where it opened; all of that beside stress-ng loading every core;
+  the window moved aside, ten presses of the window-size button: each
+    second one brings the window back to the same place, centred on the
+    work area;
   a tracing image chosen with Ctrl+T, its dialog confirmed with a Return
     held until it repeats: the dialog's Return reaches the main window
     neither as a press nor as its repeats, the panes stay up and the window
     shows the root's picture;
   the manager's close request (wmctrl -c) raises the save prompt again;
-    N ends the program with status 0 and no sanitizer or GTK report."""
+    N ends the program with status 0 and no sanitizer or GTK report.
+The part "fit", meant for screens shorter than the window's 768 rows of
+content with its menu bar and the manager's title bar (1280 x 800,
+1366 x 768), checks that the window opens whole on the work area, centred,
+the colour picker docked at its bottom shown whole, the window showing the
+root's picture; that the new painting (exported, read by Pillow) has the
+content's size; then the ten presses of the window-size button."""
 
 import argparse
 import contextlib
@@ -191,8 +200,11 @@ def window_size_button(session, window, bar):
 
         click_window_button(window, bar)
         ss.wait_for(lambda: ms.geometry(window) == before, 60, "the window to come back to %s" % (before,))
+        # Brought back, the window is centred on the work area, its frame
+        # counted once: where it opened, centred as well.
+        check_centred(frame_before, area, "the window as it opened")
         try:
-            ss.wait_for(lambda: outer_frame(window)[1] == frame_before, 30, "the frame to stand where it stood")
+            ss.wait_for(lambda: outer_frame(window)[1] == frame_before, 30, "the frame to stand where it opened")
         except ss.Failure as failure:
             raise ss.Failure("%s: it stands at %s, not at %s" % (failure, outer_frame(window)[1], frame_before))
         session.pointer_away()
@@ -206,6 +218,143 @@ def work_area():
     numbers = [int(n) for n in re.findall(r"\d+", text.split("=")[-1])] if "=" in text else []
     ss.check(len(numbers) >= 4, "the window manager gives no work area: " + text)
     return tuple(numbers[:4])
+
+
+def check_centred(frame, area, what):
+    """The outer frame (x, y, width, height) lies in the work area with as
+    much of it left over on each side as on the other, to a pixel."""
+    x, y, width, height = frame
+    ax, ay, awidth, aheight = area
+    ss.check(x >= ax and y >= ay and x + width <= ax + awidth and y + height <= ay + aheight,
+             "%s: its frame %s reaches beyond the work area %s" % (what, frame, area))
+    ss.check(abs((x - ax) - (ax + awidth - x - width)) <= 1 and abs((y - ay) - (ay + aheight - y - height)) <= 1,
+             "%s: its frame %s is not centred on the work area %s" % (what, frame, area))
+
+
+def settled_frame(window, seconds=30):
+    """The outer frame once the manager's frame and the frame extents agree
+    and it has stood still for half a second."""
+    last = []
+
+    def still():
+        outer, framed = outer_frame(window)
+        same = outer == framed and last == [outer]
+        last[:] = [outer]
+        if not same:
+            time.sleep(0.5)
+        return same
+    ss.wait_for(still, seconds, "the window's frame to settle")
+    return last[0]
+
+
+def ten_presses(window, bar):
+    """The window moved aside, ten presses of the window-size button: every
+    odd one fills the work area, every even one brings the window back to
+    its size and to one place, centred on the work area, however often it
+    is pressed."""
+    area = work_area()
+    size = ms.geometry(window)
+    # Moved aside first: the button brings the window back centred, not
+    # where it stood.
+    start = settled_frame(window)
+    moved = ss.run(["wmctrl", "-i", "-r", window, "-e", "0,%d,-1,-1,-1" % (area[0] + 10)])
+    ss.check(moved.returncode == 0, "wmctrl -e: " + moved.stderr)
+    ss.wait_for(lambda: outer_frame(window)[1][0] == area[0] + 10, 30, "the window to move aside")
+    ss.check(start[0] != area[0] + 10, "the window stood at the work area's left already")
+    places = []
+    for press in range(1, 11):
+        click_window_button(window, bar)
+        if press % 2:
+            ss.wait_for(lambda: outer_frame(window) == (area, area), 60,
+                        "press %d to fill the work area %s" % (press, area))
+            continue
+        ss.wait_for(lambda: ms.geometry(window) == size, 60, "press %d to bring the window back to %s"
+                    % (press, size))
+        frame = settled_frame(window)
+        check_centred(frame, area, "after press %d" % press)
+        places.append(frame)
+        ss.check(frame == places[0], "press %d brought the window to %s, the first time to %s"
+                 % (press, frame, places[0]))
+
+
+def colour_picker_shown(session, places_path, window, bar):
+    """The colour picker, docked in the root's bottom-right corner, stands
+    on the work area down to its bottom; the root's picture shows whole in
+    the window, on the screen."""
+    area = work_area()
+    with open(shown_places(places_path)) as text:
+        rows = [[int(v) for v in line.split()] for line in text if line.strip()]
+    root = next(row for row in rows if row[0] == 0)
+    picker = next((row for row in rows if row[0] == 1 and row[1] == COLOUR_PICKER), None)
+    ss.check(picker is not None, "the colour picker is not shown")
+    # Docked, it reaches 3 pixels beyond the root's corner, where nothing
+    # of it is drawn: its bottom is the root's.
+    origin = ss.window_origin(window)
+    top = origin[1] + bar + picker[3]
+    bottom = origin[1] + bar + min(picker[5], root[5])
+    ss.check(picker[5] >= root[5] - 3 and bottom <= area[1] + area[3] and top >= area[1],
+             "the colour picker stands from %d to %d on the screen (%s in the root %s), the work area ends at %d"
+             % (top, bottom, picker[2:], root[2:], area[1] + area[3]))
+    session.pointer_away()
+    ss.shows_root(session, places_path, (origin[0], origin[1] + bar))
+    return root[4] - root[2], root[5] - root[3]
+
+
+def shown_places(places_path):
+    ask = places_path + ".ask"
+    open(ask, "w").close()
+    ss.wait_for(lambda: not os.path.exists(ask), 30, "the program to say where its widgets are")
+    return places_path
+
+
+def painting_size(session, program, window):
+    """The painting's size, as its export (BMP, the export type the dialog
+    starts at) reads to Pillow."""
+    exported = os.path.join(session.documents, "size.bmp")
+    session.keys(window, "ctrl+e")
+    ss.choose_by_path(session, program, window, exported, save=True)
+    ss.wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 0, 30, "the export")
+    time.sleep(0.5)
+    read = ss.run([ss.ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+                   "print(*Image.open(sys.argv[1]).size)\n", exported])
+    ss.check(read.returncode == 0, "Pillow cannot read the export: " + read.stderr)
+    return tuple(int(v) for v in read.stdout.split())
+
+
+def run_fit(session):
+    """The window on a short screen: whole on the work area, centred; the
+    painting the content's size; ten presses of the window-size button."""
+    session.env = ss.gtk_leaks_allowed(session)
+    places = os.path.join(session.folder, "places")
+    session.env["VELMORA_WIDGET_PLACES"] = places
+    program = session.start(session.options.exe)
+    window = session.main_window(program)
+    session.usable(program)
+    ss.wait_for(lambda: not ss.visible_windows(klass=ss.SPLASH_CLASS), 20, "the splash to go")
+    area = work_area()
+    frame = settled_frame(window)
+    check_centred(frame, area, "the window as it opened")
+    with open(shown_places(places)) as text:
+        root = next([int(v) for v in line.split()] for line in text if line.startswith("0 "))
+    content = (root[4] - root[2], root[5] - root[3])
+    bar = ms.geometry(window)[1] - content[1]
+    ss.check(bar > 0, "the window has no menu bar above its %s content" % (content,))
+    ss.check(colour_picker_shown(session, places, window, bar) == content, "the root changed its size")
+    shot = ss.capture(os.path.join(session.folder, "opened.png"), (0, 0), (0, 0) + SCREEN)
+    if session.options.shots:
+        shutil.copyfile(shot, os.path.join(session.options.shots, "opened-%dx%d.png" % SCREEN))
+    size = painting_size(session, program, window)
+    ss.check(size == content, "the new painting is %s, the window's content %s" % (size, content))
+    ten_presses(window, bar)
+    session.pointer_away()
+    origin = ss.window_origin(window)
+    ss.shows_root(session, places, (origin[0], origin[1] + bar))
+    if session.options.shots:
+        ss.capture(os.path.join(session.options.shots, "pressed-%dx%d.png" % SCREEN), (0, 0), (0, 0) + SCREEN)
+    session.keys(window, "ctrl+q")
+    status = session.ended(program)
+    ss.check(status == 0, "the program ended with %s" % status)
+    session.no_sanitizer_report(program)
 
 
 def outer_frame(window):
@@ -258,6 +407,8 @@ def prompt_region(window, bar):
 
 # The tool picker's root: docked, shown unless every pane is hidden.
 TOOL_PICKER = 100700
+# The colour picker's root: docked in the root's bottom-right corner.
+COLOUR_PICKER = 5000
 
 
 def shown_roots(places_path):
@@ -434,16 +585,21 @@ def run_session(session):
     bar = ms.geometry(window)[1] - 768
     close_button(session, program, window, bar)
     window_size_button(session, window, bar)
+    ten_presses(window, bar)
     held_return_in_dialog(session, program, window, bar)
     manager_close(session, program, window, bar)
 
 
 def main():
+    global SCREEN
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--title", required=True)
-    parser.add_argument("--part", choices=("window", "launch"), default="window")
+    parser.add_argument("--part", choices=("window", "launch", "fit"), default="window")
+    parser.add_argument("--screen", default="%dx%d" % SCREEN, help="the display's size, <width>x<height>")
+    parser.add_argument("--shots", help="a folder the part fit leaves its screenshots in")
     options = parser.parse_args()
+    SCREEN = tuple(int(v) for v in options.screen.split("x"))
     missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "xset", "xclip",
                                  "import", "stress-ng")
                if not shutil.which(tool)]
@@ -459,7 +615,7 @@ def main():
     try:
         server, manager = own_display(folder)
         session = ss.Session(options, folder)
-        (run_launch if options.part == "launch" else run_session)(session)
+        {"launch": run_launch, "fit": run_fit}.get(options.part, run_session)(session)
     except ss.Failure as failure:
         print("FAILED:", failure)
         if session:

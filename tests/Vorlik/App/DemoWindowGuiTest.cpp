@@ -40,7 +40,8 @@ public:
 
 }
 
-// The demo's window: its content at the centre of the 1280 × 1024 screen,
+// The demo's window: centred on the 1280 × 1024 screen, its menu bar above
+// its content counted in the centring,
 // named after its root, showing exactly its offscreen image; about one
 // heartbeat per 10 ms, none inside another; closing it ends the process
 // with status 0.
@@ -62,11 +63,11 @@ TEST(DemoWindow, PlacedNamedShownBeatingAndClosing)
 
     std::string info = RunCommand("xwininfo -id " + id);
     EXPECT_EQ(Field(info, "Absolute upper-left X"), 128) << info;
-    EXPECT_EQ(Field(info, "Absolute upper-left Y"), 128) << info;
     EXPECT_EQ(Field(info, "Width"), 1024) << info;
     // The content keeps its 768 rows below the menu bar, if there is one.
     int bar = Field(info, "Height") - 768;
     EXPECT_TRUE(bar >= 0 && bar <= 60) << info;
+    EXPECT_EQ(Field(info, "Absolute upper-left Y"), (1024 - 768 - bar) / 2) << info;
     EXPECT_EQ(RunCommand("xprop -id " + id + " WM_NAME"), std::string("WM_NAME(STRING) = \"") + kRootName + "\"\n");
 
     ASSERT_TRUE(WaitFor([&] { return FileSize(dump) == 1024L * 768 * 4; }, 10000)) << "no offscreen image";

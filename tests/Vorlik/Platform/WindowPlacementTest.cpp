@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
 #include "Vorlik/Platform/vWindowPlacement.h"
@@ -158,4 +159,53 @@ TEST(WindowPlacement, AWindowsScreenHasTheWorkAreasTopAsItsMenuBar)
     vContentSizing sizing;
     ASSERT_TRUE(SizeContent(screen, 640, 400, sizing));
     EXPECT_EQ(sizing.rect, CIntRect(1280 + 320, 200, 1280 + 960, 600));
+}
+
+// A window given a size and centred shows whole on the usable area: the
+// content is cut to what the area holds inside the frame (the manager's
+// title bar and borders, the window's own menu bar), and the framed window,
+// not the content, is centred, its frame counted once.
+TEST(WindowPlacement, ACentredWindowShowsWholeOnTheWorkArea)
+{
+    const struct {
+        CIntRect bounds;
+        CIntRect work;
+        vFrameInsets frame;
+        CFloatPoint size;
+        CIntRect content;
+    } cases[] = {
+        // A laptop under a manager with a 20-pixel title bar, 1-pixel
+        // borders and a 25-pixel menu bar of the window's own.
+        { CIntRect(0, 0, 1280, 800), CIntRect(0, 0, 1280, 800), { 1, 20 + 25, 1, 1 }, { 1024, 768 },
+            CIntRect(128, 45, 1152, 799) },
+        { CIntRect(0, 0, 1366, 768), CIntRect(0, 0, 1366, 768), { 1, 20 + 25, 1, 1 }, { 1024, 768 },
+            CIntRect(171, 45, 1195, 767) },
+        // Panels above and below, on a second monitor.
+        { CIntRect(1366, 0, 2732, 768), CIntRect(1366, 24, 2732, 728), { 1, 20 + 25, 1, 1 }, { 1024, 768 },
+            CIntRect(1366 + 171, 24 + 45, 1366 + 1195, 727) },
+        // Room to spare: centred with its frame, not by its content alone.
+        { CIntRect(0, 0, 1280, 1024), CIntRect(0, 0, 1280, 1024), { 1, 20 + 25, 1, 1 }, { 640, 480 },
+            CIntRect(320, 294, 960, 774) },
+        { CIntRect(0, 0, 1280, 1024), CIntRect(0, 0, 1280, 1024), { 4, 30, 6, 8 }, { 640, 480 },
+            CIntRect(319, 283, 959, 763) },
+    };
+    vPlacementWindow window { 400, 300, false, {}, 0 };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "screen " << c.bounds.Width() << " x " << c.bounds.Height() << " at "
+                                        << c.bounds.left << ", size " << c.size.x << " x " << c.size.y);
+        vPlacementScreen screen;
+        screen.bounds = c.bounds;
+        screen.workArea = c.work;
+        screen.frame = c.frame;
+        CFloatPoint size = c.size;
+        vPlacement placed = FitToScreen(screen, window, kPlaceCentreHorizontally | kPlaceCentreVertically, size,
+            CFloatPoint(-1, -1));
+        EXPECT_EQ(placed.fillsScreen, 0u);
+        EXPECT_EQ(placed.rect, c.content);
+        CIntRect outer(placed.rect.left - c.frame.left, placed.rect.top - c.frame.top,
+            placed.rect.right + c.frame.right, placed.rect.bottom + c.frame.bottom);
+        EXPECT_EQ(outer & c.work, outer) << "the framed window reaches beyond the work area";
+        EXPECT_LE(std::abs((outer.left - c.work.left) - (c.work.right - outer.right)), 1);
+        EXPECT_LE(std::abs((outer.top - c.work.top) - (c.work.bottom - outer.bottom)), 1);
+    }
 }

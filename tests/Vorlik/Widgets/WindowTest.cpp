@@ -207,6 +207,41 @@ TEST_F(HeadlessWindow, PlacementLimitsAndWritesBack)
     EXPECT_EQ(size.y, 0.0f);
 }
 
+// The application's 1024 × 768 window on laptop screens whose work area,
+// less the manager's frame and the window's own menu bar, is shorter: the
+// whole window shows on the work area, centred, and the root takes the
+// content's size (a new painting takes the root's).
+TEST_F(HeadlessWindow, AWindowMadeTallerThanTheWorkAreaIsCutToIt)
+{
+    const struct {
+        CIntRect screen;
+        CIntRect work;
+        vFrameInsets frame;
+        CIntRect content;
+    } cases[] = {
+        { CIntRect(0, 0, 1280, 800), CIntRect(0, 0, 1280, 800), { 1, 20 + 25, 1, 1 }, CIntRect(128, 45, 1152, 799) },
+        { CIntRect(0, 0, 1366, 768), CIntRect(0, 0, 1366, 768), { 1, 20 + 25, 1, 1 }, CIntRect(171, 45, 1195, 767) },
+        { CIntRect(0, 0, 1366, 768), CIntRect(0, 27, 1366, 768), { 0, 25, 0, 0 }, CIntRect(171, 27 + 25, 1195, 768) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.Width() << " x " << c.screen.Height() << ", work area from "
+                                        << c.work.top);
+        if (!window)
+            window = new CAppWindow;
+        Host().SetScreen(c.screen, c.work);
+        Host().SetFrameInsets(c.frame);
+        ASSERT_NE(window->MakeWindowWithHandler(kPlaceCentreHorizontally | kPlaceCentreVertically,
+                      CFloatPoint(1024.0f, 768.0f), CFloatPoint(-1.0f, -1.0f), vCString("Laptop"), 0),
+            0u);
+        EXPECT_EQ(Content(), c.content);
+        EXPECT_EQ(window->GetRootWidget()->GetWidth(), c.content.Width());
+        EXPECT_EQ(window->GetRootWidget()->GetHeight(), c.content.Height());
+        EXPECT_EQ(window->fillsScreen, 0u);
+        window->Dispose();
+        window = nullptr;
+    }
+}
+
 // Keeping the root's place without a root starts at the screen's origin.
 TEST_F(HeadlessWindow, KeptPlaceWithoutARootIsTheOrigin)
 {

@@ -2,11 +2,12 @@
 // real document controller: a click on zoom in steps the painting's zoom
 // and the percentage follows; a click on the percentage opens the field,
 // 250 typed and Return set the zoom to 250 %. The window-size button fills
-// the screen with the window and brings it back where it stood. Each time
+// the screen with the window and brings it back centred. Each time
 // the window shows exactly the root's image.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -40,16 +41,33 @@ protected:
     }
     std::string Percent() { return Utf8Of(Bar()->zoomText->GetText()); }
 
-    // Where the X server has the window's top-left corner.
+    // Where the X server has the window (its menu bar included), or the
+    // screen with "-root".
+    CIntRect WindowBox(const std::string& which)
+    {
+        std::string info = RunCommand("xwininfo " + which + " 2>&1");
+        i32 v[4] = { -1, -1, -1, -1 };
+        const char* names[4] = { "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height" };
+        for (int i = 0; i < 4; ++i) {
+            std::smatch found;
+            if (std::regex_search(info, found, std::regex(std::string(names[i]) + ":\\s+(-?\\d+)")))
+                v[i] = std::stoi(found[1]);
+        }
+        return CIntRect(v[0], v[1], v[0] + v[2], v[1] + v[3]);
+    }
     CIntPoint WindowPlace()
     {
-        std::string info = RunCommand("xwininfo -id " + windowID + " 2>&1");
-        std::smatch x;
-        std::smatch y;
-        if (!std::regex_search(info, x, std::regex("Absolute upper-left X:\\s+(-?\\d+)"))
-            || !std::regex_search(info, y, std::regex("Absolute upper-left Y:\\s+(-?\\d+)")))
-            return CIntPoint(-1, -1);
-        return CIntPoint(std::stoi(x[1]), std::stoi(y[1]));
+        CIntRect box = WindowBox("-id " + windowID);
+        return CIntPoint(box.left, box.top);
+    }
+    // No manager frames the window here: the whole window, its menu bar
+    // above the content, stands centred on the screen.
+    bool IsCentred()
+    {
+        CIntRect box = WindowBox("-id " + windowID);
+        CIntRect screen = WindowBox("-root");
+        return std::abs((box.left - screen.left) - (screen.right - box.right)) <= 1
+            && std::abs((box.top - screen.top) - (screen.bottom - box.bottom)) <= 1;
     }
     // The window's drawing surface has the root's size: GTK has carried
     // out the last resize.
@@ -121,15 +139,16 @@ TEST_F(MenuBarWindow, ZoomInAndATypedPercentSetTheZoom)
 // The content was given the screen's size before GTK had grown the window:
 // the root drew the whole of it, but the window showed only the old
 // 1024 × 768 and black beyond, the panes docked at the right and bottom
-// edges missing. Brought back, the window went some rows up from where it
-// stood, the bar above its content now counted in its centring.
-TEST_F(MenuBarWindow, TheWindowSizeButtonFillsTheScreenAndComesBackWhereItStood)
+// edges missing. Brought back, the window is centred on the screen, the bar
+// above its content counted once, as it was when it opened.
+TEST_F(MenuBarWindow, TheWindowSizeButtonFillsTheScreenAndComesBackCentred)
 {
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingTool("xwininfo") + MissingPython({ "PIL" }));
     ASSERT_NE(Bar(), nullptr);
     ASSERT_NE(Root().colourPicker, nullptr);
     const CIntRect old(0, 0, Root().GetWidth(), Root().GetHeight());
     const CIntPoint place = WindowPlace();
+    EXPECT_TRUE(IsCentred()) << "the window opened at " << place.x << ", " << place.y;
     const CIntPoint inset = ColourPickerInset();
     ASSERT_EQ(SettledDifference(), 0) << "the window before the button";
 
@@ -149,5 +168,6 @@ TEST_F(MenuBarWindow, TheWindowSizeButtonFillsTheScreenAndComesBackWhereItStood)
     EXPECT_TRUE(PumpUntil([&] { return WindowPlace() == place; }, 5000))
         << "the window came back at " << WindowPlace().x << ", " << WindowPlace().y << ", not at " << place.x << ", "
         << place.y;
+    EXPECT_TRUE(IsCentred());
     EXPECT_EQ(SettledDifference(), 0) << "the window back at its size";
 }
