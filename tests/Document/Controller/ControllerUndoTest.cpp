@@ -33,22 +33,6 @@ namespace {
 constexpr i32 kWidth = 40;
 constexpr i32 kHeight = 30;
 
-// Paint on every cell, different for every seed; all of it opaque enough
-// to be seen, as a layer holds after painting.
-void FillMapPaint(CPaintCellMap& map, u32 seed)
-{
-    CPaintCellNav nav(&map);
-    for (i32 y = 0; y < nav.height; ++y) {
-        nav.MoveTo(0, y);
-        for (i32 x = 0; x < nav.width; ++x) {
-            u32 h = (u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (seed * 83492791u);
-            h ^= h >> 13;
-            h *= 0x5bd1e995u;
-            CPaintCell c { 0x10000000u | (h & 0xEFFFFFFFu), u16(1 + h % 900), u16(h >> 7), u8(h >> 3), u8(h >> 11) };
-            nav.SetCell(&c);
-        }
-    }
-}
 
 // A controller whose canvas resize is the simplest that records: the
 // layers are recorded, then emptied at the new size, then the resize may

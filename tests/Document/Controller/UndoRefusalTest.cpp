@@ -24,21 +24,6 @@ using Bytes = std::vector<u8>;
 constexpr i32 kWidth = 64;
 constexpr i32 kHeight = 48;
 
-// Paint on every cell of the map, different for every seed.
-void FillMapPaint(CPaintCellMap& map, u32 seed)
-{
-    CPaintCellNav nav(&map);
-    for (i32 y = 0; y < nav.height; ++y) {
-        nav.MoveTo(0, y);
-        for (i32 x = 0; x < nav.width; ++x) {
-            u32 h = (u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (seed * 83492791u);
-            h ^= h >> 13;
-            h *= 0x5bd1e995u;
-            CPaintCell c { 0x10000000u | (h & 0xEFFFFFFFu), u16(1 + h % 900), u16(h >> 7), u8(h >> 3), u8(h >> 11) };
-            nav.SetCell(&c);
-        }
-    }
-}
 
 // One way a record is refused: the kind it is of, the bytes past the page's
 // end that the disk still takes (so that the refusal comes at the opening

@@ -109,6 +109,21 @@ std::vector<u32> OracleDecode(const std::vector<u8>& block)
     return values;
 }
 
+void FillMapPaint(CPaintCellMap& map, u32 seed)
+{
+    CPaintCellNav nav(&map);
+    for (i32 y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (i32 x = 0; x < nav.width; ++x) {
+            u32 h = (u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (seed * 83492791u);
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            CPaintCell c { 0x10000000u | (h & 0xEFFFFFFFu), u16(1 + h % 900), u16(h >> 7), u8(h >> 3), u8(h >> 11) };
+            nav.SetCell(&c);
+        }
+    }
+}
+
 void PaintRandomCells(CPaintCellMap& map, u32 seed, bool fewValues, bool colourOnly)
 {
     const u32 few[] = { 0xFF102030, 0x00405060, 0x00000000, 0x80102030 };

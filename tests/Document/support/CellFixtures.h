@@ -23,6 +23,10 @@ void PaintPatches(CPaintCellMap& map, u32 seed, double coverage);
 // stay run-length coded).
 void PaintRandomCells(CPaintCellMap& map, u32 seed, bool fewValues, bool colourOnly = false);
 
+// Opaque enough paint on every cell, different for every seed, as a layer
+// holds after painting: what an undo must keep or put back exactly.
+void FillMapPaint(CPaintCellMap& map, u32 seed);
+
 // Every cell of the map, row by row, read through a read-only walk
 // (missing cells as zero), as the ten-byte records a channel block takes.
 std::vector<u8> DumpCells(const CPaintCellMap& map);
