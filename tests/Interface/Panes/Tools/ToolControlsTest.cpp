@@ -543,6 +543,34 @@ TEST_F(ToolControls, TheSwatchesKeepBelowTheToolControls)
     EXPECT_EQ(swatches->rect.top, 0);
 }
 
+// A laptop's window (content 722 or 754 high): every tool's pane and the
+// swatches still keep apart above the colour picker, the swatches in
+// shorter columns where one column finds no room; back at 768 rows they
+// stand as they did, in one column.
+TEST_F(ToolControls, TheSwatchesFitBelowTheToolControlsOfAShortWindow)
+{
+    ASSERT_NE(Root().swatches, nullptr);
+    CWidget* swatches = Root().swatches->root;
+    CWidget* picker = Root().FindByID(CVL2SwatchPane::kColourPickerID);
+    ASSERT_NE(picker, nullptr);
+    CWidget* controls = Pane().root;
+    const i32 width = Root().GetWidth();
+    ASSERT_EQ(Root().GetHeight(), 768);
+    const CIntPoint tall(swatches->GetWidth(), swatches->GetHeight());
+    for (const i32 height : { 722, 754, 768 }) {
+        Root().SetSize(width, height, 0);
+        for (const auto& [id, properties] : ExpectedProperties()) {
+            SCOPED_TRACE(testing::Message() << "tool " << id << ", " << height << " high");
+            Select(id);
+            ASSERT_TRUE(controls->IsVisible());
+            EXPECT_GE(controls->rect.top, 0);
+            EXPECT_GE(swatches->rect.top, controls->rect.bottom) << "the swatches keep below the tool controls";
+            EXPECT_LE(swatches->rect.bottom, height - picker->GetHeight()) << "and above the colour picker";
+        }
+    }
+    EXPECT_EQ(CIntPoint(swatches->GetWidth(), swatches->GetHeight()), tall) << "one column again at 768";
+}
+
 // The background: the corner pieces at the right, the bottom piece's top
 // row repeated down the rows between them, and every row's left-most
 // column of the edge repeated leftwards.
