@@ -6,6 +6,7 @@
 #include "Document/Canvas/vCToolServices.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceText.h"
+#include "Interface/Panes/Colour/CVL2SwatchPane.h"
 #include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -518,4 +519,8 @@ void CDVXBackdrop::ApplyPanePreferences()
         else if (recall.hasPlace && row.place == ePanePlace::kTopY)
             PlaceTopY(root, GetHeight(), recall.place);
     }
+    // A place kept from a taller window may reach the colour picker or the
+    // tool controls of this one.
+    if (swatches)
+        swatches->KeepInRoom(0);
 }

@@ -15,8 +15,12 @@ CWidget* ShownRoot(CVL2Pane* pane) { return pane && pane->root && pane->root->Is
 
 eResult KeepSwatchesBelowToolControls(CDVXBackdrop& backdrop, u32 redraw)
 {
-    CWidget* upper = ShownRoot(backdrop.toolControls);
     CWidget* lower = ShownRoot(backdrop.swatches);
+    // The swatches' columns follow the room the tool controls leave; the
+    // layout comes back here with the new size.
+    if (lower && backdrop.swatches->RowsPerColumn() != backdrop.swatches->LaidRows())
+        return backdrop.swatches->Relayout(redraw);
+    CWidget* upper = ShownRoot(backdrop.toolControls);
     if (!upper || !lower || lower->rect.top >= upper->rect.bottom)
         return eSuccess;
     const i32 lowest = backdrop.swatches->AvailableHeight() - lower->GetHeight();

@@ -10,8 +10,11 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Base/RightEdgePanes.h"
+#include "Interface/Panes/Tools/CVL2ToolControls.h"
 #include "Interface/Popups/CVL2PopupManager.h"
 #include "Interface/Popups/CVL2PopupMenu.h"
+#include "Vorlik/Core/CTimeStep.h"
+#include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -278,6 +281,35 @@ i32 CVL2SwatchPane::AvailableHeight() const
     return (parent ? parent->GetHeight() : 0) - ColourPickerHeight();
 }
 
+i32 CVL2SwatchPane::ToolControlsHeight() const
+{
+    CDVXBackdrop* backdrop = Backdrop();
+    CWidget* above = backdrop && backdrop->toolControls ? backdrop->toolControls->root : nullptr;
+    return above && above->IsVisible() ? above->GetHeight() : 0;
+}
+
+// As many rows as the height above the colour picker holds, never fewer
+// than kMinRows; on a window too short for the tool controls and those
+// columns both, as many as the room below the tool controls holds, so the
+// two need not overlap, where that room holds the menu button's row and a
+// slot's at least.
+i32 CVL2SwatchPane::RowsPerColumn() const
+{
+    CWidget* first = swatches.count > 0 ? swatches[0]->widget : nullptr;
+    if (!first)
+        return 0;
+    const i32 step = first->GetHeight() + kGap;
+    const i32 avail = AvailableHeight();
+    const i32 rows = std::max((avail - 2 * kFirstY) / step, kMinRows);
+    const i32 room = avail - ToolControlsHeight();
+    // Rows beyond the last slot's change nothing.
+    const i32 most = swatches.count + 1;
+    const i32 fitting = (room - kFirstY) / step;
+    if (kFirstY + step * std::min(most, rows) <= room || fitting < kFewestRows)
+        return std::min(most, rows);
+    return std::min(most, fitting);
+}
+
 // The first column keeps its top row free (the menu button's place); every
 // further column starts at the top.
 eResult CVL2SwatchPane::Layout()
@@ -285,11 +317,12 @@ eResult CVL2SwatchPane::Layout()
     const i32 avail = AvailableHeight();
     i32 width = kDefaultWidth;
     i32 height = kDefaultHeight;
+    laidRows = RowsPerColumn();
     if (swatches.count > 0 && swatches[0]->widget) {
         CWidget* first = swatches[0]->widget;
         const i32 w = first->GetWidth();
         const i32 h = first->GetHeight();
-        const i32 rowsPerColumn = std::max((avail - 2 * kFirstY) / (h + kGap), kMinRows);
+        const i32 rowsPerColumn = laidRows;
         i32 x = kFirstX;
         i32 y = kFirstY + h + kGap;
         i32 row = 1;
@@ -321,6 +354,25 @@ eResult CVL2SwatchPane::Layout()
     if (avail < root->rect.bottom)
         root->SetY(std::max(avail - root->GetHeight(), 0), 0);
     return KeepClear(0);
+}
+
+eResult CVL2SwatchPane::Relayout(u32 redraw)
+{
+    if (eResult result = Layout(); result != eSuccess)
+        return result;
+    if (open) {
+        if (CTimeStep* track = GetTrack(0)) {
+            track->start = track->value = track->target = openPos.x;
+            track->timer.Start();
+            track->active = 1;
+        }
+        root->SetX(RoundFloatToInt(openPos.x), 0);
+    }
+    if (eResult result = DrawBackground(); result != eSuccess)
+        return result;
+    if (redraw)
+        root->Blit();
+    return eSuccess;
 }
 
 eResult CVL2SwatchPane::DrawBackground()
@@ -364,6 +416,16 @@ eResult CVL2SwatchPane::KeepRelativePosition(const CIntPoint* previousSize, u32 
     y = std::min(y, AvailableHeight() - root->GetHeight());
     y = std::max(y, 0);
     root->SetY(y, redraw);
+    return KeepClear(redraw);
+}
+
+eResult CVL2SwatchPane::KeepInRoom(u32 redraw)
+{
+    if (!root || !root->GetParent())
+        return eSuccess;
+    const i32 y = std::max(std::min(root->rect.top, AvailableHeight() - root->GetHeight()), 0);
+    if (eResult result = root->SetY(y, redraw); result != eSuccess)
+        return result;
     return KeepClear(redraw);
 }
 

@@ -42,6 +42,9 @@ public:
     static constexpr i32 kGap = 5;
     static constexpr i32 kRightMargin = 11;
     static constexpr i32 kMinRows = 5;
+    // Below the tool controls of a short window: the menu button's row and
+    // a slot's.
+    static constexpr i32 kFewestRows = 2;
     static constexpr i32 kDefaultWidth = 82;
     static constexpr i32 kDefaultHeight = 92;
     static constexpr i32 kOpenVisible = 12;
@@ -78,10 +81,15 @@ public:
     eResult RemoveSwatches(u32 redraw, u32 addDefaults);
     eResult Rebuild(u32 redraw);
     eResult Layout();
+    // Layout and ground afresh, an open pane keeping its showing part in
+    // the window.
+    eResult Relayout(u32 redraw);
     eResult DrawBackground();
     eResult KeepRelativePosition(const CIntPoint* previousSize, u32 redraw);
     // Below the tool controls, as far as the colour picker lets it.
     eResult KeepClear(u32 redraw);
+    // Above the colour picker, then KeepClear.
+    eResult KeepInRoom(u32 redraw);
     eResult SwatchFileDialog(u32 load);
 
     void DragHandleBy(i32 dy) override;
@@ -96,9 +104,18 @@ public:
 
     // The height left free by the colour picker below the pane.
     i32 AvailableHeight() const;
+    // The slots a column holds at the window's present height (0 without
+    // slots), and what the last layout gave them: where the two differ, the
+    // pane is laid out afresh (KeepSwatchesBelowToolControls).
+    i32 RowsPerColumn() const;
+    i32 LaidRows() const { return laidRows; }
 
 private:
+    i32 laidRows { 0 };
+
     i32 ColourPickerHeight() const;
+    // The shown tool controls' height, 0 while they are hidden.
+    i32 ToolControlsHeight() const;
     // How many slots the controller's list asks for, and the colour of an
     // entry (empty beyond the list).
     eResult SlotCount(i32& slots);

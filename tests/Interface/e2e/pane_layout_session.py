@@ -9,6 +9,11 @@ Usage: pane_layout_session.py --exe <velmora> --title <name of a new painting>
 Started with a new painting, then with a wide one (2400 x 360, made by the
 independent fixture script, so the canvas picker's thumbnail is at its
 widest), the window's content is made 1024 x 768 and 1600 x 1000 in turn.
+Then each is started again on a short screen, one Xvfb each, just the
+window's menu bar higher than 722 and than 754 rows (what a laptop's
+1366 x 768 and 1280 x 800 leave under a window manager's title bar and
+panel): the window, which the user cannot resize, fits itself to the
+screen, its content 1024 x 722 and 1024 x 754.
 At each size, once the window shows the root's picture (the capture equals
 the root's offscreen image the program writes through
 VELMORA_WIDGET_PLACES):
@@ -22,6 +27,7 @@ The captures are kept in the --out folder, when one is given, to be looked
 at. Exits 0 when every check holds; prints what failed otherwise."""
 
 import argparse
+import contextlib
 import glob
 import itertools
 import os
@@ -36,6 +42,8 @@ import session_support as ss  # noqa: E402
 
 SCREEN = (1920, 1200)
 SIZES = [(1024, 768), (1600, 1000)]
+# Contents the program is made to fit by a screen this short.
+SHORT_SIZES = [(1024, 722), (1024, 754)]
 # The canvas, the root's child under every pane: not a pane.
 CANVAS = 5
 CANVAS_PICKER = 7000
@@ -46,10 +54,10 @@ RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
 WIDE = (2400, 360)
 
 
-def own_display():
+def own_display(screen=SCREEN):
     """An Xvfb of its own, answered by the display number it chose."""
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % screen,
                                "-nolisten", "tcp"], pass_fds=(write,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
@@ -183,6 +191,51 @@ def check_layout(session, window, bar, size, draws, label, out):
     print("%s, %d x %d: %s" % ((label,) + size + (where,)))
 
 
+@contextlib.contextmanager
+def short_screen(session, screen):
+    """The session's programs, xdotool and ImageMagick on an Xvfb of
+    `screen`, back on the first display after."""
+    first = os.environ["DISPLAY"]
+    server = own_display(screen)
+    session.env["DISPLAY"] = os.environ["DISPLAY"]
+    try:
+        yield
+    finally:
+        os.environ["DISPLAY"] = session.env["DISPLAY"] = first
+        server.terminate()
+        server.wait()
+
+
+def start(session, title, files):
+    untitled = session.options.title
+    session.options.title = title
+    try:
+        return ss.start_and_wait(session, *files)
+    finally:
+        session.options.title = untitled
+
+
+def quit_program(session, program, window):
+    session.keys(window, "ctrl+q")
+    ss.check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
+def run_short(session, label, files, title, bar, draws, out):
+    """The window opened on screens a menu bar higher than the contents of
+    SHORT_SIZES."""
+    places = session.env["VELMORA_WIDGET_PLACES"]
+    for size in SHORT_SIZES:
+        with short_screen(session, (size[0], size[1] + bar)):
+            program, window = start(session, title, files)
+            ss.wait_for(lambda: places_of(places)[0][2] == (0, 0) + size, 60,
+                        "the root to take the size %d x %d of the short screen" % size)
+            ss.check(ms.geometry(window)[1] - size[1] == bar, "%s, %d x %d: the menu bar's height changed"
+                     % ((label,) + size))
+            check_layout(session, window, bar, size, draws, label, out)
+            quit_program(session, program, window)
+
+
 def run_layout(session, out):
     session.env["VELMORA_WIDGET_PLACES"] = os.path.join(session.folder, "places")
     draws = widget_drawing()
@@ -191,20 +244,18 @@ def run_layout(session, out):
     wide = os.path.join(session.documents, "wide.vlmr")
     made = ss.run([ss.ORACLE_PYTHON, ss.FIXTURE, "older-large", wide] + [str(v) for v in WIDE], timeout=120)
     ss.check(made.returncode == 0, "the wide painting could not be made: " + made.stderr)
-    untitled = session.options.title
-    for label, files, title in (("new", (), untitled), ("wide", (wide,), "wide")):
-        session.options.title = title
-        try:
-            program, window = ss.start_and_wait(session, *files)
-        finally:
-            session.options.title = untitled
-        bar = ms.geometry(window)[1] - 768
+    runs = (("new", (), session.options.title), ("wide", (wide,), "wide"))
+    bars = {}
+    for label, files, title in runs:
+        program, window = start(session, title, files)
+        bars[label] = bar = ms.geometry(window)[1] - 768
         for size in SIZES:
             resize(session, window, bar, size)
             check_layout(session, window, bar, size, draws, label, out)
-        session.keys(window, "ctrl+q")
-        ss.check(session.ended(program) == 0, "quitting did not end with 0: " + session.output(program))
-        session.no_sanitizer_report(program)
+        quit_program(session, program, window)
+    # Last: the window's size a short screen leaves is kept for the next start.
+    for label, files, title in runs:
+        run_short(session, label, files, title, bars[label], draws, out)
 
 
 def main():

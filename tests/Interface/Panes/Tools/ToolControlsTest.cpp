@@ -433,9 +433,11 @@ TEST_F(ToolControls, TheHandleTogglesOrDragsThePane)
 
 // The preferences keep the pane's open flag under 0xFF00309A and its top
 // under 0xFF00309E: a file written with the pane open and high up brings
-// it back open at the same height.
+// it back open at the same height. (So high a pane leaves the swatches too
+// little room above the colour picker: they would push it up.)
 TEST_F(ToolControls, ThePreferencesKeepThePanesOpenFlagAndHeight)
 {
+    SetSwatchesAside(Root());
     Select(4904);
     const CPanePreferenceRow& row = ProductPreferencePanes().rows[4];
     ASSERT_EQ(row.openTag, 0xFF00309Au);
@@ -541,6 +543,61 @@ TEST_F(ToolControls, TheSwatchesKeepBelowTheToolControls)
     const CIntPoint handle = Middle(Root().swatches->handle);
     Click(handle, { handle + CIntPoint(0, -10), CIntPoint(handle.x, -2000) }, CIntPoint(handle.x, -2000));
     EXPECT_EQ(swatches->rect.top, 0);
+}
+
+// A laptop's window (content 722 or 754 high): every tool's pane and the
+// swatches still keep apart above the colour picker, the swatches in
+// shorter columns where one column finds no room; back at 768 rows they
+// stand as they did, in one column.
+TEST_F(ToolControls, TheSwatchesFitBelowTheToolControlsOfAShortWindow)
+{
+    ASSERT_NE(Root().swatches, nullptr);
+    CWidget* swatches = Root().swatches->root;
+    CWidget* picker = Root().FindByID(CVL2SwatchPane::kColourPickerID);
+    ASSERT_NE(picker, nullptr);
+    CWidget* controls = Pane().root;
+    const i32 width = Root().GetWidth();
+    ASSERT_EQ(Root().GetHeight(), 768);
+    const CIntPoint tall(swatches->GetWidth(), swatches->GetHeight());
+    for (const i32 height : { 722, 754, 768 }) {
+        Root().SetSize(width, height, 0);
+        for (const auto& [id, properties] : ExpectedProperties()) {
+            SCOPED_TRACE(testing::Message() << "tool " << id << ", " << height << " high");
+            Select(id);
+            ASSERT_TRUE(controls->IsVisible());
+            EXPECT_GE(controls->rect.top, 0);
+            EXPECT_GE(swatches->rect.top, controls->rect.bottom) << "the swatches keep below the tool controls";
+            EXPECT_LE(swatches->rect.bottom, height - picker->GetHeight()) << "and above the colour picker";
+        }
+    }
+    EXPECT_EQ(CIntPoint(swatches->GetWidth(), swatches->GetHeight()), tall) << "one column again at 768";
+}
+
+// Places kept from a taller window: read into a shorter one (the window
+// the preferences make), the swatches keep above the colour picker and
+// below the tool controls all the same.
+TEST_F(ToolControls, PlacesKeptFromATallerWindowKeepTheSwatchesApart)
+{
+    ASSERT_NE(Root().swatches, nullptr);
+    CWidget* swatches = Root().swatches->root;
+    CWidget* picker = Root().FindByID(CVL2SwatchPane::kColourPickerID);
+    ASSERT_NE(picker, nullptr);
+    CWidget* controls = Pane().root;
+    Select(4900);
+    const i32 width = Root().GetWidth();
+    Root().SetSize(width, 1000, 0);
+    controls->SetY(80, 0);
+    swatches->SetY(1000 - picker->GetHeight() - swatches->GetHeight(), 0);
+    vCMemFile file;
+    ASSERT_EQ(Root().WritePreferences(&file), eSuccess);
+    Root().SetSize(width, 722, 0);
+    file.SeekToStart();
+    Root().ReadPreferences(&file);
+    const i32 height = Root().GetHeight();
+    ASSERT_LT(height, 1000);
+    EXPECT_GE(controls->rect.top, 0);
+    EXPECT_GE(swatches->rect.top, controls->rect.bottom) << "the swatches keep below the tool controls";
+    EXPECT_LE(swatches->rect.bottom, height - picker->GetHeight()) << "and above the colour picker";
 }
 
 // The background: the corner pieces at the right, the bottom piece's top
