@@ -27,7 +27,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -181,31 +180,7 @@ def main():
     if missing:
         print("FAILED: missing " + " ".join(missing))
         return 1
-    again = ss.on_own_bus(OWN_BUS)
-    if again is not None:
-        return again
-    folder = tempfile.mkdtemp(prefix="velmora-keys-")
-    server = manager = None
-    session = None
-    try:
-        server, manager = wm.own_display(folder)
-        session = ss.Session(options, folder)
-        run_session(session)
-    except ss.Failure as failure:
-        print("FAILED:", failure)
-        if session:
-            ss.print_outputs(session)
-        return 1
-    finally:
-        if session:
-            session.stop_all()
-        for process in (manager, server):
-            if process and process.poll() is None:
-                process.terminate()
-                process.wait()
-    shutil.rmtree(folder, ignore_errors=True)
-    print("passed")
-    return 0
+    return wm.run_under_manager(options, OWN_BUS, "velmora-keys-", run_session)
 
 
 if __name__ == "__main__":

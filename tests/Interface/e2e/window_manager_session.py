@@ -590,6 +590,37 @@ def run_session(session):
     manager_close(session, program, window, bar)
 
 
+def run_under_manager(options, own_bus, prefix, run):
+    """Runs run(session) on a display of its own under openbox, on a D-Bus
+    session of its own (own_bus names the variable that marks the second
+    pass); answers the exit status and says what failed."""
+    again = ss.on_own_bus(own_bus)
+    if again is not None:
+        return again
+    folder = tempfile.mkdtemp(prefix=prefix)
+    server = manager = None
+    session = None
+    try:
+        server, manager = own_display(folder)
+        session = ss.Session(options, folder)
+        run(session)
+    except ss.Failure as failure:
+        print("FAILED:", failure)
+        if session:
+            ss.print_outputs(session)
+        return 1
+    finally:
+        if session:
+            session.stop_all()
+        for process in (manager, server):
+            if process and process.poll() is None:
+                process.terminate()
+                process.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+    print("passed")
+    return 0
+
+
 def main():
     global SCREEN
     parser = argparse.ArgumentParser()
@@ -606,31 +637,8 @@ def main():
     if missing:
         print("FAILED: missing " + " ".join(missing))
         return 1
-    again = ss.on_own_bus(OWN_BUS)
-    if again is not None:
-        return again
-    folder = tempfile.mkdtemp(prefix="velmora-wm-")
-    server = manager = None
-    session = None
-    try:
-        server, manager = own_display(folder)
-        session = ss.Session(options, folder)
-        {"launch": run_launch, "fit": run_fit}.get(options.part, run_session)(session)
-    except ss.Failure as failure:
-        print("FAILED:", failure)
-        if session:
-            ss.print_outputs(session)
-        return 1
-    finally:
-        if session:
-            session.stop_all()
-        for process in (manager, server):
-            if process and process.poll() is None:
-                process.terminate()
-                process.wait()
-    shutil.rmtree(folder, ignore_errors=True)
-    print("passed")
-    return 0
+    part = {"launch": run_launch, "fit": run_fit}.get(options.part, run_session)
+    return run_under_manager(options, OWN_BUS, "velmora-wm-", part)
 
 
 if __name__ == "__main__":
