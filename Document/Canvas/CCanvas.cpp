@@ -19,13 +19,6 @@
 
 namespace {
 
-vCString AppString(u32 id)
-{
-    vCAppServices* app = GetAppServices();
-    vCStringTable* table = app ? app->GetStringTable() : nullptr;
-    return table ? table->GetString(id) : vCString();
-}
-
 // The undo writers answer a result code; a canvas without a controller (a
 // preview) records nothing and goes ahead.
 template<typename Write>
@@ -313,7 +306,7 @@ eResult CCanvas::RecordWholeLayer(CStrokeContext& target, u32 refusedText)
     if (result != eSuccess && CountReportedErrors() == alerts) {
         // The alert takes 8-bit text; the table's text is copied out of the
         // shared conversion buffer before the alert converts anything.
-        std::string refused = AppString(refusedText).GetCString();
+        std::string refused = AppTableString(refusedText).GetCString();
         ReportError(i32(result), refused.c_str());
     }
     return result;
@@ -439,7 +432,7 @@ eResult CCanvas::ExportImage(vCStream* stream, i32 type)
         if (!base)
             return eBadParameter;
     }
-    vCProgress progress(3, AppString(kExportProgressStringID), 0);
+    vCProgress progress(3, AppTableString(kExportProgressStringID), 0);
     eResult result = base ? ExportOverOpaquePaper(base) : Render(displayImage, true, -2);
     if (result != eSuccess)
         return result;

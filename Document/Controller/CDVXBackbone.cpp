@@ -95,13 +95,6 @@ T* Pointer(i64 param)
     return reinterpret_cast<T*>(intptr_t(param));
 }
 
-vCString AppString(u32 id)
-{
-    vCAppServices* app = GetAppServices();
-    vCStringTable* table = app ? app->GetStringTable() : nullptr;
-    return table ? table->GetString(id) : vCString();
-}
-
 bool IsQuitting()
 {
     CAppBase* app = CAppBase::Get();
@@ -133,7 +126,7 @@ void CDVXBackbone::ShowError(eResult code, const char* detail)
 // it, as 8-bit text copied out of the shared conversion buffer first.
 void CDVXBackbone::ShowTextError(eResult code, u32 textID, const char* fallback)
 {
-    vCString text = textID ? AppString(textID) : vCString();
+    vCString text = textID ? AppTableString(textID) : vCString();
     if (text.IsEmpty() && fallback)
         text = vCString(fallback);
     if (CAppBase* app = CAppBase::Get()) {
@@ -478,7 +471,7 @@ eResult CDVXBackbone::StartUpdateCheck()
     updateRunning = 1;
     CUpdateClientInfo info;
     eResult result = updateClient->GetClientInfo(info);
-    vCString service = AppString(kUpdateServiceText);
+    vCString service = AppTableString(kUpdateServiceText);
     vCString target;
     // Without a server nothing is sent, not even a name look-up.
     if (result == eSuccess && !NamesUpdateServer(service))

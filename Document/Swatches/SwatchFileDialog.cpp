@@ -35,20 +35,13 @@ constexpr u32 kFolderText = 3000000069u;
 constexpr u32 kLoadFailedText = 3000000206u;
 constexpr u32 kSaveFailedText = 3000000207u;
 
-vCString AppString(u32 id)
-{
-    vCAppServices* app = GetAppServices();
-    vCStringTable* table = app ? app->GetStringTable() : nullptr;
-    return table ? table->GetString(id, 0) : vCString();
-}
-
 // Names the file and the system's reason (`systemError`, 0 for none) above
 // the load or save text.
 void Report(eResult code, u32 load, const vCString& name, int systemError)
 {
     vCString detail = FileFailureLine(name, systemError);
     detail += u16('\n');
-    detail += AppString(load ? kLoadFailedText : kSaveFailedText);
+    detail += AppTableString(load ? kLoadFailedText : kSaveFailedText, 0);
     if (CAppBase* app = CAppBase::Get()) {
         app->ShowErrorMessage(code, detail);
         return;
@@ -56,7 +49,7 @@ void Report(eResult code, u32 load, const vCString& name, int systemError)
     // The standard alert takes 8-bit text, which a file's name may not fit:
     // the table's text alone, copied out of the shared conversion buffer
     // before the alert converts anything.
-    std::string text = AppString(load ? kLoadFailedText : kSaveFailedText).GetCString();
+    std::string text = AppTableString(load ? kLoadFailedText : kSaveFailedText, 0).GetCString();
     ReportError(code, text.c_str());
 }
 
@@ -116,14 +109,14 @@ eResult SwatchFileDialog(vCCmdTarget* target, u32 load)
     if (!load && count <= 0)
         return eSuccess;
     vCFTypeList types;
-    vCString extension = AppString(kExtensionText);
-    types.AddCustomType(kSwatchFileTypeID, AppString(kTypeText), extension, kSwatchMacType);
+    vCString extension = AppTableString(kExtensionText, 0);
+    types.AddCustomType(kSwatchFileTypeID, AppTableString(kTypeText, 0), extension, kSwatchMacType);
     types.SetSelected(0);
 
     vCString folderText;
     if (!UserDataFolder(folderText))
         return eCreateFailed;
-    folderText += AppString(kFolderText);
+    folderText += AppTableString(kFolderText, 0);
     vCFolderRef folder;
     folder.SetPath(folderText);
     vFileFailureWatch watch;
@@ -131,7 +124,7 @@ eResult SwatchFileDialog(vCCmdTarget* target, u32 load)
         Report(eCreateFailed, load, folderText, watch.GetError());
         return eCreateFailed;
     }
-    vCFRef path(folder.GetPath() + AppString(kDefaultNameText) + extension);
+    vCFRef path(folder.GetPath() + AppTableString(kDefaultNameText, 0) + extension);
     path.fileType = kSwatchMacType;
     eResult chosen = load ? OpenFileDialog(path, &types) : SaveFileDialog(path, &types);
     if (chosen == eHandled)

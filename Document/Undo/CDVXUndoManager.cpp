@@ -28,9 +28,7 @@ constexpr u32 kMemoryRanOutText = 3000000323u;
 // table has no such text.
 vCString UndoText(u32 id)
 {
-    vCAppServices* app = GetAppServices();
-    vCStringTable* table = app ? app->GetStringTable() : nullptr;
-    vCString text = table ? table->GetString(id) : vCString();
+    vCString text = AppTableString(id);
     if (text.length >= 2 && text.chars[0] == u16('%') && text.chars[1] == u16('%'))
         return vCString();
     return text;

@@ -2,6 +2,8 @@
 
 #include "Vorlik/Core/CMessageHub.h"
 #include "Vorlik/Core/CResourcePool.h"
+#include "Vorlik/Core/vCString.h"
+#include "Vorlik/Core/vCStringTable.h"
 
 namespace {
 vCAppServices* gAppServices = nullptr;
@@ -79,4 +81,16 @@ u32 vCAppServices::BroadcastMessage(u32 messageID, vCCmdTarget* sender, i64 para
 u32 vCAppServices::SendMessage(u32 messageID, vCCmdTarget* sender, i64 param)
 {
     return BroadcastMessage(messageID, sender, param);
+}
+
+vCString AppTableString(u32 id)
+{
+    vCStringTable* table = gAppServices ? gAppServices->GetStringTable() : nullptr;
+    return table ? table->GetString(id) : vCString();
+}
+
+vCString AppTableString(u32 id, i32 field)
+{
+    vCStringTable* table = gAppServices ? gAppServices->GetStringTable() : nullptr;
+    return table ? table->GetString(id, field) : vCString();
 }

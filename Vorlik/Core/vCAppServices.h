@@ -124,3 +124,9 @@ public:
 // constructed and after it is destroyed.
 vCAppServices* GetAppServices();
 void SetAppServices(vCAppServices* app);
+
+// A text of the application's string table (the table's own "%%" answer
+// for a missing id), or the empty text without an application or table.
+vCString AppTableString(u32 id);
+// One field of it (fields are split at "|").
+vCString AppTableString(u32 id, i32 field);
