@@ -110,8 +110,7 @@ function(_velmora_test_executable target sources deps serial)
   endif()
   target_compile_definitions(${target} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    VELMORA_CORPORA_DIR="${PROJECT_SOURCE_DIR}/../shared/corpora")
+    VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endfunction()
 
 function(_velmora_test_program target labels sources deps timeout serial)

@@ -121,9 +121,9 @@ void CDVXBackbone::ShowError(eResult code, const char* detail)
     ShowTextError(code, 0, detail);
 }
 
-// A text of the string table when there is one (the detail the Parts give
-// in the code otherwise). Without the application the standard alert shows
-// it, as 8-bit text copied out of the shared conversion buffer first.
+// A text of the string table when there is one, else the caller's own words
+// (a table that lacks the text). Without the application the standard alert
+// shows it, as 8-bit text copied out of the shared conversion buffer first.
 void CDVXBackbone::ShowTextError(eResult code, u32 textID, const char* fallback)
 {
     vCString text = textID ? AppTableString(textID) : vCString();

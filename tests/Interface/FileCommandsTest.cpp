@@ -270,8 +270,8 @@ TEST_F(ImageCommands, AnImageBecomesAPaintingOfItsSizeNamedAfterItsFile)
 // and the painting stays as it was.
 TEST_F(ImageCommands, DamagedImagesAreReportedAndChangeNothing)
 {
-    const std::string corpora = VELMORA_CORPORA_DIR;
-    SKIP_IF_MISSING(std::filesystem::is_directory(corpora) ? "" : "the public test images (../shared/corpora)");
+    REQUIRE_CORPORA();
+    const std::string corpora = CorporaPath();
     std::vector<std::string> files;
     for (const char* name : { "xcrn0g04.png", "xd0n2c08.png", "xhdn0g08.png", "xs1n0g01.png", "xlfn0g04.png" })
         files.push_back(corpora + "/pngsuite/png/" + name);

@@ -1,5 +1,6 @@
 #include "support/Oracles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,4 +27,13 @@ std::string MissingPython(const std::vector<std::string>& modules)
             return "the Python module " + module;
     }
     return std::string();
+}
+
+std::string CorporaPath(const std::string& relative)
+{
+    const std::string root = VELMORA_CORPORA_DIR;
+    struct stat info;
+    if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return "";
+    return relative.empty() ? root : root + "/" + relative;
 }

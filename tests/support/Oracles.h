@@ -21,6 +21,10 @@ std::string MissingTool(const std::string& name);
 // otherwise a phrase naming the first thing missing.
 std::string MissingPython(const std::vector<std::string>& modules = {});
 
+// The folder of the public test images (../shared/corpora beside the
+// checkout), or a path inside it, or "" when that folder is absent.
+std::string CorporaPath(const std::string& relative = "");
+
 // Skips the calling test (fails it when oracles are required) if the
 // expression, a phrase from the functions above, is not empty.
 #define SKIP_IF_MISSING(missing_expression)                                                            \
@@ -32,6 +36,9 @@ std::string MissingPython(const std::vector<std::string>& modules = {});
             GTEST_SKIP() << velmora_missing_ << " is missing";                                         \
         }                                                                                              \
     } while (0)
+
+// Skips the calling test when the public test images are absent.
+#define REQUIRE_CORPORA() SKIP_IF_MISSING(CorporaPath().empty() ? "the public test images (../shared/corpora)" : "")
 
 // For a check that adds to a test with other checks of its own: true when
 // `missing` is empty; otherwise false, after failing the test when oracles

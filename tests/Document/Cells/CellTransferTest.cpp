@@ -122,13 +122,13 @@ TEST(CellTransfer, SameSizeScaleAndCopyKeepEveryPixel)
 
 TEST(CellTransfer, CorpusImagesSurviveCopying)
 {
+    REQUIRE_CORPORA();
     std::vector<std::string> files;
-    std::string png = std::string(VELMORA_CORPORA_DIR) + "/pngsuite/png/";
+    std::string png = CorporaPath("pngsuite/png/");
     for (const char* name : { "basn6a08.png", "basi6a08.png", "basn4a08.png", "bgan6a16.png", "basn6a16.png" })
         files.push_back(png + name);
-    files.push_back(std::string(VELMORA_CORPORA_DIR) + "/jpeg/libjpeg-turbo/testorig.jpg");
+    files.push_back(CorporaPath("jpeg/libjpeg-turbo/testorig.jpg"));
     for (const std::string& path : files) {
-        SKIP_IF_MISSING((!std::filesystem::exists(path)) ? std::string("corpus file missing: ") + path : std::string());
         CImage image;
         ASSERT_TRUE(LoadImage(path, image)) << path;
         TempFolder folder;

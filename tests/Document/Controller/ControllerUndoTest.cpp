@@ -465,8 +465,8 @@ void FillFromPhotograph(CPaintCellMap& map, const std::vector<u8>& rgba)
 TEST_F(ControllerUndoTest, PhotographsComeBackCellForCell)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
-    const std::string folder = std::string(VELMORA_CORPORA_DIR) + "/jpeg/libjpeg-turbo/";
-    SKIP_IF_MISSING(std::filesystem::exists(folder + "testimgari.jpg") ? "" : "the libjpeg-turbo test images");
+    REQUIRE_CORPORA();
+    const std::string folder = CorporaPath("jpeg/libjpeg-turbo/");
     const i32 w = 227, h = 149;
     std::vector<u8> first = Photograph(folder + "testimgari.jpg", w, h, env.temp.Path("a.rgba"));
     std::vector<u8> second = Photograph(folder + "monkey16.png", w, h, env.temp.Path("b.rgba"));

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kSuite = std::string(VELMORA_CORPORA_DIR) + "/pngsuite/png/";
+const std::string kSuite = CorporaPath("pngsuite/png/");
 
 // Odd sizes from one to forty pixels, interlaced, with alpha and with
 // fully transparent parts (whose colour the sample borrows).
@@ -135,7 +135,7 @@ protected:
 
     void ExpectEveryImage(bool everyCase, u32 sample)
     {
-        SKIP_IF_MISSING(std::filesystem::exists(kSuite + "basn6a08.png") ? "" : "the PngSuite images");
+        REQUIRE_CORPORA();
         for (const char* name : kSuiteImages) {
             std::unique_ptr<CImage> image = LoadSuiteImage(name);
             ASSERT_GT(image->width, 0) << name;

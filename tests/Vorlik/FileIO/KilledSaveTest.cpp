@@ -171,10 +171,15 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileAndNothingElse)
         kill(child, SIGKILL);
         ASSERT_EQ(waitpid(child, &status, 0), child);
         bool completed = WIFEXITED(status);
+        // The first save's time is only a guess on a busy machine: the
+        // window follows what the kills meet, so that about half of them
+        // land inside a save whatever the machine's load does meanwhile.
         if (completed) {
             ASSERT_EQ(WEXITSTATUS(status), 0);
+            saveMicroseconds = std::max<i64>(saveMicroseconds * 17 / 20, 1);
         } else {
             ++killed;
+            saveMicroseconds = std::min<i64>(saveMicroseconds * 20 / 17 + 1, 2'000'000);
         }
         // A save killed between the two system calls that put a name on the
         // new file and move it over the old one leaves that name, which the

@@ -15,6 +15,7 @@
 #include "Vorlik/FileIO/vCFRef.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
+#include "support/Oracles.h"
 #include "support/RealControllerRig.h"
 #include "support/TestText.h"
 
@@ -178,7 +179,8 @@ TEST_F(TraceControls, DamagedImagesKeepTheOldOne)
     ASSERT_NO_FATAL_FAILURE(GiveImage(40, 30));
     CImage* before = TracingImage();
     ASSERT_NO_FATAL_FAILURE(ShowPane());
-    const std::string folder = std::string(VELMORA_CORPORA_DIR) + "/pngsuite/png/";
+    REQUIRE_CORPORA();
+    const std::string folder = CorporaPath("pngsuite/png/");
     for (const char* name : { "xs1n0g01.png", "xs2n0g01.png", "xcrn0g04.png", "xd0n2c08.png", "xhdn0g08.png" }) {
         SCOPED_TRACE(name);
         app->errors.clear();

@@ -21,6 +21,7 @@
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "support/Oracles.h"
 #include "support/PaneRig.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
@@ -260,7 +261,7 @@ TEST_F(NewFile, CancelRestoresTheModifiedFlagReadAtTheShowing)
 // file has it (identify), also outside the sizes Create allows.
 TEST_F(NewFile, TheSizeButtonsFillInTheWindowAndTheStartImage)
 {
-    ASSERT_TRUE(HaveTool("identify"));
+    SKIP_IF_MISSING(MissingTool("identify"));
     ASSERT_NO_FATAL_FAILURE(Show());
     Click(Middle(Widget(CNewFile::kWindowSizeID)));
     EXPECT_EQ(Text(pane->widthField), std::to_string(pane->root->GetWidth()));
@@ -269,7 +270,8 @@ TEST_F(NewFile, TheSizeButtonsFillInTheWindowAndTheStartImage)
     ASSERT_NE(imageSize, nullptr);
     EXPECT_EQ(imageSize->IsEnabled(), 0u);
 
-    const std::string corpora = VELMORA_CORPORA_DIR;
+    REQUIRE_CORPORA();
+    const std::string corpora = CorporaPath();
     const char* files[] = { "pngsuite/png/basn2c08.png", "pngsuite/png/s01n3p01.png", "pngsuite/png/basi4a16.png",
         "bmpsuite/g/pal8.bmp", "bmpsuite/g/rgb24.bmp", "bmpsuite/g/pal8os2.bmp" };
     for (const char* file : files) {
@@ -305,12 +307,12 @@ TEST_F(NewFile, TheSizeButtonsFillInTheWindowAndTheStartImage)
 TEST_F(NewFile, ADamagedStartImageIsRefusedWithAnAlert)
 {
     ASSERT_NO_FATAL_FAILURE(Show());
-    const std::string corpora = VELMORA_CORPORA_DIR;
+    REQUIRE_CORPORA();
+    const std::string corpora = CorporaPath();
     for (const char* file : { "pngsuite/png/xcrn0g04.png", "pngsuite/png/xd9n2c08.png", "bmpsuite/b/badbitcount.bmp" }) {
         SCOPED_TRACE(file);
         app->errors.clear();
-        if (!fs::exists(corpora + "/" + file))
-            continue;
+        ASSERT_TRUE(fs::exists(corpora + "/" + file));
         EXPECT_NE(pane->UseImage(vCFRef(Utf8String(corpora + "/" + file))), eSuccess);
         EXPECT_EQ(pane->imagePath, nullptr);
         ASSERT_EQ(app->errors.size(), 1u);

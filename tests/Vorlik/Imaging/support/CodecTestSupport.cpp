@@ -29,15 +29,6 @@ void AppendBE32(std::vector<u8>& bytes, u32 value)
     AppendBE16(bytes, value);
 }
 
-std::string CorporaPath(const std::string& relative)
-{
-    std::string root = VELMORA_CORPORA_DIR;
-    struct stat info;
-    if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return "";
-    return relative.empty() ? root : root + "/" + relative;
-}
-
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& suffix)
 {
     std::vector<std::string> names;

@@ -26,13 +26,6 @@ constexpr i32 kBMP = 3, kJPEG = 4, kPNG = 5, kPSD = 6;
 void AppendBE16(std::vector<u8>& bytes, u32 value);
 void AppendBE32(std::vector<u8>& bytes, u32 value);
 
-// The folder of the public test images, or "" when it is absent.
-std::string CorporaPath(const std::string& relative);
-// Skips the calling test when the corpora are absent (fails it when CI
-// requires every oracle).
-#define REQUIRE_CORPORA()                                                                             \
-    SKIP_IF_MISSING(codec_test::CorporaPath("").empty() ? "the public test images (../shared/corpora)" : "")
-
 // The names of the files in a folder that end with `suffix`, sorted.
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& suffix);
 

@@ -233,8 +233,8 @@ CWidgetEffectBase* MakeSilhouetteEffect(const SilhouetteCase& c)
 // box-blur cascade of the same variance.
 TEST(ShadowEffect, SilhouettesOfAPublicImageMatchAGaussianModel)
 {
-    const std::string png = std::string(VELMORA_CORPORA_DIR) + "/pngsuite/png/basn6a08.png";
-    SKIP_IF_MISSING(PathExists(png) ? "" : png);
+    REQUIRE_CORPORA();
+    const std::string png = CorporaPath("pngsuite/png/basn6a08.png");
     SKIP_IF_MISSING(MissingPython({ "numpy", "PIL" }));
     CImage image;
     ASSERT_EQ(LoadImageFile(png, &image), eSuccess);

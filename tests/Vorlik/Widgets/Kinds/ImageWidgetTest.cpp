@@ -10,6 +10,7 @@
 
 #include "Kinds/support/BlendRecorder.h"
 #include "Kinds/support/KindsFixture.h"
+#include "support/Oracles.h"
 #include "support/widgets/TestRootWidget.h"
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/CResourcePool.h"
@@ -365,8 +366,8 @@ TEST(ImageWidget, TheImageFlagResamplesToTheWidget)
 
 TEST(ImageWidget, MatchesCairoOverPngSuiteAlphaImages)
 {
-    const std::string folder = std::string(VELMORA_CORPORA_DIR) + "/pngsuite/png/";
-    SKIP_IF_MISSING(std::filesystem::exists(folder + "basn6a08.png") ? "" : "the PngSuite images");
+    REQUIRE_CORPORA();
+    const std::string folder = CorporaPath("pngsuite/png/");
     for (const char* name : { "basn6a08.png", "basn4a08.png", "basn6a16.png", "bgan6a08.png", "basi6a08.png" }) {
         for (u32 opacity : { 255u, 127u }) {
             std::string bytes = ReadFileText(folder + name);
