@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -308,12 +309,18 @@ TEST_F(NewFile, ADamagedStartImageIsRefusedWithAnAlert)
 {
     ASSERT_NO_FATAL_FAILURE(Show());
     REQUIRE_CORPORA();
-    const std::string corpora = CorporaPath();
-    for (const char* file : { "pngsuite/png/xcrn0g04.png", "pngsuite/png/xd9n2c08.png", "bmpsuite/b/badbitcount.bmp" }) {
+    // Two damaged images of the PNG suite, and a BMP cut short in its pixels.
+    std::vector<std::string> files { CorporaPath("pngsuite/png/xcrn0g04.png"), CorporaPath("pngsuite/png/xd9n2c08.png") };
+    std::ifstream whole(CorporaPath("bmpsuite/g/rgb24.bmp"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 200u);
+    std::ofstream(folder.Path("cut.bmp"), std::ios::binary).write(bytes.data(), 200);
+    files.push_back(folder.Path("cut.bmp"));
+    for (const std::string& file : files) {
         SCOPED_TRACE(file);
         app->errors.clear();
-        ASSERT_TRUE(fs::exists(corpora + "/" + file));
-        EXPECT_NE(pane->UseImage(vCFRef(Utf8String(corpora + "/" + file))), eSuccess);
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_NE(pane->UseImage(vCFRef(Utf8String(file))), eSuccess);
         EXPECT_EQ(pane->imagePath, nullptr);
         ASSERT_EQ(app->errors.size(), 1u);
         EXPECT_NE(app->errors[0].detail.find("The image could not be loaded."), std::string::npos);
