@@ -61,7 +61,7 @@ function(velmora_tests label)
   if(gui)
     _velmora_test_program(test_${label}_gui "${label};gui" "${gui};${support}" "${ARG_DEPS}" ${ARG_TIMEOUT} TRUE)
     if(ARG_GUI_ALONE)
-      set_tests_properties(test_${label}_gui PROPERTIES RUN_SERIAL TRUE)
+      set_property(TARGET test_${label}_gui PROPERTY VELMORA_GUI_ALONE TRUE)
     endif()
   endif()
   if(ARG_BUILD_DEPS)
@@ -98,9 +98,14 @@ function(_velmora_test_executable target sources deps serial)
   # build. So file-local names differ between the test files of a folder.
   # (GCC's warning about a fixture in an anonymous namespace of another
   # file is about headers, which these files are not.)
+  #
+  # The test files themselves are checked by AddressSanitizer alone: the
+  # undefined-behaviour checks are for the program's code, which the
+  # libraries hold and keep, while in the test files, mostly the framework's
+  # templates, they made GCC take over half as long again.
   if(VELMORA_SANITIZE)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage -fno-sanitize=undefined,${VELMORA_FLOAT_CHECKS})
     target_precompile_headers(${target} PRIVATE
       <gtest/gtest.h> <gmock/gmock.h>
       <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -115,23 +120,25 @@ endfunction()
 
 function(_velmora_test_program target labels sources deps timeout serial)
   _velmora_test_executable(${target} "${sources}" "${deps}" ${serial})
+  # Each suite of the program is one CTest test (cmake/VelmoraSuites.cmake),
+  # made when CTest starts, from the program's own list of its tests.
+  set(partial_program "")
   if(serial)
-    # Window tests run on an X server of their own (VELMORA_OWN_DISPLAY), each
-    # program one test: its cases share that server one after the other.
-    # (It is also the only way to give a test two labels: discovered tests
-    # take a single one.) They run beside other tests, unless the program
-    # asks to run alone (GUI_ALONE). Being long, they start first.
-    add_test(NAME ${target} COMMAND ${VELMORA_OWN_DISPLAY} $<TARGET_FILE:${target}>)
-    math(EXPR program_timeout "${timeout} * 3")
-    # Only window programs may have leaks suppressed: the caches the font
-    # libraries keep for the process (tests/lsan.supp), each one printed.
-    # A GTK critical message ends the program, so no test passes with one.
-    set_tests_properties(${target} PROPERTIES
-      LABELS "${labels}" TIMEOUT ${program_timeout} COST 200
-      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1;G_DEBUG=fatal-criticals")
+    # Window tests run each suite on an X server of its own
+    # (VELMORA_OWN_DISPLAY): the suites of one program spread over the
+    # machine's cores instead of waiting on one another's windows, unless
+    # the program asks to run alone (GUI_ALONE). Only window programs may have
+    # leaks suppressed: the caches the font libraries keep for the process
+    # (tests/lsan.supp), each one printed. A GTK critical message ends the
+    # program, so no test passes with one.
+    set(launcher "${VELMORA_OWN_DISPLAY}")
+    set(prefix "${target}")
+    string(REGEX REPLACE "^test_" "" prefix "${prefix}")
+    set(environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1;G_DEBUG=fatal-criticals")
+    set(exhaustive OFF)
   else()
-    # Each suite of the program is one CTest test (cmake/VelmoraSuites.cmake),
-    # made when CTest starts, from the program's own list of its tests.
+    set(launcher "")
+    list(GET labels 0 prefix)
     set(environment "$<$<BOOL:$<TARGET_PROPERTY:${target},VELMORA_LSAN_SUPPRESSED>>:LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1>")
     # A suite named ...Exhaustive runs a whole table of which the sanitizer
     # build tries a sample: it is a test of the optimised builds only,
@@ -161,13 +168,12 @@ function(_velmora_test_program target labels sources deps timeout serial)
       _velmora_test_executable(${target}_exhaustive "${exhaustive_sources};${helpers}" "${deps}" FALSE EXCLUDE_FROM_ALL)
       set_property(GLOBAL APPEND PROPERTY VELMORA_EXHAUSTIVE_PROGRAMS ${target}_exhaustive)
       set(partial_program "$<TARGET_FILE:${target}_exhaustive>")
-    else()
-      set(partial_program "")
     endif()
-    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
-    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
-    set(script "${PROJECT_SOURCE_DIR}/cmake/VelmoraSuites.cmake")
-    file(GENERATE OUTPUT "${include_file}" CONTENT
+  endif()
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  set(script "${PROJECT_SOURCE_DIR}/cmake/VelmoraSuites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(program [==[$<TARGET_FILE:${target}>]==])
 if(NOT EXISTS \"\${program}\" AND NOT [==[${partial_program}]==] STREQUAL \"\" AND EXISTS [==[${partial_program}]==])
   set(program [==[${partial_program}]==])
@@ -177,17 +183,19 @@ if(NOT EXISTS \"\${list_file}\" OR \"\${program}\" IS_NEWER_THAN \"\${list_file}
     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${list_file}\"
     OR [==[${script}]==] IS_NEWER_THAN \"\${list_file}\")
   set(labels [==[${labels}]==])
+  set(prefix [==[${prefix}]==])
+  set(launcher [==[${launcher}]==])
   set(timeout ${timeout})
   set(environment [==[${environment}]==])
   set(serial [==[$<TARGET_PROPERTY:${target},VELMORA_SERIAL>]==])
+  set(alone [==[$<TARGET_PROPERTY:${target},VELMORA_GUI_ALONE>]==])
   set(exhaustive ${exhaustive})
   include([==[${script}]==])
   velmora_write_suites()
 endif()
 include(\"\${list_file}\")
 ")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
-  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # velmora_serial_tests(<program> <regex>...)

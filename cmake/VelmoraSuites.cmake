@@ -12,6 +12,11 @@
 #   program      the test program
 #   list_file    where the CTest commands are written
 #   labels       the program's labels
+#   prefix       what each test's name starts with (the library's label, or
+#                the window program's name without "test_")
+#   launcher     a command the program runs under ("" for none): window
+#                programs run on an X server of their own
+#   alone        true when every test of the program runs alone (RUN_SERIAL)
 #   timeout      the timeout of one case, in seconds
 #   environment  the environment of the tests (a list of NAME=value)
 #   serial       a regex: cases whose full name matches run alone (RUN_SERIAL)
@@ -31,12 +36,26 @@ function(_velmora_add_suite_test out_var name filter suite_labels suite_timeout 
   _velmora_quote(quoted_labels "${suite_labels}")
   _velmora_quote(quoted_environment "${environment}")
   _velmora_quote(quoted_folder "${folder}")
+  set(command "${quoted_program}")
+  if(NOT launcher STREQUAL "")
+    _velmora_quote(quoted_launcher "${launcher}")
+    set(command "${quoted_launcher} ${quoted_program}")
+  endif()
   string(APPEND ${out_var}
-    "add_test(${quoted_name} ${quoted_program} ${quoted_filter})\n"
+    "add_test(${quoted_name} ${command} ${quoted_filter})\n"
     "set_tests_properties(${quoted_name} PROPERTIES LABELS ${quoted_labels} TIMEOUT ${suite_timeout}"
     " ENVIRONMENT ${quoted_environment} WORKING_DIRECTORY ${quoted_folder}")
-  if(run_serial)
+  if(run_serial OR alone)
     string(APPEND ${out_var} " RUN_SERIAL TRUE")
+  endif()
+  # Window tests wait on their windows for most of their time: started
+  # first, they run beside the rest instead of after it, and take one of the
+  # scheduler's slots where a test that computes takes two (the top
+  # CMakeLists.txt).
+  if(NOT launcher STREQUAL "")
+    string(APPEND ${out_var} " COST 100")
+  else()
+    string(APPEND ${out_var} " PROCESSORS 2")
   endif()
   string(APPEND ${out_var} ")\n")
   set(${out_var} "${${out_var}}" PARENT_SCOPE)
@@ -85,9 +104,8 @@ function(velmora_write_suites)
     endif()
   endforeach()
 
-  # Suites are named after the program's first label: two programs may
-  # have suites of one name.
-  list(GET labels 0 prefix)
+  # Suites are named after the program (its first label, or the window
+  # program's name): two programs may have suites of one name.
   set(lines "")
   foreach(suite IN LISTS suites)
     set(suite_labels "${labels}")

@@ -68,8 +68,11 @@ rm -rf "$XDG_CONFIG_HOME"
 mkdir -p "$XDG_CONFIG_HOME"
 cd "$build"
 status=0
+# Twice as many slots as cores: a test that computes takes two, a window
+# test, which mostly waits on its windows and screenshots, one (the tests'
+# PROCESSORS property), so window tests run beside the rest.
 phase "$what" xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --no-tests=error --timeout 300 --parallel "$(nproc)" "$@" || status=$?
+  ctest --output-on-failure --no-tests=error --timeout 300 --parallel "$((2 * $(nproc)))" "$@" || status=$?
 # What the leak suppressions hid, from each window program's own report.
 awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3}
      /^Suppressions used:/{print "Leaks suppressed in " name " (tests/lsan.supp):"; show=1; next}
