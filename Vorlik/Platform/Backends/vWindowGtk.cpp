@@ -524,9 +524,13 @@ void vWindowGtk::SetContentRect(const CIntRect& rect)
     i32 bar = MenuBarHeight();
     vFrameInsets frame = GetFrameInsets();
     gtk_window_move(GTK_WINDOW(m_window), rect.left - frame.left, rect.top - frame.top);
-    // A window the user cannot resize takes its size from its content.
-    if (!gtk_window_get_resizable(GTK_WINDOW(m_window)))
+    // A window the user cannot resize takes its size from its content, and
+    // GTK tells the manager its default size as the least it may have: left
+    // at an older, larger size, it would keep the window from shrinking.
+    if (!gtk_window_get_resizable(GTK_WINDOW(m_window))) {
         gtk_widget_set_size_request(m_area, rect.Width(), rect.Height());
+        gtk_window_set_default_size(GTK_WINDOW(m_window), rect.Width(), rect.Height() + bar);
+    }
     gtk_window_resize(GTK_WINDOW(m_window), rect.Width(), rect.Height() + bar);
     // A window asked ahead for its frame is made but not shown yet.
     if (!IsShown()) {
