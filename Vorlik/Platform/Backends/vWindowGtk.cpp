@@ -17,6 +17,7 @@
 #include "Vorlik/Platform/vInputMaking.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vPresentPixels.h"
+#include "Vorlik/Platform/vScreenMonitors.h"
 #include "Vorlik/Platform/vSplashWindows.h"
 
 namespace {
@@ -352,18 +353,38 @@ void vWindowGtk::CopyWithin(const CIntRect& source, const CIntPoint& to)
     QueueDraw(target);
 }
 
+// Only a shown window stands where the manager put it: one made but not
+// shown yet (realised to ask the manager about its frame) stands at the
+// screen's origin, which may be on another monitor than the one it is to
+// open on.
 GdkMonitor* vWindowGtk::Monitor() const
 {
     GdkDisplay* display = gdk_display_get_default();
     if (!display)
         return nullptr;
-    GdkWindow* window = m_window ? gtk_widget_get_window(m_window) : nullptr;
-    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
-    if (!monitor)
-        monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor)
-        monitor = gdk_display_get_monitor(display, 0);
-    return monitor;
+    vScreenMonitors monitors;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle r {};
+        if (monitor)
+            gdk_monitor_get_geometry(monitor, &r);
+        if (monitor && monitor == primary)
+            monitors.primary = i;
+        monitors.bounds.push_back(RectOf(r));
+    }
+    CIntRect shown;
+    GdkWindow* window = IsShown() ? gtk_widget_get_window(m_window) : nullptr;
+    if (window) {
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(window, &frame);
+        shown = RectOf(frame);
+    }
+    CIntPoint pointer;
+    bool pointerKnown = GetLastPointerOnScreen(pointer);
+    i32 index = monitors.ForWindow(window ? &shown : nullptr, pointerKnown ? &pointer : nullptr);
+    return index >= 0 ? gdk_display_get_monitor(display, index) : nullptr;
 }
 
 CIntRect vWindowGtk::GetScreenRect() const
