@@ -51,8 +51,9 @@ public:
     // goes to `to`, as a scroll does; parts outside the content are clipped.
     virtual void CopyWithin(const CIntRect& source, const CIntPoint& to) = 0;
 
-    // The bounds of the monitor the window is on (the first monitor before
-    // it is shown) and the part of it windows may use.
+    // The bounds of the monitor the window is on (before it is shown, the
+    // one it opens on: see vScreenMonitors) and the part of it windows may
+    // use.
     virtual CIntRect GetScreenRect() const = 0;
     virtual CIntRect GetWorkArea() const = 0;
     // The content area on the screen.

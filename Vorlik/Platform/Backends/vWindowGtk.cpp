@@ -6,17 +6,18 @@
 #include <vector>
 
 #ifdef GDK_WINDOWING_X11
-#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #endif
 
 #include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Platform/Backends/vFrameExtentsRequest.h"
 #include "Vorlik/Platform/Backends/vGdkInput.h"
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/vDropList.h"
 #include "Vorlik/Platform/vInputMaking.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vPresentPixels.h"
+#include "Vorlik/Platform/vScreenMonitors.h"
 #include "Vorlik/Platform/vSplashWindows.h"
 
 namespace {
@@ -352,18 +353,38 @@ void vWindowGtk::CopyWithin(const CIntRect& source, const CIntPoint& to)
     QueueDraw(target);
 }
 
+// Only a shown window stands where the manager put it: one made but not
+// shown yet (realised to ask the manager about its frame) stands at the
+// screen's origin, which may be on another monitor than the one it is to
+// open on.
 GdkMonitor* vWindowGtk::Monitor() const
 {
     GdkDisplay* display = gdk_display_get_default();
     if (!display)
         return nullptr;
-    GdkWindow* window = m_window ? gtk_widget_get_window(m_window) : nullptr;
-    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
-    if (!monitor)
-        monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor)
-        monitor = gdk_display_get_monitor(display, 0);
-    return monitor;
+    vScreenMonitors monitors;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle r {};
+        if (monitor)
+            gdk_monitor_get_geometry(monitor, &r);
+        if (monitor && monitor == primary)
+            monitors.primary = i;
+        monitors.bounds.push_back(RectOf(r));
+    }
+    CIntRect shown;
+    GdkWindow* window = IsShown() ? gtk_widget_get_window(m_window) : nullptr;
+    if (window) {
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(window, &frame);
+        shown = RectOf(frame);
+    }
+    CIntPoint pointer;
+    bool pointerKnown = GetLastPointerOnScreen(pointer);
+    i32 index = monitors.ForWindow(window ? &shown : nullptr, pointerKnown ? &pointer : nullptr);
+    return index >= 0 ? gdk_display_get_monitor(display, index) : nullptr;
 }
 
 CIntRect vWindowGtk::GetScreenRect() const
@@ -447,85 +468,6 @@ void vWindowGtk::ShowMenuBar()
         gtk_window_set_default_size(GTK_WINDOW(m_window), m_width, m_height + bar);
 }
 
-namespace {
-
-// How long the manager is given to say what frame a window will have: it
-// answers at once, but a busy machine may keep it from running for a while.
-constexpr gint64 kFrameAnswerMicroseconds = 1500000;
-
-// The manager's frame round a window as it writes it on the window
-// (_NET_FRAME_EXTENTS: left, right, top, bottom); false where it has not.
-bool ManagerFrameOf(GdkWindow* window, vFrameInsets& frame)
-{
-#ifdef GDK_WINDOWING_X11
-    if (!window || !GDK_IS_X11_WINDOW(window))
-        return false;
-    GdkDisplay* display = gdk_window_get_display(window);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    gdk_x11_display_error_trap_push(display);
-    int status = XGetWindowProperty(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window),
-        gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
-        &format, &count, &after, &data);
-    gdk_x11_display_error_trap_pop_ignored(display);
-    bool found = status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data;
-    if (found) {
-        // Format 32 comes as longs, whatever their width.
-        const long* sides = reinterpret_cast<const long*>(data);
-        frame = { i32(sides[0]), i32(sides[2]), i32(sides[1]), i32(sides[3]) };
-    }
-    if (data)
-        XFree(data);
-    return found;
-#else
-    (void)window;
-    (void)frame;
-    return false;
-#endif
-}
-
-// Whether a manager runs that tells a window not yet shown the frame it
-// will give it (_NET_REQUEST_FRAME_EXTENTS).
-bool ManagerTellsFramesAhead(GdkScreen* screen)
-{
-#ifdef GDK_WINDOWING_X11
-    return screen && GDK_IS_X11_SCREEN(screen)
-        && gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"));
-#else
-    (void)screen;
-    return false;
-#endif
-}
-
-// Asks the manager to write on a window not yet shown the frame it will
-// give it; false where that cannot be asked.
-bool RequestFrameExtents(GdkWindow* window)
-{
-#ifdef GDK_WINDOWING_X11
-    GdkScreen* screen = window ? gdk_window_get_screen(window) : nullptr;
-    if (!screen || !GDK_IS_X11_WINDOW(window))
-        return false;
-    GdkDisplay* display = gdk_window_get_display(window);
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = GDK_WINDOW_XID(window);
-    event.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
-    event.xclient.format = 32;
-    XSendEvent(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk_screen_get_root_window(screen)), False,
-        SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(GDK_DISPLAY_XDISPLAY(display));
-    return true;
-#else
-    (void)window;
-    return false;
-#endif
-}
-
-}
-
 // The first placing of a window must count the frame the manager puts round
 // it, or the window it shows can reach beyond the screen. Nothing has been
 // framed yet: the manager is asked what it will add, or, when it does not
@@ -535,13 +477,13 @@ void vWindowGtk::AskFrameExtents()
     if (!m_window || !m_splashClass.empty() || gtk_widget_get_mapped(m_window))
         return;
     // Only a manager that answers is worth making the window for ahead.
-    if (ManagerTellsFramesAhead(gtk_widget_get_screen(m_window)) && AskManagerForFrame())
+    if (vFrameExtentsRequest::IsAnswered(gtk_widget_get_screen(m_window)) && AskManagerForFrame())
         return;
     for (vWindowGtk* other : gWindows) {
         GdkWindow* framed = other != this && other->m_window && other->m_splashClass.empty()
             ? gtk_widget_get_window(other->m_window)
             : nullptr;
-        if (framed && gdk_window_is_viewable(framed) && ManagerFrameOf(framed, m_frameAhead))
+        if (framed && gdk_window_is_viewable(framed) && vFrameExtentsRequest::Read(framed, m_frameAhead))
             return;
     }
 }
@@ -559,15 +501,7 @@ bool vWindowGtk::AskManagerForFrame()
         fixed.min_height = fixed.max_height = m_height + MenuBarHeight();
         gdk_window_set_geometry_hints(window, &fixed, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     }
-    if (!RequestFrameExtents(window))
-        return false;
-    const gint64 end = g_get_monotonic_time() + kFrameAnswerMicroseconds;
-    while (g_get_monotonic_time() < end) {
-        if (ManagerFrameOf(window, m_frameAhead))
-            return true;
-        g_usleep(2000);
-    }
-    return false;
+    return vFrameExtentsRequest::Ask(window, m_frameAhead);
 }
 
 bool vWindowGtk::IsShown() const
@@ -611,9 +545,13 @@ void vWindowGtk::SetContentRect(const CIntRect& rect)
     i32 bar = MenuBarHeight();
     vFrameInsets frame = GetFrameInsets();
     gtk_window_move(GTK_WINDOW(m_window), rect.left - frame.left, rect.top - frame.top);
-    // A window the user cannot resize takes its size from its content.
-    if (!gtk_window_get_resizable(GTK_WINDOW(m_window)))
+    // A window the user cannot resize takes its size from its content, and
+    // GTK tells the manager its default size as the least it may have: left
+    // at an older, larger size, it would keep the window from shrinking.
+    if (!gtk_window_get_resizable(GTK_WINDOW(m_window))) {
         gtk_widget_set_size_request(m_area, rect.Width(), rect.Height());
+        gtk_window_set_default_size(GTK_WINDOW(m_window), rect.Width(), rect.Height() + bar);
+    }
     gtk_window_resize(GTK_WINDOW(m_window), rect.Width(), rect.Height() + bar);
     // A window asked ahead for its frame is made but not shown yet.
     if (!IsShown()) {

@@ -9,6 +9,7 @@
 #include "Vorlik/Platform/vInputMaking.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vPresentPixels.h"
+#include "Vorlik/Platform/vScreenMonitors.h"
 #include "Vorlik/Platform/vSplashWindows.h"
 
 vWindowHeadless::~vWindowHeadless()
@@ -104,6 +105,7 @@ void vWindowHeadless::WarpPointer(const CIntPoint& screen)
 {
     warps.push_back(screen);
     m_pointer = screen;
+    m_pointerKnown = true;
 }
 
 bool vWindowHeadless::IsPointerInside() const
@@ -114,8 +116,27 @@ bool vWindowHeadless::IsPointerInside() const
 
 void vWindowHeadless::SetScreen(const CIntRect& screen, const CIntRect& workArea)
 {
-    m_screen = screen;
-    m_workArea = workArea;
+    m_monitors = { { screen, workArea, true } };
+}
+
+void vWindowHeadless::SetMonitors(const std::vector<Monitor>& monitors)
+{
+    if (!monitors.empty())
+        m_monitors = monitors;
+}
+
+const vWindowHeadless::Monitor& vWindowHeadless::MonitorOfWindow() const
+{
+    vScreenMonitors screen;
+    for (const Monitor& monitor : m_monitors) {
+        if (monitor.primary && screen.primary < 0)
+            screen.primary = i32(screen.bounds.size());
+        screen.bounds.push_back(monitor.bounds);
+    }
+    CIntRect shown(m_origin.x - m_frame.left, m_origin.y - m_frame.top, m_origin.x + m_width + m_frame.right,
+        m_origin.y + m_height + m_frame.bottom);
+    i32 index = screen.ForWindow(m_visible ? &shown : nullptr, m_pointerKnown ? &m_pointer : nullptr);
+    return m_monitors[size_t(std::max(index, 0))];
 }
 
 void vWindowHeadless::Post(const vInputEvent& event)
@@ -135,12 +156,14 @@ vPointerSample MouseAt(const CIntPoint& origin, f64 x, f64 y)
 void vWindowHeadless::InjectButton(i32 hostButton, bool down, f64 x, f64 y, u32 modifiers)
 {
     m_pointer = CIntPoint(i32(std::floor(x)) + m_origin.x, i32(std::floor(y)) + m_origin.y);
+    m_pointerKnown = true;
     Post(MakeButtonEvent(down, hostButton, modifiers, MouseAt(m_origin, x, y)));
 }
 
 void vWindowHeadless::InjectMotion(f64 x, f64 y, u32 modifiers)
 {
     m_pointer = CIntPoint(i32(std::floor(x)) + m_origin.x, i32(std::floor(y)) + m_origin.y);
+    m_pointerKnown = true;
     Post(MakeMotionEvent(modifiers, MouseAt(m_origin, x, y)));
 }
 
@@ -148,6 +171,7 @@ void vWindowHeadless::InjectPen(eInputKind kind, f64 x, f64 y, f64 pressure, f64
     u32 modifiers)
 {
     m_pointer = CIntPoint(i32(std::floor(x)) + m_origin.x, i32(std::floor(y)) + m_origin.y);
+    m_pointerKnown = true;
     vPointerSample pen = MakePenPointer(x, y, x + m_origin.x, y + m_origin.y, pressure, tiltX, tiltY, eraser);
     if (kind == eInputKind::kMotion)
         Post(MakeMotionEvent(modifiers, pen));

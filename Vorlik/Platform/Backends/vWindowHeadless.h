@@ -24,8 +24,8 @@ public:
     std::string GetTitle() const override { return m_title; }
     void Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 imageHeight, const CIntRect& rect) override;
     void CopyWithin(const CIntRect& source, const CIntPoint& to) override;
-    CIntRect GetScreenRect() const override { return m_screen; }
-    CIntRect GetWorkArea() const override { return m_workArea; }
+    CIntRect GetScreenRect() const override { return MonitorOfWindow().bounds; }
+    CIntRect GetWorkArea() const override { return MonitorOfWindow().workArea; }
     CIntPoint GetContentOrigin() const override { return m_origin; }
     i32 GetContentWidth() const override { return m_width; }
     i32 GetContentHeight() const override { return m_height; }
@@ -41,8 +41,14 @@ public:
     bool IsActive() const override { return m_visible && m_active; }
 
     // The test's screen, and the frame a window manager would put round
-    // the content.
+    // the content. The screen is one primary monitor, or the monitors given.
+    struct Monitor {
+        CIntRect bounds;
+        CIntRect workArea;
+        bool primary { false };
+    };
     void SetScreen(const CIntRect& screen, const CIntRect& workArea);
+    void SetMonitors(const std::vector<Monitor>& monitors);
     void SetFrameInsets(const vFrameInsets& frame) { m_frame = frame; }
 
     // What is shown: premultiplied ARGB, row-major, content-sized.
@@ -82,6 +88,9 @@ public:
 
 private:
     void Post(const vInputEvent& event);
+    // Chosen as the real window chooses: a shown window is on the monitor
+    // that holds most of it with its frame.
+    const Monitor& MonitorOfWindow() const;
     void ResizeContent(i32 width, i32 height);
 
     bool m_created { false };
@@ -91,13 +100,13 @@ private:
     bool m_active { true };
     std::string m_title;
     vInputSink* m_sink { nullptr };
-    CIntRect m_screen { 0, 0, 1280, 1024 };
-    CIntRect m_workArea { 0, 0, 1280, 1024 };
+    std::vector<Monitor> m_monitors { { CIntRect(0, 0, 1280, 1024), CIntRect(0, 0, 1280, 1024), true } };
     vFrameInsets m_frame;
     CIntPoint m_origin;
     i32 m_width { 0 };
     i32 m_height { 0 };
     std::vector<u32> m_pixels;
     CIntPoint m_pointer { -1, -1 };
+    bool m_pointerKnown { false };
     vPlatformHeadless* m_platform { nullptr };
 };

@@ -34,10 +34,14 @@ The part "window" (the default) checks, in order:
     N ends the program with status 0 and no sanitizer or GTK report.
 The part "fit", meant for screens shorter than the window's 768 rows of
 content with its menu bar and the manager's title bar (1280 x 800,
-1366 x 768), checks that the window opens whole on the work area, centred,
-the colour picker docked at its bottom shown whole, the window showing the
-root's picture; that the new painting (exported, read by Pillow) has the
-content's size; then the ten presses of the window-size button."""
+1366 x 768) or no wider than its 1024 columns (1024 x 768, where it opens
+filling the work area), checks that the window opens whole on the work
+area, centred, the colour picker docked at its bottom shown whole, the
+window showing the root's picture; that the new painting (exported, read
+by Pillow) has the content's size; then the ten presses of the window-size
+button, the first that gives the window its own size checked as the
+opening was: the root and its docked panes laid out for the new content,
+the window showing the root's whole picture."""
 
 import argparse
 import contextlib
@@ -247,34 +251,68 @@ def settled_frame(window, seconds=30):
     return last[0]
 
 
-def ten_presses(window, bar):
-    """The window moved aside, ten presses of the window-size button: every
-    odd one fills the work area, every even one brings the window back to
-    its size and to one place, centred on the work area, however often it
-    is pressed."""
-    area = work_area()
-    size = ms.geometry(window)
-    # Moved aside first: the button brings the window back centred, not
-    # where it stood.
+def smaller_size(content):
+    """The content size the window-size button gives a window that fills
+    the work area: nine tenths of the content's width and height, to the
+    nearest pixel, halves away from zero, at least 640 x 480."""
+    return tuple(max((9 * side + 5) // 10, least) for side, least in zip(content, (640, 480)))
+
+
+def move_aside(window, area):
+    """Moves the window's frame to 10 pixels right of the work area's left
+    edge, where the window-size button would not bring it."""
     start = settled_frame(window)
     moved = ss.run(["wmctrl", "-i", "-r", window, "-e", "0,%d,-1,-1,-1" % (area[0] + 10)])
     ss.check(moved.returncode == 0, "wmctrl -e: " + moved.stderr)
     ss.wait_for(lambda: outer_frame(window)[1][0] == area[0] + 10, 30, "the window to move aside")
     ss.check(start[0] != area[0] + 10, "the window stood at the work area's left already")
+
+
+def size_hints(window):
+    """The window's WM_NORMAL_HINTS as xprop gives them, for a failure's
+    message."""
+    return " ".join(ss.run(["xprop", "-id", window, "WM_NORMAL_HINTS"]).stdout.split())
+
+
+def ten_presses(window, bar, on_sized=None):
+    """Ten presses of the window-size button, the window moved aside where
+    it has its own size: every press that leaves a window of its own size
+    fills the work area, every other brings it to its own size, wholly on
+    the work area, centred on it, and always to one place however often it
+    is pressed. A window that opened filling the work area takes nine
+    tenths of its content's size, and is moved aside after the first press.
+    on_sized(press) is called once the window first stands at its size."""
+    area = work_area()
+    filled = settled_frame(window) == area
+    width, height = ms.geometry(window)
+    size = (width, height)
+    if filled:
+        content = smaller_size((width, height - bar))
+        size = (content[0], content[1] + bar)
+    else:
+        move_aside(window, area)
     places = []
     for press in range(1, 11):
         click_window_button(window, bar)
-        if press % 2:
+        if (press % 2 == 1) != filled:
             ss.wait_for(lambda: outer_frame(window) == (area, area), 60,
                         "press %d to fill the work area %s" % (press, area))
             continue
-        ss.wait_for(lambda: ms.geometry(window) == size, 60, "press %d to bring the window back to %s"
-                    % (press, size))
+        try:
+            ss.wait_for(lambda: ms.geometry(window) == size, 60, "press %d to bring the window to %s"
+                        % (press, size))
+        except ss.Failure as failure:
+            raise ss.Failure("%s: it is %s, its frame %s, its size hints %s"
+                             % (failure, ms.geometry(window), outer_frame(window), size_hints(window)))
         frame = settled_frame(window)
         check_centred(frame, area, "after press %d" % press)
         places.append(frame)
         ss.check(frame == places[0], "press %d brought the window to %s, the first time to %s"
                  % (press, frame, places[0]))
+        if len(places) == 1 and on_sized:
+            on_sized(press)
+        if len(places) == 1 and filled:
+            move_aside(window, area)
 
 
 def colour_picker_shown(session, places_path, window, bar):
@@ -345,7 +383,18 @@ def run_fit(session):
         shutil.copyfile(shot, os.path.join(session.options.shots, "opened-%dx%d.png" % SCREEN))
     size = painting_size(session, program, window)
     ss.check(size == content, "the new painting is %s, the window's content %s" % (size, content))
-    ten_presses(window, bar)
+
+    def sized(press):
+        # The root and its docked panes take the window's new content
+        # size, and the window shows the root's whole picture: nothing is
+        # left of what it showed at its old size.
+        width, height = ms.geometry(window)
+        shown = colour_picker_shown(session, places, window, bar)
+        ss.check(shown == (width, height - bar), "after press %d the root is %s, the window's content %s"
+                 % (press, shown, (width, height - bar)))
+        if session.options.shots:
+            ss.capture(os.path.join(session.options.shots, "sized-%dx%d.png" % SCREEN), (0, 0), (0, 0) + SCREEN)
+    ten_presses(window, bar, sized)
     session.pointer_away()
     origin = ss.window_origin(window)
     ss.shows_root(session, places, (origin[0], origin[1] + bar))

@@ -143,6 +143,36 @@ TEST_F(ShownWindow, PlaceSizeAndTitleAreWhatTheXServerSees)
     EXPECT_EQ(resizes.back().height, 240);
 }
 
+// A window the user cannot resize, placed before it is shown as a first
+// placing does, then given a smaller content (the window-size button on a
+// small screen): the X server sees the new size, and the size hints allow
+// only it, not the size the window opened at.
+TEST_F(ShownWindow, AWindowTheUserCannotResizeShrinksWhenPlacedSmaller)
+{
+    ASSERT_TRUE(window.Create(600, 400, false));
+    window.SetSink(&sink);
+    window.SetContentRect(CIntRect(40, 30, 40 + 600, 30 + 400));
+    window.SetVisible(true);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(window.GetContentWidget()); }, 20000));
+    xid = XidOf(GTK_WIDGET(window.GetGtkWindow()));
+
+    const CIntRect smaller(100, 80, 100 + 540, 80 + 360);
+    window.SetContentRect(smaller);
+    std::string hints;
+    bool shrunk = PumpUntil([&] {
+        return window.GetContentWidth() == smaller.Width() && window.GetContentHeight() == smaller.Height();
+    }, 20000);
+    ASSERT_TRUE(RunTool({ "xprop", "-id", xid, "WM_NORMAL_HINTS" }, &hints));
+    ASSERT_TRUE(shrunk) << "the content stayed " << window.GetContentWidth() << " x " << window.GetContentHeight()
+                        << "; " << hints;
+    std::string info;
+    ASSERT_TRUE(RunTool({ "xwininfo", "-id", xid }, &info));
+    EXPECT_EQ(XwininfoField(info, "Width"), smaller.Width());
+    EXPECT_EQ(XwininfoField(info, "Height"), smaller.Height());
+    EXPECT_NE(hints.find("minimum size: 540 by 360"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 540 by 360"), std::string::npos) << hints;
+}
+
 // Eighty percent of the screen, centred, as the window's F8 asks; then full
 // screen and back.
 TEST_F(ShownWindow, RelativeSizeAndFullScreenAsTheServerSeesThem)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Vorlik/Platform/Backends/vWindowHeadless.h"
+#include "Vorlik/Platform/vScreenMonitors.h"
 #include "Vorlik/Platform/vWindowPlacement.h"
 
 namespace {
@@ -208,4 +209,34 @@ TEST(WindowPlacement, ACentredWindowShowsWholeOnTheWorkArea)
         EXPECT_LE(std::abs((outer.left - c.work.left) - (c.work.right - outer.right)), 1);
         EXPECT_LE(std::abs((outer.top - c.work.top) - (c.work.bottom - outer.bottom)), 1);
     }
+}
+
+// A shown window is on the monitor holding most of it; a window not shown,
+// or shown off every monitor, on the primary; without a primary, on the
+// pointer's; else on the first.
+TEST(WindowPlacement, TheMonitorOfAWindow)
+{
+    const CIntRect straddling(1000, 100, 1500, 600);
+    const CIntRect offEveryMonitor(5000, 5000, 5400, 5300);
+    const CIntPoint onTheSecond(2000, 500);
+    const CIntPoint offEvery(-10, 500);
+    const struct {
+        const char* what;
+        i32 primary;
+        const CIntRect* shown;
+        const CIntPoint* pointer;
+        i32 monitor;
+    } cases[] = {
+        { "not shown", 1, nullptr, &offEvery, 1 },
+        { "shown, more on the first", 1, &straddling, nullptr, 0 },
+        { "shown off every monitor", 1, &offEveryMonitor, nullptr, 1 },
+        { "no primary, the pointer on the second", -1, nullptr, &onTheSecond, 1 },
+        { "no primary, the pointer off every monitor", -1, nullptr, &offEvery, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vScreenMonitors monitors { { CIntRect(0, 0, 1280, 1024), CIntRect(1280, 0, 3200, 1080) }, c.primary };
+        EXPECT_EQ(monitors.ForWindow(c.shown, c.pointer), c.monitor);
+    }
+    EXPECT_EQ(vScreenMonitors().ForWindow(&straddling, &onTheSecond), -1);
 }

@@ -242,6 +242,54 @@ TEST_F(HeadlessWindow, AWindowMadeTallerThanTheWorkAreaIsCutToIt)
     }
 }
 
+// A window is made at the screen's origin before its first placing; that
+// placing counts on the primary monitor (where none is, the pointer's),
+// wherever the monitors stand against the origin. Shown and moved onto the
+// origin's monitor, the window is placed again on that one.
+TEST_F(HeadlessWindow, AWindowOpensOnThePrimaryMonitorThenStaysOnTheOneItIsOn)
+{
+    const CIntRect atOrigin(0, 0, 1280, 1024);
+    const struct {
+        const char* what;
+        CIntRect bounds;
+        CIntRect work;
+        bool primary;
+        bool pointerOnIt;
+    } cases[] = {
+        { "primary right of the origin's monitor", CIntRect(1280, 0, 3200, 1080), CIntRect(1280, 0, 3200, 1050), true,
+            false },
+        { "primary left of it and higher", CIntRect(-1920, -200, 0, 880), CIntRect(-1920, -172, 0, 880), true, false },
+        { "none primary, the pointer on the other", CIntRect(1280, 0, 3200, 1080), CIntRect(1280, 0, 3200, 1080),
+            false, true },
+    };
+    auto centred = [](const CIntRect& work, i32 width, i32 height) {
+        CIntPoint at(work.left + (work.Width() - width) / 2, work.top + (work.Height() - height) / 2);
+        return CIntRect(at.x, at.y, at.x + width, at.y + height);
+    };
+    const u32 centre = kPlaceCentreHorizontally | kPlaceCentreVertically;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!window)
+            window = new CAppWindow;
+        Host().SetMonitors({ { atOrigin, atOrigin, false }, { c.bounds, c.work, c.primary } });
+        if (c.pointerOnIt)
+            Host().WarpPointer(CIntPoint(c.bounds.left + 5, c.bounds.top + 5));
+        ASSERT_NE(window->MakeWindowWithHandler(centre, CFloatPoint(1024.0f, 768.0f), CFloatPoint(-1.0f, -1.0f),
+                      vCString("Two monitors"), 0),
+            0u);
+        EXPECT_EQ(Content(), centred(c.work, 1024, 768));
+        EXPECT_EQ(Host().GetScreenRect(), c.bounds);
+
+        window->SetVisible(1);
+        ASSERT_EQ(window->MoveTo(100, 100, 1), eSuccess);
+        CFloatPoint size(640.0f, 480.0f);
+        window->SetWindowRect(centre, size, CFloatPoint(-1.0f, -1.0f), 1);
+        EXPECT_EQ(Content(), centred(atOrigin, 640, 480));
+        window->Dispose();
+        window = nullptr;
+    }
+}
+
 // Keeping the root's place without a root starts at the screen's origin.
 TEST_F(HeadlessWindow, KeptPlaceWithoutARootIsTheOrigin)
 {
