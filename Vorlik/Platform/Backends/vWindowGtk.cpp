@@ -131,6 +131,12 @@ void vWindowGtk::Destroy()
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_area, this);
+        // A menu of the bar still open (a quit asked while the user browses
+        // it) is closed while the bar is in the window: closed during the
+        // window's destruction, it would hand the box it is left in to GTK
+        // as its window.
+        if (m_menuBar)
+            gtk_menu_shell_deactivate(GTK_MENU_SHELL(m_menuBar));
         gtk_widget_destroy(m_window);
         g_object_unref(m_window);
     }

@@ -291,6 +291,7 @@ MENU_BAR_HANDLE = 8010
 CANVAS_PICKER = 7000
 CANVAS_PICKER_HANDLE = 7010
 COLOUR_PICKER = 5000
+CLEAN_BRUSH = 900
 COLOUR_MENU_BUTTON = 5052
 POPUP_MENU = 6001
 POPUP_ITEM = 6010
@@ -419,8 +420,13 @@ def restart_part(session):
     ss.check(value(path, TOOL_CONTROLS_OPEN_TAG) == 1, "the tool controls' flag was not kept")
 
     # The restart puts every pane where it stood, and the whole content is
-    # as it was (the colour disc drawn in the kept mode).
+    # as it was (the colour disc drawn in the kept mode). The clean brush
+    # starts shown and slides away only while the pointer is over the
+    # content, as it was through the first run's drags and clicks.
     layout.start()
+    ss.xdotool("mousemove", str(layout.origin[0] + 500), str(layout.origin[1] + layout.bar + 400))
+    ss.wait_for(lambda: (lambda brush: brush is None or brush[1] >= 768)(layout.places().under(CLEAN_BRUSH, CLEAN_BRUSH)),
+                15, "the clean brush to slide away")
     session.pointer_away()
     try:
         ss.wait_for(lambda: layout.panes() == panes, 30, "the panes to stand where they stood")

@@ -334,21 +334,21 @@ def choose_by_path(session, program, window, path, save=False, hold=0.0):
     chooser = session.other_window(program, window, 60)
     session.focus(chooser)
     time.sleep(0.5)
-    if not save:
-        xdotool("key", "--clearmodifiers", "slash")
-        time.sleep(0.5)
-    paste_and_return(path, hold)
+    paste_and_return(path, hold, () if save else ("slash",))
     session.wait_gone(chooser, 30)
 
 
-def paste_and_return(text, hold=0.0):
+def paste_and_return(text, hold=0.0, keys_first=()):
     """Pastes `text` over the focused field's and presses Return once the
     field has it. The clipboard's owner, xclip, serves two requests for the
     text and ends: the first is ours, showing that it owns the clipboard
     before Ctrl+V; the second is the field's, so Return cannot overtake a
     paste a loaded machine makes late (a Return first would save under the
-    dialog's own name, in its own folder). With `hold`, Return is held down
-    that many seconds."""
+    dialog's own name, in its own folder). `keys_first` come before each
+    Ctrl+A Ctrl+V (an open dialog's "/", which opens its location bar): a
+    busy machine may build that field after the paste was sent, so the keys
+    go again until the field asks for the text. With `hold`, Return is held
+    down that many seconds."""
     clipboard = subprocess.Popen(["xclip", "-quiet", "-loops", "2", "-selection", "clipboard"],
                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -356,11 +356,15 @@ def paste_and_return(text, hold=0.0):
         clipboard.stdin.close()
         wait_for(lambda: run(["xclip", "-o", "-selection", "clipboard"]).stdout == text, 30,
                  "xclip to own the clipboard")
-        xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+v")
-        try:
-            clipboard.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            raise Failure("the field did not ask for the pasted text")
+        deadline = time.monotonic() + 30
+        while True:
+            xdotool("key", "--clearmodifiers", *keys_first, "ctrl+a", "ctrl+v")
+            try:
+                clipboard.wait(timeout=5)
+                break
+            except subprocess.TimeoutExpired:
+                if time.monotonic() > deadline:
+                    raise Failure("the field did not ask for the pasted text")
         if hold:
             xdotool("keydown", "--clearmodifiers", "Return", "sleep", str(hold), "keyup", "Return")
         else:

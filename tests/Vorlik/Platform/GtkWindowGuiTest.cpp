@@ -434,6 +434,29 @@ TEST_F(ShownWindow, MenuAcceleratorsAreNotDeliveredAsKeys)
     g_object_unref(accelerators);
 }
 
+// A window closed while a menu of its bar is open (a quit asked while the
+// user browses the menus) closes the menu first: closed while the window
+// was taken apart, the menu gave GTK the bar's box for its window, a
+// critical message that ends a program run with fatal criticals.
+TEST_F(ShownWindow, AWindowClosedWithItsMenuOpenEndsCleanly)
+{
+    Show(CIntRect(200, 150, 500, 350));
+    GtkWidget* title = gtk_menu_item_new_with_label("File");
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_menu_item_new_with_label("Quit"));
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(window.GetMenuBar()), title);
+    gtk_widget_show_all(title);
+    window.ShowMenuBar();
+    ASSERT_TRUE(RunTool({ "xdotool", "windowfocus", "--sync", xid }));
+    PumpFor(50);
+    ASSERT_TRUE(RunTool({ "xdotool", "key", "F10" }));
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(menu); })) << "F10 opened no menu";
+    window.Destroy();
+    PumpFor(50);
+    EXPECT_FALSE(window.GetGtkWindow());
+}
+
 // A tracking loop that pumps until the button is up: the release ends it,
 // and what came while it ran reaches the window only after it.
 TEST_F(ShownWindow, PumpingLoopEndsOnReleaseAndItsInputFollows)

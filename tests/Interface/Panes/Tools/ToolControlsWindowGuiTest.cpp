@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include "Interface/Controls/CVL2FreeButton.h"
@@ -213,6 +214,30 @@ TEST_F(ToolControlsPictures, TheResetButtonShowsItsPictureAtRestLitAndAfterItsCl
     EXPECT_TRUE(app->errors.empty());
 }
 
+namespace {
+
+// The label of the menu bar's title whose menu is open, or "" when no menu
+// of the bar is open.
+std::string OpenMenuTitle()
+{
+    std::string title;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+        if (!child || !GTK_IS_MENU(child) || !gtk_widget_get_mapped(child))
+            continue;
+        GtkWidget* owner = gtk_menu_get_attach_widget(GTK_MENU(child));
+        if (owner && GTK_IS_MENU_ITEM(owner) && GTK_IS_MENU_BAR(gtk_widget_get_parent(owner))) {
+            const gchar* label = gtk_menu_item_get_label(GTK_MENU_ITEM(owner));
+            title = label ? label : "";
+        }
+    }
+    g_list_free(windows);
+    return title;
+}
+
+}
+
 // Tool changes in several orders, by key, from the Tools menu and with the
 // tool picker's buttons, the pointer left where the last one put it: the
 // window then shows the pane as a fresh build of the same tool's controls
@@ -270,13 +295,20 @@ TEST_F(ToolControlsPictures, ToolChangesInAnyOrderShowThePaneAsAFreshBuild)
             case kKey:
                 commands = "key --window " + windowID + " " + step.tool.key;
                 break;
-            case kMenu:
-                // F10 opens the first menu; Tools is the fifth.
-                commands = "key --window " + windowID + " F10 sleep 0.3 key Right Right Right Right sleep 0.3";
+            case kMenu: {
+                // F10 opens the first menu; Tools is the fifth. Each key
+                // waits for the menu it needs: keys sent while a busy
+                // machine has not opened it yet would reach the window.
+                ASSERT_NO_FATAL_FAILURE(GestureDone("key --window " + windowID + " F10", name));
+                ASSERT_TRUE(PumpUntil([&] { return !OpenMenuTitle().empty(); }, 10000)) << "F10 opened no menu";
+                ASSERT_NO_FATAL_FAILURE(GestureDone("key Right Right Right Right", name));
+                ASSERT_TRUE(PumpUntil([&] { return OpenMenuTitle().find("Tools") != std::string::npos; }, 10000))
+                    << "the open menu is " << OpenMenuTitle();
                 for (i32 i = 0; i < step.tool.menuDowns; ++i)
-                    commands += " key Down";
-                commands += " sleep 0.2 key Return";
+                    commands += "key Down ";
+                commands += "sleep 0.2 key Return";
                 break;
+            }
             case kButton: {
                 CWidget* button = Root().toolPicker->root->FindByID(step.tool.button);
                 ASSERT_NE(button, nullptr);
@@ -285,8 +317,8 @@ TEST_F(ToolControlsPictures, ToolChangesInAnyOrderShowThePaneAsAFreshBuild)
             }
             }
             ASSERT_NO_FATAL_FAILURE(GestureDone(commands, name));
-            ASSERT_TRUE(PumpUntil([&] { return CurrentTool() == step.tool.id; }, 10000))
-                << "the tool is " << CurrentTool() << ", not " << step.tool.id;
+            ASSERT_TRUE(PumpUntil([&] { return CurrentTool() == step.tool.id && OpenMenuTitle().empty(); }, 10000))
+                << "the tool is " << CurrentTool() << ", not " << step.tool.id << "; open menu: " << OpenMenuTitle();
         }
         // The pointer stays where the last step left it.
         Pump(500);
