@@ -9,7 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Controller/ControllerSupport.h"
@@ -877,6 +880,53 @@ TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
     }
     EXPECT_FALSE(backbone->OpenLeftStandIn());
     EXPECT_EQ(backbone->canvas->LayerCount(), kLayers);
+}
+
+// The address space the process holds, from the kernel's own count.
+i64 HeldAddressSpace()
+{
+    std::string status = ReadFileText("/proc/self/status");
+    size_t at = status.find("\nVmSize:");
+    return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + 8) * 1024;
+}
+
+// The same thirty painted layers, now 1000 × 800 (270 MB of paint), opened
+// in a forked copy of the test held to 160 MB of address space beyond what
+// it holds (set once running: the address checker's shadow memory rules
+// out a limit from the start): refused for the memory before anything is
+// read, the painting in hand kept. Read instead, the paint would run out
+// of memory, which under the address checker ends the copy.
+TEST_F(ProjectFileTest, UnderAnAddressSpaceLimitAPaintingBeyondItIsRefusedBeforeItIsRead)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string flood = Fixture("repeated-layers", { "30", "1000", "800" });
+    auto backbone = MakeBackbone(70, 50);
+    FillPaint(backbone->canvas->GetLayer(0), 6);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    const std::vector<u8> cells = CellBytes(backbone->canvas->GetLayer(0));
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        i64 held = HeldAddressSpace();
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = rlim_t(held + (i64(160) << 20));
+        if (held <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(10);
+        if (GetMemoryRoom() > (i64(160) << 20))
+            _exit(11);
+        if (Send(*backbone, kOpen, flood) != 5u)
+            _exit(12);
+        bool kept = !backbone->OpenLeftStandIn() && backbone->PaintingWidth() == 70
+            && backbone->canvas->LayerCount() == 1 && CellBytes(backbone->canvas->GetLayer(0)) == cells
+            && backbone->projectInfo.name == "Mine" && backbone->projectInfo.path.GetFullPath() == Text(own);
+        _exit(kept ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the copy ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: the room ignores it, 12: not refused, 13: not kept";
 }
 
 // A painting may have a thousand layers: a file of a thousand layer
