@@ -1,6 +1,7 @@
 #include "Interface/CDVXBackdrop.h"
 
 #include "Document/Canvas/CProjectInfo.h"
+#include "Document/Controller/CDVXBackbone.h"
 #include "Document/Controller/FileChoosers.h"
 #include "Document/Layers/CLayer.h"
 #include "Interface/InterfaceMessages.h"
@@ -116,7 +117,10 @@ eResult CDVXBackdrop::SendOpen(const vCFRef& file)
         Blit();
         CLayer::layersChanged = 0;
     }
-    ShowOpenFailure(result, file.GetFileName(), watch.GetError());
+    // The painting read so far never stands for the file: the controller
+    // put a new untitled one in its place, and the alert says so.
+    auto* controller = dynamic_cast<CDVXBackbone*>(GetAppTarget());
+    ShowOpenFailure(result, file.GetFileName(), watch.GetError(), controller && controller->OpenLeftStandIn());
     return eSuccess;
 }
 

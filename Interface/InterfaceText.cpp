@@ -44,7 +44,25 @@ void ShowFileError(eResult code, u32 detailText, const vCString& fileName, int s
         app->ShowErrorMessage(code, FileAlertDetail(detailText, fileName, systemError));
 }
 
-void ShowOpenFailure(eResult code, const vCString& fileName, int systemError)
+namespace {
+
+void ShowOpenError(eResult code, u32 detailText, const vCString& fileName, int systemError, bool standIn)
+{
+    constexpr u32 kStandInText = 3000000018u;
+    CAppBase* app = CAppBase::Get();
+    if (!app)
+        return;
+    vCString detail = FileAlertDetail(detailText, fileName, systemError);
+    if (standIn) {
+        detail += u16(' ');
+        detail += InterfaceString(kStandInText);
+    }
+    app->ShowErrorMessage(code, detail);
+}
+
+}
+
+void ShowOpenFailure(eResult code, const vCString& fileName, int systemError, bool standIn)
 {
     constexpr u32 kOpenFailedText = 3000000016u;
     constexpr u32 kNotAPaintingText = 3000000017u;
@@ -54,18 +72,18 @@ void ShowOpenFailure(eResult code, const vCString& fileName, int systemError)
     case eHandled:
         return;
     case eNotImplemented:
-        ShowFileError(code, kOpenNotWrittenText, fileName, systemError);
+        ShowOpenError(code, kOpenNotWrittenText, fileName, systemError, standIn);
         return;
     case eInvalidFile:
-        ShowFileError(code, kNotAPaintingText, fileName, systemError);
+        ShowOpenError(code, kNotAPaintingText, fileName, systemError, standIn);
         return;
     case eGenericFailure:
         // The reader answers 1 for a header line it cannot read: with no
         // system reason the file simply ends too soon to be a painting.
-        ShowFileError(code, systemError ? kOpenFailedText : kNotAPaintingText, fileName, systemError);
+        ShowOpenError(code, systemError ? kOpenFailedText : kNotAPaintingText, fileName, systemError, standIn);
         return;
     default:
-        ShowFileError(code, kOpenFailedText, fileName, systemError);
+        ShowOpenError(code, kOpenFailedText, fileName, systemError, standIn);
         return;
     }
 }

@@ -21,5 +21,7 @@ vCString FileAlertDetail(u32 detailText, const vCString& fileName, int systemErr
 // and the system's reason.
 void ShowFileError(eResult code, u32 detailText, const vCString& fileName, int systemError = 0);
 // Shows why a painting could not be opened, naming its file and the
-// system's reason: nothing for 0 and 2 (done, or cancelled).
-void ShowOpenFailure(eResult code, const vCString& fileName, int systemError = 0);
+// system's reason: nothing for 0 and 2 (done, or cancelled). With
+// `standIn` the alert adds that a new untitled painting stands in place of
+// the one given up.
+void ShowOpenFailure(eResult code, const vCString& fileName, int systemError = 0, bool standIn = false);

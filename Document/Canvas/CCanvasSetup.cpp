@@ -12,6 +12,7 @@
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
+#include "Vorlik/Core/MemoryRoom.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vCFile.h"
@@ -40,6 +41,7 @@ i64 DefaultMaxCanvasArea()
 }
 
 i64 g_maxCanvasArea = 0;
+const MemoryRoomSources* g_roomSources = nullptr;
 
 }
 
@@ -93,6 +95,33 @@ i64 CCanvas::GetMaxPaintBytes(i32 w, i32 h)
         return 0;
     return (GetMaxCanvasArea() - i64(w) * i64(h)) * kBytesPerCanvasCell
         + i64(w) * i64(h) * CPaintCellMap::kCellBytes;
+}
+
+i64 CCanvas::GetPaintingBytes(i32 w, i32 h)
+{
+    return i64(std::max(w, 0)) * i64(std::max(h, 0)) * (kBytesPerCanvasCell - CPaintCellMap::kCellBytes);
+}
+
+i64 CCanvas::GetHeldBytes() const
+{
+    i64 bytes = 0;
+    for (i32 i = 0; i < LayerCount(); ++i)
+        if (CLayer* layer = GetLayer(i))
+            bytes += layer->GetHeldBytes();
+    return bytes;
+}
+
+i64 CCanvas::GetRoomForPaint(i64 freed)
+{
+    i64 room = g_roomSources ? GetMemoryRoom(*g_roomSources) : GetMemoryRoom();
+    if (room >= kUnknownMemoryRoom)
+        return room;
+    return std::max<i64>(0, room + std::max<i64>(0, freed) - kProgramReserveBytes);
+}
+
+void CCanvas::SetMemoryRoomSources(const MemoryRoomSources* sources)
+{
+    g_roomSources = sources;
 }
 
 eResult CCanvas::CheckCanvasSize(i32 w, i32 h)

@@ -215,6 +215,25 @@ i32 CPaintCellMap::CountSlabs() const
     return n;
 }
 
+i64 CPaintCellMap::HeldBytes() const
+{
+    i64 bytes = 0;
+    for (const CPaintCellSlab* s = slabs; s; s = s->next)
+        bytes += s->BlockBytes();
+    return bytes;
+}
+
+i64 CPaintCellMap::BytesForTiles(i64 tiles)
+{
+    i64 bytes = 0;
+    for (i32 slab = 0; tiles > 0; ++slab) {
+        i32 slots = SlabTilesAfter(slab);
+        bytes += CPaintCellSlab::BlockBytesFor(kTileBytes, slots);
+        tiles -= slots;
+    }
+    return bytes;
+}
+
 i32 CPaintCellMap::CountTiles() const
 {
     i32 n = 0;

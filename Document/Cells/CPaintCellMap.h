@@ -112,6 +112,10 @@ public:
     i32 CountTiles() const;
     // How many slabs hold the tiles (for tests and statistics).
     i32 CountSlabs() const;
+    // The bytes the map's slabs take, and what the slabs of a map that
+    // makes `tiles` tiles one after another take.
+    i64 HeldBytes() const;
+    static i64 BytesForTiles(i64 tiles);
 
     CMemBlockT<CPaintCellTile*> tiles;
     u32 valid { 0 };

@@ -35,6 +35,15 @@ i64 gScratchBytes = 0;
 
 }
 
+i64 CPaintCellSlab::BlockBytesFor(i64 slotBytes, i32 slots)
+{
+    if (slotBytes < 1 || slotBytes > INT32_MAX || slots < 1 || slots > kMaxSlots)
+        return 0;
+    i64 stride = (slotBytes + kGapBytes + kSlotAlign - 1) & ~(kSlotAlign - 1);
+    u64 bytes = u64(stride) * u64(slots);
+    return i64(bytes + (bytes >= kHugePage ? kHugePage : u64(kSlotAlign)));
+}
+
 CPaintCellSlab* CPaintCellSlab::Make(i64 slotBytes, i32 slots)
 {
     if (slotBytes < 1 || slotBytes > INT32_MAX || slots < 1 || slots > kMaxSlots)

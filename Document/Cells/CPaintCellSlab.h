@@ -62,6 +62,11 @@ public:
     // How many bytes of scratch are kept (for tests).
     static i64 KeptScratch();
 
+    // The bytes a slab of `slots` slots of slotBytes takes from the hooks
+    // (0 for sizes Make refuses), and what this one took.
+    static i64 BlockBytesFor(i64 slotBytes, i32 slots);
+    i64 BlockBytes() const { return BlockBytesFor(slotBytes, slots); }
+
     i32 Slots() const { return slots; }
     i32 SlotsInUse() const { return __builtin_popcountll(used); }
     bool IsFull() const { return SlotsInUse() == slots; }

@@ -89,6 +89,9 @@ public:
     i32 PaintingWidth() const { return projectInfo.width; }
     i32 PaintingHeight() const { return projectInfo.height; }
     u32 IsModified() const { return projectInfo.modified; }
+    // Whether the last open failed after the painting in hand was given
+    // up, and a new untitled painting stands in place of the half-read one.
+    bool OpenLeftStandIn() const { return openLeftStandIn; }
 
     // Project files (CDVXBackboneSave.cpp, CDVXBackboneOpen.cpp). Without a
     // path in the record the user picks the file; a cancelled dialog
@@ -165,12 +168,14 @@ private:
     eResult ReadOlderImage(u32 tag, vCStream* stream, i64 length);
     void BeginReading(const CProjectInfo& info);
     void EndReading(eResult result);
+    void PutStandIn();
     // The layer record counter of the current format.
     i32 layerCounter { 0 };
     // The record as it was before an open, for an open that fails before
     // it replaced the painting.
     CProjectInfo recordBefore;
     bool initialised { false };
+    bool openLeftStandIn { false };
     // Whether the last streamed record written was kept, so an edit that
     // fails afterwards takes back only a record it wrote.
     bool lastRecordKept { false };

@@ -5,6 +5,7 @@
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/vCToolServices.h"
+#include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Controller/CDVXBackbone.h"
@@ -144,23 +145,30 @@ void ForEachField(vCFile& file, i64 first, Each each)
 }
 
 // Whether the layers a file holds fit the memory a painting of its size
-// may take: 5 when they do not. Each layer record is measured for what
-// reading it really takes (the tiles that hold paint, the paper image), so
-// a painting of many mostly empty layers is not refused for the layers it
-// could have held.
-eResult CheckLayerMemory(vCFile& file, i64 first, i32 width, i32 height)
+// may take, and the memory the program can really get now with what the
+// painting in hand gives back (`freed`): 5 when they do not. Each layer
+// record is measured for what reading it really takes (the tiles that hold
+// paint, in the slabs that hold them, and the paper image), so a painting
+// of many mostly empty layers is not refused for the layers it could have
+// held.
+eResult CheckLayerMemory(vCFile& file, i64 first, i32 width, i32 height, i64 freed)
 {
     const i64 budget = CCanvas::GetMaxPaintBytes(width, height);
+    // The painting's display, undo and renderer share come first.
+    const i64 room = CCanvas::GetRoomForPaint(freed) - CCanvas::GetPaintingBytes(width, height);
     i64 needed = 0;
+    i64 taken = 0;
     eResult result = eSuccess;
     ForEachField(file, first, [&](u32 tag, i64 start, i64) {
         if (tag != kLayerTag)
             return true;
         i64 bytes = 0;
-        if ((result = CLayer::MeasureRecord(&file, start, width, height, &bytes)) != eSuccess)
+        i64 tiles = 0;
+        if ((result = CLayer::MeasureRecord(&file, start, width, height, &bytes, &tiles)) != eSuccess)
             return false;
         needed += bytes;
-        if (needed > budget)
+        taken += CPaintCellMap::BytesForTiles(tiles) + bytes - tiles * CPaintCellMap::kTileBytes;
+        if (needed > budget || taken > room)
             result = eOutOfMemory;
         return result == eSuccess;
     });
@@ -172,8 +180,9 @@ eResult CheckLayerMemory(vCFile& file, i64 first, i32 width, i32 height)
 // countLayers the walk goes on to the end and counts the layer records: a
 // file that holds more than a painting may have is refused before a layer
 // is made, whatever its records hold, and so is one whose layers would take
-// more memory than the painting may.
-eResult CheckDocument(vCFile& file, bool countLayers = false)
+// more memory than the painting may or than the program can get, `freed`
+// being what giving up the painting in hand gives back.
+eResult CheckDocument(vCFile& file, bool countLayers = false, i64 freed = 0)
 {
     i64 first = file.GetPosition();
     eResult result = eInvalidFile;
@@ -191,7 +200,7 @@ eResult CheckDocument(vCFile& file, bool countLayers = false)
     if (result == eSuccess && countLayers && counted > kMaxProjectLayers)
         result = eInvalidFile;
     if (result == eSuccess && countLayers && counted > 0)
-        result = CheckLayerMemory(file, first, width, height);
+        result = CheckLayerMemory(file, first, width, height, freed);
     eResult back = file.Seek(first);
     return result == eSuccess ? back : result;
 }
@@ -230,6 +239,7 @@ eResult CDVXBackbone::OpenProject(const CProjectInfo* info)
 {
     if (!info)
         return eBadParameter;
+    openLeftStandIn = false;
     CProjectInfo chosen;
     chosen.name = info->name;
     chosen.path = info->path;
@@ -272,9 +282,9 @@ void CDVXBackbone::BeginReading(const CProjectInfo& info)
 }
 
 // A failure before the document record made the new painting leaves the old
-// painting with its own record. After the painting was replaced, a file
-// that fails further on must not be written over by the next save: the
-// painting has no file and is modified.
+// painting with its own record. After the painting was replaced, what was
+// read so far must never stand for the file (a save would write it over
+// with fewer layers): a new untitled painting takes its place.
 void CDVXBackbone::EndReading(eResult result)
 {
     if (result == eSuccess)
@@ -288,6 +298,31 @@ void CDVXBackbone::EndReading(eResult result)
         projectInfo.paperPreset = recordBefore.paperPreset;
         return;
     }
+    PutStandIn();
+}
+
+// The stand-in has the size of the painting given up, which fitted, and
+// the half-read layers give their memory back as it is made. Should even
+// the smallest painting find no memory, what is there is left without a
+// file, marked modified, so no save writes it over the file.
+void CDVXBackbone::PutStandIn()
+{
+    openLeftStandIn = true;
+    const vCString untitled = ProjectText(kUntitledPaintingText, "Untitled");
+    const i32 sides[][2] = { { recordBefore.width, recordBefore.height }, { kMinDocumentSide, kMinDocumentSide } };
+    for (const auto& side : sides) {
+        if (side[0] < kMinDocumentSide || side[1] < kMinDocumentSide)
+            continue;
+        CProjectInfo standIn(side[0], side[1], untitled, vCString(), nullptr);
+        if (HandleMessage(kNewPainting, this, Address(&standIn), 1) == eSuccess) {
+            projectInfo.path = vCFRef();
+            projectInfo.modified = 0;
+            HandleMessage(kFitView, nullptr, 0, 1);
+            HandleMessage(kLayersChangedMessage, this, 0, 1);
+            return;
+        }
+    }
+    projectInfo.name = untitled;
     projectInfo.path = vCFRef();
     projectInfo.modified = 1;
 }
@@ -303,33 +338,36 @@ eResult CDVXBackbone::ReadCurrentProject(const CProjectInfo* info)
     if (result == eSuccess && format != eProjectFormat::kCurrent)
         result = eInvalidFile;
     if (result == eSuccess)
-        result = CheckDocument(file, true);
+        result = CheckDocument(file, true, canvas ? canvas->GetHeldBytes() : 0);
     if (result != eSuccess)
         return result;
-    // The layers of the painting being replaced leave their memory to the
-    // layers read; what is left over is freed when the reading ends.
-    CPaintCellSlab::Reserve reuse;
     BeginReading(*info);
-    vCProgress progress(kProgressSteps, ProjectText(kOpeningProgressText), 0);
-    i64 size = file.GetLength();
-    while (result == eSuccess && !file.IsEOF()) {
-        i64 start = file.GetPosition();
-        u32 tag = 0;
-        i64 length = 0;
-        if ((result = file.ReadULong(tag)) != eSuccess || (result = file.ReadLongLong(length)) != eSuccess)
-            break;
-        if (length <= 0 || length > size - start - kTaggedFieldHeaderBytes) {
-            result = eInvalidFile;
-            break;
+    {
+        // The layers of the painting being replaced leave their memory to
+        // the layers read; what is left over is freed when the reading ends,
+        // before a stand-in is made.
+        CPaintCellSlab::Reserve reuse;
+        vCProgress progress(kProgressSteps, ProjectText(kOpeningProgressText), 0);
+        i64 size = file.GetLength();
+        while (result == eSuccess && !file.IsEOF()) {
+            i64 start = file.GetPosition();
+            u32 tag = 0;
+            i64 length = 0;
+            if ((result = file.ReadULong(tag)) != eSuccess || (result = file.ReadLongLong(length)) != eSuccess)
+                break;
+            if (length <= 0 || length > size - start - kTaggedFieldHeaderBytes) {
+                result = eInvalidFile;
+                break;
+            }
+            if ((result = ReadCurrentField(tag, &file, length, start, &progress)) != eSuccess)
+                break;
+            result = file.Seek(start + kTaggedFieldHeaderBytes + length);
+            progress.SetProgress(f32(f64(file.GetPosition()) / f64(size)));
         }
-        if ((result = ReadCurrentField(tag, &file, length, start, &progress)) != eSuccess)
-            break;
-        result = file.Seek(start + kTaggedFieldHeaderBytes + length);
-        progress.SetProgress(f32(f64(file.GetPosition()) / f64(size)));
+        HandleMessage(kFitView, nullptr, 0, 1);
+        HandleMessage(kSetColour, this, i64(u32(currentColour)), 1);
+        HandleMessage(kLayersChangedMessage, this, 0, 1);
     }
-    HandleMessage(kFitView, nullptr, 0, 1);
-    HandleMessage(kSetColour, this, i64(u32(currentColour)), 1);
-    HandleMessage(kLayersChangedMessage, this, 0, 1);
     EndReading(result);
     return result;
 }
@@ -479,29 +517,32 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
 
 eResult CDVXBackbone::ReadOlderProject(vCFile& file, const CProjectInfo& info)
 {
-    CPaintCellSlab::Reserve reuse;
     BeginReading(info);
-    vCProgress progress(kProgressSteps, ProjectText(kOpeningProgressText), 0);
-    i64 size = file.GetLength();
     // A damaged field layout ends the reading quietly, as the older program
     // did; a field that cannot be taken (an image of the wrong size) is
     // answered, so a half-read painting is not taken for the file.
     eResult result = eSuccess;
-    while (!file.IsEOF()) {
-        i64 start = file.GetPosition();
-        u32 tag = 0;
-        i64 length = 0;
-        if (file.ReadULong(tag) != eSuccess || file.ReadLongLong(length) != eSuccess || length <= 0
-            || length > size - start - kTaggedFieldHeaderBytes)
-            break;
-        if ((result = ReadOlderField(tag, &file, length)) != eSuccess)
-            break;
-        if (file.Seek(start + kTaggedFieldHeaderBytes + length) != eSuccess)
-            break;
-        progress.SetProgress(f32(f64(file.GetPosition()) / f64(size)));
+    eResult changed = eSuccess;
+    {
+        CPaintCellSlab::Reserve reuse;
+        vCProgress progress(kProgressSteps, ProjectText(kOpeningProgressText), 0);
+        i64 size = file.GetLength();
+        while (!file.IsEOF()) {
+            i64 start = file.GetPosition();
+            u32 tag = 0;
+            i64 length = 0;
+            if (file.ReadULong(tag) != eSuccess || file.ReadLongLong(length) != eSuccess || length <= 0
+                || length > size - start - kTaggedFieldHeaderBytes)
+                break;
+            if ((result = ReadOlderField(tag, &file, length)) != eSuccess)
+                break;
+            if (file.Seek(start + kTaggedFieldHeaderBytes + length) != eSuccess)
+                break;
+            progress.SetProgress(f32(f64(file.GetPosition()) / f64(size)));
+        }
+        HandleMessage(kSetColour, this, i64(u32(currentColour)), 1);
+        changed = eResult(HandleMessage(kLayersChangedMessage, this, 0, 1));
     }
-    HandleMessage(kSetColour, this, i64(u32(currentColour)), 1);
-    eResult changed = eResult(HandleMessage(kLayersChangedMessage, this, 0, 1));
     EndReading(result);
     return result != eSuccess ? result : changed;
 }

@@ -18,6 +18,8 @@ constexpr u32 kProductNameText = 3000000000u;
 constexpr u32 kProjectDescriptionText = 3000000001u;
 constexpr u32 kProjectExtensionText = 3000000002u;
 constexpr u32 kOpeningProgressText = 3000000263u;
+// The name of a new painting.
+constexpr u32 kUntitledPaintingText = 3000000005u;
 constexpr u32 kSavingProgressText = 3000000264u;
 constexpr OSType kProjectMacType = MakeOSType('D', 'V', 'P', 'J');
 // The second lines an older file may carry.

@@ -45,6 +45,13 @@ CLayer::~CLayer()
     paperImage = nullptr;
 }
 
+// A pooled paper belongs to the pool and stays when the layer goes.
+i64 CLayer::GetHeldBytes() const
+{
+    i64 paper = paperImage && !paperImage->pooled ? i64(paperImage->width) * paperImage->height : 0;
+    return cells.HeldBytes() + paper;
+}
+
 u32 CLayer::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64, u32 isSet)
 {
     if (messageID != kLayerPaperInfoMessage)

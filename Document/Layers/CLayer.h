@@ -150,7 +150,11 @@ public:
     // width × height takes: the tiles its channel blocks make (only where
     // they hold paint) and its decoded paper image, from the record alone.
     // A record that does not check out counts what comes before the fault.
-    static eResult MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height, i64* bytes);
+    // `tiles`, when given, receives how many tiles the paint makes.
+    static eResult MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height, i64* bytes,
+        i64* tiles = nullptr);
+    // What the layer holds in memory: its slabs of cells and its paper.
+    i64 GetHeldBytes() const;
 
     CPaintCellMap cells;
     u32 paperColour { 0xFFFFFFFA };

@@ -420,9 +420,11 @@ i32 FindChannelBlocks(vCStream* stream, i64 fieldEnd, i64 total, i64* starts)
 
 }
 
-eResult CLayer::MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height, i64* bytes)
+eResult CLayer::MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height, i64* bytes, i64* tileCount)
 {
     *bytes = 0;
+    if (tileCount)
+        *tileCount = 0;
     if (!stream)
         return eBadParameter;
     i64 total = stream->GetLength();
@@ -449,6 +451,8 @@ eResult CLayer::MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height
             i64 tiles = 0;
             eResult result = CountChannelTiles(stream, starts, found, width, height, &tiles);
             *bytes += tiles * CPaintCellMap::kTileBytes;
+            if (tileCount)
+                *tileCount = tiles;
             return result;
         }
         at = next;

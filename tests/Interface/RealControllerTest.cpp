@@ -4,11 +4,14 @@
 #include <ctime>
 #include <filesystem>
 
+#include "Document/Cells/CPaintCellMap.h"
 #include "Interface/Panes/Prompts/CSavePrompt.h"
+#include "support/CappedHooks.h"
 #include "support/Oracles.h"
 #include "support/RealControllerRig.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
+#include "support/WholeFiles.h"
 
 // The main root widget with the real document controller: a new painting
 // saved through the dialog, changed, discarded by an open, and saved at the
@@ -190,4 +193,66 @@ TEST_F(RealController, APaintingRepeatingItsLayerRecordIsRefusedAtOnce)
     EXPECT_EQ(backbone.PaintingWidth(), 320);
     EXPECT_EQ(backbone.canvas->LayerCount(), 1);
     EXPECT_EQ(Title(), "Untitled");
+}
+
+// Thirty wholly painted layers (the independent fixture script's file) read
+// with Ctrl+O where the memory runs out half-way (allocations capped at
+// half of what their paint takes): one alert says there is not enough
+// memory and that a new untitled painting stands in place of the one given
+// up; the half-read painting never stands for the file. The file's bytes
+// stay as they were, the stand-in has no file (Ctrl+S asks where to save it
+// and writes there), and Ctrl+Q then ends the program without a question.
+TEST_F(RealController, AnOpenThatRunsOutOfMemoryHalfWayLeavesANewUntitledPainting)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    vPlatformHeadless::DialogAnswer saveAs;
+    saveAs.path = folder.Path();
+    saveAs.typedName = "harbour.vlmr";
+    platform.QueueDialogAnswer(saveAs);
+    Key(GDK_KEY_s, 0);
+    ASSERT_EQ(Title(), "harbour");
+
+    constexpr i32 kWidth = 896, kHeight = 384, kLayers = 30;
+    const std::string flood = folder.Path("flood.vlmr");
+    int status = -1;
+    RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Document/support/project_fixture.py",
+        { "repeated-layers", flood, std::to_string(kLayers), std::to_string(kWidth), std::to_string(kHeight) },
+        &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<u8> bytes = ReadFileBytes(flood);
+    const i64 tiles = ((kWidth + 127) / 128) * ((kHeight + 127) / 128);
+    vPlatformHeadless::DialogAnswer open;
+    open.path = flood;
+    platform.QueueDialogAnswer(open);
+    {
+        CappedHooks hooks(kLayers * tiles * CPaintCellMap::kTileBytes / 2);
+        Key(GDK_KEY_o, kModCommand);
+        EXPECT_GT(hooks.refused, 0);
+    }
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eOutOfMemory);
+    EXPECT_EQ(app->errors[0].detail,
+        "\u201C" "flood.vlmr\u201D\nThe painting could not be opened. A new untitled painting stands in its place.");
+    EXPECT_EQ(Title(), "Untitled");
+    EXPECT_EQ(backbone.PaintingWidth(), 320);
+    EXPECT_EQ(backbone.canvas->LayerCount(), 1);
+    EXPECT_EQ(backbone.IsModified(), 0u);
+    EXPECT_EQ(ReadFileBytes(flood), bytes);
+
+    vPlatformHeadless::DialogAnswer saveNew;
+    saveNew.path = folder.Path();
+    saveNew.typedName = "after.vlmr";
+    platform.QueueDialogAnswer(saveNew);
+    const size_t dialogs = platform.GetDialogs().size();
+    Key(GDK_KEY_s, kModCommand);
+    EXPECT_EQ(platform.GetDialogs().size(), dialogs + 1) << "saved without asking where";
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("after.vlmr")));
+    EXPECT_EQ(ReadFileBytes(flood), bytes);
+    EXPECT_EQ(app->errors.size(), 1u);
+
+    app->quitForReal = true;
+    const int quits = app->quits;
+    Key(GDK_KEY_q, kModCommand);
+    EXPECT_EQ(app->quits, quits + 1);
+    EXPECT_EQ(CAppBase::GetMainWindow(), nullptr) << "kept for a question";
 }

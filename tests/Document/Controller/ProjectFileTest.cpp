@@ -9,7 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Controller/ControllerSupport.h"
@@ -17,11 +20,13 @@
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Cells/CellTransfer.h"
 #include "Document/Layers/CLayer.h"
+#include "Vorlik/Core/MemoryRoom.h"
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Widgets/CWidget.h"
 #include "support/BoundedChild.h"
+#include "support/CappedHooks.h"
 #include "support/CellFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/Oracles.h"
@@ -718,7 +723,23 @@ TEST_F(ProjectFileTest, DamagedHeadersAndDocumentsLeaveThePaintingAlone)
     CCanvas::SetMaxCanvasArea(0);
 }
 
-TEST_F(ProjectFileTest, LaterFailuresLeaveAnUntitledModifiedPainting)
+// What a failed open must leave once the painting in hand was given up: a
+// new untitled painting the size of that one, of one empty layer, with no
+// file and no changes, and none of the half-read file's layers or memory.
+void ExpectStandIn(CDVXBackbone& backbone, i32 width, i32 height)
+{
+    EXPECT_TRUE(backbone.OpenLeftStandIn());
+    EXPECT_EQ(backbone.PaintingWidth(), width);
+    EXPECT_EQ(backbone.PaintingHeight(), height);
+    ASSERT_EQ(backbone.canvas->LayerCount(), 1);
+    EXPECT_EQ(backbone.canvas->GetLayer(0)->GetCellMap()->CountSlabs(), 0);
+    EXPECT_EQ(CPaintCellSlab::CountSpares(), 0);
+    EXPECT_TRUE(backbone.projectInfo.name == "Untitled");
+    EXPECT_TRUE(backbone.projectInfo.path.GetFullPath().IsEmpty());
+    EXPECT_EQ(backbone.IsModified(), 0u);
+}
+
+TEST_F(ProjectFileTest, LaterFailuresLeaveANewUntitledPaintingInPlaceOfTheHalfReadOne)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
     struct Case {
@@ -729,16 +750,21 @@ TEST_F(ProjectFileTest, LaterFailuresLeaveAnUntitledModifiedPainting)
     // image of the wrong size: each after the painting was replaced.
     for (const Case& k : { Case { "two-documents", 17 }, Case { "broken-layer", 17 },
              Case { "older-wrong-size", 17 } }) {
+        SCOPED_TRACE(k.kind);
         auto backbone = MakeBackbone(70, 50);
+        FillPaint(backbone->canvas->GetLayer(0), 3);
         const std::string own = env.temp.Path("own.vlm");
         ASSERT_EQ(Send(*backbone, kSave, own), 0u);
-        EXPECT_EQ(Send(*backbone, kOpen, Fixture(k.kind)), k.answer) << k.kind;
-        EXPECT_EQ(backbone->PaintingWidth(), 60) << k.kind;
-        EXPECT_LE(backbone->canvas->LayerCount(), 1000) << k.kind;
-        EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty()) << k.kind;
-        EXPECT_EQ(backbone->IsModified(), 1u) << k.kind;
+        const std::string fixture = Fixture(k.kind);
+        const std::string before = ReadFileText(fixture);
+        EXPECT_EQ(Send(*backbone, kOpen, fixture), k.answer);
+        ExpectStandIn(*backbone, 70, 50);
         // So the next save asks where to go rather than overwrite a file.
         EXPECT_EQ(Send(*backbone, kSave, ""), 2u);
+        EXPECT_EQ(ReadFileText(fixture), before);
+        // The next open that works is no stand-in.
+        EXPECT_EQ(Send(*backbone, kOpen, own), 0u);
+        EXPECT_FALSE(backbone->OpenLeftStandIn());
     }
 }
 
@@ -779,78 +805,144 @@ TEST_F(ProjectFileTest, RepeatedLayerRecordsAreRefusedBeforeTheyAreRead)
     EXPECT_EQ(backbone->PaintingWidth(), 100);
 }
 
-// Allocation hooks that hold the memory taken through them to a cap: a
-// request that would take the bytes held past it is refused, as a machine
-// without that memory would refuse it. Keeps the most held at once.
-class CappedHooks {
+// A machine that has `available` bytes to give, as its memory file says,
+// and no limit of address space or control group the program could see.
+class AvailableMemory {
 public:
-    explicit CappedHooks(i64 cap)
-        : cap(cap)
+    AvailableMemory(const TempFolder& folder, i64 available)
+        : path(folder.Write("meminfo", "MemTotal:       99999999 kB\nMemFree:        1 kB\nMemAvailable:   "
+                    + std::to_string(available / 1024) + " kB\n"))
     {
-        active = this;
-        MemHookAlloc = [](size_t bytes) { return active->Take(nullptr, bytes); };
-        MemHookRealloc = [](void* block, size_t bytes) { return active->Take(block, bytes); };
-        MemHookFree = [](void* block) {
-            active->Forget(block);
-            active->free(block);
-        };
+        sources.memInfo = path.c_str();
+        sources.status = "/nonexistent/status";
+        sources.cgroup = "/nonexistent/cgroup";
+        CCanvas::SetMemoryRoomSources(&sources);
     }
-    ~CappedHooks()
-    {
-        MemHookAlloc = alloc;
-        MemHookRealloc = realloc;
-        MemHookFree = free;
-        active = nullptr;
-    }
-    CappedHooks(const CappedHooks&) = delete;
-    CappedHooks& operator=(const CappedHooks&) = delete;
-
-    const i64 cap;
-    i64 peak { 0 };
-    i32 refused { 0 };
+    ~AvailableMemory() { CCanvas::SetMemoryRoomSources(nullptr); }
+    AvailableMemory(const AvailableMemory&) = delete;
+    AvailableMemory& operator=(const AvailableMemory&) = delete;
 
 private:
-    void* Take(void* block, size_t bytes)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto was = held.find(block);
-        i64 before = block && was != held.end() ? i64(was->second) : 0;
-        if (inUse - before + i64(bytes) > cap) {
-            ++refused;
-            return nullptr;
-        }
-        void* moved = block ? realloc(block, bytes) : alloc(bytes);
-        if (!moved)
-            return nullptr;
-        if (block && was != held.end()) {
-            inUse -= before;
-            held.erase(was);
-        }
-        held[moved] = bytes;
-        inUse += i64(bytes);
-        peak = std::max(peak, inUse);
-        return moved;
-    }
-    void Forget(void* block)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto was = held.find(block);
-        if (was == held.end())
-            return;
-        inUse -= i64(was->second);
-        held.erase(was);
-    }
-
-    static CappedHooks* active;
-    MemAllocFunc alloc = MemHookAlloc;
-    MemReallocFunc realloc = MemHookRealloc;
-    MemFreeFunc free = MemHookFree;
-    std::mutex mutex;
-    std::map<void*, size_t> held;
-    i64 inUse { 0 };
+    std::string path;
+    MemoryRoomSources sources;
 };
 
-CappedHooks* CappedHooks::active = nullptr;
+// The paint a file needs is measured against the memory the program can
+// get now, and what giving up the painting in hand gives back, not against
+// all the memory the machine has: thirty painted layers (21 tiles each) are
+// refused before anything is read where the machine has a megabyte too
+// little for them, the painting in hand kept; with a megabyte to spare they
+// open; and once a painting holds them, the same file opens again within
+// what that painting gives back, or is refused a megabyte short of it.
+TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    constexpr i32 kWidth = 896, kHeight = 384, kLayers = 30;
+    const std::string flood = Fixture("repeated-layers", { std::to_string(kLayers), std::to_string(kWidth),
+                                                             std::to_string(kHeight) });
+    const i64 tiles = ((kWidth + 127) / 128) * ((kHeight + 127) / 128);
+    const i64 paint = kLayers * CPaintCellMap::BytesForTiles(tiles);
+    ASSERT_GE(paint, kLayers * tiles * CPaintCellMap::kTileBytes);
+    const i64 fixed = CCanvas::kProgramReserveBytes + CCanvas::GetPaintingBytes(kWidth, kHeight);
+    constexpr i64 kMegabyte = i64(1) << 20;
+
+    auto backbone = MakeBackbone(70, 50);
+    FillPaint(backbone->canvas->GetLayer(0), 5);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    const std::vector<u8> cells = CellBytes(backbone->canvas->GetLayer(0));
+    const i64 mine = backbone->canvas->GetHeldBytes();
+    {
+        AvailableMemory machine(env.temp, fixed + paint - mine - kMegabyte);
+        EXPECT_EQ(Send(*backbone, kOpen, flood), 5u);
+    }
+    EXPECT_FALSE(backbone->OpenLeftStandIn());
+    EXPECT_EQ(backbone->PaintingWidth(), 70);
+    ASSERT_EQ(backbone->canvas->LayerCount(), 1);
+    EXPECT_EQ(CellBytes(backbone->canvas->GetLayer(0)), cells);
+    EXPECT_TRUE(backbone->projectInfo.name == "Mine");
+    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath() == Text(own));
+    {
+        AvailableMemory machine(env.temp, fixed + paint - mine + kMegabyte);
+        ASSERT_EQ(Send(*backbone, kOpen, flood), 0u);
+    }
+    ASSERT_EQ(backbone->canvas->LayerCount(), kLayers);
+    const i64 held = backbone->canvas->GetHeldBytes();
+    EXPECT_GE(held, paint);
+    {
+        AvailableMemory machine(env.temp, fixed + paint - held + kMegabyte);
+        EXPECT_EQ(Send(*backbone, kOpen, flood), 0u);
+    }
+    ASSERT_EQ(backbone->canvas->LayerCount(), kLayers);
+    {
+        AvailableMemory machine(env.temp, fixed + paint - backbone->canvas->GetHeldBytes() - kMegabyte);
+        EXPECT_EQ(Send(*backbone, kOpen, flood), 5u);
+    }
+    EXPECT_FALSE(backbone->OpenLeftStandIn());
+    EXPECT_EQ(backbone->canvas->LayerCount(), kLayers);
+}
+
+// The address space the process holds, from the kernel's own count.
+i64 HeldAddressSpace()
+{
+    std::string status = ReadFileText("/proc/self/status");
+    size_t at = status.find("\nVmSize:");
+    return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + 8) * 1024;
+}
+
+// The same thirty painted layers, now 1000 × 800 (270 MB of paint), opened
+// in a forked copy of the test held to 160 MB of address space beyond what
+// it holds (set once running: the address checker's shadow memory rules
+// out a limit from the start): refused for the memory before anything is
+// read, the painting in hand kept. Read instead, the paint would run out
+// of memory, which under the address checker ends the copy.
+TEST_F(ProjectFileTest, UnderAnAddressSpaceLimitAPaintingBeyondItIsRefusedBeforeItIsRead)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string flood = Fixture("repeated-layers", { "30", "1000", "800" });
+    auto backbone = MakeBackbone(70, 50);
+    FillPaint(backbone->canvas->GetLayer(0), 6);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    const std::vector<u8> cells = CellBytes(backbone->canvas->GetLayer(0));
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        i64 held = HeldAddressSpace();
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = rlim_t(held + (i64(160) << 20));
+        if (held <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(10);
+        if (GetMemoryRoom() > (i64(160) << 20))
+            _exit(11);
+        if (Send(*backbone, kOpen, flood) != 5u)
+            _exit(12);
+        bool kept = !backbone->OpenLeftStandIn() && backbone->PaintingWidth() == 70
+            && backbone->canvas->LayerCount() == 1 && CellBytes(backbone->canvas->GetLayer(0)) == cells
+            && backbone->projectInfo.name == "Mine" && backbone->projectInfo.path.GetFullPath() == Text(own);
+        _exit(kept ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the copy ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: the room ignores it, 12: not refused, 13: not kept";
+}
+
+// A painting may have a thousand layers: a file of a thousand layer
+// records opens, every one a layer, and one of a thousand and one is no
+// painting, refused before the painting in hand is given up.
+TEST_F(ProjectFileTest, AThousandLayerRecordsOpenAndOneMoreIsRefused)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    auto backbone = MakeBackbone(70, 50);
+    ASSERT_EQ(Send(*backbone, kOpen, Fixture("many-layers", { "1000" })), 0u);
+    EXPECT_EQ(backbone->PaintingWidth(), 60);
+    EXPECT_EQ(backbone->canvas->LayerCount(), 1000);
+    EXPECT_EQ(Send(*backbone, kOpen, Fixture("many-layers", { "1001" })), 17u);
+    EXPECT_FALSE(backbone->OpenLeftStandIn());
+    EXPECT_EQ(backbone->canvas->LayerCount(), 1000);
+}
 
 // The painted cells of a layer, found from its tiles: how many, their
 // bounds, and the thickness of the last one.
@@ -950,6 +1042,8 @@ TEST_F(ProjectFileTest, AFloodOfPaintedLayersOpensWithinItsMemoryOrIsRefusedForI
                                                              std::to_string(kHeight) });
     const i64 tiles = ((kWidth + 127) / 128) * ((kHeight + 127) / 128);
     const i64 needed = kLayers * tiles * CPaintCellMap::kTileBytes;
+    // What the slabs holding those tiles take, their alignment included.
+    const i64 slabs = kLayers * CPaintCellMap::BytesForTiles(tiles);
     const i64 painting = i64(kWidth) * kHeight * 32;
 
     auto backbone = MakeBackbone(70, 50);
@@ -970,19 +1064,19 @@ TEST_F(ProjectFileTest, AFloodOfPaintedLayersOpensWithinItsMemoryOrIsRefusedForI
         CappedHooks hooks(needed / 2);
         EXPECT_EQ(Send(*backbone, kOpen, flood), 5u);
         EXPECT_GT(hooks.refused, 0);
+        // Made within the memory the half-read painting gave back.
+        ExpectStandIn(*backbone, 70, 50);
     }
-    // A refusal after the painting was replaced leaves no file to save over.
-    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty());
 
     u32 answer = 0;
     i64 peak = 0;
     {
-        CappedHooks hooks(needed + painting + (i64(48) << 20));
+        CappedHooks hooks(slabs + painting + (i64(48) << 20));
         answer = Send(*backbone, kOpen, flood);
         peak = hooks.peak;
     }
     ASSERT_EQ(answer, 0u);
-    EXPECT_LE(peak, needed + painting + (i64(48) << 20));
+    EXPECT_LE(peak, slabs + painting + (i64(48) << 20));
     ASSERT_EQ(backbone->canvas->LayerCount(), kLayers);
     for (i32 i = 0; i < kLayers; i += 7) {
         PaintFound paint = FindPaint(backbone->canvas->GetLayer(i));
@@ -1007,7 +1101,7 @@ TEST_F(ProjectFileTest, OlderPaintWithoutMemoryForItsCellsAnswersForIt)
         EXPECT_GT(hooks.refused, 0);
     }
     EXPECT_EQ(answer, 5u);
-    EXPECT_TRUE(backbone->projectInfo.path.GetFullPath().IsEmpty());
+    ExpectStandIn(*backbone, 70, 50);
     ASSERT_EQ(Send(*backbone, kOpen, older), 0u);
     EXPECT_GT(FindPaint(backbone->canvas->GetLayer(0)).cells, 0);
 }

@@ -201,10 +201,11 @@ def build(kind, *sizes):
         # A layer record before the document record made the painting.
         return start() + field(0xFF003086, field(0x12345678, b'\0' * 4)) + document(60, 50)
     if kind == 'many-layers':
-        # 1001 layer records holding nothing but a field nobody knows: one
-        # more than a file may make.
+        # COUNT layer records (1001 unless given after OUT) holding nothing
+        # but a field nobody knows: by default one more than a file may make.
+        count = int(sizes[0]) if sizes else 1001
         record = field(0xFF003086, field(0x12345678, b'\0' * 4))
-        return start() + document(60, 50) + record * 1001
+        return start() + document(60, 50) + record * count
     raise SystemExit('unknown fixture ' + kind)
 
 

@@ -11,6 +11,7 @@ and the choosers' start folders (folders).
 Each part takes the Session that session_support.run_session made for it;
 velmora_session.py's PARTS names them."""
 
+import hashlib
 import os
 import shutil
 import signal
@@ -481,6 +482,98 @@ def undokept_part(session):
         run(["umount", cache])
 
 
+FIXTURE_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Document", "support",
+                              "project_fixture.py")
+
+
+def digest(path):
+    with open(path, "rb") as data:
+        return hashlib.sha256(data.read()).hexdigest()
+
+
+def address_space(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    raise Failure("no VmSize for the program")
+
+
+def next_alert(session, program, count):
+    """The program's alert number `count` (from 1), once it is up: its text
+    and its window."""
+    said = wait_for(lambda: len(session.alerts(program)) >= count and session.alerts(program), 60,
+                    "alert %d" % count)
+    check(len(said) == count, "more alerts than one: %r" % said)
+    title = said[-1].split("\n")[0]
+    shown = wait_for(lambda: [w for w in visible_windows(pid=program.pid) if window_name(w) == title], 30,
+                     "the alert titled " + title)
+    return said[-1].rstrip(), shown[0]
+
+
+def failed_opens(session, program, window):
+    """Opens that fail in the real window, the program held to 1.5 GB of
+    address space more than it has (prlimit on the running program: the
+    address checker's shadow memory rules out a limit from the start):
+    thirty painted layers of 4000 x 3000 (the fixture script's 2.7 MB file,
+    3.7 GB of paint) are refused before the painting in hand is given up,
+    the alert saying there is not enough memory; a copy of a smaller such
+    file cut short in a layer fails part-way, after the painting in hand
+    was given up, and a new untitled painting (no file, no changes) stands
+    in place of the half-read one, the alert saying so. Neither file
+    changes; the stand-in is saved through the chooser under a new name."""
+    big = os.path.join(session.documents, "layers30" + session.options.extension)
+    whole = os.path.join(session.folder, "layers30-small" + session.options.extension)
+    cut = os.path.join(session.documents, "cut" + session.options.extension)
+    for path, size in ((big, ("4000", "3000")), (whole, ("1000", "800"))):
+        made = run([ORACLE_PYTHON, FIXTURE_SCRIPT, "repeated-layers", path, "30", *size], timeout=120)
+        check(made.returncode == 0, "the fixture could not be made: " + made.stderr)
+    with open(whole, "rb") as data:
+        everything = data.read()
+    with open(cut, "wb") as data:
+        data.write(everything[:len(everything) * 3 // 5])
+    kept = {path: digest(path) for path in (big, cut)}
+
+    limit = address_space(program.pid) + (3 << 29)
+    capped = run(["prlimit", "--pid", str(program.pid), "--as=%d" % limit])
+    check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
+
+    session.keys(window, "ctrl+o")
+    choose_by_path(session, program, window, big)
+    text, alert = next_alert(session, program, 1)
+    check(text.startswith("There is not enough memory to do this.") and "\u201clayers30" in text
+          and "The painting could not be opened." in text and "stands in its place" not in text,
+          "not the alert about the memory, the painting kept: %r" % text)
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+    check(program.poll() is None, "the refused open ended the program: " + session.output(program))
+    check(window_name(window) == "other", "the painting in hand did not stay: %r" % window_name(window))
+
+    session.keys(window, "ctrl+o")
+    choose_by_path(session, program, window, cut)
+    text, alert = next_alert(session, program, 2)
+    check("\u201ccut" in text and text.endswith("A new untitled painting stands in its place."),
+          "not the alert about the stand-in: %r" % text)
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+    wait_for(lambda: window_name(window) == session.options.title, 30, "the window to show a new painting")
+    check({path: digest(path) for path in kept} == kept, "a file that failed to open changed")
+
+    # Ctrl+S asks where: the stand-in has no file to write over.
+    after = os.path.join(session.documents, "after" + session.options.extension)
+    session.keys(window, "ctrl+s")
+    chooser = session.other_window(program, window, 60)
+    session.focus(chooser)
+    time.sleep(0.5)
+    xdotool("key", "--clearmodifiers", "ctrl+a")
+    xdotool("type", "--delay", "20", os.path.basename(after))
+    xdotool("key", "--clearmodifiers", "Return")
+    wait_for(lambda: os.path.exists(after), 30, "the stand-in saved")
+    wait_for(lambda: window_name(window) == "after", 10, "the title to name the saved stand-in")
+    check({path: digest(path) for path in kept} == kept, "saving the stand-in wrote over a file")
+    check(len(session.alerts(program)) == 2, "other alerts: %r" % session.alerts(program))
+
+
 def open_part(session):
     # The Open dialog, cancelled, then opened again and a file chosen in its
     # location bar (opened by a typed "/", the path then pasted whole, GTK's
@@ -526,6 +619,7 @@ def open_part(session):
     wait_for(lambda: window_name(window) == "other", 30, "the window to show the chosen file")
     session.pointer_away()
     session.wait_for_capture(origin, REGION, painted, fuzz="1%")
+    failed_opens(session, program, window)
     session.keys(window, "ctrl+q")
     check(session.ended(program) == 0, "quitting an unchanged painting did not end with 0: "
           + session.output(program))

@@ -14,7 +14,9 @@ bus), launch (a launch file that is not there, names that are not UTF-8),
 signals (SIGTERM, SIGINT, SIGHUP and SIGKILL, the private temporary
 folders), fullsave (a save at quit onto a full 16 MiB tmpfs), undokept (undo
 after strokes filled a 3 MiB tmpfs cache folder), open (the Open
-dialog cancelled, then a file chosen in it by a path typed whole), progress
+dialog cancelled, then a file chosen in it by a path typed whole; under an
+address space limit, a painting too large for it refused and one cut short
+leaving a new untitled painting), progress
 (the progress bar while a large painting opens), shortcuts (an image opened
 as a painting, the held view flip, the about pane, an export), keys (a new
 painting typed in, a tracing image, Tab for the docked panes, F1 for the

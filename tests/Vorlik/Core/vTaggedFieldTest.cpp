@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<u8> BytesOf(vCMemFile& stream)
+std::vector<u8> FieldBytesOf(vCMemFile& stream)
 {
     return std::vector<u8>(stream.block->data, stream.block->data + stream.length);
 }
@@ -86,7 +86,7 @@ TEST(TaggedField, ScalarRecordsAreTagLengthPayload)
     for (const Case& c : cases) {
         vCMemFile stream;
         ASSERT_EQ(c.write(&stream), eSuccess) << c.name;
-        EXPECT_EQ(BytesOf(stream), c.bytes) << c.name;
+        EXPECT_EQ(FieldBytesOf(stream), c.bytes) << c.name;
         EXPECT_EQ(c.write(nullptr), eBadParameter) << c.name;
     }
 }
@@ -106,7 +106,7 @@ TEST(TaggedField, TextLengthCountsTheTerminatorOnAMemoryStream)
     vCMemFile stream;
     ASSERT_EQ(WriteTaggedString(&stream, 1, vCString("AB")), eSuccess);
     ASSERT_EQ(WriteTaggedLong(&stream, 2, 9), eSuccess);
-    EXPECT_EQ(BytesOf(stream),
+    EXPECT_EQ(FieldBytesOf(stream),
         Cat({ Le32(1), Le64(10), { 0x41, 0, 0x42, 0, 0x0A, 0, 0x0D, 0, 0, 0 }, Le32(2), Le64(4), Le32(9) }));
 
     stream.SeekToStart();
@@ -124,7 +124,7 @@ TEST(TaggedField, NarrowTextOnAMemoryStream)
     vCMemFile stream;
     stream.SetNarrowText(true);
     ASSERT_EQ(WriteTaggedString(&stream, 1, vCString("AB")), eSuccess);
-    EXPECT_EQ(BytesOf(stream), Cat({ Le32(1), Le64(5), { 0x41, 0x42, 0x0A, 0x0D, 0 } }));
+    EXPECT_EQ(FieldBytesOf(stream), Cat({ Le32(1), Le64(5), { 0x41, 0x42, 0x0A, 0x0D, 0 } }));
 }
 
 TEST(TaggedField, NarrowTextThatStopsEarlyDeclaresWhatWasWritten)
@@ -134,7 +134,7 @@ TEST(TaggedField, NarrowTextThatStopsEarlyDeclaresWhatWasWritten)
     vCMemFile stream;
     stream.SetNarrowText(true);
     ASSERT_EQ(WriteTaggedString(&stream, 7, MakeString(u"A\u4E2DB")), eSuccess);
-    EXPECT_EQ(BytesOf(stream), Cat({ Le32(7), Le64(2), { 0x41, 0 } }));
+    EXPECT_EQ(FieldBytesOf(stream), Cat({ Le32(7), Le64(2), { 0x41, 0 } }));
 }
 
 TEST(TaggedField, TextLeavesTheCallersStringAlone)

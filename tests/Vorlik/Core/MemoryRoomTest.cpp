@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Vorlik/Core/MemoryRoom.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+constexpr i64 kKB = 1024;
+
+// A system made of files: the machine's memory file, the program's status
+// and control group files, and the group hierarchy, each written only when
+// the case gives it.
+struct SystemCase {
+    const char* name;
+    const char* memInfo;
+    const char* status;
+    i64 addressLimit;
+    const char* cgroup;
+    // Files under the hierarchy's root: "path=contents" pairs.
+    std::vector<std::pair<std::string, std::string>> groupFiles;
+    i64 room;
+};
+
+i64 RoomOf(const SystemCase& c, const TempFolder& folder)
+{
+    std::string memInfo = c.memInfo ? folder.Write("meminfo", c.memInfo) : folder.Path("no-meminfo");
+    std::string status = c.status ? folder.Write("status", c.status) : folder.Path("no-status");
+    std::string cgroup = c.cgroup ? folder.Write("cgroup", c.cgroup) : folder.Path("no-cgroup");
+    std::string root = folder.MakeFolder("groups");
+    for (const auto& [path, contents] : c.groupFiles)
+        folder.Write("groups/" + path, contents);
+    MemoryRoomSources sources;
+    sources.memInfo = memInfo.c_str();
+    sources.status = status.c_str();
+    sources.cgroup = cgroup.c_str();
+    sources.cgroupRoot = root.c_str();
+    sources.addressLimit = c.addressLimit;
+    return GetMemoryRoom(sources);
+}
+
+}
+
+// What the program can still get is the smallest of what the machine has
+// available, what the address space limit leaves over the address space
+// held, and what the control group (and each group above it) leaves over
+// what it holds. The machine's whole memory (MemTotal) never counts, and a
+// source that is missing or says "max" limits nothing.
+TEST(MemoryRoom, TheSmallestOfAvailableMemoryAddressSpaceAndGroupLimitWins)
+{
+    const char* meminfo = "MemTotal:       25000000 kB\nMemFree:         100000 kB\nMemAvailable:   20000000 kB\n";
+    const char* status = "Name:\tvelmora\nVmPeak:\t  900000 kB\nVmSize:\t  800000 kB\nVmRSS:\t 300000 kB\n";
+    const i64 available = 20000000 * kKB;
+    const SystemCase cases[] = {
+        { "available memory alone", meminfo, status, -2, nullptr, {}, available },
+        { "address space under its limit", meminfo, status, 3000000000, nullptr, {},
+            3000000000 - 800000 * kKB },
+        { "address space already over its limit", meminfo, status, 700000 * kKB, nullptr, {}, 0 },
+        { "an address limit above available memory", meminfo, status, available + 900000 * kKB, nullptr, {},
+            available },
+        { "a unified group's limit", meminfo, status, -2, "0::/user/app.scope\n",
+            { { "user/app.scope/memory.max", "2000000000\n" }, { "user/app.scope/memory.current", "500000000\n" },
+                { "user/memory.max", "max\n" }, { "user/memory.current", "900000000\n" } },
+            1500000000 },
+        { "a group above with less left", meminfo, status, -2, "0::/user/app.scope\n",
+            { { "user/app.scope/memory.max", "max\n" }, { "user/app.scope/memory.current", "500000000\n" },
+                { "user/memory.max", "1000000000\n" }, { "user/memory.current", "900000000\n" } },
+            100000000 },
+        { "an older memory hierarchy", meminfo, status, -2, "5:cpu,cpuacct:/x\n4:memory:/box\n",
+            { { "memory/box/memory.limit_in_bytes", "1200000000\n" },
+                { "memory/box/memory.usage_in_bytes", "200000000\n" } },
+            1000000000 },
+        { "the older hierarchy without a limit", meminfo, status, -2, "4:memory:/box\n",
+            { { "memory/box/memory.limit_in_bytes", "9223372036854771712\n" },
+                { "memory/box/memory.usage_in_bytes", "200000000\n" } },
+            available },
+        { "nothing readable", nullptr, nullptr, -2, nullptr, {}, kUnknownMemoryRoom },
+        { "only the address space", nullptr, status, 1000000 * kKB, nullptr, {}, 200000 * kKB },
+    };
+    for (const SystemCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        // -2: no address space limit (the process's own limit is not read).
+        SystemCase shown = c;
+        if (shown.addressLimit == -2)
+            shown.addressLimit = i64(1) << 62;
+        EXPECT_EQ(RoomOf(shown, folder), c.room);
+    }
+}

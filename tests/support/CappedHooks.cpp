@@ -1,0 +1,57 @@
+#include "support/CappedHooks.h"
+
+#include <algorithm>
+
+CappedHooks* CappedHooks::active = nullptr;
+
+CappedHooks::CappedHooks(i64 cap_)
+    : cap(cap_)
+{
+    active = this;
+    MemHookAlloc = [](size_t bytes) { return active->Take(nullptr, bytes); };
+    MemHookRealloc = [](void* block, size_t bytes) { return active->Take(block, bytes); };
+    MemHookFree = [](void* block) {
+        active->Forget(block);
+        active->free(block);
+    };
+}
+
+CappedHooks::~CappedHooks()
+{
+    MemHookAlloc = alloc;
+    MemHookRealloc = realloc;
+    MemHookFree = free;
+    active = nullptr;
+}
+
+void* CappedHooks::Take(void* block, size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto was = held.find(block);
+    i64 before = block && was != held.end() ? i64(was->second) : 0;
+    if (inUse - before + i64(bytes) > cap) {
+        ++refused;
+        return nullptr;
+    }
+    void* moved = block ? realloc(block, bytes) : alloc(bytes);
+    if (!moved)
+        return nullptr;
+    if (block && was != held.end()) {
+        inUse -= before;
+        held.erase(was);
+    }
+    held[moved] = bytes;
+    inUse += i64(bytes);
+    peak = std::max(peak, inUse);
+    return moved;
+}
+
+void CappedHooks::Forget(void* block)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto was = held.find(block);
+    if (was == held.end())
+        return;
+    inUse -= i64(was->second);
+    held.erase(was);
+}
