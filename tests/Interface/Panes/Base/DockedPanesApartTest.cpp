@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Interface/Panes/Colour/CColPick.h"
 #include "Interface/Panes/Colour/CVL2SwatchPane.h"
 #include "Interface/Panes/Tools/CVL2ToolControls.h"
+#include "Interface/Panes/Tools/CVL2ToolPicker.h"
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "support/RealControllerRig.h"
 
@@ -203,6 +205,26 @@ TEST_F(DockedPanesApart, AtEveryContentSizeWithEveryTool)
             Resize({ 1024, 768 });
             Select(tool);
             Resize(size);
+            ExpectApart();
+        }
+    }
+}
+
+// A colour picker taller than the tool picker: the tool controls still
+// leave a row of swatches above it.
+TEST_F(DockedPanesApart, AboveAColourPickerTallerThanTheToolPicker)
+{
+    ASSERT_NE(Root().colourPicker, nullptr);
+    ASSERT_NE(Root().toolPicker, nullptr);
+    CWidget* picker = Root().colourPicker->root;
+    const i32 height = Root().toolPicker->root->GetHeight() + 20;
+    for (const ContentSize& size : { ContentSize { 1022, 579 }, ContentSize { 920, 650 } }) {
+        for (const u32 tool : AllTools()) {
+            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", tool " << tool);
+            Resize(size);
+            ASSERT_EQ(picker->SetSize(picker->GetWidth(), height, 0), eSuccess);
+            Select(tool);
+            ASSERT_EQ(picker->GetHeight(), height);
             ExpectApart();
         }
     }
