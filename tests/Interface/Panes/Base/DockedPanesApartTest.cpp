@@ -19,7 +19,8 @@
 // swatches' slots and menu button, stand whole in the window and take the
 // clicks aimed at them.
 
-namespace {
+// A namespace of its own: the test files are compiled several to a unit.
+namespace docked_panes_apart {
 
 constexpr vMessageID kToolList = 0xFF00103F;
 
@@ -185,8 +186,6 @@ protected:
     }
 };
 
-}
-
 // Every size, every tool, the panes shown as a first start shows them:
 // the tool chosen at that size, and chosen at 1024 × 768 before the window
 // took the size.
@@ -228,4 +227,6 @@ TEST_F(DockedPanesApart, AboveAColourPickerTallerThanTheToolPicker)
             ExpectApart();
         }
     }
+}
+
 }
