@@ -7,6 +7,7 @@
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Colour/CVL2SwatchPane.h"
+#include "Interface/Panes/Tools/CVL2ToolControls.h"
 #include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/RoundFloat.h"
@@ -518,6 +519,10 @@ void CDVXBackdrop::ApplyPanePreferences()
             PlaceCentreX(root, GetWidth(), recall.place);
         else if (recall.hasPlace && row.place == ePanePlace::kTopY)
             PlaceTopY(root, GetHeight(), recall.place);
+        // The height the user left the tool controls at stays theirs: the
+        // swatches fit in below it.
+        if (recall.hasPlace && toolControls && root == toolControls->root)
+            toolControls->placeKept = 1;
     }
     // A place kept from a taller window may reach the colour picker or the
     // tool controls of this one.

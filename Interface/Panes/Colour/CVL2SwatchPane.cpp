@@ -281,18 +281,26 @@ i32 CVL2SwatchPane::AvailableHeight() const
     return (parent ? parent->GetHeight() : 0) - ColourPickerHeight();
 }
 
-i32 CVL2SwatchPane::ToolControlsHeight() const
+const CWidget* CVL2SwatchPane::ShownToolControls() const
 {
     CDVXBackdrop* backdrop = Backdrop();
     CWidget* above = backdrop && backdrop->toolControls ? backdrop->toolControls->root : nullptr;
-    return above && above->IsVisible() ? above->GetHeight() : 0;
+    return above && above->IsVisible() ? above : nullptr;
+}
+
+i32 CVL2SwatchPane::LeastHeight() const
+{
+    CWidget* first = swatches.count > 0 ? swatches[0]->widget : nullptr;
+    return first ? kFirstY + first->GetHeight() + kGap : 0;
 }
 
 // As many rows as the height above the colour picker holds, never fewer
-// than kMinRows; on a window too short for the tool controls and those
-// columns both, as many as the room below the tool controls holds, so the
-// two need not overlap, where that room holds the menu button's row and a
-// slot's at least.
+// than kMinRows, where the tool controls leave the room for them: below
+// where the tool controls stand, or, unless their place is the one the
+// preferences gave them, below the tool controls moved up as far as the
+// window's top. Where neither holds such columns, as many rows as the room
+// below the tool controls holds (their kept place first), down to a single
+// row: the menu button and then every slot side by side.
 i32 CVL2SwatchPane::RowsPerColumn() const
 {
     CWidget* first = swatches.count > 0 ? swatches[0]->widget : nullptr;
@@ -300,14 +308,20 @@ i32 CVL2SwatchPane::RowsPerColumn() const
         return 0;
     const i32 step = first->GetHeight() + kGap;
     const i32 avail = AvailableHeight();
-    const i32 rows = std::max((avail - 2 * kFirstY) / step, kMinRows);
-    const i32 room = avail - ToolControlsHeight();
     // Rows beyond the last slot's change nothing.
     const i32 most = swatches.count + 1;
-    const i32 fitting = (room - kFirstY) / step;
-    if (kFirstY + step * std::min(most, rows) <= room || fitting < kFewestRows)
-        return std::min(most, rows);
-    return std::min(most, fitting);
+    const i32 full = std::min(most, std::max((avail - 2 * kFirstY) / step, kMinRows));
+    const CWidget* above = ShownToolControls();
+    if (!above)
+        return full;
+    const i32 below = avail - above->rect.bottom;
+    const i32 underTop = avail - above->GetHeight();
+    const bool kept = Backdrop()->toolControls->placeKept != 0;
+    auto holds = [&](i32 rows, i32 room) { return kFirstY + step * rows <= room; };
+    if (holds(full, below) || (!kept && holds(full, underTop)))
+        return full;
+    const i32 room = kept && holds(kFewestRows, below) ? below : underTop;
+    return std::min(full, std::max((room - kFirstY) / step, kFewestRows));
 }
 
 // The first column keeps its top row free (the menu button's place); every

@@ -42,9 +42,9 @@ public:
     static constexpr i32 kGap = 5;
     static constexpr i32 kRightMargin = 11;
     static constexpr i32 kMinRows = 5;
-    // Below the tool controls of a short window: the menu button's row and
-    // a slot's.
-    static constexpr i32 kFewestRows = 2;
+    // Below the tool controls of a short window: one row, the menu button
+    // and the slots side by side.
+    static constexpr i32 kFewestRows = 1;
     static constexpr i32 kDefaultWidth = 82;
     static constexpr i32 kDefaultHeight = 92;
     static constexpr i32 kOpenVisible = 12;
@@ -109,13 +109,16 @@ public:
     // pane is laid out afresh (KeepSwatchesBelowToolControls).
     i32 RowsPerColumn() const;
     i32 LaidRows() const { return laidRows; }
+    // The height of one row of slots under the pane's top margin (0
+    // without slots): the least the tool controls leave it.
+    i32 LeastHeight() const;
 
 private:
     i32 laidRows { 0 };
 
     i32 ColourPickerHeight() const;
-    // The shown tool controls' height, 0 while they are hidden.
-    i32 ToolControlsHeight() const;
+    // The tool controls' root while they are shown, else null.
+    const CWidget* ShownToolControls() const;
     // How many slots the controller's list asks for, and the colour of an
     // entry (empty beyond the list).
     eResult SlotCount(i32& slots);

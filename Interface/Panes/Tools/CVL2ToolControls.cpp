@@ -11,6 +11,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Base/RightEdgePanes.h"
+#include "Interface/Panes/Colour/CVL2SwatchPane.h"
 #include "Tools/Base/CToolBase.h"
 #include "Tools/Base/CToolProperty.h"
 #include "Vorlik/App/CAppBase.h"
@@ -233,17 +234,12 @@ eResult CVL2ToolControls::BuildColumn()
 
 void CVL2ToolControls::PlaceControls(const vCArray<CToolProperty*>& properties)
 {
-    i32 y = kColumnTop;
     i32 widest = 0;
     for (CToolProperty* property : properties) {
         CWidget* widget = CreateControl(property);
         if (!widget)
             continue;
         const bool button = property->kind == kToolPropertyReset;
-        if (button)
-            y += kButtonGap;
-        widget->SetY(y, 0);
-        y += widget->GetHeight() + kColumnGap;
         widest = std::max(widest, widget->GetWidth() + (button ? kButtonNarrowing : 0));
     }
     // Every control as wide as the widest, a button narrower by as much as
@@ -256,7 +252,33 @@ void CVL2ToolControls::PlaceControls(const vCArray<CToolProperty*>& properties)
         const i32 width = IsButton(control->widget) ? widest - kButtonNarrowing : widest;
         if (control->widget->GetWidth() < width)
             control->widget->SetWidth(width, 0);
+    }
+    FlowControls();
+    for (CVL2Control* control : controls)
         control->Refresh(0);
+}
+
+void CVL2ToolControls::FlowControls()
+{
+    i32 widest = 0;
+    for (CVL2Control* control : controls)
+        widest = std::max(widest, control->widget->GetWidth() + (IsButton(control->widget) ? kButtonNarrowing : 0));
+    const i32 lowest = LowestBottom() - kHeightBelow;
+    i32 y = kColumnTop;
+    i32 shift = 0;
+    bool columnEmpty = true;
+    for (CVL2Control* control : controls) {
+        CWidget* widget = control->widget;
+        const bool button = IsButton(widget);
+        i32 top = y + (button ? kButtonGap : 0);
+        if (!columnEmpty && top + widget->GetHeight() > lowest) {
+            shift += widest + kColumnGap;
+            top = kColumnTop + (button ? kButtonGap : 0);
+        }
+        widget->axisX.position = f32((button ? kButtonMargin : kControlMargin) + shift);
+        widget->SetY(top, 0);
+        y = top + widget->GetHeight() + kColumnGap;
+        columnEmpty = false;
     }
 }
 
@@ -314,13 +336,16 @@ eResult CVL2ToolControls::LayoutPane()
 {
     if (!root)
         return eSuccess;
+    // Round the columns: the left-most column's width and the lowest
+    // control's bottom; in one column, the last control's.
     i32 width = 0;
     i32 height = 0;
-    for (i32 i = controls.count - 1; i >= 0; --i) {
-        if (CWidget* widget = controls[i]->widget) {
-            height = widget->rect.bottom + kHeightBelow;
-            width = widget->GetWidth() + kWidthAround + (IsButton(widget) ? kButtonNarrowing : 0);
-            break;
+    for (CVL2Control* control : controls) {
+        if (CWidget* widget = control->widget) {
+            const bool button = IsButton(widget);
+            const i32 shift = i32(widget->axisX.position) - (button ? kButtonMargin : kControlMargin);
+            height = std::max(height, widget->rect.bottom + kHeightBelow);
+            width = std::max(width, shift + widget->GetWidth() + kWidthAround + (button ? kButtonNarrowing : 0));
         }
     }
     root->SetSize(std::max(width, kNarrowest), std::max(height, kShortest), 0);
@@ -333,13 +358,36 @@ eResult CVL2ToolControls::LayoutPane()
         }
         root->SetX(RoundFloatToInt(openPos.x), 0);
     }
-    CWidget* parent = root->GetParent();
-    if (!parent)
+    if (!root->GetParent())
         return eSuccess;
-    const i32 limit = parent->GetHeight() - PickerHeight();
+    const i32 limit = LowestBottom();
     if (limit < root->rect.bottom)
         root->SetY(std::max(limit - root->GetHeight(), 0), 0);
     return KeepClear(0);
+}
+
+eResult CVL2ToolControls::Reflow()
+{
+    if (!root || controls.count == 0)
+        return eSuccess;
+    const i32 width = root->GetWidth();
+    const i32 height = root->GetHeight();
+    FlowControls();
+    if (eResult result = LayoutPane(); result != eSuccess)
+        return result;
+    if (root->GetWidth() == width && root->GetHeight() == height)
+        return eSuccess;
+    return BuildBackground();
+}
+
+i32 CVL2ToolControls::LowestBottom()
+{
+    CDVXBackdrop* backdrop = Backdrop();
+    CWidget* parent = root ? root->GetParent() : nullptr;
+    i32 lowest = (parent ? parent->GetHeight() : 0) - PickerHeight();
+    if (backdrop && backdrop->swatches && backdrop->swatches->root)
+        lowest = std::min(lowest, backdrop->swatches->AvailableHeight() - backdrop->swatches->LeastHeight());
+    return lowest;
 }
 
 eResult CVL2ToolControls::KeepClear(u32 redraw)
@@ -385,9 +433,11 @@ eResult CVL2ToolControls::KeepVerticalPlace(const CIntPoint& oldSize, u32 redraw
     CDVXBackdrop* backdrop = Backdrop();
     if (!root || !backdrop || oldSize.y <= 0)
         return eSuccess;
-    const i32 newHeight = backdrop->GetHeight();
-    const i32 maxY = newHeight - PickerHeight() - root->GetHeight();
     const i32 centre = (root->rect.top + root->rect.bottom) >> 1;
+    if (eResult result = Reflow(); result != eSuccess)
+        return result;
+    const i32 newHeight = backdrop->GetHeight();
+    const i32 maxY = LowestBottom() - root->GetHeight();
     const i32 y = RoundFloatToInt(f32(newHeight) * f32(centre) / f32(oldSize.y)) - root->GetHeight() / 2;
     if (eResult result = root->SetY(std::max(std::min(y, maxY), 0), redraw); result != eSuccess)
         return result;
@@ -419,8 +469,7 @@ void CVL2ToolControls::DragHandleBy(i32 dy)
     if (dy < 0) {
         top = std::max(top, 0);
     } else {
-        const CWidget* parent = root->GetParent();
-        top = std::min(top, (parent ? parent->GetHeight() : 0) - PickerHeight() - root->GetHeight());
+        top = std::min(top, LowestBottom() - root->GetHeight());
         top = std::max(top, 0);
     }
     root->SetY(top, 1);

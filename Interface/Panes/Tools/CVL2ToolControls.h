@@ -11,8 +11,9 @@ class CVL2Control;
 // The docked pane at the window's right edge that shows the current tool's
 // settings. It has no fixed layout: at every tool change and every reset
 // it asks the tool for its properties and builds one control per property
-// (a dial, a switch, a button or a choice), in one right-aligned column,
-// then sizes itself round them and paints its own background from two
+// (a dial, a switch, a button or a choice), in one right-aligned column
+// (more, side by side, where the window is too short for one), then sizes
+// itself round them and paints its own background from two
 // corner pictures. A change made with a control goes to the tool as a
 // set-property command; the same command coming from elsewhere (a
 // shortcut) moves the matching control. Its handle toggles the pane, or
@@ -52,6 +53,9 @@ public:
     // One control per shown property, in property order; their widgets
     // are children of the root.
     vCArray<CVL2Control*> controls;
+    // The pane stands where the preferences put it: the swatches below fit
+    // themselves into the room it leaves rather than push it up.
+    u32 placeKept { 0 };
 
     CVL2ToolControls();
     ~CVL2ToolControls() override;
@@ -70,6 +74,12 @@ public:
     eResult ClearControls();
     // Sizes the pane round its column and keeps it above the tool picker.
     eResult LayoutPane();
+    // The controls put in columns for the window's present height, and the
+    // pane sized and painted round them anew when that changed its size.
+    eResult Reflow();
+    // How far down the pane may reach: above the tool picker's height, and
+    // a row of swatches above the colour picker.
+    i32 LowestBottom();
     // Paints the root's image from the two corner pictures.
     eResult BuildBackground();
     // Moves the controls of a property ({id, value}) without telling anyone.
@@ -90,6 +100,10 @@ private:
     // Makes the controls of the properties, one under the other, and gives
     // them the column's width.
     void PlaceControls(const vCArray<CToolProperty*>& properties);
+    // Puts the made controls one under the other, going on in a further
+    // column to the left of the last wherever the next would reach below
+    // LowestBottom.
+    void FlowControls();
     static void DeleteProperties(vCArray<CToolProperty*>& properties);
     // The tool picker's root height, which the pane keeps above; 0
     // without a tool picker.

@@ -10,10 +10,13 @@ Started with a new painting, then with a wide one (2400 x 360, made by the
 independent fixture script, so the canvas picker's thumbnail is at its
 widest), the window's content is made 1024 x 768 and 1600 x 1000 in turn.
 Then each is started again on a short screen, one Xvfb each, just the
-window's menu bar higher than 722 and than 754 rows (what a laptop's
-1366 x 768 and 1280 x 800 leave under a window manager's title bar and
-panel): the window, which the user cannot resize, fits itself to the
-screen, its content 1024 x 722 and 1024 x 754.
+window's menu bar higher than 722, 754 and 579 rows (what a laptop's
+1366 x 768 and 1280 x 800, and a 1024 x 600 screen, leave under a window
+manager's title bar and panel): the window, which the user cannot resize,
+fits itself to the screen, its content 1024 x 722, 1024 x 754 and
+1022 x 579. Last, the new painting on a 1920 x 1080 screen at a doubled
+scale (GDK_SCALE=2): the window's content is about 960 x 517 of the
+program's own pixels, each drawn as four of the screen's.
 At each size, once the window shows the root's picture (the capture equals
 the root's offscreen image the program writes through
 VELMORA_WIDGET_PLACES):
@@ -23,6 +26,11 @@ VELMORA_WIDGET_PLACES):
     widgets round it and to the window; a plain 'wdgt' draws nothing, nor a
     colour widget of colour alpha 0, as the resource files give them),
     meets no other pane's.
+At 1022 x 579 and at the doubled scale, with the oil (the first tool, the
+tallest tool controls), a click on its Dry Deposit and Auto Reload
+switches and a drag up of its Loading dial's value button change the
+control's part of the root's picture and leave the swatches' part as it
+was: the pointer reaches the tool controls, not a swatch.
 The captures are kept in the --out folder, when one is given, to be looked
 at. Exits 0 when every check holds; prints what failed otherwise."""
 
@@ -35,6 +43,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menus_session as ms  # noqa: E402
@@ -43,11 +52,22 @@ import session_support as ss  # noqa: E402
 SCREEN = (1920, 1200)
 SIZES = [(1024, 768), (1600, 1000)]
 # Contents the program is made to fit by a screen this short.
-SHORT_SIZES = [(1024, 722), (1024, 754)]
+SHORT_SIZES = [(1024, 722), (1024, 754), (1022, 579)]
+# Where the oil's controls are clicked: the swatches once lay over them.
+CLICKED_SIZE = (1022, 579)
+# The screen of the doubled scale.
+SCALED_SCREEN = (1920, 1080)
 # The canvas, the root's child under every pane: not a pane.
 CANVAS = 5
 CANVAS_PICKER = 7000
 MENU_BAR = 8000
+TOOL_CONTROLS = 100800
+SWATCHES = 100850
+# The tool controls' dial and switch templates, and the dial's value
+# button.
+DIAL = 4140
+SWITCH = 4160
+VALUE_BUTTON = 4141
 NAMES = {900: "clean brush", 5000: "colour picker", 7000: "canvas picker", 8000: "menu bar",
          100700: "tool picker", 100800: "tool controls", 100850: "swatches"}
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "resources")
@@ -166,13 +186,19 @@ def resize(session, window, bar, size):
     ss.wait_for(lambda: ss.window_origin(window) == (0, 0), 30, "the window to stand at the corner")
 
 
-def check_layout(session, window, bar, size, draws, label, out):
+def check_layout(session, window, bar, size, draws, label, out, scale=1):
+    """At a scale above 1 the window shows the root's picture enlarged:
+    the capture is kept without its comparison with the picture."""
     places_path = session.env["VELMORA_WIDGET_PLACES"]
     session.pointer_away()
     origin = ss.window_origin(window)
-    ss.shows_root(session, places_path, (origin[0], origin[1] + bar))
+    content = (origin[0], origin[1] + bar)
+    if scale == 1:
+        ss.shows_root(session, places_path, content)
+        shot = ss.capture(session.shot(), content, (0, 0) + size)
+    else:
+        shot = session.settled_capture(content, (0, 0, size[0] * scale, size[1] * scale))
     if out:
-        shot = ss.capture(session.shot(), (origin[0], origin[1] + bar), (0, 0) + size)
         shutil.copyfile(shot, os.path.join(out, "%s-%dx%d.png" % ((label,) + size)))
     places = places_of(places_path)
     panes = pane_rectangles(places, draws)
@@ -189,6 +215,108 @@ def check_layout(session, window, bar, size, draws, label, out):
         ss.check(empty(met), "%s, %d x %d: the %s and the %s meet over %s (%s)"
                  % ((label,) + size + (name(a), name(b), met, where)))
     print("%s, %d x %d: %s" % ((label,) + size + (where,)))
+
+
+REGION_CHANGES = """
+import sys
+import numpy
+from PIL import Image
+before = numpy.asarray(Image.open(sys.argv[1]).convert("RGB"))
+after = numpy.asarray(Image.open(sys.argv[2]).convert("RGB"))
+for box in sys.argv[3:]:
+    left, top, right, bottom = (int(v) for v in box.split(","))
+    print(int((before[top:bottom, left:right] != after[top:bottom, left:right]).any(axis=2).sum()))
+"""
+
+
+def changes(before, after, boxes):
+    """How many pixels of each box differ between two pictures."""
+    out = ss.run([ss.ORACLE_PYTHON, "-c", REGION_CHANGES, before, after]
+                 + [",".join(str(v) for v in box) for box in boxes])
+    ss.check(out.returncode == 0, "the pictures could not be compared: " + out.stderr)
+    return [int(v) for v in out.stdout.split()]
+
+
+def settled_picture(session):
+    """The root's picture once two taken a second apart agree: fades under
+    the pointer have ended."""
+    places_path = session.env["VELMORA_WIDGET_PLACES"]
+    last = ss.root_picture(places_path, session.shot().replace(".png", ".ppm"))
+    for _ in range(20):
+        time.sleep(1.0)
+        now = ss.root_picture(places_path, session.shot().replace(".png", ".ppm"))
+        if changes(last, now, [(0, 0) + ss.picture_size(now)])[0] == 0:
+            return now
+        last = now
+    raise ss.Failure("the root's picture kept changing")
+
+
+def oil_controls(places):
+    """The rectangles of the tool controls' dials and switches in the
+    order of the tool's properties (column by column from the right, each
+    from the top), and of the dials' value buttons."""
+    controls, buttons = [], []
+    pane = None
+    for depth, ident, rect in places:
+        if depth == 1:
+            pane = ident
+        elif pane == TOOL_CONTROLS and depth == 2 and ident in (DIAL, SWITCH):
+            controls.append(rect)
+        elif pane == TOOL_CONTROLS and depth == 3 and ident == VALUE_BUTTON:
+            buttons.append(rect)
+    controls.sort(key=lambda r: (-r[2], r[1]))
+    return controls, buttons
+
+
+def middle(rect):
+    return ((rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
+
+
+def clicks_reach_the_tool_controls(session, window, bar, draws, label, scale=1):
+    """The oil's Dry Deposit and Auto Reload switches clicked and its
+    Loading dial's value button dragged up, each at its middle: the
+    control's part of the root's picture changes, the swatches' does not."""
+    places = places_of(session.env["VELMORA_WIDGET_PLACES"])
+    swatches = pane_rectangles(places, draws).get(SWATCHES)
+    ss.check(swatches is not None, "%s: the swatches are not shown" % label)
+    controls, buttons = oil_controls(places)
+    ss.check(len(controls) == 5, "%s: the oil's tool controls show %d dials and switches, not 5"
+             % (label, len(controls)))
+    loading, dry, reload_ = controls[2], controls[3], controls[4]
+    value = next((b for b in buttons if clip(b, loading) == b), None)
+    ss.check(value is not None, "%s: the Loading dial has no value button" % label)
+    origin = ss.window_origin(window)
+    content = (origin[0], origin[1] + bar)
+
+    def at(point):
+        return [str(content[0] + point[0] * scale), str(content[1] + point[1] * scale)]
+
+    def press(point, path):
+        ss.xdotool("mousemove", *at(point))
+        time.sleep(0.2)
+        ss.xdotool("mousedown", "1")
+        for step in path:
+            time.sleep(0.05)
+            ss.xdotool("mousemove", *at(step))
+        time.sleep(0.1)
+        ss.xdotool("mouseup", "1")
+        time.sleep(0.3)
+        session.pointer_away()
+
+    grip = middle(value)
+    actions = (("Dry Deposit", dry, middle(dry), []),
+               ("Auto Reload", reload_, middle(reload_), []),
+               ("Loading", loading, grip, [(grip[0], grip[1] - 5 * k) for k in range(1, 7)]))
+    for what, rect, point, path in actions:
+        session.pointer_away()
+        before = settled_picture(session)
+        press(point, path)
+        after = settled_picture(session)
+        control, swatch = changes(before, after, [rect, swatches])
+        ss.check(control > 0, "%s: pressing the %s control at %s changed nothing of it" % (label, what, point))
+        ss.check(swatch == 0, "%s: pressing the %s control at %s changed %d pixels of the swatches"
+                 % (label, what, point, swatch))
+    print("%s: the oil's Dry Deposit, Auto Reload and Loading controls took their presses" % label)
 
 
 @contextlib.contextmanager
@@ -233,7 +361,33 @@ def run_short(session, label, files, title, bar, draws, out):
             ss.check(ms.geometry(window)[1] - size[1] == bar, "%s, %d x %d: the menu bar's height changed"
                      % ((label,) + size))
             check_layout(session, window, bar, size, draws, label, out)
+            if size == CLICKED_SIZE and label == "new":
+                clicks_reach_the_tool_controls(session, window, bar, draws, "%s, %d x %d" % ((label,) + size))
             quit_program(session, program, window)
+
+
+def run_scaled(session, title, draws, out):
+    """The new painting at a doubled scale on a 1920 x 1080 screen."""
+    places = session.env["VELMORA_WIDGET_PLACES"]
+    session.env["GDK_SCALE"] = "2"
+    try:
+        with short_screen(session, SCALED_SCREEN):
+            program, window = start(session, title, ())
+            half = (SCALED_SCREEN[0] // 2, SCALED_SCREEN[1] // 2)
+
+            def fitted():
+                root = places_of(places)[0][2]
+                return root if half[0] - 40 <= root[2] <= half[0] and half[1] - 80 <= root[3] < half[1] else None
+            root = ss.wait_for(fitted, 60, "the root to fit the screen at half its size")
+            size = (root[2], root[3])
+            bar = ms.geometry(window)[1] - size[1] * 2
+            ss.check(bar > 0, "scaled, %d x %d: no menu bar above the content" % size)
+            label = "scaled"
+            check_layout(session, window, bar, size, draws, label, out, scale=2)
+            clicks_reach_the_tool_controls(session, window, bar, draws, "%s, %d x %d" % ((label,) + size), scale=2)
+            quit_program(session, program, window)
+    finally:
+        del session.env["GDK_SCALE"]
 
 
 def run_layout(session, out):
@@ -256,6 +410,7 @@ def run_layout(session, out):
     # Last: the window's size a short screen leaves is kept for the next start.
     for label, files, title in runs:
         run_short(session, label, files, title, bars[label], draws, out)
+    run_scaled(session, session.options.title, draws, out)
 
 
 def main():

@@ -433,11 +433,11 @@ TEST_F(ToolControls, TheHandleTogglesOrDragsThePane)
 
 // The preferences keep the pane's open flag under 0xFF00309A and its top
 // under 0xFF00309E: a file written with the pane open and high up brings
-// it back open at the same height. (So high a pane leaves the swatches too
-// little room above the colour picker: they would push it up.)
+// it back open at the same height, also once the start has chosen its
+// tool. So low a pane leaves the swatches less room than their column
+// takes: they fit below it in shorter columns rather than push it up.
 TEST_F(ToolControls, ThePreferencesKeepThePanesOpenFlagAndHeight)
 {
-    SetSwatchesAside(Root());
     Select(4904);
     const CPanePreferenceRow& row = ProductPreferencePanes().rows[4];
     ASSERT_EQ(row.openTag, 0xFF00309Au);
@@ -452,7 +452,13 @@ TEST_F(ToolControls, ThePreferencesKeepThePanesOpenFlagAndHeight)
     EXPECT_EQ(pane.open, 1u);
     EXPECT_EQ(row.isOpen(Root()), 1u);
 
-    pane.root->SetY(96, 0);
+    ASSERT_NE(Root().swatches, nullptr);
+    CWidget* swatches = Root().swatches->root;
+    ASSERT_TRUE(swatches->IsVisible());
+    const i32 avail = Root().swatches->AvailableHeight();
+    const i32 top = 96;
+    ASSERT_LT(avail - (top + pane.root->GetHeight()), swatches->GetHeight()) << "the swatches' column does not fit below";
+    pane.root->SetY(top, 0);
     vCMemFile file;
     ASSERT_EQ(Root().WritePreferences(&file), eSuccess);
     pane.SetOpen(wasOpen, 0);
@@ -461,7 +467,11 @@ TEST_F(ToolControls, ThePreferencesKeepThePanesOpenFlagAndHeight)
     file.SeekToStart();
     Root().ReadPreferences(&file);
     EXPECT_EQ(pane.open, 1u);
-    EXPECT_EQ(pane.root->rect.top, 96);
+    EXPECT_EQ(pane.root->rect.top, top);
+    Select(4904);
+    EXPECT_EQ(pane.root->rect.top, top) << "the start's tool leaves it there";
+    EXPECT_GE(swatches->rect.top, pane.root->rect.bottom) << "the swatches keep below the tool controls";
+    EXPECT_LE(swatches->rect.bottom, avail) << "and above the colour picker";
 }
 
 // After the window halves its height, a pane whose middle stood at 3/4 of
