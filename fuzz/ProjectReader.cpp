@@ -2,7 +2,7 @@
 // the tool library's tools. An open either keeps the painting it had (header,
 // version or document record refused) or replaces it with one whose size is
 // what the controller records, within the area cap; a failure after the
-// replacement leaves the painting without a file and modified.
+// replacement leaves a new untitled painting without a file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,8 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (i32 i = 0; i < canvas->LayerCount(); ++i)
         Check(canvas->GetLayer(i)->GetWidth() == canvas->width && canvas->GetLayer(i)->GetHeight() == canvas->height);
     Check(backbone.swatches.count <= CDVXBackbone::kMaxSwatches);
+    // A failure after the painting was given up leaves a clean new one in
+    // its place, or, when even that could not be made, a modified painting
+    // without a file: what was read never stands for the file.
     if (answer != 0 && backbone.projectInfo.path.GetFullPath().IsEmpty())
-        Check(backbone.IsModified() == 1);
+        Check(backbone.OpenLeftStandIn() ? backbone.IsModified() == 0 : backbone.IsModified() == 1);
     if (answer == 0)
         Check(backbone.IsModified() == 0);
     return 0;

@@ -334,11 +334,11 @@ def choose_by_path(session, program, window, path, save=False, hold=0.0):
     chooser = session.other_window(program, window, 60)
     session.focus(chooser)
     time.sleep(0.5)
-    paste_and_return(path, hold, () if save else ("slash",))
+    paste_and_return(path, hold, () if save else ("slash",), lambda: session.focus(chooser))
     session.wait_gone(chooser, 30)
 
 
-def paste_and_return(text, hold=0.0, keys_first=()):
+def paste_and_return(text, hold=0.0, keys_first=(), refocus=None):
     """Pastes `text` over the focused field's and presses Return once the
     field has it. The clipboard's owner, xclip, serves two requests for the
     text and ends: the first is ours, showing that it owns the clipboard
@@ -348,7 +348,9 @@ def paste_and_return(text, hold=0.0, keys_first=()):
     Ctrl+A Ctrl+V (an open dialog's "/", which opens its location bar): a
     busy machine may build that field after the paste was sent, so the keys
     go again until the field asks for the text. With `hold`, Return is held
-    down that many seconds."""
+    down that many seconds. `refocus`, if given, gives the field's window the
+    focus again before each try: a window the program raises meanwhile may
+    have taken it."""
     clipboard = subprocess.Popen(["xclip", "-quiet", "-loops", "2", "-selection", "clipboard"],
                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -358,13 +360,16 @@ def paste_and_return(text, hold=0.0, keys_first=()):
                  "xclip to own the clipboard")
         deadline = time.monotonic() + 30
         while True:
+            if refocus:
+                refocus()
             xdotool("key", "--clearmodifiers", *keys_first, "ctrl+a", "ctrl+v")
             try:
                 clipboard.wait(timeout=5)
                 break
             except subprocess.TimeoutExpired:
                 if time.monotonic() > deadline:
-                    raise Failure("the field did not ask for the pasted text")
+                    focused = xdotool("getwindowfocus", "getwindowname").stdout.strip()
+                    raise Failure("the field did not ask for the pasted text (the focus is on %r)" % focused)
         if hold:
             xdotool("keydown", "--clearmodifiers", "Return", "sleep", str(hold), "keyup", "Return")
         else:

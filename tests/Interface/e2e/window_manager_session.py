@@ -91,9 +91,16 @@ def own_display(folder):
     rc = os.path.join(folder, "rc.xml")
     with open(rc, "w") as out:
         out.write(OPENBOX_RC)
+    log = open(os.path.join(folder, "openbox.log"), "w")
     manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    ss.wait_for(lambda: ss.run(["wmctrl", "-m"]).returncode == 0, 30, "openbox to manage the display")
+                               stdout=log, stderr=subprocess.STDOUT)
+    try:
+        ss.wait_for(lambda: ss.run(["wmctrl", "-m"]).returncode == 0, 60, "openbox to manage the display")
+    except ss.Failure as failure:
+        # Whether openbox ended or still starts, and what it said.
+        with open(log.name) as said:
+            raise ss.Failure("%s (openbox %s): %s" % (failure, "ended with %s" % manager.returncode
+                             if manager.poll() is not None else "still runs", said.read()))
     return server, manager
 
 
