@@ -41,10 +41,13 @@ window showing the root's picture; that the new painting (exported, read
 by Pillow) has the content's size; then the ten presses of the window-size
 button, the first that gives the window its own size checked as the
 opening was: the root and its docked panes laid out for the new content,
-the window showing the root's whole picture."""
+the window showing the root's whole picture. At the opening and after each
+press no docked pane covers another (the drawn parts of their trees, as
+pane_layout_session.py finds them); 1024 x 600 is the shortest screen."""
 
 import argparse
 import contextlib
+import itertools
 import os
 import re
 import shutil
@@ -55,6 +58,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menus_session as ms  # noqa: E402
+import pane_layout_session as pl  # noqa: E402
 import session_support as ss  # noqa: E402
 
 OWN_BUS = "VELMORA_WM_SESSION_OWN_BUS"
@@ -366,6 +370,16 @@ def painting_size(session, program, window):
     return tuple(int(v) for v in read.stdout.split())
 
 
+def panes_apart(places, draws, what):
+    """No docked pane's drawn part meets another's."""
+    panes = pl.pane_rectangles(pl.places_of(places), draws)
+    where = ", ".join("%s %s" % (pl.name(i), r) for i, r in sorted(panes.items()))
+    ss.check(pl.CANVAS_PICKER in panes and pl.MENU_BAR in panes, "%s: the panes shown: %s" % (what, where))
+    for a, b in itertools.combinations(sorted(panes), 2):
+        met = pl.clip(panes[a], panes[b])
+        ss.check(pl.empty(met), "%s: the %s and the %s meet over %s (%s)" % (what, pl.name(a), pl.name(b), met, where))
+
+
 def run_fit(session):
     """The window on a short screen: whole on the work area, centred; the
     painting the content's size; ten presses of the window-size button."""
@@ -382,6 +396,8 @@ def run_fit(session):
     with open(shown_places(places)) as text:
         root = next([int(v) for v in line.split()] for line in text if line.startswith("0 "))
     content = (root[4] - root[2], root[5] - root[3])
+    draws = pl.widget_drawing()
+    panes_apart(places, draws, "as the window opened at %d x %d" % content)
     bar = ms.geometry(window)[1] - content[1]
     ss.check(bar > 0, "the window has no menu bar above its %s content" % (content,))
     ss.check(colour_picker_shown(session, places, window, bar) == content, "the root changed its size")
@@ -399,6 +415,7 @@ def run_fit(session):
         shown = colour_picker_shown(session, places, window, bar)
         ss.check(shown == (width, height - bar), "after press %d the root is %s, the window's content %s"
                  % (press, shown, (width, height - bar)))
+        panes_apart(places, draws, "after press %d, at %d x %d" % ((press,) + shown))
         if session.options.shots:
             ss.capture(os.path.join(session.options.shots, "sized-%dx%d.png" % SCREEN), (0, 0), (0, 0) + SCREEN)
     ten_presses(window, bar, sized)
