@@ -84,4 +84,8 @@ public:
         return Answer("resize", layers->count, params ? params->width : -1);
     }
     eResult DropLastUndoRecord() override { return Answer("drop"); }
+    // Whether the controller has history a refused record would cost: with
+    // it, a whole-layer edit waits for its record.
+    bool HasUndoHistory() const override { return hasHistory; }
+    bool hasHistory { true };
 };
