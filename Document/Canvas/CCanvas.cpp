@@ -8,8 +8,8 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/Layers/LayerMerge.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Document/Undo/UndoAlert.h"
 #include "Vorlik/Core/CResourcePool.h"
-#include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/Core/vCStringTable.h"
@@ -278,11 +278,12 @@ eResult CCanvas::ClearLayer(i32 index)
 {
     if (layers.count == 0)
         return eSuccess;
-    CLayer* layer = layers.data[ClampIndex(index)];
+    index = ClampIndex(index);
+    CLayer* layer = layers.data[index];
     CPaintCellNav nav(layer->GetCellMap());
     CStrokeContext target;
     target.cells = &nav;
-    eResult result = RecordWholeLayer(target, kLayerNotClearedText);
+    eResult result = RecordWholeLayer(index, target, kLayerNotClearedText);
     nav.Unlock();
     // Without its record the clear could not be taken back.
     if (result != eSuccess)
@@ -292,29 +293,33 @@ eResult CCanvas::ClearLayer(i32 index)
     return eSuccess;
 }
 
-eResult CCanvas::RecordWholeLayer(CStrokeContext& target, u32 refusedText)
+eResult CCanvas::RecordWholeLayer(i32 index, CStrokeContext& target, u32 refusedText)
 {
-    u32 alerts = CountReportedErrors();
-    eResult result = BeginPaintUndo();
+    // A preview's layer is the painter's to throw away, never recorded.
+    if (!backbone || IsProxy())
+        return eSuccess;
+    // With nothing to undo, a refused record costs the painter nothing the
+    // change would not: it is made anyway (the first change of a new
+    // painting, say). Otherwise the history is kept whole and the change
+    // waits for its record.
+    const bool guarded = backbone->HasUndoHistory();
+    eResult result = backbone->BeginUndoRecord(eUndoPaint, u32(index), guarded ? kMadeOnceKept : kMadeAnyway);
     if (result == eSuccess) {
         CIntRect whole(0, 0, width, height);
         result = SaveUndoRect(&target, &whole);
-        eResult committed = CommitUndo();
+        eResult committed = backbone->CommitUndoRecord();
         if (result == eSuccess)
             result = committed;
     }
-    if (result != eSuccess && CountReportedErrors() == alerts) {
-        // The alert takes 8-bit text; the table's text is copied out of the
-        // shared conversion buffer before the alert converts anything.
-        std::string refused = AppTableString(refusedText).GetCString();
-        ReportError(i32(result), refused.c_str());
-    }
+    if (result == eSuccess || !guarded)
+        return eSuccess;
+    ReportUndoAlert(result, refusedText, backbone->UndoRefusalReason());
     return result;
 }
 
 eResult CCanvas::BeginPaintUndo()
 {
-    return backbone ? backbone->BeginUndoRecord(0, u32(activeLayer)) : eSuccess;
+    return backbone ? backbone->BeginUndoRecord(eUndoPaint, u32(activeLayer), kMadeAnyway) : eSuccess;
 }
 
 eResult CCanvas::SaveUndoRect(const CStrokeContext* target, const CIntRect* rect)

@@ -33,11 +33,6 @@ struct MemoryRoomSources;
 constexpr vMessageID kPaintingModifiedMessage = 0xFF00000D;
 // The progress title of an export that renders.
 constexpr u32 kExportProgressStringID = 3000000264u;
-// What the painter is told when an edit of a whole layer is refused because
-// the layer could not be kept for undo.
-constexpr u32 kLayerNotClearedText = 3000000330u;
-constexpr u32 kImageNotPastedText = 3000000331u;
-constexpr u32 kImageNotPaintedText = 3000000332u;
 constexpr i32 kCleanRowMin = 0x7FFFFFFF;
 // The view's messages.
 constexpr vMessageID kStrokeSampleMessage = 0xFF00000F;
@@ -225,12 +220,14 @@ public:
     static eResult ViewRenderProc(void* context, CWidget* widget, const CIntRect& clip, CImage* target, u32 opacity);
 
 private:
-    // The whole layer (its cells in `target`) into one paint record, for
-    // a change that could not be taken back without it. When the record
-    // fails the change is not made, and the painter hears why (`refused`)
-    // unless the step told them already: the undo store says a full disk
-    // once, not at every change.
-    eResult RecordWholeLayer(CStrokeContext& target, u32 refusedText);
+    // Layer `index` whole (its cells in `target`) into one paint record,
+    // before a change that could not be taken back without it. 0 when the
+    // change may be made: its record was kept, or nothing could be undone
+    // before it (the change is then made without its record, as a stroke
+    // is). Otherwise the change is not made, the history stays whole and
+    // the painter hears it in the text `refusedText`, with the system's
+    // reason, at every refusal.
+    eResult RecordWholeLayer(i32 index, CStrokeContext& target, u32 refusedText);
     void PlaceShadowRect();
     bool RebuildShadowTables();
     void ClampViewRect();

@@ -10,6 +10,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CellTransfer.h"
 #include "Document/Layers/CLayer.h"
+#include "Document/Undo/UndoAlert.h"
 #include "Vorlik/Core/CFloatPoint.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCProgress.h"
@@ -80,7 +81,7 @@ eResult CCanvas::PasteImageIntoLayer(const CImage* image, u32 fitMode)
         return eOutOfMemory;
     CStrokeContext context;
     context.cells = &cells;
-    eResult result = RecordWholeLayer(context, kImageNotPastedText);
+    eResult result = RecordWholeLayer(activeLayer, context, kImageNotPastedText);
     if (result != eSuccess)
         return result;
     i32 iw = image->width, ih = image->height;
@@ -201,7 +202,7 @@ eResult CCanvas::PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, c
     CPaintCellNav cells(map);
     CStrokeContext context;
     context.cells = &cells;
-    eResult result = RecordWholeLayer(context, kImageNotPaintedText);
+    eResult result = RecordWholeLayer(activeLayer, context, kImageNotPaintedText);
     if (result != eSuccess)
         return result;
     for (i32 y = 0; y < height; ++y) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/Undo/UndoRecords.h"
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
@@ -30,8 +31,10 @@ public:
     virtual f32 GetColourValue() const = 0;
     virtual void SetColour(const CPixel& colour, f32 value) = 0;
 
-    // Opens a record of that kind (0: the paint blocks of layer `param`).
-    virtual eResult BeginUndoRecord(u32 kind, u32 param) = 0;
+    // Opens a record of that kind (0: the paint blocks of layer `param`);
+    // `change` says whether the change goes ahead should its record be
+    // refused (see eUndoChange).
+    virtual eResult BeginUndoRecord(u32 kind, u32 param, eUndoChange change) = 0;
     virtual eResult CommitUndoRecord() = 0;
     // Saves the cells under the rectangle into the open record.
     virtual eResult SaveUndoRect(const CIntRect& rect, CPaintCellNav* cells) = 0;
@@ -50,4 +53,10 @@ public:
     }
     // Takes back the record written last, for an edit that then failed.
     virtual eResult DropLastUndoRecord() = 0;
+    // Whether anything can be undone: a change refused its record costs
+    // the painter nothing when nothing could.
+    virtual bool HasUndoHistory() const { return false; }
+    // The system's reason (errno) the last record was refused for; 0 when
+    // it gave none.
+    virtual int UndoRefusalReason() const { return 0; }
 };

@@ -53,7 +53,7 @@ public:
     f32 GetColourValue() const override { return currentColourValue; }
     void SetColour(const CPixel& colour, f32 value) override;
 
-    eResult BeginUndoRecord(u32 kind, u32 param) override;
+    eResult BeginUndoRecord(u32 kind, u32 param, eUndoChange change) override;
     eResult CommitUndoRecord() override;
     eResult SaveUndoRect(const CIntRect& rect, CPaintCellNav* cells) override;
     eResult RecordLayer(i32 index, CLayer* layer, vCProgress* progress) override;
@@ -64,6 +64,8 @@ public:
     eResult RecordLayerDuplicated(const CLayerPair* pair) override;
     eResult RecordAllLayers(const vCArray<CLayer*>* layers, vCProgress* progress) override;
     eResult DropLastUndoRecord() override;
+    bool HasUndoHistory() const override { return undoStore.CanUndo() != 0; }
+    int UndoRefusalReason() const override { return undoStore.RefusalReason(); }
     eResult RecordCanvasResize(const vCArray<CLayer*>* layers, const CResizeParams* params,
         vCProgress* progress) override;
 

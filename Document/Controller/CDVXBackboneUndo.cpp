@@ -7,6 +7,7 @@
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Layers/CLayer.h"
+#include "Document/Undo/UndoAlert.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/Core/vCStream.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr vMessageID kLayerPaintChanged = 0xFF001051;
-// An undo or redo whose cells cannot be written back to the history.
-constexpr u32 kUndoNotWrittenText = 3000000333u;
 constexpr vMessageID kPaintingSizeChanged = 0xFF000002;
 
 eResult WritePair(vCStream* stream, const CLayerPair* pair)
@@ -34,9 +33,9 @@ eResult ReadPair(vCStream* stream, CLayerPair& pair)
 
 }
 
-eResult CDVXBackbone::BeginUndoRecord(u32 kind, u32 param)
+eResult CDVXBackbone::BeginUndoRecord(u32 kind, u32 param, eUndoChange change)
 {
-    undoStore.SetPendingHeader(kind, param);
+    undoStore.SetPendingHeader(kind, param, change);
     return eSuccess;
 }
 
@@ -183,6 +182,7 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
         return;
     CPaintCellNav nav(map);
     CRegion changed;
+    undoStore.pageFile.lastError = 0;
     eResult swapped = undoStore.SwapRecordBlocks(changed, &nav, undo);
     if (swapped != eSuccess) {
         // The store gave the cells and the record back; the position must
@@ -190,7 +190,7 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
         // would swap the wrong way.
         if (undo)
             undoStore.position += record.size;
-        ShowTextError(swapped, kUndoNotWrittenText, nullptr);
+        ReportUndoAlert(swapped, kUndoNotWrittenText, undoStore.pageFile.lastError);
         return;
     }
     {

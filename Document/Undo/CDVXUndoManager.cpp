@@ -1,16 +1,14 @@
 #include "Document/Undo/CDVXUndoManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
 
 #include "Document/Cells/CPaintCellNav.h"
-#include "Vorlik/App/FileFailureText.h"
+#include "Document/Undo/UndoAlert.h"
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Core/ReportError.h"
-#include "Vorlik/Core/vCAppServices.h"
-#include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/FileIO/vSpecialFolders.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
@@ -18,42 +16,6 @@
 namespace {
 
 constexpr i64 kCellBytes = 10;
-
-constexpr u32 kPaintNotKeptText = 3000000320u;
-constexpr u32 kChangeNotMadeText = 3000000321u;
-constexpr u32 kDiskRefusedText = 3000000322u;
-constexpr u32 kMemoryRanOutText = 3000000323u;
-
-// A text of the application's string table; empty without one, or when the
-// table has no such text.
-vCString UndoText(u32 id)
-{
-    vCString text = AppTableString(id);
-    if (text.length >= 2 && text.chars[0] == u16('%') && text.chars[1] == u16('%'))
-        return vCString();
-    return text;
-}
-
-// Shows the text `id` with the system's reason in it, alone in the alert;
-// without the text, the code's own message.
-void ReportWithReason(eResult code, u32 id, int systemError)
-{
-    vCString text = UndoText(id);
-    if (text.IsEmpty()) {
-        ReportError(i32(code), nullptr);
-        return;
-    }
-    vCString reason = SystemErrorText(systemError);
-    if (reason.IsEmpty())
-        reason = UndoText(kDiskRefusedText);
-    text.Replace(vCString("^0"), reason);
-    char* utf8 = text.NewUtf8();
-    if (utf8)
-        ReportErrorText(utf8);
-    else
-        ReportError(i32(code), nullptr);
-    MemHookFree(utf8);
-}
 
 // The cells of a block row read one at a time: for a navigator whose walk
 // does not start at a tile column boundary.
@@ -141,8 +103,16 @@ eResult CDVXUndoManager::Init(i32 width, i32 height)
     vCFolderRef* found = new vCFolderRef;
     if (!found)
         return eOutOfMemory;
-    if (GetTemporaryItemsFolder(*found) != eSuccess || found->GetPath().IsEmpty()) {
+    vCString refused;
+    int reason = 0;
+    if (GetTemporaryItemsFolder(*found, &refused, &reason) != eSuccess || found->GetPath().IsEmpty()) {
         delete found;
+        // Nothing will be recorded: the painter hears it now, once, not
+        // at the first Ctrl+Z that does nothing.
+        if (!folderRefusalSaid) {
+            folderRefusalSaid = true;
+            ReportUndoAlert(eFileIOError, kUndoOffThisSessionText, reason, refused);
+        }
         return eFileIOError;
     }
     folderPath = found->GetPath().NewUtf8();
@@ -389,10 +359,16 @@ void CDVXUndoManager::StreamPending()
 void CDVXUndoManager::RefusePaint()
 {
     pendingFailed = true;
+    lastRefusal = pageFile.lastError;
     CutBack();
+    // A change made only once kept is not made: the history before it
+    // stays whole, and its maker tells the painter.
+    if (pendingChange == kMadeOnceKept)
+        return;
     // The paint goes on without its record. Undoing any older record would
     // put its blocks back over this paint, and redoing a newer one would
     // too: from here on the history starts afresh.
+    historyLost = CanUndo() != 0;
     ForgetHistory();
 }
 
@@ -422,18 +398,22 @@ void CDVXUndoManager::AbandonPending()
     pendingOpen = false;
     pendingFailed = false;
     gatherWhole = false;
-    // A record refused part way is told of when it ends, however it ends.
-    if (refused)
+    // A record refused part way is told of when it ends, however it ends;
+    // a change made only once kept is told by its maker.
+    if (refused && pendingChange == kMadeAnyway)
         ReportRefusal(eUndoPaint);
+    pendingChange = kMadeAnyway;
 }
 
-void CDVXUndoManager::SetPendingHeader(u32 kind, u32 param)
+void CDVXUndoManager::SetPendingHeader(u32 kind, u32 param, eUndoChange change)
 {
     AbandonPending();
     if (!recordBuffer && !ReserveBuffer(2 * kHeaderBytes))
         return;
     pendingHeader = CUndoRecordHeader { kind, param, 0 };
+    pendingChange = change;
     pageFile.lastError = 0;
+    lastRefusal = 0;
     // Room for the opening header until the first bytes reach the page.
     bufferUsed = kHeaderBytes;
     pendingOpen = true;
@@ -443,7 +423,7 @@ void CDVXUndoManager::ReportRefusal(u32 kind)
 {
     if (kind != eUndoPaint) {
         // Each change refused was a command not carried out: each is told.
-        ReportWithReason(eFileIOError, kChangeNotMadeText, pageFile.lastError);
+        ReportUndoAlert(eFileIOError, kUndoChangeNotMadeText, pageFile.lastError);
         return;
     }
     // A full disk refuses every stroke after the first; one alert a stroke
@@ -452,11 +432,19 @@ void CDVXUndoManager::ReportRefusal(u32 kind)
     if (refusalSaid)
         return;
     refusalSaid = true;
-    ReportWithReason(eFileIOError, kPaintNotKeptText, pageFile.lastError);
+    // With nothing before it, only the change itself is beyond undo.
+    ReportUndoAlert(eFileIOError, historyLost ? kUndoPaintNotKeptText : kUndoFirstNotKeptText, pageFile.lastError);
 }
 
 eResult CDVXUndoManager::DropEverything(eResult code, u32 detail)
 {
+    if (pendingChange == kMadeOnceKept) {
+        // The change will not be made: only its record goes, and its maker
+        // tells why.
+        lastRefusal = ENOMEM;
+        AbandonPending();
+        return code;
+    }
     // The history goes; the grid stays, so the next record is kept again.
     CImage8* grid = savedBlocks;
     i32 across = blocksAcross, down = blocksDown;
@@ -466,7 +454,7 @@ eResult CDVXUndoManager::DropEverything(eResult code, u32 detail)
     blocksAcross = across;
     blocksDown = down;
     ClearGrid();
-    ReportWithReason(code, detail, 0);
+    ReportUndoAlert(code, detail, 0);
     return code;
 }
 
@@ -503,7 +491,7 @@ eResult CDVXUndoManager::SaveBlock(i32 bx, i32 by, CPaintCellNav* cells)
     if (!pendingOpen)
         return eSuccess;
     if (!ReserveBuffer(bufferUsed + kBlockBytes + kHeaderBytes))
-        return DropEverything(eOutOfMemory, kMemoryRanOutText);
+        return DropEverything(eOutOfMemory, kUndoMemoryRanOutText);
     u8* block = recordBuffer + bufferUsed;
     u32 coordinates[2] = { u32(bx), u32(by) };
     memcpy(block, coordinates, sizeof coordinates);
@@ -545,6 +533,7 @@ eResult CDVXUndoManager::RecordLayerAdded(u32 param)
 
 eResult CDVXUndoManager::Refuse(u32 kind)
 {
+    lastRefusal = pageFile.lastError;
     if (kind == eUndoPaint) {
         RefusePaint();
         // Reported as the record is let go.

@@ -37,13 +37,14 @@ struct CUndoRecord {
 // Page files live in the program's private temporary folder, made
 // exclusively under unpredictable names. Without that folder the store
 // never asks the user for a place: Init answers 16 and painting goes on
-// without undo. A record the disk refuses is dropped and the page cut back,
-// so every record offered for undo is whole. A paint change goes ahead
-// without its record, so the history before it goes too: undoing an older
-// record would put its blocks back over the unrecorded paint. The user hears
-// of that once, not at every stroke while the disk stays full. Every other
-// kind of record is written before its change, whose maker must then not
-// make it: the history stays, and each such refusal is told.
+// without undo (the user is told once). A record the disk refuses is dropped
+// and the page cut back, so every record offered for undo is whole. A
+// stroke goes ahead without its record, so the history before it goes too:
+// undoing an older record would put its blocks back over the unrecorded
+// paint. The user hears of that once, not at every stroke while the disk
+// stays full. A whole-layer command's paint record, and every other kind of
+// record, is written before its change, whose maker must then not make it:
+// the history stays, and each such refusal is told.
 class CDVXUndoManager : public vCCmdTarget {
 public:
     static constexpr i64 kPageLimit = 52428800;
@@ -74,18 +75,22 @@ public:
     virtual u32 CanRedo() const;
 
     // A paint record: SetPendingHeader, SaveRect for each changed area
-    // (cells: the layer being changed), then Commit.
-    virtual void SetPendingHeader(u32 kind, u32 param);
+    // (cells: the layer being changed), then Commit. `change` says what a
+    // refusal of the record means (see eUndoChange).
+    virtual void SetPendingHeader(u32 kind, u32 param, eUndoChange change = kMadeAnyway);
     // 5 when a block cannot be kept in memory: the record is dropped and
-    // the whole history with it (reported). A chunk the disk refuses drops
+    // the whole history with it (reported); for a change made only once
+    // kept, the record alone, unreported. A chunk the disk refuses drops
     // the record and the history at once and answers 0, so the painting goes
     // on; Commit then reports it.
     virtual eResult SaveRect(const CIntRect& rect, CPaintCellNav* cells);
     virtual eResult RecordLayerAdded(u32 param);
     // An empty paint record writes nothing. A record the disk refuses is
-    // dropped and reported (16): a paint record with the whole history (the
-    // paint is on the layer already), a record of another kind with redo
-    // alone, the store put back where the record began.
+    // dropped (16): a paint record of a change made anyway with the whole
+    // history (the paint is on the layer already) and reported; one of a
+    // change made only once kept, and a record of another kind, with redo
+    // alone, the store put back where the record began (the other kinds are
+    // reported here, the paint record by its maker, see RefusalReason).
     virtual eResult Commit();
 
     // A streamed record: the page stream at the payload, or null; the
@@ -124,6 +129,9 @@ public:
     i64 BufferSize() const { return bufferSize; }
     i64 BufferLimit() const;
     bool HasFolder() const { return folder != nullptr; }
+    // The system's reason (errno) the last record was refused for; 0 when
+    // it gave none.
+    int RefusalReason() const { return lastRefusal; }
     // The full path of page `index`.
     vCString PagePath(i32 index) const;
 
@@ -149,6 +157,9 @@ public:
     // until a record is kept (there was room again) and one is refused once
     // more.
     bool refusalSaid { false };
+    // The user was told that the undo folder could not be made: a store
+    // tells it once, however many paintings are made without it.
+    bool folderRefusalSaid { false };
 
 private:
     bool ReserveBuffer(i64 bytes);
@@ -233,4 +244,9 @@ private:
     bool streamOpen { false };
     // The kind of the streamed record being written.
     u32 streamKind { 0 };
+    // What a refusal of the open paint record means.
+    eUndoChange pendingChange { kMadeAnyway };
+    // The last paint record refused took a history with it.
+    bool historyLost { false };
+    int lastRefusal { 0 };
 };

@@ -15,6 +15,19 @@ enum eUndoKind : u32 {
     eUndoCanvasResized = 7,
 };
 
+// What becomes of a change whose paint record the undo store cannot keep,
+// as its maker says when the record opens.
+enum eUndoChange : u32 {
+    // The paint is on the layer already (a stroke): it stays, and the
+    // history before it goes, as an undo of it would put older paint back
+    // over the unrecorded change. The store tells the painter.
+    kMadeAnyway = 0,
+    // The change is made only once its record is kept (a whole-layer
+    // command): refused, it is not made and the history stays whole. Its
+    // maker tells the painter.
+    kMadeOnceKept = 1,
+};
+
 // Every record on a page: this header, the payload, and the header again,
 // so the record can be found walking backwards. A paint record's count is
 // its number of blocks; any other record's count is its payload bytes.

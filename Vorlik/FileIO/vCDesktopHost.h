@@ -82,7 +82,9 @@ public:
 
     // The folder's path, looked up and never created (except the private
     // temporary folder and the configuration folder a writer asks for); 24
-    // when the desktop has none or it does not exist.
+    // when the desktop has none or it does not exist. A folder that could
+    // not be made leaves its path in `path` (when known) and the system's
+    // reason in errno.
     virtual eResult GetSpecialFolder(eHostFolder which, vCHostText& path) = 0;
 
     // Opens a file or folder with the application the desktop assigns to

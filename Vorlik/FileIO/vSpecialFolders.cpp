@@ -1,5 +1,7 @@
 #include "Vorlik/FileIO/vSpecialFolders.h"
 
+#include <cerrno>
+
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/FileIO/vCDesktopHost.h"
 #include "Vorlik/FileIO/vCFPath.h"
@@ -73,9 +75,27 @@ eResult MakePreferencesFolder(vCFolderRef& out)
     return GetFolder(eHostFolder::kPreferencesMade, out);
 }
 
-eResult GetTemporaryItemsFolder(vCFolderRef& out)
+eResult GetTemporaryItemsFolder(vCFolderRef& out, vCString* refusedFolder, int* systemError)
 {
-    return GetFolder(eHostFolder::kTemporary, out);
+    if (systemError)
+        *systemError = 0;
+    vCDesktopHost* host = GetDesktopHost();
+    if (!host)
+        return eCreateFailed;
+    vCHostText found;
+    errno = 0;
+    if (host->GetSpecialFolder(eHostFolder::kTemporary, found) != eSuccess) {
+        int reason = errno;
+        if (refusedFolder && found.Length() > 0)
+            KernelBytesToText(found.Get(), found.Length(), *refusedFolder);
+        if (systemError)
+            *systemError = reason;
+        return eCreateFailed;
+    }
+    vCString path;
+    if (KernelBytesToText(found.Get(), found.Length(), path) != eSuccess)
+        return eOutOfMemory;
+    return out.SetPath(path);
 }
 
 eResult OpenDocument(const vCString& fullPath)

@@ -22,8 +22,11 @@ eResult GetPreferencesFolder(vCFolderRef& out);
 // cannot be made.
 eResult MakePreferencesFolder(vCFolderRef& out);
 // The program's private folder for temporary items (mode 0700), made on
-// first use and removed with the desktop host.
-eResult GetTemporaryItemsFolder(vCFolderRef& out);
+// first use and removed with the desktop host. When it cannot be made,
+// `refusedFolder` (when given) receives the folder that could not be made,
+// or stays empty when none is known, and `systemError` the system's reason
+// (0 when it gave none).
+eResult GetTemporaryItemsFolder(vCFolderRef& out, vCString* refusedFolder = nullptr, int* systemError = nullptr);
 
 // Opens the item with the application the desktop assigns to it, else
 // with the web browser: 0, 9 when it does not exist, 14 when no application

@@ -31,7 +31,8 @@ std::string GetTemporaryFoldersHome();
 // RemovePrivateTemporaryFolder or the process's exit; made on the first
 // call. Its lock file ("lock") stays flock'ed by this process for as long
 // as the folder lives, so another start can tell it from a folder whose
-// process is gone.
+// process is gone. When it cannot be made, `folder` is the temporary
+// folders' home and errno the system's reason.
 bool GetPrivateTemporaryFolder(std::string& folder);
 // Removes the private folder and everything in it; links are not followed.
 void RemovePrivateTemporaryFolder();

@@ -109,6 +109,9 @@ bool GetPrivateTemporaryFolder(std::string& folder)
     }
     RemovePrivateTemporaryFolder();
     std::string home = GetTemporaryFoldersHome();
+    // A failure names the folders' home, where the user can look, and
+    // keeps the system's reason in errno for the alert.
+    folder = home;
     if (g_mkdir_with_parents(home.c_str(), 0700) != 0)
         return false;
     // mkdtemp makes the folder with mode 0700, under a name nobody could
@@ -118,7 +121,9 @@ bool GetPrivateTemporaryFolder(std::string& folder)
         return false;
     int lock = MakeLockFile(pattern);
     if (lock < 0) {
+        int reason = errno;
         RemoveTree(pattern);
+        errno = reason;
         return false;
     }
     static const bool removedAtExit = atexit(RemoveAtExit) == 0;

@@ -214,8 +214,15 @@ eResult vPlatform::GetSpecialFolder(eHostFolder which, vCHostText& path)
         found = vDesktop::GetPrivateTemporaryFolder(folder);
         break;
     }
-    if (!found)
+    if (!found) {
+        // The folder that could not be made, and errno as it failed, for
+        // the caller to name both.
+        int reason = errno;
+        if (!folder.empty())
+            path.Set(folder.c_str(), folder.size());
+        errno = reason;
         return eCreateFailed;
+    }
     return path.Set(folder.c_str(), folder.size()) ? eSuccess : eOutOfMemory;
 }
 

@@ -17,7 +17,7 @@ public:
     CPixel GetColour() const override { return colour; }
     f32 GetColourValue() const override { return colourValue; }
     void SetColour(const CPixel& value, f32 level) override;
-    eResult BeginUndoRecord(u32, u32) override { return eSuccess; }
+    eResult BeginUndoRecord(u32, u32, eUndoChange) override { return eSuccess; }
     eResult CommitUndoRecord() override { return eSuccess; }
     eResult SaveUndoRect(const CIntRect&, CPaintCellNav*) override { return eSuccess; }
     eResult RecordLayer(i32, CLayer*, vCProgress*) override { return eSuccess; }

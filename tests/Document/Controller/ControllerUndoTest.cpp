@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
+#include "Vorlik/Imaging/Images/CImage.h"
 #include "Controller/ControllerSupport.h"
 #include "support/BuiltStringTable.h"
 #include "support/CellFixtures.h"
@@ -324,39 +326,118 @@ TEST_F(ControllerUndoTest, FullDiskDuringAMergeKeepsLayersAndTheStrokeAfterIt)
     EXPECT_EQ(TakeAll(), (std::vector<Snapshot> { stroked[0], stroked[1], unrecorded }));
 }
 
-// While the disk stays full, strokes go on without their records and the
-// painter is told once; a clear, which could not be taken back, is refused
-// and told every time.
-TEST_F(ControllerUndoTest, AFullDiskIsToldOnceAndEachRefusedClearAgain)
+namespace {
+
+// A picture of the canvas's size, no two neighbours alike.
+std::unique_ptr<CImage> Picture(i32 w, i32 h)
 {
-    // The refusal is told in the built string table's words.
-    vCFile strings;
-    ASSERT_EQ(resource_files::OpenFile(strings, resource_files::BuiltResourcesFolder() / "system.vsf"), eSuccess);
-    std::unique_ptr<vCStringTable> table(vCStringTable::Create(false));
-    ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->Load(&strings, false), eSuccess);
-    FakeAppServices services;
-    services.stringTable = table.get();
-    const std::string refused = Utf8Of(table->GetString(3000000330u));
-    EXPECT_EQ(refused, "The layer was not cleared: it could not be kept for undo.");
+    auto image = std::make_unique<CImage>(w, h);
+    for (i32 y = 0; y < h; ++y)
+        for (i32 x = 0; x < w; ++x)
+            image->PixelRow(y)[x] = 0xFF000000u | u32(x * 7 + y * 3) << 8 | u32(x * y);
+    return image;
+}
+
+// A command that changes a whole layer, recorded first, and the sentence
+// that tells the painter it was refused (before the reason, and after it).
+struct WholeLayerCommand {
+    const char* name;
+    std::string opening;
+    std::function<eResult(CCanvas*, const CImage&)> run;
+};
+
+const std::string kStillUndone = "; what was done before it can still be undone.";
+
+std::vector<WholeLayerCommand> WholeLayerCommands()
+{
+    return {
+        { "ClearLayer", "The layer was not cleared: it could not be kept for undo (",
+            [](CCanvas* canvas, const CImage&) { return canvas->ClearLayer(0); } },
+        { "PasteImage", "The image was not pasted into the layer: the layer could not be kept for undo (",
+            [](CCanvas* canvas, const CImage& image) { return canvas->PasteImageIntoLayer(&image, 0); } },
+        { "PaintImage", "The image was not painted into the layer: the layer could not be kept for undo (",
+            [](CCanvas* canvas, const CImage& image) {
+                CIntPoint offset(0, 0);
+                return canvas->PaintImageIntoLayer(&image, 0, 1.0f, &offset);
+            } },
+    };
+}
+
+}
+
+// A whole-layer command whose record the disk refuses is not made, and the
+// strokes before it can still be undone and redone; the painter hears it at
+// every refusal, first or later, in the command's own sentence with the
+// system's reason. With room again the command is made and undoes.
+TEST_F(ControllerUndoTest, ARefusedWholeLayerCommandKeepsTheHistory)
+{
+    const std::string reason = strerror(EFBIG);
+    const std::unique_ptr<CImage> image = Picture(kWidth, kHeight);
     MakeLayers(1);
-    ASSERT_EQ(Stroke(0, CIntRect(0, 0, 16, 16), 3), eSuccess);
-    size_t before = env.alerts->alerts.size();
-    FileSizeLimit limit(rlim_t(backbone.undoStore.position + 300));
-    ASSERT_TRUE(limit.set);
-    for (u32 round = 0; round < 3; ++round) {
-        EXPECT_EQ(Stroke(0, CIntRect(0, 0, kWidth, kHeight), 10 + round), eFileIOError);
-        Snapshot stroked = Take(0);
-        EXPECT_EQ(canvas->ClearLayer(0), eFileIOError);
-        EXPECT_EQ(Take(0), stroked) << "a clear that could not be undone is not made";
+    for (const WholeLayerCommand& command : WholeLayerCommands()) {
+        SCOPED_TRACE(command.name);
+        canvas->SetActiveLayer(0);
+        const Snapshot before = Take(0);
+        ASSERT_EQ(Stroke(0, CIntRect(0, 0, 20, 16), 3), eSuccess);
+        ASSERT_EQ(Stroke(0, CIntRect(8, 8, kWidth, kHeight), 4), eSuccess);
+        const Snapshot stroked = Take(0);
+        const i64 kept = backbone.undoStore.position;
+        const size_t alerts = env.alerts->alerts.size();
+        {
+            FileSizeLimit limit(rlim_t(kept + 300));
+            ASSERT_TRUE(limit.set);
+            for (int time = 0; time < 2; ++time) {
+                EXPECT_NE(command.run(canvas, *image), eSuccess);
+                EXPECT_EQ(Take(0), stroked) << "a command that could not be undone is not made";
+                EXPECT_EQ(backbone.undoStore.position, kept);
+            }
+        }
+        ASSERT_EQ(env.alerts->alerts.size(), alerts + 2) << "each refusal is told";
+        for (size_t i = alerts; i < env.alerts->alerts.size(); ++i)
+            EXPECT_EQ(env.alerts->alerts[i].mainText, command.opening + reason + ")" + kStillUndone);
+        Undo();
+        Undo();
+        EXPECT_EQ(Take(0), before) << "both strokes still undo";
+        Redo();
+        Redo();
+        EXPECT_EQ(Take(0), stroked) << "and redo";
+
+        ASSERT_EQ(command.run(canvas, *image), eSuccess);
+        EXPECT_NE(Take(0), stroked);
+        Undo();
+        EXPECT_EQ(Take(0), stroked) << "with room, the command is made and undoes";
+        EXPECT_EQ(env.alerts->alerts.size(), alerts + 2);
     }
-    std::vector<std::string> told;
-    for (size_t i = before; i < env.alerts->alerts.size(); ++i)
-        told.push_back(env.alerts->alerts[i].mainText + "\n" + env.alerts->alerts[i].informativeText);
-    ASSERT_EQ(told.size(), 4u) << "the full disk once, then each clear after it";
-    EXPECT_NE(told[0].find("The change could not be kept for undo"), std::string::npos) << told[0];
-    for (size_t i = 1; i < told.size(); ++i)
-        EXPECT_NE(told[i].find("\n" + refused), std::string::npos) << told[i];
+}
+
+// The first change of a painting has nothing before it to lose: a
+// whole-layer command whose record is refused is made all the same, and the
+// painter hears at most once, with the reason, that it cannot be undone.
+TEST_F(ControllerUndoTest, AWholeLayerCommandWithNothingBeforeItIsMadeAnyway)
+{
+    const std::string reason = strerror(EFBIG);
+    const std::unique_ptr<CImage> image = Picture(kWidth, kHeight);
+    MakeLayers(1);
+    for (const WholeLayerCommand& command : WholeLayerCommands()) {
+        SCOPED_TRACE(command.name);
+        ASSERT_EQ(backbone.undoStore.Init(kWidth, kHeight), eSuccess);
+        backbone.undoStore.refusalSaid = false;
+        ASSERT_EQ(Stroke(0, CIntRect(0, 0, kWidth, kHeight), 9), eSuccess);
+        ASSERT_EQ(backbone.undoStore.Init(kWidth, kHeight), eSuccess) << "a new painting";
+        const Snapshot before = Take(0);
+        const size_t alerts = env.alerts->alerts.size();
+        {
+            FileSizeLimit limit(0);
+            ASSERT_TRUE(limit.set);
+            EXPECT_EQ(command.run(canvas, *image), eSuccess);
+            EXPECT_EQ(command.run(canvas, *image), eSuccess);
+        }
+        EXPECT_NE(Take(0), before) << "the command is made";
+        EXPECT_EQ(backbone.undoStore.CanUndo(), 0u);
+        ASSERT_EQ(env.alerts->alerts.size(), alerts + 1) << "told once";
+        EXPECT_EQ(env.alerts->alerts.back().mainText,
+            "The change could not be kept for undo (" + reason + "), so it cannot be undone.");
+    }
 }
 
 TEST_F(ControllerUndoTest, FailedResizeTakesBackOnlyItsOwnRecord)
@@ -423,7 +504,10 @@ TEST_F(ControllerUndoTest, FullDiskDuringAnUndoWriteBackKeepsTheCells)
         Undo();
     }
     EXPECT_EQ(Take(0), after) << "a write-back the disk refuses is taken back";
-    EXPECT_GT(env.alerts->alerts.size(), alerts) << "and reported";
+    ASSERT_EQ(env.alerts->alerts.size(), alerts + 1) << "and reported";
+    EXPECT_EQ(env.alerts->alerts.back().mainText,
+        "The change could not be undone or redone: the undo history cannot be written (" + std::string(strerror(EFBIG))
+            + ").");
     // The record is whole: once there is room it undoes exactly.
     Undo();
     EXPECT_EQ(Take(0), before);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "Vorlik/Platform/vDesktop.h"
 #include "support/BuiltStringTable.h"
 #include "support/CellFixtures.h"
 #include "support/CountingHooks.h"
@@ -27,6 +29,7 @@
 #include "support/CacheFolderVariable.h"
 #include "support/ShellCommands.h"
 #include "support/ResourceFiles.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
 #include "support/WholeFiles.h"
@@ -1274,4 +1277,140 @@ TEST_F(UndoStoreTest, UndoIntoCompactedTilesMakesThemAgain)
     // Redo swaps back what undo took out: the map before the undo.
     ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
     EXPECT_EQ(DumpCells(map), bare);
+}
+
+// A change made only once its record is kept (a whole-layer command) and
+// refused, however the refusal comes: the record goes, the history before it
+// stays whole and still undoes, and the store tells nothing itself (the
+// command does, with the reason the store keeps).
+TEST_F(UndoStoreTest, ARefusedChangeMadeOnceKeptKeepsTheHistory)
+{
+    struct Refusal {
+        const char* name;
+        i64 chunk;       // bytes gathered before they go to the page
+        i64 room;        // bytes past the kept records the disk still takes
+        bool memoryOut;  // the buffer cannot grow instead
+        int reason;
+    };
+    const Refusal rows[] = {
+        { "AtCommit", 0, 100, false, EFBIG },
+        { "WhileStreaming", 4 * kBlock, 2 * kBlock, false, EFBIG },
+        { "MemoryRanOut", 0, 0, true, ENOMEM },
+    };
+    for (const Refusal& row : rows) {
+        SCOPED_TRACE(row.name);
+        CDVXUndoManager store;
+        ASSERT_EQ(store.Init(800, 600), eSuccess);
+        store.streamChunk = row.chunk;
+        CPaintCellMap map(800, 600);
+        const Bytes blank = DumpCells(map);
+        ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF112233)), eSuccess);
+        ASSERT_EQ(Paint(store, map, CIntRect(20, 20, 90, 70), Cell(0xFF445566)), eSuccess);
+        const Bytes painted = DumpCells(map);
+        const i64 kept = store.position;
+        const size_t alertsBefore = alerts->alerts.size();
+        eResult refused;
+        {
+            FileSizeLimit limit(rlim_t(kept + row.room));
+            ASSERT_TRUE(limit.set);
+            if (row.memoryOut) {
+                gRealloc = MemHookRealloc;
+                MemHookRealloc = RefuseLarge;
+            }
+            store.SetPendingHeader(eUndoPaint, 0, kMadeOnceKept);
+            CPaintCellNav nav(&map);
+            refused = store.SaveRect(CIntRect(0, 0, 800, 600), &nav);
+            nav.Unlock();
+            if (row.memoryOut)
+                MemHookRealloc = gRealloc;
+            eResult committed = store.Commit();
+            if (refused == eSuccess)
+                refused = committed;
+        }
+        EXPECT_NE(refused, eSuccess);
+        EXPECT_EQ(store.RefusalReason(), row.reason);
+        EXPECT_EQ(alerts->alerts.size(), alertsBefore) << "the command tells, not the store";
+        EXPECT_EQ(store.position, kept);
+        EXPECT_EQ(store.CanRedo(), 0u);
+        ASSERT_EQ(store.CanUndo(), 1u);
+        ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+        ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+        EXPECT_EQ(DumpCells(map), blank) << "both strokes undo";
+        ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+        ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+        EXPECT_EQ(DumpCells(map), painted) << "and redo";
+    }
+}
+
+// The same refusal of a change made anyway (a stroke, already painted)
+// takes the history with it; with nothing before it the painter is told
+// only that the change itself cannot be undone.
+TEST_F(UndoStoreTest, ARefusedFirstChangeSaysOnlyItCannotBeUndone)
+{
+    CDVXUndoManager store;
+    ASSERT_EQ(store.Init(200, 200), eSuccess);
+    CPaintCellMap map(200, 200);
+    const std::string reason = strerror(EFBIG);
+    {
+        FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.set);
+        EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF112233)), eFileIOError);
+    }
+    ASSERT_EQ(alerts->alerts.size(), 1u);
+    EXPECT_EQ(alerts->alerts[0].mainText, "The change could not be kept for undo (" + reason + "), so it cannot be undone.");
+    ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF223344)), eSuccess);
+    {
+        FileSizeLimit limit(rlim_t(store.position));
+        ASSERT_TRUE(limit.set);
+        EXPECT_EQ(Paint(store, map, CIntRect(0, 0, 40, 40), Cell(0xFF334455)), eFileIOError);
+    }
+    ASSERT_EQ(alerts->alerts.size(), 2u);
+    EXPECT_EQ(alerts->alerts[1].mainText,
+        "The change could not be kept for undo (" + reason + "), so what was done before it can no longer be undone.");
+    EXPECT_EQ(store.CanUndo(), 0u);
+}
+
+// A store whose folder cannot be made records nothing, and says so at once
+// and once: the folder it could not make and the system's reason, however
+// many paintings follow and however much is painted.
+TEST_F(UndoStoreTest, AnUndoFolderThatCannotBeMadeIsToldOnce)
+{
+    struct Case {
+        const char* name;
+        // Makes what stands in the folder's way; answers XDG_CACHE_HOME.
+        std::function<std::string()> prepare;
+        int reason;
+    };
+    const Case rows[] = {
+        { "CacheIsAFile", [&] { return temp.Write("cachefile", "not a folder"); }, ENOTDIR },
+        { "FolderIsAFile",
+            [&] {
+                std::string folder = temp.MakeFolder("cachewithfile");
+                temp.Write("cachewithfile/velmora", "not a folder");
+                return folder;
+            },
+            ENOTDIR },
+        { "NameTooLong", [&] { return temp.Path() + "/" + std::string(300, 'c'); }, ENAMETOOLONG },
+    };
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string cacheHome = row.prepare();
+        // The variable is taken as it stands: a file is not made private.
+        ScopedEnvironmentVariable variable("XDG_CACHE_HOME", cacheHome);
+        vDesktop::RemovePrivateTemporaryFolder();
+        const size_t before = alerts->alerts.size();
+        CDVXUndoManager store;
+        EXPECT_EQ(store.Init(64, 64), eFileIOError);
+        ASSERT_EQ(alerts->alerts.size(), before + 1);
+        EXPECT_EQ(alerts->alerts.back().mainText, "Changes cannot be undone in this session: the undo folder "
+                + cacheHome + "/velmora could not be made (" + strerror(row.reason) + ").");
+        CPaintCellMap map(64, 64);
+        for (int painting = 0; painting < 3; ++painting) {
+            EXPECT_EQ(store.Init(64, 64), eFileIOError);
+            EXPECT_NE(Paint(store, map, CIntRect(0, 0, 10, 10), Cell(0xFF0000FF + u32(painting))), eSuccess);
+            EXPECT_EQ(store.CanUndo(), 0u);
+        }
+        EXPECT_EQ(alerts->alerts.size(), before + 1) << "told once";
+    }
+    vDesktop::RemovePrivateTemporaryFolder();
 }

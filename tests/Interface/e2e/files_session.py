@@ -7,7 +7,10 @@ Usage: files_session.py --exe <velmora> --title <name of a new painting>
 Parts: readonly (a painting saved through the GTK dialog into a folder of
 mode 0555, then exported there with Ctrl+E: each time an alert naming the
 file and the system's reason, the painting still changed, its title
-unchanged, nothing written; the save prompt then still asks).
+unchanged, nothing written; the save prompt then still asks), nocache (the
+undo folder cannot be made: XDG_CACHE_HOME names a file, then ~/.cache is
+another user's: one alert at start naming the folder and the reason, then
+painting without undo).
 The program runs as a user of its own: under root, whom 0555 does not stop,
 it is started through setpriv as a throwaway user id that owns the session's
 folders, without a session bus (the test's bus is root's). When that cannot
@@ -18,6 +21,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import session_support as ss  # noqa: E402
@@ -133,7 +137,76 @@ def readonly_part(session):
     session.no_sanitizer_report(program)
 
 
-PARTS = {"readonly": readonly_part}
+def undo_off_session(session, env, folder, reason):
+    """A start whose undo folder cannot be made: one alert before the
+    painter can paint, naming the folder and the system's reason; after it
+    the program paints, Ctrl+Z changes nothing and says nothing more."""
+    session.env = env
+    log = open(os.path.join(session.folder, "velmora%d.log" % len(session.programs)), "w+")
+    program = subprocess.Popen(session.prefix + [session.options.exe], env=env, stdout=log,
+                               stderr=subprocess.STDOUT)
+    program.log = log
+    session.programs.append(program)
+    said = "Changes cannot be undone in this session: the undo folder %s could not be made (%s)." % (folder, reason)
+    def alerts():
+        return [text.strip() for text in session.alerts(program)]
+    wait_for(alerts, 60, "the alert about the undo folder")
+    check(alerts() == [said], "the alerts at start are %r, not %r" % (alerts(), said))
+    alert = wait_for(lambda: [w for w in ss.visible_windows(pid=program.pid) if window_name(w) == said], 30,
+                     "the alert's window")[0]
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+    window = session.main_window(program)
+    session.usable(program)
+    wait_for(lambda: not ss.visible_windows(klass=ss.SPLASH_CLASS), 20, "the splash to go")
+    origin = ss.window_origin(window)
+    session.pointer_away()
+    blank = session.settled_capture(origin, ss.REGION)
+    session.stroke(origin)
+    painted = session.settled_capture(origin, ss.REGION)
+    check(ss.differing(blank, painted) > 200, "the stroke was not painted")
+    session.keys(window, "ctrl+z")
+    time.sleep(1.0)
+    session.pointer_away()
+    check(ss.differing(session.settled_capture(origin, ss.REGION), painted) == 0, "Ctrl+Z changed the canvas")
+    check(alerts() == [said], "more alerts: %r" % alerts())
+    unasked = session.settled_capture(origin, ss.PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    check(session.ended(program) == 0, "quitting without saving did not end with 0")
+    session.no_sanitizer_report(program)
+
+
+def nocache_part(session):
+    """Undo is off when its folder cannot be made, and the painter is told
+    once as the program starts: with XDG_CACHE_HOME naming a regular file,
+    then with ~/.cache a folder the user may not write (another user's,
+    mode 755)."""
+    cache_file = os.path.join(session.folder, "cachefile")
+    with open(cache_file, "w") as stand_in:
+        stand_in.write("not a folder")
+    if session.prefix:
+        os.chown(cache_file, THROWAWAY_UID, THROWAWAY_UID)
+    env = dict(session.env)
+    env["XDG_CACHE_HOME"] = cache_file
+    undo_off_session(session, env, cache_file + "/velmora", os.strerror(20))
+
+    closed = os.path.join(session.env["HOME"], ".cache")
+    os.makedirs(closed, exist_ok=True)
+    # Root's own under root (the program runs as another user), else closed
+    # to its owner.
+    if session.prefix:
+        os.chown(closed, 0, 0)
+        os.chmod(closed, 0o755)
+    else:
+        os.chmod(closed, 0o555)
+    env = dict(session.env)
+    env.pop("XDG_CACHE_HOME", None)
+    undo_off_session(session, env, closed + "/velmora", PERMISSION_DENIED)
+
+
+PARTS = {"readonly": readonly_part, "nocache": nocache_part}
 
 
 def main():

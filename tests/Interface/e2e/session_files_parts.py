@@ -322,12 +322,21 @@ def fullundo_part(session):
     """A full disk under the undo store: the first stroke whose record it
     refuses brings one alert, the strokes after it none, and each is
     painted all the same; once a stroke was kept again (there was room), the
-    next refusal brings one alert again."""
+    next refusal brings one alert again. Clear Layer refused by the full
+    disk keeps the strokes before it to undo and says so each time; a
+    picture opened as a painting on the full disk lands in it."""
+    picture = os.path.join(session.documents, "halves.png")
+    drawn = run([ORACLE_PYTHON, "-c",
+                 "import sys\nfrom PIL import Image\n"
+                 "im = Image.new('RGB', (1024, 768), (230, 220, 200))\n"
+                 "im.paste((30, 40, 170), (0, 0, 512, 768))\n"
+                 "im.save(sys.argv[1])\n", picture])
+    check(drawn.returncode == 0, "the picture could not be drawn: " + drawn.stderr)
     cache = session.env["XDG_CACHE_HOME"]
     result = run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", cache])
     check(result.returncode == 0, "cannot mount a tmpfs: " + result.stderr)
     try:
-        program, window = start_and_wait(session)
+        program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
         origin = window_origin(window)
         session.pointer_away()
 
@@ -342,7 +351,10 @@ def fullundo_part(session):
             check(differing(before, after) > 200, "the stroke %d px down was not painted" % offset)
 
         def dismiss():
-            alert = session.alert_window(program)
+            """Takes away the window of the last alert, found by its title."""
+            title = session.alerts(program)[-1].split("\n")[0]
+            alert = wait_for(lambda: [w for w in visible_windows(pid=program.pid) if window_name(w) == title],
+                             30, "the alert titled " + title)[0]
             session.keys(alert, "Return")
             session.wait_gone(alert)
 
@@ -367,10 +379,74 @@ def fullundo_part(session):
         time.sleep(1)
         check(len(session.alerts(program)) == 2, "alerts: %r" % session.alerts(program))
 
+        # Room again: two strokes kept. The disk full once more, Clear
+        # Layer (View > Layer > Clear Layer) is refused twice, each time in
+        # its own sentence with the reason, the canvas as it was; the two
+        # strokes still undo.
+        os.remove(os.path.join(cache, "filler"))
+        session.pointer_away()
+        unstroked = session.settled_capture(origin, CLEAR_UNDO_REGION)
+        painted(45)
+        painted(75)
+        stroked = session.settled_capture(origin, CLEAR_UNDO_REGION)
+        fill(cache)
+        not_cleared = ("The layer was not cleared: it could not be kept for undo (%s); what was done before it "
+                       "can still be undone." % os.strerror(28))
+        for time_ in (1, 2):
+            for key in ("F10", "Right", "Right", "Right", "Up", "Right", "Down", "Return"):
+                session.keys(window, key)
+                time.sleep(0.3)
+            wait_for(lambda: len(session.alerts(program)) == 2 + time_, 30, "the alert about Clear Layer")
+            check(session.alerts(program)[-1].strip() == not_cleared, "Clear Layer refused says %r, not %r"
+                  % (session.alerts(program)[-1], not_cleared))
+            dismiss()
+            session.pointer_away()
+            check(differing(session.settled_capture(origin, CLEAR_UNDO_REGION), stroked) == 0,
+                  "a refused Clear Layer changed the canvas")
+        session.keys(window, "ctrl+z")
+        time.sleep(0.3)
+        session.keys(window, "ctrl+z")
+        session.pointer_away()
+        wait_for(lambda: differing(capture(session.shot(), origin, CLEAR_UNDO_REGION), unstroked) == 0, 30,
+                 "the two strokes before the refused Clear Layer to undo")
+        check(len(session.alerts(program)) == 4, "alerts: %r" % session.alerts(program)[4:])
+
+        # Ctrl+I on the full disk: the picture lands in the new painting,
+        # with at most one alert, which gives the reason.
+        # The painting's own save prompt first: not saved.
+        unasked = session.settled_capture(origin, PROMPT_REGION)
+        session.keys(window, "ctrl+i")
+        session.save_prompt(program, window, origin, unasked)
+        session.keys(window, "n")
+        choose_by_path(session, program, window, picture)
+        wait_for(lambda: window_name(window) == "halves", 30, "the title to name the picture")
+        time.sleep(1.0)
+        later = session.alerts(program)[4:]
+        check(len(later) <= 1, "Ctrl+I brought alerts: %r" % later)
+        if later:
+            check("(%s)" % os.strerror(28) in later[0], "the alert gives no reason: %r" % later[0])
+            check(not later[0].startswith("Error"), "a generic alert: %r" % later[0])
+            dismiss()
+        session.pointer_away()
+        shown = session.settled_capture(origin, REGION)
+        left, right = (capture_pixel(shown, x) for x in (2, REGION[2] - 3))
+        check(left != right, "the picture did not land in the painting: %s and %s" % (left, right))
+
         quit_without_saving(session, program, window)
     finally:
         session.stop_all()
         run(["umount", cache])
+
+
+# Covers the strokes the fullundo part paints 45 and 75 px down.
+CLEAR_UNDO_REGION = (320, 320, 300, 150)
+
+
+def capture_pixel(path, x):
+    """The colour of the pixel `x` across the middle row of a capture of
+    REGION."""
+    result = run(["convert", path, "-format", "%%[pixel:p{%d,%d}]" % (x, REGION[3] // 2), "info:"])
+    return result.stdout.strip()
 
 
 # The undokept part's strokes: across the free canvas between the panes, each

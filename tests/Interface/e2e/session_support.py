@@ -303,7 +303,8 @@ def gtk_leaks_allowed(session):
     of the leak report: the location bar's completion drops strings of its
     own (from gtk_entry_completion_complete and the folder it loads), and
     the icons it shows fill GIO's type cache, below frames of GTK that carry
-    no exported name. Allocations of the program itself are still reported.
+    no exported name; GLib's first quark block, made as it loads, is let go
+    once the table grows. Allocations of the program itself are still reported.
     GLib keeps no frame pointers: only the slow unwinder sees GTK's frames
     under its allocations."""
     env = dict(session.env)
@@ -317,6 +318,12 @@ def gtk_leaks_allowed(session):
             with open(o[len("suppressions="):]) as given:
                 lines.append(given.read())
     lines.append("leak:libgtk-3.so\n")
+    # GLib's quark table is made as the library loads; once a session's
+    # dialogs and alerts have named more quarks than its first block holds,
+    # a larger one replaces it and the first is let go on purpose (readers
+    # may still hold it). Only a shared library's load runs under _dl_init:
+    # the program's own code is linked into it statically.
+    lines.append("leak:_dl_init\n")
     path = os.path.join(session.folder, "lsan-gtk.supp")
     with open(path, "w") as supp:
         supp.write("\n".join(lines))

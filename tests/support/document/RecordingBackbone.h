@@ -54,7 +54,7 @@ public:
         colour = c;
         colourValue = value;
     }
-    eResult BeginUndoRecord(u32 kind, u32 param) override { return Answer("begin", kind, param); }
+    eResult BeginUndoRecord(u32 kind, u32 param, eUndoChange) override { return Answer("begin", kind, param); }
     eResult CommitUndoRecord() override { return Answer("commit"); }
     // Called when cells are saved, before the answer: a test may copy them.
     std::function<void(const CIntRect&)> onSaveRect;
@@ -84,4 +84,8 @@ public:
         return Answer("resize", layers->count, params ? params->width : -1);
     }
     eResult DropLastUndoRecord() override { return Answer("drop"); }
+    // Whether the controller has history a refused record would cost: with
+    // it, a whole-layer edit waits for its record.
+    bool HasUndoHistory() const override { return hasHistory; }
+    bool hasHistory { true };
 };

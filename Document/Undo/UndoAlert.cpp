@@ -1,0 +1,46 @@
+#include "Document/Undo/UndoAlert.h"
+
+#include <string>
+
+#include "Vorlik/App/FileFailureText.h"
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/ReportError.h"
+#include "Vorlik/Core/vCAppServices.h"
+#include "Vorlik/Core/vCStringTable.h"
+
+namespace {
+
+// A text of the application's string table; empty without one, or when the
+// table has no such text (it answers "%%" and the id).
+vCString UndoText(u32 id)
+{
+    vCString text = AppTableString(id);
+    if (text.length >= 2 && text.chars[0] == u16('%') && text.chars[1] == u16('%'))
+        return vCString();
+    return text;
+}
+
+}
+
+void ReportUndoAlert(eResult code, u32 id, int systemError, const vCString& detail)
+{
+    vCString reason = SystemErrorText(systemError);
+    if (reason.IsEmpty())
+        reason = UndoText(kUndoDiskRefusedText);
+    vCString text = UndoText(id);
+    if (text.IsEmpty()) {
+        // The alert takes 8-bit text, copied out of the shared conversion
+        // buffer before the alert converts anything.
+        std::string said = reason.GetCString();
+        ReportError(i32(code), said.empty() ? nullptr : said.c_str());
+        return;
+    }
+    text.Replace(vCString("^0"), reason);
+    text.Replace(vCString("^1"), detail);
+    char* utf8 = text.NewUtf8();
+    if (utf8)
+        ReportErrorText(utf8);
+    else
+        ReportError(i32(code), nullptr);
+    MemHookFree(utf8);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Vorlik/Core/Types.h"
+#include "Vorlik/Core/eResult.h"
+#include "Vorlik/Core/vCString.h"
+
+// The texts of the undo history's failures, each one sentence of the string
+// table that tells what happened and why.
+constexpr u32 kUndoPaintNotKeptText = 3000000320u;
+constexpr u32 kUndoChangeNotMadeText = 3000000321u;
+constexpr u32 kUndoDiskRefusedText = 3000000322u;
+constexpr u32 kUndoMemoryRanOutText = 3000000323u;
+constexpr u32 kUndoOffThisSessionText = 3000000324u;
+constexpr u32 kUndoFirstNotKeptText = 3000000325u;
+constexpr u32 kLayerNotClearedText = 3000000330u;
+constexpr u32 kImageNotPastedText = 3000000331u;
+constexpr u32 kImageNotPaintedText = 3000000332u;
+constexpr u32 kUndoNotWrittenText = 3000000333u;
+
+// Shows the text `id` alone in the alert, its "^0" replaced by the
+// system's words for `systemError` (the disk's refusal when that is 0) and
+// its "^1" by `detail`. Without the string table's text, the code's own
+// message with the reason after it: the user still hears why.
+void ReportUndoAlert(eResult code, u32 id, int systemError, const vCString& detail = vCString());
