@@ -82,7 +82,8 @@ public:
 
     // The folder's path, looked up and never created (except the private
     // temporary folder and the configuration folder a writer asks for); 24
-    // when the desktop has none or it does not exist.
+    // when the desktop has none or it does not exist. A folder that could
+    // not be made is still named in `path`, for the user to be told.
     virtual eResult GetSpecialFolder(eHostFolder which, vCHostText& path) = 0;
 
     // Opens a file or folder with the application the desktop assigns to

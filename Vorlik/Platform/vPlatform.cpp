@@ -214,8 +214,11 @@ eResult vPlatform::GetSpecialFolder(eHostFolder which, vCHostText& path)
         found = vDesktop::GetPrivateTemporaryFolder(folder);
         break;
     }
-    if (!found)
+    if (!found) {
+        if (!folder.empty())
+            path.Set(folder.c_str(), folder.size());
         return eCreateFailed;
+    }
     return path.Set(folder.c_str(), folder.size()) ? eSuccess : eOutOfMemory;
 }
 
