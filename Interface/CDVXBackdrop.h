@@ -274,8 +274,10 @@ private:
     // The save question and its three answers.
     u32 AskToSave(i64 action);
     u32 AskWithQuestionAlert(i64 action);
+    u32 AnswerSaveQuestion(vMessageID answer, i64 action);
     u32 ResumeAfterSave(i64 action);
     u32 ResumeWithoutSaving(i64 action);
+    void QuitAfterTheAnswer();
     u32 SendToController(vMessageID messageID, i64 param);
     u32 QueryController(vMessageID messageID, i64 param);
     // Gives a message the root widget passes on to the listeners.

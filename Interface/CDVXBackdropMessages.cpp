@@ -3,6 +3,7 @@
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
 #include "Interface/Panes/Prompts/CSavePrompt.h"
+#include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ModalGuards.h"
 #include "Vorlik/Core/ReportError.h"
@@ -18,6 +19,9 @@ constexpr u32 kQuestionDetailText = 3000001102u;
 constexpr u32 kQuestionSaveText = 3000001103u;
 constexpr u32 kQuestionDontSaveText = 3000001104u;
 constexpr u32 kQuestionCancelText = 3000001105u;
+
+// A save question's answer is resuming a session's end.
+bool gAnsweringSessionEnd = false;
 
 i64 Address(void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
 
@@ -49,12 +53,6 @@ vQuestion SaveQuestion()
     return question;
 }
 
-void QuitApplication()
-{
-    if (vCAppServices* app = GetAppServices())
-        app->Quit();
-}
-
 }
 
 u32 CDVXBackdrop::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet)
@@ -84,13 +82,9 @@ u32 CDVXBackdrop::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64 p
     case kAskToSaveMessage:
         return AskToSave(param);
     case kPromptSaveMessage:
-        return ResumeAfterSave(param);
     case kPromptDontSaveMessage:
-        return ResumeWithoutSaving(param);
     case kPromptCancelMessage:
-        // The command ends here: a later open must not take its file.
-        pendingOpenPath.Clear();
-        return eSuccess;
+        return AnswerSaveQuestion(messageID, param);
     case kAboutMessage:
         ShowAbout();
         break;
@@ -177,6 +171,46 @@ u32 CDVXBackdrop::AskWithQuestionAlert(i64 action)
     return eSuccess;
 }
 
+// A session's request to end that came while the question was up, or
+// that brought it up, takes the place of the command it interrupted: Save
+// saves and ends, Don't Save ends, Cancel stays, as the painter chose.
+u32 CDVXBackdrop::AnswerSaveQuestion(vMessageID answer, i64 action)
+{
+    CAppBase* app = CAppBase::Get();
+    const bool sessionEnding = app && app->TakeSessionEnd();
+    if (answer == kPromptCancelMessage) {
+        // The command ends here: a later open must not take its file.
+        pendingOpenPath.Clear();
+        return eSuccess;
+    }
+    if (sessionEnding) {
+        pendingOpenPath.Clear();
+        action = kPendingQuit;
+    }
+    // Not a member: a quit takes this root widget away before the resume
+    // returns.
+    const bool outer = gAnsweringSessionEnd;
+    gAnsweringSessionEnd = sessionEnding;
+    u32 resumed = answer == kPromptSaveMessage ? ResumeAfterSave(action) : ResumeWithoutSaving(action);
+    gAnsweringSessionEnd = outer;
+    return resumed;
+}
+
+// What fails on the way out of a session's end (the preferences) is told on
+// the standard error stream, as when no question came: an alert would hold
+// the logout up.
+void CDVXBackdrop::QuitAfterTheAnswer()
+{
+    vCAppServices* app = GetAppServices();
+    if (!app)
+        return;
+    const bool unattended = AreAlertsUnattended();
+    if (gAnsweringSessionEnd)
+        SetAlertsUnattended(true);
+    app->Quit();
+    SetAlertsUnattended(unattended);
+}
+
 // A save whose dialog was cancelled answers 0 too, yet wrote nothing: the
 // painting still has its changes, and what was waiting on the save must not
 // go on and lose them.
@@ -193,7 +227,7 @@ u32 CDVXBackdrop::ResumeAfterSave(i64 action)
         pendingOpenPath.Clear();
     switch (action) {
     case kPendingQuit:
-        QuitApplication();
+        QuitAfterTheAnswer();
         return eSuccess;
     case kPendingOpen:
         return OpenPainting(static_cast<const vCFPath*>(nullptr), 0);
@@ -215,7 +249,7 @@ u32 CDVXBackdrop::ResumeWithoutSaving(i64 action)
         u32 notModified = 0;
         if (u32 result = SendToController(kModifiedFlagMessage, Address(&notModified)); result != eSuccess)
             return result;
-        QuitApplication();
+        QuitAfterTheAnswer();
         return eSuccess;
     }
     case kPendingOpen:

@@ -90,17 +90,20 @@ eResult PreferencesFile(vCFRef& file, bool make)
 {
     vCFolderRef preferences;
     eResult found = make ? MakePreferencesFolder(preferences) : GetPreferencesFolder(preferences);
-    if (found != eSuccess)
+    // A configuration folder that could not be made is still named.
+    if (found != eSuccess && preferences.GetPath().IsEmpty())
         return found;
     // Without the product's name there is no folder of its own to use.
     vCString name = InterfaceString(kProductNameText);
     if (name.IsEmpty() || IsMissingString(name))
-        return eResNotFound;
+        return found != eSuccess ? found : eResNotFound;
     vCFolderRef company;
     preferences.MakeFolderRef(vCString("Quillmoor"), company);
     vCFolderRef product;
     company.MakeFolderRef(name, product);
     product.MakeFileRef(vCString("Velmora.prs"), file);
+    if (found != eSuccess)
+        return found;
     return make ? product.CreatePrivate() : eSuccess;
 }
 

@@ -79,6 +79,10 @@ public:
     virtual void OnIdleHook() { }
     void Quit() override { quitFlag = 1; }
     virtual eResult OnQuitRequest() { return eHandled; }
+    // True once when the session asked the program to end and the request
+    // waits on the answer to the save question now given: the answer is
+    // then the answer to the end (save and end, end, or stay).
+    virtual bool TakeSessionEnd() { return false; }
     // The first look at a command or menu opening from the menu bar: 0
     // leaves it to the host's own handling, anything else takes it.
     virtual u32 HandleCommand(const CAppCommandEvent&) { return 0; }

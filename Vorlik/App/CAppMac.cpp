@@ -21,6 +21,10 @@
 
 namespace {
 
+// How often a session's request to end that came while a dialog was up
+// looks whether the dialog is down.
+constexpr guint kDialogsDownCheckMs = 20;
+
 vWindowHost* MainHost()
 {
     auto* window = static_cast<CMacWindow*>(CAppBase::GetMainWindow());
@@ -49,6 +53,8 @@ CAppMac::CAppMac(vAudioOutput* audio)
 
 CAppMac::~CAppMac()
 {
+    if (m_dialogsDownCheck)
+        g_source_remove(m_dialogsDownCheck);
     // Windows left at the end go before the application they call.
     vCArray<CWindowBase*>& list = CWindowBase::GetWindowList();
     while (list.count > 0)
@@ -151,6 +157,17 @@ void CAppMac::OnSessionQuitRequest()
         return;
     }
     m_sessionQuitWaiting = false;
+    m_sessionEndPending = true;
+    if (vPlatform::IsInModalRun()) {
+        // The loop that runs is the dialog's: a file dialog is closed as
+        // cancelled, nothing of it left alone on the screen; a question or
+        // an alert waits for the painter. The request comes again once
+        // the program is back from them, unless an answer took it.
+        if (vPlatform* platform = vPlatform::Get())
+            platform->CancelFileDialogs();
+        AskAgainWhenDialogsAreDown();
+        return;
+    }
     // Whatever fails on the way out is told on the standard error stream:
     // an alert would hold the session's logout up. A question about unsaved
     // work is no alert: it still comes, in the window.
@@ -165,6 +182,30 @@ void CAppMac::OnSessionQuitRequest()
         m_answeringSessionQuit = false;
     }
     SetAlertsUnattended(unattended);
+}
+
+bool CAppMac::TakeSessionEnd()
+{
+    const bool pending = m_sessionEndPending && !quitFlag;
+    m_sessionEndPending = false;
+    return pending;
+}
+
+void CAppMac::AskAgainWhenDialogsAreDown()
+{
+    if (!m_dialogsDownCheck)
+        m_dialogsDownCheck = g_timeout_add(kDialogsDownCheckMs, OnDialogsDownCheck, this);
+}
+
+gboolean CAppMac::OnDialogsDownCheck(gpointer self)
+{
+    auto* app = static_cast<CAppMac*>(self);
+    if (app->m_sessionEndPending && !app->quitFlag && vPlatform::IsInModalRun())
+        return G_SOURCE_CONTINUE;
+    app->m_dialogsDownCheck = 0;
+    if (app->m_sessionEndPending && !app->quitFlag)
+        app->OnSessionQuitRequest();
+    return G_SOURCE_REMOVE;
 }
 
 eResult CAppMac::MinimiseMainWindow()

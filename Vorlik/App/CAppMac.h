@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glib.h>
+
 #include "Vorlik/App/CAppBase.h"
 
 class vAppLauncher;
@@ -32,8 +34,13 @@ public:
     // The session asks the program to end (a quit signal): the main
     // window's close request, as its close button sends it. Asked during the
     // start-up, it waits until the start-up has ended; a second request while
-    // the first is being answered (its save question up) is let go.
+    // the first is being answered (its save question up) is let go. Asked
+    // while a dialog is up, the file dialogs are closed as cancelled and the
+    // others answered first; then the request comes again. A save question
+    // up when it comes, or that it brings up, answers for it: see
+    // TakeSessionEnd.
     void OnSessionQuitRequest();
+    bool TakeSessionEnd() override;
     eResult MinimiseMainWindow() override;
     eResult RestoreMainWindow() override;
 
@@ -90,11 +97,18 @@ protected:
     virtual void ReportStartFailure(eResult code);
 
 private:
+    void AskAgainWhenDialogsAreDown();
+    static gboolean OnDialogsDownCheck(gpointer self);
+
     vAppLauncher* m_launcher { nullptr };
     // The menu bar whose events come here, from the start-up on.
     vMenus* m_menus { nullptr };
     bool m_sessionQuitWaiting { false };
     bool m_answeringSessionQuit { false };
+    // The session's request to end waits on an answer.
+    bool m_sessionEndPending { false };
+    // The GLib source that looks for the dialogs to be down.
+    guint m_dialogsDownCheck { 0 };
 };
 
 // The final toolkit class, from which the product's application class

@@ -17,13 +17,15 @@ eResult GetFolder(eHostFolder which, vCFolderRef& out)
     if (!host)
         return eCreateFailed;
     vCHostText found;
-    if (host->GetSpecialFolder(which, found) != eSuccess)
+    const bool made = host->GetSpecialFolder(which, found) == eSuccess;
+    if (!made && found.Length() == 0)
         return eCreateFailed;
     // The kernel's path as it stands: no escaping on the way.
     vCString path;
     if (KernelBytesToText(found.Get(), found.Length(), path) != eSuccess)
         return eOutOfMemory;
-    return out.SetPath(path);
+    eResult set = out.SetPath(path);
+    return made ? set : eCreateFailed;
 }
 
 eResult OpenKernelPath(const char* path)

@@ -19,7 +19,8 @@ eResult GetPreferencesFolder(vCFolderRef& out);
 // The preferences folder for a writer: a new account may not have one yet,
 // and then it is made with every missing folder above it, private to the
 // user (mode 0700), as the desktop's base directory rules ask. 24 when it
-// cannot be made.
+// cannot be made; `out` then names the folder that could not be made, and
+// the system's reason goes to the file failure watch open.
 eResult MakePreferencesFolder(vCFolderRef& out);
 // The program's private folder for temporary items (mode 0700), made on
 // first use and removed with the desktop host. When it cannot be made,

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+
+#include "Vorlik/FileIO/vFileFailureWatch.h"
 
 namespace vDesktop {
 
@@ -20,10 +23,22 @@ bool IsFolder(const char* path)
 
 }
 
+// A relative XDG_CONFIG_HOME is no folder at all by the desktop's rules
+// (it would move with the working folder): it is ignored, as for the cache
+// and data folders.
+std::string ConfigFolder()
+{
+    const char* config = getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        return config;
+    const char* home = getenv("HOME");
+    return std::string(home && home[0] == '/' ? home : g_get_home_dir()) + "/.config";
+}
+
 bool GetPreferencesFolder(std::string& folder)
 {
-    const char* config = g_get_user_config_dir();
-    if (!IsFolder(config))
+    std::string config = ConfigFolder();
+    if (!IsFolder(config.c_str()))
         return false;
     folder = config;
     return true;
@@ -31,10 +46,19 @@ bool GetPreferencesFolder(std::string& folder)
 
 bool MakePreferencesFolder(std::string& folder)
 {
-    const char* config = g_get_user_config_dir();
-    if (!config || config[0] != '/' || g_mkdir_with_parents(config, 0700) != 0 || !IsFolder(config))
+    folder = ConfigFolder();
+    if (folder[0] != '/') {
+        NoteFileFailure(ENOENT);
         return false;
-    folder = config;
+    }
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+        NoteFileFailure(errno);
+        return false;
+    }
+    if (!IsFolder(folder.c_str())) {
+        NoteFileFailure(ENOTDIR);
+        return false;
+    }
     return true;
 }
 

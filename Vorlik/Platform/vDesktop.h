@@ -8,11 +8,15 @@
 // text is UTF-8 and every path absolute.
 namespace vDesktop {
 
-// The user's configuration folder (XDG_CONFIG_HOME, else ~/.config); false
-// when it does not exist.
+// The user's configuration folder: XDG_CONFIG_HOME when it is an absolute
+// path, else ~/.config, whether it exists or not.
+std::string ConfigFolder();
+// That folder; false when it does not exist.
 bool GetPreferencesFolder(std::string& folder);
 // The same folder, made with its missing parents (mode 0700) when it is not
-// there; false when it cannot be made.
+// there. False when it cannot be made, the system's reason noted for the
+// file failure watch open (Not a directory where a file stands in its
+// way); `folder` names it either way.
 bool MakePreferencesFolder(std::string& folder);
 // The XDG documents folder, else the home folder; false when neither exists.
 bool GetDocumentsFolder(std::string& folder);

@@ -93,6 +93,22 @@ public:
     // The file dialog itself: 0 with a result, 2 when cancelled, 24 when no
     // dialog can be shown.
     virtual eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) = 0;
+    // Closes the file dialogs that are up as their Cancel button would: the
+    // session is ending, and a dialog left behind would stand alone on the
+    // screen once the main window is gone. The other dialogs wait for their
+    // answer.
+    virtual void CancelFileDialogs() = 0;
+
+    // A dialog the program waits on (an alert, a question, a file dialog)
+    // is up while one of these lives; the backends make one around each.
+    class ModalRun {
+    public:
+        ModalRun() { ++s_modalRuns; }
+        ~ModalRun() { --s_modalRuns; }
+        ModalRun(const ModalRun&) = delete;
+        ModalRun& operator=(const ModalRun&) = delete;
+    };
+    static bool IsInModalRun() { return s_modalRuns > 0; }
     // Whether the existing file at `path` may be replaced.
     virtual bool AskReplace(const std::string& path) = 0;
     // Hands a URI to the desktop's default handler.
@@ -123,6 +139,8 @@ protected:
 
 private:
     static void OnHeartbeat(void* self);
+
+    static inline int s_modalRuns { 0 };
 
     static constexpr i64 kHeartbeatMicroseconds = 10000;
 

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -32,7 +34,9 @@
 #include "support/Oracles.h"
 #include "support/PrivateConfigFolder.h"
 #include "support/RealControllerRig.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
+#include "support/TempFolder.h"
 #include "support/WholeFiles.h"
 
 namespace {
@@ -541,6 +545,73 @@ TEST_F(Preferences, ANewAccountsFoldersAreMadeForTheFile)
     fs::permissions(ConfigFolder() + "/Quillmoor", fs::perms(0755));
     ASSERT_EQ(Root().SavePreferences(), eSuccess);
     EXPECT_EQ(fs::status(ConfigFolder() + "/Quillmoor").permissions() & fs::perms::all, fs::perms(0755));
+}
+
+// A configuration folder that cannot be made (a file where it or a folder
+// above it goes, a parent the user may not write) is told as any other
+// failed save: the file's whole path and the system's reason.
+TEST_F(Preferences, AConfigurationFolderThatCannotBeMadeIsNamedWithItsReason)
+{
+    struct Case {
+        const char* what;
+        const char* config; // below the scratch folder
+        int reason;
+        bool readOnlyParent;
+    };
+    const Case cases[] = {
+        { "a file named as the folder", "blocker", ENOTDIR, false },
+        { "a file where a folder above goes", "blocker/config", ENOTDIR, false },
+        { "a parent the user may not write", "locked/config", EACCES, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.readOnlyParent && geteuid() == 0) {
+            // Permissions do not hold the superuser back.
+            continue;
+        }
+        TempFolder scratch;
+        scratch.Write("blocker", "not a folder");
+        if (c.readOnlyParent)
+            std::filesystem::permissions(scratch.MakeFolder("locked"), std::filesystem::perms(0500));
+        const std::string config = scratch.Path(c.config);
+        app->errors.clear();
+        eResult result = eSuccess;
+        {
+            ScopedEnvironmentVariable variable("XDG_CONFIG_HOME", config);
+            result = Root().SavePreferences();
+        }
+        if (c.readOnlyParent)
+            std::filesystem::permissions(scratch.Path("locked"), std::filesystem::perms(0700));
+        EXPECT_EQ(result, eCreateFailed);
+        ASSERT_EQ(app->errors.size(), 1u);
+        EXPECT_EQ(app->errors[0].detail, "\u201C" + config + "/Quillmoor/Velmora/Velmora.prs\u201D: "
+                + strerror(c.reason) + "\nThe preferences could not be saved: the next start uses the settings "
+                "saved before.");
+    }
+}
+
+// A relative XDG_CONFIG_HOME names no folder by the desktop's rules: the
+// preferences go to ~/.config, and nothing is made beside the working
+// folder.
+TEST_F(Preferences, ARelativeConfigurationHomeIsIgnored)
+{
+    TempFolder scratch;
+    const std::string home = scratch.MakeFolder("home");
+    const char* relative = "velmora-relative-config";
+    app->errors.clear();
+    eResult saved = eHandled;
+    eResult loaded = eHandled;
+    {
+        ScopedEnvironmentVariable homeVariable("HOME", home);
+        ScopedEnvironmentVariable configVariable("XDG_CONFIG_HOME", relative);
+        saved = Root().SavePreferences();
+        loaded = Root().LoadPreferences();
+    }
+    EXPECT_EQ(saved, eSuccess);
+    EXPECT_EQ(loaded, eSuccess);
+    EXPECT_TRUE(app->errors.empty());
+    EXPECT_GT(ReadFileBytes(home + "/.config/Quillmoor/Velmora/Velmora.prs").size(), 100u);
+    EXPECT_FALSE(std::filesystem::exists(relative));
 }
 
 // A save that cannot be completed (the disk full under a file size limit)

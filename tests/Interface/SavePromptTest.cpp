@@ -332,3 +332,140 @@ TEST_F(SavePrompt, CtrlQAsksTheQuestionWithoutThePrompt)
     EXPECT_EQ(controller.Count(kSavePaintingMessage), 0);
     app->backdrop = nullptr;
 }
+
+namespace {
+
+// What the session's request to end meets, and how the painter answers.
+struct SessionEndCase {
+    const char* what;
+    // The prompt asks; else the question alert, while the prompt cannot
+    // be shown.
+    bool prompt;
+    eQuestionAnswer answer;
+    bool ends;
+    int saves;
+};
+
+class SessionEnd : public SavePrompt, public testing::WithParamInterface<SessionEndCase> {
+protected:
+    void Answer(eQuestionAnswer answer)
+    {
+        const guint keys[] = { GDK_KEY_Return, GDK_KEY_n, GDK_KEY_Escape };
+        Host().InjectKey(keys[int(answer)], true);
+    }
+    // Ctrl+O's command: the question first, then the file dialog.
+    void OpenWithTheDialog() { Backdrop().OpenPainting(static_cast<const vCFPath*>(nullptr), 0); }
+};
+
+}
+
+// A logout while the save question of Ctrl+O is up: the answer decides
+// the end (Save saves and ends, Don't Save ends, Cancel stays), and the
+// open the question interrupted is dropped: no file dialog comes. A Cancel
+// is the painter's choice: the next answer is the next command's again.
+TEST_P(SessionEnd, WhileTheQuestionIsUpItsAnswerDecidesTheEnd)
+{
+    const SessionEndCase& c = GetParam();
+    app->quitForReal = true;
+    int requests = 0;
+    if (!c.prompt) {
+        ASSERT_NO_FATAL_FAILURE(WithoutThePrompt());
+        Questions().answers.push_back(c.answer);
+        Questions().whileAsked = [&] {
+            if (requests++ == 0)
+                app->OnSessionQuitRequest();
+        };
+    }
+    OpenWithTheDialog();
+    if (c.prompt) {
+        ASSERT_TRUE(Prompt().IsVisible());
+        app->OnSessionQuitRequest();
+        ++requests;
+        ASSERT_NE(CAppBase::GetMainWindow(), nullptr) << "the question waits for the painter";
+        EXPECT_TRUE(Prompt().IsVisible());
+        Answer(c.answer);
+    }
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(CAppBase::GetMainWindow() == nullptr, c.ends);
+    EXPECT_EQ(app->quitFlag, c.ends ? 1u : 0u);
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), c.saves);
+    EXPECT_TRUE(platform.GetDialogs().empty()) << "the open went with the end";
+    EXPECT_EQ(controller.Count(kOpenPaintingMessage), 0);
+    if (c.ends) {
+        app->backdrop = nullptr;
+        return;
+    }
+    // Later, the program's own loop runs: nothing ends it.
+    const gint64 until = g_get_monotonic_time() + 150000;
+    while (g_get_monotonic_time() < until)
+        g_main_context_iteration(nullptr, FALSE);
+    ASSERT_NE(CAppBase::GetMainWindow(), nullptr);
+    // The next Ctrl+O's Don't Save opens as it should.
+    Questions().whileAsked = nullptr;
+    Questions().answers.push_back(eQuestionAnswer::kSecond);
+    OpenWithTheDialog();
+    if (c.prompt)
+        Answer(eQuestionAnswer::kSecond);
+    EXPECT_EQ(platform.GetDialogs().size(), 1u);
+    EXPECT_NE(CAppBase::GetMainWindow(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SessionEnd,
+    testing::Values(SessionEndCase { "prompt, Save", true, eQuestionAnswer::kFirst, true, 1 },
+        SessionEndCase { "prompt, Don't Save", true, eQuestionAnswer::kSecond, true, 0 },
+        SessionEndCase { "prompt, Cancel", true, eQuestionAnswer::kCancel, false, 0 },
+        SessionEndCase { "question, Save", false, eQuestionAnswer::kFirst, true, 1 },
+        SessionEndCase { "question, Don't Save", false, eQuestionAnswer::kSecond, true, 0 },
+        SessionEndCase { "question, Cancel", false, eQuestionAnswer::kCancel, false, 0 }),
+    [](const testing::TestParamInfo<SessionEndCase>& info) {
+        std::string name;
+        for (const char* at = info.param.what; *at; ++at) {
+            if (isalnum(static_cast<unsigned char>(*at)))
+                name += *at;
+        }
+        return name;
+    });
+
+// A logout while a file dialog is up: the dialog is closed as cancelled,
+// so nothing of it stays alone on the screen, and once the program is back
+// from it the request comes again: a painting without changes ends (Open's
+// dialog up), one with changes is asked about first (Save As's dialog up),
+// and Don't Save ends it.
+class SessionEndAtADialog : public SavePrompt, public testing::WithParamInterface<bool> { };
+
+TEST_P(SessionEndAtADialog, TheDialogIsCancelledThenTheEndComes)
+{
+    const bool changed = GetParam();
+    app->quitForReal = true;
+    controller.modified = changed ? 1 : 0;
+    vPlatformHeadless::DialogAnswer chosen;
+    chosen.path = "/tmp/velmora-prompt/other.vlmr";
+    chosen.typedName = "other.vlmr";
+    chosen.whileUp = [&] { app->OnSessionQuitRequest(); };
+    platform.QueueDialogAnswer(chosen);
+    if (changed)
+        Backdrop().SavePainting(1, nullptr);
+    else
+        Backdrop().OpenPainting(static_cast<const vCFPath*>(nullptr), 0);
+    ASSERT_EQ(platform.GetDialogs().size(), 1u);
+    EXPECT_TRUE(platform.GetDialogs()[0].closedFromOutside);
+    EXPECT_EQ(platform.GetDialogs()[0].answer, eHandled);
+    EXPECT_EQ(controller.Count(kOpenPaintingMessage) + controller.Count(kSavePaintingMessage), 0);
+    ASSERT_NE(CAppBase::GetMainWindow(), nullptr) << "not under the dialog's return";
+    // The program's loop runs; the request comes again.
+    const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (CAppBase::GetMainWindow() && !Prompt().IsVisible() && g_get_monotonic_time() < until)
+        g_main_context_iteration(nullptr, FALSE);
+    if (changed) {
+        ASSERT_TRUE(Prompt().IsVisible());
+        ASSERT_NE(CAppBase::GetMainWindow(), nullptr);
+        Host().InjectKey(GDK_KEY_n, true);
+    }
+    EXPECT_EQ(CAppBase::GetMainWindow(), nullptr);
+    EXPECT_EQ(app->quitFlag, 1u);
+    EXPECT_EQ(platform.GetDialogs().size(), 1u);
+    app->backdrop = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paintings, SessionEndAtADialog, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Changed" : "Unchanged"); });

@@ -206,13 +206,38 @@ eResult vFileChooserGtk::Run(vFileDialogResult& result)
     int response = vHeldElsewhere::RunDialog(GTK_DIALOG(m_dialog));
     if (settings)
         gtk_settings_reset_property(settings, "gtk-enable-animations");
-    if (response != GTK_RESPONSE_ACCEPT)
-        return eHandled;
-    gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(m_dialog));
+    gchar* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(m_dialog))
+                                                    : nullptr;
+    TakeDown();
     if (!chosen)
         return eHandled;
     result.path = chosen;
     g_free(chosen);
     result.selected = m_allFiles ? m_request.AllFilesIndex() : m_selected;
     return eSuccess;
+}
+
+void vFileChooserGtk::Cancel()
+{
+    if (m_dialog)
+        gtk_dialog_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_CANCEL);
+}
+
+// The work the dialog asked for (a save, an open) begins as soon as the
+// answer is back, and the main loop does not run again until it ends: a
+// dialog only destroyed would stay on the screen meanwhile, its button
+// pressed, and the keys typed after it would go to it and be lost. The
+// server takes the dialog down before the answer goes back, so the window
+// manager hands the focus back to the main window and the keys wait there.
+void vFileChooserGtk::TakeDown()
+{
+    if (!m_dialog)
+        return;
+    // Hidden first: the destruction of a file chooser takes a while of its
+    // own.
+    gtk_widget_hide(m_dialog);
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_sync(display);
+    gtk_widget_destroy(m_dialog);
+    m_dialog = nullptr;
 }

@@ -18,6 +18,8 @@ public:
     // 0 with the result, 2 when cancelled or closed, 24 when the dialog
     // cannot be made.
     eResult Run(vFileDialogResult& result);
+    // Answers the dialog that runs as its Cancel button would.
+    void Cancel();
 
 private:
     void MakeDialog(GtkWindow* parent);
@@ -25,6 +27,7 @@ private:
     void AddTypeMenu();
     void ApplyFilter(int entry);
     void OnTypeChosen();
+    void TakeDown();
 
     static gboolean FilterItem(const GtkFileFilterInfo* info, gpointer self);
     static void OnTypeChanged(GtkComboBox* combo, gpointer self);

@@ -1,6 +1,7 @@
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 
 #include "Vorlik/Platform/vDialogHeldKeys.h"
+#include "Vorlik/Platform/vPlatform.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <X11/extensions/XInput2.h>
@@ -162,7 +163,11 @@ bool DropButton(const GdkEventButton& button)
 
 int vHeldElsewhere::RunDialog(GtkDialog* dialog)
 {
-    const int response = gtk_dialog_run(dialog);
+    int response = GTK_RESPONSE_NONE;
+    {
+        vPlatform::ModalRun run;
+        response = gtk_dialog_run(dialog);
+    }
     NoteHeldNow();
     return response;
 }

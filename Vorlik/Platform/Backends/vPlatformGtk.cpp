@@ -140,7 +140,16 @@ eResult vPlatformGtk::ShowFileDialog(const vFileDialogRequest& request, vFileDia
         return eCreateFailed;
     vSplashWindows::TakeDown();
     vFileChooserGtk chooser(request, m_mainWindow);
-    return chooser.Run(result);
+    m_choosers.push_back(&chooser);
+    eResult answer = chooser.Run(result);
+    m_choosers.pop_back();
+    return answer;
+}
+
+void vPlatformGtk::CancelFileDialogs()
+{
+    for (vFileChooserGtk* chooser : m_choosers)
+        chooser->Cancel();
 }
 
 bool vPlatformGtk::AskReplace(const std::string& path)

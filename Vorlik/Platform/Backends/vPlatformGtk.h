@@ -2,11 +2,15 @@
 
 #include <gtk/gtk.h>
 
+#include <vector>
+
 #include "Vorlik/Platform/Backends/vClipboardGtk.h"
 #include "Vorlik/Platform/Backends/vMenusGtk.h"
 #include "Vorlik/Platform/Backends/vPenEventFeedGtk.h"
 #include "Vorlik/Platform/Backends/vQuestionAlertGtk.h"
 #include "Vorlik/Platform/vPlatform.h"
+
+class vFileChooserGtk;
 
 // The real backend: GTK 3 on X11 (preferred, since the program warps the
 // pointer and reads tablet axes) or whatever GDK finds.
@@ -28,6 +32,7 @@ public:
     vMenusGtk& GetGtkMenus() { return m_menus; }
     std::unique_ptr<vPrintHost> NewPrintHost() override;
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
+    void CancelFileDialogs() override;
     bool AskReplace(const std::string& path) override;
 
     // The window alerts and dialogs are parented to; may be null.
@@ -47,4 +52,6 @@ private:
     GtkWindow* m_mainWindow { nullptr };
     std::unique_ptr<vPenEventFeedGtk> m_penFeed;
     bool m_cursorVisible { true };
+    // The file dialogs up, the innermost last.
+    std::vector<vFileChooserGtk*> m_choosers;
 };

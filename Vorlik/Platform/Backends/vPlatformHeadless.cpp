@@ -7,6 +7,7 @@
 void vPlatformHeadless::RunStandardAlert(const char* mainText, const char* informativeText)
 {
     vSplashWindows::TakeDown();
+    ModalRun run;
     m_alerts.push_back({ mainText ? mainText : "", informativeText ? informativeText : "" });
     if (m_alertHook)
         m_alertHook(m_alertHookContext);
@@ -63,7 +64,18 @@ eResult vPlatformHeadless::ShowFileDialog(const vFileDialogRequest& request, vFi
         answer = m_dialogAnswers.front();
         m_dialogAnswers.pop_front();
     }
-    if (answer.fail) {
+    if (answer.whileUp && !answer.fail) {
+        ModalRun run;
+        ++m_dialogsUp;
+        m_dialogClosed = false;
+        answer.whileUp();
+        --m_dialogsUp;
+        record.closedFromOutside = m_dialogClosed;
+        m_dialogClosed = false;
+    }
+    if (record.closedFromOutside) {
+        record.answer = eHandled;
+    } else if (answer.fail) {
         record.answer = eCreateFailed;
     } else if (request.kind == eFileDialogKind::kSave) {
         PlaySave(request, answer, record, result);
@@ -156,4 +168,10 @@ void vPlatformHeadless::SetLaunchAnswers(bool handlerStarts, bool browserStarts)
 std::vector<vDesktop::Volume> vPlatformHeadless::ListVolumes()
 {
     return m_volumes ? *m_volumes : vPlatform::ListVolumes();
+}
+
+void vPlatformHeadless::CancelFileDialogs()
+{
+    if (m_dialogsUp > 0)
+        m_dialogClosed = true;
 }

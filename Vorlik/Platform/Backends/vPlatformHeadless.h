@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ public:
         // Open and choose-folder: the item chosen. Save: the folder, to which
         // the name is appended.
         std::string path;
+        // Called while the dialog is up, before it is answered: what comes
+        // meanwhile (a session ending) may close it.
+        std::function<void()> whileUp;
     };
 
     // An item of the file view that the dialog's filter is asked about.
@@ -62,6 +66,8 @@ public:
         eResult answer { eHandled };
         std::string path;
         int selected { 0 };
+        // Closed as cancelled from outside while it was up.
+        bool closedFromOutside { false };
     };
 
     void RunStandardAlert(const char* mainText, const char* informativeText) override;
@@ -96,6 +102,8 @@ public:
     // File dialogs. A dialog without a queued answer is cancelled.
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
     void QueueDialogAnswer(const DialogAnswer& answer) { m_dialogAnswers.push_back(answer); }
+    // The dialog up, if any, answers cancelled whatever its script says.
+    void CancelFileDialogs() override;
     void SetFilterProbe(const std::vector<ProbeItem>& items) { m_probe = items; }
     const std::vector<DialogRecord>& GetDialogs() const { return m_dialogs; }
 
@@ -140,6 +148,9 @@ private:
     std::deque<DialogAnswer> m_dialogAnswers;
     std::vector<ProbeItem> m_probe;
     std::vector<DialogRecord> m_dialogs;
+    // How many dialogs are up, and whether the innermost was closed.
+    int m_dialogsUp { 0 };
+    bool m_dialogClosed { false };
     bool m_replaceAnswer { false };
     std::vector<std::string> m_replaceQuestions;
     bool m_launchForReal { false };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "Vorlik/Platform/vQuestionAlert.h"
@@ -13,6 +14,8 @@ public:
     bool Ask(const vQuestion& question, eQuestionAnswer& answer) override;
 
     std::deque<eQuestionAnswer> answers;
+    // Called while each question is up, before it is answered.
+    std::function<void()> whileAsked;
     std::vector<vQuestion> asked;
     bool fails { false };
 };

@@ -83,6 +83,9 @@ public:
             *reinterpret_cast<u32*>(param) = modifiedValue;
             return 0;
         }
+        // Set (the save question's Don't Save): the flag the test reads.
+        if (id == kModified && isSet && param)
+            modifiedValue = *reinterpret_cast<const u32*>(param);
         return CDVXBackbone::HandleMessage(id, sender, param, isSet);
     }
 

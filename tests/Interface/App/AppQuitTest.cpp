@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "App/AppFixture.h"
+#include "Interface/InterfaceMessages.h"
 #include "Vorlik/Core/ReportError.h"
 #include "support/PrivateConfigFolder.h"
 
@@ -190,6 +191,46 @@ TEST_F(AppTest, ASessionQuitIsNotHeldUpByAFailureOnTheWayOut)
             EXPECT_NE(platform.GetAlerts()[0].informativeText.find(Text(3000001203u)), std::string::npos);
         }
         EXPECT_FALSE(AreAlertsUnattended()) << "only while the request is answered";
+        delete app;
+        app = nullptr;
+    }
+    std::filesystem::remove(blocker);
+}
+
+// A logout that finds unsaved work waits on the save question; once the
+// painter has answered, what fails on the way out (the preferences) still
+// goes to the standard error stream: the session is ending all the same.
+// Answered to a question the painter asked for, it is an alert.
+TEST_F(AppTest, ASessionEndAnsweredAtTheQuestionIsNotHeldUpByAFailureOnTheWayOut)
+{
+    const std::string blocker = ConfigFolder() + "/Quillmoor";
+    std::filesystem::remove_all(blocker);
+    std::filesystem::create_directories(ConfigFolder());
+    std::ofstream(blocker) << "not a folder";
+    for (bool session : { false, true }) {
+        SCOPED_TRACE(session ? "session" : "user");
+        platform.ClearAlerts();
+        ASSERT_EQ(Start(), eSuccess);
+        app->Controller()->modifiedValue = 1;
+        if (session)
+            app->OnSessionQuitRequest();
+        else
+            app->Quit();
+        ASSERT_EQ(app->quitFlag, 0u) << "the question is up";
+        testing::internal::CaptureStderr();
+        // The prompt's Don't Save, as it sends it.
+        app->SendToView(kPromptDontSaveMessage, app, kPendingQuit);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(app->quitFlag, 1u);
+        EXPECT_EQ(MainWindow(), nullptr);
+        if (session) {
+            EXPECT_TRUE(platform.GetAlerts().empty());
+            EXPECT_NE(told.find(Text(3000001203u)), std::string::npos) << told;
+        } else {
+            ASSERT_EQ(platform.GetAlerts().size(), 1u);
+            EXPECT_NE(platform.GetAlerts()[0].informativeText.find(Text(3000001203u)), std::string::npos);
+        }
+        EXPECT_FALSE(AreAlertsUnattended());
         delete app;
         app = nullptr;
     }

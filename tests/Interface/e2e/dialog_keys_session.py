@@ -19,6 +19,10 @@ Checks, in order:
     xmessage's window, where the program does not see the release, then at
     once Ctrl+N and two Returns: the new painting (the first Return is a new
     press, not the held one's repeat);
+  the chooser's Return, then Tab as soon as the window has the focus back,
+    while the painting is still being saved: the chooser is off the screen
+    before the saved file is there, and the Tab reaches the window (the
+    panes tuck away); a second Tab brings them back;
   Ctrl+Q and N end the program with status 0 and no sanitizer or GTK
     report."""
 
@@ -109,6 +113,52 @@ def return_then_new(session, program, window, places, name, at_once, elsewhere):
     saved(session, window, name)
 
 
+def place_of(places, root):
+    """Where the pane's root `root` is shown now, or None."""
+    ask = places + ".ask"
+    open(ask, "w").close()
+    ss.wait_for(lambda: not os.path.exists(ask), 30, "the program to say where its widgets are")
+    with open(places) as text:
+        for line in text:
+            fields = line.split()
+            if fields[0] == "1" and int(fields[1]) == root:
+                return tuple(int(value) for value in fields[2:6])
+    return None
+
+
+def tab_right_after_return(session, program, window, places, name, elsewhere):
+    """The chooser confirmed with Return, and Tab typed as soon as the
+    window has the focus back, while the painting is still being saved: the
+    chooser must be off the screen before the save ends (the file is
+    there), and the Tab must reach the window rather than a chooser frozen
+    on the screen: the panes tuck away. A second Tab brings them back."""
+    open_place = place_of(places, TOOL_PICKER)
+    ss.check(open_place is not None, "the tool picker is not shown")
+    chooser = open_chooser(session, window, name, elsewhere)
+    target = os.path.join(session.documents, name + ".vlmr")
+    ss.xdotool("key", "--clearmodifiers", "Return")
+    closed = time.monotonic()
+    tab_at = None
+    while tab_at is None and not os.path.exists(target) and time.monotonic() - closed < 60:
+        if ("IsViewable" not in ss.run(["xwininfo", "-id", chooser]).stdout
+                and ss.run(["xdotool", "getwindowfocus"]).stdout.strip() == window):
+            ss.xdotool("key", "--clearmodifiers", "Tab")
+            tab_at = time.monotonic()
+    saved_before_tab = os.path.exists(target)
+    saved(session, window, name)
+    ss.check(tab_at is not None and not saved_before_tab,
+             "the chooser stayed on the screen, or kept the focus, until the painting was saved (%.2f s after "
+             "its Return)" % (time.monotonic() - closed))
+    try:
+        ss.wait_for(lambda: place_of(places, TOOL_PICKER) != open_place, 30, "the panes to tuck away")
+    except ss.Failure:
+        raise ss.Failure("the Tab typed %.2f s after the chooser's Return, during the save, did not reach the "
+                         "window" % (tab_at - closed))
+    ss.check(program.poll() is None, "the Tab ended the program: " + session.output(program))
+    session.keys(window, "Tab")
+    ss.wait_for(lambda: place_of(places, TOOL_PICKER) == open_place, 30, "the panes to come back")
+
+
 def another_program():
     """xmessage's window beside the program's, and the process."""
     other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "another program"],
@@ -165,6 +215,8 @@ def run_session(session):
             return_then_new(session, program, window, places, "kept%d" % turn, at_once, elsewhere)
         session.stroke(ss.window_origin(window))
         held_return_let_go_elsewhere(session, program, window, places, "held", elsewhere)
+        session.stroke(ss.window_origin(window))
+        tab_right_after_return(session, program, window, places, "tabbed", elsewhere)
         ss.quit_without_saving(session, program, window)
     finally:
         other.terminate()

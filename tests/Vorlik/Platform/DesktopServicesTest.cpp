@@ -137,7 +137,8 @@ TEST(SpecialFolders, PreferencesFolderFollowsXdgConfigHome)
 // A writer's preferences folder is made on a new account: the folder
 // XDG_CONFIG_HOME names, else ~/.config, with every missing folder above
 // it, each of mode 0700; one that is there keeps its mode; where a file
-// stands in the way the answer is 24.
+// stands in the way the answer is 24, naming the folder all the same. A
+// relative XDG_CONFIG_HOME is no folder by the desktop's rules: ~/.config.
 TEST(SpecialFolders, AWritersPreferencesFolderIsMadePrivate)
 {
     struct Case {
@@ -145,11 +146,14 @@ TEST(SpecialFolders, AWritersPreferencesFolderIsMadePrivate)
         const char* config; // below the scratch folder; null: not set
         const char* made;   // the first folder that must be made
         bool fileInTheWay;
+        // XDG_CONFIG_HOME is `config` as it stands, a relative path.
+        bool relative { false };
     };
     const Case cases[] = {
         { "XDG_CONFIG_HOME two levels down", "new/deeper/config", "new", false },
         { "no XDG_CONFIG_HOME, an empty home", nullptr, "home/.config", false },
         { "a file where the folder goes", "blocked/config", nullptr, true },
+        { "a relative XDG_CONFIG_HOME", "velmora-relative-config/config", "home/.config", false, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +161,9 @@ TEST(SpecialFolders, AWritersPreferencesFolderIsMadePrivate)
         std::string home = scratch.MakeFolder("home");
         std::map<std::string, std::string> env { { "HOME", home } };
         std::string expected = home + "/.config";
-        if (c.config) {
+        if (c.relative) {
+            env["XDG_CONFIG_HOME"] = c.config;
+        } else if (c.config) {
             expected = scratch.Path(c.config);
             env["XDG_CONFIG_HOME"] = expected;
         } else {
@@ -171,12 +177,16 @@ TEST(SpecialFolders, AWritersPreferencesFolderIsMadePrivate)
         ASSERT_TRUE(made.started);
         std::vector<FolderAnswer> answers = ParseFolders(made.output);
         ASSERT_EQ(answers.size(), 1u) << made.output;
+        EXPECT_EQ(answers[0].path, expected);
         if (c.fileInTheWay) {
             EXPECT_EQ(answers[0].code, unsigned(eCreateFailed));
             continue;
         }
         EXPECT_EQ(answers[0].code, 0u);
-        EXPECT_EQ(answers[0].path, expected);
+        if (c.relative) {
+            struct stat info;
+            EXPECT_NE(stat(c.config, &info), 0) << "made beside the working folder";
+        }
         const std::string top = scratch.Path(c.made);
         for (std::string folder = expected;; folder = folder.substr(0, folder.rfind('/'))) {
             struct stat info;
