@@ -7,6 +7,7 @@
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Document/Undo/UndoAlert.h"
 #include "Interface/CDVXBackdrop.h"
 #include "Interface/CStartupTrace.h"
 #include "Interface/Menus/COSMenuManager.h"
@@ -232,6 +233,7 @@ eResult CDVXApp::OpenMainWindow(CDVXBackdrop* backdrop)
 // was handed over meanwhile.
 void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, CSplashCloser& splash)
 {
+    HoldUndoAlerts();
     OpenFirstPainting(backdrop, documentPath);
     CImageDecodeAhead::Drop();
     CStartupTrace::Mark("document-opened");
@@ -247,6 +249,7 @@ void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, 
     Enable();
     interfaceReady = 1;
     CStartupTrace::Mark("usable");
+    ReleaseUndoAlerts();
     OpenHeldDocuments();
 }
 

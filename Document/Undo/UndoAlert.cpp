@@ -20,10 +20,41 @@ vCString UndoText(u32 id)
     return text;
 }
 
+struct HeldAlert {
+    eResult code;
+    u32 id;
+    int systemError;
+    vCString detail;
+};
+
+bool gHeld = false;
+HeldAlert* gWaiting = nullptr;
+
+}
+
+void HoldUndoAlerts()
+{
+    gHeld = true;
+}
+
+void ReleaseUndoAlerts()
+{
+    gHeld = false;
+    HeldAlert* waiting = gWaiting;
+    gWaiting = nullptr;
+    if (!waiting)
+        return;
+    ReportUndoAlert(waiting->code, waiting->id, waiting->systemError, waiting->detail);
+    delete waiting;
 }
 
 void ReportUndoAlert(eResult code, u32 id, int systemError, const vCString& detail)
 {
+    if (gHeld && !gWaiting) {
+        gWaiting = new HeldAlert { code, id, systemError, detail };
+        if (gWaiting)
+            return;
+    }
     vCString reason = SystemErrorText(systemError);
     if (reason.IsEmpty())
         reason = UndoText(kUndoDiskRefusedText);

@@ -22,3 +22,10 @@ constexpr u32 kUndoNotWrittenText = 3000000333u;
 // its "^1" by `detail`. Without the string table's text, the code's own
 // message with the reason after it: the user still hears why.
 void ReportUndoAlert(eResult code, u32 id, int systemError, const vCString& detail = vCString());
+
+// While held, the first alert waits for ReleaseUndoAlerts to show it (any
+// later one is shown at once): the program's start holds it until the
+// window shows its painting and the splash is gone, so the painter reads
+// it over what it is about rather than over an empty window.
+void HoldUndoAlerts();
+void ReleaseUndoAlerts();

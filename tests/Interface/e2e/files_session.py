@@ -139,7 +139,8 @@ def readonly_part(session):
 
 def undo_off_session(session, env, folder, reason):
     """A start whose undo folder cannot be made: one alert before the
-    painter can paint, naming the folder and the system's reason; after it
+    painter can paint, naming the folder and the system's reason, over the
+    window with its painting (no splash, no empty window); after it
     the program paints, Ctrl+Z changes nothing and says nothing more."""
     session.env = env
     log = open(os.path.join(session.folder, "velmora%d.log" % len(session.programs)), "w+")
@@ -154,6 +155,9 @@ def undo_off_session(session, env, folder, reason):
     check(alerts() == [said], "the alerts at start are %r, not %r" % (alerts(), said))
     alert = wait_for(lambda: [w for w in ss.visible_windows(pid=program.pid) if window_name(w) == said], 30,
                      "the alert's window")[0]
+    # It comes over the window showing its new painting, the splash gone.
+    titles = [window_name(w) for w in ss.visible_windows(pid=program.pid) if w != alert]
+    check(titles == [session.options.title], "under the alert the program shows %r" % titles)
     session.keys(alert, "Return")
     session.wait_gone(alert)
     window = session.main_window(program)
