@@ -129,6 +129,12 @@ def readonly_part(session):
     check(os.listdir(read_only) == [], "files in the folder: %r" % os.listdir(read_only))
 
     # Still changed: quitting asks, and N ends the program with 0.
+    quit_asked(session, program, window, origin)
+
+
+def quit_asked(session, program, window, origin):
+    """A changed painting: Ctrl+Q asks whether to save, and N ends the
+    program with 0 and no sanitizer report."""
     unasked = session.settled_capture(origin, ss.PROMPT_REGION)
     session.keys(window, "ctrl+q")
     session.save_prompt(program, window, origin, unasked)
@@ -174,12 +180,7 @@ def undo_off_session(session, env, folder, reason):
     session.pointer_away()
     check(ss.differing(session.settled_capture(origin, ss.REGION), painted) == 0, "Ctrl+Z changed the canvas")
     check(alerts() == [said], "more alerts: %r" % alerts())
-    unasked = session.settled_capture(origin, ss.PROMPT_REGION)
-    session.keys(window, "ctrl+q")
-    session.save_prompt(program, window, origin, unasked)
-    session.keys(window, "n")
-    check(session.ended(program) == 0, "quitting without saving did not end with 0")
-    session.no_sanitizer_report(program)
+    quit_asked(session, program, window, origin)
 
 
 def nocache_part(session):

@@ -11,23 +11,12 @@
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "support/MappedFileChooser.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
 #include "support/WholeFiles.h"
 
 namespace {
-
-GtkWidget* FindFileChooser()
-{
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* found = nullptr;
-    for (GList* item = windows; item; item = item->next) {
-        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    }
-    g_list_free(windows);
-    return found;
-}
 
 // Works the dialog as a user would, through the X server, one step at a
 // time: each step answers false until the dialog shows what the step before
@@ -92,7 +81,7 @@ std::string CurrentFolder(GtkWidget* dialog)
 gboolean DriveDialog(gpointer data)
 {
     auto* driver = static_cast<Driver*>(data);
-    GtkWidget* dialog = FindFileChooser();
+    GtkWidget* dialog = MappedFileChooser();
     if (!dialog || !gtk_widget_get_window(dialog))
         return G_SOURCE_CONTINUE;
     if (!driver->started) {
@@ -172,7 +161,7 @@ TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
     EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("picture.jpg"));
     EXPECT_EQ(list.selected, 1);
     EXPECT_EQ(path.fileType, MakeOSType('J', 'P', 'E', 'G'));
-    EXPECT_EQ(FindFileChooser(), nullptr);
+    EXPECT_EQ(MappedFileChooser(), nullptr);
 }
 
 namespace {
@@ -191,7 +180,7 @@ struct OpenDialogSeen {
 gboolean InspectOpenDialog(gpointer data)
 {
     auto* seen = static_cast<OpenDialogSeen*>(data);
-    GtkWidget* dialog = FindFileChooser();
+    GtkWidget* dialog = MappedFileChooser();
     if (!dialog)
         return G_SOURCE_CONTINUE;
     // The chooser moves to the start file's folder once it has loaded it.
@@ -293,5 +282,5 @@ TEST(GtkSaveDialog, TheOldPutFileDialogFillsTheCallersReply)
     EXPECT_EQ(std::string(reply.selection[0]), temp.Path("sketch"));
     EXPECT_EQ(reply.replacing, 0u);
     EXPECT_EQ(NavDisposeReply(&reply), eSuccess);
-    EXPECT_EQ(FindFileChooser(), nullptr);
+    EXPECT_EQ(MappedFileChooser(), nullptr);
 }

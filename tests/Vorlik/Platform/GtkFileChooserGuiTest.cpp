@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
+#include "support/MappedFileChooser.h"
 #include "support/TempFolder.h"
 
 // The file chooser as a real GTK dialog, seen from the X server: it is
@@ -33,18 +34,6 @@ bool Viewable(Window window)
     return viewable;
 }
 
-GtkWidget* MappedChooser()
-{
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* found = nullptr;
-    for (GList* item = windows; item; item = item->next) {
-        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    }
-    g_list_free(windows);
-    return found;
-}
-
 struct Watch {
     vPlatformGtk* platform { nullptr };
     // Closed as a session's end does it, else accepted as the Save button.
@@ -67,7 +56,7 @@ void OnTeardown(GtkWidget*, gpointer data)
 gboolean CloseWhenUp(gpointer data)
 {
     auto* watch = static_cast<Watch*>(data);
-    GtkWidget* dialog = MappedChooser();
+    GtkWidget* dialog = MappedFileChooser();
     if (!dialog || !gtk_widget_get_window(dialog))
         return G_SOURCE_CONTINUE;
     if (!watch->window) {
@@ -94,7 +83,7 @@ gboolean CloseWhenUp(gpointer data)
 // so the test fails instead of waiting.
 gboolean AcceptLeftOver(gpointer)
 {
-    if (GtkWidget* dialog = MappedChooser()) {
+    if (GtkWidget* dialog = MappedFileChooser()) {
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "left-over.vlmr");
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     }

@@ -20,6 +20,7 @@
 #include "Vorlik/Widgets/CCoWidget.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "Vorlik/Widgets/Text/CTxWidget.h"
+#include "support/MappedFileChooser.h"
 #include "support/Oracles.h"
 #include "support/PaneWindowRig.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -29,18 +30,6 @@
 #include <gdk/gdkx.h>
 
 namespace {
-
-GtkWidget* MappedFileChooser()
-{
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* found = nullptr;
-    for (GList* item = windows; item; item = item->next) {
-        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    }
-    g_list_free(windows);
-    return found;
-}
 
 // Runs inside the dialog's own loop: once GTK's save dialog is up, a user
 // types the preset's name over the suggested one and presses Return,
