@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Interface/Controls/CVL2Button.h"
+#include "Interface/Controls/CVL2Control.h"
 #include "Interface/Panes/Colour/CColPick.h"
 #include "Interface/Panes/Colour/CVL2SwatchPane.h"
 #include "Interface/Panes/Tools/CVL2ToolControls.h"
