@@ -254,7 +254,9 @@ class Session:
         others = [w for w in visible_windows(pid=program.pid) if w != main]
         check(not others, "the save prompt came with another window: %s" % [window_name(w) for w in others])
 
-    def other_window(self, program, main, seconds=15):
+    def other_window(self, program, main, seconds=60):
+        # GTK builds its first file chooser of a run slowly: on two busy
+        # cores under the sanitizers that has taken more than 15 s.
         def found():
             windows = [w for w in visible_windows(pid=program.pid) if w != main]
             return windows[0] if windows else None
