@@ -81,6 +81,15 @@ def visible_windows(pid=None, name=None, klass=None):
     return [w for w in out if w]
 
 
+def is_popup(window):
+    """A menu, tooltip or other window that bypasses the window manager:
+    never a dialog. GTK names a menu's window after the program, and one
+    closing may still be up when a dialog is looked for."""
+    info = run(["xwininfo", "-id", window]).stdout
+    # A window gone meanwhile is no dialog either.
+    return "Override Redirect State: no" not in info
+
+
 def window_name(window):
     return xdotool("getwindowname", window).stdout.rstrip("\n")
 
@@ -251,14 +260,14 @@ class Session:
             return shot if differing(shot, before) > 1000 else None
         wait_for(shown, 15, "the save prompt")
         self.settled_capture(origin, region)
-        others = [w for w in visible_windows(pid=program.pid) if w != main]
+        others = [w for w in visible_windows(pid=program.pid) if w != main and not is_popup(w)]
         check(not others, "the save prompt came with another window: %s" % [window_name(w) for w in others])
 
     def other_window(self, program, main, seconds=60):
         # GTK builds its first file chooser of a run slowly: on two busy
         # cores under the sanitizers that has taken more than 15 s.
         def found():
-            windows = [w for w in visible_windows(pid=program.pid) if w != main]
+            windows = [w for w in visible_windows(pid=program.pid) if w != main and not is_popup(w)]
             return windows[0] if windows else None
         return wait_for(found, seconds, "a dialog of the program")
 
