@@ -193,14 +193,14 @@ public:
     static i64 GetMaxPaintBytes(i32 w, i32 h);
     // What the layers hold in memory (cells and papers).
     i64 GetHeldBytes() const;
+    // What a w × h painting takes for its cells besides its layers' paint
+    // (display, undo, renderer).
+    static i64 GetPaintingBytes(i32 w, i32 h);
     // The bytes new paint may take now: what the program can still get
     // (GetMemoryRoom) and `freed` more, less a reserve the program keeps
     // for itself. Where the room is read from may be changed (null: the
     // running system).
     static constexpr i64 kProgramReserveBytes = i64(64) << 20;
-    // What a w × h painting takes for its cells besides its layers' paint
-    // (display, undo, renderer).
-    static i64 GetPaintingBytes(i32 w, i32 h);
     static i64 GetRoomForPaint(i64 freed);
     static void SetMemoryRoomSources(const MemoryRoomSources* sources);
 

@@ -182,7 +182,6 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
         return;
     CPaintCellNav nav(map);
     CRegion changed;
-    undoStore.pageFile.lastError = 0;
     eResult swapped = undoStore.SwapRecordBlocks(changed, &nav, undo);
     if (swapped != eSuccess) {
         // The store gave the cells and the record back; the position must

@@ -113,7 +113,7 @@ public:
     // writes the record back, so it holds what the exchange replaced; 6
     // when the last fetch found no paint record (a stale one in the buffer
     // must never be written over the page). When the write-back fails the
-    // cells are exchanged back: 16.
+    // cells are exchanged back: 16, the system's reason in pageFile.lastError.
     virtual eResult SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo);
 
     virtual eResult SaveBlock(i32 bx, i32 by, CPaintCellNav* cells);

@@ -189,6 +189,8 @@ void CDVXUndoManager::TakeBackExchange(i64 from, i64 to, bool swapped, i64 step,
 eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo)
 {
     changed.Clear();
+    // A failure below leaves its own reason, not an older one.
+    pageFile.lastError = 0;
     if (!recordBuffer || pendingOpen || bufferUsed < 2 * kHeaderBytes)
         return eBadParameter;
     CUndoRecordHeader header;
