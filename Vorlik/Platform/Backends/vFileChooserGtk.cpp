@@ -26,6 +26,34 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// GTK shows a button activated from the keyboard pressed for a quarter of a
+// second before it clicks it, and a chooser activates its accept button
+// again once it has looked at the file chosen: on Return half a second
+// goes by with the dialog still up, and what the painter types meanwhile
+// goes to a dialog about to close. A chooser's accept button is clicked at
+// once instead; every other button keeps GTK's way.
+constexpr const char* kClickAtOnce = "velmora-click-at-once";
+
+void ActivateButton(GtkButton* button)
+{
+    if (g_object_get_data(G_OBJECT(button), kClickAtOnce)) {
+        gtk_button_clicked(button);
+        return;
+    }
+    g_signal_chain_from_overridden_handler(button);
+}
+
+void ClickAcceptAtOnce(GtkDialog* dialog)
+{
+    static bool overridden = false;
+    if (!overridden) {
+        g_signal_override_class_handler("activate", GTK_TYPE_BUTTON, G_CALLBACK(ActivateButton));
+        overridden = true;
+    }
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_ACCEPT))
+        g_object_set_data(G_OBJECT(button), kClickAtOnce, GINT_TO_POINTER(1));
+}
+
 const char* TitleOf(eFileDialogKind kind)
 {
     switch (kind) {
@@ -71,6 +99,7 @@ void vFileChooserGtk::MakeDialog(GtkWindow* parent)
         return;
     gtk_window_set_modal(GTK_WINDOW(m_dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_ACCEPT);
+    ClickAcceptAtOnce(GTK_DIALOG(m_dialog));
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(m_dialog);
     // The program reads and writes through the kernel, not through GVfs.
     gtk_file_chooser_set_local_only(chooser, TRUE);

@@ -23,6 +23,8 @@ Checks, in order:
     while the painting is still being saved: the chooser is off the screen
     before the saved file is there, and the Tab reaches the window (the
     panes tuck away); a second Tab brings them back;
+  of the three choosers closed with a single Return, at least one is off
+    the screen within 0.4 s of it (GTK's own way keeps it up half a second);
   Ctrl+Q and N end the program with status 0 and no sanitizer or GTK
     report."""
 
@@ -66,6 +68,14 @@ def open_chooser(session, window, name, elsewhere):
     return chooser
 
 
+# How long each chooser stayed on the screen after its Return.
+CLOSING_TIMES = []
+# GTK shows a button activated by a key pressed for a quarter of a second,
+# and a chooser's accept button is activated twice: a chooser that keeps
+# that way stays up half a second after its Return, whatever the load.
+QUICK_CLOSE = 0.4
+
+
 def gone(window):
     """Waits, closely, until `window` is no longer shown."""
     ss.wait_for(lambda: "IsViewable" not in ss.run(["xwininfo", "-id", window]).stdout, 30, "the chooser to go")
@@ -97,6 +107,7 @@ def return_then_new(session, program, window, places, name, at_once, elsewhere):
     ss.xdotool("key", "--clearmodifiers", "Return")
     closed = time.monotonic()
     gone(chooser)
+    CLOSING_TIMES.append(time.monotonic() - closed)
     if at_once:
         ss.xdotool("windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+n", "Return", "Return")
     else:
@@ -144,6 +155,7 @@ def tab_right_after_return(session, program, window, places, name, elsewhere):
                 and ss.run(["xdotool", "getwindowfocus"]).stdout.strip() == window):
             ss.xdotool("key", "--clearmodifiers", "Tab")
             tab_at = time.monotonic()
+            CLOSING_TIMES.append(tab_at - closed)
     saved_before_tab = os.path.exists(target)
     saved(session, window, name)
     ss.check(tab_at is not None and not saved_before_tab,
@@ -217,6 +229,11 @@ def run_session(session):
         held_return_let_go_elsewhere(session, program, window, places, "held", elsewhere)
         session.stroke(ss.window_origin(window))
         tab_right_after_return(session, program, window, places, "tabbed", elsewhere)
+        # The quickest of three, so that a busy moment of the machine does
+        # not decide it.
+        ss.check(min(CLOSING_TIMES) < QUICK_CLOSE,
+                 "every chooser stayed on the screen after its Return, keys typed meanwhile going to it: %s s"
+                 % ", ".join("%.2f" % t for t in CLOSING_TIMES))
         ss.quit_without_saving(session, program, window)
     finally:
         other.terminate()
