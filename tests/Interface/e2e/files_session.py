@@ -21,6 +21,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -64,11 +65,36 @@ def unreachable_folder(prefix, exe):
     return None
 
 
-def as_user(session, prefix):
+def bundle_of(exe):
+    """The application bundle that holds the program (…/X.app/Contents/MacOS/x)."""
+    return os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(exe))))
+
+
+def copy_within_reach(session):
+    """A build in a folder closed to other users (a private checkout, a
+    mktemp folder) is run from a copy of its bundle in the session's folder,
+    with the leak suppressions the program reads at its exit."""
+    bundle = bundle_of(session.options.exe)
+    copy = os.path.join(session.folder, "program", os.path.basename(bundle))
+    shutil.copytree(bundle, copy, symlinks=True)
+    session.options.exe = os.path.join(copy, os.path.relpath(os.path.abspath(session.options.exe), bundle))
+    options = session.env.get("LSAN_OPTIONS", "").split(":")
+    for at, option in enumerate(options):
+        if option.startswith("suppressions="):
+            kept = os.path.join(session.folder, "program", "lsan.supp")
+            shutil.copyfile(option[len("suppressions="):], kept)
+            options[at] = "suppressions=" + kept
+    session.env["LSAN_OPTIONS"] = ":".join(options)
+
+
+def as_user(session, prefix, copied=False):
     """The session made ready for a program run through `prefix`: its
-    folders the user's own, and no session bus (the test's is root's)."""
+    folders the user's own, the program copied within the user's reach when
+    asked, and no session bus (the test's is root's)."""
     session.prefix = prefix
     session.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if copied:
+        copy_within_reach(session)
     if prefix:
         os.chmod(session.folder, 0o755)
         for root, dirs, files in os.walk(session.folder):
@@ -220,10 +246,14 @@ def main():
     options = parser.parse_args()
     prefix = unprivileged_prefix()
     text = None
+    copied = False
     if prefix is None:
         text = "cannot run the program as a user without privileges (setpriv as uid %d)" % THROWAWAY_UID
-    elif prefix and (closed := unreachable_folder(prefix, options.exe)):
-        text = "uid %d cannot reach the program: %s is closed to other users" % (THROWAWAY_UID, closed)
+    elif prefix and unreachable_folder(prefix, options.exe):
+        # The session's folder, under the temporary folder, is the user's.
+        copied = True
+        if closed := unreachable_folder(prefix, os.path.join(tempfile.gettempdir(), "x")):
+            text = "uid %d cannot reach the temporary folder: %s is closed to other users" % (THROWAWAY_UID, closed)
     if text:
         if required():
             print("FAILED:", text)
@@ -232,7 +262,7 @@ def main():
         return 0
     body = PARTS[options.part]
     return ss.run_session(options, "velmora-files-", options.part,
-                          lambda session: body(as_user(session, prefix)))
+                          lambda session: body(as_user(session, prefix, copied)))
 
 
 if __name__ == "__main__":
