@@ -223,6 +223,14 @@ def keys_part(session):
     ss.quit_without_saving(session, program, window)
 
 
+def menus_closed(program):
+    """Waits until no menu of the program is up. A capture of the window
+    from before a menu opened is no reference for its closing: on a busy
+    machine the window may still have been drawing what came before."""
+    ss.wait_for(lambda: not [w for w in ss.visible_windows(pid=program.pid) if ss.is_popup(w)], 15,
+                "the menus to close")
+
+
 def menu_keys(session, window, *keys):
     for key in keys:
         session.keys(window, key)
@@ -259,7 +267,7 @@ def items_part(session):
     menu_keys(session, window, "F10", "Right", "Right", "Right", "Right")
     oil = changed_capture(session, origin, MENU_REGION, closed, "Tools to open")
     menu_keys(session, window, "Escape", "Escape")
-    session.wait_for_capture(origin, MENU_REGION, closed)
+    menus_closed(program)
     session.keys(window, "2")
     time.sleep(0.5)
     # The tool picker shows the pencil now.
@@ -271,7 +279,7 @@ def items_part(session):
     # View's last item is Layer: Right opens it, and Down, Down and Right
     # its Blend submenu beside it.
     menu_keys(session, window, "Escape", "Escape")
-    session.wait_for_capture(origin, MENU_REGION, closed)
+    menus_closed(program)
     wide = (0, 0, 700, 400)
     shut = session.settled_capture(origin, wide)
     menu_keys(session, window, "F10", "Right", "Right", "Right", "Up", "Right")
