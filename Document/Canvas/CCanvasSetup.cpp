@@ -12,7 +12,6 @@
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
-#include "Vorlik/Core/MemoryRoom.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vCFile.h"
@@ -20,6 +19,7 @@
 #include "Vorlik/FileIO/vPathText.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Platform/MemoryRoom.h"
 #include "Vorlik/Widgets/CWidget.h"
 
 namespace {

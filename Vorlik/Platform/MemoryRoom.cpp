@@ -1,4 +1,4 @@
-#include "Vorlik/Core/MemoryRoom.h"
+#include "Vorlik/Platform/MemoryRoom.h"
 
 #include <sys/resource.h>
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Vorlik/Core/MemoryRoom.h"
+#include "Vorlik/Platform/MemoryRoom.h"
 #include "support/TempFolder.h"
 
 namespace {
