@@ -59,3 +59,28 @@ void PremultiplyRow(const u32* source, u32* target, i32 count)
     for (; i < count; ++i)
         target[i] = PremultiplyPixel(source[i]);
 }
+
+namespace {
+
+i32 FloorDiv(i32 a, i32 b)
+{
+    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
+}
+
+i32 CeilDiv(i32 a, i32 b)
+{
+    return a / b + (a % b != 0 && a > 0 ? 1 : 0);
+}
+
+}
+
+CIntRect ScreenReachOfChange(const CIntRect& changed, i32 scale)
+{
+    // Shown at its own size, a screen pixel is the picture's pixel alone.
+    if (scale <= 1 || changed.IsEmpty())
+        return changed;
+    CIntRect screen(changed.left * scale - 1, changed.top * scale - 1, changed.right * scale + 1,
+        changed.bottom * scale + 1);
+    return CIntRect(FloorDiv(screen.left, scale), FloorDiv(screen.top, scale), CeilDiv(screen.right, scale),
+        CeilDiv(screen.bottom, scale));
+}

@@ -258,9 +258,15 @@ void vWindowGtk::Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 i
 // loop is idle for a moment, after the input already there, outside GTK's
 // frames; GTK's own frames (an expose, the menu bar) draw from the same
 // surface.
-void vWindowGtk::QueueDraw(const CIntRect& rect)
+void vWindowGtk::QueueDraw(const CIntRect& changed)
 {
     if (!m_area)
+        return;
+    // Kept inside the content: drawn from the surface, what lies outside it
+    // would wipe the menu bar above.
+    const CIntRect rect
+        = ScreenReachOfChange(changed, gtk_widget_get_scale_factor(m_area)) & CIntRect(0, 0, m_width, m_height);
+    if (rect.IsEmpty())
         return;
     // Until GTK has drawn the window since it was mapped, a frame of its
     // own will draw all of it anyway.

@@ -71,7 +71,7 @@ public:
 
 private:
     void ResizeSurface(i32 width, i32 height);
-    void QueueDraw(const CIntRect& rect);
+    void QueueDraw(const CIntRect& changed);
     static gboolean OnDrawSoon(gpointer self);
     void DrawWaiting();
     void AskForWantedSize(const GdkEventConfigure& answer);

@@ -19,7 +19,8 @@ scale (GDK_SCALE=2): the window's content is about 960 x 517 of the
 program's own pixels, each drawn as four of the screen's.
 At each size, once the window shows the root's picture (the capture equals
 the root's offscreen image the program writes through
-VELMORA_WIDGET_PLACES):
+VELMORA_WIDGET_PLACES; at the doubled scale, that image enlarged by cairo
+as GTK enlarges it):
   the canvas picker and the in-window menu bar stand centred on the width;
   no pane covers another: each shown pane's rectangle, the union of the
     rectangles of the widgets of its tree that draw (each clipped to the
@@ -30,7 +31,10 @@ At 1022 x 579 and at the doubled scale, with the oil (the first tool, the
 tallest tool controls), a click on its Dry Deposit and Auto Reload
 switches and a drag up of its Loading dial's value button change the
 control's part of the root's picture and leave the swatches' part as it
-was: the pointer reaches the tool controls, not a swatch.
+was: the pointer reaches the tool controls, not a swatch. At the doubled
+scale, key 0 then chooses the ink pen, whose tool controls are shorter
+than the oil's: the window shows the root's picture, with no trace of the
+oil's taller pane left at the edges of what was redrawn.
 The captures are kept in the --out folder, when one is given, to be looked
 at. Exits 0 when every check holds; prints what failed otherwise."""
 
@@ -186,9 +190,57 @@ def resize(session, window, bar, size):
     ss.wait_for(lambda: ss.window_origin(window) == (0, 0), 30, "the window to stand at the corner")
 
 
+# Compares a capture of the window's content with the root's picture as a
+# window at a scale above 1 shows it: enlarged by cairo with its default
+# filter, as GTK draws the window's surface, each screen pixel a blend of
+# the picture's nearest pixels. Prints how many pixels differ, -1 when the
+# sizes do.
+COMPARE_ENLARGED = """
+import sys
+import cairo
+import numpy
+from PIL import Image
+shot = numpy.asarray(Image.open(sys.argv[1]).convert("RGB"))
+picture = Image.open(sys.argv[2]).convert("RGBA")
+scale = int(sys.argv[3])
+width, height = picture.size
+pixels = numpy.ascontiguousarray(numpy.asarray(picture)[:, :, [2, 1, 0, 3]])
+source = cairo.ImageSurface.create_for_data(memoryview(pixels), cairo.FORMAT_ARGB32, width, height)
+screen = cairo.ImageSurface(cairo.FORMAT_ARGB32, width * scale, height * scale)
+cr = cairo.Context(screen)
+cr.scale(scale, scale)
+cr.set_operator(cairo.OPERATOR_SOURCE)
+cr.set_source_surface(source, 0, 0)
+cr.paint()
+screen.flush()
+shown = numpy.ndarray((height * scale, screen.get_stride() // 4, 4), numpy.uint8, screen.get_data())
+shown = shown[:, :width * scale, [2, 1, 0]]
+print(int((shot != shown).any(axis=2).sum()) if shot.shape == shown.shape else -1)
+"""
+
+
+def shows_root_enlarged(session, places_path, content, scale, what, seconds=60):
+    """Waits until a capture of the window's content equals the root's
+    picture, taken just before it, enlarged `scale` times; the last capture."""
+    last = []
+
+    def same():
+        picture = ss.root_picture(places_path, session.shot().replace(".png", ".ppm"))
+        width, height = ss.picture_size(picture)
+        shot = ss.capture(session.shot(), content, (0, 0, width * scale, height * scale))
+        out = ss.run([ss.ORACLE_PYTHON, "-c", COMPARE_ENLARGED, shot, picture, str(scale)])
+        ss.check(out.returncode == 0, "the capture could not be compared: " + out.stderr)
+        last[:] = [int(out.stdout), shot, picture]
+        return last[0] == 0
+    try:
+        ss.wait_for(same, seconds, "the window to show the root's picture")
+    except ss.Failure:
+        raise ss.Failure("%s: the window does not show the root's picture enlarged %d times: %d pixels differ "
+                         "(%s against %s)" % (what, scale, last[0], last[1], last[2]))
+    return last[1]
+
+
 def check_layout(session, window, bar, size, draws, label, out, scale=1):
-    """At a scale above 1 the window shows the root's picture enlarged:
-    the capture is kept without its comparison with the picture."""
     places_path = session.env["VELMORA_WIDGET_PLACES"]
     session.pointer_away()
     origin = ss.window_origin(window)
@@ -197,7 +249,7 @@ def check_layout(session, window, bar, size, draws, label, out, scale=1):
         ss.shows_root(session, places_path, content)
         shot = ss.capture(session.shot(), content, (0, 0) + size)
     else:
-        shot = session.settled_capture(content, (0, 0, size[0] * scale, size[1] * scale))
+        shot = shows_root_enlarged(session, places_path, content, scale, "%s, %d x %d" % ((label,) + size))
     if out:
         shutil.copyfile(shot, os.path.join(out, "%s-%dx%d.png" % ((label,) + size)))
     places = places_of(places_path)
@@ -319,6 +371,26 @@ def clicks_reach_the_tool_controls(session, window, bar, draws, label, scale=1):
     print("%s: the oil's Dry Deposit, Auto Reload and Loading controls took their presses" % label)
 
 
+def shorter_tool_controls_leave_no_trace(session, window, bar, draws, label, scale):
+    """Key 0 changes the oil for the ink pen, whose tool controls are
+    shorter: where the oil's pane reached is drawn again, the screen
+    pixels along its edges too, each of which the enlarging blended with
+    the pane's own edge."""
+    places_path = session.env["VELMORA_WIDGET_PLACES"]
+
+    def tool_controls():
+        return pane_rectangles(places_of(places_path), draws).get(TOOL_CONTROLS)
+    oil = tool_controls()
+    ss.check(oil is not None, "%s: the tool controls are not shown" % label)
+    session.keys(window, "0")
+    ss.wait_for(lambda: (tool_controls() or oil)[3] < oil[3], 30, "the ink pen's shorter tool controls")
+    session.pointer_away()
+    origin = ss.window_origin(window)
+    shows_root_enlarged(session, places_path, (origin[0], origin[1] + bar), scale,
+                        "%s, the ink pen after the oil" % label)
+    print("%s: the ink pen's shorter tool controls left no trace of the oil's" % label)
+
+
 @contextlib.contextmanager
 def short_screen(session, screen):
     """The session's programs, xdotool and ImageMagick on an Xvfb of
@@ -385,6 +457,8 @@ def run_scaled(session, title, draws, out):
             label = "scaled"
             check_layout(session, window, bar, size, draws, label, out, scale=2)
             clicks_reach_the_tool_controls(session, window, bar, draws, "%s, %d x %d" % ((label,) + size), scale=2)
+            shorter_tool_controls_leave_no_trace(session, window, bar, draws, "%s, %d x %d" % ((label,) + size),
+                                                 scale=2)
             quit_program(session, program, window)
     finally:
         del session.env["GDK_SCALE"]

@@ -1,5 +1,8 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +80,77 @@ open(sys.argv[2], 'wb').write(image.convert('RGBa').tobytes('raw', 'BGRa'))
 )", { in, out, std::to_string(width), std::to_string(height) }));
     std::string expected = ReadFileText(out);
     EXPECT_EQ(Bytes(premultiplied), expected);
+}
+
+namespace {
+
+// The picture shown `scale` times enlarged as a window draws it: cairo's
+// own filter, the picture's pixels opaque.
+std::vector<u32> Enlarged(std::vector<u32> picture, i32 width, i32 height, i32 scale)
+{
+    cairo_surface_t* source = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.data()),
+        CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+    cairo_t* cr = cairo_create(screen);
+    cairo_scale(cr, scale, scale);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(screen);
+    std::vector<u32> pixels(size_t(width * scale) * size_t(height * scale));
+    for (i32 y = 0; y < height * scale; ++y) {
+        const u8* row = cairo_image_surface_get_data(screen) + i64(y) * cairo_image_surface_get_stride(screen);
+        std::memcpy(&pixels[size_t(y) * size_t(width * scale)], row, size_t(width * scale) * 4);
+    }
+    cairo_surface_destroy(screen);
+    cairo_surface_destroy(source);
+    return pixels;
+}
+
+}
+
+// What a window must redraw when part of its picture changes, against the
+// screen pixels cairo really changes: drawn enlarged, each screen pixel
+// takes a share of its neighbours, and a redraw that leaves out the screen
+// pixels just outside the change leaves a trace of the old picture there.
+// The reach is those screen pixels rounded out to whole picture pixels.
+TEST(PresentPixels, AChangeReachesEveryScreenPixelThatShowsIt)
+{
+    const i32 width = 24;
+    const i32 height = 20;
+    const CIntRect changes[] = { { 5, 4, 12, 9 }, { 0, 0, 3, 2 }, { 20, 15, 24, 20 }, { 9, 7, 10, 8 } };
+    for (i32 scale : { 1, 2, 3 }) {
+        for (const CIntRect& changed : changes) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", change " << changed.left << ","
+                                            << changed.top << " to " << changed.right << "," << changed.bottom);
+            std::vector<u32> before = RandomImage(width, height, 5);
+            for (u32& p : before)
+                p |= 0xFF000000;
+            std::vector<u32> after = before;
+            for (i32 y = changed.top; y < changed.bottom; ++y) {
+                for (i32 x = changed.left; x < changed.right; ++x)
+                    after[size_t(y * width + x)] = ~before[size_t(y * width + x)] | 0xFF000000;
+            }
+            std::vector<u32> shownBefore = Enlarged(before, width, height, scale);
+            std::vector<u32> shownAfter = Enlarged(after, width, height, scale);
+            // The screen pixels that changed, rounded out to picture pixels.
+            CIntRect changedOnScreen(width, height, 0, 0);
+            for (i32 y = 0; y < height * scale; ++y) {
+                for (i32 x = 0; x < width * scale; ++x) {
+                    size_t at = size_t(y) * size_t(width * scale) + size_t(x);
+                    if (shownBefore[at] == shownAfter[at])
+                        continue;
+                    changedOnScreen.left = std::min(changedOnScreen.left, x / scale);
+                    changedOnScreen.top = std::min(changedOnScreen.top, y / scale);
+                    changedOnScreen.right = std::max(changedOnScreen.right, x / scale + 1);
+                    changedOnScreen.bottom = std::max(changedOnScreen.bottom, y / scale + 1);
+                }
+            }
+            EXPECT_EQ(ScreenReachOfChange(changed, scale) & CIntRect(0, 0, width, height), changedOnScreen);
+        }
+    }
+    EXPECT_TRUE(ScreenReachOfChange(CIntRect(), 2).IsEmpty());
 }
 
 TEST(HeadlessWindow, PresentShowsTheClippedRectangleOnly)
