@@ -365,15 +365,10 @@ void vWindowGtk::CopyWithin(const CIntRect& source, const CIntPoint& to)
     QueueDraw(target);
 }
 
-// Only a shown window stands where the manager put it: one made but not
-// shown yet (realised to ask the manager about its frame) stands at the
-// screen's origin, which may be on another monitor than the one it is to
-// open on.
-GdkMonitor* vWindowGtk::Monitor() const
+namespace {
+
+vScreenMonitors MonitorsOf(GdkDisplay* display)
 {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display)
-        return nullptr;
     vScreenMonitors monitors;
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
     const int count = gdk_display_get_n_monitors(display);
@@ -386,6 +381,17 @@ GdkMonitor* vWindowGtk::Monitor() const
             monitors.primary = i;
         monitors.bounds.push_back(RectOf(r));
     }
+    return monitors;
+}
+
+}
+
+// Only a shown window stands where the manager put it: one made but not
+// shown yet (realised to ask the manager about its frame) stands at the
+// screen's origin, which may be on another monitor than the one it is to
+// open on.
+i32 vWindowGtk::MonitorAmong(const vScreenMonitors& monitors) const
+{
     CIntRect shown;
     GdkWindow* window = IsShown() ? gtk_widget_get_window(m_window) : nullptr;
     if (window) {
@@ -395,7 +401,15 @@ GdkMonitor* vWindowGtk::Monitor() const
     }
     CIntPoint pointer;
     bool pointerKnown = GetLastPointerOnScreen(pointer);
-    i32 index = monitors.ForWindow(window ? &shown : nullptr, pointerKnown ? &pointer : nullptr);
+    return monitors.ForWindow(window ? &shown : nullptr, pointerKnown ? &pointer : nullptr);
+}
+
+GdkMonitor* vWindowGtk::Monitor() const
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return nullptr;
+    i32 index = MonitorAmong(MonitorsOf(display));
     return index >= 0 ? gdk_display_get_monitor(display, index) : nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "Vorlik/Platform/vScreenMonitors.h"
 #include "Vorlik/Platform/vWindowHost.h"
 
 // A GtkWindow whose content is one drawing area showing a persistent cairo
@@ -52,6 +53,11 @@ public:
     u32 GetDrawCount() const override { return m_drawCount; }
     // The surface shown, premultiplied ARGB; null before Create.
     cairo_surface_t* GetSurface() const { return m_surface; }
+
+    // The index among `monitors` (the display's, in its order) of the
+    // monitor the window is on, or opens on when it is not shown yet, with
+    // the pointer where this backend last saw it.
+    i32 MonitorAmong(const vScreenMonitors& monitors) const;
 
     // Where the pointer was on the screen at the last pointer or crossing
     // event of any window of this backend, or where the program last put it;

@@ -143,6 +143,39 @@ TEST_F(ShownWindow, PlaceSizeAndTitleAreWhatTheXServerSees)
     EXPECT_EQ(resizes.back().height, 240);
 }
 
+// The monitor the GTK backend picks among two side by side, the second
+// primary, the pointer on the first. A window made but not shown yet, even
+// realised at the screen's origin as asking the manager about its frame
+// leaves it, opens on the primary; a shown one is on the monitor it stands
+// on. (The test display has one monitor: the two are given.)
+TEST_F(ShownWindow, TheMonitorOfAWindowNotShownYetIsThePrimaryNotWhereItWasMade)
+{
+    const vScreenMonitors monitors { { CIntRect(0, 0, 640, 1024), CIntRect(640, 0, 1280, 1024) }, 1 };
+    vWindowGtk::NotePointerOnScreen(CIntPoint(100, 100));
+    struct {
+        const char* what;
+        bool shown;
+        i32 monitor;
+    } const cases[] = {
+        { "made and realised, not shown", false, 1 },
+        { "shown on the first", true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CIntRect content(40, 40, 440, 340);
+        if (c.shown) {
+            Show(content);
+        } else {
+            ASSERT_TRUE(window.Create(content.Width(), content.Height(), true));
+            gtk_widget_realize(GTK_WIDGET(window.GetGtkWindow()));
+            ASSERT_NE(gtk_widget_get_window(GTK_WIDGET(window.GetGtkWindow())), nullptr);
+        }
+        EXPECT_EQ(window.MonitorAmong(monitors), c.monitor);
+        window.Destroy();
+        PumpFor(50);
+    }
+}
+
 // A window the user cannot resize, placed before it is shown as a first
 // placing does, then given a smaller content (the window-size button on a
 // small screen): the X server sees the new size, and the size hints allow

@@ -228,6 +228,7 @@ TEST(WindowPlacement, TheMonitorOfAWindow)
         i32 monitor;
     } cases[] = {
         { "not shown", 1, nullptr, &offEvery, 1 },
+        { "not shown, a primary, the pointer on another monitor", 0, nullptr, &onTheSecond, 0 },
         { "shown, more on the first", 1, &straddling, nullptr, 0 },
         { "shown off every monitor", 1, &offEveryMonitor, nullptr, 1 },
         { "no primary, the pointer on the second", -1, nullptr, &onTheSecond, 1 },
