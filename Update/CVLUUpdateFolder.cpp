@@ -1,29 +1,17 @@
 #include "Update/CVLUUpdateFolder.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/Platform/vDesktop.h"
 
 namespace {
 
 constexpr mode_t kPrivateFolder = 0700;
 constexpr mode_t kPrivateFile = 0600;
-
-std::string CacheFolder()
-{
-    const char* cache = getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/')
-        return cache;
-    const char* home = getenv("HOME");
-    if (!home || home[0] != '/')
-        home = g_get_home_dir();
-    return home && home[0] == '/' ? std::string(home) + "/.cache" : std::string();
-}
 
 // Makes every missing folder of an absolute path, each private.
 bool MakeFolders(const std::string& path)
@@ -52,7 +40,7 @@ CVLUUpdateFolder::~CVLUUpdateFolder()
 
 std::string CVLUUpdateFolder::Location()
 {
-    std::string cache = CacheFolder();
+    std::string cache = vDesktop::GetCacheFolder();
     return cache.empty() ? cache : cache + "/velmora/updates";
 }
 

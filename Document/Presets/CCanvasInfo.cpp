@@ -1,7 +1,6 @@
 #include "Document/Presets/CCanvasInfo.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "Document/Presets/PresetText.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -21,6 +20,7 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Images/ImageCopy.h"
+#include "Vorlik/Platform/vDesktop.h"
 
 namespace {
 
@@ -278,17 +278,11 @@ CImage8* CCanvasInfo::BuildPaperImage() const
 
 vCString UserDataFolder()
 {
+    const std::string data = vDesktop::DataFolder();
+    if (data.empty())
+        return vCString();
     vCString folder;
-    const char* data = getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') {
-        folder.SetFromUtf8(data);
-    } else {
-        const char* home = getenv("HOME");
-        if (!home || home[0] != '/')
-            return vCString();
-        folder.SetFromUtf8(home);
-        folder += vCString("/.local/share");
-    }
+    folder.SetFromUtf8(data.c_str());
     folder += vCString("/velmora/");
     return folder;
 }

@@ -70,9 +70,9 @@ public:
     u32 version { 1 };
 };
 
-// The per-user folder of the program's own files, "$XDG_DATA_HOME/velmora/"
-// (else "$HOME/.local/share/velmora/"), with its trailing "/"; empty when
-// neither variable is set.
+// The per-user folder of the program's own files, "velmora/" in the user's
+// data folder (vDesktop::DataFolder), with its trailing "/"; empty when
+// the user has none.
 vCString UserDataFolder();
 
 // Message 0xFF001006 carries its preset in the sender position; these are

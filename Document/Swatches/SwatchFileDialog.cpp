@@ -1,7 +1,5 @@
 #include "Document/Swatches/SwatchFileDialog.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "Vorlik/App/CAppBase.h"
@@ -20,6 +18,7 @@
 #include "Vorlik/FileIO/vFileFailureWatch.h"
 #include "Vorlik/FileIO/vFileSystem.h"
 #include "Vorlik/FileIO/vKernelText.h"
+#include "Vorlik/Platform/vDesktop.h"
 
 namespace {
 
@@ -53,21 +52,13 @@ void Report(eResult code, u32 load, const vCString& name, int systemError)
     ReportError(code, text.c_str());
 }
 
-// The user's data folder as the desktop names it: $XDG_DATA_HOME, else
-// ~/.local/share; the program's files go in "velmora/" below it.
+// The program's files go in "velmora/" in the user's data folder.
 bool UserDataFolder(vCString& out)
 {
-    const char* data = getenv("XDG_DATA_HOME");
+    const std::string data = vDesktop::DataFolder();
     vCString base;
-    if (data && data[0] == '/') {
-        if (KernelBytesToText(data, strlen(data), base) != eSuccess)
-            return false;
-    } else {
-        const char* home = getenv("HOME");
-        if (!home || home[0] != '/' || KernelBytesToText(home, strlen(home), base) != eSuccess)
-            return false;
-        base += "/.local/share";
-    }
+    if (data.empty() || KernelBytesToText(data.data(), data.size(), base) != eSuccess)
+        return false;
     base += "/velmora/";
     out = base;
     return true;

@@ -23,16 +23,30 @@ bool IsFolder(const char* path)
 
 }
 
-// A relative XDG_CONFIG_HOME is no folder at all by the desktop's rules
-// (it would move with the working folder): it is ignored, as for the cache
-// and data folders.
+std::string UserBaseFolder(const char* variable, const char* underHome)
+{
+    const char* value = getenv(variable);
+    if (value && value[0] == '/')
+        return value;
+    const char* home = getenv("HOME");
+    if (!home || home[0] != '/')
+        home = g_get_home_dir();
+    return home && home[0] == '/' ? std::string(home) + "/" + underHome : std::string();
+}
+
 std::string ConfigFolder()
 {
-    const char* config = getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return config;
-    const char* home = getenv("HOME");
-    return std::string(home && home[0] == '/' ? home : g_get_home_dir()) + "/.config";
+    return UserBaseFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string DataFolder()
+{
+    return UserBaseFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string GetCacheFolder()
+{
+    return UserBaseFolder("XDG_CACHE_HOME", ".cache");
 }
 
 bool GetPreferencesFolder(std::string& folder)

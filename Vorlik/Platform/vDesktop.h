@@ -8,9 +8,17 @@
 // text is UTF-8 and every path absolute.
 namespace vDesktop {
 
-// The user's configuration folder: XDG_CONFIG_HOME when it is an absolute
-// path, else ~/.config, whether it exists or not.
+// A base folder of the user's by the desktop's rules, read from the
+// environment at each call: the variable's value when it is an absolute
+// path, else `underHome` in the home folder ($HOME when absolute, else the
+// account's), whether it exists or not. A relative value is ignored (it
+// would move with the working folder). Empty when there is no home.
+std::string UserBaseFolder(const char* variable, const char* underHome);
+
+// The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
 std::string ConfigFolder();
+// The user's data folder: $XDG_DATA_HOME, else ~/.local/share.
+std::string DataFolder();
 // That folder; false when it does not exist.
 bool GetPreferencesFolder(std::string& folder);
 // The same folder, made with its missing parents (mode 0700) when it is not
@@ -21,13 +29,12 @@ bool MakePreferencesFolder(std::string& folder);
 // The XDG documents folder, else the home folder; false when neither exists.
 bool GetDocumentsFolder(std::string& folder);
 
-// The user's cache folder: $XDG_CACHE_HOME when it is absolute, else
-// ~/.cache; read from the environment at each call.
+// The user's cache folder: $XDG_CACHE_HOME, else ~/.cache.
 std::string GetCacheFolder();
 // Where the private temporary folders are made: "velmora" in the cache
-// folder. It is on the disk: the undo store may grow as large as the disk
-// allows, which the runtime folder (a small memory-backed file system on
-// most desktops) would not.
+// folder (empty when there is none). It is on the disk: the undo store may
+// grow as large as the disk allows, which the runtime folder (a small
+// memory-backed file system on most desktops) would not.
 std::string GetTemporaryFoldersHome();
 
 // A private folder of this process (mode 0700, made with mkdtemp in the

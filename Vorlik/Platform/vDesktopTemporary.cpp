@@ -86,18 +86,10 @@ bool IsDeadFolder(const std::string& folder, const struct stat& info, int& lock)
 
 }
 
-std::string GetCacheFolder()
-{
-    const char* cache = getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/')
-        return cache;
-    const char* home = getenv("HOME");
-    return std::string(home && home[0] == '/' ? home : g_get_home_dir()) + "/.cache";
-}
-
 std::string GetTemporaryFoldersHome()
 {
-    return GetCacheFolder() + "/velmora";
+    const std::string cache = GetCacheFolder();
+    return cache.empty() ? cache : cache + "/velmora";
 }
 
 bool GetPrivateTemporaryFolder(std::string& folder)

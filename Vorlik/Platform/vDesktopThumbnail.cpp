@@ -85,10 +85,11 @@ bool WriteInto(int fd, const CImage& image, const std::string& uri, const std::s
 std::string DesktopThumbnailPath(const char* path)
 {
     std::string uri = path ? FileUri(path) : "";
-    if (uri.empty())
+    const std::string cache = vDesktop::GetCacheFolder();
+    if (uri.empty() || cache.empty())
         return "";
     char* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri.c_str(), -1);
-    std::string name = vDesktop::GetCacheFolder() + "/thumbnails/normal/" + (md5 ? md5 : "") + ".png";
+    std::string name = cache + "/thumbnails/normal/" + (md5 ? md5 : "") + ".png";
     g_free(md5);
     return name;
 }

@@ -16,5 +16,6 @@ class CImage;
 // looked at or the thumbnail cannot be written.
 eResult WriteDesktopThumbnail(const char* path, const CImage& image);
 
-// Where the thumbnail of that file goes; empty when the path has no URI.
+// Where the thumbnail of that file goes; empty when the path has no URI or
+// the user no cache folder.
 std::string DesktopThumbnailPath(const char* path);

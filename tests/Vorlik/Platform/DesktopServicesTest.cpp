@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,16 @@ int PrintMadePreferencesFolder(const char*)
     return 0;
 }
 ChildRole gMadeFolderRole("made-preferences-folder", PrintMadePreferencesFolder);
+
+// Child: prints the user's configuration, data and cache folders, a line
+// each.
+int PrintBaseFolders(const char*)
+{
+    printf("%s\n%s\n%s\n", vDesktop::ConfigFolder().c_str(), vDesktop::DataFolder().c_str(),
+        vDesktop::GetCacheFolder().c_str());
+    return 0;
+}
+ChildRole gBaseFoldersRole("base-folders", PrintBaseFolders);
 
 // Child: opens "<how>|<text>" through the installed backend, launching for
 // real, and prints the answer.
@@ -110,6 +121,51 @@ std::vector<FolderAnswer> ParseFolders(const std::string& output)
     return answers;
 }
 
+}
+
+// The configuration, data and cache folders by the desktop's one rule:
+// each variable when it is an absolute path, else its folder in the home
+// ($HOME when absolute, else the account's home); a relative value moves
+// with the working folder and counts as none; with no home at all there is
+// no folder.
+TEST(SpecialFolders, EachBaseFolderIsItsVariableElseItsPlaceInTheHome)
+{
+    const struct passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string accountHome = account->pw_dir;
+    const struct {
+        const char* what;
+        const char* home; // "" unsets it
+        const char* config;
+        const char* data;
+        const char* cache;
+        const char* expected[3];
+    } cases[] = {
+        { "all three absolute", "/home/painter", "/c", "/d", "/e", { "/c", "/d", "/e" } },
+        { "none set", "/home/painter", "", "", "",
+            { "/home/painter/.config", "/home/painter/.local/share", "/home/painter/.cache" } },
+        { "relative values", "/home/painter", "c", "./d", "e/",
+            { "/home/painter/.config", "/home/painter/.local/share", "/home/painter/.cache" } },
+        { "one set, a relative home", "home/painter", "/c", "", "", { "/c", "", "" } },
+        { "no HOME: the account's home", "", "", "/d", "", { "", "/d", "" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildOutcome printed = RunChild("base-folders", "",
+            { { "HOME", c.home }, { "XDG_CONFIG_HOME", c.config }, { "XDG_DATA_HOME", c.data },
+                { "XDG_CACHE_HOME", c.cache } });
+        ASSERT_TRUE(printed.started);
+        std::istringstream lines(printed.output);
+        const char* underHome[3] = { "/.config", "/.local/share", "/.cache" };
+        for (int i = 0; i < 3; ++i) {
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line)) << printed.output;
+            std::string expected = c.expected[i];
+            if (!*c.home && expected.empty())
+                expected = accountHome + underHome[i];
+            EXPECT_EQ(line, expected) << "folder " << i;
+        }
+    }
 }
 
 TEST(SpecialFolders, PreferencesFolderFollowsXdgConfigHome)
