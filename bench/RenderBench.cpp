@@ -200,6 +200,25 @@ void BM_RenderDabThreaded(benchmark::State& state)
     RenderDab(state, 0);
 }
 BENCHMARK(BM_RenderDab)->Arg(64)->Arg(300)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+// BM_RenderDab as a processor with AVX2 and without AVX-512 runs it, most
+// desktop and laptop processors: every row held to its AVX2 form.
+void BM_RenderDabHeldToAVX2(benchmark::State& state)
+{
+    if (BestShadePath() < kShadePathAVX2) {
+        state.SkipWithError("the processor lacks AVX2");
+        return;
+    }
+    HoldShadePath(kShadePathAVX2);
+    RenderDab(state, 1);
+    HoldShadePath(kShadePathAVX512);
+}
+BENCHMARK(BM_RenderDabHeldToAVX2)
+    ->Arg(64)
+    ->Arg(300)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_RenderDabThreaded)
     ->Arg(64)
     ->Arg(300)

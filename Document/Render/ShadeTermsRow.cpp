@@ -1,5 +1,7 @@
 #include "Document/Render/ShadeTermsRow.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VELMORA_SHADE_X86 1
 #include <immintrin.h>
@@ -448,6 +450,11 @@ i32 DetectShadePath()
 #else
     return kShadePathScalar;
 #endif
+}
+
+void HoldShadePath(i32 most)
+{
+    BestShadePathSlot().store(std::min(DetectShadePath(), most), std::memory_order_relaxed);
 }
 
 void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy, const i32* glossLevel,

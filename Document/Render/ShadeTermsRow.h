@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "Document/Render/CRenderLight.h"
 #include "Vorlik/Core/Types.h"
 
@@ -21,11 +23,22 @@ constexpr i32 kShadePathAVX512 = 4;
 // The widest path this processor runs, found once; the rows ask for it
 // often, so the asking is inline.
 i32 DetectShadePath();
-inline i32 BestShadePath()
+inline std::atomic<i32>& BestShadePathSlot()
 {
-    static const i32 best = DetectShadePath();
+    static std::atomic<i32> best { DetectShadePath() };
     return best;
 }
+inline i32 BestShadePath()
+{
+    return BestShadePathSlot().load(std::memory_order_relaxed);
+}
+
+// Makes BestShadePath answer at most `most` (and never more than the
+// processor runs), so that a processor with AVX-512 can stand in for one
+// without it: every row then takes at most that path whatever it is asked
+// for, and renderers made afterwards start from it. kShadePathAVX512 lets
+// go. For tests and benchmarks, between renders.
+void HoldShadePath(i32 most);
 
 // For each of count pixels, the weights its colour is lit with: the normal
 // N = NormalFromGradient(dx, dy) and, with g the gloss byte of its packed

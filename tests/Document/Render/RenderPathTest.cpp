@@ -33,6 +33,12 @@ std::vector<i32> FastPaths()
     return paths;
 }
 
+// Lets go of a held path however the test ends.
+struct HeldShadePath {
+    explicit HeldShadePath(i32 most) { HoldShadePath(most); }
+    ~HeldShadePath() { HoldShadePath(kShadePathAVX512); }
+};
+
 // Gradients as the height rings give them: flat, tiny, paper-grain sized and
 // the largest a 16-bit thickness over two opaque layers reaches.
 std::vector<f64> Gradients(std::mt19937& random, i32 count)
@@ -62,6 +68,24 @@ void Patch(PaintedCanvas& p, i32 layer, CIntRect area, CPixel colour, std::mt199
 
 class RenderPathTest : public PixelHooksTest { };
 
+}
+
+// A processor with AVX-512 stands in for one with AVX2 alone: while the
+// path is held, the renderers made take AVX2, and after it the widest again.
+TEST_F(RenderPathTest, AHeldPathIsTheWidestARendererTakes)
+{
+    const i32 widest = DetectShadePath();
+    for (i32 most : { kShadePathScalar, kShadePathAVX2 }) {
+        {
+            HeldShadePath held(most);
+            EXPECT_EQ(BestShadePath(), std::min(widest, most));
+            CVL3Renderer renderer;
+            EXPECT_EQ(renderer.shadePath, std::min(widest, most));
+        }
+        EXPECT_EQ(BestShadePath(), widest);
+        CVL3Renderer renderer;
+        EXPECT_EQ(renderer.shadePath, widest);
+    }
 }
 
 TEST_F(RenderPathTest, ShadingTermsOfEveryPathEqualTheScalarOnes)
