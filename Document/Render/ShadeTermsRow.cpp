@@ -13,6 +13,12 @@ namespace {
 // The double sum under the normal's square root: 112680².
 constexpr f64 kDepthSquared = 12696782400.0;
 constexpr f64 kDepth = 112680.0;
+// The float products the rounding lanes take as they are: below 2^23 a
+// product's unit in the last place is at most a half, so its error is at
+// most a quarter and, with its fraction, settles floor(v × w + 0.5). From
+// 2^23 on no fraction is left, and the error may reach a half or more
+// either way, enough to cross the half that decides.
+constexpr f32 kFloatProductLimit = 8388608.0f;
 
 // Half away from zero, in double.
 i32 RoundHalfAway(f64 value)
@@ -280,13 +286,13 @@ VELMORA_AVX512 inline __m512i RoundedProducts(__m512 v, __m512d wLow, __m512d wH
 // fused multiply-subtract, so v × w = p + e with |e| at most half a unit of
 // p. floor(v × w + 0.5) is then floor(p) plus one where p's fraction is
 // above a half, or a half with e not negative. A group with a product below
-// 0 or from 2^30 (or not a number) takes the doubles.
+// 0 or from kFloatProductLimit (or not a number) takes the doubles.
 VELMORA_AVX512 inline __m512i RoundedTimes(__m512 v, __m512i w)
 {
     __m512 wide = _mm512_cvtepi32_ps(w);
     __m512 p = _mm512_mul_ps(v, wide);
     __mmask16 inRange = _mm512_cmp_ps_mask(p, _mm512_setzero_ps(), _CMP_GE_OQ)
-        & _mm512_cmp_ps_mask(p, _mm512_set1_ps(1073741824.0f), _CMP_LT_OQ);
+        & _mm512_cmp_ps_mask(p, _mm512_set1_ps(kFloatProductLimit), _CMP_LT_OQ);
     if (inRange != 0xFFFF) {
         __m512d low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(w));
         __m512d high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(w, 1));

@@ -254,6 +254,10 @@ TEST_F(RenderPathTest, RoundedTermsOfEveryPathEqualTheDoubleRounding)
         }
     for (i32 i = 0; i < 20000; ++i)
         add(std::uniform_real_distribution<f32>(0.0f, 300.0f)(random), 1 + i32(random() % 256));
+    // Products from 2^23 up to past 2^30: a float product keeps no fraction
+    // there, and its error may reach the half that decides.
+    for (i32 i = 0; i < 2000; ++i)
+        add(std::uniform_real_distribution<f32>(32768.0f, 8388608.0f)(random), 1 + i32(random() % 256));
     for (f32 v : { 0.0f, 1e-30f, 1e-40f, 0.5f, 1.0f, 5e6f, 8e6f })
         for (i32 w : { 1, 2, 255, 256 })
             add(v, w);
