@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "Document/Render/ShadeTermsRow.h"
 #include "Vorlik/Imaging/Pixels/PixelMath.h"
@@ -9,6 +10,7 @@
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VELMORA_HEIGHT_X86 1
 #include <immintrin.h>
+#include "Document/Render/Avx2Section.h"
 #include "Document/Render/Avx512Section.h"
 #endif
 
@@ -53,8 +55,6 @@ void CellHeightScalar(const CPaintCell* cells, i32 count, i32* heights, i32 pa, 
 
 #ifdef VELMORA_HEIGHT_X86
 
-VELMORA_AVX512_ROWS_BEGIN
-
 // The ranges in which the grain lanes' 32-bit products equal the 64-bit
 // ones: positions below 2^31 after sixteen steps, |depth × t| below 2^20
 // and, checked per group, entries whose distance to it stays below 2^22.
@@ -63,6 +63,145 @@ bool GrainLanesFit(const CGrainRow& g)
     return g.paperWidth >= 1 && g.paperWidth <= (1 << 14) && g.grainStep >= 0 && g.grainStep <= (1 << 26)
         && g.depth >= -4096 && g.depth <= 4096 && g.weight >= 0 && g.weight <= 255 && g.fy >= 0 && g.fy <= 255;
 }
+
+// Where the height lanes are exact: thicknesses times factors below 2^25,
+// and so heights too.
+bool HeightLanesFit(i32 pa, u32 op, i32 keep)
+{
+    return pa >= 0 && pa <= 255 && op <= 256 && keep == 256 - pa;
+}
+
+// The eight-lane forms: the arithmetic of the sixteen-lane ones below, with
+// gathers and byte shuffles where those permute bytes across a register.
+
+// All ones in the first n of eight lanes.
+VELMORA_AVX2 inline __m256i FirstLanes8(i32 n)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+VELMORA_AVX2 inline __m256i Lerp8x8(__m256i a, __m256i b, __m256i f)
+{
+    return _mm256_add_epi32(a, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), f), 8));
+}
+
+// Eight columns at a time where the paper columns of the group and the
+// three after its last lie inside the row, without wrapping past its end:
+// the four bytes gathered at a lane's column hold it and the next. Other
+// groups (those at the row's end, and any with entries far from 0) go
+// through the scalar form.
+VELMORA_AVX2 void GrainLanes8(const CGrainRow& g, i32* entries, i32 x0, i32 x1)
+{
+    const i32 spanX = g.paperWidth << 16, step = i32(g.grainStep);
+    const __m256i laneSteps
+        = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i fy = _mm256_set1_epi32(g.fy), depth = _mm256_set1_epi32(g.depth);
+    const __m256i weight = _mm256_set1_epi32(g.weight), one = _mm256_set1_epi32(1);
+    const __m256i dig = _mm256_set1_epi32(g.depth < 0 ? 255 : 0);
+    const int* top = reinterpret_cast<const int*>(g.top);
+    const int* bottom = reinterpret_cast<const int*>(g.bottom);
+    i32 hpos = i32((i64(x0) * g.grainStep) % spanX);
+    i32 x = x0;
+    while (x <= x1) {
+        i32 n = std::min(8, x1 - x + 1);
+        __m256i live = FirstLanes8(n);
+        i32 lastColumn = i32((i64(hpos) + i64(n - 1) * step) >> 16);
+        __m256i e = _mm256_maskload_epi32(entries + x, live);
+        // Entries far from 0 (left by a layer whose grain took the scalar
+        // form) could take the products past 32 bits; the magnitudes are
+        // unsigned, that of -2^31 being 2^31.
+        bool entriesNear = _mm256_testz_si256(_mm256_srli_epi32(_mm256_abs_epi32(e), 21), live);
+        if (lastColumn + 3 < g.paperWidth && entriesNear) {
+            __m256i p = _mm256_add_epi32(_mm256_set1_epi32(hpos), laneSteps);
+            __m256i at = _mm256_srli_epi32(p, 16);
+            __m256i fx = _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask);
+            __m256i t4 = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), top, at, live, 1);
+            __m256i b4 = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), bottom, at, live, 1);
+            __m256i upper = Lerp8x8(
+                _mm256_and_si256(t4, byteMask), _mm256_and_si256(_mm256_srli_epi32(t4, 8), byteMask), fx);
+            __m256i lower = Lerp8x8(
+                _mm256_and_si256(b4, byteMask), _mm256_and_si256(_mm256_srli_epi32(b4, 8), byteMask), fx);
+            __m256i t = _mm256_sub_epi32(_mm256_and_si256(Lerp8x8(upper, lower, fy), byteMask), dig);
+            __m256i pull = _mm256_mullo_epi32(
+                _mm256_add_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(depth, t), e), one), weight);
+            _mm256_maskstore_epi32(entries + x, live, _mm256_add_epi32(e, _mm256_srai_epi32(pull, 8)));
+        } else {
+            GrainScalar(g, entries, x, x + n - 1);
+        }
+        hpos = i32((i64(hpos) + i64(n) * step) % spanX);
+        x += n;
+    }
+}
+
+// KeepLanes below on eight lanes.
+VELMORA_AVX2 inline __m256i KeepLanes8(__m256i h, __m256i keep)
+{
+    __m256i high = _mm256_mullo_epi32(keep, _mm256_srai_epi32(h, 8));
+    __m256i low = _mm256_srai_epi32(_mm256_mullo_epi32(keep, _mm256_and_si256(h, _mm256_set1_epi32(0xFF))), 8);
+    return _mm256_add_epi32(high, low);
+}
+
+// AlphaThickness below for eight whole cells: the sixteen bytes from cells
+// 0, 2, 4 and 6 each hold that cell and the next, whose alpha and thickness
+// bytes a shuffle puts into their lanes (cells 0 to 3 in the low half, 4 to
+// 7 in the high).
+VELMORA_AVX2 inline __m256i AlphaThickness8(const u8* bytes)
+{
+    auto load = [](const u8* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    __m256i even = _mm256_inserti128_si256(_mm256_castsi128_si256(load(bytes)), load(bytes + 40), 1);
+    __m256i odd = _mm256_inserti128_si256(_mm256_castsi128_si256(load(bytes + 20)), load(bytes + 60), 1);
+    const __m256i evenPick = _mm256_setr_epi8(3, 4, 5, -1, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, 4, 5,
+        -1, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i oddPick = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 3, 4, 5, -1, 13, 14, 15, -1, -1, -1, -1,
+        -1, -1, -1, -1, -1, 3, 4, 5, -1, 13, 14, 15, -1);
+    return _mm256_or_si256(_mm256_shuffle_epi8(even, evenPick), _mm256_shuffle_epi8(odd, oddPick));
+}
+
+VELMORA_AVX2 void CellHeightLanes8(const CPaintCell* cells, i32 count, i32* heights, i32 pa, u32 op, i32 keep)
+{
+    static_assert(sizeof(CPaintCell) == 10 && offsetof(CPaintCell, thickness) == 4);
+    const __m256i paLanes = _mm256_set1_epi32(pa), scale = _mm256_set1_epi32(i32(op * u32(keep)));
+    const __m256i keepLanes = _mm256_set1_epi32(keep), byteMask = _mm256_set1_epi32(0xFF);
+    for (i32 x = 0; x < count; x += 8) {
+        i32 n = std::min(8, count - x);
+        const u8* bytes = reinterpret_cast<const u8*>(cells + x);
+        // A short last group is read from a copy, never past the cells.
+        u8 rest[8 * sizeof(CPaintCell)];
+        if (n < 8) {
+            memcpy(rest, bytes, size_t(n) * sizeof(CPaintCell));
+            memset(rest + n * i32(sizeof(CPaintCell)), 0, size_t(8 - n) * sizeof(CPaintCell));
+            bytes = rest;
+        }
+        __m256i live = FirstLanes8(n);
+        __m256i v = AlphaThickness8(bytes);
+        __m256i alpha = _mm256_and_si256(v, byteMask);
+        __m256i thickness = _mm256_srli_epi32(v, 8);
+        __m256i factor = _mm256_add_epi32(paLanes, _mm256_srli_epi32(_mm256_mullo_epi32(alpha, scale), 16));
+        __m256i raised = _mm256_mullo_epi32(thickness, factor);
+        __m256i below = _mm256_maskload_epi32(heights + x, live);
+        if (keep != 256)
+            below = KeepLanes8(below, keepLanes);
+        _mm256_maskstore_epi32(heights + x, live, _mm256_max_epi32(raised, below));
+    }
+}
+
+VELMORA_AVX2 void KeepLanesRow8(i32* heights, i32 count, i32 keep)
+{
+    const __m256i keepLanes = _mm256_set1_epi32(keep);
+    i32 x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heights + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(heights + x), KeepLanes8(h, keepLanes));
+    }
+    if (x < count) {
+        __m256i live = FirstLanes8(count - x);
+        __m256i h = _mm256_maskload_epi32(heights + x, live);
+        _mm256_maskstore_epi32(heights + x, live, KeepLanes8(h, keepLanes));
+    }
+}
+
+VELMORA_AVX512_ROWS_BEGIN
 
 // A byte of a row for each lane, from the 64 bytes at its start that a
 // register holds.
@@ -203,13 +342,6 @@ VELMORA_AVX512 inline __m512i KeepLanes(__m512i h, __m512i keep)
     return _mm512_add_epi32(high, low);
 }
 
-// Where the height lanes are exact: thicknesses times factors below 2^25,
-// and so heights too.
-bool HeightLanesFit(i32 pa, u32 op, i32 keep)
-{
-    return pa >= 0 && pa <= 255 && op <= 256 && keep == 256 - pa;
-}
-
 // The alpha byte and the thickness of sixteen packed cells (count of them
 // present), one cell a lane: the alpha in the low byte, the thickness above.
 VELMORA_AVX512 inline __m512i AlphaThickness(const CPaintCell* cells, i32 count)
@@ -263,9 +395,12 @@ VELMORA_AVX512 void KeepLanesRow(i32* heights, i32 count, i32 keep)
 
 VELMORA_AVX512_ROWS_END
 
-bool UseLanes(i32 path)
+// The lanes a row takes on the path: sixteen, eight, or none (the scalar
+// form).
+i32 LaneCount(i32 path)
 {
-    return path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512;
+    i32 most = std::min(path, BestShadePath());
+    return most >= kShadePathAVX512 ? 16 : most >= kShadePathAVX2 ? 8 : 0;
 }
 
 #endif
@@ -277,8 +412,13 @@ void GrainRow(const CGrainRow& grain, i32* entries, i32 x0, i32 x1, i32 path)
     if (x0 > x1)
         return;
 #ifdef VELMORA_HEIGHT_X86
-    if (UseLanes(path) && GrainLanesFit(grain)) {
+    i32 lanes = GrainLanesFit(grain) ? LaneCount(path) : 0;
+    if (lanes == 16) {
         GrainLanes(grain, entries, x0, x1);
+        return;
+    }
+    if (lanes == 8) {
+        GrainLanes8(grain, entries, x0, x1);
         return;
     }
 #else
@@ -290,8 +430,13 @@ void GrainRow(const CGrainRow& grain, i32* entries, i32 x0, i32 x1, i32 path)
 void CellHeightRow(const CPaintCell* cells, i32 count, i32* heights, i32 pa, u32 op, i32 keep, i32 path)
 {
 #ifdef VELMORA_HEIGHT_X86
-    if (UseLanes(path) && HeightLanesFit(pa, op, keep)) {
+    i32 lanes = HeightLanesFit(pa, op, keep) ? LaneCount(path) : 0;
+    if (lanes == 16) {
         CellHeightLanes(cells, count, heights, pa, op, keep);
+        return;
+    }
+    if (lanes == 8) {
+        CellHeightLanes8(cells, count, heights, pa, op, keep);
         return;
     }
 #else
@@ -305,8 +450,13 @@ void KeepHeightRow(i32* heights, i32 count, i32 keep, i32 path)
     if (keep == 256)
         return;
 #ifdef VELMORA_HEIGHT_X86
-    if (UseLanes(path) && keep >= 0 && keep <= 256) {
+    i32 lanes = keep >= 0 && keep <= 256 ? LaneCount(path) : 0;
+    if (lanes == 16) {
         KeepLanesRow(heights, count, keep);
+        return;
+    }
+    if (lanes == 8) {
+        KeepLanesRow8(heights, count, keep);
         return;
     }
 #else
