@@ -5,6 +5,7 @@
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VELMORA_SHADE_X86 1
 #include <immintrin.h>
+#include "Document/Render/Avx2Section.h"
 #include "Document/Render/Avx512Section.h"
 #endif
 
@@ -157,14 +158,12 @@ __attribute__((target("avx"))) void AVXTerms(const CRenderLight* lights, i32 lig
     ScalarTerms(lights, lightCount, dx, dy, glossLevel, x, count, weight, specular);
 }
 
-VELMORA_AVX512_ROWS_BEGIN
-
 // CLightLanes on eight float lanes, the same operations in the same order.
 struct CLightLanes8 {
     __m256 dirX, dirY, dirZ, halfX, halfY, halfZ, intensity, shininess, scale;
     bool specular;
 
-    VELMORA_AVX512 explicit CLightLanes8(const CRenderLight& light)
+    VELMORA_AVX2 explicit CLightLanes8(const CRenderLight& light)
         : dirX(_mm256_set1_ps(light.direction.x))
         , dirY(_mm256_set1_ps(light.direction.y))
         , dirZ(_mm256_set1_ps(light.direction.z))
@@ -178,14 +177,14 @@ struct CLightLanes8 {
     {
     }
 
-    VELMORA_AVX512 __m256 Diffuse(__m256 nx, __m256 ny, __m256 nz) const
+    VELMORA_AVX2 __m256 Diffuse(__m256 nx, __m256 ny, __m256 nz) const
     {
         __m256 d = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(dirX, nx), _mm256_mul_ps(dirY, ny)), _mm256_mul_ps(dirZ, nz));
         __m256 facing = _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OQ), d);
         return _mm256_mul_ps(intensity, facing);
     }
 
-    VELMORA_AVX512 __m256 Specular(__m256 nx, __m256 ny, __m256 nz) const
+    VELMORA_AVX2 __m256 Specular(__m256 nx, __m256 ny, __m256 nz) const
     {
         __m256 d
             = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(halfX, nx), _mm256_mul_ps(halfY, ny)), _mm256_mul_ps(halfZ, nz));
@@ -194,6 +193,133 @@ struct CLightLanes8 {
         return _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OQ), term);
     }
 };
+
+// NearFloatMidpoint below for four doubles, in 32-bit lanes (the 64-bit
+// compares would queue on one port): the low 29 bits of each double, which
+// lie in its low half, offset so that the 512 units from 256 below the
+// midpoint are the values below 512. All ones in the low half of a lane
+// near one, zeros elsewhere.
+VELMORA_AVX2 inline __m256i NearFloatMidpoint4(__m256d q)
+{
+    const __m256i low = _mm256_set1_epi64x((i64(1) << 29) - 1), below = _mm256_set1_epi32(256 - (1 << 28));
+    __m256i offset = _mm256_add_epi32(_mm256_and_si256(_mm256_castpd_si256(q), low), below);
+    return _mm256_cmpeq_epi32(_mm256_srli_epi32(offset, 9), _mm256_setzero_si256());
+}
+
+// The quotients of four gradients and the depth by their length, as
+// products with its inverse where they lie far enough from a float midpoint,
+// else by the reference's own divisions.
+VELMORA_AVX2 inline void Quotients4(
+    __m256d gx, __m256d gy, __m256d length, __m256d inverse, __m128* nx, __m128* ny, __m128* nz)
+{
+    const __m256d depth = _mm256_set1_pd(-kDepth);
+    __m256d qx = _mm256_mul_pd(gx, inverse), qy = _mm256_mul_pd(gy, inverse), qz = _mm256_mul_pd(depth, inverse);
+    __m256i near = _mm256_or_si256(
+        _mm256_or_si256(NearFloatMidpoint4(qx), NearFloatMidpoint4(qy)), NearFloatMidpoint4(qz));
+    if (!_mm256_testz_si256(near, near)) {
+        qx = _mm256_div_pd(gx, length);
+        qy = _mm256_div_pd(gy, length);
+        qz = _mm256_div_pd(depth, length);
+    }
+    *nx = _mm256_cvtpd_ps(qx);
+    *ny = _mm256_cvtpd_ps(qy);
+    *nz = _mm256_cvtpd_ps(qz);
+}
+
+// The normals of NormalFromGradient for eight gradients, in two groups of
+// four doubles. The reference's square root, then one division for its
+// three: the inverse of the length is within a unit in the last place of
+// 1 / length, so the products are within three units of the reference's
+// quotients and give their floats away from a midpoint. The divider, which
+// works beside the lights' lanes, has half the work.
+VELMORA_AVX2 inline void NormalLanes8(const f64* dx, const f64* dy, __m256* nx, __m256* ny, __m256* nz)
+{
+    const __m256d depthSquared = _mm256_set1_pd(kDepthSquared), one = _mm256_set1_pd(1.0);
+    __m128 n[2][3];
+    for (i32 h = 0; h < 2; ++h) {
+        __m256d gx = _mm256_loadu_pd(dx + 4 * h), gy = _mm256_loadu_pd(dy + 4 * h);
+        __m256d length = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(gx, gx), _mm256_mul_pd(gy, gy)), depthSquared));
+        Quotients4(gx, gy, length, _mm256_div_pd(one, length), &n[h][0], &n[h][1], &n[h][2]);
+    }
+    *nx = _mm256_insertf128_ps(_mm256_castps128_ps256(n[0][0]), n[1][0], 1);
+    *ny = _mm256_insertf128_ps(_mm256_castps128_ps256(n[0][1]), n[1][1], 1);
+    *nz = _mm256_insertf128_ps(_mm256_castps128_ps256(n[0][2]), n[1][2], 1);
+}
+
+// Eight floats' round(v × w + 0.5) truncated, in two groups of four
+// doubles as the other forms take them: v × w is exact in a double, and so
+// is the half added to it. Below AVX-512 this costs no more than rounding
+// in floats would.
+VELMORA_AVX2 inline __m256i RoundedProducts8(__m256 v, __m256i w)
+{
+    const __m256d half = _mm256_set1_pd(0.5);
+    __m128i low = _mm256_cvttpd_epi32(_mm256_add_pd(
+        _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(w))),
+        half));
+    __m128i high = _mm256_cvttpd_epi32(_mm256_add_pd(
+        _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1))),
+        half));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// Eight pixels at a time: the normals in two groups of four doubles, the
+// lights' float terms on eight lanes; the last pixels through AVXTerms.
+VELMORA_AVX2 void AVX2Terms(const CRenderLight* lights, i32 lightCount, const f64* dx, const f64* dy,
+    const i32* glossLevel, i32 count, i32* weight, i32* specular)
+{
+    CLightLanes8 lanes[4] = { CLightLanes8(lights[0]), CLightLanes8(lights[lightCount > 1 ? 1 : 0]),
+        CLightLanes8(lights[lightCount > 2 ? 2 : 0]), CLightLanes8(lights[lightCount > 3 ? 3 : 0]) };
+    const __m256i full = _mm256_set1_epi32(256);
+    i32 x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256 nx, ny, nz;
+        NormalLanes8(dx + x, dy + x, &nx, &ny, &nz);
+        __m256i gloss = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(glossLevel + x)), 16);
+        __m256i glossless = _mm256_cmpeq_epi32(gloss, _mm256_setzero_si256());
+        __m256i weightPlusOne = _mm256_add_epi32(gloss, _mm256_set1_epi32(1));
+        __m256i sumS = _mm256_setzero_si256(), sumD = _mm256_setzero_si256();
+        for (i32 i = 0; i < lightCount; ++i) {
+            sumD = _mm256_add_epi32(sumD, RoundedProducts8(lanes[i].Diffuse(nx, ny, nz), full));
+            if (!lanes[i].specular)
+                continue;
+            __m256i s = RoundedProducts8(lanes[i].Specular(nx, ny, nz), weightPlusOne);
+            sumS = _mm256_add_epi32(sumS, _mm256_andnot_si256(glossless, s));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(specular + x), sumS);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + x), _mm256_add_epi32(sumS, sumD));
+    }
+    if (x < count)
+        AVXTerms(lights, lightCount, dx + x, dy + x, glossLevel + x, count - x, weight + x, specular + x);
+}
+
+VELMORA_AVX2 i32 RoundedTimesLanes8(const f32* values, const i32* weights, i32 count, i32* out)
+{
+    i32 x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), RoundedProducts8(_mm256_loadu_ps(values + x), w));
+    }
+    return x;
+}
+
+VELMORA_AVX2 i32 NormalsLanes8(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals)
+{
+    i32 x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256 nx, ny, nz;
+        NormalLanes8(dx + x, dy + x, &nx, &ny, &nz);
+        alignas(32) f32 parts[3][8];
+        _mm256_store_ps(parts[0], nx);
+        _mm256_store_ps(parts[1], ny);
+        _mm256_store_ps(parts[2], nz);
+        for (i32 i = 0; i < 8; ++i)
+            normals[x + i].Set(parts[0][i], parts[1][i], parts[2][i]);
+    }
+    return x;
+}
+
+VELMORA_AVX512_ROWS_BEGIN
 
 // Whether a double lies within 256 of its units in the last place of the
 // halfway point between two floats (or on it): only there can a value that
@@ -421,6 +547,8 @@ void RoundedTimesRow(const f32* values, const i32* weights, i32 count, i32* out,
 #ifdef VELMORA_SHADE_X86
     if (path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
         x = RoundedTimesLanes(values, weights, count, out);
+    else if (path >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2)
+        x = RoundedTimesLanes8(values, weights, count, out);
 #else
     (void)path;
 #endif
@@ -434,6 +562,8 @@ void NormalsRow(const f64* dx, const f64* dy, i32 count, CFloatVector3* normals,
 #ifdef VELMORA_SHADE_X86
     if (path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512)
         x = NormalsLanes(dx, dy, count, normals);
+    else if (path >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2)
+        x = NormalsLanes8(dx, dy, count, normals);
 #else
     (void)path;
 #endif
@@ -472,6 +602,10 @@ void ShadeTermsRow(const CRenderLight* lights, i32 lightCount, const f64* dx, co
     // The lanes hold at most four lights; more take the scalar path.
     if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathAVX512 && BestShadePath() >= kShadePathAVX512) {
         AVX512Terms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
+        return;
+    }
+    if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathAVX2 && BestShadePath() >= kShadePathAVX2) {
+        AVX2Terms(lights, lightCount, dx, dy, glossLevel, count, weight, specular);
         return;
     }
     if (lightCount >= 1 && lightCount <= 4 && path >= kShadePathAVX && BestShadePath() >= kShadePathAVX) {

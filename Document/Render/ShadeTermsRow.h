@@ -7,14 +7,16 @@
 
 // The arithmetic the renderer's rows may use; the scalar one is the
 // reference the others are tested against, and all of them give its bits.
-// Up to AVX2 the lanes perform the reference's IEEE operations in the same
-// order (no fused multiply-adds). The AVX-512 lanes take the normal's
-// quotients as products and round the terms in floats, each with an error
-// bound that settles the reference's result, falling back to its operations
-// where the bound cannot (ShadeTermsRow.cpp).
+// Up to AVX the lanes perform the reference's IEEE operations in the same
+// order (no fused multiply-adds). The AVX2 lanes take the normal's
+// quotients as products with the length's inverse; the AVX-512 lanes with
+// an estimate of it, and they round the terms in floats. Each has an error
+// bound that settles the reference's result, falling back to its
+// operations where the bound cannot (ShadeTermsRow.cpp).
 constexpr i32 kShadePathScalar = 0;
 constexpr i32 kShadePathSSE2 = 1;
 constexpr i32 kShadePathAVX = 2;
+// AVX2: eight lanes.
 constexpr i32 kShadePathAVX2 = 3;
 // AVX-512 with byte permutes (F, BW, DQ, VL and VBMI): sixteen lanes, and
 // 256-entry byte tables read from registers instead of memory.

@@ -170,14 +170,16 @@ TEST_F(RenderPathTest, NormalsOfEveryPathEqualTheScalarOnesOverAGradientGrid)
     }
 }
 
+namespace render_path_tables {
+
 // Gradients whose normal components lie within a few units in the last
 // place of a float midpoint, where a quotient off by a few units would round
-// to the other float: built from chosen midpoints and kept where the
+// to the other float: built from `tries` chosen midpoints and kept where the
 // reference's own division lands near one. Every path's normals are the
 // reference floats there, and over a plain grid.
-TEST_F(RenderPathTest, NormalsOfEveryPathAreTheReferenceFloatsNearFloatMidpoints)
+void ExpectNormalsNearFloatMidpoints(u32 seed, i32 tries)
 {
-    std::mt19937 random(41);
+    std::mt19937 random(seed);
     const f64 depth = 112680.0;
     auto nearMidpoint = [](f64 q) {
         u64 bits = 0;
@@ -186,7 +188,7 @@ TEST_F(RenderPathTest, NormalsOfEveryPathAreTheReferenceFloatsNearFloatMidpoints
         return below >= -24 && below <= 24;
     };
     std::vector<f64> dx, dy;
-    for (i32 i = 0; i < 200000; ++i) {
+    for (i32 i = 0; i < tries; ++i) {
         // A float, and the midpoint above it.
         f32 f = std::uniform_real_distribution<f32>(0.001f, 0.999f)(random);
         f64 m = (f64(f) + f64(std::nextafter(f, 2.0f))) / 2.0;
@@ -209,7 +211,7 @@ TEST_F(RenderPathTest, NormalsOfEveryPathAreTheReferenceFloatsNearFloatMidpoints
             gridX.push_back(f64(gx * 1009));
             gridY.push_back(f64(gy));
         }
-    ASSERT_GE(dx.size(), 1000u) << "too few gradients near a midpoint";
+    ASSERT_GE(dx.size(), size_t(tries) / 200) << "too few gradients near a midpoint";
     dx.insert(dx.end(), gridX.begin(), gridX.end());
     dy.insert(dy.end(), gridY.begin(), gridY.end());
     i32 count = i32(dx.size());
@@ -228,6 +230,19 @@ TEST_F(RenderPathTest, NormalsOfEveryPathAreTheReferenceFloatsNearFloatMidpoints
                 << "gradient " << dx[size_t(i)] << ", " << dy[size_t(i)] << " path " << path;
         }
     }
+}
+
+}
+
+TEST_F(RenderPathTest, NormalsOfEveryPathAreTheReferenceFloatsNearFloatMidpoints)
+{
+    render_path_tables::ExpectNormalsNearFloatMidpoints(41, 200000);
+}
+
+// Ten times as many midpoints.
+TEST(RenderPathExhaustive, NormalsOfEveryPathAreTheReferenceFloatsNearFloatMidpoints)
+{
+    render_path_tables::ExpectNormalsNearFloatMidpoints(43, 2000000);
 }
 
 // The lights' terms times their weights rounded half away: every path gives
@@ -271,6 +286,53 @@ TEST_F(RenderPathTest, RoundedTermsOfEveryPathEqualTheDoubleRounding)
             ASSERT_EQ(got[size_t(i)], expected[size_t(i)])
                 << "value " << values[size_t(i)] << " weight " << weights[size_t(i)] << " path " << path;
     }
+}
+
+namespace render_path_tables {
+
+// For every weight, the floats nearest every half from 0 to 1024 over it
+// and the two floats each side, then halves further apart up to past 2^24
+// (so across 2^23, where a float product keeps its last fraction): every
+// path rounds them as the doubles do. The sanitizer build tries every
+// seventeenth weight.
+void ExpectRoundedTermsTable(bool wholeTable)
+{
+    std::vector<f32> values;
+    std::vector<i32> weights;
+    for (i32 w = 1; w <= 256; ++w) {
+        if (!wholeTable && w % 17 != 0)
+            continue;
+        for (i64 k = 0; k < (i64(1) << 25); k += k < 1024 ? 1 : 1 + k / 64) {
+            f32 v = f32((f64(k) + 0.5) / f64(w));
+            for (f32 near : { std::nextafter(std::nextafter(v, 0.0f), 0.0f), std::nextafter(v, 0.0f), v,
+                     std::nextafter(v, 1e9f), std::nextafter(std::nextafter(v, 1e9f), 1e9f) }) {
+                values.push_back(near);
+                weights.push_back(w);
+            }
+        }
+    }
+    i32 count = i32(values.size());
+    std::vector<i32> expected(static_cast<size_t>(count));
+    RoundedTimesRow(values.data(), weights.data(), count, expected.data(), kShadePathScalar);
+    for (i32 path : FastPaths()) {
+        std::vector<i32> got(static_cast<size_t>(count), -1);
+        RoundedTimesRow(values.data(), weights.data(), count, got.data(), path);
+        for (i32 i = 0; i < count; ++i)
+            ASSERT_EQ(got[size_t(i)], expected[size_t(i)])
+                << "value " << values[size_t(i)] << " weight " << weights[size_t(i)] << " path " << path;
+    }
+}
+
+}
+
+TEST_F(RenderPathTest, RoundedTermsOfEveryPathEqualTheDoubleRoundingOverASampleOfEveryWeight)
+{
+    render_path_tables::ExpectRoundedTermsTable(false);
+}
+
+TEST(RenderPathExhaustive, RoundedTermsOfEveryPathEqualTheDoubleRoundingForEveryWeight)
+{
+    render_path_tables::ExpectRoundedTermsTable(true);
 }
 
 // The row weights light a colour as ShadeCell lights it from the normal.
