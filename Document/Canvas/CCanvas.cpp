@@ -295,15 +295,18 @@ eResult CCanvas::ClearLayer(i32 index)
 
 eResult CCanvas::RecordWholeLayer(i32 index, CStrokeContext& target, u32 refusedText)
 {
-    // A preview's layer is the painter's to throw away, never recorded.
-    if (!backbone || IsProxy())
+    // A preview's layer is the painter's to throw away, never recorded;
+    // with undo off for the session (told as it began) nothing is.
+    if (!backbone || IsProxy() || !backbone->KeepsUndo())
         return eSuccess;
-    // With nothing to undo, a refused record costs the painter nothing the
-    // change would not: it is made anyway (the first change of a new
-    // painting, say). Otherwise the history is kept whole and the change
-    // waits for its record.
-    const bool guarded = backbone->HasUndoHistory();
-    eResult result = backbone->BeginUndoRecord(eUndoPaint, u32(index), guarded ? kMadeOnceKept : kMadeAnyway);
+    // Only a layer without paint and with nothing before it to undo loses
+    // nothing should its record be refused (the image of a painting opened
+    // from one lands so): the change is made anyway, as a stroke is. Any
+    // other change waits for its record, so paint is never wiped for good.
+    const bool history = backbone->HasUndoHistory();
+    const CLayer* layer = GetLayer(index);
+    const bool losesNothing = !history && layer && layer->cells.CountTiles() == 0;
+    eResult result = backbone->BeginUndoRecord(eUndoPaint, u32(index), losesNothing ? kMadeAnyway : kMadeOnceKept);
     if (result == eSuccess) {
         CIntRect whole(0, 0, width, height);
         result = SaveUndoRect(&target, &whole);
@@ -311,9 +314,10 @@ eResult CCanvas::RecordWholeLayer(i32 index, CStrokeContext& target, u32 refused
         if (result == eSuccess)
             result = committed;
     }
-    if (result == eSuccess || !guarded)
+    if (result == eSuccess || losesNothing)
         return eSuccess;
-    ReportUndoAlert(result, refusedText, backbone->UndoRefusalReason());
+    ReportUndoAlert(result, history ? refusedText : RefusalTextWithoutHistory(refusedText),
+        backbone->UndoRefusalReason());
     return result;
 }
 

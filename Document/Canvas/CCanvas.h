@@ -222,11 +222,12 @@ public:
 private:
     // Layer `index` whole (its cells in `target`) into one paint record,
     // before a change that could not be taken back without it. 0 when the
-    // change may be made: its record was kept, or nothing could be undone
-    // before it (the change is then made without its record, as a stroke
-    // is). Otherwise the change is not made, the history stays whole and
-    // the painter hears it in the text `refusedText`, with the system's
-    // reason, at every refusal.
+    // change may be made: its record was kept, undo is off for the session,
+    // or the layer holds no paint and nothing could be undone before it
+    // (the change is then made without its record, as a stroke is).
+    // Otherwise the change is not made, the history stays whole and the
+    // painter hears it in the text `refusedText` (its form for no history
+    // when there is none), with the system's reason, at every refusal.
     eResult RecordWholeLayer(i32 index, CStrokeContext& target, u32 refusedText);
     void PlaceShadowRect();
     bool RebuildShadowTables();

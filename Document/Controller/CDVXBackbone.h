@@ -65,6 +65,7 @@ public:
     eResult RecordAllLayers(const vCArray<CLayer*>* layers, vCProgress* progress) override;
     eResult DropLastUndoRecord() override;
     bool HasUndoHistory() const override { return undoStore.CanUndo() != 0; }
+    bool KeepsUndo() const override { return undoStore.HasFolder(); }
     int UndoRefusalReason() const override { return undoStore.RefusalReason(); }
     eResult RecordCanvasResize(const vCArray<CLayer*>* layers, const CResizeParams* params,
         vCProgress* progress) override;
