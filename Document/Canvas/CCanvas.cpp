@@ -82,13 +82,43 @@ eResult CCanvas::SetSize(i32 newWidth, i32 newHeight)
         return result;
     if (!rowMinX.SetSize(newHeight, false) || !rowMaxX.SetSize(newHeight, false))
         return eOutOfMemory;
+    TakeSize(newWidth, newHeight);
+    return eSuccess;
+}
+
+eResult CCanvas::MakeSizeRoom(i32 newWidth, i32 newHeight, CImage*& image)
+{
+    image = nullptr;
+    if (newWidth < 0 || newHeight < 0)
+        return eBadParameter;
+    CImage* made = new CImage();
+    if (!made || made->SetSize(newWidth, newHeight) != eSuccess) {
+        delete made;
+        return eOutOfMemory;
+    }
+    // The row tables only ever grow here: longer than the painting is
+    // tall, they serve as well.
+    if (newHeight > rowMinX.count && !rowMinX.SetSize(newHeight, false)) {
+        delete made;
+        return eOutOfMemory;
+    }
+    if (newHeight > rowMaxX.count && !rowMaxX.SetSize(newHeight, false)) {
+        delete made;
+        return eOutOfMemory;
+    }
+    image = made;
+    return eSuccess;
+}
+
+void CCanvas::TakeSize(i32 newWidth, i32 newHeight)
+{
+    viewLevel.MarkAllChanged();
     width = newWidth;
     height = newHeight;
-    std::fill_n(rowMinX.data, newHeight, kCleanRowMin);
-    std::fill_n(rowMaxX.data, newHeight, -1);
+    std::fill_n(rowMinX.data, std::min(newHeight, rowMinX.count), kCleanRowMin);
+    std::fill_n(rowMaxX.data, std::min(newHeight, rowMaxX.count), -1);
     dirtyRowMin = dirtyColMin = kCleanRowMin;
     dirtyRowMax = dirtyColMax = -1;
-    return eSuccess;
 }
 
 CLayer* CCanvas::GetLayer(i32 index) const
@@ -115,15 +145,34 @@ eResult CCanvas::InsertLayer(i32 index)
         return eOutOfMemory;
     eResult result = layer->ResizeCells(width, height);
     if (result == eSuccess)
-        result = layers.InsertAt(std::min(std::max(index, 0), layers.count), layer);
-    if (result != eSuccess) {
+        result = PutLayer(index, layer);
+    if (result != eSuccess)
         delete layer;
+    return result;
+}
+
+eResult CCanvas::PutLayer(i32 index, CLayer* layer)
+{
+    if (!layer)
+        return eBadParameter;
+    eResult result = layers.InsertAt(std::min(std::max(index, 0), layers.count), layer);
+    if (result != eSuccess)
         return result;
-    }
     if (index <= secondLayer || secondLayer == layers.count - 2)
         ++secondLayer;
     secondLayer = ClampIndex(secondLayer);
     return eSuccess;
+}
+
+CLayer* CCanvas::ReplaceLayer(i32 index, CLayer* layer)
+{
+    if (!layer || index < 0 || index >= layers.count)
+        return nullptr;
+    CLayer* old = layers.data[index];
+    // Names are the painting's, not the record's: the place keeps its own.
+    layer->SetName(old->GetName());
+    layers.data[index] = layer;
+    return old;
 }
 
 eResult CCanvas::AddLayerAbove(bool makeActive, bool recordUndo)
@@ -295,15 +344,18 @@ eResult CCanvas::ClearLayer(i32 index)
 
 eResult CCanvas::RecordWholeLayer(i32 index, CStrokeContext& target, u32 refusedText)
 {
-    // A preview's layer is the painter's to throw away, never recorded.
-    if (!backbone || IsProxy())
+    // A preview's layer is the painter's to throw away, never recorded;
+    // with undo off for the session (told as it began) nothing is.
+    if (!backbone || IsProxy() || !backbone->KeepsUndo())
         return eSuccess;
-    // With nothing to undo, a refused record costs the painter nothing the
-    // change would not: it is made anyway (the first change of a new
-    // painting, say). Otherwise the history is kept whole and the change
-    // waits for its record.
-    const bool guarded = backbone->HasUndoHistory();
-    eResult result = backbone->BeginUndoRecord(eUndoPaint, u32(index), guarded ? kMadeOnceKept : kMadeAnyway);
+    // Only a layer without paint and with nothing before it to undo loses
+    // nothing should its record be refused (the image of a painting opened
+    // from one lands so): the change is made anyway, as a stroke is. Any
+    // other change waits for its record, so paint is never wiped for good.
+    const bool history = backbone->HasUndoHistory();
+    const CLayer* layer = GetLayer(index);
+    const bool losesNothing = !history && layer && layer->cells.CountTiles() == 0;
+    eResult result = backbone->BeginUndoRecord(eUndoPaint, u32(index), losesNothing ? kMadeAnyway : kMadeOnceKept);
     if (result == eSuccess) {
         CIntRect whole(0, 0, width, height);
         result = SaveUndoRect(&target, &whole);
@@ -311,9 +363,10 @@ eResult CCanvas::RecordWholeLayer(i32 index, CStrokeContext& target, u32 refused
         if (result == eSuccess)
             result = committed;
     }
-    if (result == eSuccess || !guarded)
+    if (result == eSuccess || losesNothing)
         return eSuccess;
-    ReportUndoAlert(result, refusedText, backbone->UndoRefusalReason());
+    ReportUndoAlert(result, history ? refusedText : RefusalTextWithoutHistory(refusedText),
+        backbone->UndoRefusalReason());
     return result;
 }
 

@@ -98,6 +98,15 @@ public:
     eResult MoveLayer(CLayerPair* pair, bool recordUndo);
     eResult MergeLayers(CLayerPair* pair, bool recordUndo);
     eResult FlattenLayers(bool recordUndo);
+    // A layer made elsewhere (at the painting's size) put into the list at
+    // `index`, clamped to 0 .. count, the second layer following as for
+    // InsertLayer; 5 when the list cannot grow (the layer stays the
+    // caller's). Makes nothing else, so a list with room cannot refuse it.
+    eResult PutLayer(i32 index, CLayer* layer);
+    // Puts `layer` in the place of layer `index` (it keeps that place's
+    // name) and hands back the layer it replaces, for the caller to
+    // delete; null for an index outside the list.
+    CLayer* ReplaceLayer(i32 index, CLayer* layer);
 
     void ResetDirtySpans();
     void ExtendDirtyColumns(i32 minX, i32 maxX);
@@ -163,6 +172,9 @@ public:
     // Commands and set-up (CCanvasCommands.cpp).
     u32 HandleMessage(vMessageID id, vCCmdTarget* sender, i64 param, u32 isSet) override;
     eResult SetupFromProject(CProjectInfo* project);
+    // The painting's size for a resize or its undo: the display image of
+    // that size is made before anything changes, so one that cannot be
+    // had leaves the painting as it was. Layers are the caller's.
     eResult SetupSize(i32 w, i32 h);
     eResult ResizeCanvas(const CResizeParams* params, bool recordUndo);
     void Refresh(bool blit);
@@ -222,12 +234,17 @@ public:
 private:
     // Layer `index` whole (its cells in `target`) into one paint record,
     // before a change that could not be taken back without it. 0 when the
-    // change may be made: its record was kept, or nothing could be undone
-    // before it (the change is then made without its record, as a stroke
-    // is). Otherwise the change is not made, the history stays whole and
-    // the painter hears it in the text `refusedText`, with the system's
-    // reason, at every refusal.
+    // change may be made: its record was kept, undo is off for the session,
+    // or the layer holds no paint and nothing could be undone before it
+    // (the change is then made without its record, as a stroke is).
+    // Otherwise the change is not made, the history stays whole and the
+    // painter hears it in the text `refusedText` (its form for no history
+    // when there is none), with the system's reason, at every refusal.
     eResult RecordWholeLayer(i32 index, CStrokeContext& target, u32 refusedText);
+    // A display image of that size, and row tables long enough, made
+    // beside the ones in use; TakeSize then sets the size, the spans clean.
+    eResult MakeSizeRoom(i32 newWidth, i32 newHeight, CImage*& image);
+    void TakeSize(i32 newWidth, i32 newHeight);
     void PlaceShadowRect();
     bool RebuildShadowTables();
     void ClampViewRect();

@@ -141,16 +141,21 @@ eResult CCanvas::SetupSize(i32 w, i32 h)
     eResult check = CheckCanvasSize(w, h);
     if (check != eSuccess)
         return check;
+    CImage* image = nullptr;
+    eResult result = MakeSizeRoom(w, h, image);
+    if (result != eSuccess)
+        return result;
+    delete displayImage;
+    displayImage = image;
+    TakeSize(w, h);
     if (viewWidget)
         viewWidget->Invalidate(0);
     rotation = 0.0f;
     if (viewWidget) {
         f32 z = std::min(1.0f, std::max(f32(viewWidget->GetHeight()) / f32(h), f32(viewWidget->GetWidth()) / f32(w)));
-        width = w;
-        height = h;
         SetZoom(z, false);
     }
-    return SetSize(w, h);
+    return eSuccess;
 }
 
 eResult CCanvas::ResizeCanvas(const CResizeParams* params, bool recordUndo)
@@ -167,14 +172,30 @@ eResult CCanvas::ResizeCanvas(const CResizeParams* params, bool recordUndo)
         if (recorded != eSuccess)
             return recorded;
     }
-    eResult result = SetupSize(params->width, params->height);
+    // Every layer is resized beside the one it replaces, and the display
+    // made, before any is given up: a resize that runs out of memory
+    // leaves the painting as it was, never some layers resized.
+    CMemBlockT<CLayer*> resized(layers.count, true);
+    if (!resized.data)
+        return eOutOfMemory;
+    eResult result = eSuccess;
+    for (i32 i = 0; i < layers.count && result == eSuccess; ++i) {
+        resized.data[i] = new CLayer();
+        result = resized.data[i] ? resized.data[i]->CopyResized(*layers.data[i], *params) : eOutOfMemory;
+    }
+    if (result == eSuccess)
+        result = SetupSize(params->width, params->height);
+    for (i32 i = 0; i < layers.count; ++i) {
+        if (result != eSuccess) {
+            delete resized.data[i];
+            continue;
+        }
+        CLayer* old = ReplaceLayer(i, resized.data[i]);
+        resized.data[i]->TakePaperImage(*old);
+        delete old;
+    }
     if (result != eSuccess)
         return result;
-    for (CLayer* layer : layers) {
-        result = layer->ResizeContent(*params);
-        if (result != eSuccess)
-            return result;
-    }
     NotifyLayersChanged();
     return eSuccess;
 }

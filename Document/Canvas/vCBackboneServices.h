@@ -53,9 +53,14 @@ public:
     }
     // Takes back the record written last, for an edit that then failed.
     virtual eResult DropLastUndoRecord() = 0;
-    // Whether anything can be undone: a change refused its record costs
-    // the painter nothing when nothing could.
+    // Whether anything can be undone: the sentence that tells of a refused
+    // change says what the refusal kept.
     virtual bool HasUndoHistory() const { return false; }
+    // Whether changes are recorded at all. Without its store (undo off for
+    // the session, which the painter was told as it began) a change goes
+    // ahead unrecorded; a controller that records refuses what it cannot
+    // keep.
+    virtual bool KeepsUndo() const { return true; }
     // The system's reason (errno) the last record was refused for; 0 when
     // it gave none.
     virtual int UndoRefusalReason() const { return 0; }

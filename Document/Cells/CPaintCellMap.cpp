@@ -314,32 +314,44 @@ eResult CPaintCellMap::ResizeContent(const CResizeParams& params)
     CPaintCellMap* fresh = new CPaintCellMap;
     if (!fresh)
         return eOutOfMemory;
-    eResult result = fresh->Resize(params.width, params.height);
-    if (result == eSuccess && params.scale) {
-        CPaintCellNav to(fresh);
-        CPaintCellNav from(static_cast<const CPaintCellMap*>(this));
-        result = ScaleCells(to, from, params.filter == 1);
-    } else if (result == eSuccess) {
-        CIntRect source = rect;
-        CIntRect target = rect + params.offset;
-        if (target.left < 0) {
-            source.left -= target.left;
-            target.left = 0;
-        }
-        if (target.top < 0) {
-            source.top -= target.top;
-            target.top = 0;
-        }
-        if (target.Intersect(fresh->rect)) {
-            source.right = source.left + (target.Width() < source.Width() ? target.Width() : source.Width());
-            source.bottom = source.top + (target.Height() < source.Height() ? target.Height() : source.Height());
-            CPaintCellNav to(fresh, &target);
-            CPaintCellNav from(static_cast<const CPaintCellMap*>(this), &source);
-            result = CopyCells(to, from);
-        }
-    }
+    eResult result = fresh->ResizedCopyOf(*this, params);
     if (result == eSuccess)
         AdoptTiles(*fresh);
     delete fresh;
+    return result;
+}
+
+eResult CPaintCellMap::ResizedCopyOf(const CPaintCellMap& source, const CResizeParams& params)
+{
+    if (params.width < 0 || params.height < 0 || &source == this)
+        return eBadParameter;
+    eResult result = Resize(params.width, params.height);
+    // The cell copies drop what a tile refused: the refusal is the answer.
+    tileRefused = 0;
+    if (result == eSuccess && params.scale) {
+        CPaintCellNav to(this);
+        CPaintCellNav from(&source);
+        result = ScaleCells(to, from, params.filter == 1);
+    } else if (result == eSuccess) {
+        CIntRect from = source.rect;
+        CIntRect target = source.rect + params.offset;
+        if (target.left < 0) {
+            from.left -= target.left;
+            target.left = 0;
+        }
+        if (target.top < 0) {
+            from.top -= target.top;
+            target.top = 0;
+        }
+        if (target.Intersect(rect)) {
+            from.right = from.left + (target.Width() < from.Width() ? target.Width() : from.Width());
+            from.bottom = from.top + (target.Height() < from.Height() ? target.Height() : from.Height());
+            CPaintCellNav to(this, &target);
+            CPaintCellNav reader(&source, &from);
+            result = CopyCells(to, reader);
+        }
+    }
+    if (result == eSuccess && tileRefused)
+        result = eOutOfMemory;
     return result;
 }

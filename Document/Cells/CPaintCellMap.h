@@ -103,6 +103,10 @@ public:
     eResult CopyCompactFrom(const CPaintCellMap& source);
     // Resizes, rescaling or moving the old content.
     eResult ResizeContent(const CResizeParams& params);
+    // This map becomes the source's content resized as ResizeContent would
+    // resize it, the source unchanged (a resize that must have every layer
+    // before it gives any up).
+    eResult ResizedCopyOf(const CPaintCellMap& source, const CResizeParams& params);
 
     i32 Width() const { return rect.right; }
     i32 Height() const { return rect.bottom; }

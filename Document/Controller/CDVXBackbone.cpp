@@ -29,6 +29,7 @@
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vFileSystem.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/TabletIO/PressureCurve.h"
 
 namespace {
@@ -129,6 +130,11 @@ void CDVXBackbone::ShowTextError(eResult code, u32 textID, const char* fallback)
     vCString text = textID ? AppTableString(textID) : vCString();
     if (text.IsEmpty() && fallback)
         text = vCString(fallback);
+    ShowErrorText(code, text);
+}
+
+void CDVXBackbone::ShowErrorText(eResult code, const vCString& text)
+{
     if (CAppBase* app = CAppBase::Get()) {
         app->ShowErrorMessage(code, text);
         return;
@@ -433,18 +439,26 @@ u32 CDVXBackbone::Resize(CResizeParams* params)
         return PassOn(kResize, this, i64(intptr_t(params)), 1);
     lastRecordKept = false;
     u32 alerts = CountReportedErrors();
-    eResult result = ResizeCanvas(params, true);
+    // The undo store's grid for the new size is had first, so a resize
+    // is never left with a grid that does not cover it.
+    CImage8* grid = undoStore.MakeGrid(params->width, params->height);
+    const i32 oldWidth = canvas->width, oldHeight = canvas->height;
+    eResult result = grid ? ResizeCanvas(params, true) : eOutOfMemory;
     if (result == eSuccess) {
         projectInfo.width = params->width;
         projectInfo.height = params->height;
-        result = undoStore.SetCanvasSize(projectInfo.width, projectInfo.height);
+        undoStore.TakeGrid(grid);
     }
     if (result != eSuccess) {
+        delete grid;
         // The undo store says itself why it refused the resize's record.
         if (CountReportedErrors() == alerts)
             ShowTextError(result, kResizeFailedText, nullptr);
-        // Only a record this resize wrote is taken back.
-        if (lastRecordKept)
+        // Only a record this resize wrote is taken back: dropped, when the
+        // painting kept its size, else undone.
+        if (lastRecordKept && canvas->width == oldWidth && canvas->height == oldHeight)
+            DropLastUndoRecord();
+        else if (lastRecordKept)
             UndoRedo(1);
         lastRecordKept = false;
         SendToView(kNewPainting, this, 0);

@@ -65,6 +65,7 @@ public:
     eResult RecordAllLayers(const vCArray<CLayer*>* layers, vCProgress* progress) override;
     eResult DropLastUndoRecord() override;
     bool HasUndoHistory() const override { return undoStore.CanUndo() != 0; }
+    bool KeepsUndo() const override { return undoStore.HasFolder(); }
     int UndoRefusalReason() const override { return undoStore.RefusalReason(); }
     eResult RecordCanvasResize(const vCArray<CLayer*>* layers, const CResizeParams* params,
         vCProgress* progress) override;
@@ -72,8 +73,10 @@ public:
     virtual vCToolServices* CreateTool(i32 toolID);
     virtual eResult CreateRenderer();
     virtual vCToolServices* FindTool(i32 toolID);
-    // 1 undoes one step, 0 redoes one.
-    virtual void UndoRedo(u32 undo);
+    // 1 undoes one step, 0 redoes one: 0 when it was taken, 2 when there
+    // was none to take; any other answer left the painting and the history
+    // as they were, and the painter was told why.
+    virtual eResult UndoRedo(u32 undo);
 
     // Starts a check with the update client unless one runs already.
     eResult StartUpdateCheck();
@@ -140,6 +143,8 @@ protected:
     virtual void ShowError(eResult code, const char* detail);
     // The detail is string-table text `textID`, or the fallback without it.
     void ShowTextError(eResult code, u32 textID, const char* fallback);
+    // The same with the detail given.
+    void ShowErrorText(eResult code, const vCString& text);
 
 private:
     u32 PassOn(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet);
@@ -154,10 +159,16 @@ private:
     u32 ReadSwatches(vCStream* stream);
     i32 UsedSwatches() const;
     eResult EndStreamedRecord(vCStream* stream, eResult written);
-    void UndoPaint(CUndoRecord& record, u32 undo);
-    void UndoStreamed(CUndoRecord& record, u32 undo);
-    void UndoResize(vCStream* stream, i64 end, u32 undo);
-    void LoadLayerAt(i32 index, vCStream* stream, i64 end);
+    // Each step of undo and redo either carries out the record whole or
+    // changes nothing and answers why (2: skipped, as a paint record for a
+    // layer of another size is).
+    eResult UndoPaint(CUndoRecord& record, u32 undo);
+    eResult UndoStreamed(CUndoRecord& record, u32 undo);
+    eResult UndoLayerAdded(i32 index, u32 undo);
+    eResult UndoLayerDeleted(i32 index, vCStream* stream, i64 end, u32 undo);
+    eResult UndoLayersMerged(vCStream* stream, i64 end, u32 undo);
+    eResult UndoLayersFlattened(vCStream* stream, i64 end, u32 undo);
+    eResult UndoResize(vCStream* stream, i64 end, u32 undo);
     void LayersChanged();
     void TakeNameAndPath(i64 param);
     u32 SaveOrOpen(vMessageID id, vCCmdTarget* sender, i64 param);

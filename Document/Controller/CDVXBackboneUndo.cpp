@@ -10,7 +10,9 @@
 #include "Document/Undo/UndoAlert.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/vCProgress.h"
+#include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Imaging/Images/CImage8.h"
 
 namespace {
 
@@ -30,6 +32,52 @@ eResult ReadPair(vCStream* stream, CLayerPair& pair)
     eResult result = stream->ReadLong(pair.from);
     return result == eSuccess ? stream->ReadLong(pair.to) : result;
 }
+
+// Layers read back from a record, each whole into a layer of its own before
+// the canvas gives up any of its own: an undo that cannot read them all
+// changes nothing. The ones the canvas did not take are deleted.
+class CReadLayers {
+public:
+    CReadLayers() = default;
+    ~CReadLayers()
+    {
+        for (CLayer* layer : layers)
+            delete layer;
+    }
+    CReadLayers(const CReadLayers&) = delete;
+    CReadLayers& operator=(const CReadLayers&) = delete;
+
+    // The next saved layer of the stream, at w × h.
+    eResult Read(vCStream* stream, i64 end, i32 w, i32 h)
+    {
+        eResult result = layers.Reserve(1);
+        CLayer* layer = result == eSuccess ? new CLayer() : nullptr;
+        if (!layer)
+            return eOutOfMemory;
+        result = layer->ResizeCells(w, h);
+        if (result == eSuccess) {
+            vCProgress progress(100, vCString(), 0);
+            result = layer->Load(stream, end - stream->GetPosition(), &progress);
+        }
+        if (result != eSuccess) {
+            delete layer;
+            return result;
+        }
+        return layers.Add(layer);
+    }
+    i32 Count() const { return layers.count; }
+    // Layer i, from now on the canvas's.
+    CLayer* Take(i32 i)
+    {
+        CLayer* layer = layers.data[i];
+        layers.data[i] = nullptr;
+        return layer;
+    }
+    CLayer* Peek(i32 i) const { return layers.data[i]; }
+
+private:
+    vCArray<CLayer*> layers;
+};
 
 }
 
@@ -161,16 +209,7 @@ void CDVXBackbone::LayersChanged()
     SendToApp(kLayersChangedMessage, this, 0);
 }
 
-void CDVXBackbone::LoadLayerAt(i32 index, vCStream* stream, i64 end)
-{
-    CLayer* layer = canvas->GetLayer(index);
-    if (!layer)
-        return;
-    vCProgress progress(100, vCString(), 0);
-    layer->Load(stream, end - stream->GetPosition(), &progress);
-}
-
-void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
+eResult CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
 {
     i32 count = canvas->LayerCount();
     i32 index = std::clamp(i32(record.header.param), 0, count - 1);
@@ -179,18 +218,17 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
     CLayer* layer = canvas->GetLayer(index);
     CPaintCellMap* map = layer ? layer->GetCellMap() : nullptr;
     if (!map || layer->GetWidth() != canvas->width || layer->GetHeight() != canvas->height)
-        return;
+        return eHandled;
     CPaintCellNav nav(map);
     CRegion changed;
     eResult swapped = undoStore.SwapRecordBlocks(changed, &nav, undo);
     if (swapped != eSuccess) {
-        // The store gave the cells and the record back; the position must
-        // go back too, or the step would count as done and the next one
-        // would swap the wrong way.
-        if (undo)
-            undoStore.position += record.size;
-        ReportUndoAlert(swapped, kUndoNotWrittenText, undoStore.pageFile.lastError);
-        return;
+        // The cells are as they were; tiles made for paint that could not
+        // all come back are blank, and go.
+        nav.Unlock();
+        if (swapped == eOutOfMemory)
+            map->Compact();
+        return swapped;
     }
     {
         for (const CIntRect& r : changed.rects) {
@@ -221,143 +259,210 @@ void CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
     // them all.
     canvas->BlitView();
     canvas->SendToApp(kLayerPaintChanged, canvas, index);
+    return eSuccess;
 }
 
-void CDVXBackbone::UndoStreamed(CUndoRecord& record, u32 undo)
+// The layer added is taken out again, or added again above the one below
+// it; a layer that cannot be made leaves the active layer where it was.
+eResult CDVXBackbone::UndoLayerAdded(i32 index, u32 undo)
+{
+    if (undo) {
+        if (canvas->LayerCount() > 0)
+            canvas->RemoveLayer(index);
+        return eSuccess;
+    }
+    i32 active = canvas->activeLayer;
+    canvas->SetActiveLayer(index - 1);
+    eResult result = canvas->AddLayerAbove(true, false);
+    if (result != eSuccess)
+        canvas->SetActiveLayer(active);
+    return result;
+}
+
+eResult CDVXBackbone::UndoLayerDeleted(i32 index, vCStream* stream, i64 end, u32 undo)
+{
+    if (!undo) {
+        if (canvas->LayerCount() > 0)
+            canvas->RemoveLayer(index);
+        return eSuccess;
+    }
+    CReadLayers saved;
+    eResult result = saved.Read(stream, end, canvas->width, canvas->height);
+    if (result == eSuccess && (result = canvas->PutLayer(index, saved.Peek(0))) == eSuccess)
+        saved.Take(0);
+    return result;
+}
+
+// Undo puts the source back beside the merged layer and the target's own
+// paint back into it, both read before either changes; redo merges again,
+// which changes nothing when the merge cannot be had whole.
+eResult CDVXBackbone::UndoLayersMerged(vCStream* stream, i64 end, u32 undo)
+{
+    CLayerPair pair {};
+    eResult result = ReadPair(stream, pair);
+    if (result != eSuccess)
+        return result;
+    if (!undo)
+        return canvas->LayerCount() > 0 ? canvas->MergeLayers(&pair, false) : eSuccess;
+    if (pair.to < 0 || pair.to > canvas->LayerCount())
+        return eInvalidFile;
+    CReadLayers saved;
+    for (i32 i = 0; i < 2 && result == eSuccess; ++i)
+        result = saved.Read(stream, end, canvas->width, canvas->height);
+    if (result == eSuccess && (result = canvas->PutLayer(pair.from, saved.Peek(1))) == eSuccess) {
+        saved.Take(1);
+        delete canvas->ReplaceLayer(pair.to, saved.Take(0));
+    }
+    return result;
+}
+
+eResult CDVXBackbone::UndoLayersFlattened(vCStream* stream, i64 end, u32 undo)
+{
+    if (!undo)
+        return canvas->LayerCount() >= 2 ? canvas->FlattenLayers(false) : eSuccess;
+    u32 count = 0;
+    eResult result = stream->ReadULong(count);
+    CReadLayers saved;
+    for (u32 i = 0; result == eSuccess && i < count && stream->GetPosition() < end; ++i)
+        result = saved.Read(stream, end, canvas->width, canvas->height);
+    // Room for every layer to come back is made first: putting them in
+    // then cannot fail half way.
+    if (result == eSuccess && saved.Count() > 0)
+        result = canvas->layers.Reserve(saved.Count() - 1);
+    if (result != eSuccess || saved.Count() == 0)
+        return result;
+    delete canvas->ReplaceLayer(0, saved.Take(0));
+    for (i32 i = 1; i < saved.Count(); ++i)
+        canvas->PutLayer(i, saved.Take(i));
+    return eSuccess;
+}
+
+eResult CDVXBackbone::UndoStreamed(CUndoRecord& record, u32 undo)
 {
     vCStream* stream = record.stream;
     const i64 end = stream->GetPosition() + i64(record.header.count);
     const i32 param = i32(record.header.param);
     CLayerPair pair {};
+    eResult result = eSuccess;
     switch (record.header.kind) {
     case eUndoLayerAdded:
-        if (undo) {
-            if (canvas->LayerCount() > 0)
-                canvas->RemoveLayer(param);
-        } else {
-            canvas->SetActiveLayer(param - 1);
-            canvas->AddLayerAbove(true, false);
-        }
-        LayersChanged();
+        result = UndoLayerAdded(param, undo);
         break;
     case eUndoLayerDeleted:
-        if (undo) {
-            if (canvas->InsertLayer(param) == eSuccess)
-                LoadLayerAt(param, stream, end);
-        } else if (canvas->LayerCount() > 0) {
-            canvas->RemoveLayer(param);
-        }
-        LayersChanged();
+        result = UndoLayerDeleted(param, stream, end, undo);
         break;
     case eUndoLayerMoved:
-        if (ReadPair(stream, pair) != eSuccess)
-            break;
+        // Taking a layer out and putting it back makes nothing.
+        result = ReadPair(stream, pair);
+        if (result != eSuccess)
+            return result;
         if (undo)
             std::swap(pair.from, pair.to);
         canvas->MoveLayer(&pair, false);
-        break;
+        return eSuccess;
     case eUndoLayersMerged:
-        if (ReadPair(stream, pair) != eSuccess)
-            break;
-        if (undo) {
-            if (canvas->InsertLayer(pair.from) == eSuccess) {
-                LoadLayerAt(pair.to, stream, end);
-                LoadLayerAt(pair.from, stream, end);
-            }
-        } else if (canvas->LayerCount() > 0) {
-            canvas->MergeLayers(&pair, false);
-        }
-        LayersChanged();
+        result = UndoLayersMerged(stream, end, undo);
         break;
     case eUndoLayerDuplicated:
-        if (ReadPair(stream, pair) != eSuccess)
-            break;
-        if (undo) {
-            if (canvas->LayerCount() > 0)
-                canvas->RemoveLayer(pair.to);
-        } else {
-            canvas->DuplicateLayer(&pair, false);
-        }
-        LayersChanged();
+        result = ReadPair(stream, pair);
+        if (result == eSuccess && undo && canvas->LayerCount() > 0)
+            canvas->RemoveLayer(pair.to);
+        else if (result == eSuccess && !undo)
+            result = canvas->DuplicateLayer(&pair, false);
         break;
     case eUndoLayersFlattened:
-        if (undo) {
-            u32 count = 0;
-            if (stream->ReadULong(count) != eSuccess)
-                break;
-            for (u32 i = 0; i < count && stream->GetPosition() < end; ++i) {
-                if (i > 0 && canvas->InsertLayer(i32(i)) != eSuccess)
-                    break;
-                LoadLayerAt(i32(i), stream, end);
-            }
-        } else if (canvas->LayerCount() >= 2) {
-            canvas->FlattenLayers(false);
-        }
-        LayersChanged();
+        result = UndoLayersFlattened(stream, end, undo);
         break;
     case eUndoCanvasResized:
-        UndoResize(stream, end, undo);
-        break;
+        return UndoResize(stream, end, undo);
     default:
-        break;
+        return eSuccess;
     }
+    if (result == eSuccess)
+        LayersChanged();
+    return result;
 }
 
-void CDVXBackbone::UndoResize(vCStream* stream, i64 end, u32 undo)
+// Every layer at the other size, the display and the undo store's grid are
+// made before the painting gives up anything, so a resize undone or redone
+// short of memory leaves the painting and its size as they were.
+eResult CDVXBackbone::UndoResize(vCStream* stream, i64 end, u32 undo)
 {
     i32 values[8] {};
     for (i32& v : values)
-        if (stream->ReadLong(v) != eSuccess)
-            return;
+        if (eResult result = stream->ReadLong(v); result != eSuccess)
+            return result;
     CResizeParams params;
     params.width = values[2];
     params.height = values[3];
     params.scale = u32(values[4]);
     params.offset = CIntPoint(values[5], values[6]);
     params.filter = u32(values[7]);
+    i32 w = undo ? values[0] : params.width;
+    i32 h = undo ? values[1] : params.height;
+    if (!undo && canvas->LayerCount() == 0)
+        return eSuccess;
+    CReadLayers saved;
     if (undo) {
         u32 count = 0;
-        if (stream->ReadULong(count) == eSuccess) {
-            i32 layers = i32(std::min<u32>(count, u32(canvas->LayerCount())));
-            // The same set-up a resize goes through, so the view fits the
-            // restored size as it fitted the new one.
-            if (canvas->SetupSize(values[0], values[1]) == eSuccess) {
-                for (i32 i = 0; i < layers; ++i) {
-                    CLayer* layer = canvas->GetLayer(i);
-                    if (layer->ResizeCells(values[0], values[1]) == eSuccess)
-                        LoadLayerAt(i, stream, end);
-                }
-            }
-            projectInfo.width = values[0];
-            projectInfo.height = values[1];
-            LayersChanged();
-        }
-    } else if (canvas->LayerCount() > 0) {
-        projectInfo.width = params.width;
-        projectInfo.height = params.height;
-        ResizeCanvas(&params, false);
+        eResult result = stream->ReadULong(count);
+        i32 layers = i32(std::min<u32>(count, u32(canvas->LayerCount())));
+        for (i32 i = 0; result == eSuccess && i < layers; ++i)
+            result = saved.Read(stream, end, w, h);
+        if (result != eSuccess)
+            return result;
     }
-    undoStore.SetCanvasSize(projectInfo.width, projectInfo.height);
+    CImage8* grid = undoStore.MakeGrid(w, h);
+    if (!grid)
+        return eOutOfMemory;
+    // The same set-up a resize goes through, so the view fits the restored
+    // size as it fitted the new one.
+    eResult result = undo ? canvas->SetupSize(w, h) : ResizeCanvas(&params, false);
+    if (result != eSuccess) {
+        delete grid;
+        return result;
+    }
+    for (i32 i = 0; i < saved.Count(); ++i)
+        delete canvas->ReplaceLayer(i, saved.Take(i));
+    projectInfo.width = w;
+    projectInfo.height = h;
+    undoStore.TakeGrid(grid);
+    if (undo)
+        LayersChanged();
     SendToView(kPaintingSizeChanged, this, 0);
+    return eSuccess;
 }
 
-void CDVXBackbone::UndoRedo(u32 undo)
+eResult CDVXBackbone::UndoRedo(u32 undo)
 {
     if (!canvas || canvas->LayerCount() == 0)
-        return;
+        return eHandled;
     if (undo ? !undoStore.CanUndo() : !undoStore.CanRedo())
-        return;
+        return eHandled;
     if (canvas->activeLayer >= canvas->LayerCount())
         canvas->SetActiveLayer(0);
+    // What a step that is not taken says is had before the step takes any
+    // memory it might leave too little of.
+    const vCString notTaken = AppTableString(undo ? kUndoNotTakenText : kRedoNotTakenText);
     CUndoRecord record;
-    if (undoStore.FetchRecord(record, undo) != eSuccess)
-        return;
-    if (record.header.kind == eUndoPaint) {
-        if (!record.bytes || record.size < CDVXUndoManager::kHeaderBytes)
-            return;
-        UndoPaint(record, undo);
-    } else if (record.stream && record.header.kind <= eUndoCanvasResized) {
-        UndoStreamed(record, undo);
+    eResult result = undoStore.FetchRecord(record, undo);
+    if (result == eSuccess && record.header.kind == eUndoPaint)
+        result = record.bytes && record.size >= CDVXUndoManager::kHeaderBytes ? UndoPaint(record, undo) : eHandled;
+    else if (result == eSuccess && record.stream && record.header.kind <= eUndoCanvasResized)
+        result = UndoStreamed(record, undo);
+    if (result == eHandled)
+        return result;
+    if (result != eSuccess) {
+        // A step not taken whole is not taken at all: the painting, the
+        // history and its arrows stay where they were, and the painter
+        // hears why.
+        if (record.size > 0)
+            undoStore.PutBack(record, undo);
+        if (result == eFileIOError && record.header.kind == eUndoPaint && undoStore.pageFile.lastError != 0)
+            ReportUndoAlert(result, kUndoNotWrittenText, undoStore.pageFile.lastError);
+        else
+            ShowErrorText(result, notTaken);
     }
     SendToView(kUndoStateMessage, this, 0);
+    return result;
 }

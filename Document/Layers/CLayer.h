@@ -109,6 +109,13 @@ public:
     // Takes the source's size, cells and paper (a private paper image is
     // pooled first, so both layers share it and neither deletes it).
     virtual eResult CopyFrom(const CLayer& source);
+    // Takes the source's look (paper settings, opacity, visibility, blend)
+    // and its cells resized by the parameters, as ResizeContent would
+    // resize them; the source and its paper image stay as they are.
+    eResult CopyResized(const CLayer& source, const CResizeParams& params);
+    // The paper image of a layer about to be deleted moves over to this
+    // one.
+    void TakePaperImage(CLayer& from);
     // Gives a layer fully covered with colour a wet paint body at least
     // baseThickness high, raised over the paper grain; changes nothing on
     // a layer with any uncovered cell.
@@ -188,6 +195,7 @@ private:
     eResult RenderBoxAverages(CImNav& nav, const CIntRect& area, const CIntRect& frame, i64 stepX, i64 stepY,
         CThumbnailBackground& background);
     void RenderInterpolated(CImNav& nav, const CIntRect& area, CThumbnailBackground& background);
+    void CopyLookFrom(const CLayer& source);
     eResult LoadProperties(vCStream* stream, i64 length);
     eResult LoadPaperImage(vCStream* stream, i64 length);
     eResult LoadChannels(vCStream* stream, i64 fieldEnd, i64 total, i64* length, vCProgress* progress);

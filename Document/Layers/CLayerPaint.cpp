@@ -148,11 +148,8 @@ i32 BoxesBefore(i32 end, i64 step)
 
 }
 
-eResult CLayer::CopyFrom(const CLayer& source)
+void CLayer::CopyLookFrom(const CLayer& source)
 {
-    eResult result = ResizeCells(source.GetWidth(), source.GetHeight());
-    if (result != eSuccess)
-        return result;
     paperColour = source.paperColour;
     paperGloss = source.paperGloss;
     grainDepth = source.grainDepth;
@@ -164,6 +161,14 @@ eResult CLayer::CopyFrom(const CLayer& source)
     visible = source.visible;
     paperFill = source.paperFill;
     blendMode = source.blendMode;
+}
+
+eResult CLayer::CopyFrom(const CLayer& source)
+{
+    eResult result = ResizeCells(source.GetWidth(), source.GetHeight());
+    if (result != eSuccess)
+        return result;
+    CopyLookFrom(source);
     CImage8* image = source.paperImage;
     if (image && !image->pooled) {
         vCAppServices* app = GetAppServices();
@@ -178,6 +183,25 @@ eResult CLayer::CopyFrom(const CLayer& source)
         return result;
     dirtyRect = cells.rect;
     return InvalidateAll();
+}
+
+eResult CLayer::CopyResized(const CLayer& source, const CResizeParams& params)
+{
+    eResult result = ResizeCells(params.width, params.height);
+    if (result != eSuccess)
+        return result;
+    CopyLookFrom(source);
+    result = cells.ResizedCopyOf(source.cells, params);
+    if (result != eSuccess)
+        return result;
+    dirtyRect = cells.rect;
+    return InvalidateAll();
+}
+
+void CLayer::TakePaperImage(CLayer& from)
+{
+    SetPaperImage(from.paperImage);
+    from.paperImage = nullptr;
 }
 
 eResult CLayer::RaisePaintRelief(u32 baseThickness)

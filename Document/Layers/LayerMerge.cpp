@@ -160,6 +160,37 @@ private:
     vCArray<CFoldLayer> entries;
 };
 
+// Makes every tile of `into` that `needed` (a tile index) asks for: a fold
+// that had to make its tiles as it wrote could stop half way for want of
+// memory. 5 when memory runs short; the caller then compacts the layers it
+// made tiles in, which drops those tiles again (they are blank).
+template<typename Needed>
+eResult MakeFoldTiles(CLayer* into, Needed needed)
+{
+    CPaintCellMap& map = into->cells;
+    for (i32 i = 0; i < map.TileCount(); ++i) {
+        if (map.PeekTile(i) || !needed(i))
+            continue;
+        if (!map.GetTile(i, false))
+            return eOutOfMemory;
+    }
+    return eSuccess;
+}
+
+bool HasTileAt(const CLayer* layer, i32 index)
+{
+    return layer->cells.PeekTile(index) != nullptr;
+}
+
+// Whether baking layer L's paper writes into every cell of it (its paper
+// tint shows, or its grain raises the paint), or into its paint alone.
+bool BakesEveryCell(const CLayer* layer, CFoldLayer& f)
+{
+    if (layer->blendMode == 0 && (layer->paperOpacity == 0.0f || layer->paperOpacity == 1.0f))
+        return false;
+    return f.Takes() && (f.HasGrain() || PixelAlpha(f.paperTint) != 0);
+}
+
 i32 HighestOpaqueBase(vCArray<CLayer*>& layers, i32 below)
 {
     for (i32 i = below - 1; i >= 0; --i)
@@ -330,6 +361,23 @@ eResult MergeLayer(vCArray<CLayer*>& layers, i32 target, i32 source)
         eResult result = table.Prepare(layers, 0, std::max(target, source));
         if (result != eSuccess)
             return result;
+        for (i32 L : { target, source }) {
+            if (result == eSuccess && BakesEveryCell(layers.data[L], table[L]))
+                result = MakeFoldTiles(layers.data[L], [](i32) { return true; });
+        }
+        if (result == eSuccess)
+            result = MakeFoldTiles(t, [s](i32 i) { return HasTileAt(s, i); });
+        if (result != eSuccess) {
+            t->cells.Compact();
+            s->cells.Compact();
+            return result;
+        }
+    } else if (srcOp != 0) {
+        eResult result = MakeFoldTiles(t, [s](i32 i) { return HasTileAt(s, i); });
+        if (result != eSuccess) {
+            t->cells.Compact();
+            return result;
+        }
     }
     t->SetVisible(t->visible || s->visible);
     if (srcOp == 0)
@@ -568,6 +616,20 @@ eResult FlattenLayers(vCArray<CLayer*>& layers)
     if (result != eSuccess)
         return result;
     CLayer* into = simple ? baseLayer : layers.data[0];
+    // The simple fold writes paint only where a layer has some; the other
+    // bakes the paper into every cell.
+    result = MakeFoldTiles(into, [&](i32 i) {
+        if (!simple)
+            return true;
+        for (i32 k = base; k <= top; ++k)
+            if (table[k].Takes() && HasTileAt(layers.data[k], i))
+                return true;
+        return false;
+    });
+    if (result != eSuccess) {
+        into->cells.Compact();
+        return result;
+    }
     for (i32 y = 0; y < height; ++y) {
         std::fill_n(rows.result.data, width, CPaintCell {});
         std::fill_n(rows.paper.data, width, CPaintCell {});

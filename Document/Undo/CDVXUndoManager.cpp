@@ -124,24 +124,40 @@ eResult CDVXUndoManager::Init(i32 width, i32 height)
     return eSuccess;
 }
 
+CImage8* CDVXUndoManager::MakeGrid(i32 width, i32 height) const
+{
+    if (width < 0 || height < 0)
+        return nullptr;
+    i32 across = i32((i64(width) + kUndoBlockSide - 1) / kUndoBlockSide);
+    i32 down = i32((i64(height) + kUndoBlockSide - 1) / kUndoBlockSide);
+    CImage8* grid = new CImage8(across, down);
+    if (!grid || (across > 0 && down > 0 && !grid->hasPixels)) {
+        delete grid;
+        return nullptr;
+    }
+    if (grid->pixels)
+        memset(grid->pixels, 0, size_t(across) * size_t(down));
+    return grid;
+}
+
+void CDVXUndoManager::TakeGrid(CImage8* grid)
+{
+    AbandonPending();
+    delete savedBlocks;
+    savedBlocks = grid;
+    blocksAcross = grid ? grid->width : 0;
+    blocksDown = grid ? grid->height : 0;
+}
+
 eResult CDVXUndoManager::SetCanvasSize(i32 width, i32 height)
 {
     if (width < 0 || height < 0)
         return eBadParameter;
-    AbandonPending();
-    i32 across = i32((i64(width) + kUndoBlockSide - 1) / kUndoBlockSide);
-    i32 down = i32((i64(height) + kUndoBlockSide - 1) / kUndoBlockSide);
-    delete savedBlocks;
-    savedBlocks = new CImage8(across, down);
-    if (!savedBlocks || (across > 0 && down > 0 && !savedBlocks->hasPixels)) {
-        delete savedBlocks;
-        savedBlocks = nullptr;
-        blocksAcross = blocksDown = 0;
+    // The grid in use stays until the new one is had.
+    CImage8* grid = MakeGrid(width, height);
+    if (!grid)
         return eOutOfMemory;
-    }
-    blocksAcross = across;
-    blocksDown = down;
-    ClearGrid();
+    TakeGrid(grid);
     // The buffer grows with the blocks a record saves; it starts with room
     // for the headers of any record.
     return ReserveBuffer(2 * kHeaderBytes) ? eSuccess : eOutOfMemory;
@@ -680,9 +696,11 @@ eResult CDVXUndoManager::ReadHeaderAt(i64 where, CUndoRecordHeader& header)
 eResult CDVXUndoManager::TakeRecord(CUndoRecord& record, const CUndoRecordHeader& header, i64 start, bool undo)
 {
     record.header = header;
+    record.start = start;
     if (header.kind != eUndoPaint) {
         if (pageFile.Seek(start + kHeaderBytes) != eSuccess)
             return eFileIOError;
+        record.size = i64(header.count) + 2 * kHeaderBytes;
         record.stream = &pageFile;
         if (!undo)
             position = start + i64(header.count) + 2 * kHeaderBytes;
@@ -694,8 +712,11 @@ eResult CDVXUndoManager::TakeRecord(CUndoRecord& record, const CUndoRecordHeader
     // buffer behind the opening header; the page must hold them all before
     // any is.
     i64 total = i64(header.count) * kBlockBytes + 2 * kHeaderBytes;
-    if (!ReserveBuffer(2 * kHeaderBytes + ExchangeStep(header.count) * kBlockBytes)
-        || start + total > pageFile.GetLength() || ReadAt(start, recordBuffer, kHeaderBytes) != eSuccess)
+    // Short of memory the record is whole and stays: the painter may try
+    // again once there is room.
+    if (!ReserveBuffer(2 * kHeaderBytes + ExchangeStep(header.count) * kBlockBytes))
+        return eOutOfMemory;
+    if (start + total > pageFile.GetLength() || ReadAt(start, recordBuffer, kHeaderBytes) != eSuccess)
         return eFileIOError;
     record.bytes = recordBuffer;
     record.size = total;
@@ -730,8 +751,12 @@ eResult CDVXUndoManager::FetchUndo(CUndoRecord& record)
     bool fits = header.kind != eUndoPaint
         || (header.count > 0 && total <= BufferLimit());
     CUndoRecordHeader opening {};
-    if (start < 0 || !fits || ReadHeaderAt(start, opening) != eSuccess
-        || memcmp(&opening, &header, sizeof header) != 0 || TakeRecord(record, header, start, true) != eSuccess) {
+    eResult taken = eFileIOError;
+    if (start >= 0 && fits && ReadHeaderAt(start, opening) == eSuccess && memcmp(&opening, &header, sizeof header) == 0)
+        taken = TakeRecord(record, header, start, true);
+    if (taken == eOutOfMemory)
+        return taken;
+    if (taken != eSuccess) {
         MarkDamaged();
         return eHandled;
     }
@@ -762,11 +787,21 @@ eResult CDVXUndoManager::FetchRedo(CUndoRecord& record)
                                           : i64(header.count) + 2 * kHeaderBytes;
     bool fits = total <= end - position
         && (header.kind != eUndoPaint || (header.count > 0 && total <= BufferLimit()));
-    if (!fits || TakeRecord(record, header, position, false) != eSuccess) {
+    eResult taken = fits ? TakeRecord(record, header, position, false) : eFileIOError;
+    if (taken == eOutOfMemory)
+        return taken;
+    if (taken != eSuccess) {
         position = end;
         return eHandled;
     }
     return eSuccess;
+}
+
+void CDVXUndoManager::PutBack(const CUndoRecord& record, u32 undo)
+{
+    position = undo ? record.start + record.size : record.start;
+    bufferUsed = 0;
+    pageFile.Seek(position);
 }
 
 eResult CDVXUndoManager::FetchRecord(CUndoRecord& record, u32 undo)

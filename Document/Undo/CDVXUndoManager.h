@@ -22,6 +22,8 @@ class vCStream;
 struct CUndoRecord {
     CUndoRecordHeader header {};
     u8* bytes { nullptr };
+    // Where the record begins on its page, and its bytes with both headers.
+    i64 start { 0 };
     i64 size { 0 };
     vCStream* stream { nullptr };
 };
@@ -67,8 +69,14 @@ public:
     // Forgets all history and sizes the grid; 16 when there is no
     // temporary folder (the store then records nothing).
     virtual eResult Init(i32 width, i32 height);
-    // A new block grid for a changed canvas; the history stays.
+    // A new block grid for a changed canvas; the history stays. Short of
+    // memory (5) the grid in use stays.
     virtual eResult SetCanvasSize(i32 width, i32 height);
+    // The same in two steps, for a change of size that must have all it
+    // needs before it changes anything: the zeroed grid of a canvas of that
+    // size (null when memory is short), then the store takes it over.
+    CImage8* MakeGrid(i32 width, i32 height) const;
+    void TakeGrid(CImage8* grid);
     // Forgets all history and deletes the page files.
     virtual void Clear();
     virtual u32 CanUndo() const;
@@ -106,20 +114,29 @@ public:
     void ForgetRedo();
 
     // The record to undo (the one ending at the position) or redo (the
-    // one starting there); an open paint record is dropped. 0 when found, 2 when there is none or the page
-    // is damaged (undo then stops there).
+    // one starting there); an open paint record is dropped. 0 when found, 2
+    // when there is none or the page is damaged (undo then stops there), 5
+    // when the memory to exchange it cannot be had (nothing moved).
     virtual eResult FetchRecord(CUndoRecord& record, u32 undo);
+    // The record just fetched was not carried out: the position goes back
+    // to where it stood before the fetch, so the same step is offered
+    // again.
+    void PutBack(const CUndoRecord& record, u32 undo);
     // Exchanges the paint record just fetched with the layer's cells and
     // writes the record back, so it holds what the exchange replaced; 6
     // when the last fetch found no paint record (a stale one in the buffer
     // must never be written over the page). When the write-back fails the
-    // cells are exchanged back: 16, the system's reason in pageFile.lastError.
+    // cells are exchanged back: 16, the system's reason in
+    // pageFile.lastError. When a tile for paint coming back cannot be made,
+    // the cells exchanged so far are exchanged back: 5, the page as it was
+    // and the position unmoved (tiles made on the way stay, blank).
     virtual eResult SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo);
 
     virtual eResult SaveBlock(i32 bx, i32 by, CPaintCellNav* cells);
     // Exchanges one stored block with the layer; rect receives the cells
-    // it covers (empty when none).
-    virtual void SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells);
+    // it covers (empty when none). False, with nothing exchanged, when the
+    // block holds paint for a tile that cannot be made.
+    virtual bool SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells);
     virtual eResult OpenPageFile(i32 index);
     virtual eResult PrepareWrite();
 
@@ -204,16 +221,28 @@ private:
     void MarkDamaged();
 
     // The exchange of a fetched paint record (CDVXUndoManagerExchange.cpp).
+    // The area it changed: neighbouring blocks of a row joined before they
+    // reach the region, and their bounds, which stand for the region
+    // should memory not hold it whole.
+    struct CExchangeArea {
+        CRegion& region;
+        CIntRect run {};
+        CIntRect bounds {};
+        bool incomplete { false };
+        void Add(const CIntRect& rect);
+        void Finish();
+    };
     static CIntRect BlockRect(i64 bx, i64 by);
     // Blocks of a record of `count` read, exchanged and written at a time.
     i64 ExchangeStep(u32 count) const;
     // Where block `index` of the record at the position lies in the page.
     i64 BlockOffset(i64 index) const { return position + kHeaderBytes + index * kBlockBytes; }
     // Reads blocks [from, to) into the buffer behind the opening header,
-    // exchanges them with the cells (their rectangles joined into the
-    // region) and writes them back; `swapped` tells whether the cells
-    // changed before a failure.
-    eResult ExchangeBlocks(i64 from, i64 to, CPaintCellNav* cells, CRegion& changed, CIntRect& run, bool& swapped);
+    // exchanges them with the cells (their rectangles into the area) and
+    // writes them back; `swapped` tells whether the cells changed before a
+    // failure (a block that cannot be had whole exchanges the step's
+    // earlier ones back: 5, unswapped).
+    eResult ExchangeBlocks(i64 from, i64 to, CPaintCellNav* cells, CExchangeArea& changed, bool& swapped);
     // Bytes of blocks [from, to) on the page, with the closing header after
     // the last block.
     i64 StepBytes(i64 from, i64 to) const;

@@ -53,6 +53,18 @@ void AskForCells(const u8* row, size_t bytes, i32 rows)
             __builtin_prefetch(row + at, 1);
 }
 
+// Whether every cell of the row that a stored cell with paint goes to can
+// be had: a tile is made for it now, so the swap that follows cannot stop
+// half way.
+bool ReachCellsOneByOne(CPaintCellNav* cells, i32 left, i32 y, i32 width, const u8* stored)
+{
+    cells->MoveTo(left - cells->rect.left, y - cells->rect.top);
+    for (i32 x = 0; x < width; ++x, stored += kCellBytes)
+        if (!cells->NextCell(BytesAreZero(stored, kCellBytes)) && !BytesAreZero(stored, kCellBytes))
+            return false;
+    return true;
+}
+
 void SwapCellsOneByOne(CPaintCellNav* cells, i32 left, i32 y, i32 width, u8* stored)
 {
     cells->MoveTo(left - cells->rect.left, y - cells->rect.top);
@@ -64,34 +76,50 @@ void SwapCellsOneByOne(CPaintCellNav* cells, i32 left, i32 y, i32 width, u8* sto
     }
 }
 
+}
+
 // Neighbouring blocks of a row are joined before they reach the region,
 // which merges each rectangle it is given.
-void AddToRun(CRegion& region, CIntRect& run, const CIntRect& rect)
+void CDVXUndoManager::CExchangeArea::Add(const CIntRect& rect)
 {
     if (rect.IsEmpty())
         return;
+    if (bounds.IsEmpty())
+        bounds = rect;
+    else
+        bounds.Union(rect);
     if (!run.IsEmpty() && rect.top == run.top && rect.bottom == run.bottom && rect.left == run.right) {
         run.right = rect.right;
         return;
     }
-    if (!run.IsEmpty())
-        region.AddRect(run);
+    if (!run.IsEmpty() && region.AddRect(run) != eSuccess)
+        incomplete = true;
     run = rect;
 }
 
+void CDVXUndoManager::CExchangeArea::Finish()
+{
+    if (!run.IsEmpty() && region.AddRect(run) != eSuccess)
+        incomplete = true;
+    run = CIntRect();
+    // A region that memory could not hold whole is shown whole by its
+    // bounds: the window must not keep a stale part.
+    if (incomplete) {
+        region.Clear();
+        region.AddRect(bounds);
+    }
 }
 
-void CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
+bool CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
 {
     u32 coordinates[2];
     memcpy(coordinates, block, sizeof coordinates);
     rect = CIntRect();
     if (!cells || coordinates[0] >= u32(blocksAcross) || coordinates[1] >= u32(blocksDown))
-        return;
+        return true;
     CIntRect area = BlockRect(coordinates[0], coordinates[1]);
     if (!area.Intersect(cells->rect))
-        return;
-    rect = area;
+        return true;
     u8* stored = block + 8;
     i32 width = area.Width();
     size_t bytes = size_t(width) * kCellBytes;
@@ -102,15 +130,24 @@ void CDVXUndoManager::SwapBlock(u8* block, CIntRect& rect, CPaintCellNav* cells)
     cells->MoveTo(area.left - cells->rect.left, area.top - cells->rect.top);
     i32 got = 0;
     u8* row = reinterpret_cast<u8*>(cells->NextRun(width, &got, empty));
+    bool whole = true;
     if (got != width) {
-        for (i32 y = area.top; y < area.bottom; ++y, stored += bytes)
+        for (i32 y = area.top; y < area.bottom && whole; ++y)
+            whole = ReachCellsOneByOne(cells, area.left, y, width, stored + size_t(y - area.top) * bytes);
+        for (i32 y = area.top; y < area.bottom && whole; ++y, stored += bytes)
             SwapCellsOneByOne(cells, area.left, y, width, stored);
     } else if (row) {
         AskForCells(row, bytes, area.Height());
         for (i32 y = area.top; y < area.bottom; ++y, stored += bytes, row += CPaintCellMap::kTileRowBytes)
             SwapBytes(row, stored, bytes);
+    } else {
+        // Paint to put back and no tile to put it in.
+        whole = empty;
     }
     cells->Unlock();
+    if (whole)
+        rect = area;
+    return whole;
 }
 
 i64 CDVXUndoManager::ExchangeStep(u32 count) const
@@ -138,7 +175,7 @@ eResult CDVXUndoManager::WriteBlocks(i64 from, i64 to)
     return WriteAt(BlockOffset(from), recordBuffer + kHeaderBytes, bytes);
 }
 
-eResult CDVXUndoManager::ExchangeBlocks(i64 from, i64 to, CPaintCellNav* cells, CRegion& changed, CIntRect& run,
+eResult CDVXUndoManager::ExchangeBlocks(i64 from, i64 to, CPaintCellNav* cells, CExchangeArea& changed,
     bool& swapped)
 {
     swapped = false;
@@ -148,8 +185,14 @@ eResult CDVXUndoManager::ExchangeBlocks(i64 from, i64 to, CPaintCellNav* cells, 
         return result;
     for (i64 i = 0; i < to - from; ++i) {
         CIntRect rect;
-        SwapBlock(blocks + i * kBlockBytes, rect, cells);
-        AddToRun(changed, run, rect);
+        if (!SwapBlock(blocks + i * kBlockBytes, rect, cells)) {
+            // No tile for the paint to come back to: the blocks of this
+            // step already swapped go back, and the page, not yet written,
+            // still holds the step as it was.
+            SwapBack(from, from + i, cells);
+            return eOutOfMemory;
+        }
+        changed.Add(rect);
     }
     swapped = true;
     return WriteBlocks(from, to);
@@ -158,6 +201,7 @@ eResult CDVXUndoManager::ExchangeBlocks(i64 from, i64 to, CPaintCellNav* cells, 
 void CDVXUndoManager::SwapBack(i64 from, i64 to, CPaintCellNav* cells)
 {
     u8* blocks = recordBuffer + kHeaderBytes;
+    // Every cell a block swapped holds its tile: swapping back makes none.
     for (i64 i = to - from; i-- > 0;) {
         CIntRect rect;
         SwapBlock(blocks + i * kBlockBytes, rect, cells);
@@ -201,12 +245,12 @@ eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells
     i64 step = ExchangeStep(header.count);
     if (total != bufferUsed || 2 * kHeaderBytes + step * kBlockBytes > bufferSize)
         return eBadParameter;
-    CIntRect run;
+    CExchangeArea area { changed };
     eResult result = eSuccess;
     for (i64 from = 0; from < i64(header.count); from += step) {
         i64 to = std::min<i64>(i64(header.count), from + step);
         bool swapped = false;
-        result = ExchangeBlocks(from, to, cells, changed, run, swapped);
+        result = ExchangeBlocks(from, to, cells, area, swapped);
         if (result != eSuccess) {
             TakeBackExchange(from, to, swapped, step, cells);
             break;
@@ -215,10 +259,9 @@ eResult CDVXUndoManager::SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells
     bufferUsed = 0;
     if (result != eSuccess) {
         changed.Clear();
-        return eFileIOError;
+        return result == eOutOfMemory ? result : eFileIOError;
     }
-    if (!run.IsEmpty())
-        changed.AddRect(run);
+    area.Finish();
     pageFile.Seek(position + total);
     if (!undo)
         position = pageFile.GetPosition();

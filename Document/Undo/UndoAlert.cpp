@@ -32,6 +32,22 @@ HeldAlert* gWaiting = nullptr;
 
 }
 
+u32 RefusalTextWithoutHistory(u32 id)
+{
+    static constexpr struct {
+        u32 withHistory;
+        u32 alone;
+    } kForms[] = {
+        { kLayerNotClearedText, kLayerNotClearedAloneText },
+        { kImageNotPastedText, kImageNotPastedAloneText },
+        { kImageNotPaintedText, kImageNotPaintedAloneText },
+    };
+    for (const auto& form : kForms)
+        if (form.withHistory == id)
+            return form.alone;
+    return id;
+}
+
 void HoldUndoAlerts()
 {
     gHeld = true;

@@ -16,6 +16,19 @@ constexpr u32 kLayerNotClearedText = 3000000330u;
 constexpr u32 kImageNotPastedText = 3000000331u;
 constexpr u32 kImageNotPaintedText = 3000000332u;
 constexpr u32 kUndoNotWrittenText = 3000000333u;
+constexpr u32 kLayerNotClearedAloneText = 3000000340u;
+constexpr u32 kImageNotPastedAloneText = 3000000341u;
+constexpr u32 kImageNotPaintedAloneText = 3000000342u;
+// The detail under the result's own message (for memory, "There is not
+// enough memory to do this.") when an undo or redo step could not be had
+// whole and was not taken.
+constexpr u32 kUndoNotTakenText = 3000000343u;
+constexpr u32 kRedoNotTakenText = 3000000344u;
+
+// The form of a whole-layer command's refusal text for a painting with
+// nothing to undo, where "what was done before it can still be undone"
+// would promise what is not there; other texts as they are.
+u32 RefusalTextWithoutHistory(u32 id);
 
 // Shows the text `id` alone in the alert, its "^0" replaced by the
 // system's words for `systemError` (the disk's refusal when that is 0) and

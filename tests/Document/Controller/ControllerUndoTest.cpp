@@ -23,6 +23,8 @@
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Platform/vDesktop.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/FakeAppServices.h"
 #include "support/ResourceFiles.h"
 #include "support/TestText.h"
@@ -410,34 +412,112 @@ TEST_F(ControllerUndoTest, ARefusedWholeLayerCommandKeepsTheHistory)
     }
 }
 
-// The first change of a painting has nothing before it to lose: a
-// whole-layer command whose record is refused is made all the same, and the
-// painter hears at most once, with the reason, that it cannot be undone.
-TEST_F(ControllerUndoTest, AWholeLayerCommandWithNothingBeforeItIsMadeAnyway)
+// A whole-layer command whose record the disk refuses never wipes paint,
+// whatever the history holds: on a painting with nothing to undo (new, or
+// just opened) and after a refused stroke dropped the history, the command
+// is not made, and each refusal is told in its own sentence with the
+// system's reason; with room again it is made and undoes. Only a layer
+// without paint and with nothing before it (the one an image opened as a
+// painting lands in) takes the change unrecorded, told once that it cannot
+// be undone.
+TEST_F(ControllerUndoTest, ARefusedWholeLayerCommandNeverWipesPaint)
 {
+    enum class Before { NothingToUndo, DroppedHistory, BlankLayer };
+    const struct {
+        const char* name;
+        Before before;
+    } rows[] = {
+        { "NothingToUndo", Before::NothingToUndo },
+        { "AfterADroppedHistory", Before::DroppedHistory },
+        { "BlankLayerOfANewPainting", Before::BlankLayer },
+    };
     const std::string reason = strerror(EFBIG);
     const std::unique_ptr<CImage> image = Picture(kWidth, kHeight);
     MakeLayers(1);
-    for (const WholeLayerCommand& command : WholeLayerCommands()) {
-        SCOPED_TRACE(command.name);
-        ASSERT_EQ(backbone.undoStore.Init(kWidth, kHeight), eSuccess);
-        backbone.undoStore.refusalSaid = false;
-        ASSERT_EQ(Stroke(0, CIntRect(0, 0, kWidth, kHeight), 9), eSuccess);
-        ASSERT_EQ(backbone.undoStore.Init(kWidth, kHeight), eSuccess) << "a new painting";
-        const Snapshot before = Take(0);
-        const size_t alerts = env.alerts->alerts.size();
-        {
-            FileSizeLimit limit(0);
-            ASSERT_TRUE(limit.set);
-            EXPECT_EQ(command.run(canvas, *image), eSuccess);
-            EXPECT_EQ(command.run(canvas, *image), eSuccess);
+    CLayer* layer = canvas->GetLayer(0);
+    for (const auto& row : rows) {
+        for (const WholeLayerCommand& command : WholeLayerCommands()) {
+            SCOPED_TRACE(std::string(row.name) + " " + command.name);
+            layer->GetCellMap()->DeleteAllTiles();
+            if (row.before != Before::BlankLayer)
+                FillMapPaint(*layer->GetCellMap(), 17);
+            ASSERT_EQ(backbone.undoStore.Init(kWidth, kHeight), eSuccess) << "a new painting";
+            backbone.undoStore.refusalSaid = false;
+            if (row.before == Before::DroppedHistory) {
+                ASSERT_EQ(Stroke(0, CIntRect(0, 0, 20, 16), 3), eSuccess);
+                FileSizeLimit limit(rlim_t(backbone.undoStore.position));
+                ASSERT_TRUE(limit.set);
+                ASSERT_EQ(Stroke(0, CIntRect(8, 8, kWidth, kHeight), 4), eFileIOError);
+                ASSERT_EQ(backbone.undoStore.CanUndo(), 0u);
+            }
+            const Snapshot before = Take(0);
+            const size_t alerts = env.alerts->alerts.size();
+            // The blank layer holds paint after the first time.
+            const bool blank = row.before == Before::BlankLayer;
+            std::vector<eResult> answers;
+            {
+                FileSizeLimit limit(0);
+                ASSERT_TRUE(limit.set);
+                for (int time = 0; time < (blank ? 1 : 2); ++time)
+                    answers.push_back(command.run(canvas, *image));
+            }
+            EXPECT_EQ(backbone.undoStore.CanUndo(), 0u);
+            if (blank) {
+                EXPECT_EQ(answers[0], eSuccess);
+                const Snapshot made = Take(0);
+                ASSERT_EQ(env.alerts->alerts.size(), alerts + 1) << "told once";
+                EXPECT_EQ(env.alerts->alerts.back().mainText,
+                    "The change could not be kept for undo (" + reason + "), so it cannot be undone.");
+                layer->GetCellMap()->DeleteAllTiles();
+                ASSERT_EQ(command.run(canvas, *image), eSuccess);
+                EXPECT_EQ(made, Take(0)) << "a change that loses nothing is made whole";
+                continue;
+            }
+            for (eResult answer : answers)
+                EXPECT_NE(answer, eSuccess);
+            EXPECT_EQ(Take(0), before) << "the paint is kept";
+            ASSERT_EQ(env.alerts->alerts.size(), alerts + 2) << "each refusal is told";
+            for (size_t i = alerts; i < env.alerts->alerts.size(); ++i)
+                EXPECT_EQ(env.alerts->alerts[i].mainText, command.opening + reason + ").");
+            ASSERT_EQ(command.run(canvas, *image), eSuccess);
+            EXPECT_NE(Take(0), before);
+            Undo();
+            EXPECT_EQ(Take(0), before) << "with room, the command is made and undoes";
         }
-        EXPECT_NE(Take(0), before) << "the command is made";
-        EXPECT_EQ(backbone.undoStore.CanUndo(), 0u);
-        ASSERT_EQ(env.alerts->alerts.size(), alerts + 1) << "told once";
-        EXPECT_EQ(env.alerts->alerts.back().mainText,
-            "The change could not be kept for undo (" + reason + "), so it cannot be undone.");
     }
+}
+
+// With undo off for the session (its folder could not be made, which the
+// painter was told as the store began), a whole-layer command is made as
+// every change is, and nothing more is said.
+TEST_F(ControllerUndoTest, WithUndoOffAWholeLayerCommandIsMade)
+{
+    const std::string cacheFile = env.temp.Write("cachefile", "not a folder");
+    const std::unique_ptr<CImage> image = Picture(kWidth, kHeight);
+    {
+        ScopedEnvironmentVariable variable("XDG_CACHE_HOME", cacheFile);
+        vDesktop::RemovePrivateTemporaryFolder();
+        CDVXBackbone off;
+        vCCmdTarget::SetAppTarget(&off);
+        ASSERT_EQ(off.Init(), eSuccess);
+        ASSERT_EQ(off.canvas->SetSize(kWidth, kHeight), eSuccess);
+        const size_t alerts = env.alerts->alerts.size();
+        EXPECT_NE(off.undoStore.Init(kWidth, kHeight), eSuccess);
+        ASSERT_EQ(env.alerts->alerts.size(), alerts + 1);
+        EXPECT_EQ(env.alerts->alerts.back().mainText.rfind("Changes cannot be undone in this session", 0), 0u);
+        ASSERT_EQ(off.canvas->InsertLayer(0), eSuccess);
+        for (const WholeLayerCommand& command : WholeLayerCommands()) {
+            SCOPED_TRACE(command.name);
+            CPaintCellMap* cells = off.canvas->GetLayer(0)->GetCellMap();
+            FillMapPaint(*cells, 23);
+            const Bytes before = DumpCells(*cells);
+            EXPECT_EQ(command.run(off.canvas, *image), eSuccess);
+            EXPECT_NE(DumpCells(*cells), before) << "the command is made";
+        }
+        EXPECT_EQ(env.alerts->alerts.size(), alerts + 1) << "nothing more is said";
+        vCCmdTarget::SetAppTarget(&backbone);
+    }
+    vDesktop::RemovePrivateTemporaryFolder();
 }
 
 TEST_F(ControllerUndoTest, FailedResizeTakesBackOnlyItsOwnRecord)

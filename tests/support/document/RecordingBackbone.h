@@ -84,8 +84,9 @@ public:
         return Answer("resize", layers->count, params ? params->width : -1);
     }
     eResult DropLastUndoRecord() override { return Answer("drop"); }
-    // Whether the controller has history a refused record would cost: with
-    // it, a whole-layer edit waits for its record.
+    // Whether anything can be undone: with nothing, a whole-layer edit of
+    // a layer without paint goes ahead should its record be refused; any
+    // other waits for its record.
     bool HasUndoHistory() const override { return hasHistory; }
     bool hasHistory { true };
 };
