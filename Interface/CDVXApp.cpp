@@ -244,6 +244,8 @@ void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, 
     // and waits for nothing more.
     if (splash.IsUp())
         HoldSplash();
+    else
+        PrepareDialogs();
     splash.Close();
     CStartupTrace::Mark("splash-closed");
     Enable();
@@ -330,6 +332,8 @@ void CDVXApp::HoldSplash()
     vInputRouter& router = vInputRouter::Get();
     CTimer timer;
     timer.Start();
+    // Inside the hold, which waits anyway.
+    PrepareDialogs();
     while (timer.GetElapsedMilliseconds() < kSplashHoldMs) {
         {
             vPumpScope pump;
@@ -340,6 +344,16 @@ void CDVXApp::HoldSplash()
         router.DropQueued();
     }
     router.DropQueued();
+}
+
+// Before the painter can ask for a file chooser or meet an alert, while
+// the program has its room: one asked for once memory has run short can
+// still be shown.
+void CDVXApp::PrepareDialogs()
+{
+    if (vPlatform* platform = vPlatform::Get())
+        platform->PrepareDialogs();
+    CStartupTrace::Mark("dialogs-prepared");
 }
 
 // Where the start-up's time goes up to the main window's first frame on
