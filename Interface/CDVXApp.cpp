@@ -332,8 +332,7 @@ void CDVXApp::HoldSplash()
     vInputRouter& router = vInputRouter::Get();
     CTimer timer;
     timer.Start();
-    // Inside the hold, which waits anyway.
-    PrepareDialogs();
+    bool prepared = false;
     while (timer.GetElapsedMilliseconds() < kSplashHoldMs) {
         {
             vPumpScope pump;
@@ -342,6 +341,12 @@ void CDVXApp::HoldSplash()
             PauseDuringSplash();
         }
         router.DropQueued();
+        // Inside the hold, which waits anyway, once the window's first
+        // frame is on the screen.
+        if (!prepared) {
+            PrepareDialogs();
+            prepared = true;
+        }
     }
     router.DropQueued();
 }

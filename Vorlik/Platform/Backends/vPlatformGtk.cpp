@@ -38,6 +38,24 @@ GtkWidget* NewAlertDialog(GtkWindow* parent, const char* mainText, const char* i
     return dialog;
 }
 
+// GTK keeps a chooser's bookmarks in its folder of the user's
+// configuration folder and warns at every chooser where what stands there
+// is no folder: such an account hears it from the first chooser asked
+// for, not at every start.
+bool BookmarksFolderUsable()
+{
+    gchar* path = g_build_filename(g_get_user_config_dir(), "gtk-3.0", nullptr);
+    bool usable = true;
+    while (usable && path[0] == '/' && path[1] != '\0') {
+        usable = !g_file_test(path, G_FILE_TEST_EXISTS) || g_file_test(path, G_FILE_TEST_IS_DIR);
+        gchar* parent = g_path_get_dirname(path);
+        g_free(path);
+        path = parent;
+    }
+    g_free(path);
+    return usable;
+}
+
 // Builds what showing a dialog would, short of showing it: its window on
 // the server (never mapped), its texts laid out in their fonts.
 void LayOutUnshown(GtkWidget* dialog)
@@ -65,6 +83,14 @@ bool vPlatformGtk::InitToolkit()
     // first: a large part of the start-up. GDK reads this once, as the
     // display opens; a choice of the user's own stands, and programs
     // started from here later do not inherit ours.
+    // A relative XDG base folder names no folder, and the program's own
+    // files ignore it; GLib would take it as it is, and the file chooser
+    // would make its folder under whatever folder the program runs in.
+    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
+        const char* value = g_getenv(name);
+        if (value && value[0] != '/')
+            g_unsetenv(name);
+    }
     const bool glChosen = g_getenv("GDK_GL") != nullptr;
     if (!glChosen)
         g_setenv("GDK_GL", "disable", TRUE);
@@ -107,7 +133,7 @@ void vPlatformGtk::PrepareDialogs()
         request.defaultName = "untitled";
         request.typeNames = { "Image" };
         request.allFilesItem = true;
-        {
+        if (BookmarksFolderUsable()) {
             vFileChooserGtk chooser(request, m_mainWindow);
             if (chooser.GetDialog())
                 LayOutUnshown(chooser.GetDialog());
