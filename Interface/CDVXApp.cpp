@@ -244,6 +244,8 @@ void CDVXApp::FinishStart(CDVXBackdrop* backdrop, const vCString& documentPath, 
     // and waits for nothing more.
     if (splash.IsUp())
         HoldSplash();
+    else
+        PrepareDialogs();
     splash.Close();
     CStartupTrace::Mark("splash-closed");
     Enable();
@@ -330,6 +332,7 @@ void CDVXApp::HoldSplash()
     vInputRouter& router = vInputRouter::Get();
     CTimer timer;
     timer.Start();
+    bool prepared = false;
     while (timer.GetElapsedMilliseconds() < kSplashHoldMs) {
         {
             vPumpScope pump;
@@ -338,8 +341,24 @@ void CDVXApp::HoldSplash()
             PauseDuringSplash();
         }
         router.DropQueued();
+        // Inside the hold, which waits anyway, once the window's first
+        // frame is on the screen.
+        if (!prepared) {
+            PrepareDialogs();
+            prepared = true;
+        }
     }
     router.DropQueued();
+}
+
+// Before the painter can ask for a file chooser or meet an alert, while
+// the program has its room: one asked for once memory has run short can
+// still be shown.
+void CDVXApp::PrepareDialogs()
+{
+    if (vPlatform* platform = vPlatform::Get())
+        platform->PrepareDialogs();
+    CStartupTrace::Mark("dialogs-prepared");
 }
 
 // Where the start-up's time goes up to the main window's first frame on

@@ -83,6 +83,7 @@ private:
     void OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& documentPath);
     void NewFirstPainting(CDVXBackdrop* backdrop);
     void HoldSplash();
+    void PrepareDialogs();
     void NoteMainWindowDrawn();
     void OpenHeldDocuments();
     eResult OpenFirstExisting(const vCArray<vCString>& paths);

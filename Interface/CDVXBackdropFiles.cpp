@@ -19,6 +19,7 @@ namespace {
 constexpr u32 kProductNameText = 3000000000u;
 constexpr u32 kOpenFailedText = 3000000016u;
 constexpr u32 kSaveFailedText = 3000001201u;
+constexpr u32 kSaveNotChosenText = 3000001260u;
 constexpr OSType kProjectMacType = 0x4456504A; // 'DVPJ'
 
 i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
@@ -127,7 +128,8 @@ eResult CDVXBackdrop::SendOpen(const vCFRef& file)
 // A save that fails is shown here, naming the file and the system's
 // reason, and the command answers 0: the painting keeps its changes and
 // its title, and a caller waiting on the save (the save prompt) sees the
-// painting still modified and goes no further.
+// painting still modified and goes no further. So is a file chooser that
+// could not be shown.
 eResult CDVXBackdrop::SavePainting(u32 saveAs, const vCFPath* path)
 {
     CProjectInfo* current = nullptr;
@@ -138,8 +140,11 @@ eResult CDVXBackdrop::SavePainting(u32 saveAs, const vCFPath* path)
     vCFRef target;
     vCString name;
     bool nothingToDo = false;
-    if (eResult chosen = ChooseSaveTarget(saveAs, path, current, target, name, nothingToDo); chosen != eSuccess)
-        return chosen == eHandled ? eSuccess : chosen;
+    if (eResult chosen = ChooseSaveTarget(saveAs, path, current, target, name, nothingToDo); chosen != eSuccess) {
+        if (chosen != eHandled)
+            ShowInterfaceError(chosen, kSaveNotChosenText);
+        return eSuccess;
+    }
     if (nothingToDo)
         return eSuccess;
     CProjectInfo project;

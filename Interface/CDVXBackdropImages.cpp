@@ -17,7 +17,7 @@ namespace {
 
 constexpr u32 kTracingDialogFailedText = 3000000022u;
 constexpr u32 kTracingLoadFailedText = 3000000023u;
-constexpr u32 kExportFailedText = 3000000040u;
+constexpr u32 kExportNotChosenText = 3000001261u;
 constexpr u32 kOpenImageFailedText = 3000000041u;
 constexpr u32 kExportWriteFailedText = 3000001202u;
 constexpr u32 kOpeningImageText = 3000000263u;
@@ -56,7 +56,7 @@ eResult CDVXBackdrop::OpenImageAsPainting(u32 noPrompt)
     if (chosen == eHandled)
         return eSuccess;
     if (chosen != eSuccess) {
-        ShowInterfaceError(eFileIOError, kOpenImageFailedText);
+        ShowInterfaceError(chosen, kOpenImageFailedText);
         return eSuccess;
     }
     vCProgress progress(kProgressSteps, InterfaceString(kOpeningImageText), kProgressBar);
@@ -102,7 +102,7 @@ eResult CDVXBackdrop::ExportImage()
     if (chosen == eHandled)
         return eSuccess;
     if (chosen != eSuccess) {
-        ShowInterfaceError(eFileIOError, kExportFailedText);
+        ShowInterfaceError(chosen, kExportNotChosenText);
         return eSuccess;
     }
     vFileFailureWatch watch;

@@ -180,6 +180,25 @@ bool ExtensionInList(const vCString& upperExtension, vCString list)
     return false;
 }
 
+// The entry that the path's extension (in any case) names: `choice` when
+// it is one of them, else the first; -1 for none. `typed` receives the
+// extension as it was typed.
+i32 EntryNamedBy(const vCFPath& path, const vCFTypeList& list, i32 choice, vCString& typed)
+{
+    typed = path.GetExtension();
+    vCString upper = typed;
+    UpperCaseAscii(upper);
+    if (upper.length < 2)
+        return -1;
+    if (ExtensionInList(upper, list.GetPCType(choice)))
+        return choice;
+    for (i32 i = 0; i < list.GetCount(); ++i) {
+        if (ExtensionInList(upper, list.GetPCType(i)))
+            return i;
+    }
+    return -1;
+}
+
 struct ContentTypeCode {
     const char* contentType;
     OSType macType;
@@ -326,8 +345,17 @@ eResult vCFileDlg::TakeChoice(vCFPath& path, vCFTypeList* list, const vCString& 
     path.SetPath(chosen);
     // The all-files item (past the entries) keeps the name as typed.
     bool typed = list && choice >= 0 && choice < list->GetCount();
-    if (typed)
-        path.SetFileType(list->GetBuiltInType(choice), 1, list->GetPCType(choice), list->GetMacType(choice));
+    if (typed) {
+        // An extension typed that names an entry chooses it, whatever the
+        // type menu shows, and stays as typed: the file is what its name
+        // says. Any other name gets the chosen entry's extension.
+        vCString extension;
+        if (i32 named = EntryNamedBy(path, *list, choice, extension); named >= 0)
+            choice = named;
+        else
+            extension = list->GetPCType(choice);
+        path.SetFileType(list->GetBuiltInType(choice), 1, extension, list->GetMacType(choice));
+    }
     // The dialog asked about replacing the file it showed; an extension put on
     // afterwards names another file, which must not be replaced unasked.
     vCString final = path.GetFullPath();

@@ -30,7 +30,9 @@ public:
     // `path` is the start location, and on success the chosen file.
     eResult GetFile(vCString& path, vCFTypeList* types);
     // `path` gives the start location and the default name, and on success
-    // holds the chosen folder, the typed name and the chosen entry's type.
+    // holds the chosen folder and the typed name, with the type of the
+    // entry its extension names; a name whose extension names no entry
+    // gets the chosen entry's type and extension.
     eResult PutFile(vCFPath& path, vCFTypeList* types);
 
     // Whether the open dialog lists a file: the rules of the type list, with

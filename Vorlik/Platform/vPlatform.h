@@ -90,9 +90,13 @@ public:
     // The process's working folder as UTF-8; false when it cannot be read.
     static bool GetWorkingFolder(std::string& folder);
 
-    // The file dialog itself: 0 with a result, 2 when cancelled, 24 when no
-    // dialog can be shown.
+    // The file dialog itself: 0 with a result, 2 when cancelled, 5 when
+    // there is not the memory to show it, 24 when no dialog can be shown.
     virtual eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) = 0;
+    // Loads, while there is room, what the first file dialog and the first
+    // alert of a run would load, so that one asked for when memory has run
+    // short can still be shown, and keeps room for them from then on.
+    virtual void PrepareDialogs() { }
     // Closes the file dialogs that are up as their Cancel button would: the
     // session is ending, and a dialog left behind would stand alone on the
     // screen once the main window is gone. The other dialogs wait for their

@@ -76,7 +76,13 @@ TEST_F(FileCommands, SaveFailuresAreAnswered)
     vPlatformHeadless::DialogAnswer failing;
     failing.fail = true;
     platform.QueueDialogAnswer(failing);
-    EXPECT_EQ(Backdrop().SavePainting(0, nullptr), eCreateFailed) << "a dialog that cannot show";
+    // A chooser that cannot be shown is said here, with what was not done.
+    EXPECT_EQ(Backdrop().SavePainting(0, nullptr), eSuccess) << "a dialog that cannot show";
+    EXPECT_EQ(controller.Count(kSavePaintingMessage), 0);
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eCreateFailed);
+    EXPECT_EQ(app->errors[0].detail, "The file chooser could not be shown, so the painting was not saved. It keeps "
+                                     "its changes.");
     controller.current = nullptr;
     EXPECT_EQ(Backdrop().SavePainting(0, nullptr), eBadParameter) << "no painting";
     // A save the controller fails is shown here, naming the file, and
@@ -86,9 +92,9 @@ TEST_F(FileCommands, SaveFailuresAreAnswered)
     controller.saveResult = eFileIOError;
     EXPECT_EQ(Backdrop().SavePainting(0, &given), eSuccess);
     EXPECT_EQ(controller.CallsOf(kSavePaintingMessage).back().name, "given");
-    ASSERT_EQ(app->errors.size(), 1u);
-    EXPECT_EQ(app->errors[0].code, eFileIOError);
-    EXPECT_EQ(app->errors[0].detail, "\u201Cgiven.vlmr\u201D\nThe painting could not be saved. It keeps its changes: "
+    ASSERT_EQ(app->errors.size(), 2u);
+    EXPECT_EQ(app->errors[1].code, eFileIOError);
+    EXPECT_EQ(app->errors[1].detail, "\u201Cgiven.vlmr\u201D\nThe painting could not be saved. It keeps its changes: "
                                      "save it in another folder or under another name.");
 }
 
@@ -336,7 +342,8 @@ TEST_F(ImageCommands, DialogFailuresNameTheCommandButCancelsAreSilent)
         const char* detail;
     };
     const Case cases[] = {
-        { "export", &CDVXBackdrop::ExportImage, eFileIOError, "The painting can only be exported as BMP, JPEG, PNG or PSD." },
+        { "export", &CDVXBackdrop::ExportImage, eCreateFailed,
+            "The file chooser could not be shown, so the painting was not exported." },
         { "tracing", &CDVXBackdrop::LoadTracingImage, eCreateFailed, "No image could be chosen." },
     };
     for (const Case& c : cases) {
@@ -361,7 +368,7 @@ TEST_F(ImageCommands, DialogFailuresNameTheCommandButCancelsAreSilent)
     platform.QueueDialogAnswer(fail);
     EXPECT_EQ(Backdrop().OpenImageAsPainting(1), eSuccess);
     ASSERT_EQ(app->errors.size(), 1u);
-    EXPECT_EQ(app->errors[0].code, eFileIOError);
+    EXPECT_EQ(app->errors[0].code, eCreateFailed);
     EXPECT_EQ(app->errors[0].detail, "The image could not be opened.");
 }
 

@@ -30,28 +30,29 @@ std::string FolderOf(const std::string& path)
 // second before it clicks it, and a chooser activates its accept button
 // again once it has looked at the file chosen: on Return half a second
 // goes by with the dialog still up, and what the painter types meanwhile
-// goes to a dialog about to close. A chooser's accept button is clicked at
-// once instead; every other button keeps GTK's way.
-constexpr const char* kClickAtOnce = "velmora-click-at-once";
-
-void ActivateButton(GtkButton* button)
+// goes to a dialog about to close. A chooser's accept button is of a kind
+// of its own, clicked at once when activated; every other button of the
+// process, the chooser's Cancel among them, keeps GTK's way.
+void ClickAtOnce(GtkButton* button)
 {
-    if (g_object_get_data(G_OBJECT(button), kClickAtOnce)) {
-        gtk_button_clicked(button);
-        return;
-    }
-    g_signal_chain_from_overridden_handler(button);
+    gtk_button_clicked(button);
 }
 
-void ClickAcceptAtOnce(GtkDialog* dialog)
+GType AcceptButtonType()
 {
-    static bool overridden = false;
-    if (!overridden) {
-        g_signal_override_class_handler("activate", GTK_TYPE_BUTTON, G_CALLBACK(ActivateButton));
-        overridden = true;
-    }
-    if (GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_ACCEPT))
-        g_object_set_data(G_OBJECT(button), kClickAtOnce, GINT_TO_POINTER(1));
+    static const GType type = g_type_register_static_simple(GTK_TYPE_BUTTON, "VelmoraAcceptButton",
+        sizeof(GtkButtonClass), [](gpointer kind, gpointer) { GTK_BUTTON_CLASS(kind)->activate = ClickAtOnce; },
+        sizeof(GtkButton), nullptr, GTypeFlags(0));
+    return type;
+}
+
+// As gtk_dialog_add_button makes its buttons.
+void AddAcceptButton(GtkDialog* dialog, const char* label)
+{
+    GtkWidget* button = GTK_WIDGET(g_object_new(AcceptButtonType(), "label", label, "use-underline", TRUE, nullptr));
+    gtk_widget_set_can_default(button, TRUE);
+    gtk_widget_show(button);
+    gtk_dialog_add_action_widget(dialog, button, GTK_RESPONSE_ACCEPT);
 }
 
 const char* TitleOf(eFileDialogKind kind)
@@ -94,12 +95,12 @@ void vFileChooserGtk::MakeDialog(GtkWindow* parent)
         accept = "_Choose";
     }
     m_dialog = gtk_file_chooser_dialog_new(TitleOf(m_request.kind), parent, action, "_Cancel",
-        GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+        GTK_RESPONSE_CANCEL, nullptr);
     if (!m_dialog)
         return;
+    AddAcceptButton(GTK_DIALOG(m_dialog), accept);
     gtk_window_set_modal(GTK_WINDOW(m_dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_ACCEPT);
-    ClickAcceptAtOnce(GTK_DIALOG(m_dialog));
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(m_dialog);
     // The program reads and writes through the kernel, not through GVfs.
     gtk_file_chooser_set_local_only(chooser, TRUE);

@@ -7,7 +7,8 @@
 // One run of a GtkFileChooserDialog for an open, save or choose-folder
 // request: the request's start location, its filter over the file view, and
 // for saving a type menu as the chooser's extra widget whose choice rewrites
-// the typed name through the request. Overwrite confirmation is on.
+// the typed name through the request. Overwrite confirmation is on; the
+// accept button is clicked at once when a key activates it.
 class vFileChooserGtk {
 public:
     vFileChooserGtk(const vFileDialogRequest& request, GtkWindow* parent);
@@ -20,6 +21,8 @@ public:
     eResult Run(vFileDialogResult& result);
     // Answers the dialog that runs as its Cancel button would.
     void Cancel();
+    // The dialog, until it runs; null when it could not be made.
+    GtkWidget* GetDialog() const { return m_dialog; }
 
 private:
     void MakeDialog(GtkWindow* parent);

@@ -1,13 +1,73 @@
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "Vorlik/Platform/Backends/vDialogRoom.h"
 #include "Vorlik/Platform/Backends/vFileChooserGtk.h"
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 #include "Vorlik/Platform/Backends/vWindowGtk.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vSplashWindows.h"
+
+namespace {
+
+// What the first chooser and alert of a run take that later ones find
+// made: threads with their stacks and heaps, the icon theme, fonts. Less
+// than this free and they are left to the first dialog.
+constexpr size_t kPreparingBytes = size_t(1) << 30;
+
+// The reserve's size: VELMORA_DIALOG_RESERVE_MB, if set, gives it in
+// megabytes (the tests' way to leave a chooser too little room).
+size_t DialogReserveBytes()
+{
+    const char* given = g_getenv("VELMORA_DIALOG_RESERVE_MB");
+    if (!given || !*given)
+        return vDialogRoom::kReserveBytes;
+    return size_t(strtoul(given, nullptr, 10)) << 20;
+}
+
+GtkWidget* NewAlertDialog(GtkWindow* parent, const char* mainText, const char* informativeText)
+{
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
+        mainText ? mainText : "");
+    if (informativeText)
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", informativeText);
+    gtk_window_set_title(GTK_WINDOW(dialog), mainText ? mainText : "");
+    return dialog;
+}
+
+// GTK keeps a chooser's bookmarks in its folder of the user's
+// configuration folder and warns at every chooser where what stands there
+// is no folder: such an account hears it from the first chooser asked
+// for, not at every start.
+bool BookmarksFolderUsable()
+{
+    gchar* path = g_build_filename(g_get_user_config_dir(), "gtk-3.0", nullptr);
+    bool usable = true;
+    while (usable && path[0] == '/' && path[1] != '\0') {
+        usable = !g_file_test(path, G_FILE_TEST_EXISTS) || g_file_test(path, G_FILE_TEST_IS_DIR);
+        gchar* parent = g_path_get_dirname(path);
+        g_free(path);
+        path = parent;
+    }
+    g_free(path);
+    return usable;
+}
+
+// Builds what showing a dialog would, short of showing it: its window on
+// the server (never mapped), its texts laid out in their fonts.
+void LayOutUnshown(GtkWidget* dialog)
+{
+    gtk_widget_realize(dialog);
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(dialog, nullptr, &size);
+    GtkAllocation area { 0, 0, size.width, size.height };
+    gtk_widget_size_allocate(dialog, &area);
+}
+
+}
 
 bool vPlatformGtk::InitToolkit()
 {
@@ -23,6 +83,14 @@ bool vPlatformGtk::InitToolkit()
     // first: a large part of the start-up. GDK reads this once, as the
     // display opens; a choice of the user's own stands, and programs
     // started from here later do not inherit ours.
+    // A relative XDG base folder names no folder, and the program's own
+    // files ignore it; GLib would take it as it is, and the file chooser
+    // would make its folder under whatever folder the program runs in.
+    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
+        const char* value = g_getenv(name);
+        if (value && value[0] != '/')
+            g_unsetenv(name);
+    }
     const bool glChosen = g_getenv("GDK_GL") != nullptr;
     if (!glChosen)
         g_setenv("GDK_GL", "disable", TRUE);
@@ -39,14 +107,42 @@ void vPlatformGtk::RunStandardAlert(const char* mainText, const char* informativ
     const char* program = g_get_prgname();
     fprintf(stderr, "%s: alert: %s%s%s\n", program ? program : "velmora", mainText ? mainText : "",
         informativeText ? "\n" : "", informativeText ? informativeText : "");
+    // Without the room it needs the alert would end the program: it stays
+    // in the log alone.
+    vDialogRoom::Lend room(vDialogRoom::kAlertBytes);
+    if (!room.HasRoom())
+        return;
     vSplashWindows::TakeDown();
-    GtkWidget* dialog = gtk_message_dialog_new(m_mainWindow, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-        GTK_BUTTONS_OK, "%s", mainText ? mainText : "");
-    if (informativeText)
-        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", informativeText);
-    gtk_window_set_title(GTK_WINDOW(dialog), mainText ? mainText : "");
+    GtkWidget* dialog = NewAlertDialog(m_mainWindow, mainText, informativeText);
     vHeldElsewhere::RunDialog(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
+}
+
+// GLib looks for the settings schemas once a process, and a chooser needs
+// them: where they could not be read for lack of room none would be found
+// for the rest of the run, and GLib would end the program at every
+// chooser. The chooser and the alert built here, never shown, leave made
+// what every later one would otherwise make the first time (its settings,
+// the icon theme, the fonts of its texts and the threads that sort them).
+void vPlatformGtk::PrepareDialogs()
+{
+    g_settings_schema_source_get_default();
+    if (gdk_display_get_default() && vDialogRoom::IsFree(kPreparingBytes)) {
+        vFileDialogRequest request;
+        request.kind = eFileDialogKind::kSave;
+        request.defaultName = "untitled";
+        request.typeNames = { "Image" };
+        request.allFilesItem = true;
+        if (BookmarksFolderUsable()) {
+            vFileChooserGtk chooser(request, m_mainWindow);
+            if (chooser.GetDialog())
+                LayOutUnshown(chooser.GetDialog());
+        }
+        GtkWidget* alert = NewAlertDialog(m_mainWindow, "Alert", "Prepared");
+        LayOutUnshown(alert);
+        gtk_widget_destroy(alert);
+    }
+    vDialogRoom::Take(DialogReserveBytes());
 }
 
 void vPlatformGtk::SetSystemCursorVisible(bool visible)
@@ -138,6 +234,9 @@ eResult vPlatformGtk::ShowFileDialog(const vFileDialogRequest& request, vFileDia
 {
     if (!gdk_display_get_default())
         return eCreateFailed;
+    vDialogRoom::Lend room(vDialogRoom::kChooserBytes);
+    if (!room.HasRoom())
+        return eOutOfMemory;
     vSplashWindows::TakeDown();
     vFileChooserGtk chooser(request, m_mainWindow);
     m_choosers.push_back(&chooser);
@@ -155,6 +254,9 @@ void vPlatformGtk::CancelFileDialogs()
 bool vPlatformGtk::AskReplace(const std::string& path)
 {
     if (!gdk_display_get_default())
+        return false;
+    vDialogRoom::Lend room(vDialogRoom::kAlertBytes);
+    if (!room.HasRoom())
         return false;
     vSplashWindows::TakeDown();
     gchar* name = g_path_get_basename(path.c_str());

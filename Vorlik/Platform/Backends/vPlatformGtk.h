@@ -32,6 +32,7 @@ public:
     vMenusGtk& GetGtkMenus() { return m_menus; }
     std::unique_ptr<vPrintHost> NewPrintHost() override;
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
+    void PrepareDialogs() override;
     void CancelFileDialogs() override;
     bool AskReplace(const std::string& path) override;
 

@@ -1,5 +1,6 @@
 #include "Vorlik/Platform/Backends/vQuestionAlertGtk.h"
 
+#include "Vorlik/Platform/Backends/vDialogRoom.h"
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/vSplashWindows.h"
@@ -23,6 +24,9 @@ eQuestionAnswer AnswerFor(gint response)
 
 bool vQuestionAlertGtk::Ask(const vQuestion& question, eQuestionAnswer& answer)
 {
+    vDialogRoom::Lend room(vDialogRoom::kAlertBytes);
+    if (!room.HasRoom())
+        return false;
     GtkWidget* dialog = gtk_message_dialog_new(m_platform.GetMainWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
         GTK_BUTTONS_NONE, "%s", question.message.c_str());
     if (!dialog)

@@ -387,9 +387,8 @@ TEST_F(AppFileFailures, ThePreferencesSayWhatFailedAndWhatFollows)
 }
 
 // A command that fails before any file is touched (here the save dialog
-// cannot be shown) answers its code, and where menu commands end the code
-// is shown in the error alert once, whether the command came by its menu
-// item or by its menu key.
+// cannot be shown) is shown once, with what was not done, whether the
+// command came by its menu item or by its menu key.
 TEST_F(AppFileFailures, AMenuCommandsFailureIsShownOnce)
 {
     ASSERT_NO_FATAL_FAILURE(Restart());
@@ -406,11 +405,11 @@ TEST_F(AppFileFailures, AMenuCommandsFailureIsShownOnce)
         platform.QueueDialogAnswer(failing);
         way();
         ASSERT_EQ(platform.GetAlerts().size(), 1u) << "one alert, and only one";
-        // The standard alert, as a key's failure brings it: the code's
-        // message.
+        // The command's own alert: the code's text, then what was not done.
         const vPlatformHeadless::Alert& alert = platform.GetAlerts()[0];
-        EXPECT_EQ(alert.mainText, "Error.");
-        EXPECT_EQ(alert.informativeText.rfind(GetResultMessage(eCreateFailed), 0), 0u) << alert.informativeText;
+        EXPECT_EQ(alert.mainText, "Something could not be created.");
+        EXPECT_EQ(alert.informativeText, "The file chooser could not be shown, so the painting was not saved. It keeps "
+                                         "its changes.");
         EXPECT_EQ(Modified(), 1u) << "the painting keeps its changes";
         EXPECT_EQ(Title(), title);
     }

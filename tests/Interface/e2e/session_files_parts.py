@@ -702,11 +702,90 @@ def open_part(session):
     session.no_sanitizer_report(program)
 
 
+def capped_below(session, program, below):
+    """Caps the program's address space `below` bytes under what it holds
+    (a soft cap, which can be lifted again): no new mapping can be made."""
+    limit = address_space(program.pid) - below
+    capped = run(["prlimit", "--pid", str(program.pid), "--as=%d:unlimited" % limit])
+    check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
+
+
+def uncapped(session, program):
+    lifted = run(["prlimit", "--pid", str(program.pid), "--as=unlimited:unlimited"])
+    check(lifted.returncode == 0, "prlimit failed: " + lifted.stderr)
+
+
+def save_as_typed(session, program, window, name):
+    """Save As through the chooser, the name typed; waits for the file and
+    the title that names it."""
+    target = os.path.join(session.documents, name + session.options.extension)
+    session.keys(window, "ctrl+shift+s")
+    chooser = session.other_window(program, window, 60)
+    session.focus(chooser)
+    time.sleep(0.5)
+    xdotool("key", "--clearmodifiers", "ctrl+a")
+    xdotool("type", "--delay", "20", os.path.basename(target))
+    xdotool("key", "--clearmodifiers", "Return")
+    wait_for(lambda: os.path.exists(target), 60, "the painting saved as " + name)
+    wait_for(lambda: window_name(window) == name, 30, "the title to name " + name)
+
+
+def lowroom_part(session):
+    """Save As when the address space is used up: three layers of 4000 x
+    3000 and a stroke, the program's address space then capped 200 MB under
+    what it holds (it paints on from the memory it has). The file chooser
+    still comes up and saves the painting. Given too little room for a
+    chooser (its reserve held to 24 MB, the cap 4 MB under), the program
+    says so instead, and keeps running with its painting; once the cap is
+    lifted the painting is saved through the chooser. Under the address
+    checker, memory freed is used again at once and allocations keep no
+    stack, as the C library's allocator does, so the program can live on
+    what it holds at all; its leak check is left out."""
+    painting = os.path.join(session.documents, "three" + session.options.extension)
+    made = run([ORACLE_PYTHON, FIXTURE_SCRIPT, "repeated-layers", painting, "3", "4000", "3000"], timeout=120)
+    check(made.returncode == 0, "the fixture could not be made: " + made.stderr)
+    env = dict(session.env)
+    env["ASAN_OPTIONS"] = ":".join([o for o in env.get("ASAN_OPTIONS", "").split(":") if o]
+                                   + ["quarantine_size_mb=0", "malloc_context_size=0", "detect_leaks=0"])
+
+    for reserve, below in ((None, 200 << 20), ("24", 4 << 20)):
+        session.options.title = "three"
+        if reserve:
+            env["VELMORA_DIALOG_RESERVE_MB"] = reserve
+        program, window = start_and_wait(session, painting, env=env)
+        origin = window_origin(window)
+        session.pointer_away()
+        session.stroke(origin)
+        time.sleep(1.0)
+        capped_below(session, program, below)
+        if not reserve:
+            save_as_typed(session, program, window, "kept-low")
+            check(not session.alerts(program), "alerts: %r" % session.alerts(program))
+        else:
+            session.keys(window, "ctrl+shift+s")
+            text, alert = next_alert(session, program, 1)
+            check(text == "There is not enough memory to do this.\nThe file chooser could not be shown, so the "
+                  "painting was not saved. It keeps its changes.", "not the alert about the chooser: %r" % text)
+            session.keys(alert, "Return")
+            session.wait_gone(alert)
+            time.sleep(1.0)
+            check(program.poll() is None, "the program ended: " + session.output(program))
+            check(window_name(window) == "three", "the painting in hand went: %r" % window_name(window))
+            uncapped(session, program)
+            save_as_typed(session, program, window, "after-low")
+        check(program.poll() is None, "the program ended: " + session.output(program))
+        uncapped(session, program)
+        session.keys(window, "ctrl+q")
+        check(session.ended(program, 60) == 0, "quitting the saved painting did not end with 0: "
+              + session.output(program))
+        session.no_sanitizer_report(program)
+
+
 def shortcuts_part(session):
     """Ctrl+I opens a picture Pillow drew as a painting of its name; holding
     h shows it mirrored until the key comes up; Ctrl+1 brings the about
-    pane, Escape takes it away; Ctrl+E exports the painting as an image that
-    Pillow reads at the painting's size."""
+    pane, Escape takes it away; Ctrl+E exports the painting as images that
+    Pillow reads at the painting's size, of the type their names say."""
     picture = os.path.join(session.documents, "stripes.png")
     drawn = run([ORACLE_PYTHON, "-c",
                  "import sys\nfrom PIL import Image\n"
@@ -744,15 +823,24 @@ def shortcuts_part(session):
     session.keys(window, "Escape")
     session.wait_for_capture(origin, REGION, opened)
 
-    # The type menu starts at BMP, the first of the image types.
-    exported = os.path.join(session.documents, "exported.bmp")
-    session.keys(window, "ctrl+e")
-    choose_by_path(session, program, window, exported, save=True)
-    wait_for(lambda: os.path.exists(exported), 30, "the exported file")
-    size = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\nprint(*Image.open(sys.argv[1]).size)",
-                exported])
-    check(size.stdout.split() == ["1024", "768"], "the export is not the painting's size: " + size.stdout
-          + size.stderr)
+    # The type menu starts at BMP, the first of the image types. A name
+    # whose extension names another image type is written as that type
+    # under that name; a name with no extension or an unknown one gets the
+    # chosen type's. Pillow reads each file's format and size.
+    exports = [("exported.bmp", "exported.bmp", "BMP"), ("f768.png", "f768.png", "PNG"),
+               ("f769", "f769.bmp", "BMP"), ("f770.xyz", "f770.bmp", "BMP")]
+    for typed, written, kind in exports:
+        exported = os.path.join(session.documents, written)
+        session.keys(window, "ctrl+e")
+        choose_by_path(session, program, window, os.path.join(session.documents, typed), save=True)
+        wait_for(lambda: os.path.exists(exported), 30, "the export typed as " + typed)
+        read = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                    "print(im.format, *im.size)", exported])
+        check(read.stdout.split() == [kind, "1024", "768"], "%s: the export is not a %s of the painting's size: %s"
+              % (typed, kind, read.stdout + read.stderr))
+    check(sorted(name for name in os.listdir(session.documents) if name.startswith(("exported", "f7")))
+          == sorted(written for _, written, _ in exports), "other files were written: %r"
+          % os.listdir(session.documents))
 
     quit_without_saving(session, program, window)
 

@@ -25,7 +25,9 @@ without a web browser; the update pane with no update server), largeimage
 (a large image opened as a painting, with its progress), colour (a colour
 picked on the disc, kept in a swatch and picked from it again, the brush
 cleaned, the next stroke in that colour), folders (the export and tracing
-dialogs' start folders, names typed alone).
+dialogs' start folders, names typed alone), lowroom (Save As with the
+address space used up: the chooser comes up, or the program says it
+cannot and keeps its painting).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave and undokept parts first in a mount namespace
@@ -34,7 +36,7 @@ with G_DEBUG=fatal-criticals: a GTK critical message ends it.
 
 The parts live by concern in session_files_parts.py (files, damaged,
 alone, launch, signals, fullsave, fullundo, undokept, open, shortcuts,
-folders) and session_window_parts.py (paint, progress, keys, help, colour,
+folders, lowroom) and session_window_parts.py (paint, progress, keys, help, colour,
 largeimage), on the helpers, Session and run_session of session_support.py;
 this program maps each part's name to its function (PARTS) and runs one
 (main)."""
@@ -47,7 +49,7 @@ import sys
 from session_support import OWN_MOUNTS, part_parser, run_session
 from session_files_parts import (files_part, damaged_part, alone_part, launch_part, signals_part,
                                  fullsave_part, fullundo_part, undokept_part, open_part, shortcuts_part,
-                                 folders_part)
+                                 folders_part, lowroom_part)
 from session_window_parts import paint_part, progress_part, keys_part, help_part, colour_part, largeimage_part
 
 
@@ -56,7 +58,7 @@ PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alo
          "undokept": undokept_part,
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
-         "colour": colour_part, "folders": folders_part, "help": help_part}
+         "colour": colour_part, "folders": folders_part, "help": help_part, "lowroom": lowroom_part}
 
 
 def main():

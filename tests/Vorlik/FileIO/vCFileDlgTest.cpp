@@ -137,6 +137,45 @@ TEST_F(FileDialogs, SuccessfulSaveKeepsTheChoiceAndTheType)
     EXPECT_EQ(list.selected, 1);
 }
 
+TEST_F(FileDialogs, AnExtensionTypedThatNamesAnEntryChoosesIt)
+{
+    struct Case {
+        const char* typed;
+        i32 selected;
+        std::vector<int> choices; // in the type menu, after the typing
+        const char* saved;
+        i32 entry; // the list's choice afterwards
+        OSType type;
+    };
+    const OSType bmp = MakeOSType('B', 'M', 'P', ' ');
+    const OSType jpeg = MakeOSType('J', 'P', 'E', 'G');
+    const OSType png = MakeOSType('P', 'N', 'G', 'f');
+    const std::vector<Case> cases = {
+        { "f768.png", 0, {}, "f768.png", 2, png },
+        // Kept as typed, in any case.
+        { "f768.PNG", 0, {}, "f768.PNG", 2, png },
+        { "scan.Jpg", 3, {}, "scan.Jpg", 1, jpeg },
+        { "scan.bmp", 0, {}, "scan.bmp", 0, bmp },
+        // No extension, or one that names no entry: the chosen entry's.
+        { "f768", 0, {}, "f768.bmp", 0, bmp },
+        { "f768.xyz", 0, {}, "f768.bmp", 0, bmp },
+        // The menu's choice appends its extension: the last one names it.
+        { "f768.png", 0, { 1 }, "f768.png.jpg", 1, jpeg },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typed);
+        vCFTypeList list;
+        ImageList(list, test.selected);
+        vCFRef path;
+        platform.QueueDialogAnswer(SaveIn(temp.Path(), test.typed, test.choices));
+        ASSERT_EQ(SaveFileDialog(path, &list), eSuccess);
+        EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path(test.saved));
+        EXPECT_EQ(list.selected, test.entry);
+        EXPECT_EQ(path.fileType, test.type);
+        EXPECT_EQ(path.GetFileType(), list.GetBuiltInType(test.entry));
+    }
+}
+
 TEST_F(FileDialogs, CancelAnswers2AndChangesNothing)
 {
     vCFTypeList list;

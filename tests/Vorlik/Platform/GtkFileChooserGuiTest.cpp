@@ -133,3 +133,90 @@ TEST(GtkFileChooser, IsOffTheScreenBeforeItsTeardownAndItsAnswerAndClosesFromOut
     }
     vPlatform::Install(nullptr);
 }
+
+namespace {
+
+struct Activation {
+    // As the button's clicks come, then as they stood when its activation
+    // returned.
+    int clicks { 0 };
+    int atOnce { -1 };
+};
+
+void CountClick(GtkButton*, gpointer count)
+{
+    ++*static_cast<int*>(count);
+}
+
+// Save, activated once the chooser is up; until the chooser goes (it
+// answers once it has read its folder), again each time.
+gboolean ActivateSaveWhenUp(gpointer data)
+{
+    auto* seen = static_cast<Activation*>(data);
+    GtkWidget* dialog = MappedFileChooser();
+    GtkWidget* accept = dialog ? gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT) : nullptr;
+    if (!accept)
+        return G_SOURCE_CONTINUE;
+    if (seen->atOnce < 0)
+        g_signal_connect(accept, "clicked", G_CALLBACK(CountClick), &seen->clicks);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "at-once.vlmr");
+    const int before = seen->clicks;
+    gtk_widget_activate(accept);
+    if (seen->atOnce < 0)
+        seen->atOnce = seen->clicks - before;
+    return G_SOURCE_CONTINUE;
+}
+
+// A button of a window of its own, activated once it is shown; the loop
+// runs until GTK has clicked it.
+Activation ActivatePlainButton()
+{
+    Activation seen;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* button = gtk_button_new_with_label("Plain");
+    gtk_container_add(GTK_CONTAINER(window), button);
+    g_signal_connect(button, "clicked", G_CALLBACK(CountClick), &seen.clicks);
+    gtk_widget_show_all(window);
+    gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!gtk_widget_get_mapped(button) && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, TRUE);
+    gtk_widget_activate(button);
+    seen.atOnce = seen.clicks;
+    while (seen.clicks == 0 && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, TRUE);
+    gtk_widget_destroy(window);
+    return seen;
+}
+
+}
+
+// The chooser's Save button is clicked the moment a key activates it; any
+// other button, made after a chooser was, keeps GTK's way: clicked only
+// once it was shown pressed.
+TEST(GtkFileChooser, OnlyItsAcceptButtonIsClickedAtOnceWhenActivated)
+{
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+    ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+    TempFolder temp;
+    vPlatformGtk platform;
+    vPlatform::Install(&platform);
+    vFileDialogRequest request;
+    request.kind = eFileDialogKind::kSave;
+    request.startPath = temp.Path() + "/";
+    request.defaultName = "sky.vlmr";
+    Activation save;
+    guint activating = g_timeout_add(100, ActivateSaveWhenUp, &save);
+    guint leftOver = g_timeout_add_seconds(30, AcceptLeftOver, nullptr);
+    vFileDialogResult result;
+    eResult answer = platform.ShowFileDialog(request, result);
+    g_source_remove(leftOver);
+    g_source_remove(activating);
+    Activation plain = ActivatePlainButton();
+    vPlatform::Install(nullptr);
+
+    EXPECT_EQ(save.atOnce, 1);
+    EXPECT_EQ(answer, eSuccess);
+    EXPECT_EQ(result.path, temp.Path("at-once.vlmr"));
+    EXPECT_EQ(plain.atOnce, 0) << "another button was clicked at once";
+    EXPECT_EQ(plain.clicks, 1);
+}
