@@ -165,6 +165,7 @@ private:
     eResult ReadDocumentRecord(vCStream* stream, i64 length, bool older);
     eResult ReadToolSettings(vCStream* stream, i64 length);
     eResult ReadTracingImage(vCStream* stream, i64 length);
+    eResult ReadProjectFile(const CProjectInfo& chosen);
     eResult ReadOlderProject(vCFile& file, const CProjectInfo& info);
     eResult ReadOlderField(u32 tag, vCStream* stream, i64 length);
     eResult ReadOlderImage(u32 tag, vCStream* stream, i64 length);

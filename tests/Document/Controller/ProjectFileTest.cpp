@@ -19,6 +19,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Cells/CellTransfer.h"
+#include "Document/Controller/ProjectMeasure.h"
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/Core/MemoryRoom.h"
 #include "Vorlik/Core/vCStream.h"
@@ -29,6 +30,7 @@
 #include "support/CappedHooks.h"
 #include "support/CellFixtures.h"
 #include "support/FileSizeLimit.h"
+#include "support/MemoryCaps.h"
 #include "support/Oracles.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
@@ -841,7 +843,8 @@ TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
     const std::string flood = Fixture("repeated-layers", { std::to_string(kLayers), std::to_string(kWidth),
                                                              std::to_string(kHeight) });
     const i64 tiles = ((kWidth + 127) / 128) * ((kHeight + 127) / 128);
-    const i64 paint = kLayers * CPaintCellMap::BytesForTiles(tiles);
+    // As the allocator gives the slabs, alignment included.
+    const i64 paint = kLayers * CProjectMeasure::TilesAddressSpace(tiles);
     ASSERT_GE(paint, kLayers * tiles * CPaintCellMap::kTileBytes);
     const i64 fixed = CCanvas::kProgramReserveBytes + CCanvas::GetPaintingBytes(kWidth, kHeight);
     constexpr i64 kMegabyte = i64(1) << 20;
@@ -868,7 +871,7 @@ TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
     }
     ASSERT_EQ(backbone->canvas->LayerCount(), kLayers);
     const i64 held = backbone->canvas->GetHeldBytes();
-    EXPECT_GE(held, paint);
+    EXPECT_GE(held, kLayers * CPaintCellMap::BytesForTiles(tiles));
     {
         AvailableMemory machine(env.temp, fixed + paint - held + kMegabyte);
         EXPECT_EQ(Send(*backbone, kOpen, flood), 0u);
@@ -1104,6 +1107,109 @@ TEST_F(ProjectFileTest, OlderPaintWithoutMemoryForItsCellsAnswersForIt)
     ExpectStandIn(*backbone, 70, 50);
     ASSERT_EQ(Send(*backbone, kOpen, older), 0u);
     EXPECT_GT(FindPaint(backbone->canvas->GetLayer(0)).cells, 0);
+}
+
+// Paintings the memory check once misjudged, each opened in a forked copy
+// of the test held to 256 MB beyond what it holds, by an address space
+// limit and by a memory control group of its own: layers whose records hold
+// a blank set of channels and then a painted one (the check counted the
+// blank set only), an older painting (not measured at all), a tracing image
+// of 8000 × 8000 (not counted), a document record alone (not checked).
+// Each is refused for the memory before the painting in hand is given up,
+// at once; read, it would take the copy past its limit, which ends it.
+TEST_F(ProjectFileTest, PaintingsBeyondTheMemoryLeftAreRefusedBeforeTheyAreRead)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    struct Case {
+        const char* name;
+        std::vector<std::string> fixture;
+    };
+    const Case cases[] = {
+        { "layers of two channel sets", { "two-set-layers", "12", "2000", "1500" } },
+        { "an older painting", { "older-plain", "4000", "3000" } },
+        { "a tracing image", { "tracing", "1000", "800", "8000", "8000" } },
+        { "a document record alone", { "document", "6000", "5000" } },
+    };
+    auto backbone = MakeBackbone(70, 50);
+    FillPaint(backbone->canvas->GetLayer(0), 8);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    const std::vector<u8> cells = CellBytes(backbone->canvas->GetLayer(0));
+    for (const Case& c : cases) {
+        const std::string path = Fixture(c.fixture[0], { c.fixture.begin() + 1, c.fixture.end() });
+        for (eMemoryCap cap : { eMemoryCap::kAddressSpace, eMemoryCap::kControlGroup }) {
+            SCOPED_TRACE(std::string(c.name) + " under " + MemoryCapName(cap));
+            CappedOutcome outcome = RunCapped(cap, i64(256) << 20, [&] {
+                if (Send(*backbone, kOpen, path) != 5u)
+                    return 1;
+                bool kept = !backbone->OpenLeftStandIn() && backbone->PaintingWidth() == 70
+                    && backbone->canvas->LayerCount() == 1 && CellBytes(backbone->canvas->GetLayer(0)) == cells
+                    && backbone->projectInfo.name == "Mine" && backbone->projectInfo.path.GetFullPath() == Text(own);
+                return kept ? 0 : 2;
+            });
+            if (!outcome.capped) {
+                std::printf("Skipped under %s: %s\n", MemoryCapName(cap), outcome.why.c_str());
+                continue;
+            }
+            EXPECT_EQ(outcome.signal, 0) << "the copy was ended by a signal";
+            EXPECT_EQ(outcome.status, 0) << "1: not refused for the memory, 2: the painting in hand not kept";
+            EXPECT_LT(outcome.seconds, 60.0);
+        }
+    }
+}
+
+// What a layer's tiles take in the address space, measured around filling
+// them in a map: never more than the measure a painting is checked with
+// (the slabs' blocks as the allocator gives them, each large one aligned
+// inside a mapping a huge page larger), which the blocks' own sizes fall
+// short of. The heap that holds the tiles' small objects grows by malloc's
+// top pad of 128 KB at a time, ahead of them.
+TEST_F(ProjectFileTest, TheMeasureOfTilesHoldsWhatTheirSlabsReallyTake)
+{
+    struct Case {
+        i32 width, height;
+    };
+    // 1, 21 and 192 tiles: a single small slab; slabs of 1, 4 and 16; the
+    // first three and three of 64.
+    for (const Case& c : { Case { 100, 100 }, Case { 896, 384 }, Case { 2000, 1500 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const i64 tiles = i64((c.width + 127) / 128) * ((c.height + 127) / 128);
+        const i64 before = HeldAddressSpace();
+        i64 taken = 0;
+        {
+            CPaintCellMap map(c.width, c.height);
+            CPaintCellNav all(&map);
+            FillCells(all, CPaintCell { 0xFF102030, 5, 6, 7, 8 });
+            ASSERT_EQ(map.CountTiles(), tiles);
+            taken = HeldAddressSpace() - before;
+            EXPECT_EQ(map.HeldBytes(), CPaintCellMap::BytesForTiles(tiles));
+        }
+        EXPECT_LE(taken, CProjectMeasure::TilesAddressSpace(tiles) + (i64(132) << 10));
+        EXPECT_GE(CProjectMeasure::TilesAddressSpace(tiles), CPaintCellMap::BytesForTiles(tiles));
+    }
+}
+
+// An older painting whose cells find no memory stops at the first row
+// that could not be stored, instead of asking for every later cell's tile
+// again: one row's cells are tried at most.
+TEST_F(ProjectFileTest, AnOlderPaintingWithoutMemoryStopsAtItsFirstRefusedRow)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    constexpr i32 kWidth = 100, kHeight = 50;
+    const std::string older = Fixture("older-plain", { std::to_string(kWidth), std::to_string(kHeight) });
+    auto backbone = MakeBackbone(70, 50);
+    u32 answer = 0;
+    i32 refused = 0;
+    {
+        // Room for the painting and its images, not for a tile of cells.
+        CappedHooks hooks(CPaintCellMap::kTileBytes - 1);
+        answer = Send(*backbone, kOpen, older);
+        refused = hooks.refused;
+    }
+    EXPECT_EQ(answer, 5u);
+    ExpectStandIn(*backbone, 70, 50);
+    EXPECT_GT(refused, 0);
+    EXPECT_LE(refused, 4 * kWidth);
 }
 
 TEST_F(ProjectFileTest, ARefusedNewPaintingKeepsTheRecordOfTheOneThatStays)
