@@ -2,6 +2,7 @@
 // format and the older one.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/vCToolServices.h"
@@ -72,8 +73,10 @@ bool IsOlderProductLine(const vCString& line)
 // Opens the file and reads both header lines and the version word: which
 // format it is, with the file standing at its first field. The product line
 // alone cannot tell: an older file may carry the product's name too, so
-// only the current version word makes a file current.
-eResult OpenProjectFile(vCFile& file, vCFRef& path, eProjectFormat& format)
+// only the current version word makes a file current. `painting` tells
+// whether both lines are a painting's of this program's own: a file that
+// fails after them is a painting, damaged, not a file of another kind.
+eResult OpenProjectFile(vCFile& file, vCFRef& path, eProjectFormat& format, bool* painting = nullptr)
 {
     eResult result = file.Open(&path, 1);
     if (result != eSuccess)
@@ -85,6 +88,8 @@ eResult OpenProjectFile(vCFile& file, vCFRef& path, eProjectFormat& format)
         return eInvalidFile;
     if ((result = ReadHeaderLine(file, product)) != eSuccess)
         return result;
+    if (painting)
+        *painting = product == ProjectProductLine() || IsOlderProductLine(product);
     u32 version = 0;
     if ((result = file.ReadULong(version)) != eSuccess)
         return result;
@@ -192,6 +197,13 @@ i64 HeldByPainting(const CCanvas* canvas)
     return canvas->GetHeldBytes() + image;
 }
 
+// What a file's answer says when the file is a painting: the reads that
+// fail where the file ends too soon, and a content that does not check out.
+bool IsDamageAnswer(eResult result)
+{
+    return result == eInvalidFile || result == eFileIOError || result == eGenericFailure;
+}
+
 f32 UnitClamp(f32 value)
 {
     return value >= 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
@@ -226,7 +238,7 @@ eResult CDVXBackbone::OpenProject(const CProjectInfo* info)
 {
     if (!info)
         return eBadParameter;
-    openLeftStandIn = false;
+    openFindings = COpenFindings();
     CProjectInfo chosen;
     chosen.name = info->name;
     chosen.path = info->path;
@@ -245,7 +257,8 @@ eResult CDVXBackbone::ReadProjectFile(const CProjectInfo& chosen)
     vCFile file;
     vCFRef path = chosen.path;
     eProjectFormat format = eProjectFormat::kCurrent;
-    eResult result = OpenProjectFile(file, path, format);
+    bool painting = false;
+    eResult result = OpenProjectFile(file, path, format, &painting);
     if (result == eSuccess && format == eProjectFormat::kCurrent) {
         file.Close();
         result = ReadCurrentProject(&chosen);
@@ -254,6 +267,7 @@ eResult CDVXBackbone::ReadProjectFile(const CProjectInfo& chosen)
         if (result == eSuccess)
             result = ReadOlderProject(file, chosen);
     }
+    openFindings.damagedPainting = painting && IsDamageAnswer(result);
     return result;
 }
 
@@ -300,7 +314,7 @@ void CDVXBackbone::EndReading(eResult result)
 // file, marked modified, so no save writes it over the file.
 void CDVXBackbone::PutStandIn()
 {
-    openLeftStandIn = true;
+    openFindings.leftStandIn = true;
     const vCString untitled = ProjectText(kUntitledPaintingText, "Untitled");
     const i32 sides[][2] = { { recordBefore.width, recordBefore.height }, { kMinDocumentSide, kMinDocumentSide } };
     for (const auto& side : sides) {
@@ -405,6 +419,12 @@ eResult CDVXBackbone::ReadToolSettings(vCStream* stream, i64 length)
     return tool->LoadSettings(&memory);
 }
 
+// An image that cannot be shown (memory runs out decoding it, or it does
+// not decode) leaves the painting without one, but the painting must not
+// stand for the file with less than the file held: the field's bytes stay
+// with the canvas as they were read, a save writes them back, and the open
+// tells why the image is not shown. Only a field that cannot even be held
+// fails the reading.
 eResult CDVXBackbone::ReadTracingImage(vCStream* stream, i64 length)
 {
     CMemBlock payload;
@@ -413,15 +433,24 @@ eResult CDVXBackbone::ReadTracingImage(vCStream* stream, i64 length)
         return result;
     vCMemFile memory(&payload);
     CImage* image = new CImage;
-    if (!image)
-        return eOutOfMemory;
-    result = LoadImageFromStream(&memory, image);
-    if (result != eSuccess) {
-        delete image;
-        return result;
-    }
+    result = image ? LoadImageFromStream(&memory, image) : eOutOfMemory;
+    if (result == eSuccess && !image->pixels)
+        result = eInvalidFile;
     // The canvas owns the image from here on.
-    return eResult(HandleMessage(kTracingImage, this, Address(image), 1));
+    if (result == eSuccess)
+        result = eResult(HandleMessage(kTracingImage, this, Address(image), 1));
+    else
+        delete image;
+    if (result == eSuccess || !canvas)
+        return eSuccess;
+    CMemBlock* field = new CMemBlock;
+    if (!field)
+        return eOutOfMemory;
+    std::swap(field->data, payload.data);
+    std::swap(field->count, payload.count);
+    canvas->KeepUnshownTracing(field);
+    openFindings.tracingUnshown = result;
+    return eSuccess;
 }
 
 eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i64 fieldStart, vCProgress* progress)
@@ -490,9 +519,7 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
             HandleMessage(kTracingOffset, this, Address(&point), 1);
         return eSuccess;
     case kTracingImageTag:
-        // An image that cannot be read leaves the painting without one.
-        ReadTracingImage(stream, length);
-        return eSuccess;
+        return ReadTracingImage(stream, length);
     case kSwatchesTag: {
         CMemBlock payload;
         eResult result = ReadPayload(stream, length, payload);

@@ -1158,6 +1158,106 @@ TEST_F(ProjectFileTest, PaintingsBeyondTheMemoryLeftAreRefusedBeforeTheyAreRead)
     }
 }
 
+// The payload of the first field with that tag in a project file, or
+// nothing.
+std::vector<u8> FieldPayload(const std::string& path, u32 tag)
+{
+    std::vector<u8> bytes = ReadFileBytes(path);
+    size_t at = 0;
+    for (i32 line = 0; line < 2 && at < bytes.size(); ++line) {
+        while (at < bytes.size() && bytes[at] != '\n')
+            ++at;
+        at += 2;
+    }
+    for (at += 4; at + 12 <= bytes.size();) {
+        u32 fieldTag = 0;
+        i64 length = 0;
+        memcpy(&fieldTag, &bytes[at], 4);
+        memcpy(&length, &bytes[at + 4], 8);
+        if (length <= 0 || u64(length) > bytes.size() - at - 12)
+            break;
+        if (fieldTag == tag)
+            return std::vector<u8>(bytes.begin() + i64(at) + 12, bytes.begin() + i64(at) + 12 + length);
+        at += 12 + size_t(length);
+    }
+    return {};
+}
+
+// A tracing image that cannot be shown, because it does not decode or
+// because the memory for it is refused, leaves the painting opened under
+// its own name without one; the open says why once, and saves write the
+// field back as the file held it, byte for byte, with the painting's new
+// paint. A tracing image set or removed afterwards replaces it.
+TEST_F(ProjectFileTest, ATracingImageThatCannotBeShownIsSavedAsTheFileHeldIt)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    constexpr u32 kTracingTag = 0xFF003011;
+    struct Case {
+        const char* name;
+        std::vector<std::string> fixture;
+        // The allocation cap while it opens, 0 for none.
+        i64 cap;
+        bool outOfMemory;
+    };
+    const Case cases[] = {
+        { "an image cut short", { "300", "200", "900", "700", "cut" }, 0, false },
+        // 2000 × 2000 pixels take 16 MB.
+        { "memory refused", { "300", "200", "2000", "2000" }, i64(8) << 20, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Fixture("tracing", c.fixture);
+        const std::vector<u8> field = FieldPayload(path, kTracingTag);
+        ASSERT_GT(field.size(), 100u);
+        auto backbone = MakeBackbone(70, 50);
+        u32 answer = 0;
+        {
+            std::unique_ptr<CappedHooks> hooks(c.cap ? new CappedHooks(c.cap) : nullptr);
+            answer = Send(*backbone, kOpen, path, "Traced");
+            if (hooks) {
+                EXPECT_GT(hooks->refused, 0);
+            }
+        }
+        ASSERT_EQ(answer, 0u);
+        EXPECT_FALSE(backbone->OpenLeftStandIn());
+        EXPECT_EQ(backbone->canvas->tracingImage, nullptr);
+        const eResult why = backbone->OpenFindings().tracingUnshown;
+        EXPECT_NE(why, eSuccess);
+        EXPECT_EQ(why == eOutOfMemory, c.outOfMemory) << why;
+        EXPECT_EQ(backbone->PaintingWidth(), 300);
+        EXPECT_TRUE(backbone->projectInfo.path.GetFullPath() == Text(path));
+        EXPECT_EQ(backbone->IsModified(), 0u);
+        // Fields after it were read.
+        ASSERT_EQ(backbone->swatches.count, 1);
+
+        FillPaint(backbone->canvas->GetLayer(0), 12);
+        backbone->HandleMessage(0xFF00000D, nullptr, 0, 1);
+        ASSERT_EQ(Send(*backbone, kSave, path, "Traced"), 0u);
+        EXPECT_EQ(FieldPayload(path, kTracingTag), field);
+        const std::string copy = env.temp.Path("copy.vlm");
+        ASSERT_EQ(Send(*backbone, kSave, copy, "Copy"), 0u);
+        EXPECT_EQ(FieldPayload(copy, kTracingTag), field);
+        // Read back, the paint is the new one and the field is still kept.
+        auto reader = MakeBackbone(70, 50);
+        ASSERT_EQ(Send(*reader, kOpen, copy), 0u);
+        EXPECT_EQ(CellBytes(reader->canvas->GetLayer(0)), CellBytes(backbone->canvas->GetLayer(0)));
+        // Given the memory, the image kept through the save is shown.
+        EXPECT_EQ(reader->canvas->tracingImage != nullptr, c.outOfMemory);
+        EXPECT_EQ(reader->OpenFindings().tracingUnshown != eSuccess, !c.outOfMemory);
+
+        // A new tracing image takes its place; removed, there is none.
+        backbone->HandleMessage(0xFF00002C, nullptr, i64(intptr_t(TracingImage())), 1);
+        ASSERT_EQ(Send(*backbone, kSave, copy, "Copy"), 0u);
+        std::vector<u8> replaced = FieldPayload(copy, kTracingTag);
+        EXPECT_FALSE(replaced.empty());
+        EXPECT_NE(replaced, field);
+        ASSERT_EQ(Send(*reader, kOpen, path), 0u);
+        reader->HandleMessage(0xFF000030, nullptr, 0, 1);
+        ASSERT_EQ(Send(*reader, kSave, copy, "Copy"), 0u);
+        EXPECT_TRUE(FieldPayload(copy, kTracingTag).empty());
+    }
+}
+
 // What a layer's tiles take in the address space, measured around filling
 // them in a map: never more than the measure a painting is checked with
 // (the slabs' blocks as the allocator gives them, each large one aligned
