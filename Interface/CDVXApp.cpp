@@ -298,21 +298,27 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
     if (result == eSuccess && !project.path.Exists())
         result = eFileNotFound;
     int systemError = 0;
+    COpenFindings found;
     {
         vFileFailureWatch watch;
         if (result == eSuccess) {
             project.name = project.path.GetName();
             CHideAllCursorsGuard hidden;
             result = SendToApp(kOpenPainting, backdrop, i64(intptr_t(&project)));
+            if (documentController)
+                found = documentController->OpenFindings();
         }
         systemError = result == eFileNotFound ? ENOENT : watch.GetError();
     }
-    if (result == eSuccess)
+    if (result == eSuccess && found.tracingUnshown == eSuccess)
         return;
-    NewFirstPainting(backdrop);
+    if (result != eSuccess)
+        NewFirstPainting(backdrop);
     backdrop->Blit();
-    // As the open command says it, a file that is not there included.
-    ShowOpenFailure(eResult(result), LeafName(path), systemError);
+    // As the open command says it, a file that is not there included; the
+    // new painting here stands in whatever the open left.
+    found.leftStandIn = false;
+    ShowOpenOutcome(eResult(result), LeafName(path), systemError, found);
 }
 
 void CDVXApp::NewFirstPainting(CDVXBackdrop* backdrop)

@@ -119,9 +119,11 @@ eResult CDVXBackdrop::SendOpen(const vCFRef& file)
         CLayer::layersChanged = 0;
     }
     // The painting read so far never stands for the file: the controller
-    // put a new untitled one in its place, and the alert says so.
+    // put a new untitled one in its place, and the alert says so; a
+    // painting opened without its tracing image says so too.
     auto* controller = dynamic_cast<CDVXBackbone*>(GetAppTarget());
-    ShowOpenFailure(result, file.GetFileName(), watch.GetError(), controller && controller->OpenLeftStandIn());
+    ShowOpenOutcome(result, file.GetFileName(), watch.GetError(),
+        controller ? controller->OpenFindings() : COpenFindings());
     return eSuccess;
 }
 

@@ -62,18 +62,37 @@ void ShowOpenError(eResult code, u32 detailText, const vCString& fileName, int s
 
 }
 
-void ShowOpenFailure(eResult code, const vCString& fileName, int systemError, bool standIn)
+void ShowOpenOutcome(eResult code, const vCString& fileName, int systemError, const COpenFindings& found)
 {
     constexpr u32 kOpenFailedText = 3000000016u;
     constexpr u32 kNotAPaintingText = 3000000017u;
     constexpr u32 kOpenNotWrittenText = 3000000024u;
+    constexpr u32 kDamagedPaintingText = 3000001240u;
+    constexpr u32 kTracingNotShownText = 3000001241u;
+    const bool standIn = found.leftStandIn;
     switch (code) {
     case eSuccess:
+        // The tracing image's own reason; one that did not decode is the
+        // painting's content at fault, whatever the codec answered.
+        if (found.tracingUnshown != eSuccess) {
+            eResult why = found.tracingUnshown == eOutOfMemory ? eOutOfMemory : eInvalidFile;
+            ShowOpenError(why, kTracingNotShownText, fileName, 0, false);
+        }
+        return;
     case eHandled:
         return;
     case eNotImplemented:
         ShowOpenError(code, kOpenNotWrittenText, fileName, systemError, standIn);
         return;
+    default:
+        break;
+    }
+    // A read the system refused is the system's to explain.
+    if (found.damagedPainting && !systemError) {
+        ShowOpenError(eInvalidFile, kDamagedPaintingText, fileName, 0, standIn);
+        return;
+    }
+    switch (code) {
     case eInvalidFile:
         ShowOpenError(code, kNotAPaintingText, fileName, systemError, standIn);
         return;

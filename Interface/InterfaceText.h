@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/Controller/COpenFindings.h"
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/vCString.h"
 
@@ -21,7 +22,9 @@ vCString FileAlertDetail(u32 detailText, const vCString& fileName, int systemErr
 // and the system's reason.
 void ShowFileError(eResult code, u32 detailText, const vCString& fileName, int systemError = 0);
 // Shows why a painting could not be opened, naming its file and the
-// system's reason: nothing for 0 and 2 (done, or cancelled). With
-// `standIn` the alert adds that a new untitled painting stands in place of
-// the one given up.
-void ShowOpenFailure(eResult code, const vCString& fileName, int systemError = 0, bool standIn = false);
+// system's reason: nothing for 0 and 2 (done, or cancelled). A file that
+// is a painting of this program's own, found damaged, is called so, not a
+// file of another kind. Where a new untitled painting stands in place of
+// the one given up, the alert adds that; where an open that succeeded
+// could not show the painting's tracing image, it says so once, with why.
+void ShowOpenOutcome(eResult code, const vCString& fileName, int systemError, const COpenFindings& found);

@@ -9,6 +9,7 @@
 #include "Document/Layers/LayerMerge.h"
 #include "Document/Render/CVL3Renderer.h"
 #include "Document/Undo/UndoAlert.h"
+#include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/CResourcePool.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCProgress.h"
@@ -50,6 +51,7 @@ CCanvas::~CCanvas()
 {
     if (tracingImage && !tracingImage->pooled)
         delete tracingImage;
+    delete unshownTracing;
     delete displayImage;
     for (CLayer* layer : layers)
         delete layer;

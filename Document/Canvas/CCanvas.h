@@ -180,6 +180,9 @@ public:
     void Refresh(bool blit);
     eResult SetTracingImage(CImage* image);
     void ClearTracingImage(bool blit);
+    // The canvas takes a tracing image field it could not show (null drops
+    // the one it kept).
+    void KeepUnshownTracing(CMemBlock* field);
     eResult StepZoom(bool zoomIn);
     eResult PasteImageIntoLayer(const CImage* image, u32 fitMode);
     eResult PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, const CIntPoint* offset);

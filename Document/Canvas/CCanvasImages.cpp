@@ -12,6 +12,7 @@
 #include "Document/Layers/CLayer.h"
 #include "Document/Undo/UndoAlert.h"
 #include "Vorlik/Core/CFloatPoint.h"
+#include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/Core/vCAppServices.h"
@@ -30,6 +31,7 @@ eResult CCanvas::SetTracingImage(CImage* image)
     if (tracingImage && tracingImage != image && !tracingImage->pooled)
         delete tracingImage;
     tracingImage = image;
+    KeepUnshownTracing(nullptr);
     Refresh(true);
     return eSuccess;
 }
@@ -39,7 +41,15 @@ void CCanvas::ClearTracingImage(bool blit)
     if (tracingImage && !tracingImage->pooled)
         delete tracingImage;
     tracingImage = nullptr;
+    KeepUnshownTracing(nullptr);
     Refresh(blit);
+}
+
+void CCanvas::KeepUnshownTracing(CMemBlock* field)
+{
+    if (unshownTracing != field)
+        delete unshownTracing;
+    unshownTracing = field;
 }
 
 eResult CCanvas::LoadTracingImage(vCFRef* path)

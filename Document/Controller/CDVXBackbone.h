@@ -2,6 +2,7 @@
 
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Canvas/vCBackboneServices.h"
+#include "Document/Controller/COpenFindings.h"
 #include "Document/Controller/CStubUpdateClient.h"
 #include "Document/Print/CDVXPrintManager.h"
 #include "Document/Undo/CDVXUndoManager.h"
@@ -94,9 +95,9 @@ public:
     i32 PaintingWidth() const { return projectInfo.width; }
     i32 PaintingHeight() const { return projectInfo.height; }
     u32 IsModified() const { return projectInfo.modified; }
-    // Whether the last open failed after the painting in hand was given
-    // up, and a new untitled painting stands in place of the half-read one.
-    bool OpenLeftStandIn() const { return openLeftStandIn; }
+    // What the last open found besides its answer, for its alert.
+    const COpenFindings& OpenFindings() const { return openFindings; }
+    bool OpenLeftStandIn() const { return openFindings.leftStandIn; }
 
     // Project files (CDVXBackboneSave.cpp, CDVXBackboneOpen.cpp). Without a
     // path in the record the user picks the file; a cancelled dialog
@@ -176,6 +177,7 @@ private:
     eResult ReadDocumentRecord(vCStream* stream, i64 length, bool older);
     eResult ReadToolSettings(vCStream* stream, i64 length);
     eResult ReadTracingImage(vCStream* stream, i64 length);
+    eResult ReadProjectFile(const CProjectInfo& chosen);
     eResult ReadOlderProject(vCFile& file, const CProjectInfo& info);
     eResult ReadOlderField(u32 tag, vCStream* stream, i64 length);
     eResult ReadOlderImage(u32 tag, vCStream* stream, i64 length);
@@ -188,7 +190,7 @@ private:
     // it replaced the painting.
     CProjectInfo recordBefore;
     bool initialised { false };
-    bool openLeftStandIn { false };
+    COpenFindings openFindings;
     // Whether the last streamed record written was kept, so an edit that
     // fails afterwards takes back only a record it wrote.
     bool lastRecordKept { false };

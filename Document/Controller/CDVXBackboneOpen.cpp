@@ -2,6 +2,7 @@
 // format and the older one.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/vCToolServices.h"
@@ -10,6 +11,7 @@
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Controller/FileChoosers.h"
+#include "Document/Controller/ProjectMeasure.h"
 #include "Document/Files/ProjectFormat.h"
 #include "Document/Swatches/SwatchFile.h"
 #include "Document/Layers/CLayer.h"
@@ -71,8 +73,10 @@ bool IsOlderProductLine(const vCString& line)
 // Opens the file and reads both header lines and the version word: which
 // format it is, with the file standing at its first field. The product line
 // alone cannot tell: an older file may carry the product's name too, so
-// only the current version word makes a file current.
-eResult OpenProjectFile(vCFile& file, vCFRef& path, eProjectFormat& format)
+// only the current version word makes a file current. `painting` tells
+// whether both lines are a painting's of this program's own: a file that
+// fails after them is a painting, damaged, not a file of another kind.
+eResult OpenProjectFile(vCFile& file, vCFRef& path, eProjectFormat& format, bool* painting = nullptr)
 {
     eResult result = file.Open(&path, 1);
     if (result != eSuccess)
@@ -84,6 +88,8 @@ eResult OpenProjectFile(vCFile& file, vCFRef& path, eProjectFormat& format)
         return eInvalidFile;
     if ((result = ReadHeaderLine(file, product)) != eSuccess)
         return result;
+    if (painting)
+        *painting = product == ProjectProductLine() || IsOlderProductLine(product);
     u32 version = 0;
     if ((result = file.ReadULong(version)) != eSuccess)
         return result;
@@ -127,49 +133,24 @@ eResult ParseDocument(vCStream* stream, i64 length, i32& width, i32& height)
     return CCanvas::CheckCanvasSize(width, height);
 }
 
-// Walks the fields from first to the end, or to a field that runs past
-// it (where the reading stops too), calling each(tag, start, length) until
-// it answers false.
-template<typename Each>
-void ForEachField(vCFile& file, i64 first, Each each)
-{
-    i64 size = file.GetLength();
-    for (i64 start = first; start < size;) {
-        u32 tag = 0;
-        i64 length = 0;
-        if (file.Seek(start) != eSuccess || file.ReadULong(tag) != eSuccess || file.ReadLongLong(length) != eSuccess
-            || length <= 0 || length > size - start - kTaggedFieldHeaderBytes || !each(tag, start, length))
-            return;
-        start += kTaggedFieldHeaderBytes + length;
-    }
-}
-
-// Whether the layers a file holds fit the memory a painting of its size
-// may take, and the memory the program can really get now with what the
-// painting in hand gives back (`freed`): 5 when they do not. Each layer
-// record is measured for what reading it really takes (the tiles that hold
-// paint, in the slabs that hold them, and the paper image), so a painting
-// of many mostly empty layers is not refused for the layers it could have
-// held.
-eResult CheckLayerMemory(vCFile& file, i64 first, i32 width, i32 height, i64 freed)
+// Whether what reading the file takes fits: its paint within what a
+// painting of its size may hold, and all the reading takes (the painting's
+// display and renderer share, its paint in the slabs that hold it, the
+// paper, tracing and older images) within the memory the program can
+// really get now with what giving up the painting in hand gives back
+// (`freed`): 5 when it does not. A painting of no layer records still
+// needs its own share.
+eResult CheckMemory(vCFile& file, i64 first, eProjectFormat format, i32 width, i32 height, i64 freed)
 {
     const i64 budget = CCanvas::GetMaxPaintBytes(width, height);
-    // The painting's display, undo and renderer share come first.
     const i64 room = CCanvas::GetRoomForPaint(freed) - CCanvas::GetPaintingBytes(width, height);
-    i64 needed = 0;
-    i64 taken = 0;
-    eResult result = eSuccess;
-    ForEachField(file, first, [&](u32 tag, i64 start, i64) {
-        if (tag != kLayerTag)
-            return true;
-        i64 bytes = 0;
-        i64 tiles = 0;
-        if ((result = CLayer::MeasureRecord(&file, start, width, height, &bytes, &tiles)) != eSuccess)
-            return false;
-        needed += bytes;
-        taken += CPaintCellMap::BytesForTiles(tiles) + bytes - tiles * CPaintCellMap::kTileBytes;
-        if (needed > budget || taken > room)
-            result = eOutOfMemory;
+    CProjectMeasure measure(width, height, format == eProjectFormat::kOlder);
+    eResult result = measure.Check(budget, room);
+    ForEachProjectField(file, first, [&](u32 tag, i64 start, i64 length) {
+        if (result == eSuccess)
+            result = measure.AddField(&file, tag, start, length);
+        if (result == eSuccess)
+            result = measure.Check(budget, room);
         return result == eSuccess;
     });
     return result;
@@ -177,32 +158,50 @@ eResult CheckLayerMemory(vCFile& file, i64 first, i32 width, i32 height, i64 fre
 
 // Walks the fields up to the first document record and checks it, leaving
 // the file where it stood: a file that fails here has changed nothing. With
-// countLayers the walk goes on to the end and counts the layer records: a
+// `measure` the walk goes on to the end and counts the layer records: a
 // file that holds more than a painting may have is refused before a layer
-// is made, whatever its records hold, and so is one whose layers would take
-// more memory than the painting may or than the program can get, `freed`
-// being what giving up the painting in hand gives back.
-eResult CheckDocument(vCFile& file, bool countLayers = false, i64 freed = 0)
+// is made, whatever its records hold, and so is one whose reading would
+// take more memory than the painting may or than the program can get,
+// `freed` being what giving up the painting in hand gives back.
+eResult CheckDocument(vCFile& file, eProjectFormat format, bool measure = false, i64 freed = 0)
 {
     i64 first = file.GetPosition();
     eResult result = eInvalidFile;
     i32 width = 0, height = 0;
     i64 counted = 0;
-    ForEachField(file, first, [&](u32 tag, i64, i64 length) {
+    ForEachProjectField(file, first, [&](u32 tag, i64, i64 length) {
         if (tag == kDocumentTag && width == 0) {
             result = ParseDocument(&file, length, width, height);
-            if (result != eSuccess || !countLayers)
+            if (result != eSuccess || !measure)
                 return false;
         }
         counted += tag == kLayerTag ? 1 : 0;
         return true;
     });
-    if (result == eSuccess && countLayers && counted > kMaxProjectLayers)
+    if (result == eSuccess && measure && counted > kMaxProjectLayers)
         result = eInvalidFile;
-    if (result == eSuccess && countLayers && counted > 0)
-        result = CheckLayerMemory(file, first, width, height, freed);
+    if (result == eSuccess && measure)
+        result = CheckMemory(file, first, format, width, height, freed);
     eResult back = file.Seek(first);
     return result == eSuccess ? back : result;
+}
+
+// What giving up the painting in hand gives back: its layers and its
+// tracing image.
+i64 HeldByPainting(const CCanvas* canvas)
+{
+    if (!canvas)
+        return 0;
+    const CImage* tracing = canvas->tracingImage;
+    i64 image = tracing && !tracing->pooled ? i64(tracing->width) * tracing->height * 4 : 0;
+    return canvas->GetHeldBytes() + image;
+}
+
+// What a file's answer says when the file is a painting: the reads that
+// fail where the file ends too soon, and a content that does not check out.
+bool IsDamageAnswer(eResult result)
+{
+    return result == eInvalidFile || result == eFileIOError || result == eGenericFailure;
 }
 
 f32 UnitClamp(f32 value)
@@ -239,7 +238,7 @@ eResult CDVXBackbone::OpenProject(const CProjectInfo* info)
 {
     if (!info)
         return eBadParameter;
-    openLeftStandIn = false;
+    openFindings = COpenFindings();
     CProjectInfo chosen;
     chosen.name = info->name;
     chosen.path = info->path;
@@ -250,18 +249,26 @@ eResult CDVXBackbone::OpenProject(const CProjectInfo* info)
         if (result != eSuccess)
             return result;
     }
+    return ReadProjectFile(chosen);
+}
+
+eResult CDVXBackbone::ReadProjectFile(const CProjectInfo& chosen)
+{
     vCFile file;
+    vCFRef path = chosen.path;
     eProjectFormat format = eProjectFormat::kCurrent;
-    eResult result = OpenProjectFile(file, chosen.path, format);
-    if (result != eSuccess)
-        return result;
-    if (format == eProjectFormat::kCurrent) {
+    bool painting = false;
+    eResult result = OpenProjectFile(file, path, format, &painting);
+    if (result == eSuccess && format == eProjectFormat::kCurrent) {
         file.Close();
-        return ReadCurrentProject(&chosen);
+        result = ReadCurrentProject(&chosen);
+    } else if (result == eSuccess) {
+        result = CheckDocument(file, format, true, HeldByPainting(canvas));
+        if (result == eSuccess)
+            result = ReadOlderProject(file, chosen);
     }
-    if ((result = CheckDocument(file)) != eSuccess)
-        return result;
-    return ReadOlderProject(file, chosen);
+    openFindings.damagedPainting = painting && IsDamageAnswer(result);
+    return result;
 }
 
 void CDVXBackbone::BeginReading(const CProjectInfo& info)
@@ -307,7 +314,7 @@ void CDVXBackbone::EndReading(eResult result)
 // file, marked modified, so no save writes it over the file.
 void CDVXBackbone::PutStandIn()
 {
-    openLeftStandIn = true;
+    openFindings.leftStandIn = true;
     const vCString untitled = ProjectText(kUntitledPaintingText, "Untitled");
     const i32 sides[][2] = { { recordBefore.width, recordBefore.height }, { kMinDocumentSide, kMinDocumentSide } };
     for (const auto& side : sides) {
@@ -338,7 +345,7 @@ eResult CDVXBackbone::ReadCurrentProject(const CProjectInfo* info)
     if (result == eSuccess && format != eProjectFormat::kCurrent)
         result = eInvalidFile;
     if (result == eSuccess)
-        result = CheckDocument(file, true, canvas ? canvas->GetHeldBytes() : 0);
+        result = CheckDocument(file, format, true, HeldByPainting(canvas));
     if (result != eSuccess)
         return result;
     BeginReading(*info);
@@ -412,6 +419,12 @@ eResult CDVXBackbone::ReadToolSettings(vCStream* stream, i64 length)
     return tool->LoadSettings(&memory);
 }
 
+// An image that cannot be shown (memory runs out decoding it, or it does
+// not decode) leaves the painting without one, but the painting must not
+// stand for the file with less than the file held: the field's bytes stay
+// with the canvas as they were read, a save writes them back, and the open
+// tells why the image is not shown. Only a field that cannot even be held
+// fails the reading.
 eResult CDVXBackbone::ReadTracingImage(vCStream* stream, i64 length)
 {
     CMemBlock payload;
@@ -420,15 +433,24 @@ eResult CDVXBackbone::ReadTracingImage(vCStream* stream, i64 length)
         return result;
     vCMemFile memory(&payload);
     CImage* image = new CImage;
-    if (!image)
-        return eOutOfMemory;
-    result = LoadImageFromStream(&memory, image);
-    if (result != eSuccess) {
-        delete image;
-        return result;
-    }
+    result = image ? LoadImageFromStream(&memory, image) : eOutOfMemory;
+    if (result == eSuccess && !image->pixels)
+        result = eInvalidFile;
     // The canvas owns the image from here on.
-    return eResult(HandleMessage(kTracingImage, this, Address(image), 1));
+    if (result == eSuccess)
+        result = eResult(HandleMessage(kTracingImage, this, Address(image), 1));
+    else
+        delete image;
+    if (result == eSuccess || !canvas)
+        return eSuccess;
+    CMemBlock* field = new CMemBlock;
+    if (!field)
+        return eOutOfMemory;
+    std::swap(field->data, payload.data);
+    std::swap(field->count, payload.count);
+    canvas->KeepUnshownTracing(field);
+    openFindings.tracingUnshown = result;
+    return eSuccess;
 }
 
 eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i64 fieldStart, vCProgress* progress)
@@ -497,9 +519,7 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
             HandleMessage(kTracingOffset, this, Address(&point), 1);
         return eSuccess;
     case kTracingImageTag:
-        // An image that cannot be read leaves the painting without one.
-        ReadTracingImage(stream, length);
-        return eSuccess;
+        return ReadTracingImage(stream, length);
     case kSwatchesTag: {
         CMemBlock payload;
         eResult result = ReadPayload(stream, length, payload);
@@ -563,10 +583,11 @@ eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)
     // Checked before any cell is walked.
     if (image.width != layer->GetWidth() || image.height != layer->GetHeight() || !image.pixels)
         return eInvalidFile;
-    // A tile that cannot be had drops its cells: the answer is then 5.
+    // A tile that cannot be had drops its cells: the answer is then 5, and
+    // the walk ends there rather than try every later cell's tile again.
     layer->GetCellMap()->tileRefused = 0;
     CPaintCellNav cells(layer->GetCellMap());
-    for (i32 y = 0; y < image.height; ++y) {
+    for (i32 y = 0; y < image.height && !layer->GetCellMap()->tileRefused; ++y) {
         const CPixel* row = image.PixelRow(y);
         cells.MoveTo(0, y);
         for (i32 x = 0; x < image.width; ++x) {

@@ -6,6 +6,7 @@
 #include "Document/Files/ProjectFormat.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Swatches/SwatchFile.h"
+#include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/CPtrGuard.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCProgress.h"
@@ -146,6 +147,9 @@ eResult WriteTracing(vCStream* stream, vCMemFile& memory, CCanvas& canvas)
         result = WriteTaggedIntPoint(stream, kTracingOffsetTag, canvas.tracingOffset);
     if (result == eSuccess && canvas.tracingImage)
         result = WriteImageField(stream, memory, kTracingImageTag, canvas.tracingImage);
+    // A tracing image the painting could not show goes back as it was read.
+    else if (result == eSuccess && canvas.unshownTracing && canvas.unshownTracing->data)
+        result = WriteTaggedBytes(stream, kTracingImageTag, canvas.unshownTracing->data, canvas.unshownTracing->count);
     return result;
 }
 
@@ -223,7 +227,7 @@ eResult CDVXBackbone::SaveProject(const CProjectInfo* info)
         if (result != eSuccess)
             return result;
     }
-    i32 total = 10 * canvas->LayerCount() + 2 + (canvas->tracingImage ? 1 : 0);
+    i32 total = 10 * canvas->LayerCount() + 2 + (canvas->tracingImage || canvas->unshownTracing ? 1 : 0);
     vCProgress progress(total, ProjectText(kSavingProgressText), 0);
     CImage* preview = nullptr;
     CSaveJob job { this, &paintingName, &progress, &preview };

@@ -1,6 +1,7 @@
 #include "Document/Files/ProjectFormat.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCMemFile.h"
@@ -50,3 +51,16 @@ CIntPoint ScaledPreviewSize(i32 width, i32 height, i32 side)
     return CIntPoint(RoundedQuotient(width, factor), RoundedQuotient(height, factor));
 }
 
+i64 PngHeaderPixels(vCStream* stream, i64 length)
+{
+    constexpr u8 kSignature[12] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13 };
+    u8 head[24];
+    i32 got = 0;
+    if (!stream || length < i64(sizeof head) || stream->Read(head, i32(sizeof head), &got) != eSuccess
+        || got != i32(sizeof head) || memcmp(head, kSignature, sizeof kSignature) != 0 || memcmp(head + 12, "IHDR", 4) != 0)
+        return 0;
+    auto big = [&](i32 at) {
+        return i64(head[at]) << 24 | i64(head[at + 1]) << 16 | i64(head[at + 2]) << 8 | head[at + 3];
+    };
+    return big(16) * big(20);
+}

@@ -4,11 +4,12 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 #include "Vorlik/Core/vCArray.h"
+#include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Core/vCString.h"
+#include "Vorlik/Core/vTaggedField.h"
 #include "Vorlik/Imaging/Pixels/CPixel.h"
 
 class vCFTypeList;
-class vCStream;
 
 // The painting's project file: two 8-bit text lines ending LF CR, a version
 // word, then tagged fields {u32 tag; i64 length; payload} in host order.
@@ -81,3 +82,25 @@ void MakeProjectTypeList(vCFTypeList& list);
 // The size of an image scaled so its longer side is at most `side`, never
 // grown: each side divided by max(w / side, h / side, 1), rounded.
 CIntPoint ScaledPreviewSize(i32 width, i32 height, i32 side);
+
+// Walks the fields from `first` to the end of the stream, or to a field that
+// runs past it (where a reader stops too), calling each(tag, start, length)
+// until it answers false.
+template<typename Each>
+void ForEachProjectField(vCStream& stream, i64 first, Each each)
+{
+    i64 size = stream.GetLength();
+    for (i64 start = first; start < size;) {
+        u32 tag = 0;
+        i64 length = 0;
+        if (stream.Seek(start) != eSuccess || stream.ReadULong(tag) != eSuccess || stream.ReadLongLong(length) != eSuccess
+            || length <= 0 || length > size - start - kTaggedFieldHeaderBytes || !each(tag, start, length))
+            return;
+        start += kTaggedFieldHeaderBytes + length;
+    }
+}
+
+// The pixels of the PNG image a field's payload of `length` bytes holds,
+// from its header at the stream's position; 0 for anything that is not a
+// PNG. The stream is left past the header.
+i64 PngHeaderPixels(vCStream* stream, i64 length);

@@ -155,7 +155,8 @@ public:
     eResult Load(vCStream* stream, i64 limit, vCProgress* progress);
     // The memory reading the record that starts at `start` into a layer of
     // width × height takes: the tiles its channel blocks make (only where
-    // they hold paint) and its decoded paper image, from the record alone.
+    // they hold paint; every set of blocks the record holds counts) and its
+    // decoded paper images, from the record alone.
     // A record that does not check out counts what comes before the fault.
     // `tiles`, when given, receives how many tiles the paint makes.
     static eResult MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height, i64* bytes,

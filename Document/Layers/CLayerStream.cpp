@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Document/Cells/CellChannels.h"
+#include "Document/Files/ProjectFormat.h"
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
@@ -382,26 +384,10 @@ eResult CLayer::Load(vCStream* stream, i64 limit, vCProgress* progress)
 
 namespace {
 
-// The bytes an 8-bit paper image decoded from a PNG payload takes, from
-// its header; 0 for anything else (a grain that cannot be decoded is
-// dropped).
-i64 PaperImageBytes(vCStream* stream, i64 length)
-{
-    constexpr u8 kSignature[12] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13 };
-    u8 head[24];
-    i32 got = 0;
-    if (length < i64(sizeof head) || stream->Read(head, i32(sizeof head), &got) != eSuccess || got != i32(sizeof head)
-        || memcmp(head, kSignature, sizeof kSignature) != 0 || memcmp(head + 12, "IHDR", 4) != 0)
-        return 0;
-    auto big = [&](i32 at) {
-        return i64(head[at]) << 24 | i64(head[at + 1]) << 16 | i64(head[at + 2]) << 8 | head[at + 3];
-    };
-    return big(16) * big(20);
-}
-
 // The starts of the channel blocks that follow the channel count field
-// ending at fieldEnd, as LoadChannels finds them; how many there are.
-i32 FindChannelBlocks(vCStream* stream, i64 fieldEnd, i64 total, i64* starts)
+// ending at fieldEnd, as LoadChannels finds them; how many there are, and
+// in *after where the last of them ends.
+i32 FindChannelBlocks(vCStream* stream, i64 fieldEnd, i64 total, i64* starts, i64* after)
 {
     i64 next = fieldEnd;
     i32 found = 0;
@@ -415,6 +401,7 @@ i32 FindChannelBlocks(vCStream* stream, i64 fieldEnd, i64 total, i64* starts)
         starts[found] = next + kTaggedFieldHeaderBytes;
         next += kTaggedFieldHeaderBytes + length;
     }
+    *after = next;
     return found;
 }
 
@@ -427,35 +414,47 @@ eResult CLayer::MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height
         *tileCount = 0;
     if (!stream)
         return eBadParameter;
+    // Load reads every set of channel blocks the record holds into the one
+    // layer, each after its own channel count: their tiles add up, to at
+    // most every tile of the layer.
+    const i64 grid = i64((width + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift)
+        * ((height + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift);
+    i64 tiles = 0;
+    eResult result = eSuccess;
     i64 total = stream->GetLength();
     i64 end = total;
-    for (i64 at = start; at < end;) {
+    for (i64 at = start; at < end && result == eSuccess;) {
         u32 tag = 0;
         i64 length = 0;
         if (stream->Seek(at) != eSuccess || stream->ReadULong(tag) != eSuccess
             || stream->ReadLongLong(length) != eSuccess || length <= 0
             || length > total - at - kTaggedFieldHeaderBytes)
-            return eSuccess;
+            break;
         i64 next = at + kTaggedFieldHeaderBytes + length;
         if (tag == kLayerRecordTag && at == start) {
             end = next;
             next = at + kTaggedFieldHeaderBytes;
         } else if (tag == kLayerPaperImageTag) {
-            *bytes += PaperImageBytes(stream, length);
+            // An 8-bit image: a byte a pixel. A grain that cannot be
+            // decoded is dropped, and takes nothing.
+            *bytes += PngHeaderPixels(stream, length);
         } else if (tag == kLayerChannelCountTag) {
             i32 count = 0;
             if (stream->ReadLong(count) != eSuccess || count != kCellChannelCount)
-                return eSuccess;
+                break;
             i64 starts[kCellChannelCount];
-            i32 found = FindChannelBlocks(stream, next, total, starts);
-            i64 tiles = 0;
-            eResult result = CountChannelTiles(stream, starts, found, width, height, &tiles);
-            *bytes += tiles * CPaintCellMap::kTileBytes;
-            if (tileCount)
-                *tileCount = tiles;
-            return result;
+            i32 found = FindChannelBlocks(stream, next, total, starts, &next);
+            i64 made = 0;
+            result = CountChannelTiles(stream, starts, found, width, height, &made);
+            tiles = std::min(grid, tiles + made);
+            // The reading stops at a set that lacks a block.
+            if (found < kCellChannelCount)
+                break;
         }
         at = next;
     }
-    return eSuccess;
+    *bytes += tiles * CPaintCellMap::kTileBytes;
+    if (tileCount)
+        *tileCount = tiles;
+    return result;
 }

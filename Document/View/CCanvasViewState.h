@@ -9,6 +9,7 @@
 
 class CWidget;
 class CImage;
+class CMemBlock;
 
 // Where the painting sits in its display widget: zoom, rotation in turns,
 // mirroring, the unrotated painting rectangle in the widget's coordinates
@@ -45,6 +46,10 @@ struct CCanvasViewState {
 // 1 fitted whole, 2 filling, 3 centred at the scale, 4 tiled at the scale.
 struct CCanvasTracingState {
     CImage* tracingImage { nullptr };
+    // A tracing image field read from the painting's file that could not be
+    // shown, as the file held it, so a save writes it back unchanged; gone
+    // once the tracing image is set or removed.
+    CMemBlock* unshownTracing { nullptr };
     u32 tracingVisible { 0 };
     u32 tracingOption { 0 };
     u32 tracingMode { 1 };

@@ -1,5 +1,6 @@
 #include "Vorlik/Core/MemHooks.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,28 @@ void* AllocLargeBlock(size_t bytes)
         return nullptr;
     AdviseHugePages(block, bytes);
     return block;
+}
+
+size_t MemHookFootprint(size_t bytes)
+{
+    constexpr size_t kPage = 4096;
+    constexpr size_t kHeader = 16;
+    // malloc's default threshold for a block mapped on its own.
+    constexpr size_t kMappedAlone = size_t(128) << 10;
+    auto pages = [](size_t n) { return (n + kPage - 1) & ~(kPage - 1); };
+#if defined(__SANITIZE_ADDRESS__)
+    // The address checker's allocator maps a large aligned block in a
+    // mapping of the next power of two and a page; it takes smaller ones
+    // from regions it set aside at the start.
+    if (bytes >= kHugePageBytes)
+        return std::bit_ceil(bytes + kHugePageBytes) + kPage;
+#else
+    if (bytes >= kHugePageBytes)
+        return pages(bytes + kHugePageBytes + kPage);
+#endif
+    if (bytes >= kMappedAlone)
+        return pages(bytes + kHeader);
+    return (bytes + kHeader + 15) & ~size_t(15);
 }
 
 // Constant-initialised, so valid before any dynamic initialisation.

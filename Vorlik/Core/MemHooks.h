@@ -34,6 +34,13 @@ void AdviseHugePages(void* block, size_t bytes);
 // above; free() returns it. Null when there is no memory.
 void* AllocLargeBlock(size_t bytes);
 
+// The address space a block of `bytes` taken through the default hooks
+// occupies: a large block is aligned inside a mapping a huge page larger,
+// whose slack the allocator keeps; a smaller one takes the allocator's
+// header, and whole pages once it is large enough to be mapped alone.
+// Measures of what a task will take count blocks so, not by their size.
+size_t MemHookFootprint(size_t bytes);
+
 // count × size through MemHookAlloc, or null when the product overflows.
 void* MemHookAllocArray(u64 count, u64 size);
 

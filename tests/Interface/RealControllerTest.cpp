@@ -1,6 +1,8 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -169,6 +171,123 @@ TEST_F(RealController, AJpegClaimingMoreThanItHoldsIsRefusedWithAnAlert)
 }
 
 
+namespace {
+
+std::string Fixture(const std::string& path, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all { arguments[0], path };
+    all.insert(all.end(), arguments.begin() + 1, arguments.end());
+    int status = -1;
+    RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Document/support/project_fixture.py", all, &status);
+    EXPECT_EQ(status, 0);
+    return path;
+}
+
+// The payload of the first field with that tag in a project file: past
+// the two header lines and the version word, fields of a tag, a length and
+// the payload.
+std::vector<u8> FieldPayload(const std::string& path, u32 tag)
+{
+    std::vector<u8> bytes = ReadFileBytes(path);
+    size_t at = 0;
+    for (int line = 0; line < 2; ++line)
+        at = std::find(bytes.begin() + i64(at), bytes.end(), u8('\n')) - bytes.begin() + 2;
+    for (at += 4; at + 12 <= bytes.size();) {
+        u32 fieldTag = 0;
+        i64 length = 0;
+        memcpy(&fieldTag, &bytes[at], 4);
+        memcpy(&length, &bytes[at + 4], 8);
+        if (length <= 0 || u64(length) > bytes.size() - at - 12)
+            break;
+        if (fieldTag == tag)
+            return std::vector<u8>(bytes.begin() + i64(at) + 12, bytes.begin() + i64(at + 12) + length);
+        at += 12 + size_t(length);
+    }
+    return {};
+}
+
+}
+
+// Files opened with Ctrl+O that cannot be read. A painting of this
+// program's own (its header lines are) cut short in its version word, in
+// its first field's header or in its second layer, or whose document
+// record gives a side of 49, is called a damaged painting, with the code's
+// own text, and where the painting in hand was given up first, the alert
+// adds the stand-in; a file of another kind (another product's line, a PNG
+// image, text) is still no painting this program can read.
+TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string damaged = "The painting is damaged: its data ends too early or does not hold together.";
+    const std::string foreign = "The file is not a painting this program can read.";
+    const std::string standIn = " A new untitled painting stands in its place.";
+    const std::vector<u8> whole = ReadFileBytes(Fixture(folder.Path("whole"), { "repeated-layers", "2", "300", "200" }));
+    // Two header lines of 26 and 9 bytes and the version word; the document
+    // record's field of 38 bytes; two layer records of one length.
+    const size_t layer = (whole.size() - 77) / 2;
+    auto cut = [&](size_t length) { return std::string(whole.begin(), whole.begin() + i64(length)); };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string detail;
+    };
+    const Case cases[] = {
+        { "version.vlmr", cut(37), damaged },
+        { "field.vlmr", cut(45), damaged },
+        { "layer.vlmr", cut(77 + layer + layer / 2), damaged + standIn },
+        { "side.vlmr", ReadFileText(Fixture(folder.Path("side"), { "doc-49x600" })), damaged },
+        { "product.vlmr", ReadFileText(Fixture(folder.Path("product"), { "other-product" })), foreign },
+        { "image.vlmr", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29), foreign },
+        { "text.vlmr", "Quillmoor notes\nnot a painting\n", foreign },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->errors.clear();
+        const std::string path = folder.Write(c.name, c.bytes);
+        vPlatformHeadless::DialogAnswer open;
+        open.path = path;
+        platform.QueueDialogAnswer(open);
+        Key(GDK_KEY_o, kModCommand);
+        ASSERT_EQ(app->errors.size(), 1u);
+        EXPECT_EQ(app->errors[0].detail, "\u201C" + std::string(c.name) + "\u201D\n" + c.detail);
+        if (c.detail != foreign) {
+            EXPECT_EQ(app->errors[0].code, eInvalidFile);
+        }
+        EXPECT_EQ(Title(), "Untitled");
+        EXPECT_EQ(ReadFileText(path), c.bytes);
+    }
+}
+
+// A painting whose tracing image is cut short (the fixture script's file)
+// opens under its own name without one, with one alert: the file's content
+// is at fault, its tracing image could not be shown and is kept. Painted
+// and saved with Ctrl+S, the file holds the tracing field as it was, byte
+// for byte, beside the new paint.
+TEST_F(RealController, ATracingImageThatCannotBeShownIsToldOnceAndSavedBack)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string path = Fixture(folder.Path("traced.vlmr"), { "tracing", "300", "200", "600", "400", "cut" });
+    const std::vector<u8> field = FieldPayload(path, 0xFF003011);
+    ASSERT_GT(field.size(), 100u);
+    vPlatformHeadless::DialogAnswer open;
+    open.path = path;
+    platform.QueueDialogAnswer(open);
+    Key(GDK_KEY_o, kModCommand);
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].code, eInvalidFile);
+    EXPECT_EQ(app->errors[0].detail, "\u201Ctraced.vlmr\u201D\nIts tracing image could not be shown. The painting "
+                                     "keeps it as the file holds it, and saving writes it back unchanged.");
+    EXPECT_EQ(Title(), "traced");
+    EXPECT_EQ(backbone.PaintingWidth(), 300);
+    EXPECT_EQ(backbone.canvas->tracingImage, nullptr);
+    const std::vector<u8> before = ReadFileBytes(path);
+    Change();
+    Key(GDK_KEY_s, kModCommand);
+    EXPECT_EQ(app->errors.size(), 1u);
+    EXPECT_NE(ReadFileBytes(path), before) << "not saved";
+    EXPECT_EQ(FieldPayload(path, 0xFF003011), field);
+}
+
 // A painting file that repeats one wholly painted layer record 1500 times
 // (the independent fixture script's file: 17 MB that would make 3 GB of
 // paint), opened with Ctrl+O: refused with one alert naming the file within
@@ -188,7 +307,8 @@ TEST_F(RealController, APaintingRepeatingItsLayerRecordIsRefusedAtOnce)
     Key(GDK_KEY_o, kModCommand);
     double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     ASSERT_EQ(app->errors.size(), 1u);
-    EXPECT_EQ(app->errors[0].detail, "\u201Crepeated.vlmr\u201D\nThe file is not a painting this program can read.");
+    EXPECT_EQ(app->errors[0].detail,
+        "\u201Crepeated.vlmr\u201D\nThe painting is damaged: its data ends too early or does not hold together.");
     EXPECT_LT(seconds, 5.0) << "read before it was refused";
     EXPECT_EQ(backbone.PaintingWidth(), 320);
     EXPECT_EQ(backbone.canvas->LayerCount(), 1);

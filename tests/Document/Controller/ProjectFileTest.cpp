@@ -19,6 +19,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Cells/CellTransfer.h"
+#include "Document/Controller/ProjectMeasure.h"
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -29,6 +30,7 @@
 #include "support/CappedHooks.h"
 #include "support/CellFixtures.h"
 #include "support/FileSizeLimit.h"
+#include "support/MemoryCaps.h"
 #include "support/Oracles.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
@@ -841,7 +843,8 @@ TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
     const std::string flood = Fixture("repeated-layers", { std::to_string(kLayers), std::to_string(kWidth),
                                                              std::to_string(kHeight) });
     const i64 tiles = ((kWidth + 127) / 128) * ((kHeight + 127) / 128);
-    const i64 paint = kLayers * CPaintCellMap::BytesForTiles(tiles);
+    // As the allocator gives the slabs, alignment included.
+    const i64 paint = kLayers * CProjectMeasure::TilesAddressSpace(tiles);
     ASSERT_GE(paint, kLayers * tiles * CPaintCellMap::kTileBytes);
     const i64 fixed = CCanvas::kProgramReserveBytes + CCanvas::GetPaintingBytes(kWidth, kHeight);
     constexpr i64 kMegabyte = i64(1) << 20;
@@ -868,7 +871,7 @@ TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
     }
     ASSERT_EQ(backbone->canvas->LayerCount(), kLayers);
     const i64 held = backbone->canvas->GetHeldBytes();
-    EXPECT_GE(held, paint);
+    EXPECT_GE(held, kLayers * CPaintCellMap::BytesForTiles(tiles));
     {
         AvailableMemory machine(env.temp, fixed + paint - held + kMegabyte);
         EXPECT_EQ(Send(*backbone, kOpen, flood), 0u);
@@ -1104,6 +1107,209 @@ TEST_F(ProjectFileTest, OlderPaintWithoutMemoryForItsCellsAnswersForIt)
     ExpectStandIn(*backbone, 70, 50);
     ASSERT_EQ(Send(*backbone, kOpen, older), 0u);
     EXPECT_GT(FindPaint(backbone->canvas->GetLayer(0)).cells, 0);
+}
+
+// Paintings the memory check once misjudged, each opened in a forked copy
+// of the test held to 256 MB beyond what it holds, by an address space
+// limit and by a memory control group of its own: layers whose records hold
+// a blank set of channels and then a painted one (the check counted the
+// blank set only), an older painting (not measured at all), a tracing image
+// of 8000 × 8000 (not counted), a document record alone (not checked).
+// Each is refused for the memory before the painting in hand is given up,
+// at once; read, it would take the copy past its limit, which ends it.
+TEST_F(ProjectFileTest, PaintingsBeyondTheMemoryLeftAreRefusedBeforeTheyAreRead)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    struct Case {
+        const char* name;
+        std::vector<std::string> fixture;
+    };
+    const Case cases[] = {
+        { "layers of two channel sets", { "two-set-layers", "12", "2000", "1500" } },
+        { "an older painting", { "older-plain", "4000", "3000" } },
+        { "a tracing image", { "tracing", "1000", "800", "8000", "8000" } },
+        { "a document record alone", { "document", "6000", "5000" } },
+    };
+    auto backbone = MakeBackbone(70, 50);
+    FillPaint(backbone->canvas->GetLayer(0), 8);
+    const std::string own = env.temp.Path("own.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
+    const std::vector<u8> cells = CellBytes(backbone->canvas->GetLayer(0));
+    for (const Case& c : cases) {
+        const std::string path = Fixture(c.fixture[0], { c.fixture.begin() + 1, c.fixture.end() });
+        for (eMemoryCap cap : { eMemoryCap::kAddressSpace, eMemoryCap::kControlGroup }) {
+            SCOPED_TRACE(std::string(c.name) + " under " + MemoryCapName(cap));
+            CappedOutcome outcome = RunCapped(cap, i64(256) << 20, [&] {
+                if (Send(*backbone, kOpen, path) != 5u)
+                    return 1;
+                bool kept = !backbone->OpenLeftStandIn() && backbone->PaintingWidth() == 70
+                    && backbone->canvas->LayerCount() == 1 && CellBytes(backbone->canvas->GetLayer(0)) == cells
+                    && backbone->projectInfo.name == "Mine" && backbone->projectInfo.path.GetFullPath() == Text(own);
+                return kept ? 0 : 2;
+            });
+            if (!outcome.capped) {
+                std::printf("Skipped under %s: %s\n", MemoryCapName(cap), outcome.why.c_str());
+                continue;
+            }
+            EXPECT_EQ(outcome.signal, 0) << "the copy was ended by a signal";
+            EXPECT_EQ(outcome.status, 0) << "1: not refused for the memory, 2: the painting in hand not kept";
+            EXPECT_LT(outcome.seconds, 60.0);
+        }
+    }
+}
+
+// The payload of the first field with that tag in a project file, or
+// nothing.
+std::vector<u8> FieldPayload(const std::string& path, u32 tag)
+{
+    std::vector<u8> bytes = ReadFileBytes(path);
+    size_t at = 0;
+    for (i32 line = 0; line < 2 && at < bytes.size(); ++line) {
+        while (at < bytes.size() && bytes[at] != '\n')
+            ++at;
+        at += 2;
+    }
+    for (at += 4; at + 12 <= bytes.size();) {
+        u32 fieldTag = 0;
+        i64 length = 0;
+        memcpy(&fieldTag, &bytes[at], 4);
+        memcpy(&length, &bytes[at + 4], 8);
+        if (length <= 0 || u64(length) > bytes.size() - at - 12)
+            break;
+        if (fieldTag == tag)
+            return std::vector<u8>(bytes.begin() + i64(at) + 12, bytes.begin() + i64(at) + 12 + length);
+        at += 12 + size_t(length);
+    }
+    return {};
+}
+
+// A tracing image that cannot be shown, because it does not decode or
+// because the memory for it is refused, leaves the painting opened under
+// its own name without one; the open says why once, and saves write the
+// field back as the file held it, byte for byte, with the painting's new
+// paint. A tracing image set or removed afterwards replaces it.
+TEST_F(ProjectFileTest, ATracingImageThatCannotBeShownIsSavedAsTheFileHeldIt)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    constexpr u32 kTracingTag = 0xFF003011;
+    struct Case {
+        const char* name;
+        std::vector<std::string> fixture;
+        // The allocation cap while it opens, 0 for none.
+        i64 cap;
+        bool outOfMemory;
+    };
+    const Case cases[] = {
+        { "an image cut short", { "300", "200", "900", "700", "cut" }, 0, false },
+        // 2000 × 2000 pixels take 16 MB.
+        { "memory refused", { "300", "200", "2000", "2000" }, i64(8) << 20, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Fixture("tracing", c.fixture);
+        const std::vector<u8> field = FieldPayload(path, kTracingTag);
+        ASSERT_GT(field.size(), 100u);
+        auto backbone = MakeBackbone(70, 50);
+        u32 answer = 0;
+        {
+            std::unique_ptr<CappedHooks> hooks(c.cap ? new CappedHooks(c.cap) : nullptr);
+            answer = Send(*backbone, kOpen, path, "Traced");
+            if (hooks) {
+                EXPECT_GT(hooks->refused, 0);
+            }
+        }
+        ASSERT_EQ(answer, 0u);
+        EXPECT_FALSE(backbone->OpenLeftStandIn());
+        EXPECT_EQ(backbone->canvas->tracingImage, nullptr);
+        const eResult why = backbone->OpenFindings().tracingUnshown;
+        EXPECT_NE(why, eSuccess);
+        EXPECT_EQ(why == eOutOfMemory, c.outOfMemory) << why;
+        EXPECT_EQ(backbone->PaintingWidth(), 300);
+        EXPECT_TRUE(backbone->projectInfo.path.GetFullPath() == Text(path));
+        EXPECT_EQ(backbone->IsModified(), 0u);
+        // Fields after it were read.
+        ASSERT_EQ(backbone->swatches.count, 1);
+
+        FillPaint(backbone->canvas->GetLayer(0), 12);
+        backbone->HandleMessage(0xFF00000D, nullptr, 0, 1);
+        ASSERT_EQ(Send(*backbone, kSave, path, "Traced"), 0u);
+        EXPECT_EQ(FieldPayload(path, kTracingTag), field);
+        const std::string copy = env.temp.Path("copy.vlm");
+        ASSERT_EQ(Send(*backbone, kSave, copy, "Copy"), 0u);
+        EXPECT_EQ(FieldPayload(copy, kTracingTag), field);
+        // Read back, the paint is the new one and the field is still kept.
+        auto reader = MakeBackbone(70, 50);
+        ASSERT_EQ(Send(*reader, kOpen, copy), 0u);
+        EXPECT_EQ(CellBytes(reader->canvas->GetLayer(0)), CellBytes(backbone->canvas->GetLayer(0)));
+        // Given the memory, the image kept through the save is shown.
+        EXPECT_EQ(reader->canvas->tracingImage != nullptr, c.outOfMemory);
+        EXPECT_EQ(reader->OpenFindings().tracingUnshown != eSuccess, !c.outOfMemory);
+
+        // A new tracing image takes its place; removed, there is none.
+        backbone->HandleMessage(0xFF00002C, nullptr, i64(intptr_t(TracingImage())), 1);
+        ASSERT_EQ(Send(*backbone, kSave, copy, "Copy"), 0u);
+        std::vector<u8> replaced = FieldPayload(copy, kTracingTag);
+        EXPECT_FALSE(replaced.empty());
+        EXPECT_NE(replaced, field);
+        ASSERT_EQ(Send(*reader, kOpen, path), 0u);
+        reader->HandleMessage(0xFF000030, nullptr, 0, 1);
+        ASSERT_EQ(Send(*reader, kSave, copy, "Copy"), 0u);
+        EXPECT_TRUE(FieldPayload(copy, kTracingTag).empty());
+    }
+}
+
+// What a layer's tiles take in the address space, measured around filling
+// them in a map: never more than the measure a painting is checked with
+// (the slabs' blocks as the allocator gives them, each large one aligned
+// inside a mapping a huge page larger), which the blocks' own sizes fall
+// short of. The heap that holds the tiles' small objects grows by malloc's
+// top pad of 128 KB at a time, ahead of them.
+TEST_F(ProjectFileTest, TheMeasureOfTilesHoldsWhatTheirSlabsReallyTake)
+{
+    struct Case {
+        i32 width, height;
+    };
+    // 1, 21 and 192 tiles: a single small slab; slabs of 1, 4 and 16; the
+    // first three and three of 64.
+    for (const Case& c : { Case { 100, 100 }, Case { 896, 384 }, Case { 2000, 1500 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const i64 tiles = i64((c.width + 127) / 128) * ((c.height + 127) / 128);
+        const i64 before = HeldAddressSpace();
+        i64 taken = 0;
+        {
+            CPaintCellMap map(c.width, c.height);
+            CPaintCellNav all(&map);
+            FillCells(all, CPaintCell { 0xFF102030, 5, 6, 7, 8 });
+            ASSERT_EQ(map.CountTiles(), tiles);
+            taken = HeldAddressSpace() - before;
+            EXPECT_EQ(map.HeldBytes(), CPaintCellMap::BytesForTiles(tiles));
+        }
+        EXPECT_LE(taken, CProjectMeasure::TilesAddressSpace(tiles) + (i64(132) << 10));
+        EXPECT_GE(CProjectMeasure::TilesAddressSpace(tiles), CPaintCellMap::BytesForTiles(tiles));
+    }
+}
+
+// An older painting whose cells find no memory stops at the first row
+// that could not be stored, instead of asking for every later cell's tile
+// again: one row's cells are tried at most.
+TEST_F(ProjectFileTest, AnOlderPaintingWithoutMemoryStopsAtItsFirstRefusedRow)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    constexpr i32 kWidth = 100, kHeight = 50;
+    const std::string older = Fixture("older-plain", { std::to_string(kWidth), std::to_string(kHeight) });
+    auto backbone = MakeBackbone(70, 50);
+    u32 answer = 0;
+    i32 refused = 0;
+    {
+        // Room for the painting and its images, not for a tile of cells.
+        CappedHooks hooks(CPaintCellMap::kTileBytes - 1);
+        answer = Send(*backbone, kOpen, older);
+        refused = hooks.refused;
+    }
+    EXPECT_EQ(answer, 5u);
+    ExpectStandIn(*backbone, 70, 50);
+    EXPECT_GT(refused, 0);
+    EXPECT_LE(refused, 4 * kWidth);
 }
 
 TEST_F(ProjectFileTest, ARefusedNewPaintingKeepsTheRecordOfTheOneThatStays)

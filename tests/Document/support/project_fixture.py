@@ -97,8 +97,14 @@ def older_large(w, h):
 # glossy colour: its properties, the channel count and the five channel
 # blocks, each row one run-length repeat run, then the blend mode.
 def painted_layer(w, h):
+    return painted_layer_of(w, h, 1)
+
+
+# The same record, its cells all of the painted values, or all empty for a
+# `painted` of 0.
+def painted_layer_of(w, h, painted):
     widths = (4, 2, 2, 1, 1)
-    values = (0xFF806040, 300, 200, 90, 128)
+    values = tuple(v * painted for v in (0xFF806040, 300, 200, 90, 128))
     properties = struct.pack('<I7f2I', 0xFFFFFFFA, 0.2, 0.5, 0.0, 0.5, 0.0, 1.0, 1.0, 1, 1)
     fields = field(0xFF003087, properties) + field(0xFF003089, struct.pack('<i', 5))
     for channel, (width, value) in enumerate(zip(widths, values)):
@@ -106,6 +112,61 @@ def painted_layer(w, h):
         fields += field(0xFF00308A, struct.pack('<iiiI', w, h, channel, 1) + row * h)
     fields += field(0xFF003201, struct.pack('<i', 0))
     return field(0xFF003086, fields)
+
+
+# One layer record of a W x H painting holding two sets of channel blocks,
+# each after its own channel count: a blank set (every row one empty run),
+# then the set of painted_layer. A reader reads both into the one layer, so
+# the layer ends wholly painted.
+def two_set_layer(w, h):
+    widths = (4, 2, 2, 1, 1)
+    values = (0xFF806040, 300, 200, 90, 128)
+    properties = struct.pack('<I7f2I', 0xFFFFFFFA, 0.2, 0.5, 0.0, 0.5, 0.0, 1.0, 1.0, 1, 1)
+    fields = field(0xFF003087, properties)
+    for painted in (False, True):
+        fields += field(0xFF003089, struct.pack('<i', 5))
+        for channel, (width, value) in enumerate(zip(widths, values)):
+            row = struct.pack('<I', w) + (value if painted else 0).to_bytes(width, 'little')
+            fields += field(0xFF00308A, struct.pack('<iiiI', w, h, channel, 1) + row * h)
+    fields += field(0xFF003201, struct.pack('<i', 0))
+    return field(0xFF003086, fields)
+
+
+# A W x H painting of COUNT such two-set layer records (arguments after
+# OUT: COUNT W H).
+def two_set_layers(count, w, h):
+    return start() + document(w, h, 'Two sets') + two_set_layer(w, h) * count
+
+
+# A W x H older painting whose three images are each of one value (so the
+# file is small however large the painting): paint of a mid grey, an even
+# thickness, a full gloss (arguments after OUT: W H).
+def older_plain(w, h):
+    images = (Image.new('RGBA', (w, h), (0x80, 0x80, 0x80, 255)), Image.new('RGBA', (w, h), (0, 0x01, 0x80, 255)),
+              Image.new('RGBA', (w, h), (0, 0, 0, 255)))
+    fields = start(b'Dravemox', 0x00010000) + document(w, h, 'Plain')
+    for tag, image in zip((0xFF00300B, 0xFF00300C, 0xFF00300D), images):
+        fields += field(tag, png(image))
+    return fields
+
+
+# The tracing image field of tracing_painting: a TW x TH image of one
+# colour as a PNG, or the same PNG cut to its first half ('cut'), which no
+# reader can decode.
+def tracing_field(tw, th, form):
+    image = png(Image.new('RGB', (tw, th), (40, 90, 160)))
+    if form == 'cut':
+        image = image[:len(image) // 2]
+    return field(0xFF003011, image)
+
+
+# A W x H painting of one blank layer carrying a TW x TH tracing image,
+# shown, with a field after it that a save writes too (the swatches)
+# (arguments after OUT: W H TW TH [cut]).
+def tracing_painting(w, h, tw, th, form='png'):
+    return (start() + document(w, h, 'Traced') + painted_layer_of(w, h, 0)
+            + field(0xFF00300F, struct.pack('<i', 1)) + tracing_field(tw, th, form)
+            + field(0xFF00308F, struct.pack('<i', 1) + struct.pack('<I', 0xFF336699)))
 
 
 # A W x H painting whose layer record is repeated COUNT times, as a damaged
@@ -151,6 +212,15 @@ def build(kind, *sizes):
         return repeated_layers(*(int(v) for v in sizes))
     if kind == 'blank-layers':
         return blank_layers(*(int(v) for v in sizes))
+    if kind == 'two-set-layers':
+        return two_set_layers(*(int(v) for v in sizes))
+    if kind == 'older-plain':
+        return older_plain(*(int(v) for v in sizes))
+    if kind == 'tracing':
+        return tracing_painting(*(int(v) for v in sizes[:4]), *sizes[4:])
+    if kind == 'document':
+        # A document record and nothing else: one blank layer of W x H.
+        return start() + document(int(sizes[0]), int(sizes[1]))
     if kind == 'older-large':
         return older_large(*(int(v) for v in sizes))
     if kind == 'dravemox':

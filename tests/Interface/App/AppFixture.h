@@ -146,8 +146,9 @@ public:
 
     Fault fault { Fault::kNone };
     eResult loadFailure { eResReadError };
-    // What the controller answers an open with.
+    // What the controller answers an open with, unless it reads files.
     u32 openAnswer { 0 };
+    bool opensFiles { false };
     std::function<void(vCStringTable&)> editStrings;
     // Called in each pause of the splash hold.
     std::function<void()> duringSplash;
@@ -171,6 +172,7 @@ protected:
             return nullptr;
         controller = new RecordingBackbone;
         controller->openAnswer = openAnswer;
+        controller->opensFiles = opensFiles;
         return controller;
     }
     CAppWindow* NewWindow() override { return fault == Fault::kNoWindow ? nullptr : CDVXApp::NewWindow(); }

@@ -5,6 +5,8 @@
 
 #include "App/AppFixture.h"
 #include "Vorlik/Platform/vSplashWindows.h"
+#include "support/Oracles.h"
+#include "support/ShellCommands.h"
 #include "support/WholeFiles.h"
 
 using namespace app_tests;
@@ -86,6 +88,27 @@ struct LaunchCase {
     std::string openedPath;
     bool newPainting;
 };
+
+// A launch painting whose tracing image is cut short (the fixture script's
+// file) opens under its own name, and one alert, once the painting is in
+// the window, says the file's content is at fault: its tracing image could
+// not be shown, and is kept.
+TEST_F(AppTest, ALaunchPaintingWhoseTracingImageCannotBeShownSaysSoOnce)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    const std::string path = bundle.Path("traced.vlmr");
+    int status = -1;
+    RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Document/support/project_fixture.py",
+        { "tracing", path, "300", "200", "600", "400", "cut" }, &status);
+    ASSERT_EQ(status, 0);
+    MakeApp().opensFiles = true;
+    ASSERT_EQ(Start(path), eSuccess);
+    EXPECT_EQ(app->Controller()->PaintingWidth(), 300);
+    EXPECT_EQ(Utf8(MainWindow()->GetTitle()), "traced");
+    ASSERT_EQ(platform.GetAlerts().size(), 1u);
+    EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110000 + eInvalidFile));
+    EXPECT_EQ(platform.GetAlerts()[0].informativeText, "\u201Ctraced.vlmr\u201D\n" + Text(3000001241u));
+}
 
 // The launch document, with its quotes taken off, is opened under its name
 // without the extension; without one, or when it cannot be opened or is not

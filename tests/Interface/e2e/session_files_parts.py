@@ -15,6 +15,7 @@ import hashlib
 import os
 import shutil
 import signal
+import struct
 import sys
 import time
 
@@ -596,8 +597,9 @@ def failed_opens(session, program, window):
     the alert saying there is not enough memory; a copy of a smaller such
     file cut short in a layer fails part-way, after the painting in hand
     was given up, and a new untitled painting (no file, no changes) stands
-    in place of the half-read one, the alert saying so. Neither file
-    changes; the stand-in is saved through the chooser under a new name."""
+    in place of the half-read one, the alert saying so and calling the
+    painting damaged. Neither file changes; the stand-in is saved through
+    the chooser under a new name."""
     big = os.path.join(session.documents, "layers30" + session.options.extension)
     whole = os.path.join(session.folder, "layers30-small" + session.options.extension)
     cut = os.path.join(session.documents, "cut" + session.options.extension)
@@ -611,7 +613,7 @@ def failed_opens(session, program, window):
     kept = {path: digest(path) for path in (big, cut)}
 
     limit = address_space(program.pid) + (3 << 29)
-    capped = run(["prlimit", "--pid", str(program.pid), "--as=%d" % limit])
+    capped = run(["prlimit", "--pid", str(program.pid), "--as=%d:unlimited" % limit])
     check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
 
     session.keys(window, "ctrl+o")
@@ -628,8 +630,9 @@ def failed_opens(session, program, window):
     session.keys(window, "ctrl+o")
     choose_by_path(session, program, window, cut)
     text, alert = next_alert(session, program, 2)
-    check("\u201ccut" in text and text.endswith("A new untitled painting stands in its place."),
-          "not the alert about the stand-in: %r" % text)
+    check("\u201ccut" in text and "The painting is damaged" in text
+          and text.endswith("A new untitled painting stands in its place."),
+          "not the alert about a damaged painting and the stand-in: %r" % text)
     session.keys(alert, "Return")
     session.wait_gone(alert)
     wait_for(lambda: window_name(window) == session.options.title, 30, "the window to show a new painting")
@@ -648,6 +651,80 @@ def failed_opens(session, program, window):
     wait_for(lambda: window_name(window) == "after", 10, "the title to name the saved stand-in")
     check({path: digest(path) for path in kept} == kept, "saving the stand-in wrote over a file")
     check(len(session.alerts(program)) == 2, "other alerts: %r" % session.alerts(program))
+    tracing_opens(session, program, window)
+
+
+TRACING_TAG = 0xFF003011
+
+
+def field_payload(path, tag):
+    """The payload of a painting file's first field with that tag: past its
+    two header lines and version word, fields of a u32 tag, an i64 length
+    and the payload."""
+    with open(path, "rb") as data:
+        whole = data.read()
+    at = whole.index(b"\n", whole.index(b"\n") + 2) + 2 + 4
+    while at + 12 <= len(whole):
+        found, length = struct.unpack_from("<Iq", whole, at)
+        if length <= 0 or length > len(whole) - at - 12:
+            break
+        if found == tag:
+            return whole[at + 12:at + 12 + length]
+        at += 12 + length
+    return None
+
+
+def tracing_opens(session, program, window):
+    """Paintings with a tracing image opened in the real window, the program
+    held to 300 MB of address space more than it has: a 4000 x 3000 painting
+    whose 11500 x 11500 tracing image (529 MB decoded) would not fit is
+    refused before the painting in hand is given up, the alert saying there
+    is not enough memory; a painting whose tracing image is cut short opens
+    under its own name without it, one alert saying why and that it is kept,
+    and painted and saved with Ctrl+S, the file holds the tracing field as
+    it was, byte for byte."""
+    huge = os.path.join(session.documents, "traced-huge" + session.options.extension)
+    cut = os.path.join(session.documents, "traced-cut" + session.options.extension)
+    for path, sizes in ((huge, ("4000", "3000", "11500", "11500")), (cut, ("1200", "900", "800", "600", "cut"))):
+        made = run([ORACLE_PYTHON, FIXTURE_SCRIPT, "tracing", path, *sizes], timeout=120)
+        check(made.returncode == 0, "the fixture could not be made: " + made.stderr)
+    huge_digest = digest(huge)
+    field = field_payload(cut, TRACING_TAG)
+    check(field is not None and len(field) > 100, "the fixture has no tracing field")
+    title = window_name(window)
+    limit = address_space(program.pid) + (300 << 20)
+    capped = run(["prlimit", "--pid", str(program.pid), "--as=%d:unlimited" % limit])
+    check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
+
+    session.keys(window, "ctrl+o")
+    choose_by_path(session, program, window, huge)
+    text, alert = next_alert(session, program, 3)
+    check(text.startswith("There is not enough memory to do this.") and "\u201ctraced-huge" in text
+          and "The painting could not be opened." in text and "stands in its place" not in text,
+          "not the alert about the memory, the painting kept: %r" % text)
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+    check(program.poll() is None, "the refused open ended the program: " + session.output(program))
+    check(window_name(window) == title, "the painting in hand did not stay: %r" % window_name(window))
+    check(digest(huge) == huge_digest, "the refused file changed")
+
+    session.keys(window, "ctrl+o")
+    choose_by_path(session, program, window, cut)
+    text, alert = next_alert(session, program, 4)
+    check(text.startswith("The file is not valid.") and "\u201ctraced-cut" in text
+          and "Its tracing image could not be shown." in text and "writes it back unchanged" in text,
+          "not the alert about the tracing image: %r" % text)
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+    wait_for(lambda: window_name(window) == "traced-cut", 30, "the window to show the painting")
+    before = open(cut, "rb").read()
+    origin = window_origin(window)
+    session.stroke(origin)
+    session.keys(window, "ctrl+s")
+    wait_for(lambda: open(cut, "rb").read() != before, 30, "the painting saved")
+    check(field_payload(cut, TRACING_TAG) == field, "the save did not write the tracing field back as it was")
+    check(len(session.alerts(program)) == 4, "other alerts: %r" % session.alerts(program))
+    check(program.poll() is None, "the program ended: " + session.output(program))
 
 
 def open_part(session):

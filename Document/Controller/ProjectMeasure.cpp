@@ -1,0 +1,104 @@
+#include "Document/Controller/ProjectMeasure.h"
+
+#include <algorithm>
+
+#include "Document/Cells/CPaintCellMap.h"
+#include "Document/Cells/CPaintCellSlab.h"
+#include "Document/Files/ProjectFormat.h"
+#include "Document/Layers/CLayer.h"
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/vCStream.h"
+
+namespace {
+
+// How many tiles the map's slab number `index` holds: 1, 4, 16, then 64
+// each (CPaintCellMap.h).
+i32 SlabTiles(i32 index)
+{
+    constexpr i32 first[] = { 1, 4, 16 };
+    return index < 3 ? first[index] : CPaintCellSlab::kMaxSlots;
+}
+
+// A small object from malloc: its size and the allocator's header,
+// rounded to the allocator's granule.
+i64 ObjectBytes(size_t size)
+{
+    return i64((size + 16 + 15) & ~size_t(15));
+}
+
+}
+
+CProjectMeasure::CProjectMeasure(i32 width, i32 height, bool older)
+    : width(width)
+    , height(height)
+    , older(older)
+{
+}
+
+i64 CProjectMeasure::TilesAddressSpace(i64 tiles)
+{
+    i64 bytes = tiles * ObjectBytes(sizeof(CPaintCellMap::CPaintCellTile));
+    for (i32 slab = 0; tiles > 0; ++slab) {
+        i32 slots = SlabTiles(slab);
+        bytes += i64(MemHookFootprint(size_t(CPaintCellSlab::BlockBytesFor(CPaintCellMap::kTileBytes, slots))))
+            + ObjectBytes(sizeof(CPaintCellSlab));
+        tiles -= slots;
+    }
+    return bytes;
+}
+
+i64 CProjectMeasure::ImageAddressSpace(i64 pixels, i32 bytesPerPixel)
+{
+    return pixels > 0 ? i64(MemHookFootprint(size_t(pixels * bytesPerPixel))) : 0;
+}
+
+eResult CProjectMeasure::AddField(vCStream* stream, u32 tag, i64 start, i64 length)
+{
+    if (!older && tag == kLayerTag)
+        return AddLayer(stream, start);
+    if (tag == kTracingImageTag)
+        AddTracingImage(stream, length);
+    else if (older && (tag == kOlderColourImageTag || tag == kOlderReliefImageTag || tag == kOlderGlossImageTag))
+        AddOlderImage(stream, length);
+    return eSuccess;
+}
+
+eResult CProjectMeasure::Check(i64 budget, i64 room) const
+{
+    return paint > budget || Peak() > room ? eOutOfMemory : eSuccess;
+}
+
+// The tiles that hold paint, in the slabs that hold them, and the paper.
+eResult CProjectMeasure::AddLayer(vCStream* stream, i64 start)
+{
+    i64 bytes = 0;
+    i64 tiles = 0;
+    eResult result = CLayer::MeasureRecord(stream, start, width, height, &bytes, &tiles);
+    const i64 cells = tiles * CPaintCellMap::kTileBytes;
+    paint += bytes;
+    held += TilesAddressSpace(tiles) + ImageAddressSpace(bytes - cells, 1);
+    return result;
+}
+
+// The decoded image stays with the painting; its field is held while it is
+// decoded, and kept in its place should it not decode.
+void CProjectMeasure::AddTracingImage(vCStream* stream, i64 length)
+{
+    held += ImageAddressSpace(PngHeaderPixels(stream, length), 4) + ImageAddressSpace(length, 1);
+}
+
+// Each image fills the one layer's cells, which then take every tile of
+// it; the image and its field are given back before the next is read.
+void CProjectMeasure::AddOlderImage(vCStream* stream, i64 length)
+{
+    // Decoded before its size is checked against the painting's.
+    const i64 pixels = std::max(i64(width) * height, PngHeaderPixels(stream, length));
+    if (!olderTiles) {
+        const i64 tiles = i64((width + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift)
+            * ((height + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift);
+        paint += tiles * CPaintCellMap::kTileBytes;
+        held += TilesAddressSpace(tiles);
+        olderTiles = true;
+    }
+    passing = std::max(passing, ImageAddressSpace(pixels, 4) + ImageAddressSpace(length, 1));
+}
