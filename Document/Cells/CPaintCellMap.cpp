@@ -64,6 +64,20 @@ CPaintCellMap::CPaintCellTileNav::CPaintCellTileNav(CPaintCellTile* tile, const 
 
 CPaintCellMap::CPaintCellTileNav::~CPaintCellTileNav() = default;
 
+CPaintCellMap::CFillWatch::CFillWatch(CPaintCellMap& map_)
+    : map(map_)
+    , outer(map_.watch)
+{
+    map.watch = this;
+}
+
+CPaintCellMap::CFillWatch::~CFillWatch()
+{
+    map.watch = outer;
+    if (outer && refused)
+        outer->refused = true;
+}
+
 CPaintCellMap::CPaintCellMap() = default;
 
 CPaintCellMap::CPaintCellMap(i32 width, i32 height)
@@ -130,6 +144,8 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTileToFill(i32 index)
 
 CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(bool clear)
 {
+    if (watch && watch->refused)
+        return nullptr;
     CPaintCellSlab* slab = roomy && !roomy->IsFull() ? roomy : nullptr;
     for (CPaintCellSlab* s = slabs; !slab && s; s = s->next)
         if (!s->IsFull())
@@ -143,7 +159,8 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(bool clear)
         if (!slab)
             slab = CPaintCellSlab::Make(kTileBytes, 1);
         if (!slab) {
-            tileRefused = 1;
+            if (watch)
+                watch->refused = true;
             return nullptr;
         }
         slab->next = slabs;
@@ -155,7 +172,8 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(bool clear)
     if (!tile) {
         slab->Give(cells);
         DropEmptySlabs();
-        tileRefused = 1;
+        if (watch)
+            watch->refused = true;
     }
     return tile;
 }
@@ -325,9 +343,8 @@ eResult CPaintCellMap::ResizedCopyOf(const CPaintCellMap& source, const CResizeP
 {
     if (params.width < 0 || params.height < 0 || &source == this)
         return eBadParameter;
+    // The cell copies end at a tile refused, and answer for it.
     eResult result = Resize(params.width, params.height);
-    // The cell copies drop what a tile refused: the refusal is the answer.
-    tileRefused = 0;
     if (result == eSuccess && params.scale) {
         CPaintCellNav to(this);
         CPaintCellNav from(&source);
@@ -351,7 +368,5 @@ eResult CPaintCellMap::ResizedCopyOf(const CPaintCellMap& source, const CResizeP
             result = CopyCells(to, reader);
         }
     }
-    if (result == eSuccess && tileRefused)
-        result = eOutOfMemory;
     return result;
 }

@@ -63,6 +63,28 @@ public:
         ~CPaintCellTileNav() override;
     };
 
+    // Kept open around one operation that fills the map's cells through
+    // several walks and tile makers (a layer record read): from the first
+    // tile the map cannot make while it is open, the map tries no other,
+    // so the operation runs short in the time of its walk instead of one
+    // failed allocation per cell, and Refused() tells it. Closing the watch
+    // ends the refusal (an enclosing watch takes it over), so nothing of a
+    // failure outlives the operation that met it.
+    class CFillWatch {
+    public:
+        explicit CFillWatch(CPaintCellMap& map);
+        ~CFillWatch();
+        CFillWatch(const CFillWatch&) = delete;
+        CFillWatch& operator=(const CFillWatch&) = delete;
+        bool Refused() const { return refused; }
+
+    private:
+        friend class CPaintCellMap;
+        CPaintCellMap& map;
+        CFillWatch* outer;
+        bool refused { false };
+    };
+
     CPaintCellMap();
     CPaintCellMap(i32 width, i32 height);
     virtual ~CPaintCellMap();
@@ -101,6 +123,9 @@ public:
     void Compact();
     // Sizes the map as the source and copies its tiles that hold paint.
     eResult CopyCompactFrom(const CPaintCellMap& source);
+    // Drops every tile and takes over the other map's grid, tiles and size;
+    // the other is left empty. No navigator may hold a tile of either.
+    void AdoptTiles(CPaintCellMap& other);
     // Resizes, rescaling or moving the old content.
     eResult ResizeContent(const CResizeParams& params);
     // This map becomes the source's content resized as ResizeContent would
@@ -123,9 +148,6 @@ public:
 
     CMemBlockT<CPaintCellTile*> tiles;
     u32 valid { 0 };
-    // Set when a tile could not be made for lack of memory (its cells were
-    // then not stored); a reader clears it first and answers 5 when set.
-    u32 tileRefused { 0 };
     CIntRect rect;
 
 private:
@@ -139,10 +161,10 @@ private:
     // Deletes every slab that holds no tile.
     void DropEmptySlabs();
     void DeleteAllSlabs();
-    // Takes over the other map's grid and size; the other is left empty.
-    void AdoptTiles(CPaintCellMap& other);
     i32 tilesPerRow { 0 };
     CPaintCellSlab* slabs { nullptr };
     // A slab that had room when last looked at, tried first.
     CPaintCellSlab* roomy { nullptr };
+    // The innermost fill watch open on the map.
+    CFillWatch* watch { nullptr };
 };

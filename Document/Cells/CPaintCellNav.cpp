@@ -50,6 +50,7 @@ void CPaintCellNav::MoveTo(i32 x, i32 y)
 {
     Unlock();
     tile = nullptr;
+    holdingOff = false;
     if (!map || x < 0 || y < 0 || x >= width || y >= height) {
         // Outside the walked area: every step reads as missing.
         tileIndex = -1;
@@ -81,14 +82,19 @@ void CPaintCellNav::EnterNextTile(bool readOnly)
     }
     ++gridColumn;
     ++tileIndex;
-    Attach(map->GetTile(tileIndex, readOnly || readOnlyMap));
+    const bool make = !readOnly && !readOnlyMap && !holdingOff;
+    Attach(map->GetTile(tileIndex, !make));
+    if (make && !tile)
+        refused = holdingOff = true;
 }
 
 void CPaintCellNav::MakeCurrentTile()
 {
-    if (readOnlyMap || tileIndex < 0 || countdown < 0)
+    if (readOnlyMap || holdingOff || tileIndex < 0 || countdown < 0)
         return;
     Attach(map->GetTile(tileIndex, false));
+    if (!tile)
+        refused = holdingOff = true;
 }
 
 CPaintCell* CPaintCellNav::CurrentCell(bool readOnly)

@@ -13,6 +13,13 @@
 // countdown test and a ten-byte pointer step. Read-only walks never make
 // tiles and see the cells of missing tiles as null; writes make a tile only
 // for a value that is not empty.
+//
+// A walk that needs a tile the map cannot make tries no other tile until
+// it is moved (MoveTo): writes into missing tiles are dropped, as into a
+// read-only map, so a row that runs out of memory costs one failed
+// allocation, not one per cell. Refused() then stays set for the
+// navigator's life, the one walk that met it: a filler sees it after a row
+// and ends there.
 class CPaintCellNav : public vCBaseObject {
 public:
     // The walked area is the map's rect, cut to area when one is given.
@@ -96,6 +103,9 @@ public:
 
     // Whether the navigator was made over a map it may not change.
     bool IsReadOnlyMap() const { return readOnlyMap; }
+    // Whether a tile this walk needed could not be made (its cells were
+    // then not stored).
+    bool Refused() const { return refused; }
 
     static void StoreChannel(u8* cellBytes, u32 value, eCellChannel channel);
     static u32 ReadChannel(const CPaintCell* cell, i32 channel);
@@ -138,5 +148,8 @@ private:
     // Points cell at the current column of the tile, locking it.
     void Attach(CPaintCellMap::CPaintCellTile* found);
     bool readOnlyMap { false };
+    bool refused { false };
+    // Set from a refusal to the next MoveTo: no tile is tried meanwhile.
+    bool holdingOff { false };
     i32 gridColumn { 0 };
 };

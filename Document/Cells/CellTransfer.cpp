@@ -122,12 +122,19 @@ u32 Fraction(i64 position, bool linear)
     return u32((((f * f) >> 16) * (0x30000 - 2 * f)) >> 24);
 }
 
-void ScaleCellsBilinear(CPaintCellNav& destination, CPaintCellNav& source, i64 stepX, i64 stepY, bool linear)
+// The answer of a fill that ended: 5 when its destination was refused a
+// tile.
+eResult FillAnswer(const CPaintCellNav& destination)
+{
+    return destination.Refused() ? eOutOfMemory : eSuccess;
+}
+
+eResult ScaleCellsBilinear(CPaintCellNav& destination, CPaintCellNav& source, i64 stepX, i64 stepY, bool linear)
 {
     i32 sw = source.width;
     i32 sh = source.height;
     i64 py = FirstSample(stepY);
-    for (i32 y = 0; y < destination.height; ++y, py += stepY) {
+    for (i32 y = 0; y < destination.height && !destination.Refused(); ++y, py += stepY) {
         Span sy = SpanAt(py, sh);
         u32 fy = Fraction(py, linear);
         destination.MoveTo(0, y);
@@ -149,6 +156,7 @@ void ScaleCellsBilinear(CPaintCellNav& destination, CPaintCellNav& source, i64 s
             destination.SetCell(&out);
         }
     }
+    return FillAnswer(destination);
 }
 
 struct CellBoxSum {
@@ -178,9 +186,9 @@ struct CellBoxSum {
     }
 };
 
-void ScaleCellsBox(CPaintCellNav& destination, CPaintCellNav& source, i64 stepX, i64 stepY)
+eResult ScaleCellsBox(CPaintCellNav& destination, CPaintCellNav& source, i64 stepX, i64 stepY)
 {
-    for (i32 y = 0; y < destination.height; ++y) {
+    for (i32 y = 0; y < destination.height && !destination.Refused(); ++y) {
         i32 y0, y1;
         BoxOf(y, stepY, source.height, &y0, &y1);
         destination.MoveTo(0, y);
@@ -200,6 +208,7 @@ void ScaleCellsBox(CPaintCellNav& destination, CPaintCellNav& source, i64 stepX,
             destination.SetCell(&mean);
         }
     }
+    return FillAnswer(destination);
 }
 
 }
@@ -208,31 +217,32 @@ eResult CopyCells(CPaintCellNav& destination, CPaintCellNav& source)
 {
     i32 w = Smaller(destination.width, source.width);
     i32 h = Smaller(destination.height, source.height);
-    for (i32 y = 0; y < h; ++y) {
+    for (i32 y = 0; y < h && !destination.Refused(); ++y) {
         destination.MoveTo(0, y);
         source.MoveTo(0, y);
         for (i32 x = 0; x < w; ++x)
             destination.SetCell(source.NextCell(true));
     }
-    return eSuccess;
+    return FillAnswer(destination);
 }
 
-void FillCells(CPaintCellNav& destination, const CPaintCell& value)
+eResult FillCells(CPaintCellNav& destination, const CPaintCell& value)
 {
-    for (i32 y = 0; y < destination.height; ++y) {
+    for (i32 y = 0; y < destination.height && !destination.Refused(); ++y) {
         destination.MoveTo(0, y);
         for (i32 x = 0; x < destination.width; ++x)
             destination.SetCell(&value);
     }
+    return FillAnswer(destination);
 }
 
-void CopyImageToCells(CPaintCellNav& destination, const CImNav& image)
+eResult CopyImageToCells(CPaintCellNav& destination, const CImNav& image)
 {
     if (!image.locked || image.width <= 0 || image.height <= 0)
-        return;
+        return eSuccess;
     i32 w = Smaller(destination.width, image.width);
     i32 h = Smaller(destination.height, image.height);
-    for (i32 y = 0; y < h; ++y) {
+    for (i32 y = 0; y < h && !destination.Refused(); ++y) {
         const CPixel* row = image.Row32(y);
         destination.MoveTo(0, y);
         for (i32 x = 0; x < w; ++x) {
@@ -240,14 +250,15 @@ void CopyImageToCells(CPaintCellNav& destination, const CImNav& image)
             destination.SetCell(&c);
         }
     }
+    return FillAnswer(destination);
 }
 
-void FillCellsTiled(CPaintCellNav& destination, const CImNav& image, i32 anchor)
+eResult FillCellsTiled(CPaintCellNav& destination, const CImNav& image, i32 anchor)
 {
     i32 iw = image.width;
     i32 ih = image.height;
     if (!image.locked || iw <= 0 || ih <= 0)
-        return;
+        return eSuccess;
     i32 W = destination.width;
     i32 H = destination.height;
     i64 sx = 0, sy = 0;
@@ -260,7 +271,7 @@ void FillCellsTiled(CPaintCellNav& destination, const CImNav& image, i32 anchor)
         sy = ih - Wrap((i64(H) - ih) / 2, ih) - 1;
     }
     i64 iy = sy;
-    for (i32 y = 0; y < H; ++y) {
+    for (i32 y = 0; y < H && !destination.Refused(); ++y) {
         const CPixel* row = image.Row32(i32(iy));
         destination.MoveTo(0, y);
         i64 ix = sx;
@@ -273,19 +284,20 @@ void FillCellsTiled(CPaintCellNav& destination, const CImNav& image, i32 anchor)
         if (++iy == ih)
             iy = 0;
     }
+    return FillAnswer(destination);
 }
 
-void ScaleImageToCells(CPaintCellNav& destination, const CImNav& image)
+eResult ScaleImageToCells(CPaintCellNav& destination, const CImNav& image)
 {
     i32 W = destination.width;
     i32 H = destination.height;
     if (!image.locked || image.width <= 0 || image.height <= 0 || W <= 0 || H <= 0)
-        return;
+        return eSuccess;
     i64 stepX = StepFor(image.width, W);
     i64 stepY = StepFor(image.height, H);
     if (stepX < kTwo && stepY < kTwo) {
         i64 py = FirstSample(stepY);
-        for (i32 y = 0; y < H; ++y, py += stepY) {
+        for (i32 y = 0; y < H && !destination.Refused(); ++y, py += stepY) {
             destination.MoveTo(0, y);
             i64 px = FirstSample(stepX);
             for (i32 x = 0; x < W; ++x, px += stepX) {
@@ -293,9 +305,9 @@ void ScaleImageToCells(CPaintCellNav& destination, const CImNav& image)
                 destination.SetCell(&c);
             }
         }
-        return;
+        return FillAnswer(destination);
     }
-    for (i32 y = 0; y < H; ++y) {
+    for (i32 y = 0; y < H && !destination.Refused(); ++y) {
         i32 y0, y1;
         BoxOf(y, stepY, image.height, &y0, &y1);
         destination.MoveTo(0, y);
@@ -306,6 +318,7 @@ void ScaleImageToCells(CPaintCellNav& destination, const CImNav& image)
             destination.SetCell(&c);
         }
     }
+    return FillAnswer(destination);
 }
 
 eResult ScaleCells(CPaintCellNav& destination, CPaintCellNav& source, bool linear)
@@ -315,8 +328,6 @@ eResult ScaleCells(CPaintCellNav& destination, CPaintCellNav& source, bool linea
     i64 stepX = StepFor(source.width, destination.width);
     i64 stepY = StepFor(source.height, destination.height);
     if (stepX < kTwo && stepY < kTwo)
-        ScaleCellsBilinear(destination, source, stepX, stepY, linear);
-    else
-        ScaleCellsBox(destination, source, stepX, stepY);
-    return eSuccess;
+        return ScaleCellsBilinear(destination, source, stepX, stepY, linear);
+    return ScaleCellsBox(destination, source, stepX, stepY);
 }

@@ -585,9 +585,8 @@ eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)
         return eInvalidFile;
     // A tile that cannot be had drops its cells: the answer is then 5, and
     // the walk ends there rather than try every later cell's tile again.
-    layer->GetCellMap()->tileRefused = 0;
     CPaintCellNav cells(layer->GetCellMap());
-    for (i32 y = 0; y < image.height && !layer->GetCellMap()->tileRefused; ++y) {
+    for (i32 y = 0; y < image.height && !cells.Refused(); ++y) {
         const CPixel* row = image.PixelRow(y);
         cells.MoveTo(0, y);
         for (i32 x = 0; x < image.width; ++x) {
@@ -596,7 +595,7 @@ eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)
             cells.SetChannel(value, channel);
         }
     }
-    if (layer->GetCellMap()->tileRefused)
+    if (cells.Refused())
         return eOutOfMemory;
     return layer->InvalidateAll();
 }

@@ -308,10 +308,12 @@ eResult CLayer::LoadChannels(vCStream* stream, i64 fieldEnd, i64 total, i64* len
     }
     // A tile that cannot be had loses its cells: the layer is not the
     // record's, and the reading answers for the memory.
-    cells.tileRefused = 0;
-    result = ReadChannels(cells, stream, starts, found);
-    if (result == eSuccess && cells.tileRefused)
-        result = eOutOfMemory;
+    {
+        CPaintCellMap::CFillWatch watch(cells);
+        result = ReadChannels(cells, stream, starts, found);
+        if (result == eSuccess && watch.Refused())
+            result = eOutOfMemory;
+    }
     if (result == eSuccess)
         result = stopped;
     if (result != eSuccess)

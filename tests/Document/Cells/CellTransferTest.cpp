@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "support/CappedHooks.h"
 #include "support/CellFixtures.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
@@ -175,6 +177,66 @@ TEST(CellTransfer, TiledFillAnchors)
             for (int x = 0; x < 12; ++x)
                 ASSERT_EQ(CellColour(map, x, y), MakePixel(255, u32((c.sx + x) % 5), u32((c.sy + y) % 3), 7))
                     << "anchor " << c.anchor << " at " << x << "," << y;
+    }
+}
+
+// Every fill into a map whose tiles run out part way (allocations capped at
+// the slabs of 21 tiles of the 128 it needs) ends at the row where the first
+// tile was refused: it answers 5 after the two refused allocations of that
+// tile, not two more per cell left, and no tile below that row is made. The
+// same fill with the memory back, through a new walk, fills the whole map.
+TEST(CellTransfer, EveryFillEndsAtItsFirstRefusedTile)
+{
+    constexpr i32 kWidth = 1024, kHeight = 2048;
+    CImage whole(kWidth, kHeight), half(kWidth / 2, kHeight / 2), tile(16, 16);
+    for (CImage* image : { &whole, &half, &tile })
+        for (i32 y = 0; y < image->height; ++y)
+            for (i32 x = 0; x < image->width; ++x)
+                image->PixelRow(y)[x] = MakePixel(255, u32(x & 255), u32(y & 255), 90);
+    CPaintCellMap source(kWidth, kHeight), halfSource(kWidth / 2, kHeight / 2);
+    FillMapPaint(source, 3);
+    FillMapPaint(halfSource, 4);
+    using Fill = std::function<eResult(CPaintCellNav&)>;
+    struct Case {
+        const char* name;
+        Fill fill;
+    };
+    const Case cases[] = {
+        { "FillCells", [](CPaintCellNav& to) { return FillCells(to, CPaintCell { 0xFF102030u, 40, 0, 2, 0 }); } },
+        { "CopyImageToCells", [&](CPaintCellNav& to) { return CopyImageToCells(to, CImNav(&whole)); } },
+        { "FillCellsTiled", [&](CPaintCellNav& to) { return FillCellsTiled(to, CImNav(&tile), 4); } },
+        { "ScaleImageToCells", [&](CPaintCellNav& to) { return ScaleImageToCells(to, CImNav(&half)); } },
+        { "CopyCells", [&](CPaintCellNav& to) {
+             CPaintCellNav from(static_cast<const CPaintCellMap*>(&source));
+             return CopyCells(to, from);
+         } },
+        { "ScaleCells", [&](CPaintCellNav& to) {
+             CPaintCellNav from(static_cast<const CPaintCellMap*>(&halfSource));
+             return ScaleCells(to, from, true);
+         } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPaintCellMap map(kWidth, kHeight);
+        {
+            CappedHooks hooks(CPaintCellMap::BytesForTiles(21) + CPaintCellMap::kTileBytes / 2);
+            CPaintCellNav nav(&map);
+            EXPECT_EQ(c.fill(nav), eOutOfMemory);
+            EXPECT_TRUE(nav.Refused());
+            EXPECT_GT(hooks.refused, 0);
+            EXPECT_LE(hooks.refused, 4) << "tiles were tried again after the first refusal";
+        }
+        const i32 made = map.CountTiles();
+        EXPECT_GT(made, 0);
+        EXPECT_LT(made, 40);
+        const i32 lastTileRow = (kHeight - 1) >> CPaintCellMap::kTileShift;
+        for (i32 row = (made / map.TilesPerRow()) + 2; row <= lastTileRow; ++row)
+            for (i32 column = 0; column < map.TilesPerRow(); ++column)
+                ASSERT_EQ(map.PeekTile(row * map.TilesPerRow() + column), nullptr) << column << "," << row;
+        CPaintCellNav again(&map);
+        EXPECT_EQ(c.fill(again), eSuccess);
+        EXPECT_FALSE(again.Refused());
+        EXPECT_EQ(map.CountTiles(), (kWidth >> 7) * (kHeight >> 7));
     }
 }
 

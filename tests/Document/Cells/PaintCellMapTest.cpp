@@ -9,6 +9,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Cells/CellTransfer.h"
+#include "support/CappedHooks.h"
 #include "support/CellFixtures.h"
 
 using cell_fixtures::SameCell;
@@ -302,4 +303,44 @@ TEST(PaintCellMap, ATileMadeToFillKeepsItsSlotsBytes)
     ASSERT_NE(cleared, nullptr);
     for (i64 i = 0; i < CPaintCellMap::kTileBytes; ++i)
         ASSERT_EQ(cleared->pixels[i], 0) << i;
+}
+
+// A fill watch open on a map (a layer read, which makes tiles through
+// several walks and for itself): from the first tile the map cannot make,
+// every later request is refused without an allocation being tried, the
+// watch and the one around it say so, and once they are closed the map
+// makes tiles again as soon as there is memory.
+TEST(PaintCellMap, AFillWatchEndsTheTriesAtTheFirstRefusal)
+{
+    CPaintCellMap map(1024, 1024);
+    const i32 count = map.TileCount();
+    {
+        CPaintCellMap::CFillWatch outer(map);
+        CappedHooks hooks(CPaintCellMap::BytesForTiles(5) + CPaintCellMap::kTileBytes / 2);
+        {
+            CPaintCellMap::CFillWatch watch(map);
+            i32 index = 0;
+            while (index < count && map.GetTile(index, false))
+                ++index;
+            ASSERT_LT(index, count);
+            EXPECT_EQ(index, 5);
+            EXPECT_TRUE(watch.Refused());
+            const i32 refused = hooks.refused;
+            for (i32 i = index; i < count; ++i) {
+                EXPECT_EQ(map.GetTile(i, false), nullptr);
+                EXPECT_EQ(map.MakeTileToFill(i), nullptr);
+            }
+            CPaintCellNav nav(&map);
+            nav.MoveTo(0, 1000);
+            const CPaintCell paint = Painted(0xFF804020u);
+            nav.SetCell(&paint);
+            EXPECT_TRUE(nav.Refused());
+            EXPECT_EQ(hooks.refused, refused) << "tiles were tried after the watch was refused";
+        }
+        EXPECT_TRUE(outer.Refused());
+    }
+    CPaintCellMap::CFillWatch next(map);
+    EXPECT_NE(map.GetTile(count - 1, false), nullptr);
+    EXPECT_NE(map.MakeTileToFill(count - 2), nullptr);
+    EXPECT_FALSE(next.Refused());
 }
