@@ -76,71 +76,89 @@ eResult CCanvas::LoadTracingImage(vCFRef* path)
     return eResult(answer);
 }
 
-// The active layer's paint becomes the image as flat colour. The layer's
-// old paint goes into one paint record first, so the paste can be undone.
+namespace {
+
+// The image laid into the cells of an empty map as the fit mode places it;
+// the cells it does not reach stay empty. 5 when a tile cannot be had.
+eResult LayImageInto(CPaintCellMap& map, const CImage& image, u32 fitMode)
+{
+    CImage* pixels = const_cast<CImage*>(&image);
+    const i32 W = map.Width(), H = map.Height(), iw = image.width, ih = image.height;
+    auto copyInto = [&](const CIntRect& cellRect, const CIntRect& imageRect) {
+        CPaintCellNav cells(&map, &cellRect);
+        CImNav from(pixels, &imageRect);
+        return from.pixels ? CopyImageToCells(cells, from) : eOutOfMemory;
+    };
+    auto scaleInto = [&](const CIntRect& cellRect, const CIntRect& imageRect) {
+        CPaintCellNav cells(&map, &cellRect);
+        CImNav from(pixels, &imageRect);
+        return from.pixels ? ScaleImageToCells(cells, from) : eOutOfMemory;
+    };
+    const CIntRect all(0, 0, W, H), whole(0, 0, iw, ih);
+    if (iw == W && ih == H)
+        return copyInto(all, whole);
+    const f32 rx = f32(W) / f32(iw), ry = f32(H) / f32(ih);
+    switch (fitMode) {
+    case 0:
+        return scaleInto(all, whole);
+    case 1:
+        if (rx > ry)
+            return scaleInto(
+                CIntRect(RoundFloatToInt((f32(W) - f32(iw) * ry) / 2), 0, RoundFloatToInt((f32(W) + f32(iw) * ry) / 2), H),
+                whole);
+        return scaleInto(
+            CIntRect(0, RoundFloatToInt((f32(H) - f32(ih) * rx) / 2), W, RoundFloatToInt((f32(H) + f32(ih) * rx) / 2)),
+            whole);
+    case 2:
+        if (rx > ry)
+            return scaleInto(all,
+                CIntRect(0, RoundFloatToInt((f32(ih) - f32(H) / rx) / 2), iw, RoundFloatToInt((f32(ih) + f32(H) / rx) / 2)));
+        return scaleInto(all,
+            CIntRect(RoundFloatToInt((f32(iw) - f32(W) / ry) / 2), 0, RoundFloatToInt((f32(iw) + f32(W) / ry) / 2), ih));
+    case 3: {
+        i32 cw = std::min(W, iw), ch = std::min(H, ih);
+        return copyInto(CIntRect((W - cw) / 2, (H - ch) / 2, (W - cw) / 2 + cw, (H - ch) / 2 + ch),
+            CIntRect((iw - cw) / 2, (ih - ch) / 2, (iw - cw) / 2 + cw, (ih - ch) / 2 + ch));
+    }
+    case 4: {
+        CPaintCellNav cells(&map);
+        CImNav from(pixels);
+        return from.pixels ? FillCellsTiled(cells, from, 4) : eOutOfMemory;
+    }
+    default:
+        return eSuccess;
+    }
+}
+
+}
+
+// The active layer's paint becomes the image as flat colour. The image is
+// laid into cells of their own first, so a paste that runs out of memory
+// part way leaves the layer and its history as they were; then the layer's
+// old paint goes into one paint record, so the paste can be undone, and the
+// new cells take the old ones' place. No walk holds a tile of the layer
+// while its old tiles go, nor while the tiles left empty are dropped.
 eResult CCanvas::PasteImageIntoLayer(const CImage* image, u32 fitMode)
 {
     CLayer* layer = GetLayer(activeLayer);
     if (!layer || !image || !image->pixels || image->width < 1 || image->height < 1)
         return eSuccess;
     CPaintCellMap* map = layer->GetCellMap();
-    i32 W = width, H = height;
-    CPaintCellNav cells(map);
-    CImNav whole(const_cast<CImage*>(image));
-    if (!whole.pixels)
-        return eOutOfMemory;
-    CStrokeContext context;
-    context.cells = &cells;
-    eResult result = RecordWholeLayer(activeLayer, context, kImageNotPastedText);
+    CPaintCellMap placed;
+    eResult result = placed.Resize(map->Width(), map->Height());
+    if (result == eSuccess)
+        result = LayImageInto(placed, *image, fitMode);
     if (result != eSuccess)
         return result;
-    i32 iw = image->width, ih = image->height;
-    if (iw == W && ih == H) {
-        CopyImageToCells(cells, whole);
-    } else {
-        FillCells(cells, CPaintCell {});
-        f32 rx = f32(W) / f32(iw), ry = f32(H) / f32(ih);
-        auto scaleInto = [&](const CIntRect& cellRect, const CIntRect& imageRect) {
-            CPaintCellNav part(map, &cellRect);
-            CImNav from(const_cast<CImage*>(image), &imageRect);
-            ScaleImageToCells(part, from);
-        };
-        switch (fitMode) {
-        case 0:
-            ScaleImageToCells(cells, whole);
-            break;
-        case 1:
-            if (rx > ry)
-                scaleInto(CIntRect(RoundFloatToInt((f32(W) - f32(iw) * ry) / 2), 0, RoundFloatToInt((f32(W) + f32(iw) * ry) / 2), H),
-                    CIntRect(0, 0, iw, ih));
-            else
-                scaleInto(CIntRect(0, RoundFloatToInt((f32(H) - f32(ih) * rx) / 2), W, RoundFloatToInt((f32(H) + f32(ih) * rx) / 2)),
-                    CIntRect(0, 0, iw, ih));
-            break;
-        case 2:
-            if (rx > ry)
-                scaleInto(CIntRect(0, 0, W, H),
-                    CIntRect(0, RoundFloatToInt((f32(ih) - f32(H) / rx) / 2), iw, RoundFloatToInt((f32(ih) + f32(H) / rx) / 2)));
-            else
-                scaleInto(CIntRect(0, 0, W, H),
-                    CIntRect(RoundFloatToInt((f32(iw) - f32(W) / ry) / 2), 0, RoundFloatToInt((f32(iw) + f32(W) / ry) / 2), ih));
-            break;
-        case 3: {
-            i32 cw = std::min(W, iw), ch = std::min(H, ih);
-            CIntRect cellRect((W - cw) / 2, (H - ch) / 2, (W - cw) / 2 + cw, (H - ch) / 2 + ch);
-            CIntRect imageRect((iw - cw) / 2, (ih - ch) / 2, (iw - cw) / 2 + cw, (ih - ch) / 2 + ch);
-            CPaintCellNav part(map, &cellRect);
-            CImNav from(const_cast<CImage*>(image), &imageRect);
-            CopyImageToCells(part, from);
-            break;
-        }
-        case 4:
-            FillCellsTiled(cells, whole, 4);
-            break;
-        default:
-            break;
-        }
+    {
+        CPaintCellNav cells(map);
+        CStrokeContext context;
+        context.cells = &cells;
+        result = RecordWholeLayer(activeLayer, context, kImageNotPastedText);
     }
+    if (result != eSuccess)
+        return result;
+    map->AdoptTiles(placed);
     result = layer->RaisePaintRelief(60);
     if (result != eSuccess)
         return result;

@@ -5,9 +5,11 @@
 
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Cells/CResizeParams.h"
+#include "Document/Cells/CellArithmetic.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
 #include "Document/View/ViewFixture.h"
+#include "support/CappedHooks.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
 #include "support/TempFolder.h"
@@ -311,6 +313,78 @@ TEST_F(CanvasCommands, APasteIsRecordedAndCopiesCellForCell)
         std::vector<CPaintCell> undone = Cells(0);
         for (size_t i = 0; i < old.size(); ++i)
             ASSERT_TRUE(SameCells(undone[i], old[i])) << mode << " cell " << i;
+    }
+}
+
+// A paste over a layer painted all over, where the image leaves the last
+// tiles the paste walks empty (a fitted band, a centred small image, a
+// same-size image transparent at its end): those tiles are dropped while
+// nothing still holds them, and the layer is the image where it lies and
+// empty elsewhere, each tile kept holding paint.
+TEST_F(CanvasCommands, APasteOverPaintDropsTheTilesItEmpties)
+{
+    struct Case {
+        u32 mode;
+        i32 imageWidth, imageHeight;
+        CIntRect image;
+    };
+    const Case cases[] = {
+        { 1, 300, 50, CIntRect(0, 75, 300, 125) },
+        { 3, 100, 60, CIntRect(100, 70, 200, 130) },
+        { 0, 300, 200, CIntRect(0, 0, 300, 120) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Layers(300, 200, 1);
+        SetCells(0, std::vector<CPaintCell>(size_t(300 * 200), CPaintCell { 0xFF405060u, 900, 0, 20, 0 }));
+        CImage* image = Noise(c.imageWidth, c.imageHeight, 5 + c.mode);
+        // The same-size image is clear below the band it paints.
+        for (i32 y = c.image.Height(); y < c.imageHeight; ++y)
+            std::fill_n(image->PixelRow(y), c.imageWidth, CPixel(0));
+        ASSERT_EQ(canvas.PasteImageIntoLayer(image, c.mode), eSuccess);
+        delete image;
+        std::vector<CPaintCell> now = Cells(0);
+        std::vector<bool> painted(size_t(3 * 2), false);
+        for (i32 y = 0; y < 200; ++y)
+            for (i32 x = 0; x < 300; ++x) {
+                const bool inside = x >= c.image.left && x < c.image.right && y >= c.image.top && y < c.image.bottom;
+                const bool empty = IsEmptyPaintCell(now[size_t(y * 300 + x)]);
+                ASSERT_EQ(empty, !inside) << x << "," << y;
+                if (!empty)
+                    painted[size_t((y >> 7) * 3 + (x >> 7))] = true;
+            }
+        const CPaintCellMap* map = canvas.GetLayer(0)->GetCellMap();
+        for (i32 row = 0; row < 2; ++row)
+            for (i32 column = 0; column < 3; ++column)
+                EXPECT_EQ(map->PeekTile(row * map->TilesPerRow() + column) != nullptr, painted[size_t(row * 3 + column)])
+                    << "tile " << column << "," << row;
+    }
+}
+
+// A paste that runs out of memory part way (tiles capped at 5 of the 48 the
+// image needs), in each mode that fills the layer: answered 5 after the
+// refusals of one tile, the layer's paint as it was and nothing recorded.
+TEST_F(CanvasCommands, APasteShortOfMemoryLeavesTheLayerAndItsHistory)
+{
+    Layers(1024, 768, 1);
+    std::vector<CPaintCell> old(size_t(1024 * 768));
+    for (size_t i = 0; i < old.size(); i += 7)
+        old[i] = CPaintCell { 0xC0203040u + u32(i & 0xFF), u16(i & 0x3FF), 0, u8(i), 0 };
+    SetCells(0, old);
+    for (u32 mode : { 0u, 2u, 4u }) {
+        SCOPED_TRACE(mode);
+        CImage* image = Noise(mode == 0 ? 1024 : 512, mode == 0 ? 768 : 300, 11 + mode);
+        backbone.calls.clear();
+        {
+            CappedHooks hooks(CPaintCellMap::BytesForTiles(5) + CPaintCellMap::kTileBytes / 2);
+            EXPECT_EQ(canvas.PasteImageIntoLayer(image, mode), eOutOfMemory);
+            EXPECT_LE(hooks.refused, 4);
+        }
+        delete image;
+        EXPECT_TRUE(backbone.calls.empty()) << backbone.calls[0].name;
+        std::vector<CPaintCell> now = Cells(0);
+        for (size_t i = 0; i < old.size(); ++i)
+            ASSERT_TRUE(SameCells(now[i], old[i])) << "cell " << i;
     }
 }
 
