@@ -148,11 +148,16 @@ eResult CImageBase::Allocate(i32 newWidth, i32 newHeight, bool aligned, bool cle
         height = 0;
         return eOutOfMemory;
     }
+    pixels = static_cast<u8*>(MemHookAlloc(size_t(bytes)));
+    // Without its pixels the image holds nothing, and says so: a size kept
+    // here would pass for pixels had at the next sizing to it.
+    if (!pixels) {
+        width = 0;
+        height = 0;
+        return eOutOfMemory;
+    }
     width = newWidth;
     height = newHeight;
-    pixels = static_cast<u8*>(MemHookAlloc(size_t(bytes)));
-    if (!pixels)
-        return eOutOfMemory;
     hasPixels = 1;
     AdviseHugePages(pixels, size_t(bytes));
     if (clear)

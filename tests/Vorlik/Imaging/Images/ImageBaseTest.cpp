@@ -86,16 +86,33 @@ TEST(ImageBase, SizesThatWouldWrapAreRefusedBeforeAllocating)
     }
 }
 
+// A failed allocation leaves an empty image, 0 × 0, whichever call sized
+// it: sizing it to that size once memory is back allocates, rather than
+// finding the size already there and answering 0 over no pixels (so a
+// painting whose display could not be had once is not short of memory for
+// ever after).
 TEST(ImageBase, FailedAllocationLeavesTheImageEmpty)
 {
-    CImage8 image(4, 4);
-    CountingHooks hooks;
-    hooks.failAfter = 0;
-    EXPECT_EQ(image.Create(8, 8), eOutOfMemory);
-    EXPECT_EQ(image.hasPixels, 0u);
-    void* first = &image;
-    EXPECT_EQ(image.Lock(&first), eGenericFailure);
-    EXPECT_EQ(first, nullptr);
+    using Size = eResult (CImageBase::*)(i32, i32);
+    for (Size size : { Size(&CImageBase::Create), Size(&CImageBase::SetSize), Size(&CImageBase::SetSizeUncleared) }) {
+        CImage8 image(4, 4);
+        {
+            CountingHooks hooks;
+            hooks.failAfter = 0;
+            EXPECT_EQ((image.*size)(8, 8), eOutOfMemory);
+        }
+        EXPECT_EQ(image.hasPixels, 0u);
+        EXPECT_EQ(image.width, 0);
+        EXPECT_EQ(image.height, 0);
+        void* first = &image;
+        EXPECT_EQ(image.Lock(&first), eGenericFailure);
+        EXPECT_EQ(first, nullptr);
+        ASSERT_EQ(image.SetSize(8, 8), eSuccess);
+        EXPECT_NE(image.pixels, nullptr);
+        EXPECT_EQ(image.Lock(&first), eSuccess);
+        EXPECT_NE(first, nullptr);
+        image.Unlock();
+    }
 }
 
 TEST(ImageBase, AlignedRowsArePaddedToFourBytes)
