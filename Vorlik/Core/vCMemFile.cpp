@@ -128,7 +128,7 @@ eResult vCMemFile::Write(const void* buffer, i32 bytes)
     if (bytes < 0 || (!buffer && bytes > 0))
         return eBadParameter;
     if (!HasBlock())
-        return eInvalidFile;
+        return WriteWithoutBlock();
     if (position + bytes > length) {
         i64 more = position + bytes - length;
         if (more > 0x7FFFFFFF)
@@ -147,14 +147,14 @@ template<typename T>
 eResult vCMemFile::WriteValue(T value)
 {
     if (!HasBlock())
-        return eInvalidFile;
+        return WriteWithoutBlock();
     return Write(&value, i32(sizeof(T)));
 }
 
 eResult vCMemFile::WriteString8(const vCString& text, bool newline)
 {
     if (!HasBlock())
-        return eInvalidFile;
+        return WriteWithoutBlock();
     vCString line(text);
     if (newline) {
         const u16 ends[3] = { 0x0A, 0x0D, 0 };
@@ -169,7 +169,7 @@ eResult vCMemFile::WriteString(const vCString& text, bool newline)
     if (narrowText)
         return WriteString8(text, newline);
     if (!HasBlock())
-        return eInvalidFile;
+        return WriteWithoutBlock();
     i64 units = i64(text.length) + (newline ? 2 : 0) + 1;
     if (units * 2 > 0x7FFFFFFF)
         return eBadParameter;

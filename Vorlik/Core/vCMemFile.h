@@ -53,6 +53,10 @@ private:
     friend class vCTypedStream<vCMemFile>;
 
     bool HasBlock() const { return block && block->data; }
+    // What a write answers without a block: a stream of its own whose block
+    // could not be had ran out of memory (5); one over a caller's block
+    // without data is not valid (17).
+    eResult WriteWithoutBlock() const { return ownsBlock ? eOutOfMemory : eInvalidFile; }
     void ClipLength();
     // Parks the position on the last byte after a read or seek past the end.
     void Park();

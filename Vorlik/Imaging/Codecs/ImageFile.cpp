@@ -28,6 +28,11 @@ bool PeekBytes(vCStream* stream, u8* buffer, i32 bytes)
     return whole;
 }
 
+bool IsCodecType(i32 type)
+{
+    return type == eFileTypeBMP || type == eFileTypeJPEG || type == eFileTypePNG || type == eFileTypePSD;
+}
+
 vCImageFormat* CreateCodec(i32 type)
 {
     switch (type) {
@@ -88,7 +93,7 @@ eResult LoadFromStream(vCStream* stream, Image* image)
         return eBadParameter;
     vCImageFormat* codec = CreateCodec(type);
     if (!codec)
-        return eCreateFailed;
+        return eOutOfMemory;
     eResult result = ReadWith(codec, stream, image);
     delete codec;
     return result;
@@ -101,9 +106,11 @@ eResult SaveToStream(vCStream* stream, Image* image, i32 type)
         return eBadParameter;
     if (image->IsCompressed())
         return eBadParameter;
+    if (!IsCodecType(type))
+        return eCreateFailed;
     vCImageFormat* codec = CreateCodec(type);
     if (!codec)
-        return eCreateFailed;
+        return eOutOfMemory;
     eResult result = WriteWith(codec, stream, image);
     delete codec;
     return result;

@@ -27,8 +27,8 @@ u32 IsJpegStream(vCStream* stream);
 u32 IsBmpStream(vCStream* stream);
 u32 IsPsdStream(vCStream* stream);
 
-// Readers: 6 when no format is found, 24 when the codec cannot be made,
-// else the codec's answer. The codec sizes the image. The path text is
+// Readers: 6 when no format is found, 5 when the codec cannot be made for
+// want of memory, else the codec's answer (5 too wherever memory runs out). The codec sizes the image. The path text is
 // relative to the application's contents folder.
 eResult LoadImageFromStream(vCStream* stream, CImage* image);
 eResult LoadImageFromPath(const vCString& relPath, CImage* image);
@@ -42,9 +42,10 @@ eResult LoadImage8FromRef(vCFRef* ref, CImage8* image);
 eResult LoadImage8FromBlock(CMemBlock* block, CImage8* image);
 
 // Writers: 6 for an image held run-length compressed, 24 for a type other
-// than 3 to 6, else the codec's answer; the file writers then answer as
-// SaveMemFile does (16 when the file cannot be written). The path text is a
-// full path. A file is replaced only once the whole image has been encoded
+// than 3 to 6, 5 when the codec cannot be made for want of memory, else the
+// codec's answer (5 too wherever memory runs out); the file writers then
+// answer as SaveMemFile does (16 when the file cannot be written). The path
+// text is a full path. A file is replaced only once the whole image has been encoded
 // and written beside it, so a failed save leaves an existing file as it was.
 eResult SaveImageToStream(vCStream* stream, CImage* image, i32 type);
 eResult SaveImageToPath(const vCString& path, CImage* image, i32 type);

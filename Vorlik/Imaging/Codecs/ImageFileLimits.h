@@ -26,13 +26,28 @@ bool ImageFileSizeAllowed(i64 width, i64 height, u64 decoderBytes = 0);
 // library glue knows the stream only as an opaque pointer, so that the code
 // which runs between setjmp and longjmp never holds a C++ object.
 struct CodecStreamCallbacks {
-    // Writes n bytes; answers n, or -1 when the stream refuses them.
+    // Writes n bytes; answers n, or when the stream refuses them its result
+    // code negated (-5 for a stream that ran out of memory).
     i64 (*write)(void* stream, const u8* buffer, i64 n);
     // Delivers at most n bytes, as many as the stream still holds; answers
     // the count, 0 at the end of the stream or on a read error.
     i64 (*read)(void* stream, u8* buffer, i64 n);
     void* stream;
+    // Set by the codec glue to the result code of the first write the
+    // stream refused, so that an encoder's failure answers why.
+    u32 refusal { 0 };
 };
+
+// Whether a write's answer says that all n bytes went; if not, the first
+// refusal's code is kept in io (16 for a short write that gave none).
+inline bool CodecWriteWent(CodecStreamCallbacks* io, i64 answer, i64 n)
+{
+    if (answer == n)
+        return true;
+    if (io->refusal == 0)
+        io->refusal = answer < 0 ? u32(-answer) : 16u;
+    return false;
+}
 
 // Where a decoder puts its pixels. `size` is called once the file's size is
 // known and has passed ImageFileSizeAllowed; it sizes the image and answers 0

@@ -11,16 +11,21 @@
 
 namespace {
 
-// What the library holds for the file a decoder reads, counted against a
-// budget. The decoder makes its budget the thread's active one while it
-// runs; the library's allocations for any other record (an encoder, or
-// another program's use of the library) are not counted.
+// What the library holds for the file a coder reads or writes, counted
+// against a budget (an encoder's is unbounded). The coder makes its budget
+// the thread's active one while it runs; the library's allocations for any
+// other record (another program's use of the library) are not counted.
+// `refused` tells a request the allocation hooks refused (the program is
+// out of memory) from one the budget refused (a file that asks too much).
 struct JpegMemoryBudget {
     j_common_ptr owner;
     u64 limit;
     u64 inUse;
     u64 peak;
+    bool refused;
 };
+
+constexpr u64 kJpegUnbounded = ~u64(0) >> 1;
 
 thread_local JpegMemoryBudget* tActiveBudget = nullptr;
 
@@ -36,6 +41,8 @@ void* JpegTake(j_common_ptr cinfo, size_t bytes)
     if (budget && budget->inUse + bytes > budget->limit)
         return nullptr;
     void* block = MemHookAlloc(bytes);
+    if (!block && budget)
+        budget->refused = true;
     if (block && budget) {
         budget->inUse += bytes;
         if (budget->inUse > budget->peak)
@@ -105,7 +112,7 @@ struct JpegErrorRecord {
 
 struct JpegStreamDestination {
     jpeg_destination_mgr pub;
-    const CodecStreamCallbacks* callbacks;
+    CodecStreamCallbacks* callbacks;
     JOCTET* buffer;
 };
 
@@ -193,8 +200,8 @@ void InitStreamDestination(j_compress_ptr cinfo)
 boolean EmptyStreamOutputBuffer(j_compress_ptr cinfo)
 {
     JpegStreamDestination* dest = reinterpret_cast<JpegStreamDestination*>(cinfo->dest);
-    const CodecStreamCallbacks* io = dest->callbacks;
-    if ((*io->write)(io->stream, dest->buffer, kJpegBufferSize) != i64(kJpegBufferSize))
+    CodecStreamCallbacks* io = dest->callbacks;
+    if (!CodecWriteWent(io, (*io->write)(io->stream, dest->buffer, kJpegBufferSize), i64(kJpegBufferSize)))
         ERREXIT(cinfo, JERR_FILE_WRITE);
     dest->pub.next_output_byte = dest->buffer;
     dest->pub.free_in_buffer = kJpegBufferSize;
@@ -204,13 +211,13 @@ boolean EmptyStreamOutputBuffer(j_compress_ptr cinfo)
 void TermStreamDestination(j_compress_ptr cinfo)
 {
     JpegStreamDestination* dest = reinterpret_cast<JpegStreamDestination*>(cinfo->dest);
-    const CodecStreamCallbacks* io = dest->callbacks;
+    CodecStreamCallbacks* io = dest->callbacks;
     i64 filled = i64(kJpegBufferSize - dest->pub.free_in_buffer);
-    if (filled > 0 && (*io->write)(io->stream, dest->buffer, filled) != filled)
+    if (filled > 0 && !CodecWriteWent(io, (*io->write)(io->stream, dest->buffer, filled), filled))
         ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
-void SetJpegStreamDestination(j_compress_ptr cinfo, const CodecStreamCallbacks* callbacks)
+void SetJpegStreamDestination(j_compress_ptr cinfo, CodecStreamCallbacks* callbacks)
 {
     if (!cinfo->dest) {
         cinfo->dest = static_cast<jpeg_destination_mgr*>((*cinfo->mem->alloc_small)(
@@ -386,7 +393,7 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
     JpegErrorRecord err;
     JpegProgress progress;
     // Until the header is read, only the library's records and tables.
-    JpegMemoryBudget budget { reinterpret_cast<j_common_ptr>(&cinfo), kJpegFixedMemory, 0, 0 };
+    JpegMemoryBudget budget { reinterpret_cast<j_common_ptr>(&cinfo), kJpegFixedMemory, 0, 0, false };
     JpegMemoryBudget* const outer = tActiveBudget;
     // The image's size once the sink has it; read again after a jump.
     volatile u32 sizedWidth = 0, sizedHeight = 0;
@@ -398,7 +405,7 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
         ClearRowsFrom(sink, cinfo.output_scanline, sizedWidth, sizedHeight);
         jpeg_destroy_decompress(&cinfo);
         tActiveBudget = outer;
-        return 1;
+        return budget.refused ? 5 : 1;
     }
     jpeg_create_decompress(&cinfo);
     progress.pub.progress_monitor = JpegLimitScans;
@@ -466,14 +473,18 @@ u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink)
     return 0;
 }
 
-u32 JpegEncodeStream(const CodecStreamCallbacks* io, const CodecPixelSource* source)
+u32 JpegEncodeStream(CodecStreamCallbacks* io, const CodecPixelSource* source)
 {
     jpeg_compress_struct cinfo;
     JpegErrorRecord err;
+    JpegMemoryBudget budget { reinterpret_cast<j_common_ptr>(&cinfo), kJpegUnbounded, 0, 0, false };
+    JpegMemoryBudget* const outer = tActiveBudget;
     AttachErrorRecord(&cinfo, &err);
+    tActiveBudget = &budget;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
-        return 1;
+        tActiveBudget = outer;
+        return budget.refused || io->refusal == 5 ? 5 : 1;
     }
     jpeg_create_compress(&cinfo);
     SetJpegStreamDestination(&cinfo, io);
@@ -496,5 +507,6 @@ u32 JpegEncodeStream(const CodecStreamCallbacks* io, const CodecPixelSource* sou
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    tActiveBudget = outer;
     return 0;
 }

@@ -22,14 +22,18 @@ constexpr i32 kJpegMaxScans = 500;
 constexpr u64 kJpegFixedMemory = 4 * 1024 * 1024;
 u64 JpegReadMemoryBudget(u64 width, u64 height, u64 components, bool multipleScans);
 
-// Decodes the JPEG file at the stream's position into the sink: 0, 1 for
-// every library error (not a JPEG file, corrupt data, empty input, a size
-// beyond the limits, an unsupported feature, too many scans), or the answer
-// of the sink's `size`. A stream that ends in the middle of the compressed
-// data still gives a whole image: the library completes the missing rows.
+// Decodes the JPEG file at the stream's position into the sink: 0; 5 when
+// the allocation hooks refuse the library memory; 1 for every other library
+// error (not a JPEG file, corrupt data, empty input, a size beyond the
+// limits or the budget, an unsupported feature, too many scans); or the
+// answer of the sink's `size`. A stream that ends in the middle of the
+// compressed data still gives a whole image: the library completes the
+// missing rows.
 u32 JpegDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink);
 
 // Encodes the source as a baseline JPEG with the library's default settings
 // (quality 75): colour from 4-byte rows (alpha ignored), greyscale from 1-byte
-// rows. Answers 0, or 1 for a library error or a refused write.
-u32 JpegEncodeStream(const CodecStreamCallbacks* io, const CodecPixelSource* source);
+// rows. Answers 0; 5 when memory runs out, the library's or the stream's
+// (a memory stream that cannot grow); 1 for another library error or a
+// refused write.
+u32 JpegEncodeStream(CodecStreamCallbacks* io, const CodecPixelSource* source);

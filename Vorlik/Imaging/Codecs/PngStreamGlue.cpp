@@ -14,11 +14,17 @@ constexpr png_alloc_size_t kPngChunkMemoryLimit = kPngMaxRequest;
 
 // The memory the library holds for one file, counted as it is taken and
 // given back. Each block carries its size in front of it, at a distance
-// that keeps the block as aligned as the hooks deliver it.
+// that keeps the block as aligned as the hooks deliver it. `refused` tells
+// a request the allocation hooks refused (the program is out of memory)
+// from one the budget refused (a file that asks too much).
 struct PngMemoryBudget {
     u64 limit;
     u64 inUse;
+    bool refused;
 };
+
+// What a writer may hold: any amount the hooks give.
+constexpr u64 kPngUnbounded = ~u64(0) >> 1;
 
 constexpr size_t kPngBlockHeader = 16;
 
@@ -29,8 +35,10 @@ png_voidp PngAllocate(png_structp png, png_alloc_size_t bytes)
     if (bytes > kPngMaxRequest || budget->inUse + taken > budget->limit)
         return nullptr;
     u8* block = static_cast<u8*>(MemHookAlloc(size_t(taken)));
-    if (!block)
+    if (!block) {
+        budget->refused = true;
         return nullptr;
+    }
     memcpy(block, &taken, sizeof(taken));
     budget->inUse += taken;
     return block + kPngBlockHeader;
@@ -82,8 +90,8 @@ void PngReadFromStream(png_structp png, png_bytep buffer, png_size_t length)
 
 void PngWriteToStream(png_structp png, png_bytep buffer, png_size_t length)
 {
-    const CodecStreamCallbacks* io = static_cast<const CodecStreamCallbacks*>(png_get_io_ptr(png));
-    if ((*io->write)(io->stream, buffer, i64(length)) != i64(length))
+    CodecStreamCallbacks* io = static_cast<CodecStreamCallbacks*>(png_get_io_ptr(png));
+    if (!CodecWriteWent(io, (*io->write)(io->stream, buffer, i64(length)), i64(length)))
         png_error(png, "Write Error");
 }
 
@@ -163,7 +171,7 @@ void AskForTransformations(png_structp png, png_infop info, u32 bytesPerPixel, f
 u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, f32 gamma)
 {
     // Until the header gives the width, rows as wide as any allowed image.
-    PngMemoryBudget budget { PngReadMemoryBudget(u64(kImageFileMaxSide)), 0 };
+    PngMemoryBudget budget { PngReadMemoryBudget(u64(kImageFileMaxSide)), 0, false };
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngErrorSilently, PngWarnSilently,
         &budget, PngAllocate, PngRelease);
     if (!png)
@@ -184,7 +192,7 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
         if (rows)
             MemHookFree(rows);
         png_destroy_read_struct(&png, &info, nullptr);
-        return 16;
+        return budget.refused ? 5 : 16;
     }
     png_set_read_fn(png, const_cast<CodecStreamCallbacks*>(io), PngReadFromStream);
     png_set_user_limits(png, png_uint_32(kImageFileMaxSide), png_uint_32(kImageFileMaxSide));
@@ -214,8 +222,10 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
         png_error(png, "Unexpected row layout");
 
     rows = static_cast<png_bytepp>(MemHookAllocArray(height, sizeof(png_bytep)));
-    if (!rows)
+    if (!rows) {
+        budget.refused = true;
         png_error(png, "Out of memory");
+    }
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = (*sink->row)(sink->context, y);
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
@@ -240,9 +250,11 @@ u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, 
     return 0;
 }
 
-u32 PngEncodeStream(const CodecStreamCallbacks* io, const CodecPixelSource* source, const char* title)
+u32 PngEncodeStream(CodecStreamCallbacks* io, const CodecPixelSource* source, const char* title)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorSilently, PngWarnSilently);
+    PngMemoryBudget budget { kPngUnbounded, 0, false };
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngErrorSilently, PngWarnSilently,
+        &budget, PngAllocate, PngRelease);
     if (!png)
         return 5;
     png_infop info = png_create_info_struct(png);
@@ -252,9 +264,9 @@ u32 PngEncodeStream(const CodecStreamCallbacks* io, const CodecPixelSource* sour
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return 16;
+        return budget.refused || io->refusal == 5 ? 5 : 16;
     }
-    png_set_write_fn(png, const_cast<CodecStreamCallbacks*>(io), PngWriteToStream, PngFlushStream);
+    png_set_write_fn(png, io, PngWriteToStream, PngFlushStream);
     bool colour = source->bytesPerPixel == 4;
     png_set_IHDR(png, info, source->width, source->height, 8, colour ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY,
         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -24,13 +24,16 @@ u64 PngReadMemoryBudget(u64 width);
 // sink (colour turned grey with the library's default weights, alpha
 // dropped). A file with a bKGD chunk is composited onto that colour. A gamma
 // other than 1.0 asks the library for gamma correction to that screen gamma.
-// Answers 0; 5 when the library's structures cannot be made; 16 for every
-// library error, every short read and a size beyond the limits; or the
-// answer of the sink's `size`.
+// Answers 0; 5 when memory runs out (the library's structures, its buffers
+// or the row table cannot be had); 16 for every other library error, every
+// short read and a size beyond the limits; or the answer of the sink's
+// `size`.
 u32 PngDecodeStream(const CodecStreamCallbacks* io, const CodecPixelSink* sink, f32 gamma);
 
 // Encodes the source, 8 bits per sample, as RGBA (from blue-green-red-alpha
 // rows) or grey, with the text chunks "Title" (the given text), "Author" and
-// "Description". Answers 0, 5 when the library's structures cannot be made,
-// 16 for a library error or a refused write.
-u32 PngEncodeStream(const CodecStreamCallbacks* io, const CodecPixelSource* source, const char* title);
+// "Description"; the library's memory comes through the allocation hooks.
+// Answers 0; 5 when memory runs out, the library's or the stream's (a
+// memory stream that cannot grow); 16 for another library error or a
+// refused write.
+u32 PngEncodeStream(CodecStreamCallbacks* io, const CodecPixelSource* source, const char* title);

@@ -116,8 +116,8 @@ i64 StreamWrite(void* stream, const u8* buffer, i64 n)
     i64 done = 0;
     while (done < n) {
         i32 chunk = n - done > 0x40000000 ? 0x40000000 : i32(n - done);
-        if (s->Write(buffer + done, chunk) != eSuccess)
-            return -1;
+        if (eResult refused = s->Write(buffer + done, chunk); refused != eSuccess)
+            return -i64(refused);
         done += chunk;
     }
     return n;

@@ -309,6 +309,23 @@ TEST(vCMemFile, BorrowedBlockIsLeftToItsOwner)
     EXPECT_EQ(block.count, 10);
 }
 
+// A stream of its own whose block could not be had ran out of memory: its
+// writes say so (an encoder writing into it answers 5, not a file fault),
+// where a stream over a caller's empty block is not valid (below).
+TEST(vCMemFile, AStreamWhoseBlockCouldNotBeHadIsOutOfMemory)
+{
+    CountingHooks* hooks = new CountingHooks;
+    hooks->failAfter = 0;
+    vCMemFile stream;
+    delete hooks;
+    ASSERT_EQ(stream.block == nullptr || stream.block->data == nullptr, true);
+    const u8 bytes[3] = { 1, 2, 3 };
+    EXPECT_EQ(stream.Write(bytes, 3), eOutOfMemory);
+    EXPECT_EQ(stream.WriteLong(1), eOutOfMemory);
+    EXPECT_EQ(stream.WriteString(vCString("a"), true), eOutOfMemory);
+    EXPECT_EQ(stream.GetDataSize(), 0);
+}
+
 TEST(vCMemFile, WithoutABlockEveryAccessFails)
 {
     CMemBlock empty(0, false);

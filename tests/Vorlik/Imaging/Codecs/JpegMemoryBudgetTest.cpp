@@ -215,9 +215,10 @@ TEST(JpegMemoryBudget, LibraryMemoryComesThroughTheHooksWithinTheBudget)
     }
 }
 
-// Whichever of its requests the hooks refuse, a read answers an error and
-// leaves nothing allocated (AddressSanitizer reports any leak), or succeeds
-// once enough requests are served.
+// Whichever of its requests the hooks refuse, a read answers that memory
+// ran out (5, not the 1 of a damaged file) and leaves nothing allocated
+// (AddressSanitizer reports any leak), or succeeds once enough requests are
+// served.
 TEST(JpegMemoryBudget, EveryRefusedRequestEndsTheReadCleanly)
 {
     SKIP_IF_MISSING((!HaveTool("cjpeg")) ? std::string("cjpeg (libjpeg-turbo-progs) is not installed") : std::string());
@@ -246,7 +247,7 @@ TEST(JpegMemoryBudget, EveryRefusedRequestEndsTheReadCleanly)
             int requests = 0;
             u32 result = decode(served, &requests);
             if (served < needed)
-                EXPECT_EQ(result, 1u) << served;
+                EXPECT_EQ(result, 5u) << served;
             else
                 EXPECT_EQ(result, 0u);
         }
