@@ -304,5 +304,5 @@ private:
     void HoldViewFlip(vMessageID flipMessage, i32 heldKey);
     CWidget* ColourPickerRoot() const;
     eResult OpenBesideApplication(u32 pathText);
-    eResult MakePaintingFromImage(CImage& image, const vCString& name, vCProgress& progress);
+    eResult MakePaintingFromImage(CImage& image, const vCFRef& file, vCProgress& progress);
 };

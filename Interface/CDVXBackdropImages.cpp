@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Document/Canvas/CProjectInfo.h"
+#include "Document/Controller/CDVXBackbone.h"
 #include "Document/Controller/FileChoosers.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
@@ -30,6 +31,13 @@ constexpr u32 kProgressBar = 0;
 constexpr u32 kBusyIndicator = 1;
 
 i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
+
+// What an image that could not be read is told as: a file that cannot be
+// read or written, unless memory ran out.
+eResult LoadFailure(eResult loaded)
+{
+    return loaded == eOutOfMemory ? eOutOfMemory : eFileIOError;
+}
 
 // The four image types, then "All Image Files.", which the open dialogs
 // preselect.
@@ -62,25 +70,32 @@ eResult CDVXBackdrop::OpenImageAsPainting(u32 noPrompt)
     vCProgress progress(kProgressSteps, InterfaceString(kOpeningImageText), kProgressBar);
     CImage image;
     vFileFailureWatch watch;
-    if (LoadImageFromRef(&file, &image) != eSuccess) {
-        ShowFileError(eFileIOError, kOpenImageFailedText, file.GetFileName(), watch.GetError());
+    if (eResult loaded = LoadImageFromRef(&file, &image); loaded != eSuccess) {
+        ShowFileError(LoadFailure(loaded), kOpenImageFailedText, file.GetFileName(), watch.GetError());
         return eSuccess;
     }
-    return MakePaintingFromImage(image, file.GetName(), progress);
+    return MakePaintingFromImage(image, file, progress);
 }
 
-// The painting is made at the image's size, then the image becomes its
-// active layer and the view is drawn again; the first failing step ends it.
-eResult CDVXBackdrop::MakePaintingFromImage(CImage& image, const vCString& name, vCProgress& progress)
+// The painting is made at the image's size with the image as its active
+// layer's paint, in one step the controller measures before it gives up the
+// painting in hand, then the view is drawn again. A painting that could not
+// be made is told here with the file's name, the reason and, where the
+// painting in hand was given up for it, that it was closed; the window then
+// shows whatever painting stands.
+eResult CDVXBackdrop::MakePaintingFromImage(CImage& image, const vCFRef& file, vCProgress& progress)
 {
     progress.SetProgress(0.2f);
     CProjectInfo project(std::max(image.width, kSmallestPaintingSide), std::max(image.height, kSmallestPaintingSide),
-        name, vCString(), nullptr);
-    if (u32 result = SendToController(kNewPaintingMessage, Address(&project)); result != eSuccess)
-        return eResult(result);
-    progress.SetProgress(0.4f);
-    if (u32 result = SendToController(kPutImageMessage, Address(&image)); result != eSuccess)
-        return eResult(result);
+        file.GetName(), vCString(), nullptr);
+    project.image = &image;
+    if (u32 made = SendToController(kNewPaintingMessage, Address(&project)); made != eSuccess) {
+        auto* controller = dynamic_cast<CDVXBackbone*>(GetAppTarget());
+        ShowNewPaintingFileError(eResult(made), kOpenImageFailedText, file.GetFileName(), 0,
+            controller && controller->NewLeftStandIn());
+        Blit();
+        return eSuccess;
+    }
     progress.SetProgress(0.75f);
     if (u32 result = SendToController(kLayersChangedFlagMessage, 0); result != eSuccess)
         return eResult(result);

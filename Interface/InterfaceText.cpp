@@ -46,6 +46,34 @@ void ShowFileError(eResult code, u32 detailText, const vCString& fileName, int s
 
 namespace {
 
+constexpr u32 kPaintingInHandClosedText = 3000001220u;
+
+void ShowWithClosed(eResult code, vCString detail, bool closed)
+{
+    CAppBase* app = CAppBase::Get();
+    if (!app)
+        return;
+    if (closed) {
+        detail += u16(' ');
+        detail += InterfaceString(kPaintingInHandClosedText);
+    }
+    app->ShowErrorMessage(code, detail);
+}
+
+}
+
+void ShowNewPaintingError(eResult code, u32 detailText, bool closed)
+{
+    ShowWithClosed(code, InterfaceString(detailText), closed);
+}
+
+void ShowNewPaintingFileError(eResult code, u32 detailText, const vCString& fileName, int systemError, bool closed)
+{
+    ShowWithClosed(code, FileAlertDetail(detailText, fileName, systemError), closed);
+}
+
+namespace {
+
 void ShowOpenError(eResult code, u32 detailText, const vCString& fileName, int systemError, bool standIn)
 {
     constexpr u32 kStandInText = 3000000018u;

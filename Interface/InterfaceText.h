@@ -21,6 +21,12 @@ vCString FileAlertDetail(u32 detailText, const vCString& fileName, int systemErr
 // Shows a failure about a file as ShowInterfaceError does, naming the file
 // and the system's reason.
 void ShowFileError(eResult code, u32 detailText, const vCString& fileName, int systemError = 0);
+// ShowInterfaceError and ShowFileError for a new painting that could not be
+// made (from the new painting pane, or from an image): with `closed`, when
+// the painting in hand was given up for it, the alert adds that it was
+// closed and that a new untitled painting stands in its place.
+void ShowNewPaintingError(eResult code, u32 detailText, bool closed);
+void ShowNewPaintingFileError(eResult code, u32 detailText, const vCString& fileName, int systemError, bool closed);
 // Shows why a painting could not be opened, naming its file and the
 // system's reason: nothing for 0 and 2 (done, or cancelled). A file that
 // is a painting of this program's own, found damaged, is called so, not a

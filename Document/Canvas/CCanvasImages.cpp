@@ -64,9 +64,12 @@ eResult CCanvas::LoadTracingImage(vCFRef* path)
     if (!image)
         return eOutOfMemory;
     progress.SetProgress(0.3f);
-    if (LoadImageFromStream(&file, image) != eSuccess || !image->pixels) {
+    eResult loaded = LoadImageFromStream(&file, image);
+    if (loaded != eSuccess || !image->pixels) {
         delete image;
-        return eFileIOError;
+        // Memory that ran out is told as memory, anything else as the
+        // file's fault.
+        return loaded == eOutOfMemory ? eOutOfMemory : eFileIOError;
     }
     progress.SetProgress(0.9f);
     vCCmdTarget* app = GetAppTarget();

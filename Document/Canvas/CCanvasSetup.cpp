@@ -229,9 +229,10 @@ eResult CCanvas::SetupFromProject(CProjectInfo* project)
     if (result != eSuccess)
         return result;
     activeLayer = secondLayer = 0;
+    // A display that cannot be had is told as what it is: memory.
     result = SetSize(w, h);
     if (result != eSuccess)
-        return result == eOutOfMemory ? eCreateFailed : result;
+        return result;
     CLayer* layer = layers[0];
     layer->SetPaperColour(preset->paperColour);
     layer->SetPaperGloss(preset->paperGloss);

@@ -252,6 +252,13 @@ i64 CPaintCellMap::BytesForTiles(i64 tiles)
     return bytes;
 }
 
+i64 CPaintCellMap::TilesCovering(i32 width, i32 height)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    return ((i64(width) + kTileMask) >> kTileShift) * ((i64(height) + kTileMask) >> kTileShift);
+}
+
 i32 CPaintCellMap::CountTiles() const
 {
     i32 n = 0;

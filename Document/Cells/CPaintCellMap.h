@@ -145,6 +145,8 @@ public:
     // makes `tiles` tiles one after another take.
     i64 HeldBytes() const;
     static i64 BytesForTiles(i64 tiles);
+    // How many tiles a map of that size holds when every cell is painted.
+    static i64 TilesCovering(i32 width, i32 height);
 
     CMemBlockT<CPaintCellTile*> tiles;
     u32 valid { 0 };

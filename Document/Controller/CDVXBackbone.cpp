@@ -306,62 +306,6 @@ u32 CDVXBackbone::PassOn(vMessageID messageID, vCCmdTarget* sender, i64 param, u
     return isSet ? SendToView(messageID, sender, param) : 0;
 }
 
-// The new painting's size is held in its project record, so a capped size
-// is written back where the sender sees it.
-bool CDVXBackbone::PaintingSize(i64 param, i32** width, i32** height)
-{
-    CProjectInfo* project = Pointer<CProjectInfo>(param);
-    if (!project)
-        return false;
-    *width = &project->width;
-    *height = &project->height;
-    return true;
-}
-
-void CDVXBackbone::TakeNameAndPath(i64 param)
-{
-    const CProjectInfo* project = Pointer<const CProjectInfo>(param);
-    if (!project || project == &projectInfo)
-        return;
-    projectInfo.name = project->name;
-    projectInfo.path = project->path;
-}
-
-u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
-{
-    i32* newWidth = nullptr;
-    i32* newHeight = nullptr;
-    if (!PaintingSize(param, &newWidth, &newHeight) || !newWidth || !newHeight)
-        return eBadParameter;
-    // Refused before the painting in hand gives up its undo and tools.
-    if (*newWidth < 1 || *newHeight < 1)
-        return eBadParameter;
-    // The caller sees the size it will get.
-    *newWidth = std::min(*newWidth, kMaxSide);
-    *newHeight = std::min(*newHeight, kMaxSide);
-    // A size the canvas would refuse (over the area limit) is refused
-    // here too, while the undo store, the tools and the size still belong
-    // to the painting in hand.
-    eResult accepted = CCanvas::CheckCanvasSize(*newWidth, *newHeight);
-    if (accepted != eSuccess)
-        return accepted;
-    projectInfo.width = *newWidth;
-    projectInfo.height = *newHeight;
-    TakeNameAndPath(param);
-    for (vCToolServices* tool : tools)
-        if (tool)
-            tool->ResetStrokeCount();
-    eResult result = undoStore.Init(projectInfo.width, projectInfo.height);
-    // Without a temporary folder the painting goes on without undo.
-    if (result != eSuccess && result != eFileIOError)
-        return result;
-    HandleMessage(kColourToTool, this, 0, 1);
-    u32 clear = 0;
-    HandleMessage(kSetModified, this, i64(intptr_t(&clear)), 1);
-    SendToView(kPaintingReplaced, this, 0);
-    return PassOn(kNewPainting, sender, param, 1);
-}
-
 // A successful save or open leaves the painting unmodified and tells the
 // view; a failure is answered and goes no further.
 u32 CDVXBackbone::SaveOrOpen(vMessageID id, vCCmdTarget* sender, i64 param)

@@ -98,6 +98,10 @@ public:
     // What the last open found besides its answer, for its alert.
     const COpenFindings& OpenFindings() const { return openFindings; }
     bool OpenLeftStandIn() const { return openFindings.leftStandIn; }
+    // Whether the last new painting asked for by size or made from an image
+    // (0xFF000002) failed after the painting in hand was given up, and a new
+    // untitled painting stands in its place.
+    bool NewLeftStandIn() const { return newLeftStandIn; }
 
     // Project files (CDVXBackboneSave.cpp, CDVXBackboneOpen.cpp). Without a
     // path in the record the user picks the file; a cancelled dialog
@@ -151,6 +155,12 @@ private:
     u32 PassOn(vMessageID messageID, vCCmdTarget* sender, i64 param, u32 isSet);
     u32 SelectTool(i32 toolID);
     u32 NewPainting(vCCmdTarget* sender, i64 param);
+    // 5 when a new painting of that size (its layer filled whole, with
+    // `filled`) does not fit the memory the program can get.
+    eResult CheckNewPaintingRoom(i32 width, i32 height, bool filled) const;
+    // Gives up the painting in hand and makes the new one, pasting the
+    // image into it when there is one.
+    eResult MakeNewPainting(vCCmdTarget* sender, i64 param, i32 width, i32 height, const CImage* image);
     eResult Export(i64 param);
     u32 Print(i64 param);
     u32 Resize(CResizeParams* params);
@@ -184,6 +194,9 @@ private:
     void BeginReading(const CProjectInfo& info);
     void EndReading(eResult result);
     void PutStandIn();
+    // A new untitled painting of that size (else the smallest) in place of
+    // a painting that could not be made whole.
+    void PutStandIn(i32 width, i32 height);
     // The layer record counter of the current format.
     i32 layerCounter { 0 };
     // The record as it was before an open, for an open that fails before
@@ -191,6 +204,11 @@ private:
     CProjectInfo recordBefore;
     bool initialised { false };
     COpenFindings openFindings;
+    bool newLeftStandIn { false };
+    // Set while a stand-in is made: it is not measured (the painting in
+    // hand is gone already; only an allocation can tell whether it fits)
+    // and a failure of it puts no stand-in of its own.
+    bool puttingStandIn { false };
     // Whether the last streamed record written was kept, so an edit that
     // fails afterwards takes back only a record it wrote.
     bool lastRecordKept { false };

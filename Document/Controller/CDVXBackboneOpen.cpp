@@ -186,17 +186,6 @@ eResult CheckDocument(vCFile& file, eProjectFormat format, bool measure = false,
     return result == eSuccess ? back : result;
 }
 
-// What giving up the painting in hand gives back: its layers and its
-// tracing image.
-i64 HeldByPainting(const CCanvas* canvas)
-{
-    if (!canvas)
-        return 0;
-    const CImage* tracing = canvas->tracingImage;
-    i64 image = tracing && !tracing->pooled ? i64(tracing->width) * tracing->height * 4 : 0;
-    return canvas->GetHeldBytes() + image;
-}
-
 // What a file's answer says when the file is a painting: the reads that
 // fail where the file ends too soon, and a content that does not check out.
 bool IsDamageAnswer(eResult result)
@@ -308,26 +297,35 @@ void CDVXBackbone::EndReading(eResult result)
     PutStandIn();
 }
 
+void CDVXBackbone::PutStandIn()
+{
+    openFindings.leftStandIn = true;
+    PutStandIn(recordBefore.width, recordBefore.height);
+}
+
 // The stand-in has the size of the painting given up, which fitted, and
 // the half-read layers give their memory back as it is made. Should even
 // the smallest painting find no memory, what is there is left without a
 // file, marked modified, so no save writes it over the file.
-void CDVXBackbone::PutStandIn()
+void CDVXBackbone::PutStandIn(i32 width, i32 height)
 {
-    openFindings.leftStandIn = true;
     const vCString untitled = ProjectText(kUntitledPaintingText, "Untitled");
-    const i32 sides[][2] = { { recordBefore.width, recordBefore.height }, { kMinDocumentSide, kMinDocumentSide } };
+    const i32 sides[][2] = { { width, height }, { kMinDocumentSide, kMinDocumentSide } };
+    puttingStandIn = true;
+    bool made = false;
     for (const auto& side : sides) {
-        if (side[0] < kMinDocumentSide || side[1] < kMinDocumentSide)
+        if (made || side[0] < kMinDocumentSide || side[1] < kMinDocumentSide)
             continue;
         CProjectInfo standIn(side[0], side[1], untitled, vCString(), nullptr);
-        if (HandleMessage(kNewPainting, this, Address(&standIn), 1) == eSuccess) {
-            projectInfo.path = vCFRef();
-            projectInfo.modified = 0;
-            HandleMessage(kFitView, nullptr, 0, 1);
-            HandleMessage(kLayersChangedMessage, this, 0, 1);
-            return;
-        }
+        made = HandleMessage(kNewPainting, this, Address(&standIn), 1) == eSuccess;
+    }
+    puttingStandIn = false;
+    if (made) {
+        projectInfo.path = vCFRef();
+        projectInfo.modified = 0;
+        HandleMessage(kFitView, nullptr, 0, 1);
+        HandleMessage(kLayersChangedMessage, this, 0, 1);
+        return;
     }
     projectInfo.name = untitled;
     projectInfo.path = vCFRef();

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "Document/Canvas/CCanvas.h"
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Files/ProjectFormat.h"
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Imaging/Images/CImage.h"
 
 namespace {
 
@@ -26,6 +28,15 @@ i64 ObjectBytes(size_t size)
     return i64((size + 16 + 15) & ~size_t(15));
 }
 
+}
+
+i64 HeldByPainting(const CCanvas* canvas)
+{
+    if (!canvas)
+        return 0;
+    const CImage* tracing = canvas->tracingImage;
+    i64 image = tracing && !tracing->pooled ? i64(tracing->width) * tracing->height * 4 : 0;
+    return canvas->GetHeldBytes() + image;
 }
 
 CProjectMeasure::CProjectMeasure(i32 width, i32 height, bool older)

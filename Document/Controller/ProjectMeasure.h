@@ -3,7 +3,12 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/eResult.h"
 
+class CCanvas;
 class vCStream;
+
+// What giving up the painting in hand gives back: its layers and its
+// tracing image.
+i64 HeldByPainting(const CCanvas* canvas);
 
 // What reading a painting's file will take in memory, found from the file
 // alone, so that a painting that cannot fit is refused before the painting

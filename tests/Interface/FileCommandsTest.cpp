@@ -179,10 +179,10 @@ protected:
             if (call.id == kNewPaintingMessage) {
                 const auto* project = reinterpret_cast<const CProjectInfo*>(intptr_t(call.param));
                 made.push_back({ project->width, project->height, Utf8Of(project->name) });
-            }
-            if (call.id == kPutImageMessage) {
-                const auto* image = reinterpret_cast<const CImage*>(intptr_t(call.param));
-                putSizes.push_back({ image->width, image->height });
+                // The image travels with the painting's record, to be
+                // measured with it and pasted as it is made.
+                if (const CImage* image = project->image)
+                    putSizes.push_back({ image->width, image->height });
             }
             if (call.id == kTracingScaleMessage)
                 tracingScale = *reinterpret_cast<const f32*>(intptr_t(call.param));
@@ -259,7 +259,7 @@ TEST_F(ImageCommands, AnImageBecomesAPaintingOfItsSizeNamedAfterItsFile)
         controller.calls.clear();
         Choose(folder.Path(c.file));
         EXPECT_EQ(Backdrop().OpenImageAsPainting(0), eSuccess);
-        EXPECT_EQ(SetMessages(), (std::vector<vMessageID> { kNewPaintingMessage, kPutImageMessage, 0xFF001001 }));
+        EXPECT_EQ(SetMessages(), (std::vector<vMessageID> { kNewPaintingMessage, 0xFF001001 }));
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0].width, c.width);
         EXPECT_EQ(made[0].height, c.height);

@@ -4,6 +4,7 @@
 
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Canvas/CProxyCanvas.h"
+#include "Document/Controller/CDVXBackbone.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
 #include "Interface/CDVXBackdrop.h"
@@ -435,7 +436,12 @@ eResult CNewFile::CreatePainting()
             Hide(0, 1, 0);
     }
     if (result != eSuccess) {
-        ShowInterfaceError(result, kCreateFailedText);
+        // Where the painting in hand was given up for a painting that could
+        // not be made whole, the alert says it was closed.
+        auto* controller = dynamic_cast<CDVXBackbone*>(GetAppTarget());
+        ShowNewPaintingError(result, kCreateFailedText, controller && controller->NewLeftStandIn());
+        if (backdrop)
+            backdrop->Blit();
         return result;
     }
     SendToView(kPlaySoundMessage, this, kSoundPromptCloses);

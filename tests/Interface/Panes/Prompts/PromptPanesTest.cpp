@@ -25,7 +25,7 @@ namespace {
 
 using TextSetupRecord = CStringPrompt::CStringPromptSetup;
 
-i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
+i64 SetupAddress(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
 
 // The owner of a prompt: what it was told, the text or value copied during
 // the call (it lives on the prompt's stack).
@@ -96,8 +96,8 @@ protected:
         PaneRig::TearDown();
     }
     // Shown at once, so keys reach the pane straight away.
-    eResult ShowText(const TextSetupRecord& setup) { return text->Show(0, 1, Address(&setup), &owner); }
-    eResult ShowNumber(const CNumericEntrySetup& setup) { return number->Show(0, 1, Address(&setup), &owner); }
+    eResult ShowText(const TextSetupRecord& setup) { return text->Show(0, 1, SetupAddress(&setup), &owner); }
+    eResult ShowNumber(const CNumericEntrySetup& setup) { return number->Show(0, 1, SetupAddress(&setup), &owner); }
     void Key(u32 keyval) { Host().InjectKey(keyval, true); }
     // A hide's fade plays out.
     void PlayOut()
