@@ -27,7 +27,9 @@ picked on the disc, kept in a swatch and picked from it again, the brush
 cleaned, the next stroke in that colour), folders (the export and tracing
 dialogs' start folders, names typed alone), lowroom (Save As with the
 address space used up: the chooser comes up, or the program says it
-cannot and keeps its painting).
+cannot and keeps its painting), shortmemory (an image opened as a painting
+and a new painting refused under an address space limit, the painting in
+hand kept).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave and undokept parts first in a mount namespace
@@ -36,10 +38,10 @@ with G_DEBUG=fatal-criticals: a GTK critical message ends it.
 
 The parts live by concern in session_files_parts.py (files, damaged,
 alone, launch, signals, fullsave, fullundo, undokept, open, shortcuts,
-folders, lowroom) and session_window_parts.py (paint, progress, keys, help, colour,
-largeimage), on the helpers, Session and run_session of session_support.py;
-this program maps each part's name to its function (PARTS) and runs one
-(main)."""
+folders, lowroom), session_window_parts.py (paint, progress, keys, help,
+colour, largeimage) and session_memory_parts.py (shortmemory), on the
+helpers, Session and run_session of session_support.py; this program maps
+each part's name to its function (PARTS) and runs one (main)."""
 
 import os
 import shutil
@@ -51,6 +53,7 @@ from session_files_parts import (files_part, damaged_part, alone_part, launch_pa
                                  fullsave_part, fullundo_part, undokept_part, open_part, shortcuts_part,
                                  folders_part, lowroom_part)
 from session_window_parts import paint_part, progress_part, keys_part, help_part, colour_part, largeimage_part
+from session_memory_parts import shortmemory_part
 
 
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
@@ -58,7 +61,8 @@ PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alo
          "undokept": undokept_part,
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
-         "colour": colour_part, "folders": folders_part, "help": help_part, "lowroom": lowroom_part}
+         "colour": colour_part, "folders": folders_part, "help": help_part, "lowroom": lowroom_part,
+         "shortmemory": shortmemory_part}
 
 
 def main():

@@ -1,0 +1,122 @@
+"""The part of velmora_session.py about new paintings where memory runs
+short (shortmemory): an image opened as a painting (Ctrl+I) and a new
+painting (Ctrl+N) that do not fit in the address space the program has
+left are refused before the painting in hand is given up, each with the
+alert that says there is not enough memory; the painting stays, shown and
+painted on, and nothing of the refusal stays once the room is back.
+
+The part takes the Session that session_support.run_session made for it;
+velmora_session.py's PARTS names it."""
+
+import os
+import time
+
+from session_support import (REGION, PROMPT_REGION, check, run, xdotool, wait_for, window_name, window_origin,
+                             capture, differing, start_and_wait, gtk_leaks_allowed, choose_by_path, ORACLE_PYTHON)
+from session_files_parts import address_space, next_alert
+
+# Above what the program holds when the commands run: room for the image
+# decoded (48 MB), not for the painting it would become.
+ROOM = 150 << 20
+
+
+def uniform_picture(path, width, height):
+    """A PNG of one colour, small on disk and large decoded."""
+    drawn = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+                 "Image.new('RGB', (int(sys.argv[2]), int(sys.argv[3])), (90, 140, 200)).save(sys.argv[1])\n",
+                 path, str(width), str(height)], timeout=120)
+    check(drawn.returncode == 0, "the picture could not be drawn: " + drawn.stderr)
+
+
+def dismiss(session, alert):
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+
+
+def shortmemory_part(session):
+    """A painting with a stroke, saved through the chooser (which is then
+    built while there is room), the program's address space then capped
+    150 MB above what it holds (a soft limit: prlimit on the running
+    program, the sanitizer's shadow memory ruling out one from the start).
+    Ctrl+I of a 4000 x 3000 PNG (48 MB decoded, some 450 MB as a painting)
+    is refused at once with the memory alert naming the file, and the
+    window shows the painting in hand again, which a stroke still paints
+    on; Ctrl+N, Don't Save, 12000 x 9000, Create is refused with the memory
+    alert, the pane left up and the unsaved stroke kept. With the limit
+    lifted the same image opens."""
+    picture = os.path.join(session.documents, "wide.png")
+    uniform_picture(picture, 4000, 3000)
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+    target = os.path.join(session.documents, "kept" + session.options.extension)
+    session.keys(window, "ctrl+s")
+    choose_by_path(session, program, window, target, save=True)
+    wait_for(lambda: os.path.exists(target), 30, "the saved file")
+    wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
+    session.pointer_away()
+    kept = session.settled_capture(origin, REGION)
+
+    limit = address_space(program.pid) + ROOM
+    capped = run(["prlimit", "--pid", str(program.pid), "--as=%d:unlimited" % limit])
+    check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
+
+    session.keys(window, "ctrl+i")
+    choose_by_path(session, program, window, picture)
+    text, alert = next_alert(session, program, 1)
+    check(text.startswith("There is not enough memory to do this.") and "\u201cwide.png\u201d" in text
+          and text.endswith("The image could not be opened."),
+          "not the alert about the memory, the painting kept: %r" % text)
+    dismiss(session, alert)
+    check(program.poll() is None, "the refused image ended the program: " + session.output(program))
+    check(window_name(window) == "kept", "the painting in hand did not stay: %r" % window_name(window))
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, kept, fuzz="1%")
+    session.stroke((origin[0], origin[1] + 60))
+    painted = session.settled_capture(origin, REGION)
+    check(differing(painted, kept) > 200, "a stroke after the refusal did not reach the painting")
+
+    # The stroke is not saved: the question comes first, Don't Save.
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+n")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), painted) > 5000, 30,
+             "the new painting pane")
+    time.sleep(1.0)
+    xdotool("type", "--delay", "50", "12000")
+    xdotool("key", "--clearmodifiers", "Tab")
+    xdotool("type", "--delay", "50", "9000")
+    xdotool("key", "--clearmodifiers", "Return")
+    time.sleep(0.3)
+    xdotool("key", "--clearmodifiers", "Return")
+    text, alert = next_alert(session, program, 2)
+    check(text.startswith("There is not enough memory to do this.")
+          and text.endswith("The new painting could not be made."),
+          "not the alert about the memory, the painting kept: %r" % text)
+    dismiss(session, alert)
+    session.keys(window, "Escape")
+    check(program.poll() is None, "the refused painting ended the program: " + session.output(program))
+    check(window_name(window) == "kept", "the painting in hand did not stay: %r" % window_name(window))
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, painted, fuzz="1%")
+
+    lifted = run(["prlimit", "--pid", str(program.pid), "--as=unlimited:unlimited"])
+    check(lifted.returncode == 0, "prlimit failed: " + lifted.stderr)
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+i")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    choose_by_path(session, program, window, picture)
+    wait_for(lambda: window_name(window) == "wide", 180, "the image to open with the room back")
+    check(len(session.alerts(program)) == 2, "other alerts: %r" % session.alerts(program))
+    # The image is pasted and lit after the title changes: the question
+    # comes once that is done, Don't Save ends the program.
+    session.pointer_away()
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
