@@ -441,7 +441,11 @@ void CDVXApp::OpenHeldDocuments()
 
 eResult CDVXApp::ShowErrorMessage(eResult code, const vCString& detail)
 {
-    vCString message = AppText(kErrorTextBase + code);
+    return ShowAlertText(AppText(kErrorTextBase + code), detail);
+}
+
+eResult CDVXApp::ShowAlertText(const vCString& message, const vCString& detail)
+{
     if (message.IsEmpty() || message.Left(2) == "%%")
         return eSuccess;
     ++startAlerts;

@@ -47,6 +47,7 @@ public:
     eResult OnQuitRequest() override;
     eResult OpenDocuments(const vCArray<vCString>& paths) override;
     eResult ShowErrorMessage(eResult code, const vCString& detail) override;
+    eResult ShowAlertText(const vCString& message, const vCString& detail) override;
     eResult CreateTabletState() override { return CApp::CreateTabletState(); }
     // 0: not taken, the host goes on with its own handling; anything else
     // is the menus' answer.

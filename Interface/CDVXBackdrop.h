@@ -304,5 +304,6 @@ private:
     void HoldViewFlip(vMessageID flipMessage, i32 heldKey);
     CWidget* ColourPickerRoot() const;
     eResult OpenBesideApplication(u32 pathText);
+    eResult LoadImageAsPainting(vCFRef& file);
     eResult MakePaintingFromImage(CImage& image, const vCFRef& file, vCProgress& progress);
 };

@@ -5,8 +5,10 @@
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Controller/FileChoosers.h"
+#include "Document/Undo/UndoAlert.h"
 #include "Interface/InterfaceMessages.h"
 #include "Interface/InterfaceText.h"
+#include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/CBackdropLocker.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
@@ -67,6 +69,20 @@ eResult CDVXBackdrop::OpenImageAsPainting(u32 noPrompt)
         ShowInterfaceError(chosen, kOpenImageFailedText);
         return eSuccess;
     }
+    // An alert about the new painting's undo (a full disk) waits until the
+    // window shows that painting, so the painter reads it over the picture it
+    // is about rather than over the painting given up.
+    HoldUndoAlerts();
+    eResult result = LoadImageAsPainting(file);
+    Blit();
+    if (CAppBase* app = CAppBase::Get())
+        app->RunEventLoopOnce();
+    ReleaseUndoAlerts();
+    return result;
+}
+
+eResult CDVXBackdrop::LoadImageAsPainting(vCFRef& file)
+{
     vCProgress progress(kProgressSteps, InterfaceString(kOpeningImageText), kProgressBar);
     CImage image;
     vFileFailureWatch watch;

@@ -88,6 +88,25 @@ void ShowOpenError(eResult code, u32 detailText, const vCString& fileName, int s
     app->ShowErrorMessage(code, detail);
 }
 
+// The painting opened, so the first line says what it lacks rather than
+// that the file or the command failed; the reason follows the file's name.
+// One that did not decode is the painting's content at fault, whatever the
+// codec answered.
+void ShowTracingNotShown(eResult why, const vCString& fileName)
+{
+    constexpr u32 kTracingKeptText = 3000001241u;
+    constexpr u32 kOpenedWithoutTracingText = 3000001242u;
+    constexpr u32 kTracingDamagedText = 3000001243u;
+    constexpr u32 kTracingWithoutMemoryText = 3000001244u;
+    CAppBase* app = CAppBase::Get();
+    if (!app)
+        return;
+    vCString detail = FileAlertDetail(why == eOutOfMemory ? kTracingWithoutMemoryText : kTracingDamagedText, fileName, 0);
+    detail += u16(' ');
+    detail += InterfaceString(kTracingKeptText);
+    app->ShowAlertText(InterfaceString(kOpenedWithoutTracingText), detail);
+}
+
 }
 
 void ShowOpenOutcome(eResult code, const vCString& fileName, int systemError, const COpenFindings& found)
@@ -96,16 +115,11 @@ void ShowOpenOutcome(eResult code, const vCString& fileName, int systemError, co
     constexpr u32 kNotAPaintingText = 3000000017u;
     constexpr u32 kOpenNotWrittenText = 3000000024u;
     constexpr u32 kDamagedPaintingText = 3000001240u;
-    constexpr u32 kTracingNotShownText = 3000001241u;
     const bool standIn = found.leftStandIn;
     switch (code) {
     case eSuccess:
-        // The tracing image's own reason; one that did not decode is the
-        // painting's content at fault, whatever the codec answered.
-        if (found.tracingUnshown != eSuccess) {
-            eResult why = found.tracingUnshown == eOutOfMemory ? eOutOfMemory : eInvalidFile;
-            ShowOpenError(why, kTracingNotShownText, fileName, 0, false);
-        }
+        if (found.tracingUnshown != eSuccess)
+            ShowTracingNotShown(found.tracingUnshown, fileName);
         return;
     case eHandled:
         return;

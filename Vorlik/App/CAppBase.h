@@ -149,6 +149,10 @@ public:
     // The main window's host goes to the platform before the window is placed.
     void OnHostMade(CMacWindow& window) override;
     virtual eResult ShowErrorMessage(eResult, const vCString&) { return eSuccess; }
+    // An alert whose first line is a text of its own rather than a result
+    // code's: for news that is not a failure of the command (a painting
+    // that opened without a part of it).
+    virtual eResult ShowAlertText(const vCString&, const vCString&) { return eSuccess; }
     virtual eResult InitInstance(const vCString&) { return eSuccess; }
     virtual eResult ExitInstance() { return eSuccess; }
     virtual eResult OnIdle() { return eSuccess; }

@@ -259,8 +259,9 @@ TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
 }
 
 // A painting whose tracing image is cut short (the fixture script's file)
-// opens under its own name without one, with one alert: the file's content
-// is at fault, its tracing image could not be shown and is kept. Painted
+// opens under its own name without one, with one alert that says so, not
+// that the file or the command failed: the tracing image is damaged, and
+// kept. Painted
 // and saved with Ctrl+S, the file holds the tracing field as it was, byte
 // for byte, beside the new paint.
 TEST_F(RealController, ATracingImageThatCannotBeShownIsToldOnceAndSavedBack)
@@ -274,9 +275,9 @@ TEST_F(RealController, ATracingImageThatCannotBeShownIsToldOnceAndSavedBack)
     platform.QueueDialogAnswer(open);
     Key(GDK_KEY_o, kModCommand);
     ASSERT_EQ(app->errors.size(), 1u);
-    EXPECT_EQ(app->errors[0].code, eInvalidFile);
-    EXPECT_EQ(app->errors[0].detail, "\u201Ctraced.vlmr\u201D\nIts tracing image could not be shown. The painting "
-                                     "keeps it as the file holds it, and saving writes it back unchanged.");
+    EXPECT_EQ(app->errors[0].message, "The painting opened without its tracing image.");
+    EXPECT_EQ(app->errors[0].detail, "\u201Ctraced.vlmr\u201D\nIts tracing image is damaged. The painting keeps it "
+                                     "as the file holds it, and saving writes it back unchanged.");
     EXPECT_EQ(Title(), "traced");
     EXPECT_EQ(backbone.PaintingWidth(), 300);
     EXPECT_EQ(backbone.canvas->tracingImage, nullptr);

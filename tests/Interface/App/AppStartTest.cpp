@@ -91,8 +91,8 @@ struct LaunchCase {
 
 // A launch painting whose tracing image is cut short (the fixture script's
 // file) opens under its own name, and one alert, once the painting is in
-// the window, says the file's content is at fault: its tracing image could
-// not be shown, and is kept.
+// the window, says the painting opened without its tracing image, which is
+// damaged, and kept.
 TEST_F(AppTest, ALaunchPaintingWhoseTracingImageCannotBeShownSaysSoOnce)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
@@ -106,8 +106,9 @@ TEST_F(AppTest, ALaunchPaintingWhoseTracingImageCannotBeShownSaysSoOnce)
     EXPECT_EQ(app->Controller()->PaintingWidth(), 300);
     EXPECT_EQ(Utf8(MainWindow()->GetTitle()), "traced");
     ASSERT_EQ(platform.GetAlerts().size(), 1u);
-    EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110000 + eInvalidFile));
-    EXPECT_EQ(platform.GetAlerts()[0].informativeText, "\u201Ctraced.vlmr\u201D\n" + Text(3000001241u));
+    EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(3000001242u));
+    EXPECT_EQ(platform.GetAlerts()[0].informativeText,
+        "\u201Ctraced.vlmr\u201D\n" + Text(3000001243u) + " " + Text(3000001241u));
 }
 
 // The launch document, with its quotes taken off, is opened under its name

@@ -427,6 +427,12 @@ def fullundo_part(session):
         if later:
             check("(%s)" % os.strerror(28) in later[0], "the alert gives no reason: %r" % later[0])
             check(not later[0].startswith("Error"), "a generic alert: %r" % later[0])
+            # The alert stands over the picture's painting, not over the one
+            # given up (white paper there): the canvas below the tool picker
+            # and beside the alert shows the picture's blue half.
+            red, green, blue = mean_colour(capture(session.shot(), origin, BESIDE_ALERT_REGION))
+            check(blue > red + 60 and blue > green + 60,
+                  "the alert came over the painting given up: (%d, %d, %d) beside it" % (red, green, blue))
             dismiss()
         session.pointer_away()
         shown = session.settled_capture(origin, REGION)
@@ -441,6 +447,16 @@ def fullundo_part(session):
 
 # Covers the strokes the fullundo part paints 45 and 75 px down.
 CLEAR_UNDO_REGION = (320, 320, 300, 150)
+# The canvas left of the middle, below the tool picker, clear of an alert.
+BESIDE_ALERT_REGION = (60, 600, 120, 80)
+
+
+def mean_colour(path):
+    """The mean red, green and blue of a capture, 0 to 255."""
+    result = run(["convert", path, "-resize", "1x1!", "-format",
+                  "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"])
+    check(result.returncode == 0, "convert failed: " + result.stderr)
+    return tuple(int(v) for v in result.stdout.split())
 
 
 def capture_pixel(path, x):
@@ -711,8 +727,8 @@ def tracing_opens(session, program, window):
     session.keys(window, "ctrl+o")
     choose_by_path(session, program, window, cut)
     text, alert = next_alert(session, program, 4)
-    check(text.startswith("The file is not valid.") and "\u201ctraced-cut" in text
-          and "Its tracing image could not be shown." in text and "writes it back unchanged" in text,
+    check(text.startswith("The painting opened without its tracing image.") and "\u201ctraced-cut" in text
+          and "Its tracing image is damaged." in text and "writes it back unchanged" in text,
           "not the alert about the tracing image: %r" % text)
     session.keys(alert, "Return")
     session.wait_gone(alert)

@@ -61,6 +61,12 @@ eResult InterfaceTestApp::ShowErrorMessage(eResult code, const vCString& detail)
     return eSuccess;
 }
 
+eResult InterfaceTestApp::ShowAlertText(const vCString& message, const vCString& detail)
+{
+    errors.push_back({ eSuccess, Utf8Of(detail), Utf8Of(message) });
+    return eSuccess;
+}
+
 void InterfaceRig::SetUp()
 {
     vPlatform::Install(&platform);

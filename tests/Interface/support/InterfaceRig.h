@@ -27,6 +27,8 @@ public:
     struct Error {
         eResult code;
         std::string detail;
+        // An alert of a text of its own (code 0): its first line.
+        std::string message {};
     };
 
     InterfaceTestApp(vAudioOutput* audio, vCCmdTarget& controller);
@@ -40,6 +42,7 @@ public:
         return backdrop && backdrop->systemMenus ? backdrop->systemMenus->HandleEvent(event) : 0;
     }
     eResult ShowErrorMessage(eResult code, const vCString& detail) override;
+    eResult ShowAlertText(const vCString& message, const vCString& detail) override;
     // A test's own modifier state, or (-1) the platform's as tracked from
     // the window's events.
     u32 IsCommandDown() const override { return commandDown < 0 ? CApp::IsCommandDown() : u32(commandDown); }
