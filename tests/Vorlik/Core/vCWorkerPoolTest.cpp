@@ -268,12 +268,16 @@ TEST(WorkerPool, BackToBackJobsWakeTheWorkersForTheNext)
     // A renderer that ran a job alone tells the pool the same way.
     ASSERT_TRUE(AllAsleep(pool));
     // Woken, they spin a while and sleep again: a busy machine may keep
-    // this thread from seeing them awake once, not many times over.
+    // this thread from seeing them awake once, may keep it from nudging them
+    // (the two calls must come closer together than a worker spins) and may
+    // take long to run a woken thread at all: each nudge is watched for a
+    // good while, and the whole for as long as above.
     woken = false;
-    for (i32 tries = 0; tries < 200 && !woken; ++tries) {
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!woken && std::chrono::steady_clock::now() < until) {
         pool.RanAlone(vCWorkerPool::NowMicroseconds());
         pool.RanAlone(vCWorkerPool::NowMicroseconds());
-        auto look = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+        auto look = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         while (!woken && std::chrono::steady_clock::now() < look)
             woken = pool.AwakeWorkers() > 0;
     }
