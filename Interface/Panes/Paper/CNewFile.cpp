@@ -17,6 +17,7 @@
 #include "Interface/Panes/Base/ConfirmBar.h"
 #include "Interface/Panes/Colour/CVL2FloatingColour.h"
 #include "Interface/Panes/Paper/CVL2GrainPicker.h"
+#include "Interface/Panes/Paper/PresetGrid.h"
 #include "Interface/Panes/Paper/PreviewCanvas.h"
 #include "Tools/Base/ToolHooks.h"
 #include "Vorlik/Core/CBackdropLocker.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr i32 kReturnKey = 13;
 constexpr i32 kEscapeKey = 27;
 constexpr i32 kTabKey = 9;
-constexpr i32 kPanelGap = 10;
 
 CImWidget* AsImage(CWidget* widget)
 {
@@ -116,6 +116,8 @@ eResult CNewFile::Setup()
             return result;
     }
     previewWidget = AsImage(presetPanel->FindByID(kPreviewID));
+    presetsWidth = presetPanel->GetWidth();
+    previewMargins = previewWidget ? presetsWidth - previewWidget->GetWidth() : 0;
     if (eResult result = SetUpPaperControls(); result != eSuccess)
         return result;
     if (eResult result = SetUpSizeFields(); result != eSuccess)
@@ -361,6 +363,14 @@ eResult CNewFile::OnShowing(u32, u32 redraw, i64)
         SetFieldNumber(widthField, current->width, 0);
         SetFieldNumber(heightField, current->height, 0);
     }
+    ResetHighlights();
+    if (!CImage::GetPooledFromRes(kFrameImageID))
+        return eCreateFailed;
+    if (eResult result = CoverWindow(); result != eSuccess)
+        return result;
+    // The layout gives the preview its width, and the preview canvas takes it.
+    if (eResult result = LayOut(); result != eSuccess)
+        return result;
     if (previewWidget) {
         const i32 width = previewWidget->GetWidth();
         if (eResult result = RemakePreviewCanvas(previewCanvas, width, previewWidget->GetHeight(), this);
@@ -369,12 +379,6 @@ eResult CNewFile::OnShowing(u32, u32 redraw, i64)
     }
     if (eResult result = RemakePreviewCanvas(thumbnailCanvas, kCellWidth, kCellHeight, this); result != eSuccess)
         return result;
-    ResetHighlights();
-    if (!CImage::GetPooledFromRes(kFrameImageID))
-        return eCreateFailed;
-    if (eResult result = CoverWindow(); result != eSuccess)
-        return result;
-    LayOut();
     UpdateImageOption(1);
     SyncPaperControls(1);
     DrawPaperSwatch(0);
@@ -396,21 +400,76 @@ eResult CNewFile::OnHiding(u32, u32 redraw, i64)
 
 void CNewFile::ResetHighlights() { ResetConfirmBar(buttonBar); }
 
-// The panels stand one under the other, 10 pixels apart, the block
-// centred on the window.
-void CNewFile::LayOut()
+// The panels stand one under the other, centred on the window, where it
+// is tall enough. In a shorter window the presets stand right of the
+// others, narrowed to two cells a row where the window is too narrow for
+// them at full width; should even that not fit, the block keeps to the
+// window's top left corner, where the size and Create are.
+eResult CNewFile::LayOut()
 {
     const i32 w = root->GetWidth();
     const i32 h = root->GetHeight();
-    i32 total = 40;
-    for (CWidget* panel : { paperPanel, buttonBar, imagePanel, sizePanel, presetPanel })
-        total += panel->GetHeight();
-    i32 y = h / 2 - total / 2;
-    for (CWidget* panel : { sizePanel, imagePanel, presetPanel, paperPanel, buttonBar }) {
-        panel->SetPosition(w / 2 - panel->GetWidth() / 2, y, 0);
-        panel->SendToBack(0);
-        y = panel->rect.bottom + kPanelGap;
+    const i32 gap = i32(root->GetUserData(kPanelGapWord));
+    const i32 edge = i32(root->GetUserData(kWindowEdgeWord));
+    CWidget* const others[] = { sizePanel, imagePanel, paperPanel, buttonBar };
+    i32 side = 0;
+    i32 sideWidth = 0;
+    for (CWidget* panel : others) {
+        side += panel->GetHeight() + (side ? gap : 0);
+        sideWidth = std::max(sideWidth, panel->GetWidth());
     }
+    const bool oneColumn = side + gap + presetPanel->GetHeight() + 2 * edge <= h;
+    i32 width = presetsWidth;
+    if (!oneColumn && sideWidth + gap + presetsWidth + 2 * edge > w)
+        width = std::min(i32(presetPanel->GetUserData(kNarrowPresetsWord)), presetsWidth);
+    if (eResult result = SizePresetPanel(width); result != eSuccess)
+        return result;
+    if (oneColumn) {
+        i32 y = h / 2 - (side + gap + presetPanel->GetHeight()) / 2;
+        for (CWidget* panel : { sizePanel, imagePanel, presetPanel, paperPanel, buttonBar }) {
+            panel->SetPosition(w / 2 - panel->GetWidth() / 2, y, 0);
+            panel->SendToBack(0);
+            y = panel->rect.bottom + gap;
+        }
+        return eSuccess;
+    }
+    const i32 blockWidth = sideWidth + gap + presetPanel->GetWidth();
+    const i32 blockHeight = std::max(side, presetPanel->GetHeight());
+    const i32 left = std::max((w - blockWidth) / 2, 0);
+    const i32 top = std::max((h - blockHeight) / 2, 0);
+    i32 y = top + (blockHeight - side) / 2;
+    for (CWidget* panel : others) {
+        panel->SetPosition(left + sideWidth / 2 - panel->GetWidth() / 2, y, 0);
+        panel->SendToBack(0);
+        y = panel->rect.bottom + gap;
+    }
+    presetPanel->SetPosition(left + sideWidth + gap, top + (blockHeight - presetPanel->GetHeight()) / 2, 0);
+    presetPanel->SendToBack(0);
+    return eSuccess;
+}
+
+// The frame is drawn again at a new width; the preview keeps its margins
+// and the cells are made again for the columns the width holds.
+eResult CNewFile::SizePresetPanel(i32 width)
+{
+    CImWidget* surface = AsImage(presetPanel);
+    if (!surface)
+        return eResNotFound;
+    if (surface->GetWidth() == width)
+        return eSuccess;
+    if (CImage* image = surface->GetImage(); image && image->IsCompressed())
+        image->Decompress();
+    if (eResult result = surface->SetSize(width, surface->GetHeight(), 0); result != eSuccess)
+        return result;
+    if (eResult result = FramePanel(presetPanel); result != eSuccess)
+        return result;
+    if (previewWidget) {
+        if (eResult result = previewWidget->SetSize(width - previewMargins, previewWidget->GetHeight(), 0);
+            result != eSuccess)
+            return result;
+    }
+    page = 0;
+    return CPresetGrid::Fit(presetPanel, thumbnails, 0, { kCellColumns, 0, 0, 0, 0 }, this);
 }
 
 // ---- create and cancel ----

@@ -34,6 +34,12 @@ public:
     static constexpr u32 kPresetPanelID = 100720;
     static constexpr u32 kPaperPanelID = 100750;
     static constexpr i32 kPresetPanelHeight = 367;
+    // The root's words that give the gap between two panels and the least
+    // room kept round them in the window; the presets panel's word that
+    // gives the width it narrows to.
+    static constexpr u32 kPanelGapWord = 0;
+    static constexpr u32 kWindowEdgeWord = 1;
+    static constexpr u32 kNarrowPresetsWord = 0;
     // The size panel.
     static constexpr u32 kWidthFieldID = 2105;
     static constexpr u32 kHeightFieldID = 2106;
@@ -115,6 +121,10 @@ public:
     // The preset cells, row by row; they belong to the tree.
     vCArray<CWidget*> thumbnails;
     u32 page { 0 };
+    // The presets panel's authored width, and what it keeps either side of
+    // the preview: the panel narrows and widens again with the window.
+    i32 presetsWidth { 0 };
+    i32 previewMargins { 0 };
     CImWidget* previewWidget { nullptr };
     CProxyCanvas* previewCanvas { nullptr };
     CProxyCanvas* thumbnailCanvas { nullptr };
@@ -151,6 +161,8 @@ public:
     eResult LoadPresets();
     eResult BuildPresetGrid();
     eResult FillPresetPage(u32 redraw);
+    // The cells a row of the presets panel holds at its present width.
+    i32 PresetColumns() const;
     eResult UpdatePageButtons(u32 redraw);
     eResult TurnPage(u32 forward, u32 redraw);
     eResult ChoosePreset(CVL2Control* button);
@@ -183,7 +195,8 @@ private:
     void SetUpImagePanel();
     eResult SetUpPresetButtons();
     void ResetHighlights();
-    void LayOut();
+    eResult LayOut();
+    eResult SizePresetPanel(i32 width);
     void ClampField(CVL2TextEdit* field);
     void SetFieldNumber(CVL2TextEdit* field, i32 value, u32 redraw);
     CImWidget* InversionIndicator() const;

@@ -1,6 +1,7 @@
-// The new painting pane's paper presets: a page of six cells, each a crayon
-// stroke on a preset's paper with the preset's name, read from the
-// presets folder of the per-user data folder at every showing.
+// The new painting pane's paper presets: a page of six cells (four in a
+// narrowed panel), each a crayon stroke on a preset's paper with the
+// preset's name, read from the presets folder of the per-user data folder
+// at every showing.
 
 #include <algorithm>
 
@@ -28,8 +29,6 @@
 
 namespace {
 
-constexpr i32 kGridWidth = 390;
-
 CVL2Control* CellButton(const CWidget* cell) { return static_cast<CVL2Control*>(cell->GetUserObject(0)); }
 
 }
@@ -44,11 +43,20 @@ eResult CNewFile::LoadPresets()
 
 void CNewFile::DeletePresets() { presetList.Clear(); }
 
-// Two rows of three cells, made once and kept in the tree.
+// Two rows of as many cells as the panel's width holds, three at its full
+// width; made once for a width and kept in the tree.
 eResult CNewFile::BuildPresetGrid()
 {
+    const i32 columns = PresetColumns();
     return CPresetGrid::Fit(presetPanel, thumbnails, kCellRows,
-        { kCellColumns, kGridWidth, kCellTop, kCellStepX, kCellStepY }, this);
+        { columns, kCellStepX * columns, kCellTop, kCellStepX, kCellStepY }, this);
+}
+
+// Cells 10 apart across the width the preview takes.
+i32 CNewFile::PresetColumns() const
+{
+    const i32 room = presetPanel->GetWidth() - previewMargins + (kCellStepX - kCellWidth);
+    return std::clamp(room / kCellStepX, 1, i32(kCellColumns));
 }
 
 void CNewFile::DrawPresetCell(CWidget* cell, CCanvasInfo* preset)

@@ -5,7 +5,8 @@ its own so the manager touches no other test's windows. Every program runs
 with G_DEBUG=fatal-criticals.
 
 Usage: window_manager_session.py --exe <velmora> --title <name of a new painting>
-                                 [--part window|launch|fit] [--screen <width>x<height>]
+                                 [--part window|launch|fit|new] [--screen <width>x<height>]
+                                 [--scale <GDK_SCALE>] [--shots <folder>]
 The part "launch" starts the program with a launch file that is not there,
 then with one that is no painting: each time the alert is the top window of
 the manager's stacking (_NET_CLIENT_LIST_STACKING), no splash is up while it
@@ -43,7 +44,13 @@ button, the first that gives the window its own size checked as the
 opening was: the root and its docked panes laid out for the new content,
 the window showing the root's whole picture. At the opening and after each
 press no docked pane covers another (the drawn parts of their trees, as
-pane_layout_session.py finds them); 1024 x 600 is the shortest screen."""
+pane_layout_session.py finds them); 1024 x 600 is the shortest screen.
+The part "new", meant for the shortest screens (1024 x 600, and
+1920 x 1080 at a doubled scale, 960 x 540 of the program's pixels),
+opens the new painting pane with Ctrl+N: its panels and size fields lie
+wholly inside the window and apart, and the window shows the root's
+picture; a size typed in the fields and Create make a painting of that
+size (its export read by Pillow)."""
 
 import argparse
 import contextlib
@@ -644,6 +651,104 @@ def run_launch(session):
         launch_alert(session, document)
 
 
+# The new painting pane's root, its panels and its size fields.
+NEW_PANE = 2000
+NEW_PANELS = {2100: "size", 2200: "start image", 100720: "presets", 100750: "paper", 100510: "Cancel and Create"}
+WIDTH_FIELD = 2105
+HEIGHT_FIELD = 2106
+
+
+def pane_widgets(places_path, pane):
+    """{resource id: rectangle} of the shown widgets of the pane whose root
+    is `pane`, the first of each id in the tree's order."""
+    found = {}
+    inside = False
+    for depth, ident, rect in pl.places_of(places_path):
+        if depth == 1:
+            inside = ident == pane
+        if inside and depth >= 1:
+            found.setdefault(ident, rect)
+    return found
+
+
+def run_new(session):
+    """The new painting pane (Ctrl+N) on the screen given, at the scale
+    given: its panels and size fields lie wholly inside the window, apart,
+    and the window shows them as the program drew them; a size typed in
+    the fields and Create (a click on the bar's right half, or at a doubled
+    scale Return to leave the field, then Return) make a painting of that
+    size, as its export reads to Pillow."""
+    session.env = ss.gtk_leaks_allowed(session)
+    places = os.path.join(session.folder, "places")
+    session.env["VELMORA_WIDGET_PLACES"] = places
+    scale = session.options.scale
+    if scale > 1:
+        session.env["GDK_SCALE"] = str(scale)
+    program = session.start(session.options.exe)
+    window = session.main_window(program)
+    session.usable(program)
+    ss.wait_for(lambda: not ss.visible_windows(klass=ss.SPLASH_CLASS), 20, "the splash to go")
+    settled_frame(window)
+    with open(shown_places(places)) as text:
+        root = next([int(v) for v in line.split()] for line in text if line.startswith("0 "))
+    content = (root[4] - root[2], root[5] - root[3])
+    bar = ms.geometry(window)[1] - content[1] * scale
+    ss.check(bar > 0, "the window has no menu bar above its %s content" % (content,))
+    what = "%d x %d at scale %d" % (content + (scale,))
+    session.keys(window, "ctrl+n")
+    ss.wait_for(lambda: pane_widgets(places, NEW_PANE).get(NEW_PANE) == (0, 0) + content, 30,
+                "the new painting pane to cover the window")
+    widgets = pane_widgets(places, NEW_PANE)
+    window_rect = (0, 0) + content
+    for ident in list(NEW_PANELS) + [WIDTH_FIELD, HEIGHT_FIELD]:
+        rect = widgets.get(ident)
+        ss.check(rect is not None, "%s: the pane shows no widget %d" % (what, ident))
+        ss.check(pl.clip(rect, window_rect) == rect, "%s: the pane's %s %s reaches beyond the window %s"
+                 % (what, NEW_PANELS.get(ident, "field %d" % ident), rect, window_rect))
+    for a, b in itertools.combinations(NEW_PANELS, 2):
+        ss.check(pl.empty(pl.clip(widgets[a], widgets[b])), "%s: the %s and the %s panels meet"
+                 % (what, NEW_PANELS[a], NEW_PANELS[b]))
+    session.pointer_away()
+    origin = ss.window_origin(window)
+    content_origin = (origin[0], origin[1] + bar)
+    if scale == 1:
+        ss.shows_root(session, places, content_origin)
+        shot = ss.capture(session.shot(), content_origin, window_rect)
+    else:
+        shot = pl.shows_root_enlarged(session, places, content_origin, scale, what)
+    if session.options.shots:
+        shutil.copyfile(shot, os.path.join(session.options.shots, "new-%dx%d-scale%d.png" % (SCREEN + (scale,))))
+
+    def click(rect, across=0.5):
+        x = rect[0] + int((rect[2] - rect[0]) * across)
+        y = (rect[1] + rect[3]) // 2
+        ss.xdotool("mousemove", str(content_origin[0] + x * scale), str(content_origin[1] + y * scale))
+        time.sleep(0.3)
+        ss.xdotool("click", "1")
+        time.sleep(0.3)
+    # The width has the focus at the showing: a click in a field without
+    # it selects the field's text, which the digits typed replace.
+    size = (640, 480) if scale == 1 else (700, 300)
+    click(widgets[HEIGHT_FIELD])
+    click(widgets[WIDTH_FIELD])
+    session.keys(window, *str(size[0]), "Tab", *str(size[1]))
+    if scale == 1:
+        click(widgets[100510], 0.75)
+    else:
+        session.keys(window, "Return")
+        time.sleep(0.5)
+        ss.check(NEW_PANE in shown_roots(places), "%s: the first Return left the pane, not the field" % what)
+        session.keys(window, "Return")
+    ss.wait_for(lambda: NEW_PANE not in shown_roots(places), 30, "the pane to go after Create")
+    made = painting_size(session, program, window)
+    ss.check(made == size, "%s: the new painting is %s, not the %s typed" % (what, made, size))
+    print("%s: the pane lay inside the window and made a %d x %d painting" % ((what,) + size))
+    session.keys(window, "ctrl+q")
+    status = session.ended(program)
+    ss.check(status == 0, "the program ended with %s" % status)
+    session.no_sanitizer_report(program)
+
+
 def run_session(session):
     # The tracing image's open dialog leaves GTK's own allocations of its
     # location bar behind.
@@ -699,9 +804,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--title", required=True)
-    parser.add_argument("--part", choices=("window", "launch", "fit"), default="window")
+    parser.add_argument("--part", choices=("window", "launch", "fit", "new"), default="window")
     parser.add_argument("--screen", default="%dx%d" % SCREEN, help="the display's size, <width>x<height>")
-    parser.add_argument("--shots", help="a folder the part fit leaves its screenshots in")
+    parser.add_argument("--shots", help="a folder the parts fit and new leave their screenshots in")
+    parser.add_argument("--scale", type=int, default=1, help="the window's scale (GDK_SCALE), part new")
     options = parser.parse_args()
     SCREEN = tuple(int(v) for v in options.screen.split("x"))
     missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "xwininfo", "xset", "xclip",
@@ -710,7 +816,7 @@ def main():
     if missing:
         print("FAILED: missing " + " ".join(missing))
         return 1
-    part = {"launch": run_launch, "fit": run_fit}.get(options.part, run_session)
+    part = {"launch": run_launch, "fit": run_fit, "new": run_new}.get(options.part, run_session)
     return run_under_manager(options, OWN_BUS, "velmora-wm-", part)
 
 

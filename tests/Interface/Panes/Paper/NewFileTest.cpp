@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Document/Canvas/CProxyCanvas.h"
+#include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
 #include "Interface/Controls/CVL2Control.h"
 #include "Interface/Controls/CVL2TextEdit.h"
@@ -151,6 +153,92 @@ TEST_F(NewFile, TheRootMakesItHiddenAndItCoversTheWindowWhenShown)
     EXPECT_EQ(pane->root->GetWidth(), 1);
     EXPECT_EQ(Backdrop().modalPaneCount, 0);
     EXPECT_EQ(pane->previewCanvas, nullptr);
+}
+
+// Every panel and every control in it stands whole inside the window and
+// apart from the other panels, down to the smallest window a supported
+// screen leaves: one column where the window is tall enough, else the
+// presets right of the rest, two cells a row where the window is narrow
+// too, a page holding the cells shown. The size typed and Create clicked
+// make the painting at every size; a window that grows again gets the
+// full panel back.
+TEST_F(NewFile, EveryControlFitsTheWindowAndCreatesThePainting)
+{
+    struct Case {
+        i32 width;
+        i32 height;
+        bool oneColumn;
+        i32 columns;
+    };
+    const Case cases[] = {
+        { 1024, 768, true, 3 }, // the window's own size
+        { 862, 480, false, 2 }, // the window-size button at a doubled scale on 1920 x 1080
+        { 1022, 579, false, 3 }, // a 1024 x 600 screen under a window manager
+        { 958, 494, false, 3 }, // 1920 x 1080 at a doubled scale
+        { 920, 521, false, 2 }, // the window-size button on 1024 x 600
+        // Where one arrangement gives way to the next: the column takes 745
+        // rows, the panels side by side 930 columns, with 10 round them.
+        { 1024, 764, false, 3 },
+        { 950, 600, false, 3 },
+        { 949, 600, false, 2 },
+        { 1024, 765, true, 3 },
+    };
+    for (i32 i = 0; i < 5; ++i)
+        ASSERT_NO_FATAL_FAILURE(WritePreset("p" + std::to_string(i) + ".vlmp", "p"));
+    const u32 panels[] = { 2100, 2200, 100720, 100750, 100510 };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_EQ(Backdrop().SetSize(c.width, c.height, 0), eSuccess);
+        ASSERT_NO_FATAL_FAILURE(Show());
+        const CIntRect window(0, 0, c.width, c.height);
+        for (u32 id : panels) {
+            const CIntRect r = InRoot(Widget(id));
+            EXPECT_EQ(r & window, r) << id << " reaches out of the window";
+            for (u32 other : panels) {
+                if (other != id) {
+                    EXPECT_TRUE((r & InRoot(Widget(other))).IsEmpty()) << id << " meets " << other;
+                }
+            }
+            std::vector<CWidget*> inside { Widget(id) };
+            while (!inside.empty()) {
+                CWidget* widget = inside.back();
+                inside.pop_back();
+                for (i32 j = 0; j < widget->GetChildCount(); ++j) {
+                    CWidget* child = widget->GetChild(j);
+                    if (!child->IsVisible())
+                        continue;
+                    EXPECT_EQ(InRoot(child) & r, InRoot(child)) << child->resourceID << " reaches out of " << id;
+                    inside.push_back(child);
+                }
+            }
+        }
+        const CIntRect presets = InRoot(Widget(100720));
+        const CIntRect image = InRoot(Widget(2200));
+        if (c.oneColumn) {
+            EXPECT_EQ(presets.top, image.bottom + 10);
+        } else {
+            EXPECT_EQ(presets.left, image.right + 10);
+        }
+        EXPECT_EQ(pane->thumbnails.count, 2 * c.columns);
+        EXPECT_EQ(pane->FindControl(CNewFile::kNextPageID)->IsEnabled(), c.columns < 3 ? 1u : 0u);
+        ASSERT_NE(pane->previewCanvas, nullptr);
+        ASSERT_NE(pane->previewCanvas->GetLayer(0), nullptr);
+        EXPECT_EQ(pane->previewCanvas->GetLayer(0)->GetWidth(), pane->previewWidget->GetWidth());
+
+        // A click in a field without the focus selects its text.
+        Click(Middle(Field(pane->heightField)));
+        Click(Middle(Field(pane->widthField)));
+        Type(std::to_string(300 + k));
+        Key(GDK_KEY_Tab);
+        Type(std::to_string(200 + k));
+        const CIntRect bar = InRoot(Widget(CNewFile::kButtonBarID));
+        Click(CIntPoint(bar.left + bar.Width() * 3 / 4, (bar.top + bar.bottom) / 2));
+        ASSERT_EQ(created.size(), k + 1);
+        EXPECT_EQ(created[k].width, i32(300 + k));
+        EXPECT_EQ(created[k].height, i32(200 + k));
+        EXPECT_FALSE(pane->IsVisible());
+    }
 }
 
 // A field shows a size a painting may have as soon as it is left; Tab goes
