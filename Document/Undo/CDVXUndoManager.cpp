@@ -476,6 +476,7 @@ eResult CDVXUndoManager::DropEverything(eResult code, u32 detail)
         return code;
     }
     // The history goes; the grid stays, so the next record is kept again.
+    const bool hadHistory = CanUndo() != 0;
     CImage8* grid = savedBlocks;
     i32 across = blocksAcross, down = blocksDown;
     savedBlocks = nullptr;
@@ -484,7 +485,11 @@ eResult CDVXUndoManager::DropEverything(eResult code, u32 detail)
     blocksAcross = across;
     blocksDown = down;
     ClearGrid();
-    ReportUndoAlert(code, detail, 0);
+    // With nothing before it, only the change itself is beyond undo.
+    if (!hadHistory && code == eOutOfMemory)
+        ReportShortOfMemory(kFirstNotKeptShortText);
+    else
+        ReportUndoAlert(code, detail, 0);
     return code;
 }
 
