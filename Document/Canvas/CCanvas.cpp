@@ -356,7 +356,7 @@ eResult CCanvas::RecordWholeLayer(i32 index, CStrokeContext& target, u32 refused
     // other change waits for its record, so paint is never wiped for good.
     const bool history = backbone->HasUndoHistory();
     const CLayer* layer = GetLayer(index);
-    const bool losesNothing = !history && layer && layer->cells.CountTiles() == 0;
+    const bool losesNothing = !history && layer && !layer->cells.HoldsPaint();
     eResult result = backbone->BeginUndoRecord(eUndoPaint, u32(index), losesNothing ? kMadeAnyway : kMadeOnceKept);
     if (result == eSuccess) {
         CIntRect whole(0, 0, width, height);
@@ -367,8 +367,11 @@ eResult CCanvas::RecordWholeLayer(i32 index, CStrokeContext& target, u32 refused
     }
     if (result == eSuccess || losesNothing)
         return eSuccess;
-    ReportUndoAlert(result, history ? refusedText : RefusalTextWithoutHistory(refusedText),
-        backbone->UndoRefusalReason());
+    if (result == eOutOfMemory)
+        ReportShortOfMemory(ShortOfMemoryText(refusedText));
+    else
+        ReportUndoAlert(result, history ? refusedText : RefusalTextWithoutHistory(refusedText),
+            backbone->UndoRefusalReason());
     return result;
 }
 

@@ -14,6 +14,7 @@
 
 class CLayer;
 class CImage;
+class CPaintCellMap;
 class CVL3Renderer;
 class vCBackboneServices;
 class vCToolServices;
@@ -281,6 +282,8 @@ private:
     // The image's sample for cell (x, y) as wet paint is laid: bilinear
     // inside, fading across the one-pixel band around it, 0 beyond.
     static CPixel SampleForPaint(const CImage* image, const CTracingPlacement& place, i32 x, i32 y);
+    static eResult MakeTilesToPaint(
+        CPaintCellMap& map, const CImage* image, const CTracingPlacement& place, CMemBlockT<u8>& early);
     CPixel SampleTracing(const CTracingPlacement& place, const CFloatPoint& p, bool fade) const;
     void RenderTracingPixels(const CIntRect& clip, CImage* target, const CTracingPlacement& place, u32 strength);
     void RenderTracingRows(const CIntRect& clip, CImage* target, const CTracingPlacement& place, u32 strength);

@@ -219,8 +219,41 @@ CPixel CCanvas::SampleForPaint(const CImage* image, const CTracingPlacement& pla
     return (colour & 0x00FFFFFFu) | (std::min(alpha, 255u) << 24);
 }
 
+// The tiles of the map the image paints into that the map lacks yet, made
+// blank and marked in `early` (one entry a tile): laying the image then
+// takes no memory. 5, with the tiles made so far left blank, when one
+// cannot be had.
+eResult CCanvas::MakeTilesToPaint(
+    CPaintCellMap& map, const CImage* image, const CTracingPlacement& place, CMemBlockT<u8>& early)
+{
+    const i32 across = map.TilesPerRow(), tiles = map.TileCount();
+    if (early.count != tiles)
+        return eOutOfMemory;
+    for (i32 index = 0; index < tiles; ++index) {
+        if (map.PeekTile(index))
+            continue;
+        const i32 left = (index % across) << CPaintCellMap::kTileShift;
+        const i32 top = (index / across) << CPaintCellMap::kTileShift;
+        const i32 right = std::min(left + CPaintCellMap::kTileSide, map.Width());
+        const i32 bottom = std::min(top + CPaintCellMap::kTileSide, map.Height());
+        bool painted = false;
+        for (i32 y = top; y < bottom && !painted; ++y)
+            for (i32 x = left; x < right && !painted; ++x)
+                painted = PixelAlpha(SampleForPaint(image, place, x, y)) != 0;
+        if (!painted)
+            continue;
+        if (!map.GetTile(index, false))
+            return eOutOfMemory;
+        early.data[index] = 1;
+    }
+    return eSuccess;
+}
+
 // The image laid over the active layer's paint as wet paint, placed as
-// the tracing image is; the layer goes into one paint record first.
+// the tracing image is. The tiles it paints into are made first and the
+// layer goes into one paint record, so a layer short of memory for either
+// is left as it was, with its history, and the painter is told; laying the
+// image then takes no memory and cannot stop part way.
 eResult CCanvas::PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, const CIntPoint* offset)
 {
     CLayer* layer = GetLayer(activeLayer);
@@ -230,23 +263,37 @@ eResult CCanvas::PaintImageIntoLayer(const CImage* image, u32 mode, f32 scale, c
         return eOutOfMemory;
     CTracingPlacement place = PlaceImage(mode, scale, offset ? *offset : CIntPoint(), image->width, image->height, width, height);
     CPaintCellMap* map = layer->GetCellMap();
+    CMemBlockT<u8> early(map->TileCount(), true);
+    eResult result = MakeTilesToPaint(*map, image, place, early);
+    if (result != eSuccess) {
+        map->Compact();
+        ReportShortOfMemory(kImageNotPaintedShortText);
+        return result;
+    }
     CPaintCellNav cells(map);
     CStrokeContext context;
     context.cells = &cells;
-    eResult result = RecordWholeLayer(activeLayer, context, kImageNotPaintedText);
-    if (result != eSuccess)
+    result = RecordWholeLayer(activeLayer, context, kImageNotPaintedText);
+    if (result != eSuccess) {
+        cells.Unlock();
+        map->Compact();
         return result;
+    }
+    const i32 across = map->TilesPerRow();
     for (i32 y = 0; y < height; ++y) {
         for (i32 x = 0; x < width; ++x) {
             CPixel sample = SampleForPaint(image, place, x, y);
             u32 a = PixelAlpha(sample);
+            // A tile made for the image is painted from its first sample
+            // that is not transparent on, as if made there; a transparent
+            // sample makes no tile of its own.
+            u8& unreached = early.data[(y >> CPaintCellMap::kTileShift) * across + (x >> CPaintCellMap::kTileShift)];
+            if (a != 0)
+                unreached = 0;
             cells.MoveTo(x, y);
-            // A transparent sample makes no tile of its own.
-            if (a == 0 && !cells.CurrentCell(true))
-                continue;
-            CPaintCell* cell = cells.CurrentCell(false);
+            CPaintCell* cell = unreached ? nullptr : cells.CurrentCell(a != 0 ? false : true);
             if (!cell)
-                return eOutOfMemory;
+                continue;
             CPixel colour = cell->colour;
             BlendPixelOverGamma(&colour, &sample, &gGammaTables);
             cell->colour = colour;

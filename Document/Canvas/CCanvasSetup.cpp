@@ -52,6 +52,19 @@ bool CCanvas::IsBarePaperName(const vCString& name)
 
 namespace {
 
+// The paper the program carries, or null with the reason (5 when memory is
+// short; a damaged resource is told as it is read).
+CImage8* LoadBuiltInPaper(eResult& result)
+{
+    CImage8* image = new CImage8;
+    result = image && image->Create(10, 10) == eSuccess ? image->GetFromRes(kBuiltInPaperID, nullptr, nullptr)
+                                                        : eOutOfMemory;
+    if (result == eSuccess)
+        return image;
+    delete image;
+    return nullptr;
+}
+
 // The paper file in the program's "Canvases" folder: a bare name naming a
 // regular file only.
 CImage8* LoadCanvasesPaper(const vCString& name)
@@ -248,8 +261,14 @@ eResult CCanvas::SetupFromProject(CProjectInfo* project)
         if (!paper)
             paper = LoadCanvasesPaper(preset->paperName);
     }
-    if (!paper)
-        paper = CImage8::CreateFromRes(kBuiltInPaperID);
+    if (!paper) {
+        eResult loaded = eSuccess;
+        paper = LoadBuiltInPaper(loaded);
+        // A painting without its paper is not the painting asked for: one
+        // short of memory for it fails as one short of its display does.
+        if (loaded == eOutOfMemory)
+            return loaded;
+    }
     layer->SetPaperImage(paper);
     if (!isProxy) {
         tracingMode = 1;

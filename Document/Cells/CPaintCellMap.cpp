@@ -281,6 +281,14 @@ bool CPaintCellMap::TileHoldsPaint(const CPaintCellTile* tile)
     return false;
 }
 
+bool CPaintCellMap::HoldsPaint() const
+{
+    for (i32 i = 0; i < tiles.count; ++i)
+        if (tiles.data[i] && TileHoldsPaint(tiles.data[i]))
+            return true;
+    return false;
+}
+
 void CPaintCellMap::Compact()
 {
     for (i32 i = 0; i < tiles.count; ++i) {

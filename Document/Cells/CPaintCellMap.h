@@ -121,6 +121,8 @@ public:
     void DeleteAllTiles();
     // Drops every tile without a non-empty cell.
     void Compact();
+    // Whether any cell is not empty (a blank tile holds none).
+    bool HoldsPaint() const;
     // Sizes the map as the source and copies its tiles that hold paint.
     eResult CopyCompactFrom(const CPaintCellMap& source);
     // Drops every tile and takes over the other map's grid, tiles and size;

@@ -6,6 +6,7 @@
 
 #include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCStringTable.h"
 #include "Vorlik/Core/vCString.h"
@@ -101,11 +102,16 @@ eResult CDVXPrintManager::Init()
     return eSuccess;
 }
 
+// A page setup that could not be shown for want of memory says so; the
+// page format stays.
 eResult CDVXPrintManager::PageSetup()
 {
-    if (!printReady || m_printHost->PageSetup() != eSuccess)
+    if (!printReady)
         return eCreateFailed;
-    return eSuccess;
+    eResult shown = m_printHost->PageSetup();
+    if (shown == eOutOfMemory)
+        ReportFailure(shown, std::string(), kPageSetupFailedText);
+    return shown == eSuccess ? eSuccess : eCreateFailed;
 }
 
 // A job that fails is told, with what the host knows of why: printing to
@@ -116,11 +122,11 @@ eResult CDVXPrintManager::Print(const vCString& name, CImage* image)
         return eSuccess;
     CImagePageDrawer drawer(*image);
     if (eResult printed = m_printHost->PrintOnePage(JobName(name), drawer); printed != eSuccess && printed != eHandled)
-        ReportFailure(printed, m_printHost->GetFailure());
+        ReportFailure(printed, m_printHost->GetFailure(), kPrintFailedText);
     return eSuccess;
 }
 
-void CDVXPrintManager::ReportFailure(eResult code, const std::string& hostText)
+void CDVXPrintManager::ReportFailure(eResult code, const std::string& hostText, u32 textID)
 {
     vCString detail;
     if (!hostText.empty()) {
@@ -130,7 +136,13 @@ void CDVXPrintManager::ReportFailure(eResult code, const std::string& hostText)
     vCAppServices* services = GetAppServices();
     vCStringTable* table = services ? services->GetStringTable() : nullptr;
     if (table)
-        detail += table->GetString(kPrintFailedText);
-    if (CAppBase* app = CAppBase::Get())
+        detail += table->GetString(textID);
+    if (CAppBase* app = CAppBase::Get()) {
         app->ShowErrorMessage(code, detail);
+        return;
+    }
+    // Without the application the standard alert tells it, the detail
+    // copied out of the shared conversion buffer first.
+    std::string said = detail.GetCString();
+    ReportError(i32(code), said.empty() ? nullptr : said.c_str());
 }

@@ -29,7 +29,8 @@ public:
     // from the defaults: 0, or 24 with nothing made.
     virtual eResult Init();
     // The page setup dialog over the kept page format: 0 whether the user
-    // accepted or cancelled, 24 when it cannot be shown.
+    // accepted or cancelled, 24 when it cannot be shown (told when memory
+    // was short for it: kPageSetupFailedText under the memory's message).
     eResult PageSetup();
     // Prints `image`, the painting as the window shows it (straight 32-bit
     // pixels), through the print dialog. Always 0: a job that is cancelled
@@ -39,10 +40,11 @@ public:
     eResult Print(const vCString& name, CImage* image);
 
     static constexpr u32 kPrintFailedText = 3000001204u;
+    static constexpr u32 kPageSetupFailedText = 3000001280u;
     u32 printReady { 0 };
 
 private:
-    static void ReportFailure(eResult code, const std::string& hostText);
+    static void ReportFailure(eResult code, const std::string& hostText, u32 textID);
 
     std::unique_ptr<vPrintHost> m_printHost;
 };

@@ -163,20 +163,28 @@ eResult CDVXUndoManager::SetCanvasSize(i32 width, i32 height)
     return ReserveBuffer(2 * kHeaderBytes) ? eSuccess : eOutOfMemory;
 }
 
+bool CDVXUndoManager::PagePathInto(i32 index, char (&path)[PATH_MAX]) const
+{
+    if (!folderPath || index < 0 || index >= pageNames.count)
+        return false;
+    size_t used = strlen(folderPath);
+    const vCString& name = pageNames[index];
+    if (used + size_t(name.length) + 1 > sizeof path)
+        return false;
+    memcpy(path, folderPath, used);
+    for (i32 c = 0; c < name.length; ++c)
+        path[used++] = char(name.chars[c]); // page names are ASCII
+    path[used] = 0;
+    return true;
+}
+
 void CDVXUndoManager::DeletePagesAfter(i32 index)
 {
     // Built on the stack: the history must go even when memory has run out.
-    for (i32 i = pageNames.count - 1; i > index && i >= 0 && folderPath; --i) {
+    for (i32 i = pageNames.count - 1; i > index && i >= 0; --i) {
         char path[PATH_MAX];
-        size_t used = strlen(folderPath);
-        const vCString& name = pageNames[i];
-        if (used + size_t(name.length) + 1 > sizeof path)
-            continue;
-        memcpy(path, folderPath, used);
-        for (i32 c = 0; c < name.length; ++c)
-            path[used++] = char(name.chars[c]); // page names are ASCII
-        path[used] = 0;
-        unlink(path);
+        if (PagePathInto(i, path))
+            unlink(path);
     }
     i32 keep = index + 1 < 0 ? 0 : index + 1;
     if (keep < pageNames.count) {
@@ -231,14 +239,13 @@ vCString CDVXUndoManager::PagePath(i32 index) const
 
 eResult CDVXUndoManager::OpenPageFile(i32 index)
 {
-    pageFile.Close();
-    position = 0;
     if (!folder || index < 0 || index > pageNames.count)
         return eFileIOError;
-    eResult result;
     if (index == pageNames.count) {
+        pageFile.Close();
+        position = 0;
         vCString name;
-        result = pageFile.Create(folder->GetPath(), name);
+        eResult result = pageFile.Create(folder->GetPath(), name);
         if (result != eSuccess)
             return result;
         if (pageNames.Add(name) != eSuccess || pageEnds.Add(0) != eSuccess) {
@@ -248,8 +255,14 @@ eResult CDVXUndoManager::OpenPageFile(i32 index)
             return eOutOfMemory;
         }
     } else {
-        result = pageFile.Open(PagePath(index));
-        if (result != eSuccess)
+        // The page's path is built on the stack and the page in use stays
+        // open until the other is: undo and redo move from page to page
+        // without memory, and a page that cannot be opened leaves the
+        // store where it stood.
+        char path[PATH_MAX];
+        if (!PagePathInto(index, path))
+            return eFileIOError;
+        if (eResult result = pageFile.Open(path); result != eSuccess)
             return result;
     }
     pageIndex = index;
@@ -272,7 +285,7 @@ eResult CDVXUndoManager::PrepareWrite()
     DeletePagesAfter(pageIndex);
     if (!pageFile.IsOpen())
         return OpenPageFile(pageIndex + 1);
-    if (position > kPageLimit)
+    if (position > pageLimit)
         return OpenPageFile(pageIndex + 1);
     return eSuccess;
 }
@@ -298,7 +311,8 @@ void CDVXUndoManager::ReturnToPage(i32 index, i64 at)
         pageEnds[index] = position;
     // Should the page not open again, FetchRecord tries once more and a
     // new record goes to a new page.
-    if (index >= 0 && pageFile.Open(PagePath(index)) == eSuccess)
+    char path[PATH_MAX];
+    if (PagePathInto(index, path) && pageFile.Open(path) == eSuccess)
         pageFile.Truncate(at);
 }
 
@@ -462,6 +476,7 @@ eResult CDVXUndoManager::DropEverything(eResult code, u32 detail)
         return code;
     }
     // The history goes; the grid stays, so the next record is kept again.
+    const bool hadHistory = CanUndo() != 0;
     CImage8* grid = savedBlocks;
     i32 across = blocksAcross, down = blocksDown;
     savedBlocks = nullptr;
@@ -470,7 +485,11 @@ eResult CDVXUndoManager::DropEverything(eResult code, u32 detail)
     blocksAcross = across;
     blocksDown = down;
     ClearGrid();
-    ReportUndoAlert(code, detail, 0);
+    // With nothing before it, only the change itself is beyond undo.
+    if (!hadHistory && code == eOutOfMemory)
+        ReportShortOfMemory(kFirstNotKeptShortText);
+    else
+        ReportUndoAlert(code, detail, 0);
     return code;
 }
 
@@ -733,7 +752,11 @@ eResult CDVXUndoManager::FetchUndo(CUndoRecord& record)
     if (!CanUndo())
         return eHandled;
     while (position < 2 * kHeaderBytes) {
-        if (pageIndex < 1 || OpenPageFile(pageIndex - 1) != eSuccess) {
+        const eResult opened = pageIndex < 1 ? eHandled : OpenPageFile(pageIndex - 1);
+        // Short of memory the store stays where it stood, for another try.
+        if (opened == eOutOfMemory)
+            return opened;
+        if (opened != eSuccess) {
             if (pageIndex < 0)
                 pageIndex = 0;
             position = 0;
@@ -769,7 +792,10 @@ eResult CDVXUndoManager::FetchRedo(CUndoRecord& record)
         return eHandled;
     while (pageEnds[pageIndex] - position < kHeaderBytes) {
         bool last = pageIndex >= pageNames.count - 1;
-        if (last || OpenPageFile(pageIndex + 1) != eSuccess) {
+        const eResult opened = last ? eHandled : OpenPageFile(pageIndex + 1);
+        if (opened == eOutOfMemory)
+            return opened;
+        if (opened != eSuccess) {
             if (!last)
                 OpenPageFile(pageNames.count - 1);
             position = pageIndex >= 0 ? pageEnds[pageIndex] : 0;
@@ -810,8 +836,9 @@ eResult CDVXUndoManager::FetchRecord(CUndoRecord& record, u32 undo)
     // The record is read into the buffer an open paint record gathers in.
     AbandonPending();
     if (pageIndex < 0 || !pageFile.IsOpen()) {
-        if (pageIndex < 0 || OpenPageFile(pageIndex) != eSuccess)
-            return eHandled;
+        const eResult opened = pageIndex < 0 ? eHandled : OpenPageFile(pageIndex);
+        if (opened != eSuccess)
+            return opened == eOutOfMemory ? opened : eHandled;
     }
     return undo ? FetchUndo(record) : FetchRedo(record);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 #include "Document/Undo/CUndoPageFile.h"
 #include "Document/Undo/UndoRecords.h"
 #include "Vorlik/Core/CIntRect.h"
@@ -169,6 +171,8 @@ public:
     // The bytes of a paint record exchanged at a time on undo and redo; 0
     // takes the whole record at once.
     i64 exchangeChunk { kExchangeChunk };
+    // A new page starts once the current one passes this many bytes.
+    i64 pageLimit { kPageLimit };
     // The user was told that the disk refused a paint record, and none has
     // been kept since: the paint refusals that follow are not told again
     // until a record is kept (there was room again) and one is refused once
@@ -190,6 +194,9 @@ private:
     // it began, the page cut there and nothing after it offered for redo.
     void CutBack();
     void ReturnToPage(i32 index, i64 at);
+    // The full path of page `index` in the caller's buffer, taking no
+    // memory; false when there is no such page.
+    bool PagePathInto(i32 index, char (&path)[PATH_MAX]) const;
     // An open paint record's bytes can go to the page before Commit only
     // where nothing follows them that a dropped record would have cost:
     // the last page, at its end.

@@ -83,16 +83,25 @@ eResult CUndoPageFile::Create(const vCString& folder, vCString& name)
 
 eResult CUndoPageFile::Open(const vCString& path)
 {
-    Close();
     char* text = path.NewUtf8();
     if (!text)
         return eOutOfMemory;
-    fd = open(text, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        lastError = errno;
+    eResult result = Open(text);
     MemHookFree(text);
+    return result;
+}
+
+eResult CUndoPageFile::Open(const char* path)
+{
+    const int opened = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (opened < 0) {
+        lastError = errno;
+        return lastError == ENOMEM ? eOutOfMemory : eFileIOError;
+    }
+    Close();
+    fd = opened;
     position = 0;
-    return fd >= 0 ? eSuccess : eFileIOError;
+    return eSuccess;
 }
 
 void CUndoPageFile::Close()

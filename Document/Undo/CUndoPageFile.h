@@ -18,8 +18,12 @@ public:
     // twelve random letters and digits, ".tmp"; `name` receives the file's
     // name. 16 when no name can be made after a few tries.
     eResult Create(const vCString& folder, vCString& name);
-    // Opens an existing page file for reading and writing.
+    // Opens an existing page file for reading and writing. The file open
+    // before is closed only once the other is open: a page that cannot be
+    // opened (16, the system's reason in lastError; 5 when memory is short)
+    // leaves the stream as it was.
     eResult Open(const vCString& path);
+    eResult Open(const char* path);
     void Close();
     bool IsOpen() const { return fd >= 0; }
     // Cuts the file to `length` bytes (the position stays).

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Vorlik/App/CAppBase.h"
 #include "Vorlik/App/FileFailureText.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/ReportError.h"
@@ -46,6 +47,35 @@ u32 RefusalTextWithoutHistory(u32 id)
         if (form.withHistory == id)
             return form.alone;
     return id;
+}
+
+u32 ShortOfMemoryText(u32 id)
+{
+    static constexpr struct {
+        u32 refused;
+        u32 shortOfMemory;
+    } kForms[] = {
+        { kLayerNotClearedText, kLayerNotClearedShortText },
+        { kImageNotPastedText, kImageNotPastedShortText },
+        { kImageNotPaintedText, kImageNotPaintedShortText },
+    };
+    for (const auto& form : kForms)
+        if (form.refused == id)
+            return form.shortOfMemory;
+    return id;
+}
+
+void ReportShortOfMemory(u32 id)
+{
+    const vCString text = UndoText(id);
+    if (CAppBase* app = CAppBase::Get()) {
+        app->ShowErrorMessage(eOutOfMemory, text);
+        return;
+    }
+    // The alert takes 8-bit text, copied out of the shared conversion
+    // buffer before the alert converts anything.
+    std::string said = text.GetCString();
+    ReportError(i32(eOutOfMemory), said.empty() ? nullptr : said.c_str());
 }
 
 void HoldUndoAlerts()

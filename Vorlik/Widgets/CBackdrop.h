@@ -187,6 +187,7 @@ public:
 private:
     eResult MatchOffscreen();
     eResult RenderPass(const vCArray<CIntRect>& rects);
+    void EndFailedPass(eResult result, bool copiesApplied);
     eResult RenderBackground(const CIntRect& clip, CImage* target);
     void DirtyCursorUnderCopies();
     void ApplyScrollCopiesTo(CImage& image) const;

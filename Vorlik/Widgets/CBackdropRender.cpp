@@ -181,6 +181,13 @@ eResult CBackdrop::InvalidateRect(const CIntRect& local, u32 redraw)
     CIntRect r = local & CIntRect(0, 0, GetWidth(), GetHeight());
     if (!r.IsEmpty()) {
         eResult result = dirty.AddRect(r);
+        // Short of memory for one more rectangle, the whole window is drawn
+        // again: the region gives its rectangles back for one, so no area
+        // goes undrawn for want of memory.
+        if (result != eSuccess) {
+            dirty.Clear();
+            result = dirty.AddRect(CIntRect(0, 0, GetWidth(), GetHeight()));
+        }
         if (result != eSuccess)
             return result;
     }
@@ -205,19 +212,18 @@ void CBackdrop::Blit()
     DirtyCursorUnderCopies();
     vCArray<CIntRect> rects;
     eResult result = dirty.GetRects(rects);
-    if (result == eSuccess) {
-        ApplyScrollCopiesTo(offscreen);
-        result = RenderPass(rects);
+    if (result != eSuccess) {
+        EndFailedPass(result, false);
+        return;
     }
+    ApplyScrollCopiesTo(offscreen);
+    result = RenderPass(rects);
     if (result == eSuccess && cursorWidget) {
         for (i32 i = 0; i < rects.count; ++i)
             cursorWidget->RenderTree(rects[i], &offscreen, 255);
     }
     if (result != eSuccess) {
-        ReportError(i32(result), nullptr);
-        scrollCopies.SetSize(0);
-        dirty.Clear();
-        ++blitCount;
+        EndFailedPass(result, true);
         return;
     }
     if (window) {
@@ -229,6 +235,31 @@ void CBackdrop::Blit()
     }
     scrollCopies.SetSize(0);
     dirty.Clear();
+    ++blitCount;
+}
+
+// A pass short of memory leaves what it did not show dirty, and says
+// nothing: the next pass shows it, so the window comes to show what the
+// widgets hold as soon as there is memory again, and the command that
+// asked for the pass has answered for itself. The copies it made in the
+// offscreen image alone are shown whole then. A pass that failed
+// otherwise is told, and what it did not show is dropped, so a widget that
+// cannot be drawn is not tried again at every pass.
+void CBackdrop::EndFailedPass(eResult result, bool copiesApplied)
+{
+    if (result != eOutOfMemory) {
+        ReportError(i32(result), nullptr);
+        scrollCopies.SetSize(0);
+        dirty.Clear();
+    } else if (copiesApplied) {
+        for (i32 i = 0; i < scrollCopies.count; ++i) {
+            const CScrollCopy& copy = scrollCopies[i];
+            dirty.AddRect(copy.rect);
+            dirty.AddRect(CIntRect(copy.rect.left + copy.offset.x, copy.rect.top + copy.offset.y,
+                copy.rect.right + copy.offset.x, copy.rect.bottom + copy.offset.y));
+        }
+        scrollCopies.SetSize(0);
+    }
     ++blitCount;
 }
 
@@ -308,7 +339,8 @@ eResult CBackdrop::RenderDirty()
     if (result == eSuccess)
         result = RenderPass(rects);
     if (result != eSuccess) {
-        ReportError(i32(result), nullptr);
+        if (result != eOutOfMemory)
+            ReportError(i32(result), nullptr);
         return result;
     }
     ++blitCount;

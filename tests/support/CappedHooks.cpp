@@ -1,11 +1,13 @@
 #include "support/CappedHooks.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 CappedHooks* CappedHooks::active = nullptr;
 
-CappedHooks::CappedHooks(i64 cap_)
+CappedHooks::CappedHooks(i64 cap_, bool freedGivesRoom_)
     : cap(cap_)
+    , freedGivesRoom(freedGivesRoom_)
 {
     active = this;
     MemHookAlloc = [](size_t bytes) { return active->Take(nullptr, bytes); };
@@ -28,7 +30,10 @@ void* CappedHooks::Take(void* block, size_t bytes)
 {
     std::lock_guard<std::mutex> lock(mutex);
     auto was = held.find(block);
-    i64 before = block && was != held.end() ? i64(was->second) : 0;
+    const bool counted = block && was != held.end();
+    i64 before = counted ? i64(was->second) : 0;
+    if (block && !counted && freedGivesRoom)
+        before = i64(malloc_usable_size(block));
     if (inUse - before + i64(bytes) > cap) {
         ++refused;
         return nullptr;
@@ -36,10 +41,9 @@ void* CappedHooks::Take(void* block, size_t bytes)
     void* moved = block ? realloc(block, bytes) : alloc(bytes);
     if (!moved)
         return nullptr;
-    if (block && was != held.end()) {
-        inUse -= before;
+    inUse -= before;
+    if (counted)
         held.erase(was);
-    }
     held[moved] = bytes;
     inUse += i64(bytes);
     peak = std::max(peak, inUse);
@@ -50,8 +54,11 @@ void CappedHooks::Forget(void* block)
 {
     std::lock_guard<std::mutex> lock(mutex);
     auto was = held.find(block);
-    if (was == held.end())
+    if (was == held.end()) {
+        if (freedGivesRoom && block)
+            inUse -= i64(malloc_usable_size(block));
         return;
+    }
     inUse -= i64(was->second);
     held.erase(was);
 }

@@ -10,16 +10,18 @@
 // Allocation hooks that hold the memory taken through them to a cap: a
 // request that would take the bytes held past it is refused, as a machine
 // without that memory would refuse it. Keeps the most held at once. Blocks
-// taken before the hooks were set are not counted. Only one may exist at a
-// time.
+// taken before the hooks were set are not counted; with `freedGivesRoom`
+// one of them freed makes room of its size, as memory given back to the
+// system does. Only one may exist at a time.
 class CappedHooks {
 public:
-    explicit CappedHooks(i64 cap);
+    explicit CappedHooks(i64 cap, bool freedGivesRoom = false);
     ~CappedHooks();
     CappedHooks(const CappedHooks&) = delete;
     CappedHooks& operator=(const CappedHooks&) = delete;
 
     const i64 cap;
+    const bool freedGivesRoom;
     i64 peak { 0 };
     i32 refused { 0 };
 

@@ -119,9 +119,14 @@ ImageFileKey KeyOfPayload(vCStream* stream, i64 start, i64 recordEnd)
 }
 
 // A damaged payload is reported by its first load only: see CDamagedImage.
-// One that cannot be told apart is reported each time.
+// One that cannot be told apart is reported each time. Memory that ran out
+// says nothing of the payload: it is neither noted nor told as damage, so
+// the next load tries again, and the caller that needed the image answers
+// for the memory.
 eResult Refuse(const ImageFileKey& key, eResult code, const char* text)
 {
+    if (code == eOutOfMemory)
+        return code;
     if (key.length >= 0) {
         if (CDamagedImage::Find(key))
             return code;

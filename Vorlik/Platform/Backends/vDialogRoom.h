@@ -21,6 +21,9 @@ public:
     // their widgets, with a margin.
     static constexpr size_t kChooserBytes = size_t(32) << 20;
     static constexpr size_t kAlertBytes = size_t(16) << 20;
+    // The print and page setup dialogs load the printing backends and
+    // start their threads when first asked for: some 70 MB, with a margin.
+    static constexpr size_t kPrintBytes = size_t(96) << 20;
 
     // Takes a reserve of `bytes` (giving back one held before); where that
     // much is not free, as much as is.

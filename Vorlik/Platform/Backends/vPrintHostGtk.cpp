@@ -1,5 +1,6 @@
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 
+#include "Vorlik/Platform/Backends/vDialogRoom.h"
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vPrintPageCairo.h"
@@ -48,6 +49,10 @@ eResult vPrintHostGtk::PageSetup()
 {
     if (!m_pageSetup || !gdk_display_get_default())
         return eCreateFailed;
+    // Without the room it needs the dialog would end the program.
+    vDialogRoom::Lend room(vDialogRoom::kPrintBytes);
+    if (!room.HasRoom())
+        return eOutOfMemory;
     // A cancelled dialog gives back a copy of the format it was shown.
     GtkPageSetup* chosen = gtk_print_run_page_setup_dialog(m_platform.GetMainWindow(), m_pageSetup, m_settings);
     if (!chosen)
@@ -81,6 +86,12 @@ eResult vPrintHostGtk::PrintOnePage(const std::string& jobName, vPrintPageDrawer
 {
     if (!m_pageSetup)
         return eCreateFailed;
+    m_failure.clear();
+    // Without the room it needs the print dialog, or the export the job
+    // makes, would end the program: nothing is asked for before.
+    vDialogRoom::Lend room(vDialogRoom::kPrintBytes);
+    if (!room.HasRoom())
+        return eOutOfMemory;
     GtkPrintOperation* operation = gtk_print_operation_new();
     gtk_print_operation_set_job_name(operation, jobName.c_str());
     gtk_print_operation_set_n_pages(operation, 1);
@@ -95,7 +106,6 @@ eResult vPrintHostGtk::PrintOnePage(const std::string& jobName, vPrintPageDrawer
         action = GTK_PRINT_OPERATION_ACTION_EXPORT;
     }
     GError* error = nullptr;
-    m_failure.clear();
     GtkPrintOperationResult result = gtk_print_operation_run(operation, action, m_platform.GetMainWindow(), &error);
     vHeldElsewhere::NoteHeldNow();
     eResult answer = eSuccess;

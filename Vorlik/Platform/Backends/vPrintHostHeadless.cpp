@@ -63,7 +63,9 @@ eResult vPrintHostHeadless::PageSetup()
     } else if (!m_script.setupAnswers.empty()) {
         vPrintScript::SetupAnswer answer = m_script.setupAnswers.front();
         m_script.setupAnswers.pop_front();
-        if (answer.fail || (!answer.cancel && !IsPaperSize(answer.width, answer.height))) {
+        if (answer.noRoom) {
+            record.answer = eOutOfMemory;
+        } else if (answer.fail || (!answer.cancel && !IsPaperSize(answer.width, answer.height))) {
             record.answer = eCreateFailed;
         } else if (!answer.cancel) {
             m_width = answer.width;

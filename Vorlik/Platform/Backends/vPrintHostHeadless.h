@@ -17,6 +17,8 @@ struct vPrintScript {
         // The paper accepted, in points.
         f64 width { 0 };
         f64 height { 0 };
+        // The dialog finds no room to be shown (5).
+        bool noRoom { false };
     };
     struct PrintAnswer {
         bool cancel { false };

@@ -292,7 +292,14 @@ TEST(ControllerPrinting, PrintCommandPrintsTheDisplayImage)
     EXPECT_NEAR(page.right, 570, 1);
     EXPECT_NEAR(page.bottom, 535, 1);
     EXPECT_LE(page.worstColour, 2.0);
-    // Page setup (param 1) is answered, a failing dialog with 24.
+    // Page setup (param 1) is answered, a failing dialog with 24; one
+    // without the room to be shown also says that memory is short.
     script.setupAnswers.push_back({ false, true, 0, 0 });
     EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 1, 1), u32(eCreateFailed));
+    EXPECT_TRUE(env.alerts->alerts.empty());
+    script.setupAnswers.push_back({ false, false, 0, 0, true });
+    EXPECT_EQ(backbone.HandleMessage(0xFF000009, nullptr, 1, 1), u32(eCreateFailed));
+    ASSERT_EQ(env.alerts->alerts.size(), 1u);
+    EXPECT_EQ(env.alerts->alerts[0].informativeText.rfind(GetResultMessage(eOutOfMemory), 0), 0u)
+        << env.alerts->alerts[0].informativeText;
 }

@@ -655,6 +655,7 @@ string 3000000320 PaintRefused "Paint refused: ^0."
 string 3000000321 ChangeRefused "Change refused (^0) and not made."
 string 3000000322 NoReason "no reason"
 string 3000000323 MemoryGone "Memory gone."
+string 3000000363 FirstShort "First change not kept."
 )",
         errors))
         << errors;
@@ -693,6 +694,17 @@ string 3000000323 MemoryGone "Memory gone."
     EXPECT_EQ(result, eOutOfMemory);
     ASSERT_EQ(alerts->alerts.size(), before + 1);
     EXPECT_EQ(alerts->alerts.back().mainText, "Memory gone.");
+    // With nothing to undo no history was dropped: the change alone is
+    // beyond undo, told under the memory's own message.
+    ASSERT_EQ(store.CanUndo(), 0u);
+    store.SetPendingHeader(eUndoPaint, 0);
+    MemHookRealloc = RefuseLarge;
+    result = store.SaveRect(CIntRect(0, 0, 800, 600), &nav);
+    MemHookRealloc = gRealloc;
+    EXPECT_EQ(result, eOutOfMemory);
+    ASSERT_EQ(alerts->alerts.size(), before + 2);
+    EXPECT_EQ(alerts->alerts.back().informativeText,
+        std::string(GetResultMessage(eOutOfMemory)) + "\nFirst change not kept.");
     texts.app.stringTable = nullptr;
 }
 

@@ -5,7 +5,7 @@ every program run with G_DEBUG=fatal-criticals. Menus of the canvas picker
 are found by their widgets' resource ids, as painter_session.py finds them.
 
 Usage: undo_session.py --exe <velmora> --title <name of a new painting>
-                       --part wholelayer|memory
+                       --part wholelayer|memory|commands
 Parts:
   wholelayer: a 16 MiB tmpfs as the cache folder, filled to the last byte.
     Clear Layer (View > Layer) and Apply Tracing Image to Layer (the canvas
@@ -22,6 +22,14 @@ Parts:
     back: Ctrl+Z brings one alert, that there is not enough memory and the
     change was not undone, and the canvas stays cleared. The limit lifted,
     Ctrl+Z brings the whole picture back and Ctrl+Shift+Z clears it again.
+  commands: the same picture's paint cleared, and the picture loaded as
+    the tracing image (hidden); the program's dialog reserve held to 24 MB
+    and its address space to 24 MB more than it uses. Apply Tracing Image
+    to Layer, which would need 60 MB of paint, and Ctrl+P, whose dialog
+    would need more than the room and the reserve together, are each
+    refused with one alert that there is not enough memory and what was
+    not done; the canvas stays cleared and the program goes on. The limit
+    lifted, the image is painted into the layer, and Ctrl+Z clears it.
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Runs itself again under the interpreter that has Pillow, and the
 wholelayer part first in a mount namespace of its own (unshare), where it
@@ -57,6 +65,8 @@ NOT_PAINTED = "The image was not painted into the layer: the layer could not be 
 STILL_UNDONE = "; what was done before it can still be undone."
 NO_MEMORY = "There is not enough memory to do this."
 NOT_UNDONE = "The last change was not undone: the painting and its undo history are as they were."
+NOT_PAINTED_SHORT = "The image was not painted into the layer: the painting and its undo history are as they were."
+NOT_PRINTED = "The painting could not be printed."
 
 
 def draw_picture(path, size):
@@ -314,7 +324,63 @@ def memory_part(session):
     ss.quit_without_saving(session, p.program, p.window)
 
 
-PARTS = {"wholelayer": wholelayer_part, "memory": memory_part}
+def commands_part(session):
+    picture = os.path.join(session.documents, "large.png")
+    draw_picture(picture, (3000, 2000))
+    p = ps.Painter(session, session.folder)
+    env = ss.gtk_leaks_allowed(session)
+    # As in the memory part; the dialogs' reserve is small, so the print
+    # dialog finds too little room even with it given back.
+    env["ASAN_OPTIONS"] = ":".join([o for o in env.get("ASAN_OPTIONS", "").split(":") if o]
+                                   + ["allocator_may_return_null=1", "quarantine_size_mb=0"])
+    env["VELMORA_DIALOG_RESERVE_MB"] = "24"
+    session.env = env
+    p.start()
+    painting = Painting(session, p)
+    blank = painting.canvas()
+    p.keys("ctrl+i")
+    ss.choose_by_path(session, p.program, p.window, picture)
+    ss.wait_for(lambda: ss.window_name(p.window) == "large", 120, "the picture to open as a painting")
+    most = CANVAS[2] * CANVAS[3] * 9 // 10
+    p.changed_from(CANVAS, blank, most, "the picture to show", seconds=60)
+    pictured = painting.settled()
+    painting.clear_layer()
+    p.changed_from(CANVAS, pictured, most, "the layer to be cleared", seconds=60)
+    # The same picture as the tracing image, over the whole painting, then
+    # hidden: applying it paints it into the layer all the same.
+    p.keys("ctrl+t")
+    ss.choose_by_path(session, p.program, p.window, picture)
+    time.sleep(2.0)
+    painting.settled()
+    painting.tracing_menu(SHOW_TRACING)
+    cleared = painting.settled()
+    painting.quiet()
+
+    # Room for the alerts and the drawing, not for the paint.
+    limit = address_space(p.program.pid) + (24 << 20)
+    capped = ss.run(["prlimit", "--pid", str(p.program.pid), "--as=%d:unlimited" % limit])
+    ss.check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
+    painting.tracing_menu(APPLY_TRACING)
+    painting.told(NO_MEMORY + "\n" + NOT_PAINTED_SHORT)
+    ss.check(p.program.poll() is None, "the program ended")
+    painting.still(cleared, "Apply Tracing Image to Layer short of memory changed the canvas")
+    p.keys("ctrl+p")
+    painting.told(NO_MEMORY + "\n" + NOT_PRINTED)
+    ss.check(p.program.poll() is None, "the program ended")
+    painting.still(cleared, "a print short of memory changed the canvas")
+
+    lifted = ss.run(["prlimit", "--pid", str(p.program.pid), "--as=unlimited:unlimited"])
+    ss.check(lifted.returncode == 0, "prlimit failed: " + lifted.stderr)
+    painting.tracing_menu(APPLY_TRACING)
+    p.changed_from(CANVAS, cleared, most, "the image to be painted into the layer", seconds=60)
+    painting.settled()
+    p.keys("ctrl+z")
+    p.wait_equal(CANVAS, cleared, 60)
+    painting.quiet()
+    ss.quit_without_saving(session, p.program, p.window)
+
+
+PARTS = {"wholelayer": wholelayer_part, "memory": memory_part, "commands": commands_part}
 
 
 def main():

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "Vorlik/Platform/Backends/vDialogRoom.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 #include "support/Oracles.h"
@@ -177,4 +184,73 @@ TEST(GtkPrinting, CancelledPrintDialogDrawsNothing)
     EXPECT_EQ(host->PrintOnePage("Kite", drawer), eHandled);
     EXPECT_TRUE(answerer.answered);
     EXPECT_EQ(drawer.pages, 0);
+}
+
+namespace {
+
+long AddressSpaceHeld()
+{
+    FILE* status = fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kilobytes = -1;
+    while (fgets(line, sizeof line, status)) {
+        if (strncmp(line, "VmSize:", 7) == 0)
+            kilobytes = atol(line + 7);
+    }
+    fclose(status);
+    return kilobytes * 1024;
+}
+
+// In a forked copy whose address space is capped at what it holds, with a
+// reserve for dialogs smaller than the print dialogs need: each answers 5
+// at once, asking GTK for nothing (which would end the copy), and draws
+// nothing. The copy answers the number of the first check that failed.
+int PrintWithoutRoom(vPrintHost& host)
+{
+    vDialogRoom::Take(size_t(16) << 20);
+    const long held = AddressSpaceHeld();
+    struct rlimit cap { rlim_t(held), RLIM_INFINITY };
+    if (held < 0 || setrlimit(RLIMIT_AS, &cap) != 0)
+        return 1;
+    if (host.PageSetup() != eOutOfMemory)
+        return 2;
+    static const std::vector<u32> pixels(16 * 16, 0xFF336699u);
+    PictureDrawer drawer(pixels, 16, 16, { 0, 0, 16, 16 });
+    if (host.PrintOnePage("Kite", drawer) != eOutOfMemory || drawer.pages != 0)
+        return 3;
+    if (vDialogRoom::Held() != size_t(16) << 20)
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+// The print and page setup dialogs are asked for only with the room they
+// need given back by the dialogs' reserve: short of it, each answers that
+// memory is short, and the program lives on with its page format.
+TEST(GtkPrinting, DialogsWithoutTheRoomTheyNeedAreNotAskedFor)
+{
+    ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+    vPlatformGtk platform;
+    std::unique_ptr<vPrintHost> host = platform.NewPrintHost();
+    ASSERT_EQ(host->Init(), eSuccess);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(PrintWithoutRoom(*host));
+    int status = 0;
+    pid_t ended = 0;
+    // A dialog run in the copy would wait for an answer: a minute is hung.
+    for (int tenths = 0; tenths < 600 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++tenths)
+        usleep(100000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the copy hung in a dialog";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the copy ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the first check that failed";
 }

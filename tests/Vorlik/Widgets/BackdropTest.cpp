@@ -78,9 +78,12 @@ eResult Beat(void*, CWidget* widget)
     return eSuccess;
 }
 
+// What the broken widget's drawing answers.
+eResult gBrokenAnswer = eOutOfMemory;
+
 eResult Broken(void*, CWidget*, const CIntRect&, CImage*, u32)
 {
-    return eOutOfMemory;
+    return gBrokenAnswer;
 }
 
 class Backdrop : public ::testing::Test {
@@ -134,21 +137,47 @@ TEST_F(Backdrop, BlitWaitsForReadyAndThaw)
     EXPECT_EQ(root.GetPixel(CIntPoint(-1, 5)), CPixel(0));
 }
 
-// A render that fails is shown, and the pass still clears its region and
-// copies and counts.
+// A render that fails otherwise than for memory is shown, and the pass
+// still clears its region and copies and counts, so the widget is not
+// tried again at every pass. One short of memory says nothing and keeps
+// what it did not show dirty, the areas its copies moved too, and counts:
+// the next pass, with memory again, shows it all.
 TEST_F(Backdrop, FailedRenderClearsAndCounts)
 {
     root.EnableBlit();
     root.Blit();
     CCoWidget* broken = AddTile(&root, 5, 5, 10, 10, 0xFF000000);
     broken->SetRenderProc(Broken, nullptr);
-    ASSERT_EQ(root.AddScrollRect(CIntRect(0, 0, 10, 10), CIntPoint(3, 0)), eSuccess);
-    u32 before = root.GetRenderCount();
-    broken->Invalidate(1);
-    EXPECT_EQ(root.GetRenderCount(), before + 1);
-    EXPECT_TRUE(root.dirty.IsEmpty());
-    EXPECT_EQ(root.scrollCopies.count, 0);
-    EXPECT_FALSE(host.alerts.empty());
+    for (eResult answer : { eResReadError, eOutOfMemory }) {
+        SCOPED_TRACE(answer);
+        gBrokenAnswer = answer;
+        host.alerts.clear();
+        ASSERT_EQ(root.AddScrollRect(CIntRect(0, 0, 10, 10), CIntPoint(3, 0)), eSuccess);
+        u32 before = root.GetRenderCount();
+        broken->Invalidate(1);
+        EXPECT_EQ(root.GetRenderCount(), before + 1);
+        EXPECT_EQ(root.scrollCopies.count, 0);
+        if (answer != eOutOfMemory) {
+            EXPECT_TRUE(root.dirty.IsEmpty());
+            EXPECT_FALSE(host.alerts.empty());
+            continue;
+        }
+        EXPECT_TRUE(host.alerts.empty());
+        // The widget's area, where the copy took pixels from and where it
+        // put them.
+        for (CIntPoint kept : { CIntPoint(14, 14), CIntPoint(1, 1), CIntPoint(12, 9) }) {
+            bool dirty = false;
+            for (const CIntRect& r : root.dirty.rects)
+                dirty = dirty || (kept.x >= r.left && kept.x < r.right && kept.y >= r.top && kept.y < r.bottom);
+            EXPECT_TRUE(dirty) << kept.x << ", " << kept.y;
+        }
+        gBrokenAnswer = eSuccess;
+        root.Blit();
+        EXPECT_TRUE(root.dirty.IsEmpty());
+        EXPECT_EQ(Pixels(root.offscreen), FullRender(root));
+        EXPECT_TRUE(host.alerts.empty());
+    }
+    gBrokenAnswer = eOutOfMemory;
 }
 
 // The cursor is drawn in front of everything; GetPixel answers its pixel.
