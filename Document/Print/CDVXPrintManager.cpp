@@ -23,20 +23,24 @@ public:
     {
     }
 
-    void DrawPage(vPrintPage& page) override
+    // A picture without pixels leaves the page blank; one that has them
+    // and cannot be drawn (the page's copy of it found no memory) fails
+    // the page, which is not printed blank in its place.
+    bool DrawPage(vPrintPage& page) override
     {
         const u32* pixels = LockedPixels();
         if (!pixels)
-            return;
-        if (pixels && m_image.hasPixels && m_image.bitsPerPixel == 32 && m_image.width > 0 && m_image.height > 0) {
+            return true;
+        bool drawn = true;
+        if (m_image.hasPixels && m_image.bitsPerPixel == 32 && m_image.width > 0 && m_image.height > 0) {
             // The page's bounds in whole points, as the placement counts them.
             i32 pageWidth = i32(std::lround(page.GetWidth()));
             i32 pageHeight = i32(std::lround(page.GetHeight()));
             vPrintRect target = CDVXPrintManager::PlaceImage(pageWidth, pageHeight, m_image.width, m_image.height);
-            page.DrawImage(pixels, m_image.rowPixels, m_image.width, m_image.height,
-                target);
+            drawn = page.DrawImage(pixels, m_image.rowPixels, m_image.width, m_image.height, target);
         }
         m_image.Unlock();
+        return drawn;
     }
 
 private:

@@ -32,7 +32,10 @@ public:
 class vPrintPageDrawer {
 public:
     virtual ~vPrintPageDrawer() = default;
-    virtual void DrawPage(vPrintPage& page) = 0;
+    // False when the page could not be drawn whole (no memory for its
+    // picture): the host then gives the job up rather than print a page
+    // without it.
+    virtual bool DrawPage(vPrintPage& page) = 0;
 };
 
 // The host's printing: one page format kept from job to job, its page setup
@@ -53,7 +56,8 @@ public:
     virtual f64 GetPaperHeight() const = 0;
     // A job of one page named `jobName` (UTF-8): the print dialog, then the
     // drawer for the page. 0 printed, 2 when the user cancelled (nothing
-    // drawn), 24 when the job failed.
+    // drawn), 5 when the drawer could not draw the page (nothing printed),
+    // 24 when the job failed.
     virtual eResult PrintOnePage(const std::string& jobName, vPrintPageDrawer& drawer) = 0;
     // Why the last job failed, in the host's words (UTF-8): the file it
     // was printed into, in quotes, and the reason as the system gave it;

@@ -1,5 +1,7 @@
 #include "Vorlik/Platform/Backends/vPrintHostGtk.h"
 
+#include <cstdio>
+
 #include "Vorlik/Platform/Backends/vDialogRoom.h"
 #include "Vorlik/Platform/Backends/vHeldElsewhere.h"
 #include "Vorlik/Platform/Backends/vPlatformGtk.h"
@@ -72,14 +74,19 @@ f64 vPrintHostGtk::GetPaperHeight() const
     return m_pageSetup ? gtk_page_setup_get_paper_height(m_pageSetup, GTK_UNIT_POINTS) : 0;
 }
 
-void vPrintHostGtk::OnDrawPage(GtkPrintOperation*, GtkPrintContext* context, gint, gpointer drawer)
+void vPrintHostGtk::OnDrawPage(GtkPrintOperation* operation, GtkPrintContext* context, gint, gpointer job)
 {
     // With the full page in points, the context's origin is the paper's
     // corner and its unit the point; the paper follows the orientation.
     GtkPageSetup* setup = gtk_print_context_get_page_setup(context);
     vPrintPageCairo page(gtk_print_context_get_cairo_context(context),
         gtk_page_setup_get_paper_width(setup, GTK_UNIT_POINTS), gtk_page_setup_get_paper_height(setup, GTK_UNIT_POINTS));
-    static_cast<vPrintPageDrawer*>(drawer)->DrawPage(page);
+    auto* running = static_cast<RunningJob*>(job);
+    if (running->drawer.DrawPage(page))
+        return;
+    // Nothing is sent rather than a page without its picture.
+    running->undrawn = true;
+    gtk_print_operation_cancel(operation);
 }
 
 eResult vPrintHostGtk::PrintOnePage(const std::string& jobName, vPrintPageDrawer& drawer)
@@ -99,7 +106,8 @@ eResult vPrintHostGtk::PrintOnePage(const std::string& jobName, vPrintPageDrawer
     gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
     gtk_print_operation_set_default_page_setup(operation, m_pageSetup);
     gtk_print_operation_set_print_settings(operation, m_settings);
-    g_signal_connect(operation, "draw-page", G_CALLBACK(OnDrawPage), &drawer);
+    RunningJob job { drawer, false };
+    g_signal_connect(operation, "draw-page", G_CALLBACK(OnDrawPage), &job);
     GtkPrintOperationAction action = GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG;
     if (!m_exportPath.empty()) {
         gtk_print_operation_set_export_filename(operation, m_exportPath.c_str());
@@ -109,7 +117,13 @@ eResult vPrintHostGtk::PrintOnePage(const std::string& jobName, vPrintPageDrawer
     GtkPrintOperationResult result = gtk_print_operation_run(operation, action, m_platform.GetMainWindow(), &error);
     vHeldElsewhere::NoteHeldNow();
     eResult answer = eSuccess;
-    if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
+    if (job.undrawn) {
+        // GTK has begun the file of an export by then: a page without its
+        // picture is not left behind.
+        if (!m_exportPath.empty())
+            std::remove(m_exportPath.c_str());
+        answer = eOutOfMemory;
+    } else if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
         answer = eCreateFailed;
         m_failure = DescribeFailure(operation, error);
     } else if (result == GTK_PRINT_OPERATION_RESULT_CANCEL) {

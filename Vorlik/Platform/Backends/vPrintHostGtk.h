@@ -36,7 +36,12 @@ public:
     void SetPageSetup(GtkPageSetup* setup);
 
 private:
-    static void OnDrawPage(GtkPrintOperation* operation, GtkPrintContext* context, gint page, gpointer drawer);
+    // A job's drawer, and whether it failed its page.
+    struct RunningJob {
+        vPrintPageDrawer& drawer;
+        bool undrawn;
+    };
+    static void OnDrawPage(GtkPrintOperation* operation, GtkPrintContext* context, gint page, gpointer job);
     // What a failed job says: the file it went to, when it went to one,
     // and GTK's reason.
     std::string DescribeFailure(GtkPrintOperation* operation, const GError* error) const;

@@ -117,9 +117,10 @@ eResult vPrintHostHeadless::ExportPdf(vPrintPageDrawer& drawer)
     PdfFile file { fd, true, 0 };
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WritePdf, &file, m_width, m_height);
     cairo_t* cr = cairo_create(surface);
+    bool pageDrawn = true;
     if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
         vPrintPageCairo page(cr, m_width, m_height);
-        drawer.DrawPage(page);
+        pageDrawn = drawer.DrawPage(page);
         cairo_show_page(cr);
     }
     cairo_status_t drawn = cairo_status(cr);
@@ -132,6 +133,11 @@ eResult vPrintHostHeadless::ExportPdf(vPrintPageDrawer& drawer)
     if (close(fd) != 0 && complete) {
         complete = false;
         error = errno;
+    }
+    // A page without its picture is no print of the painting.
+    if (complete && !pageDrawn) {
+        unlink(partial.c_str());
+        return eOutOfMemory;
     }
     if (complete && std::rename(partial.c_str(), m_script.pdfPath.c_str()) != 0) {
         complete = false;

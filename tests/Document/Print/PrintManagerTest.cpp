@@ -303,3 +303,26 @@ TEST(ControllerPrinting, PrintCommandPrintsTheDisplayImage)
     EXPECT_EQ(env.alerts->alerts[0].informativeText.rfind(GetResultMessage(eOutOfMemory), 0), 0u)
         << env.alerts->alerts[0].informativeText;
 }
+
+// A page whose picture cannot be drawn (its copy for the page finds no
+// memory; cairo refuses a picture this wide the same way) is not printed
+// blank: the job is given up and the painter told that memory is short.
+TEST(ControllerPrinting, APageWhosePictureCannotBeDrawnIsNotPrinted)
+{
+    ControllerEnvironment env;
+    TempFolder folder;
+    vPrintScript& script = env.platform.GetPrintScript();
+    script.pdfPath = folder.Path("page.pdf");
+    CDVXPrintManager manager;
+    ASSERT_EQ(manager.Init(), eSuccess);
+    CImage image(40000, 2);
+    FillImagePixels(image, std::vector<u32>(80000, 0xFF336699u));
+    script.printAnswers.push_back({});
+    EXPECT_EQ(manager.Print(vCString("Shoal"), &image), eSuccess);
+    ASSERT_EQ(script.jobs.size(), 1u);
+    EXPECT_EQ(script.jobs[0].answer, eOutOfMemory);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    ASSERT_EQ(env.alerts->alerts.size(), 1u);
+    const std::string& said = env.alerts->alerts[0].informativeText;
+    EXPECT_EQ(said.rfind(GetResultMessage(eOutOfMemory), 0), 0u) << said;
+}

@@ -40,12 +40,13 @@ public:
         , m_target(target)
     {
     }
-    void DrawPage(vPrintPage& page) override
+    bool DrawPage(vPrintPage& page) override
     {
         ++pages;
         pageWidth = page.GetWidth();
         pageHeight = page.GetHeight();
         drawn = page.DrawImage(m_pixels.data(), m_width, m_width, m_height, m_target);
+        return drawn;
     }
 
     int pages { 0 };
@@ -151,6 +152,27 @@ TEST(GtkPrinting, ExportsOnePageOverTheWholePaperInPoints)
         EXPECT_LE(page.worstColour, 2.0);
         std::filesystem::remove(pdf);
     }
+}
+
+// A page the drawer could not draw is not printed: the job answers 5 and
+// no file is left that holds a page without its picture.
+TEST(GtkPrinting, APageThatCannotBeDrawnIsNotPrinted)
+{
+    ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+    vPlatformGtk platform;
+    TempFolder folder;
+    std::unique_ptr<vPrintHost> host = platform.NewPrintHost();
+    auto& gtkHost = static_cast<vPrintHostGtk&>(*host);
+    ASSERT_EQ(host->Init(), eSuccess);
+    // Wider than any image cairo makes: the page cannot take it.
+    std::vector<u32> pixels(40000 * 2, 0xFF336699u);
+    PictureDrawer drawer(pixels, 40000, 2, { 10, 10, 400, 2 });
+    std::string pdf = folder.Path("page.pdf");
+    gtkHost.SetExportPath(pdf);
+    EXPECT_EQ(host->PrintOnePage("Shoal", drawer), eOutOfMemory);
+    EXPECT_EQ(drawer.pages, 1);
+    EXPECT_FALSE(drawer.drawn);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 TEST(GtkPrinting, PageSetupDialogKeepsTheFormatWhenCancelled)

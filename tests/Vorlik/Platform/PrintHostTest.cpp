@@ -7,7 +7,11 @@ namespace {
 
 class NeverDrawn final : public vPrintPageDrawer {
 public:
-    void DrawPage(vPrintPage&) override { ++pages; }
+    bool DrawPage(vPrintPage&) override
+    {
+        ++pages;
+        return true;
+    }
     int pages { 0 };
 };
 
