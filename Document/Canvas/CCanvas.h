@@ -155,6 +155,9 @@ public:
     eResult GetViewRegion(const CIntRect& rect, CRegion& out, bool cover) const;
     void RedrawViewRect(const CIntRect& rect, bool blit);
     void InvalidateCanvasRect(const CIntRect& zoomedRect, bool blit);
+    // The view pixels that read the cells of a rectangle, in the unturned,
+    // unmirrored view's own pixels: what InvalidateCanvasRect takes.
+    CIntRect ViewPixelsReading(const CIntRect& cells) const;
     // cellRect is inclusive; a copy is grown by one on the right and bottom.
     eResult RenderRect(CIntRect cellRect, bool blit);
     void BlitView();

@@ -347,6 +347,26 @@ void CCanvas::InvalidateCanvasRect(const CIntRect& zoomedRect, bool blit)
         BlitView();
 }
 
+// Only the unturned view at zoom 1 shows each cell as one pixel. Elsewhere
+// a pixel reads more than the cells under it: zoomed out, it averages a
+// block of cells from its own place onwards; zoomed in or turned, it mixes
+// a cell with the next; and mirrored and zoomed in, it is placed from the
+// painting's far cell, up to a cell away from where the view's far pixel
+// puts it. So the cells are widened by one each way before scaling and the
+// scaled edges rounded outwards. Rounded to the nearest pixel instead, a
+// step's first column of view pixels keeps the step before's paint, a light
+// seam across the stroke. The further pixel each way is a margin for the
+// renderers' fixed-point steps, and costs next to nothing.
+CIntRect CCanvas::ViewPixelsReading(const CIntRect& cells) const
+{
+    if (zoom == 1.0f && rotation == 0.0f)
+        return cells;
+    f64 z = f64(zoom);
+    auto before = [z](i32 c) { return i32(std::floor(f64(c - 1) * z)) - 1; };
+    auto after = [z](i32 c) { return i32(std::ceil(f64(c + 1) * z)) + 1; };
+    return CIntRect(before(cells.left), before(cells.top), after(cells.right), after(cells.bottom));
+}
+
 eResult CCanvas::RenderRect(CIntRect cellRect, bool blit)
 {
     ++renderedRects;
@@ -358,7 +378,7 @@ eResult CCanvas::RenderRect(CIntRect cellRect, bool blit)
     }
     cellRect.right += 1;
     cellRect.bottom += 1;
-    InvalidateCanvasRect(cellRect * zoom, blit);
+    InvalidateCanvasRect(ViewPixelsReading(cellRect), blit);
     if (CLayer* layer = GetLayer(activeLayer))
         layer->GrowDirtyRect(cellRect);
     return eSuccess;
