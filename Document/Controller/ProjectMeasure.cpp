@@ -67,10 +67,12 @@ MemoryAmount CProjectMeasure::TilesNeed(i64 tiles)
     MemoryAmount need { objects, objects };
     for (i32 slab = 0; tiles > 0; ++slab) {
         const i32 slots = SlabTiles(slab);
-        const i32 used = i32(std::min<i64>(tiles, slots));
         need.addressSpace += i64(MemHookFootprint(size_t(CPaintCellSlab::BlockBytesFor(CPaintCellMap::kTileBytes, slots))))
             + ObjectBytes(sizeof(CPaintCellSlab));
-        need.memory += CPaintCellSlab::TouchedBytesFor(CPaintCellMap::kTileBytes, slots, used)
+        // Each slab is granted as the room for paint grants it, full: a
+        // last slab counted by its tiles alone could be refused part way
+        // through a read that was let through.
+        need.memory += CPaintCellSlab::NeedFor(CPaintCellMap::kTileBytes, slots).memory
             + ObjectBytes(sizeof(CPaintCellSlab));
         tiles -= slots;
     }

@@ -37,7 +37,8 @@ public:
     MemoryAmount Peak() const { return MemoryAmount { held.addressSpace + passing.addressSpace, held.memory + passing.memory }; }
 
     // What `tiles` tiles take in the slabs a layer's map makes for them one
-    // after another, with the tiles' own objects, once all are written.
+    // after another, with the tiles' own objects: in memory, each slab as
+    // if all its slots were written, as the room for paint grants it.
     static MemoryAmount TilesNeed(i64 tiles);
     static i64 TilesAddressSpace(i64 tiles) { return TilesNeed(tiles).addressSpace; }
     // What a decoded image of `pixels` pixels of `bytesPerPixel` bytes
