@@ -377,7 +377,7 @@ eResult CCanvas::RecordWholeLayer(i32 index, CStrokeContext& target, u32 refused
 
 eResult CCanvas::BeginPaintUndo()
 {
-    return backbone ? backbone->BeginUndoRecord(eUndoPaint, u32(activeLayer), kMadeAnyway) : eSuccess;
+    return backbone ? backbone->BeginUndoRecord(eUndoPaint, u32(activeLayer), kTakenBackWhenShort) : eSuccess;
 }
 
 eResult CCanvas::SaveUndoRect(const CStrokeContext* target, const CIntRect* rect)
@@ -386,6 +386,9 @@ eResult CCanvas::SaveUndoRect(const CStrokeContext* target, const CIntRect* rect
         return eSuccess;
     if (!target || !rect)
         return eBadParameter;
+    // A stroke whose layer could not make a tile stops at its next dab.
+    if (target->cells && target->cells->map && target->cells->map->IsRefusing())
+        return eOutOfMemory;
     return backbone->SaveUndoRect(*rect, target->cells);
 }
 

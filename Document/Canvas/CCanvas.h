@@ -29,6 +29,7 @@ class vCFRef;
 struct CResizeParams;
 class CIntPoint;
 struct MemoryRoomSources;
+struct MemoryAmount;
 
 // Marks the painting modified (sent to the application target).
 constexpr vMessageID kPaintingModifiedMessage = 0xFF00000D;
@@ -213,14 +214,18 @@ public:
     // What the layers hold in memory (cells and papers).
     i64 GetHeldBytes() const;
     // What a w × h painting takes for its cells besides its layers' paint
-    // (display, undo, renderer).
+    // (display, undo, renderer): in address space, with the undo record of
+    // every cell it may grow to; in memory, what its display and the
+    // small-zoom view's sums of it take once written (the undo record's
+    // growth asks for its own room as it comes).
     static i64 GetPaintingBytes(i32 w, i32 h);
-    // The bytes new paint may take now: what the program can still get
-    // (GetMemoryRoom) and `freed` more, less a reserve the program keeps
-    // for itself. Where the room is read from may be changed (null: the
-    // running system).
+    static i64 GetPaintingTouchedBytes(i32 w, i32 h);
+    // What new paint may take now of each kind: what the program can still
+    // get (GetMemoryRooms) and what giving up `freed` gives back, less a
+    // reserve the program keeps for itself. Where the room is read from
+    // may be changed (null: the running system).
     static constexpr i64 kProgramReserveBytes = i64(64) << 20;
-    static i64 GetRoomForPaint(i64 freed);
+    static MemoryAmount GetRoomForPaint(const MemoryAmount& freed);
     static void SetMemoryRoomSources(const MemoryRoomSources* sources);
 
     // Stroke input (Document/View/CanvasStrokeInput.cpp).
@@ -264,6 +269,8 @@ private:
     bool ReadViewSample(CStrokePoint& sample, u32 toolID, i32 mouseRow);
     eResult TrackRightDrag(CWidget* widget);
     eResult RunStroke(vCToolServices* tool, CStrokeContext& context, CStrokePoint sample);
+    static bool StrokeRanShort(const CStrokeContext& context, u32 answer);
+    eResult EndShortStroke(CStrokeContext& context);
     CPixel ViewGroundAt(i32 x, i32 y) const;
     u32 ShadowAmountAt(i32 x, i32 y) const;
     u32 ShadowAmountBetween(i64 px, i64 py) const;

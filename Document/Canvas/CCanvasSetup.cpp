@@ -9,9 +9,11 @@
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Canvas/vCBackboneServices.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CPaintRoom.h"
 #include "Document/Cells/CResizeParams.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
+#include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/FileIO/vCFRelative.h"
 #include "Vorlik/FileIO/vCFile.h"
@@ -41,7 +43,6 @@ i64 DefaultMaxCanvasArea()
 }
 
 i64 g_maxCanvasArea = 0;
-const MemoryRoomSources* g_roomSources = nullptr;
 
 }
 
@@ -124,17 +125,26 @@ i64 CCanvas::GetHeldBytes() const
     return bytes;
 }
 
-i64 CCanvas::GetRoomForPaint(i64 freed)
+i64 CCanvas::GetPaintingTouchedBytes(i32 w, i32 h)
 {
-    i64 room = g_roomSources ? GetMemoryRoom(*g_roomSources) : GetMemoryRoom();
-    if (room >= kUnknownMemoryRoom)
-        return room;
-    return std::max<i64>(0, room + std::max<i64>(0, freed) - kProgramReserveBytes);
+    const i64 cells = i64(std::max(w, 0)) * i64(std::max(h, 0));
+    return cells > 0 ? i64(MemHookTouched(size_t(cells * 4)) + MemHookTouched(size_t(cells / 2))) : 0;
+}
+
+MemoryAmount CCanvas::GetRoomForPaint(const MemoryAmount& freed)
+{
+    const MemoryAmount room = CPaintRoom::Room();
+    auto left = [](i64 room, i64 freed) {
+        if (room >= kUnknownMemoryRoom)
+            return room;
+        return std::max<i64>(0, room + std::max<i64>(0, freed) - kProgramReserveBytes);
+    };
+    return MemoryAmount { left(room.addressSpace, freed.addressSpace), left(room.memory, freed.memory) };
 }
 
 void CCanvas::SetMemoryRoomSources(const MemoryRoomSources* sources)
 {
-    g_roomSources = sources;
+    CPaintRoom::SetSources(sources);
 }
 
 eResult CCanvas::CheckCanvasSize(i32 w, i32 h)

@@ -64,4 +64,14 @@ public:
     // The system's reason (errno) the last record was refused for; 0 when
     // it gave none.
     virtual int UndoRefusalReason() const { return 0; }
+    // A stroke cut short for want of memory: the open paint record's blocks
+    // go back into the layer `cells` walks, the record is dropped and the
+    // view shows the layer as it was, with the history. Any other answer
+    // (no record kept, or one the disk refused part way, which no longer
+    // holds the stroke) leaves the cells as they were painted.
+    virtual eResult TakeBackPaintRecord(CPaintCellNav* cells)
+    {
+        (void)cells;
+        return eBadParameter;
+    }
 };

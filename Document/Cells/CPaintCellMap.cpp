@@ -4,6 +4,7 @@
 
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
+#include "Document/Cells/CPaintRoom.h"
 #include "Document/Cells/CellArithmetic.h"
 #include "Document/Cells/CellTransfer.h"
 
@@ -16,6 +17,18 @@ i32 SlabTilesAfter(i32 slabCount)
 {
     constexpr i32 sizes[] = { 1, 4, 16 };
     return slabCount < 3 ? sizes[slabCount] : CPaintCellSlab::kMaxSlots;
+}
+
+// A new slab of that many tiles, if the room for paint grants it and the
+// allocator gives it.
+CPaintCellSlab* MakeSlab(i32 tiles)
+{
+    if (!CPaintRoom::MayTake(CPaintCellSlab::NeedFor(CPaintCellMap::kTileBytes, tiles)))
+        return nullptr;
+    CPaintCellSlab* slab = CPaintCellSlab::Make(CPaintCellMap::kTileBytes, tiles);
+    if (!slab)
+        CPaintRoom::NoteRefused();
+    return slab;
 }
 
 }
@@ -154,10 +167,10 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(bool clear)
         // The room of a painting being replaced first, then a new slab.
         slab = CPaintCellSlab::TakeSpare();
         if (!slab)
-            slab = CPaintCellSlab::Make(kTileBytes, SlabTilesAfter(CountSlabs()));
+            slab = MakeSlab(SlabTilesAfter(CountSlabs()));
         // Short of memory, one more tile may still be had on its own.
         if (!slab)
-            slab = CPaintCellSlab::Make(kTileBytes, 1);
+            slab = MakeSlab(1);
         if (!slab) {
             if (watch)
                 watch->refused = true;
@@ -289,12 +302,26 @@ bool CPaintCellMap::HoldsPaint() const
     return false;
 }
 
-void CPaintCellMap::Compact()
+void CPaintCellMap::Compact(const CIntRect* area)
 {
-    for (i32 i = 0; i < tiles.count; ++i) {
-        CPaintCellTile* tile = tiles.data[i];
-        if (tile && !TileHoldsPaint(tile))
-            DropTile(i);
+    if (!area) {
+        for (i32 i = 0; i < tiles.count; ++i) {
+            CPaintCellTile* tile = tiles.data[i];
+            if (tile && !TileHoldsPaint(tile))
+                DropTile(i);
+        }
+        return;
+    }
+    CIntRect cells = rect;
+    if (!cells.Intersect(*area))
+        return;
+    for (i32 row = cells.top >> kTileShift; row <= (cells.bottom - 1) >> kTileShift; ++row) {
+        for (i32 column = cells.left >> kTileShift; column <= (cells.right - 1) >> kTileShift; ++column) {
+            const i32 i = row * tilesPerRow + column;
+            CPaintCellTile* tile = i < tiles.count ? tiles.data[i] : nullptr;
+            if (tile && !TileHoldsPaint(tile))
+                DropTile(i);
+        }
     }
 }
 

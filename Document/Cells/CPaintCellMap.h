@@ -87,6 +87,9 @@ public:
 
     CPaintCellMap();
     CPaintCellMap(i32 width, i32 height);
+    // Whether a fill watch open on the map has met a tile it could not
+    // make (and makes none now).
+    bool IsRefusing() const { return watch && watch->Refused(); }
     virtual ~CPaintCellMap();
     CPaintCellMap(const CPaintCellMap&) = delete;
     CPaintCellMap& operator=(const CPaintCellMap&) = delete;
@@ -119,8 +122,9 @@ public:
     // the grid, a tile already there, or when no tile can be made.
     CPaintCellTile* MakeTileToFill(i32 index);
     void DeleteAllTiles();
-    // Drops every tile without a non-empty cell.
-    void Compact();
+    // Drops every tile without a non-empty cell (only those under the
+    // cells of `area`, when given).
+    void Compact(const CIntRect* area = nullptr);
     // Whether any cell is not empty (a blank tile holds none).
     bool HoldsPaint() const;
     // Sizes the map as the source and copies its tiles that hold paint.

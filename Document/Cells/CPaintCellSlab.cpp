@@ -1,5 +1,6 @@
 #include "Document/Cells/CPaintCellSlab.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Vorlik/Core/MemHooks.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr u64 kHugePage = kHugePageBytes;
 constexpr i64 kSlotAlign = 64;
+constexpr i64 kPage = 4096;
 #if defined(__SANITIZE_ADDRESS__)
 // Under the address checker a poisoned gap follows every slot, so a walk
 // that runs off one tile is caught as it was when each tile had a block of
@@ -42,6 +44,32 @@ i64 CPaintCellSlab::BlockBytesFor(i64 slotBytes, i32 slots)
     i64 stride = (slotBytes + kGapBytes + kSlotAlign - 1) & ~(kSlotAlign - 1);
     u64 bytes = u64(stride) * u64(slots);
     return i64(bytes + (bytes >= kHugePage ? kHugePage : u64(kSlotAlign)));
+}
+
+i64 CPaintCellSlab::TouchedBytesFor(i64 slotBytes, i32 slots, i32 used)
+{
+    const i64 block = BlockBytesFor(slotBytes, slots);
+    if (block == 0 || used < 1)
+        return 0;
+    auto roundUp = [](i64 bytes, i64 unit) { return (bytes + unit - 1) / unit * unit; };
+    const i64 stride = (slotBytes + kGapBytes + kSlotAlign - 1) & ~(kSlotAlign - 1);
+    const i64 written = stride * std::min(used, slots);
+    // A large block's slots start on a huge page, which the first write to
+    // any of its bytes may bring in whole.
+    i64 touched = stride * slots >= i64(kHugePage) ? roundUp(written, i64(kHugePage)) : roundUp(written + kSlotAlign, kPage);
+    touched += kPage;
+#if defined(__SANITIZE_ADDRESS__)
+    touched += roundUp(block / 8, kPage);
+#endif
+    return touched;
+}
+
+MemoryAmount CPaintCellSlab::NeedFor(i64 slotBytes, i32 slots)
+{
+    const i64 block = BlockBytesFor(slotBytes, slots);
+    if (block == 0)
+        return MemoryAmount {};
+    return MemoryAmount { i64(MemHookFootprint(size_t(block))), TouchedBytesFor(slotBytes, slots, slots) };
 }
 
 CPaintCellSlab* CPaintCellSlab::Make(i64 slotBytes, i32 slots)

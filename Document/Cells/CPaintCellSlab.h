@@ -2,6 +2,7 @@
 
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/Types.h"
+#include "Vorlik/Platform/MemoryRoom.h"
 
 // Room for up to 64 equal slots (the cells of paint cell tiles) in one block
 // taken through the allocation hooks. A layer being filled makes its tiles
@@ -66,6 +67,14 @@ public:
     // (0 for sizes Make refuses), and what this one took.
     static i64 BlockBytesFor(i64 slotBytes, i32 slots);
     i64 BlockBytes() const { return BlockBytesFor(slotBytes, slots); }
+    // The memory such a slab takes once `used` of its slots have been
+    // handed out and written: their pages (whole huge pages in a block
+    // that huge pages back), the allocator's header, and under the address
+    // checker the shadow of the whole block, which the slab poisons.
+    static i64 TouchedBytesFor(i64 slotBytes, i32 slots, i32 used);
+    // What making such a slab may take, once it is full: its block's
+    // address space as the allocator maps it, and its memory.
+    static MemoryAmount NeedFor(i64 slotBytes, i32 slots);
 
     i32 Slots() const { return slots; }
     i32 SlotsInUse() const { return __builtin_popcountll(used); }

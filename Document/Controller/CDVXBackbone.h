@@ -70,6 +70,7 @@ public:
     int UndoRefusalReason() const override { return undoStore.RefusalReason(); }
     eResult RecordCanvasResize(const vCArray<CLayer*>* layers, const CResizeParams* params,
         vCProgress* progress) override;
+    eResult TakeBackPaintRecord(CPaintCellNav* cells) override;
 
     virtual vCToolServices* CreateTool(i32 toolID);
     virtual eResult CreateRenderer();
@@ -174,6 +175,9 @@ private:
     // changes nothing and answers why (2: skipped, as a paint record for a
     // layer of another size is).
     eResult UndoPaint(CUndoRecord& record, u32 undo);
+    // The layer's cells put back or exchanged over `changed` shown: the
+    // view relit there, the layer's thumbnail, the pane that shows it.
+    void ShowPaintPutBack(CLayer* layer, i32 index, const CIntRect& cells, const CRegion& changed);
     eResult UndoStreamed(CUndoRecord& record, u32 undo);
     eResult UndoLayerAdded(i32 index, u32 undo);
     eResult UndoLayerDeleted(i32 index, vCStream* stream, i64 end, u32 undo);

@@ -75,14 +75,18 @@ void CDVXBackbone::TakeNameAndPath(i64 param)
 
 // A painting is measured as an open measures it: its display, undo and
 // renderer share, and, for a layer filled as it is made, every tile of it
-// in the address space its slabs take, against what the program can really
-// get with what giving up the painting in hand gives back.
+// in the slabs that hold them, against what the program can really get of
+// each kind with what giving up the painting in hand gives back.
 eResult CDVXBackbone::CheckNewPaintingRoom(i32 width, i32 height, bool filled) const
 {
-    i64 needed = CCanvas::GetPaintingBytes(width, height);
-    if (filled)
-        needed += CProjectMeasure::TilesAddressSpace(CPaintCellMap::TilesCovering(width, height));
-    return needed <= CCanvas::GetRoomForPaint(HeldByPainting(canvas)) ? eSuccess : eOutOfMemory;
+    MemoryAmount needed { CCanvas::GetPaintingBytes(width, height), CCanvas::GetPaintingTouchedBytes(width, height) };
+    if (filled) {
+        const MemoryAmount tiles = CProjectMeasure::TilesNeed(CPaintCellMap::TilesCovering(width, height));
+        needed.addressSpace += tiles.addressSpace;
+        needed.memory += tiles.memory;
+    }
+    const MemoryAmount room = CCanvas::GetRoomForPaint(HeldByPainting(canvas));
+    return needed.addressSpace <= room.addressSpace && needed.memory <= room.memory ? eSuccess : eOutOfMemory;
 }
 
 // A size the canvas or the memory would refuse is refused before the

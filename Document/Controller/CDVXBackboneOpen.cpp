@@ -138,12 +138,14 @@ eResult ParseDocument(vCStream* stream, i64 length, i32& width, i32& height)
 // display and renderer share, its paint in the slabs that hold it, the
 // paper, tracing and older images) within the memory the program can
 // really get now with what giving up the painting in hand gives back
-// (`freed`): 5 when it does not. A painting of no layer records still
-// needs its own share.
-eResult CheckMemory(vCFile& file, i64 first, eProjectFormat format, i32 width, i32 height, i64 freed)
+// (`freed`), each kind against its own room: 5 when it does not. A
+// painting of no layer records still needs its own share.
+eResult CheckMemory(vCFile& file, i64 first, eProjectFormat format, i32 width, i32 height, const MemoryAmount& freed)
 {
     const i64 budget = CCanvas::GetMaxPaintBytes(width, height);
-    const i64 room = CCanvas::GetRoomForPaint(freed) - CCanvas::GetPaintingBytes(width, height);
+    MemoryAmount room = CCanvas::GetRoomForPaint(freed);
+    room.addressSpace -= CCanvas::GetPaintingBytes(width, height);
+    room.memory -= CCanvas::GetPaintingTouchedBytes(width, height);
     CProjectMeasure measure(width, height, format == eProjectFormat::kOlder);
     eResult result = measure.Check(budget, room);
     ForEachProjectField(file, first, [&](u32 tag, i64 start, i64 length) {
@@ -163,7 +165,7 @@ eResult CheckMemory(vCFile& file, i64 first, eProjectFormat format, i32 width, i
 // is made, whatever its records hold, and so is one whose reading would
 // take more memory than the painting may or than the program can get,
 // `freed` being what giving up the painting in hand gives back.
-eResult CheckDocument(vCFile& file, eProjectFormat format, bool measure = false, i64 freed = 0)
+eResult CheckDocument(vCFile& file, eProjectFormat format, bool measure = false, const MemoryAmount& freed = {})
 {
     i64 first = file.GetPosition();
     eResult result = eInvalidFile;

@@ -230,12 +230,46 @@ eResult CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
             map->Compact();
         return swapped;
     }
+    ShowPaintPutBack(layer, index, nav.rect, changed);
+    return eSuccess;
+}
+
+eResult CDVXBackbone::TakeBackPaintRecord(CPaintCellNav* cells)
+{
+    if (!canvas || !cells || !cells->map)
+        return eBadParameter;
+    i32 index = canvas->LayerCount();
+    while (--index >= 0 && canvas->GetLayer(index)->GetCellMap() != cells->map) {
+    }
+    if (index < 0)
+        return eBadParameter;
+    CRegion changed;
+    eResult result = undoStore.TakeBackPending(changed, cells);
+    cells->Unlock();
+    if (result == eBadParameter)
+        return result;
+    // The tiles the stroke made hold nothing now: their memory goes back.
+    CIntRect bounds;
+    for (const CIntRect& r : changed.rects) {
+        if (bounds.IsEmpty())
+            bounds = r;
+        else
+            bounds.Union(r);
+    }
+    if (!bounds.IsEmpty())
+        cells->map->Compact(&bounds);
+    ShowPaintPutBack(canvas->GetLayer(index), index, cells->rect, changed);
+    return result;
+}
+
+void CDVXBackbone::ShowPaintPutBack(CLayer* layer, i32 index, const CIntRect& cells, const CRegion& changed)
+{
     {
         for (const CIntRect& r : changed.rects) {
             // A cell's thickness changes the light of the cells beside it,
             // so the cells one past the swapped blocks are relit too.
             CIntRect area(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1);
-            if (!area.Intersect(nav.rect))
+            if (!area.Intersect(cells))
                 continue;
             canvas->ResetDirtySpans();
             i32 left = std::max(area.left, 0);
@@ -259,7 +293,6 @@ eResult CDVXBackbone::UndoPaint(CUndoRecord& record, u32 undo)
     // them all.
     canvas->BlitView();
     canvas->SendToApp(kLayerPaintChanged, canvas, index);
-    return eSuccess;
 }
 
 // The layer added is taken out again, or added again above the one below

@@ -28,15 +28,30 @@ i64 ObjectBytes(size_t size)
     return i64((size + 16 + 15) & ~size_t(15));
 }
 
+void Add(MemoryAmount& to, const MemoryAmount& more)
+{
+    to.addressSpace += more.addressSpace;
+    to.memory += more.memory;
 }
 
-i64 HeldByPainting(const CCanvas* canvas)
+}
+
+MemoryAmount HeldByPainting(const CCanvas* canvas)
 {
     if (!canvas)
-        return 0;
+        return MemoryAmount {};
     const CImage* tracing = canvas->tracingImage;
     i64 image = tracing && !tracing->pooled ? i64(tracing->width) * tracing->height * 4 : 0;
-    return canvas->GetHeldBytes() + image;
+    // A slab's slots that were never handed out were never written: only
+    // the tiles are sure to give memory back.
+    i64 written = image;
+    for (i32 i = 0; i < canvas->LayerCount(); ++i) {
+        if (const CLayer* layer = canvas->GetLayer(i)) {
+            const CPaintCellMap* cells = const_cast<CLayer*>(layer)->GetCellMap();
+            written += layer->GetHeldBytes() - cells->HeldBytes() + cells->CountTiles() * CPaintCellMap::kTileBytes;
+        }
+    }
+    return MemoryAmount { canvas->GetHeldBytes() + image, written };
 }
 
 CProjectMeasure::CProjectMeasure(i32 width, i32 height, bool older)
@@ -46,21 +61,30 @@ CProjectMeasure::CProjectMeasure(i32 width, i32 height, bool older)
 {
 }
 
-i64 CProjectMeasure::TilesAddressSpace(i64 tiles)
+MemoryAmount CProjectMeasure::TilesNeed(i64 tiles)
 {
-    i64 bytes = tiles * ObjectBytes(sizeof(CPaintCellMap::CPaintCellTile));
+    const i64 objects = tiles * ObjectBytes(sizeof(CPaintCellMap::CPaintCellTile));
+    MemoryAmount need { objects, objects };
     for (i32 slab = 0; tiles > 0; ++slab) {
-        i32 slots = SlabTiles(slab);
-        bytes += i64(MemHookFootprint(size_t(CPaintCellSlab::BlockBytesFor(CPaintCellMap::kTileBytes, slots))))
+        const i32 slots = SlabTiles(slab);
+        need.addressSpace += i64(MemHookFootprint(size_t(CPaintCellSlab::BlockBytesFor(CPaintCellMap::kTileBytes, slots))))
+            + ObjectBytes(sizeof(CPaintCellSlab));
+        // Each slab is granted as the room for paint grants it, full: a
+        // last slab counted by its tiles alone could be refused part way
+        // through a read that was let through.
+        need.memory += CPaintCellSlab::NeedFor(CPaintCellMap::kTileBytes, slots).memory
             + ObjectBytes(sizeof(CPaintCellSlab));
         tiles -= slots;
     }
-    return bytes;
+    return need;
 }
 
-i64 CProjectMeasure::ImageAddressSpace(i64 pixels, i32 bytesPerPixel)
+MemoryAmount CProjectMeasure::ImageNeed(i64 pixels, i32 bytesPerPixel)
 {
-    return pixels > 0 ? i64(MemHookFootprint(size_t(pixels * bytesPerPixel))) : 0;
+    if (pixels <= 0)
+        return MemoryAmount {};
+    const size_t bytes = size_t(pixels * bytesPerPixel);
+    return MemoryAmount { i64(MemHookFootprint(bytes)), i64(MemHookTouched(bytes)) };
 }
 
 eResult CProjectMeasure::AddField(vCStream* stream, u32 tag, i64 start, i64 length)
@@ -74,9 +98,11 @@ eResult CProjectMeasure::AddField(vCStream* stream, u32 tag, i64 start, i64 leng
     return eSuccess;
 }
 
-eResult CProjectMeasure::Check(i64 budget, i64 room) const
+eResult CProjectMeasure::Check(i64 budget, const MemoryAmount& room) const
 {
-    return paint > budget || Peak() > room ? eOutOfMemory : eSuccess;
+    const MemoryAmount peak = Peak();
+    return paint > budget || peak.addressSpace > room.addressSpace || peak.memory > room.memory ? eOutOfMemory
+                                                                                              : eSuccess;
 }
 
 // The tiles that hold paint, in the slabs that hold them, and the paper.
@@ -87,7 +113,8 @@ eResult CProjectMeasure::AddLayer(vCStream* stream, i64 start)
     eResult result = CLayer::MeasureRecord(stream, start, width, height, &bytes, &tiles);
     const i64 cells = tiles * CPaintCellMap::kTileBytes;
     paint += bytes;
-    held += TilesAddressSpace(tiles) + ImageAddressSpace(bytes - cells, 1);
+    Add(held, TilesNeed(tiles));
+    Add(held, ImageNeed(bytes - cells, 1));
     return result;
 }
 
@@ -95,7 +122,8 @@ eResult CProjectMeasure::AddLayer(vCStream* stream, i64 start)
 // decoded, and kept in its place should it not decode.
 void CProjectMeasure::AddTracingImage(vCStream* stream, i64 length)
 {
-    held += ImageAddressSpace(PngHeaderPixels(stream, length), 4) + ImageAddressSpace(length, 1);
+    Add(held, ImageNeed(PngHeaderPixels(stream, length), 4));
+    Add(held, ImageNeed(length, 1));
 }
 
 // Each image fills the one layer's cells, which then take every tile of
@@ -108,8 +136,11 @@ void CProjectMeasure::AddOlderImage(vCStream* stream, i64 length)
         const i64 tiles = i64((width + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift)
             * ((height + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift);
         paint += tiles * CPaintCellMap::kTileBytes;
-        held += TilesAddressSpace(tiles);
+        Add(held, TilesNeed(tiles));
         olderTiles = true;
     }
-    passing = std::max(passing, ImageAddressSpace(pixels, 4) + ImageAddressSpace(length, 1));
+    MemoryAmount image = ImageNeed(pixels, 4);
+    Add(image, ImageNeed(length, 1));
+    passing.addressSpace = std::max(passing.addressSpace, image.addressSpace);
+    passing.memory = std::max(passing.memory, image.memory);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CPaintRoom.h"
 #include "Document/Undo/UndoAlert.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/FileIO/vCFolderRef.h"
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr i64 kCellBytes = 10;
+// The record buffer is never smaller: every record's headers fit, and
+// a stroke's first blocks.
+constexpr i64 kMinBufferBytes = 64 * 1024;
 
 // The cells of a block row read one at a time: for a navigator whose walk
 // does not start at a tile column boundary.
@@ -65,17 +69,24 @@ bool CDVXUndoManager::ReserveBuffer(i64 bytes)
     i64 size = bufferSize + bufferSize / 2;
     if (size < bytes)
         size = bytes;
-    if (size < 64 * 1024)
-        size = 64 * 1024;
+    if (size < kMinBufferBytes)
+        size = kMinBufferBytes;
     // Never past what a record of every block of the canvas needs, unless
     // a damaged page asks for more (it is refused before reading).
     if (size > BufferLimit() && bytes <= BufferLimit())
         size = BufferLimit();
     if (u64(size) > SIZE_MAX)
         return false;
-    u8* grown = static_cast<u8*>(MemHookRealloc(recordBuffer, size_t(size)));
-    if (!grown)
+    // A large record's room is paint's room: it is asked for as a slab of
+    // tiles is, and refused where it would leave the program too little.
+    if (size > kMinBufferBytes
+        && !CPaintRoom::MayTake({ i64(MemHookFootprint(size_t(size))), i64(MemHookTouched(size_t(size))) }))
         return false;
+    u8* grown = static_cast<u8*>(MemHookRealloc(recordBuffer, size_t(size)));
+    if (!grown) {
+        CPaintRoom::NoteRefused();
+        return false;
+    }
     recordBuffer = grown;
     bufferSize = size;
     return true;
@@ -430,7 +441,7 @@ void CDVXUndoManager::AbandonPending()
     gatherWhole = false;
     // A record refused part way is told of when it ends, however it ends;
     // a change made only once kept is told by its maker.
-    if (refused && pendingChange == kMadeAnyway)
+    if (refused && pendingChange != kMadeOnceKept)
         ReportRefusal(eUndoPaint);
     pendingChange = kMadeAnyway;
 }
@@ -468,6 +479,11 @@ void CDVXUndoManager::ReportRefusal(u32 kind)
 
 eResult CDVXUndoManager::DropEverything(eResult code, u32 detail)
 {
+    // The record holds the change so far: its maker takes it back.
+    if (pendingChange == kTakenBackWhenShort) {
+        lastRefusal = ENOMEM;
+        return code;
+    }
     if (pendingChange == kMadeOnceKept) {
         // The change will not be made: only its record goes, and its maker
         // tells why.

@@ -90,9 +90,11 @@ public:
     virtual void SetPendingHeader(u32 kind, u32 param, eUndoChange change = kMadeAnyway);
     // 5 when a block cannot be kept in memory: the record is dropped and
     // the whole history with it (reported); for a change made only once
-    // kept, the record alone, unreported. A chunk the disk refuses drops
-    // the record and the history at once and answers 0, so the painting goes
-    // on; Commit then reports it.
+    // kept, the record alone, unreported; for a change taken back when
+    // short, nothing: the record stays open with the blocks saved before,
+    // for its maker to take back. A chunk the disk refuses drops the record
+    // and the history at once and answers 0, so the painting goes on;
+    // Commit then reports it.
     virtual eResult SaveRect(const CIntRect& rect, CPaintCellNav* cells);
     virtual eResult RecordLayerAdded(u32 param);
     // An empty paint record writes nothing. A record the disk refuses is
@@ -133,6 +135,14 @@ public:
     // the cells exchanged so far are exchanged back: 5, the page as it was
     // and the position unmoved (tiles made on the way stay, blank).
     virtual eResult SwapRecordBlocks(CRegion& changed, CPaintCellNav* cells, u32 undo);
+    // Puts every block of the open paint record back into the cells it was
+    // saved from and drops the record, the page cut back where it began:
+    // the change made meanwhile is gone, and the history is as it was.
+    // `changed` receives the cells put back. 6 when no record is open or
+    // the disk refused it part way (it no longer holds the change); 16 when
+    // its blocks on the page cannot be read back, and then the cells keep
+    // what those held and, as for a refused record, the history goes.
+    virtual eResult TakeBackPending(CRegion& changed, CPaintCellNav* cells);
 
     virtual eResult SaveBlock(i32 bx, i32 by, CPaintCellNav* cells);
     // Exchanges one stored block with the layer; rect receives the cells

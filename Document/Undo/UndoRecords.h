@@ -26,6 +26,10 @@ enum eUndoChange : u32 {
     // command): refused, it is not made and the history stays whole. Its
     // maker tells the painter.
     kMadeOnceKept = 1,
+    // As kMadeAnyway, but the record's own memory refused stays open, its
+    // blocks whole: short of memory, the maker (a stroke) takes the change
+    // back from them (TakeBackPending) and tells the painter.
+    kTakenBackWhenShort = 2,
 };
 
 // Every record on a page: this header, the payload, and the header again,

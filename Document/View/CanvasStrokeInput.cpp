@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/vCBackboneServices.h"
 #include "Document/Canvas/vCToolServices.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CPaintRoom.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
 #include "Document/View/vCCursorOverlay.h"
@@ -15,6 +17,8 @@
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Core/RoundFloat.h"
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
@@ -55,6 +59,9 @@ constexpr u32 kZoomToolID = 4912;
 constexpr vMessageID kToolListQuery = 0xFF00103F;
 constexpr vMessageID kColourValueMessage = 0xFF001045;
 constexpr u32 kSamplerLayerOnly = 3000000183u;
+// Shown under the memory's own message when a stroke ran out of memory.
+constexpr u32 kStrokeNotPaintedText = 3000000380u;
+constexpr u32 kStrokeCutShortText = 3000000381u;
 constexpr u32 kSamplerLit = 3000000184u;
 // The root widget's two cross pointers (its pointer images by id).
 constexpr u32 kCrossPointer = 34;
@@ -534,9 +541,62 @@ eResult CCanvas::TrackStroke(CWidget* widget, vHandled* handled, CIntPoint* poin
     return RunStroke(tool, context, sample);
 }
 
+// Memory the stroke needed was refused: a tile for its paint (the layer
+// then makes none until the stroke ends, and what would have been painted
+// there is dropped), or room in its undo record (the dab was not painted).
+bool CCanvas::StrokeRanShort(const CStrokeContext& context, u32 answer)
+{
+    return answer == eOutOfMemory || (context.cells && context.cells->map && context.cells->map->IsRefusing());
+}
+
+// A stroke that ran out of memory part way is not left half painted: its
+// own undo record holds what its blocks were, and puts them back, so the
+// painting and the history are as they were before it. Where the record no
+// longer holds it (the disk refused it), what was painted stays. The rest
+// of the drag paints nothing; once the button is up the painter hears why,
+// once a spell of running short, not at every stroke that meets it.
+eResult CCanvas::EndShortStroke(CStrokeContext& context)
+{
+    CPaintRoom::NoteRefused();
+    const bool takenBack = backbone && !IsProxy() && backbone->TakeBackPaintRecord(context.cells) == eSuccess;
+    CTabletState* state = PointerState();
+    for (eQueuedPointer next = TakeQueuedPointer(state); next != eQueuedPointer::kRelease;
+         next = TakeQueuedPointer(state)) {
+        if (next == eQueuedPointer::kNone && (!LeftDown() || WaitForApp() != eSuccess))
+            break;
+    }
+    FlushMouseEvents();
+    // The tiles the stroke made went back with it; their memory goes back
+    // to the system, which counts it as room again.
+    MemHookGiveBack();
+    if (CPaintRoom::TakeTelling()) {
+        vCString text = AppTableString(takenBack ? kStrokeNotPaintedText : kStrokeCutShortText);
+        if (CAppBase* app = CAppBase::Get()) {
+            app->ShowErrorMessage(eOutOfMemory, text);
+        } else {
+            std::string detail = text.GetCString();
+            ReportError(eOutOfMemory, detail.c_str());
+        }
+    }
+    // A stroke taken back changed nothing: only the view hears that it
+    // ended (the panes it put away come back), not the controller, which
+    // would mark the painting changed.
+    if (takenBack)
+        SendToView(kStrokeEndedMessage, this, -1);
+    else
+        SendToApp(kStrokeEndedMessage, this, -1);
+    return eSuccess;
+}
+
 eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrokePoint sample)
 {
     CFlagGuard running(strokeRunning, 1);
+    // From the first tile the layer cannot make, it tries no other while
+    // the stroke runs: each try would cost a look at the memory left, and
+    // a cell painter tries again at every cell.
+    std::optional<CPaintCellMap::CFillWatch> shortage;
+    if (context.cells && context.cells->map)
+        shortage.emplace(*context.cells->map);
     u32 toolID = tool->GetToolID();
     if (toolID == kPencilID)
         tool->SetMirrored(0);
@@ -554,6 +614,8 @@ eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrok
     } commit { this };
     BeginPaintUndo();
     u32 result = tool->BeginStroke(this, &context, &sample);
+    if (StrokeRanShort(context, result))
+        return EndShortStroke(context);
     if (result != 0)
         return eResult(result);
     // One sample of the stroke: read, shown to the view, painted.
@@ -575,6 +637,8 @@ eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrok
     do {
         u32 rendered = renderedRects;
         result = paintSample(filter, mouse);
+        if (StrokeRanShort(context, result))
+            return EndShortStroke(context);
         if (result != 0)
             return eResult(result);
         // A new sample, or a pass that painted, is followed by more painting
@@ -609,6 +673,8 @@ eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrok
     // reaches each sample as it is.
     for (i32 i = 0; burst && mouse && next == eQueuedPointer::kRelease && i < kReleaseLooks; ++i) {
         result = paintSample(0, mouse);
+        if (StrokeRanShort(context, result))
+            return EndShortStroke(context);
         if (result != 0)
             return eResult(result);
     }
@@ -618,11 +684,16 @@ eResult CCanvas::RunStroke(vCToolServices* tool, CStrokeContext& context, CStrok
     ViewToCanvas(sample);
     strokePressure = sample.pressure;
     result = tool->EndStroke(this, &context, &sample);
+    if (StrokeRanShort(context, result))
+        return EndShortStroke(context);
     if (result != 0)
         return eResult(result);
     FlushMouseEvents();
     commit.canvas->CommitUndo();
     commit.canvas = nullptr;
+    // A stroke painted whole ends a spell of running short: the next that
+    // meets the shortage is told again.
+    CPaintRoom::NoteMade();
     SendToApp(kStrokeEndedMessage, this, -1);
     return eSuccess;
 }

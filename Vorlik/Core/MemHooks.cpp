@@ -8,6 +8,11 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's own (its header is not always installed).
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 namespace {
 
 void* DefaultAlloc(size_t bytes)
@@ -90,6 +95,28 @@ size_t MemHookFootprint(size_t bytes)
     if (bytes >= kMappedAlone)
         return pages(bytes + kHeader);
     return (bytes + kHeader + 15) & ~size_t(15);
+}
+
+size_t MemHookTouched(size_t bytes)
+{
+    constexpr size_t kPage = 4096;
+    constexpr size_t kHeader = 16;
+    auto pages = [](size_t n) { return (n + kPage - 1) & ~(kPage - 1); };
+    size_t touched = bytes >= kHugePageBytes ? ((bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1)) + kPage
+                                             : pages(bytes + kHeader);
+#if defined(__SANITIZE_ADDRESS__)
+    touched += pages(bytes / 8 + 1);
+#endif
+    return touched;
+}
+
+void MemHookGiveBack()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#else
+    malloc_trim(0);
+#endif
 }
 
 // Constant-initialised, so valid before any dynamic initialisation.

@@ -40,6 +40,19 @@ void* AllocLargeBlock(size_t bytes);
 // header, and whole pages once it is large enough to be mapped alone.
 // Measures of what a task will take count blocks so, not by their size.
 size_t MemHookFootprint(size_t bytes);
+// The memory the same block costs once every byte of it is written: a
+// large block starts on a huge page and may be backed by whole huge pages
+// to its end; a smaller one takes its pages and the allocator's header.
+// Under the address checker each byte written also writes a byte of shadow
+// for every eight. A measure against the memory a control group or the
+// machine has left counts blocks so: only pages written are charged.
+size_t MemHookTouched(size_t bytes);
+// Hands the memory the allocator holds freed back to the system, so that
+// what the system counts as left is what the program could really have:
+// the heap's free top, and under the address checker the freed blocks it
+// keeps from reuse for a while. Costs a walk of the heap: for a program
+// running short, not for every free.
+void MemHookGiveBack();
 
 // count × size through MemHookAlloc, or null when the product overflows.
 void* MemHookAllocArray(u64 count, u64 size);

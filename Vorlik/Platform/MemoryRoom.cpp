@@ -10,13 +10,14 @@
 
 namespace {
 
-// The start of a small system file (its first 4 KB).
+// The start of a small system file (its first 8 KB: a group's statistics
+// run to some 2 KB).
 bool ReadText(const std::string& path, std::string& text)
 {
     FILE* file = fopen(path.c_str(), "r");
     if (!file)
         return false;
-    char buffer[4096];
+    char buffer[8192];
     size_t got = fread(buffer, 1, sizeof buffer - 1, file);
     fclose(file);
     buffer[got] = '\0';
@@ -66,6 +67,41 @@ i64 LeftUnder(i64 limit, i64 used)
     return std::max<i64>(0, limit - used);
 }
 
+// The number after "name " on a line of a group's statistics, which count
+// in bytes; 0 when there is no such line.
+i64 StatField(const std::string& text, const char* name)
+{
+    const std::string key = std::string(name) + " ";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        if (at > 0 && text[at - 1] != '\n')
+            continue;
+        long long value = strtoll(text.c_str() + at + key.size(), nullptr, 10);
+        return value > 0 ? i64(value) : 0;
+    }
+    return 0;
+}
+
+// The group's page cache the kernel takes back before it would end a
+// program for want of memory: file pages not in use lately, less those it
+// must first write out. The group's usage counts them, yet they are room.
+i64 CleanCache(const std::string& statPath, bool unified)
+{
+    std::string text;
+    if (!ReadText(statPath, text))
+        return 0;
+    const i64 inactive = StatField(text, unified ? "inactive_file" : "total_inactive_file");
+    const i64 dirty = StatField(text, unified ? "file_dirty" : "total_dirty");
+    const i64 writeback = StatField(text, unified ? "file_writeback" : "total_writeback");
+    return std::max<i64>(0, inactive - dirty - writeback);
+}
+
+// What is left under a group's limit, its clean cache counted as left.
+i64 LeftInGroup(const std::string& folder, const char* limit, const char* usage, bool unified)
+{
+    const i64 left = LeftUnder(ByteCount(folder + limit), ByteCount(folder + usage));
+    return left < 0 ? left : left + CleanCache(folder + "/memory.stat", unified);
+}
+
 // The program's group in the unified hierarchy ("0::/path"), or in the
 // older memory hierarchy ("N:...memory...:/path").
 bool GroupPath(const char* cgroupFile, bool unified, std::string& group)
@@ -107,7 +143,7 @@ i64 GroupRoom(const MemoryRoomSources& sources)
     if (GroupPath(sources.cgroup, true, group)) {
         for (std::string at = group;;) {
             std::string folder = root + (at == "/" ? "" : at);
-            consider(LeftUnder(ByteCount(folder + "/memory.max"), ByteCount(folder + "/memory.current")));
+            consider(LeftInGroup(folder, "/memory.max", "/memory.current", true));
             if (at.empty() || at == "/")
                 break;
             size_t slash = at.rfind('/');
@@ -116,7 +152,7 @@ i64 GroupRoom(const MemoryRoomSources& sources)
     }
     if (GroupPath(sources.cgroup, false, group)) {
         std::string folder = root + "/memory" + (group == "/" ? "" : group);
-        consider(LeftUnder(ByteCount(folder + "/memory.limit_in_bytes"), ByteCount(folder + "/memory.usage_in_bytes")));
+        consider(LeftInGroup(folder, "/memory.limit_in_bytes", "/memory.usage_in_bytes", false));
     }
     return room;
 }
@@ -133,13 +169,21 @@ i64 AddressLimit(const MemoryRoomSources& sources)
 
 }
 
-i64 GetMemoryRoom(const MemoryRoomSources& sources)
+MemoryAmount GetMemoryRooms(const MemoryRoomSources& sources)
 {
-    i64 room = kUnknownMemoryRoom;
-    for (i64 left : { KilobyteField(sources.memInfo, "MemAvailable:"),
-             LeftUnder(AddressLimit(sources), KilobyteField(sources.status, "VmSize:")), GroupRoom(sources) }) {
+    MemoryAmount room { kUnknownMemoryRoom, kUnknownMemoryRoom };
+    const i64 address = LeftUnder(AddressLimit(sources), KilobyteField(sources.status, "VmSize:"));
+    if (address >= 0)
+        room.addressSpace = std::min(room.addressSpace, address);
+    for (i64 left : { KilobyteField(sources.memInfo, "MemAvailable:"), GroupRoom(sources) }) {
         if (left >= 0)
-            room = std::min(room, left);
+            room.memory = std::min(room.memory, left);
     }
     return room;
+}
+
+i64 GetMemoryRoom(const MemoryRoomSources& sources)
+{
+    const MemoryAmount room = GetMemoryRooms(sources);
+    return std::min(room.addressSpace, room.memory);
 }

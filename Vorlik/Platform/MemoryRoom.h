@@ -17,10 +17,25 @@ struct MemoryRoomSources {
     i64 addressLimit { -1 };
 };
 
-// How many more bytes the program can really get: the smallest of what the
-// machine has available, what is left under the address space limit and
-// what is left under its control group's memory limit. A source that
-// cannot be read limits nothing; with none readable the answer is
-// kUnknownMemoryRoom.
+// A program runs short of two things, counted apart: address space, which
+// every block takes whole as it is mapped, touched or not (what an address
+// space limit such as `prlimit --as` holds), and memory, which only the
+// pages written take (what the machine has available, what a control
+// group's limit leaves). A block of 12 MB whose first megabyte alone is
+// written takes 12 MB of the one and 1 MB of the other: a task measured
+// against both compares each of its needs with the room of its own kind.
+struct MemoryAmount {
+    i64 addressSpace { 0 };
+    i64 memory { 0 };
+};
+
+// How many more bytes the program can really get of each kind: address
+// space, what is left under its limit; memory, the smaller of what the
+// machine has available and what is left under the control group's memory
+// limit (and those of the groups above it), its clean page cache that the
+// kernel would give back first counted as left. A source that cannot be
+// read limits nothing; a kind with none readable is kUnknownMemoryRoom.
 constexpr i64 kUnknownMemoryRoom = i64(1) << 62;
+MemoryAmount GetMemoryRooms(const MemoryRoomSources& sources = MemoryRoomSources());
+// The smaller of the two: what any block can still have, touched or not.
 i64 GetMemoryRoom(const MemoryRoomSources& sources = MemoryRoomSources());

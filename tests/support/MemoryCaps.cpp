@@ -98,6 +98,23 @@ private:
 
 }
 
+bool LiftMemoryCap(eMemoryCap kind)
+{
+    if (kind == eMemoryCap::kAddressSpace) {
+        struct rlimit limit;
+        if (getrlimit(RLIMIT_AS, &limit) != 0)
+            return false;
+        limit.rlim_cur = limit.rlim_max;
+        return setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    // The limit with swap is never below the other: it goes first.
+    std::string folder = OwnMemoryGroup();
+    if (folder.empty())
+        return false;
+    WriteValue(folder + "/memory.memsw.limit_in_bytes", "-1");
+    return WriteValue(folder + "/memory.limit_in_bytes", "-1");
+}
+
 const char* MemoryCapName(eMemoryCap kind)
 {
     return kind == eMemoryCap::kAddressSpace ? "an address space limit" : "a memory control group";

@@ -29,5 +29,9 @@ struct CappedOutcome {
 };
 
 CappedOutcome RunCapped(eMemoryCap kind, i64 bytes, const std::function<int()>& work);
+// In the capped copy: lifts its cap, as a user who set it lifts it (the
+// soft address space limit raised to the hard one; the group's limit
+// removed). False when it could not be lifted.
+bool LiftMemoryCap(eMemoryCap kind);
 // The name of a cap, for a test's trace.
 const char* MemoryCapName(eMemoryCap kind);

@@ -835,7 +835,9 @@ private:
 // refused before anything is read where the machine has a megabyte too
 // little for them, the painting in hand kept; with a megabyte to spare they
 // open; and once a painting holds them, the same file opens again within
-// what that painting gives back, or is refused a megabyte short of it.
+// what that painting gives back, or is refused a megabyte short of it. The
+// machine's available memory is memory: what the slabs and the display
+// take once written counts against it, not the address space they map.
 TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
@@ -843,10 +845,10 @@ TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
     const std::string flood = Fixture("repeated-layers", { std::to_string(kLayers), std::to_string(kWidth),
                                                              std::to_string(kHeight) });
     const i64 tiles = ((kWidth + 127) / 128) * ((kHeight + 127) / 128);
-    // As the allocator gives the slabs, alignment included.
-    const i64 paint = kLayers * CProjectMeasure::TilesAddressSpace(tiles);
+    // As the slabs' pages are written, huge pages included.
+    const i64 paint = kLayers * CProjectMeasure::TilesNeed(tiles).memory;
     ASSERT_GE(paint, kLayers * tiles * CPaintCellMap::kTileBytes);
-    const i64 fixed = CCanvas::kProgramReserveBytes + CCanvas::GetPaintingBytes(kWidth, kHeight);
+    const i64 fixed = CCanvas::kProgramReserveBytes + CCanvas::GetPaintingTouchedBytes(kWidth, kHeight);
     constexpr i64 kMegabyte = i64(1) << 20;
 
     auto backbone = MakeBackbone(70, 50);
@@ -854,7 +856,7 @@ TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
     const std::string own = env.temp.Path("own.vlm");
     ASSERT_EQ(Send(*backbone, kSave, own, "Mine"), 0u);
     const std::vector<u8> cells = CellBytes(backbone->canvas->GetLayer(0));
-    const i64 mine = backbone->canvas->GetHeldBytes();
+    const i64 mine = HeldByPainting(backbone->canvas).memory;
     {
         AvailableMemory machine(env.temp, fixed + paint - mine - kMegabyte);
         EXPECT_EQ(Send(*backbone, kOpen, flood), 5u);
@@ -870,15 +872,15 @@ TEST_F(ProjectFileTest, PaintIsMeasuredAgainstTheMemoryTheProgramCanGet)
         ASSERT_EQ(Send(*backbone, kOpen, flood), 0u);
     }
     ASSERT_EQ(backbone->canvas->LayerCount(), kLayers);
-    const i64 held = backbone->canvas->GetHeldBytes();
-    EXPECT_GE(held, kLayers * CPaintCellMap::BytesForTiles(tiles));
+    const i64 held = HeldByPainting(backbone->canvas).memory;
+    EXPECT_GE(held, kLayers * tiles * CPaintCellMap::kTileBytes);
     {
         AvailableMemory machine(env.temp, fixed + paint - held + kMegabyte);
         EXPECT_EQ(Send(*backbone, kOpen, flood), 0u);
     }
     ASSERT_EQ(backbone->canvas->LayerCount(), kLayers);
     {
-        AvailableMemory machine(env.temp, fixed + paint - backbone->canvas->GetHeldBytes() - kMegabyte);
+        AvailableMemory machine(env.temp, fixed + paint - HeldByPainting(backbone->canvas).memory - kMegabyte);
         EXPECT_EQ(Send(*backbone, kOpen, flood), 5u);
     }
     EXPECT_FALSE(backbone->OpenLeftStandIn());
@@ -1117,18 +1119,30 @@ TEST_F(ProjectFileTest, OlderPaintWithoutMemoryForItsCellsAnswersForIt)
 // of 8000 × 8000 (not counted), a document record alone (not checked).
 // Each is refused for the memory before the painting in hand is given up,
 // at once; read, it would take the copy past its limit, which ends it.
+// A painted layer of 3000 × 2000, or a document record of 6000 × 5000, maps
+// more address space than the limit leaves (its slabs' slack, the undo
+// record it may grow to), and is refused there; in the group, which
+// charges only the pages written, it opens whole (the check once counted
+// its address space against the group).
 TEST_F(ProjectFileTest, PaintingsBeyondTheMemoryLeftAreRefusedBeforeTheyAreRead)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
     struct Case {
         const char* name;
         std::vector<std::string> fixture;
+        // Whether it fits in the group (it opens there, this wide with
+        // this many cells painted), not only in the address space.
+        bool fitsInGroup { false };
+        i32 width { 0 };
+        i64 painted { 0 };
     };
     const Case cases[] = {
         { "layers of two channel sets", { "two-set-layers", "12", "2000", "1500" } },
         { "an older painting", { "older-plain", "4000", "3000" } },
         { "a tracing image", { "tracing", "1000", "800", "8000", "8000" } },
-        { "a document record alone", { "document", "6000", "5000" } },
+        { "a document record alone", { "document", "6000", "5000" }, true, 6000, 0 },
+        { "a larger document record alone", { "document", "12000", "9000" } },
+        { "a painted layer", { "repeated-layers", "1", "3000", "2000" }, true, 3000, i64(3000) * 2000 },
     };
     auto backbone = MakeBackbone(70, 50);
     FillPaint(backbone->canvas->GetLayer(0), 8);
@@ -1139,7 +1153,14 @@ TEST_F(ProjectFileTest, PaintingsBeyondTheMemoryLeftAreRefusedBeforeTheyAreRead)
         const std::string path = Fixture(c.fixture[0], { c.fixture.begin() + 1, c.fixture.end() });
         for (eMemoryCap cap : { eMemoryCap::kAddressSpace, eMemoryCap::kControlGroup }) {
             SCOPED_TRACE(std::string(c.name) + " under " + MemoryCapName(cap));
+            const bool opens = c.fitsInGroup && cap == eMemoryCap::kControlGroup;
             CappedOutcome outcome = RunCapped(cap, i64(256) << 20, [&] {
+                if (opens) {
+                    if (Send(*backbone, kOpen, path) != 0u)
+                        return 3;
+                    const PaintFound paint = FindPaint(backbone->canvas->GetLayer(0));
+                    return backbone->PaintingWidth() == c.width && paint.cells == c.painted ? 0 : 4;
+                }
                 if (Send(*backbone, kOpen, path) != 5u)
                     return 1;
                 bool kept = !backbone->OpenLeftStandIn() && backbone->PaintingWidth() == 70
@@ -1152,7 +1173,8 @@ TEST_F(ProjectFileTest, PaintingsBeyondTheMemoryLeftAreRefusedBeforeTheyAreRead)
                 continue;
             }
             EXPECT_EQ(outcome.signal, 0) << "the copy was ended by a signal";
-            EXPECT_EQ(outcome.status, 0) << "1: not refused for the memory, 2: the painting in hand not kept";
+            EXPECT_EQ(outcome.status, 0) << "1: not refused for the memory, 2: the painting in hand not kept, "
+                                            "3: refused though it fits, 4: not read whole";
             EXPECT_LT(outcome.seconds, 60.0);
         }
     }

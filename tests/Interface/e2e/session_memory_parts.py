@@ -11,8 +11,9 @@ velmora_session.py's PARTS names it."""
 import os
 import time
 
-from session_support import (REGION, PROMPT_REGION, check, run, xdotool, wait_for, window_name, window_origin,
-                             capture, differing, start_and_wait, gtk_leaks_allowed, choose_by_path, ORACLE_PYTHON)
+from session_support import (REGION, CLEAR_REGION, PROMPT_REGION, check, run, xdotool, wait_for, window_name,
+                             window_origin, capture, differing, start_and_wait, gtk_leaks_allowed, choose_by_path,
+                             ORACLE_PYTHON)
 from session_files_parts import address_space, next_alert
 
 # Above what the program holds when the commands run: room for the image
@@ -118,5 +119,149 @@ def shortmemory_part(session):
     session.keys(window, "ctrl+q")
     session.save_prompt(program, window, origin, unasked)
     session.keys(window, "n")
+    check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
+# Above what the program holds when the strokes start: room for a few
+# strokes of a wide brush across a large painting, not for all of them.
+STROKE_ROOM = 150 << 20
+# Rows of the window the strokes cross, left to right over the canvas.
+STROKE_ROWS = list(range(140, 640, 36))
+
+
+def across(session, origin, row):
+    """A stroke along a row of the window, over the whole canvas."""
+    xdotool("mousemove", str(origin[0] + 60), str(origin[1] + row))
+    time.sleep(0.1)
+    xdotool("mousedown", "1")
+    for x in range(60, 980, 40):
+        xdotool("mousemove", str(origin[0] + x), str(origin[1] + row))
+        time.sleep(0.02)
+    xdotool("mouseup", "1")
+    time.sleep(0.3)
+
+
+def strokes_until_told(session, program, window, origin, told, where):
+    """Strokes row after row until the program's alert number `told` comes
+    up (None when none came); the program alive after each."""
+    for row in STROKE_ROWS:
+        session.focus(window)
+        across(session, origin, row)
+        session.pointer_away()
+        check(program.poll() is None, "a stroke %s ended the program: %s" % (where, session.output(program)))
+        if len(session.alerts(program)) >= told:
+            return next_alert(session, program, told)
+    return None
+
+
+def memory_group(pid):
+    """A memory control group of the older hierarchy made for the program
+    and the program moved into it, or None where none can be made."""
+    root = "/sys/fs/cgroup/memory"
+    folder = os.path.join(root, "velmora-strokes-%d" % pid)
+    try:
+        os.mkdir(folder)
+        with open(os.path.join(folder, "cgroup.procs"), "w") as procs:
+            procs.write(str(pid))
+        with open(os.path.join(folder, "memory.usage_in_bytes")) as usage:
+            used = int(usage.read())
+        with open(os.path.join(folder, "memory.limit_in_bytes"), "w") as limit:
+            limit.write(str(used + STROKE_ROOM))
+    except OSError:
+        leave_group(pid, folder)
+        return None
+    return folder
+
+
+def leave_group(pid, folder):
+    try:
+        with open(os.path.join(os.path.dirname(folder), "cgroup.procs"), "w") as procs:
+            procs.write(str(pid))
+    except OSError:
+        pass
+    try:
+        os.rmdir(folder)
+    except OSError:
+        pass
+
+
+def strokememory_part(session):
+    """A new painting of 6000 x 4500, oil with the brush made wide, the
+    program's address space capped 150 MB above what it holds: strokes
+    across the canvas, row after row, until one is refused with the memory
+    alert saying the stroke was not painted; a stroke after it is refused
+    without a second alert, and the window shows the painting as it was.
+    The program lives; with the limit lifted Ctrl+S saves the painting.
+    Then, where a memory control group can be made, the program in one with
+    150 MB more than it holds: strokes until refused, the program alive."""
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.keys(window, "ctrl+n")
+    time.sleep(1.0)
+    xdotool("type", "--delay", "50", "6000")
+    xdotool("key", "--clearmodifiers", "Tab")
+    xdotool("type", "--delay", "50", "4500")
+    xdotool("key", "--clearmodifiers", "Return")
+    time.sleep(0.3)
+    xdotool("key", "--clearmodifiers", "Return")
+    session.pointer_away()
+    session.settled_capture(origin, REGION)
+    check(program.poll() is None, "the new painting ended the program: " + session.output(program))
+    session.keys(window, "1")
+    for _ in range(30):
+        session.keys(window, "Right")
+
+    limit = address_space(program.pid) + STROKE_ROOM
+    capped = run(["prlimit", "--pid", str(program.pid), "--as=%d:unlimited" % limit])
+    check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
+    told = strokes_until_told(session, program, window, origin, 1, "under the address space limit")
+    check(told is not None, "no stroke was refused under the limit")
+    text, alert = told
+    check(text.startswith("There is not enough memory to do this.") and text.endswith(
+          "The stroke was not painted: the painting and its undo history are as they were."),
+          "not the alert about the stroke: %r" % text)
+    dismiss(session, alert)
+    session.pointer_away()
+    before = session.settled_capture(origin, CLEAR_REGION)
+    session.focus(window)
+    across(session, origin, CLEAR_REGION[1] + CLEAR_REGION[3] // 2)
+    session.pointer_away()
+    check(program.poll() is None, "a refused stroke ended the program: " + session.output(program))
+    session.wait_for_capture(origin, CLEAR_REGION, before, fuzz="1%")
+    check(len(session.alerts(program)) == 1, "a second alert while short: %r" % session.alerts(program))
+
+    lifted = run(["prlimit", "--pid", str(program.pid), "--as=unlimited:unlimited"])
+    check(lifted.returncode == 0, "prlimit failed: " + lifted.stderr)
+    target = os.path.join(session.documents, "strokes" + session.options.extension)
+    session.keys(window, "ctrl+s")
+    choose_by_path(session, program, window, target, save=True)
+    wait_for(lambda: os.path.exists(target), 120, "the saved file")
+    wait_for(lambda: window_name(window) == "strokes", 30, "the title to name the file")
+
+    group = memory_group(program.pid)
+    if group is None:
+        print("no memory control group could be made: the strokes in one are left out")
+    else:
+        try:
+            told = strokes_until_told(session, program, window, origin, 2, "in the memory group")
+            check(program.poll() is None, "the strokes in the group ended the program: " + session.output(program))
+            if told is not None:
+                check(told[0].startswith("There is not enough memory to do this."),
+                      "not the alert about the memory: %r" % told[0])
+                dismiss(session, told[1])
+        finally:
+            leave_group(program.pid, group)
+    # Strokes in the group may have painted before one was refused: the
+    # question may come, on a loaded machine late.
+    session.pointer_away()
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    wait_for(lambda: program.poll() is not None
+             or differing(capture(session.shot(), origin, PROMPT_REGION), unasked) > 1000, 60,
+             "the program to end or ask")
+    if program.poll() is None:
+        session.save_prompt(program, window, origin, unasked)
+        session.keys(window, "n")
     check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
     session.no_sanitizer_report(program)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,7 @@ struct SystemCase {
     i64 room;
 };
 
-i64 RoomOf(const SystemCase& c, const TempFolder& folder)
+MemoryAmount RoomsOf(const SystemCase& c, const TempFolder& folder)
 {
     std::string memInfo = c.memInfo ? folder.Write("meminfo", c.memInfo) : folder.Path("no-meminfo");
     std::string status = c.status ? folder.Write("status", c.status) : folder.Path("no-status");
@@ -39,7 +40,13 @@ i64 RoomOf(const SystemCase& c, const TempFolder& folder)
     sources.cgroup = cgroup.c_str();
     sources.cgroupRoot = root.c_str();
     sources.addressLimit = c.addressLimit;
-    return GetMemoryRoom(sources);
+    return GetMemoryRooms(sources);
+}
+
+i64 RoomOf(const SystemCase& c, const TempFolder& folder)
+{
+    const MemoryAmount rooms = RoomsOf(c, folder);
+    return std::min(rooms.addressSpace, rooms.memory);
 }
 
 }
@@ -88,5 +95,58 @@ TEST(MemoryRoom, TheSmallestOfAvailableMemoryAddressSpaceAndGroupLimitWins)
         if (shown.addressLimit == -2)
             shown.addressLimit = i64(1) << 62;
         EXPECT_EQ(RoomOf(shown, folder), c.room);
+    }
+}
+
+// Address space and memory are counted apart: a block takes address space
+// whole as it is mapped, memory only as its pages are written, so a limit
+// on the one leaves the other's room as it was. A group's clean file cache,
+// which the kernel takes back before it would end the program, counts as
+// room in it; its dirty and written-back pages do not.
+TEST(MemoryRoom, AddressSpaceAndMemoryAreEachTheirOwnRoom)
+{
+    const char* meminfo = "MemTotal:       25000000 kB\nMemAvailable:   20000000 kB\n";
+    const char* status = "Name:\tvelmora\nVmSize:\t  800000 kB\n";
+    const i64 available = 20000000 * kKB;
+    const std::pair<std::string, std::string> limit { "memory/box/memory.limit_in_bytes", "1200000000\n" };
+    const std::pair<std::string, std::string> usage { "memory/box/memory.usage_in_bytes", "1000000000\n" };
+    struct Case {
+        SystemCase system;
+        i64 addressSpace;
+    };
+    const Case cases[] = {
+        { { "an address limit and a group", meminfo, status, 3000000000, "4:memory:/box\n", { limit, usage },
+              200000000 },
+            3000000000 - 800000 * kKB },
+        { { "an address limit below available memory", meminfo, status, 900000 * kKB, nullptr, {}, available },
+            100000 * kKB },
+        { { "an older group's clean cache", meminfo, status, -2, "4:memory:/box\n",
+              { limit, usage,
+                  { "memory/box/memory.stat",
+                      "cache 500000000\nrss 500000000\ninactive_file 1\ntotal_cache 500000000\n"
+                      "total_dirty 50000000\ntotal_writeback 10000000\ntotal_inactive_file 360000000\n" } },
+              500000000 },
+            kUnknownMemoryRoom },
+        { { "a unified group's clean cache", meminfo, status, -2, "0::/app\n",
+              { { "app/memory.max", "1200000000\n" }, { "app/memory.current", "1000000000\n" },
+                  { "app/memory.stat", "anon 600000000\nfile 400000000\ninactive_file 300000000\n"
+                                       "file_dirty 20000000\nfile_writeback 30000000\n" } },
+              450000000 },
+            kUnknownMemoryRoom },
+        { { "a cache all dirty", meminfo, status, -2, "4:memory:/box\n",
+              { limit, usage,
+                  { "memory/box/memory.stat", "total_dirty 90000000\ntotal_inactive_file 80000000\n" } },
+              200000000 },
+            kUnknownMemoryRoom },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system.name);
+        TempFolder folder;
+        SystemCase shown = c.system;
+        if (shown.addressLimit == -2)
+            shown.addressLimit = i64(1) << 62;
+        const MemoryAmount rooms = RoomsOf(shown, folder);
+        EXPECT_EQ(rooms.addressSpace, c.addressSpace);
+        EXPECT_EQ(rooms.memory, c.system.room);
     }
 }
