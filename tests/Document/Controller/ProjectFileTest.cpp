@@ -35,6 +35,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
 #include "support/WholeFiles.h"
+#include "support/document/AvailableMemory.h"
 #include "support/widgets/TestRootWidget.h"
 
 using cell_fixtures::SupportScript;
@@ -806,28 +807,6 @@ TEST_F(ProjectFileTest, RepeatedLayerRecordsAreRefusedBeforeTheyAreRead)
     EXPECT_EQ(Send(*backbone, kOpen, Fixture("many-layers")), 17u);
     EXPECT_EQ(backbone->PaintingWidth(), 100);
 }
-
-// A machine that has `available` bytes to give, as its memory file says,
-// and no limit of address space or control group the program could see.
-class AvailableMemory {
-public:
-    AvailableMemory(const TempFolder& folder, i64 available)
-        : path(folder.Write("meminfo", "MemTotal:       99999999 kB\nMemFree:        1 kB\nMemAvailable:   "
-                    + std::to_string(available / 1024) + " kB\n"))
-    {
-        sources.memInfo = path.c_str();
-        sources.status = "/nonexistent/status";
-        sources.cgroup = "/nonexistent/cgroup";
-        CCanvas::SetMemoryRoomSources(&sources);
-    }
-    ~AvailableMemory() { CCanvas::SetMemoryRoomSources(nullptr); }
-    AvailableMemory(const AvailableMemory&) = delete;
-    AvailableMemory& operator=(const AvailableMemory&) = delete;
-
-private:
-    std::string path;
-    MemoryRoomSources sources;
-};
 
 // The paint a file needs is measured against the memory the program can
 // get now, and what giving up the painting in hand gives back, not against

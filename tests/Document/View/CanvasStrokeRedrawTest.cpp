@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Document/View/ViewFixture.h"
 #include "support/PaintedCanvas.h"
 #include "support/widgets/TestRootWidget.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -41,8 +42,8 @@ protected:
     void SetUp() override
     {
         // The display widget sits off the root's origin, in a parent it fills.
-        CWidget* parent = Place(&root, 40, 30, 800, 600);
-        view = Place(parent, 0, 0, 800, 600);
+        CWidget* parent = PlaceWidget(&root, 40, 30, 800, 600);
+        view = PlaceWidget(parent, 0, 0, 800, 600);
         painted.GivePaper(0, 1.0f, 0.6f, 1.0f, 5);
         CCanvas& canvas = painted.canvas;
         ASSERT_EQ(canvas.Render(canvas.displayImage, true, -1), eSuccess);
@@ -51,18 +52,6 @@ protected:
         view->SetOpaqueThreshold(1);
         // The painting's middle at the widget's, where each zoom keeps it.
         canvas.viewRect = CIntRect(400 - kWide / 2, 300 - kHigh / 2, 400 + kWide / 2, 300 + kHigh / 2);
-    }
-
-    static CWidget* Place(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
-    {
-        CWidget* widget = new CWidget;
-        widget->visible = 1;
-        widget->axisX.position = f32(x);
-        widget->axisY.position = f32(y);
-        widget->axisX.size = f32(w);
-        widget->axisY.size = f32(h);
-        EXPECT_EQ(owner->AddChild(widget, 0), eSuccess);
-        return widget;
     }
 
     // The view set as the zoom and turn commands set it, drawn whole.
@@ -104,30 +93,8 @@ protected:
     // block sums taken again too), or "" when nowhere.
     std::string Stale()
     {
-        CImage fresh;
         painted.canvas.viewLevel.MarkAllChanged();
-        if (fresh.SetSize(root.GetWidth(), root.GetHeight()) != eSuccess || root.RenderWholeInto(fresh) != eSuccess)
-            return "no fresh drawing";
-        i32 count = 0;
-        CIntRect bounds;
-        char first[160] = "";
-        for (i32 y = 0; y < root.GetHeight(); ++y)
-            for (i32 x = 0; x < root.GetWidth(); ++x) {
-                CPixel shown = root.WindowPixel(x, y), drawn = fresh.PixelRow(y)[x];
-                if (shown == drawn)
-                    continue;
-                if (count++ == 0) {
-                    snprintf(first, sizeof first, "%d,%d shows %08X for %08X", x, y, u32(shown), u32(drawn));
-                    bounds = CIntRect(x, y, x + 1, y + 1);
-                }
-                bounds.Union(CIntRect(x, y, x + 1, y + 1));
-            }
-        if (count == 0)
-            return "";
-        char all[96];
-        snprintf(all, sizeof all, "; %d pixels within %d,%d to %d,%d", count, bounds.left, bounds.top, bounds.right,
-            bounds.bottom);
-        return std::string(first) + all;
+        return WindowDifference(root);
     }
 
     TestRootWidget root { 1000, 800 };

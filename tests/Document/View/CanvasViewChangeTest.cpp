@@ -17,32 +17,7 @@ protected:
     // Where the window differs from a fresh drawing (the first pixel, the
     // count and their bounds, the two colours of the first), or "" when it
     // does not.
-    std::string FirstDifference()
-    {
-        CImage fresh;
-        if (fresh.SetSize(root.GetWidth(), root.GetHeight()) != eSuccess || root.RenderWholeInto(fresh) != eSuccess)
-            return "no fresh drawing";
-        CIntRect bounds;
-        i32 count = 0;
-        char first[96] = "";
-        for (i32 y = 0; y < root.GetHeight(); ++y) {
-            for (i32 x = 0; x < root.GetWidth(); ++x) {
-                CPixel shown = root.WindowPixel(x, y), drawn = fresh.PixelRow(y)[x];
-                if (shown == drawn)
-                    continue;
-                if (count++ == 0) {
-                    snprintf(first, sizeof first, "%d,%d shows %08X for %08X", x, y, u32(shown), u32(drawn));
-                    bounds = CIntRect(x, y, x + 1, y + 1);
-                }
-                bounds.Union(CIntRect(x, y, x + 1, y + 1));
-            }
-        }
-        if (count == 0)
-            return "";
-        return std::string(first) + "; " + std::to_string(count) + " pixels within " + std::to_string(bounds.left)
-            + "," + std::to_string(bounds.top) + " to " + std::to_string(bounds.right) + ","
-            + std::to_string(bounds.bottom);
-    }
+    std::string FirstDifference() { return WindowDifference(root); }
 
     void Turn(f32 turns)
     {

@@ -3,12 +3,56 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Document/Canvas/CCanvas.h"
 #include "support/document/RecordingBackbone.h"
 #include "support/widgets/TestRootWidget.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+
+// A widget placed in `owner` at (x, y), w × h, shown.
+inline CWidget* PlaceWidget(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
+{
+    CWidget* widget = new CWidget;
+    widget->visible = 1;
+    widget->axisX.position = f32(x);
+    widget->axisY.position = f32(y);
+    widget->axisX.size = f32(w);
+    widget->axisY.size = f32(h);
+    EXPECT_EQ(owner->AddChild(widget, 0), eSuccess);
+    return widget;
+}
+
+// Where the window differs from the whole tree drawn afresh (the first
+// pixel and its two colours, the count and their bounds), or "" when it
+// does not.
+inline std::string WindowDifference(TestRootWidget& root)
+{
+    CImage fresh;
+    if (fresh.SetSize(root.GetWidth(), root.GetHeight()) != eSuccess || root.RenderWholeInto(fresh) != eSuccess)
+        return "no fresh drawing";
+    CIntRect bounds;
+    i32 count = 0;
+    char first[96] = "";
+    for (i32 y = 0; y < root.GetHeight(); ++y) {
+        for (i32 x = 0; x < root.GetWidth(); ++x) {
+            CPixel shown = root.WindowPixel(x, y), drawn = fresh.PixelRow(y)[x];
+            if (shown == drawn)
+                continue;
+            if (count++ == 0) {
+                snprintf(first, sizeof first, "%d,%d shows %08X for %08X", x, y, u32(shown), u32(drawn));
+                bounds = CIntRect(x, y, x + 1, y + 1);
+            }
+            bounds.Union(CIntRect(x, y, x + 1, y + 1));
+        }
+    }
+    if (count == 0)
+        return "";
+    return std::string(first) + "; " + std::to_string(count) + " pixels within " + std::to_string(bounds.left) + ","
+        + std::to_string(bounds.top) + " to " + std::to_string(bounds.right) + "," + std::to_string(bounds.bottom);
+}
 
 // A canvas shown in a display widget that sits off the root's origin: the
 // root is 1000 × 800, the display widget's parent 800 × 600 at (40, 30),
@@ -26,17 +70,7 @@ protected:
         ASSERT_EQ(canvas.Init(), eSuccess);
     }
 
-    static CWidget* Place(CWidget* owner, i32 x, i32 y, i32 w, i32 h)
-    {
-        CWidget* widget = new CWidget;
-        widget->visible = 1;
-        widget->axisX.position = f32(x);
-        widget->axisY.position = f32(y);
-        widget->axisX.size = f32(w);
-        widget->axisY.size = f32(h);
-        EXPECT_EQ(owner->AddChild(widget, 0), eSuccess);
-        return widget;
-    }
+    static CWidget* Place(CWidget* owner, i32 x, i32 y, i32 w, i32 h) { return PlaceWidget(owner, x, y, w, h); }
 
     // A w × h painting at zoom 1, its top-left at (left, top) of the widget.
     void Show(i32 w, i32 h, i32 left, i32 top)
