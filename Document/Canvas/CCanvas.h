@@ -2,6 +2,7 @@
 
 #include "Document/Canvas/CLayerPair.h"
 #include "Document/Canvas/CStrokeContext.h"
+#include "Document/Cells/CPaintRoom.h"
 #include "Document/View/CCanvasViewState.h"
 #include "Vorlik/Core/CIntRect.h"
 #include "Vorlik/Core/CMemBlockT.h"
@@ -224,7 +225,7 @@ public:
     // get (GetMemoryRooms) and what giving up `freed` gives back, less a
     // reserve the program keeps for itself. Where the room is read from
     // may be changed (null: the running system).
-    static constexpr i64 kProgramReserveBytes = i64(64) << 20;
+    static constexpr i64 kProgramReserveBytes = CPaintRoom::kReserveBytes;
     static MemoryAmount GetRoomForPaint(const MemoryAmount& freed);
     static void SetMemoryRoomSources(const MemoryRoomSources* sources);
 

@@ -10,15 +10,6 @@
 
 namespace {
 
-// The tiles of a map's next slab, from how many slabs it has: one for the
-// first tile, then 4, 16, and from then on 64 (10 MB, five whole huge
-// pages).
-i32 SlabTilesAfter(i32 slabCount)
-{
-    constexpr i32 sizes[] = { 1, 4, 16 };
-    return slabCount < 3 ? sizes[slabCount] : CPaintCellSlab::kMaxSlots;
-}
-
 // A new slab of that many tiles, if the room for paint grants it and the
 // allocator gives it.
 CPaintCellSlab* MakeSlab(i32 tiles)
@@ -167,7 +158,7 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(bool clear)
         // The room of a painting being replaced first, then a new slab.
         slab = CPaintCellSlab::TakeSpare();
         if (!slab)
-            slab = MakeSlab(SlabTilesAfter(CountSlabs()));
+            slab = MakeSlab(CPaintCellMap::SlabTilesAfter(CountSlabs()));
         // Short of memory, one more tile may still be had on its own.
         if (!slab)
             slab = MakeSlab(1);
@@ -258,11 +249,19 @@ i64 CPaintCellMap::BytesForTiles(i64 tiles)
 {
     i64 bytes = 0;
     for (i32 slab = 0; tiles > 0; ++slab) {
-        i32 slots = SlabTilesAfter(slab);
+        i32 slots = CPaintCellMap::SlabTilesAfter(slab);
         bytes += CPaintCellSlab::BlockBytesFor(kTileBytes, slots);
         tiles -= slots;
     }
     return bytes;
+}
+
+// One for the first tile, then 4, 16, and from then on 64 (10 MB, five
+// whole huge pages).
+i32 CPaintCellMap::SlabTilesAfter(i32 slabCount)
+{
+    constexpr i32 sizes[] = { 1, 4, 16 };
+    return slabCount < 3 ? sizes[slabCount] : CPaintCellSlab::kMaxSlots;
 }
 
 i64 CPaintCellMap::TilesCovering(i32 width, i32 height)

@@ -153,6 +153,8 @@ public:
     static i64 BytesForTiles(i64 tiles);
     // How many tiles a map of that size holds when every cell is painted.
     static i64 TilesCovering(i32 width, i32 height);
+    // The tiles of a map's next slab, from how many slabs it has.
+    static i32 SlabTilesAfter(i32 slabCount);
 
     CMemBlockT<CPaintCellTile*> tiles;
     u32 valid { 0 };

@@ -103,11 +103,6 @@ void CPaintRoom::NoteMade()
     gTold = false;
 }
 
-bool CPaintRoom::IsShort()
-{
-    return gShort;
-}
-
 bool CPaintRoom::TakeTelling()
 {
     if (!gShort || gTold)

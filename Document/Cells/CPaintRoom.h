@@ -40,15 +40,16 @@ public:
     // Whether a block needing `need` may be taken now; spent from the grant
     // when it may. A refusal starts a spell of running short.
     static bool MayTake(const MemoryAmount& need);
-    // The next ask looks at the room again.
-    static void ForgetGrant();
 
     // The allocator refused memory for paint that was granted here.
     static void NoteRefused();
     // A stroke was painted whole: a spell of running short is over.
     static void NoteMade();
-    static bool IsShort();
     // True the first time it is asked in a spell of running short: the
     // asker tells the painter, and no one after it until the next spell.
     static bool TakeTelling();
+
+private:
+    // The next ask looks at the room again.
+    static void ForgetGrant();
 };

@@ -249,15 +249,8 @@ eResult CDVXBackbone::TakeBackPaintRecord(CPaintCellNav* cells)
     if (result == eBadParameter)
         return result;
     // The tiles the stroke made hold nothing now: their memory goes back.
-    CIntRect bounds;
-    for (const CIntRect& r : changed.rects) {
-        if (bounds.IsEmpty())
-            bounds = r;
-        else
-            bounds.Union(r);
-    }
-    if (!bounds.IsEmpty())
-        cells->map->Compact(&bounds);
+    if (!changed.IsEmpty())
+        cells->map->Compact(&changed.bounds);
     ShowPaintPutBack(canvas->GetLayer(index), index, cells->rect, changed);
     return result;
 }

@@ -13,14 +13,6 @@
 
 namespace {
 
-// How many tiles the map's slab number `index` holds: 1, 4, 16, then 64
-// each (CPaintCellMap.h).
-i32 SlabTiles(i32 index)
-{
-    constexpr i32 first[] = { 1, 4, 16 };
-    return index < 3 ? first[index] : CPaintCellSlab::kMaxSlots;
-}
-
 // A small object from malloc: its size and the allocator's header,
 // rounded to the allocator's granule.
 i64 ObjectBytes(size_t size)
@@ -47,7 +39,7 @@ MemoryAmount HeldByPainting(const CCanvas* canvas)
     i64 written = image;
     for (i32 i = 0; i < canvas->LayerCount(); ++i) {
         if (const CLayer* layer = canvas->GetLayer(i)) {
-            const CPaintCellMap* cells = const_cast<CLayer*>(layer)->GetCellMap();
+            const CPaintCellMap* cells = &layer->cells;
             written += layer->GetHeldBytes() - cells->HeldBytes() + cells->CountTiles() * CPaintCellMap::kTileBytes;
         }
     }
@@ -66,7 +58,7 @@ MemoryAmount CProjectMeasure::TilesNeed(i64 tiles)
     const i64 objects = tiles * ObjectBytes(sizeof(CPaintCellMap::CPaintCellTile));
     MemoryAmount need { objects, objects };
     for (i32 slab = 0; tiles > 0; ++slab) {
-        const i32 slots = SlabTiles(slab);
+        const i32 slots = CPaintCellMap::SlabTilesAfter(slab);
         need.addressSpace += i64(MemHookFootprint(size_t(CPaintCellSlab::BlockBytesFor(CPaintCellMap::kTileBytes, slots))))
             + ObjectBytes(sizeof(CPaintCellSlab));
         // Each slab is granted as the room for paint grants it, full: a
@@ -133,8 +125,7 @@ void CProjectMeasure::AddOlderImage(vCStream* stream, i64 length)
     // Decoded before its size is checked against the painting's.
     const i64 pixels = std::max(i64(width) * height, PngHeaderPixels(stream, length));
     if (!olderTiles) {
-        const i64 tiles = i64((width + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift)
-            * ((height + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift);
+        const i64 tiles = CPaintCellMap::TilesCovering(width, height);
         paint += tiles * CPaintCellMap::kTileBytes;
         Add(held, TilesNeed(tiles));
         olderTiles = true;

@@ -419,8 +419,7 @@ eResult CLayer::MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height
     // Load reads every set of channel blocks the record holds into the one
     // layer, each after its own channel count: their tiles add up, to at
     // most every tile of the layer.
-    const i64 grid = i64((width + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift)
-        * ((height + CPaintCellMap::kTileMask) >> CPaintCellMap::kTileShift);
+    const i64 grid = CPaintCellMap::TilesCovering(width, height);
     i64 tiles = 0;
     eResult result = eSuccess;
     i64 total = stream->GetLength();

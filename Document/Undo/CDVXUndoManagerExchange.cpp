@@ -59,9 +59,11 @@ void AskForCells(const u8* row, size_t bytes, i32 rows)
 bool ReachCellsOneByOne(CPaintCellNav* cells, i32 left, i32 y, i32 width, const u8* stored)
 {
     cells->MoveTo(left - cells->rect.left, y - cells->rect.top);
-    for (i32 x = 0; x < width; ++x, stored += kCellBytes)
-        if (!cells->NextCell(BytesAreZero(stored, kCellBytes)) && !BytesAreZero(stored, kCellBytes))
+    for (i32 x = 0; x < width; ++x, stored += kCellBytes) {
+        const bool empty = BytesAreZero(stored, kCellBytes);
+        if (!cells->NextCell(empty) && !empty)
             return false;
+    }
     return true;
 }
 

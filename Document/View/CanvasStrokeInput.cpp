@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string>
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/vCBackboneServices.h"
@@ -10,6 +9,7 @@
 #include "Document/Cells/CPaintRoom.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Document/Undo/UndoAlert.h"
 #include "Document/View/vCCursorOverlay.h"
 #include "Vorlik/App/CAppBase.h"
 #include "Vorlik/Core/CStrokeSample.h"
@@ -18,7 +18,6 @@
 #include "Vorlik/Core/CStrokePoint.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Core/MemHooks.h"
-#include "Vorlik/Core/ReportError.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vHeartbeatDemand.h"
 #include "Vorlik/Imaging/Images/CImNav8.h"
@@ -569,15 +568,8 @@ eResult CCanvas::EndShortStroke(CStrokeContext& context)
     // The tiles the stroke made went back with it; their memory goes back
     // to the system, which counts it as room again.
     MemHookGiveBack();
-    if (CPaintRoom::TakeTelling()) {
-        vCString text = AppTableString(takenBack ? kStrokeNotPaintedText : kStrokeCutShortText);
-        if (CAppBase* app = CAppBase::Get()) {
-            app->ShowErrorMessage(eOutOfMemory, text);
-        } else {
-            std::string detail = text.GetCString();
-            ReportError(eOutOfMemory, detail.c_str());
-        }
-    }
+    if (CPaintRoom::TakeTelling())
+        ReportShortOfMemory(takenBack ? kStrokeNotPaintedText : kStrokeCutShortText);
     // A stroke taken back changed nothing: only the view hears that it
     // ended (the panes it put away come back), not the controller, which
     // would mark the painting changed.

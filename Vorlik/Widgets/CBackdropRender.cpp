@@ -255,8 +255,7 @@ void CBackdrop::EndFailedPass(eResult result, bool copiesApplied)
         for (i32 i = 0; i < scrollCopies.count; ++i) {
             const CScrollCopy& copy = scrollCopies[i];
             dirty.AddRect(copy.rect);
-            dirty.AddRect(CIntRect(copy.rect.left + copy.offset.x, copy.rect.top + copy.offset.y,
-                copy.rect.right + copy.offset.x, copy.rect.bottom + copy.offset.y));
+            dirty.AddRect(copy.rect + copy.offset);
         }
         scrollCopies.SetSize(0);
     }

@@ -13,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
 i64 AddressSpaceBytes()
 {
     std::ifstream status("/proc/self/status");
@@ -24,6 +22,8 @@ i64 AddressSpaceBytes()
             return std::atoll(line.c_str() + 7) * 1024;
     return -1;
 }
+
+namespace {
 
 bool WriteValue(const std::string& path, const std::string& value)
 {

@@ -33,5 +33,7 @@ CappedOutcome RunCapped(eMemoryCap kind, i64 bytes, const std::function<int()>& 
 // soft address space limit raised to the hard one; the group's limit
 // removed). False when it could not be lifted.
 bool LiftMemoryCap(eMemoryCap kind);
+// The address space this process holds now (VmSize), or -1.
+i64 AddressSpaceBytes();
 // The name of a cap, for a test's trace.
 const char* MemoryCapName(eMemoryCap kind);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Vorlik/Platform/Backends/vDialogRoom.h"
+#include "support/MemoryCaps.h"
 
 // The reserve a dialog is given, in a forked child whose address space is
 // capped at what it holds: nothing can be mapped there but what the
@@ -21,27 +22,12 @@ namespace {
 
 constexpr size_t kMB = size_t(1) << 20;
 
-long AddressSpaceHeld()
-{
-    FILE* status = fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long kilobytes = -1;
-    while (fgets(line, sizeof line, status)) {
-        if (strncmp(line, "VmSize:", 7) == 0)
-            kilobytes = atol(line + 7);
-    }
-    fclose(status);
-    return kilobytes * 1024;
-}
-
 int ReserveUnderCap()
 {
     vDialogRoom::Take(16 * kMB);
     if (vDialogRoom::Held() != 16 * kMB)
         return 1;
-    const long held = AddressSpaceHeld();
+    const long held = long(AddressSpaceBytes());
     struct rlimit cap { rlim_t(held), RLIM_INFINITY };
     if (held < 0 || setrlimit(RLIMIT_AS, &cap) != 0)
         return 2;

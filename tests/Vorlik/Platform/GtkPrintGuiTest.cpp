@@ -17,6 +17,7 @@
 #include "support/Oracles.h"
 #include "support/PrintedPages.h"
 #include "support/TempFolder.h"
+#include "support/MemoryCaps.h"
 
 namespace {
 
@@ -210,21 +211,6 @@ TEST(GtkPrinting, CancelledPrintDialogDrawsNothing)
 
 namespace {
 
-long AddressSpaceHeld()
-{
-    FILE* status = fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long kilobytes = -1;
-    while (fgets(line, sizeof line, status)) {
-        if (strncmp(line, "VmSize:", 7) == 0)
-            kilobytes = atol(line + 7);
-    }
-    fclose(status);
-    return kilobytes * 1024;
-}
-
 // In a forked copy whose address space is capped at what it holds, with a
 // reserve for dialogs smaller than the print dialogs need: each answers 5
 // at once, asking GTK for nothing (which would end the copy), and draws
@@ -232,7 +218,7 @@ long AddressSpaceHeld()
 int PrintWithoutRoom(vPrintHost& host)
 {
     vDialogRoom::Take(size_t(16) << 20);
-    const long held = AddressSpaceHeld();
+    const long held = long(AddressSpaceBytes());
     struct rlimit cap { rlim_t(held), RLIM_INFINITY };
     if (held < 0 || setrlimit(RLIMIT_AS, &cap) != 0)
         return 1;
