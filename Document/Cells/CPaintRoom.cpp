@@ -32,13 +32,12 @@ i64 Granted(i64 room, i64 need)
 
 bool Fits(const MemoryAmount& need)
 {
-    return need.addressSpace <= gGrant.addressSpace && need.memory <= gGrant.memory;
+    return need.FitsIn(gGrant);
 }
 
 void Spend(const MemoryAmount& need)
 {
-    gGrant.addressSpace -= need.addressSpace;
-    gGrant.memory -= need.memory;
+    gGrant -= need;
 }
 
 }

@@ -73,20 +73,14 @@ void CDVXBackbone::TakeNameAndPath(i64 param)
     projectInfo.path = project->path;
 }
 
-// A painting is measured as an open measures it: its display, undo and
-// renderer share, and, for a layer filled as it is made, every tile of it
-// in the slabs that hold them, against what the program can really get of
-// each kind with what giving up the painting in hand gives back.
+// A painting is measured against the room an open measures against,
+// which leaves out its display, undo and renderer share: for a layer
+// filled as it is made, every tile of it in the slabs that hold them.
 eResult CDVXBackbone::CheckNewPaintingRoom(i32 width, i32 height, bool filled) const
 {
-    MemoryAmount needed { CCanvas::GetPaintingBytes(width, height), CCanvas::GetPaintingTouchedBytes(width, height) };
-    if (filled) {
-        const MemoryAmount tiles = CProjectMeasure::TilesNeed(CPaintCellMap::TilesCovering(width, height));
-        needed.addressSpace += tiles.addressSpace;
-        needed.memory += tiles.memory;
-    }
-    const MemoryAmount room = CCanvas::GetRoomForPaint(HeldByPainting(canvas));
-    return needed.addressSpace <= room.addressSpace && needed.memory <= room.memory ? eSuccess : eOutOfMemory;
+    const MemoryAmount needed
+        = filled ? CProjectMeasure::TilesNeed(CPaintCellMap::TilesCovering(width, height)) : MemoryAmount {};
+    return needed.FitsIn(RoomForPainting(canvas, width, height)) ? eSuccess : eOutOfMemory;
 }
 
 // A size the canvas or the memory would refuse is refused before the

@@ -137,15 +137,13 @@ eResult ParseDocument(vCStream* stream, i64 length, i32& width, i32& height)
 // painting of its size may hold, and all the reading takes (the painting's
 // display and renderer share, its paint in the slabs that hold it, the
 // paper, tracing and older images) within the memory the program can
-// really get now with what giving up the painting in hand gives back
-// (`freed`), each kind against its own room: 5 when it does not. A
-// painting of no layer records still needs its own share.
-eResult CheckMemory(vCFile& file, i64 first, eProjectFormat format, i32 width, i32 height, const MemoryAmount& freed)
+// really get now beside the painting's own share, with what giving up
+// the painting in hand gives back, each kind against its own room: 5 when
+// it does not.
+eResult CheckMemory(vCFile& file, i64 first, eProjectFormat format, i32 width, i32 height, const CCanvas* inHand)
 {
     const i64 budget = CCanvas::GetMaxPaintBytes(width, height);
-    MemoryAmount room = CCanvas::GetRoomForPaint(freed);
-    room.addressSpace -= CCanvas::GetPaintingBytes(width, height);
-    room.memory -= CCanvas::GetPaintingTouchedBytes(width, height);
+    const MemoryAmount room = RoomForPainting(inHand, width, height);
     CProjectMeasure measure(width, height, format == eProjectFormat::kOlder);
     eResult result = measure.Check(budget, room);
     ForEachProjectField(file, first, [&](u32 tag, i64 start, i64 length) {
@@ -163,9 +161,9 @@ eResult CheckMemory(vCFile& file, i64 first, eProjectFormat format, i32 width, i
 // `measure` the walk goes on to the end and counts the layer records: a
 // file that holds more than a painting may have is refused before a layer
 // is made, whatever its records hold, and so is one whose reading would
-// take more memory than the painting may or than the program can get,
-// `freed` being what giving up the painting in hand gives back.
-eResult CheckDocument(vCFile& file, eProjectFormat format, bool measure = false, const MemoryAmount& freed = {})
+// take more memory than the painting may or than the program can get
+// beside the painting in hand, `inHand`, given up for it.
+eResult CheckDocument(vCFile& file, eProjectFormat format, bool measure = false, const CCanvas* inHand = nullptr)
 {
     i64 first = file.GetPosition();
     eResult result = eInvalidFile;
@@ -183,7 +181,7 @@ eResult CheckDocument(vCFile& file, eProjectFormat format, bool measure = false,
     if (result == eSuccess && measure && counted > kMaxProjectLayers)
         result = eInvalidFile;
     if (result == eSuccess && measure)
-        result = CheckMemory(file, first, format, width, height, freed);
+        result = CheckMemory(file, first, format, width, height, inHand);
     eResult back = file.Seek(first);
     return result == eSuccess ? back : result;
 }
@@ -254,7 +252,7 @@ eResult CDVXBackbone::ReadProjectFile(const CProjectInfo& chosen)
         file.Close();
         result = ReadCurrentProject(&chosen);
     } else if (result == eSuccess) {
-        result = CheckDocument(file, format, true, HeldByPainting(canvas));
+        result = CheckDocument(file, format, true, canvas);
         if (result == eSuccess)
             result = ReadOlderProject(file, chosen);
     }
@@ -345,7 +343,7 @@ eResult CDVXBackbone::ReadCurrentProject(const CProjectInfo* info)
     if (result == eSuccess && format != eProjectFormat::kCurrent)
         result = eInvalidFile;
     if (result == eSuccess)
-        result = CheckDocument(file, format, true, HeldByPainting(canvas));
+        result = CheckDocument(file, format, true, canvas);
     if (result != eSuccess)
         return result;
     BeginReading(*info);

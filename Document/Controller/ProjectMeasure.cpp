@@ -20,12 +20,6 @@ i64 ObjectBytes(size_t size)
     return i64((size + 16 + 15) & ~size_t(15));
 }
 
-void Add(MemoryAmount& to, const MemoryAmount& more)
-{
-    to.addressSpace += more.addressSpace;
-    to.memory += more.memory;
-}
-
 }
 
 MemoryAmount HeldByPainting(const CCanvas* canvas)
@@ -44,6 +38,12 @@ MemoryAmount HeldByPainting(const CCanvas* canvas)
         }
     }
     return MemoryAmount { canvas->GetHeldBytes() + image, written };
+}
+
+MemoryAmount RoomForPainting(const CCanvas* inHand, i32 width, i32 height)
+{
+    const MemoryAmount own { CCanvas::GetPaintingBytes(width, height), CCanvas::GetPaintingTouchedBytes(width, height) };
+    return CCanvas::GetRoomForPaint(HeldByPainting(inHand)) - own;
 }
 
 CProjectMeasure::CProjectMeasure(i32 width, i32 height, bool older)
@@ -92,9 +92,7 @@ eResult CProjectMeasure::AddField(vCStream* stream, u32 tag, i64 start, i64 leng
 
 eResult CProjectMeasure::Check(i64 budget, const MemoryAmount& room) const
 {
-    const MemoryAmount peak = Peak();
-    return paint > budget || peak.addressSpace > room.addressSpace || peak.memory > room.memory ? eOutOfMemory
-                                                                                              : eSuccess;
+    return paint > budget || !Peak().FitsIn(room) ? eOutOfMemory : eSuccess;
 }
 
 // The tiles that hold paint, in the slabs that hold them, and the paper.
@@ -105,8 +103,8 @@ eResult CProjectMeasure::AddLayer(vCStream* stream, i64 start)
     eResult result = CLayer::MeasureRecord(stream, start, width, height, &bytes, &tiles);
     const i64 cells = tiles * CPaintCellMap::kTileBytes;
     paint += bytes;
-    Add(held, TilesNeed(tiles));
-    Add(held, ImageNeed(bytes - cells, 1));
+    held += TilesNeed(tiles);
+    held += ImageNeed(bytes - cells, 1);
     return result;
 }
 
@@ -114,8 +112,8 @@ eResult CProjectMeasure::AddLayer(vCStream* stream, i64 start)
 // decoded, and kept in its place should it not decode.
 void CProjectMeasure::AddTracingImage(vCStream* stream, i64 length)
 {
-    Add(held, ImageNeed(PngHeaderPixels(stream, length), 4));
-    Add(held, ImageNeed(length, 1));
+    held += ImageNeed(PngHeaderPixels(stream, length), 4);
+    held += ImageNeed(length, 1);
 }
 
 // Each image fills the one layer's cells, which then take every tile of
@@ -127,11 +125,10 @@ void CProjectMeasure::AddOlderImage(vCStream* stream, i64 length)
     if (!olderTiles) {
         const i64 tiles = CPaintCellMap::TilesCovering(width, height);
         paint += tiles * CPaintCellMap::kTileBytes;
-        Add(held, TilesNeed(tiles));
+        held += TilesNeed(tiles);
         olderTiles = true;
     }
-    MemoryAmount image = ImageNeed(pixels, 4);
-    Add(image, ImageNeed(length, 1));
+    const MemoryAmount image = ImageNeed(pixels, 4) + ImageNeed(length, 1);
     passing.addressSpace = std::max(passing.addressSpace, image.addressSpace);
     passing.memory = std::max(passing.memory, image.memory);
 }

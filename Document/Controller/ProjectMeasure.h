@@ -11,6 +11,11 @@ class vCStream;
 // tracing image, in address space as their blocks are mapped, and in
 // memory at least what their tiles and images have written.
 MemoryAmount HeldByPainting(const CCanvas* canvas);
+// The room a painting of this size has for its paint and images, of each
+// kind: what the program can really get with what giving up the painting
+// in hand gives back, less the new painting's own display, undo and
+// renderer share. An open and a new painting are both measured against it.
+MemoryAmount RoomForPainting(const CCanvas* inHand, i32 width, i32 height);
 
 // What reading a painting's file will take, found from the file alone, so
 // that a painting that cannot fit is refused before the painting in hand
@@ -34,7 +39,7 @@ public:
     eResult Check(i64 budget, const MemoryAmount& room) const;
 
     // What the reading takes at its peak, of each kind.
-    MemoryAmount Peak() const { return MemoryAmount { held.addressSpace + passing.addressSpace, held.memory + passing.memory }; }
+    MemoryAmount Peak() const { return held + passing; }
 
     // What `tiles` tiles take in the slabs a layer's map makes for them one
     // after another, with the tiles' own objects: in memory, each slab as

@@ -27,6 +27,23 @@ struct MemoryRoomSources {
 struct MemoryAmount {
     i64 addressSpace { 0 };
     i64 memory { 0 };
+
+    MemoryAmount& operator+=(const MemoryAmount& other)
+    {
+        addressSpace += other.addressSpace;
+        memory += other.memory;
+        return *this;
+    }
+    MemoryAmount& operator-=(const MemoryAmount& other)
+    {
+        addressSpace -= other.addressSpace;
+        memory -= other.memory;
+        return *this;
+    }
+    friend MemoryAmount operator+(MemoryAmount a, const MemoryAmount& b) { return a += b; }
+    friend MemoryAmount operator-(MemoryAmount a, const MemoryAmount& b) { return a -= b; }
+    // A need fits a room when each kind fits the room of its own kind.
+    bool FitsIn(const MemoryAmount& room) const { return addressSpace <= room.addressSpace && memory <= room.memory; }
 };
 
 // How many more bytes the program can really get of each kind: address
