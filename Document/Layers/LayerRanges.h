@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vorlik/Core/Types.h"
 #include "Document/Layers/CellBlendModes.h"
+#include "Vorlik/Core/Types.h"
 
 // The ranges of a layer's paper and paint settings, as the layer record and
 // a paper preset hold them. The renderer's integer forms of these values
