@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the canvas preset reader, with a string table
 // that holds the header text so that inputs starting with it reach the field
-// reader, then writes back whatever was read.
+// reader, then writes back whatever was read. The paper settings a layer
+// takes from a preset stay inside their ranges whatever the file says.
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vCMemFile stream(&block);
     CCanvasInfo info;
     info.Load(&stream);
+    auto unit = [](f32 v) { return v >= 0.0f && v <= 1.0f; };
+    if (info.paperOpacity < 0 || info.paperOpacity > 255 || !unit(info.grainScale) || !unit(info.paperGloss)
+        || !unit(info.paperValueLevel) || !(info.grainDepth >= -1.0f && info.grainDepth <= 1.0f))
+        __builtin_trap();
     // Whatever was read, writing it back must work and stay bounded.
     vCMemFile out;
     info.Write(&out);

@@ -3,17 +3,28 @@
 // allocate without bound or leave the cells outside their map. The bytes
 // are also read as five channel blocks side by side (a map size and the
 // blocks' starts first) by both layer block readers, which must leave the
-// same answer, tiles and tile bytes.
+// same answer, tiles and tile bytes. Whatever the record says, the layer's
+// settings stay inside their ranges.
 #include <cstdint>
 #include <cstring>
 
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CellChannels.h"
 #include "Document/Layers/CLayer.h"
+#include "Document/Layers/CellBlendModes.h"
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
 
 namespace {
+
+bool InUnit(f32 value) { return value >= 0.0f && value <= 1.0f; }
+
+bool SettingsInRange(const CLayer& layer)
+{
+    return InUnit(layer.opacity) && InUnit(layer.paperOpacity) && InUnit(layer.paperGloss)
+        && InUnit(layer.paperValueLevel) && InUnit(layer.grainScale) && layer.grainDepth >= -1.0f
+        && layer.grainDepth <= 1.0f && layer.blendMode < kBlendModeCount && layer.visible <= 1 && layer.paperFill <= 1;
+}
 
 // 1 + a byte pair, at most 300 wide and 260 high: two rows and three
 // columns of tiles with ragged edges.
@@ -72,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CLayer layer;
         layer.ResizeCells(64, 64);
         layer.Load(&stream, i64(size), nullptr);
-        if (layer.GetWidth() != 64 || layer.GetHeight() != 64)
+        if (layer.GetWidth() != 64 || layer.GetHeight() != 64 || !SettingsInRange(layer))
             __builtin_trap();
     }
     {

@@ -5,6 +5,7 @@
 #include "Document/Cells/CellChannels.h"
 #include "Document/Files/ProjectFormat.h"
 #include "Document/Layers/CLayer.h"
+#include "Document/Layers/LayerRanges.h"
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCProgress.h"
@@ -238,14 +239,17 @@ eResult CLayer::LoadProperties(vCStream* stream, i64 length)
     for (f32 value : floats)
         if (!std::isfinite(value))
             return eInvalidFile;
+    // Each setting is held inside its range as it is read; the extra paper
+    // setting, which nothing draws with, is kept as the file has it.
+    using namespace layer_ranges;
     paperColour = colour;
-    paperGloss = floats[0];
-    grainDepth = floats[1];
-    paperValueLevel = floats[2];
-    grainScale = floats[3];
+    paperGloss = Unit(floats[0]);
+    grainDepth = SignedUnit(floats[1]);
+    paperValueLevel = Unit(floats[2]);
+    grainScale = Unit(floats[3]);
     paperExtra = floats[4];
-    opacity = floats[5];
-    paperOpacity = floats[6];
+    opacity = Unit(floats[5]);
+    paperOpacity = Unit(floats[6]);
     visible = flags[0] ? 1 : 0;
     paperFill = flags[1] ? 1 : 0;
     return eSuccess;
@@ -365,7 +369,7 @@ eResult CLayer::Load(vCStream* stream, i64 limit, vCProgress* progress)
             i32 mode = 0;
             result = stream->ReadLong(mode);
             if (result == eSuccess)
-                blendMode = u32(mode);
+                blendMode = layer_ranges::BlendMode(mode);
             break;
         }
         default:

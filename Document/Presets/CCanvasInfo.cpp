@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Document/Layers/LayerRanges.h"
 #include "Document/Presets/PresetText.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCMemFile.h"
@@ -51,7 +52,8 @@ eResult WriteTaggedLine(vCStream* stream, u32 tag, const vCString& text)
     return result;
 }
 
-eResult ReadFloatField(vCStream* stream, f32& field)
+// A value held inside its range by `bound` as it is read.
+eResult ReadFloatField(vCStream* stream, f32& field, f32 (*bound)(f32) = nullptr)
 {
     f32 value = 0;
     eResult result = stream->ReadFloat(value);
@@ -59,8 +61,17 @@ eResult ReadFloatField(vCStream* stream, f32& field)
         return result;
     if (!std::isfinite(value))
         return eInvalidFile;
-    field = value;
+    field = bound ? bound(value) : value;
     return eSuccess;
+}
+
+eResult ReadPaperOpacity(vCStream* stream, i32& field)
+{
+    i32 value = 0;
+    eResult result = stream->ReadLong(value);
+    if (result == eSuccess)
+        field = layer_ranges::PaperOpacityByte(value);
+    return result;
 }
 
 CImage* GreyToColour(CImage8* grey)
@@ -216,18 +227,20 @@ eResult CCanvasInfo::ReadField(vCStream* stream, u32 field, i64 length)
         return ReadPresetLine(stream, length, paperName);
     case 3:
         return stream->ReadULong(paperColour);
+    // The paper settings are held inside the ranges a layer gives them; the
+    // extra one, which nothing draws with, is kept as the file has it.
     case 4:
-        return stream->ReadLong(paperOpacity);
+        return ReadPaperOpacity(stream, paperOpacity);
     case 5:
-        return ReadFloatField(stream, grainScale);
+        return ReadFloatField(stream, grainScale, layer_ranges::Unit);
     case 6:
         return ReadFloatField(stream, paperExtra);
     case 7:
-        return ReadFloatField(stream, grainDepth);
+        return ReadFloatField(stream, grainDepth, layer_ranges::SignedUnit);
     case 8:
-        return ReadFloatField(stream, paperGloss);
+        return ReadFloatField(stream, paperGloss, layer_ranges::Unit);
     case 9:
-        return ReadFloatField(stream, paperValueLevel);
+        return ReadFloatField(stream, paperValueLevel, layer_ranges::Unit);
     default:
         return eSuccess;
     }

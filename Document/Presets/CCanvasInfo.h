@@ -19,7 +19,9 @@ class CImage8;
 //   2 paperName, the same          7 f32 grainDepth
 //   3 u32 paperColour              8 f32 paperGloss
 //   4 i32 paperOpacity (0..255)    9 f32 paperValueLevel
-// Readers take the fields in any order and step over each by its length.
+// Readers take the fields in any order and step over each by its length,
+// and hold the paper opacity and fields 5, 7, 8 and 9 inside the ranges a
+// layer gives them (Document/Layers/LayerRanges.h).
 class CCanvasInfo : public vCBaseObject {
 public:
     static constexpr u32 kHeaderStringID = 3000000065u;

@@ -128,6 +128,28 @@ i32 FindExtension(vCString& ext)
     return -1;
 }
 
+struct OtherSpelling {
+    eFileType type;
+    const char16_t* extension;
+};
+
+const OtherSpelling kOtherSpellings[] = {
+    { eFileTypeJPEG, u".jpeg" },
+    { eFileTypeJPEG, u".jpe" },
+    { eFileTypeJPEG, u".jfif" },
+    { eFileTypeJPEG, u".jif" },
+    { eFileTypeBMP, u".dib" },
+};
+
+}
+
+eFileType GetTypeOfOtherSpelling(const vCString& upperExtension)
+{
+    for (const OtherSpelling& spelling : kOtherSpellings) {
+        if (EqualsUpperCased(upperExtension, spelling.extension))
+            return spelling.type;
+    }
+    return eFileTypeNone;
 }
 
 OSType GetMacTypeFromExtension(vCString& ext)

@@ -51,6 +51,12 @@ extern const OSType vFileTypeMacTypes[kFileTypeTableSize];
 OSType GetMacTypeFromExtension(vCString& ext);
 eFileType GetFileTypeFromExtension(vCString& ext);
 
+// The type whose extension `upperExtension` (with its ".", upper-cased)
+// spells otherwise than the table: ".JPEG", ".JPE", ".JFIF" and ".JIF" for
+// JPEG, ".DIB" for BMP; eFileTypeNone for any other. A name typed with one
+// of them means that type as surely as with the table's own.
+eFileType GetTypeOfOtherSpelling(const vCString& upperExtension);
+
 // The table texts of a type as strings; empty outside 0 to 25.
 vCString GetFileTypeExtension(i32 type);
 vCString GetFileTypeName(i32 type);

@@ -250,8 +250,11 @@ eFileType vCFPath::GetFileType() const
     if (!IsValid())
         return eFileTypeNone;
     vCString extension = NSPathExtension(GetPath());
-    if (extension.length != 0)
-        return GetFileTypeFromExtension(extension);
+    if (extension.length != 0) {
+        // The table's own spelling first; "x.jpeg" is a JPEG all the same.
+        eFileType type = GetFileTypeFromExtension(extension);
+        return type != eFileTypeNone ? type : GetTypeOfOtherSpelling(extension);
+    }
     for (i32 type = 0; type <= eFileTypeUnknown; ++type) {
         if (vFileTypeMacTypes[type] == fileType)
             return eFileType(type);

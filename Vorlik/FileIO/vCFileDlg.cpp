@@ -180,6 +180,15 @@ bool ExtensionInList(const vCString& upperExtension, vCString list)
     return false;
 }
 
+// Whether an entry is named by the extension: its own, or another usual
+// spelling of its type's (".jpeg" for a JPEG entry's ".jpg").
+bool EntryNamed(const vCString& upperExtension, const vCFTypeList& list, i32 entry)
+{
+    return ExtensionInList(upperExtension, list.GetPCType(entry))
+        || (GetTypeOfOtherSpelling(upperExtension) == list.GetBuiltInType(entry)
+            && list.GetBuiltInType(entry) != eFileTypeNone);
+}
+
 // The entry that the path's extension (in any case) names: `choice` when
 // it is one of them, else the first; -1 for none. `typed` receives the
 // extension as it was typed.
@@ -190,10 +199,10 @@ i32 EntryNamedBy(const vCFPath& path, const vCFTypeList& list, i32 choice, vCStr
     UpperCaseAscii(upper);
     if (upper.length < 2)
         return -1;
-    if (ExtensionInList(upper, list.GetPCType(choice)))
+    if (EntryNamed(upper, list, choice))
         return choice;
     for (i32 i = 0; i < list.GetCount(); ++i) {
-        if (ExtensionInList(upper, list.GetPCType(i)))
+        if (EntryNamed(upper, list, i))
             return i;
     }
     return -1;

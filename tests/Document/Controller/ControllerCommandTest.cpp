@@ -364,6 +364,47 @@ TEST_F(ControllerCommandTest, ExportWithoutAPathAsksForOneAmongTheImageTypes)
     EXPECT_EQ(bytes[2], 'N');
 }
 
+// A name typed with another usual spelling of a type's extension is
+// exported under that name in that type, whatever the type menu shows.
+TEST_F(ControllerCommandTest, AnExportTypedWithAnotherSpellingOfAnExtensionIsOfThatType)
+{
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
+    ASSERT_EQ(backbone.Init(), eSuccess);
+    ASSERT_EQ(backbone.canvas->SetSize(37, 21), eSuccess);
+    ASSERT_EQ(backbone.canvas->InsertLayer(0), eSuccess);
+    const std::string folder = env.temp.MakeFolder("exports");
+    struct Case {
+        const char* typed;
+        const char* format;
+    };
+    const std::vector<Case> cases = {
+        { "sky.jpeg", "JPEG" },
+        { "sea.JPEG", "JPEG" },
+        { "hill.jpe", "JPEG" },
+        { "lake.JFIF", "JPEG" },
+        { "moss.png", "PNG" },
+        { "moss.dib", "BMP" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typed);
+        vPlatformHeadless::DialogAnswer pick;
+        pick.path = folder;
+        pick.typedName = test.typed;
+        env.platform.QueueDialogAnswer(pick);
+        EXPECT_EQ(backbone.HandleMessage(0xFF000006, nullptr, 0, 1), 0u);
+        int status = -1;
+        std::istringstream said(RunPythonScript(cell_fixtures::SupportScript("export_check.py"),
+            { folder + "/" + test.typed, env.temp.Path("pixels.rgba") }, &status));
+        ASSERT_EQ(status, 0);
+        std::string format;
+        i32 w = 0, h = 0;
+        said >> format >> w >> h;
+        EXPECT_EQ(format, test.format);
+        EXPECT_EQ(w, 37);
+        EXPECT_EQ(h, 21);
+    }
+}
+
 TEST_F(ControllerCommandTest, NothingGoesOnWhileTheApplicationQuits)
 {
     ASSERT_EQ(backbone.Init(), eSuccess);

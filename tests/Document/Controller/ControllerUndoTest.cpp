@@ -82,7 +82,9 @@ protected:
             ASSERT_EQ(canvas->InsertLayer(i), eSuccess);
             CLayer* layer = canvas->GetLayer(i);
             FillMapPaint(*layer->GetCellMap(), u32(17 + i));
-            layer->paperGloss = f32(i) + 0.25f;
+            // Inside gloss's range: a layer read back from the undo store
+            // keeps only values a layer can have.
+            layer->paperGloss = 0.25f + f32(i) / 16.0f;
             layer->paperColour = 0xFF102030u + u32(i) * 0x10101u;
         }
     }

@@ -407,6 +407,50 @@ protected:
     std::vector<CImage8*> pooledPapers;
 };
 
+// A painting the program saved, its layers' settings then changed beyond
+// their ranges by the independent patcher, opens with each at the nearer
+// end of its range (an opacity of 1e9 overflowed the renderer's tables as
+// the open drew the painting), and a save writes those values.
+TEST_F(ProjectFileTest, SettingsBeyondTheirRangesOpenAtTheNearerEnd)
+{
+    SKIP_IF_MISSING(MissingPython());
+    auto first = MakeBackbone(90, 70);
+    Decorate(*first);
+    const std::string saved = env.temp.Path("ranges.vlm");
+    ASSERT_EQ(Send(*first, kSave, saved), 0u);
+    const std::vector<std::vector<std::string>> patches = {
+        { "layer=1", "opacity=1e9", "paper=1e9" },
+        { "layer=2", "mode=2147483647", "gloss=-1e9", "scale=max" },
+        { "layer=3", "level=3.4e38", "depth=-max", "opacity=-1e-07" },
+    };
+    for (std::vector<std::string> patch : patches) {
+        patch.insert(patch.begin(), { saved, saved });
+        int status = -1;
+        RunPythonScript(SupportScript("layer_patch.py"), patch, &status);
+        ASSERT_EQ(status, 0);
+    }
+    auto check = [](CCanvas* canvas) {
+        ASSERT_EQ(canvas->LayerCount(), 4);
+        EXPECT_EQ(canvas->GetLayer(1)->opacity, 1.0f);
+        EXPECT_EQ(canvas->GetLayer(1)->paperOpacity, 1.0f);
+        EXPECT_EQ(canvas->GetLayer(2)->blendMode, 0u);
+        EXPECT_EQ(canvas->GetLayer(2)->paperGloss, 0.0f);
+        EXPECT_EQ(canvas->GetLayer(2)->grainScale, 1.0f);
+        EXPECT_EQ(canvas->GetLayer(3)->paperValueLevel, 1.0f);
+        EXPECT_EQ(canvas->GetLayer(3)->grainDepth, -1.0f);
+        EXPECT_EQ(canvas->GetLayer(3)->opacity, 0.0f);
+    };
+    auto opened = MakeBackbone(60, 60);
+    ASSERT_EQ(Send(*opened, kOpen, saved, "Ranges"), 0u);
+    check(opened->canvas);
+    EXPECT_EQ(CellBytes(opened->canvas->GetLayer(2)), CellBytes(first->canvas->GetLayer(2)));
+    const std::string again = env.temp.Path("ranges-again.vlm");
+    ASSERT_EQ(Send(*opened, kSave, again), 0u);
+    auto reread = MakeBackbone(60, 60);
+    ASSERT_EQ(Send(*reread, kOpen, again), 0u);
+    check(reread->canvas);
+}
+
 TEST_F(ProjectFileTest, SavedPaintingOpensWithEveryCellAndSetting)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));

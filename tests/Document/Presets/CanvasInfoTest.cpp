@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "Document/Layers/CLayer.h"
 #include "Document/Presets/CCanvasInfo.h"
 #include "Vorlik/Core/vCMemFile.h"
 #include "Vorlik/Core/vCStringTable.h"
@@ -19,6 +22,8 @@
 #include "support/CellFixtures.h"
 #include "support/FakeAppServices.h"
 #include "support/FileSizeLimit.h"
+#include "support/PaintedCanvas.h"
+#include "support/RenderFixtures.h"
 #include "support/ResourceFiles.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ShellCommands.h"
@@ -216,6 +221,61 @@ TEST_F(CanvasInfoTest, BadFilesAreRefusedAndKeepWhatCameBefore)
     // No stream.
     EXPECT_EQ(info.Load(nullptr), eBadParameter);
     EXPECT_EQ(info.Write(nullptr), eBadParameter);
+}
+
+// A preset's paper settings outside the ranges a layer gives them, just
+// outside and far outside, are read at the nearer end of the range, and a
+// layer given the preset draws as it does with that value: a paper opacity
+// of 2^31 - 1 drew the new painting pane's samples as noise (and overflowed
+// the renderer's tables).
+TEST_F(CanvasInfoTest, PaperSettingsOutsideTheirRangesAreHeldAtTheNearerEnd)
+{
+    struct Case {
+        const char* field;
+        // A preset with the value the field must read back as.
+        std::function<void(CCanvasInfo&)> bound;
+    };
+    const std::vector<Case> cases = {
+        { "4=i32:256", [](CCanvasInfo& p) { p.paperOpacity = 255; } },
+        { "4=i32:2147483647", [](CCanvasInfo& p) { p.paperOpacity = 255; } },
+        { "4=i32:-1", [](CCanvasInfo& p) { p.paperOpacity = 0; } },
+        { "4=i32:-2147483648", [](CCanvasInfo& p) { p.paperOpacity = 0; } },
+        { "5=f32:1.0000002", [](CCanvasInfo& p) { p.grainScale = 1.0f; } },
+        { "5=f32:-1e9", [](CCanvasInfo& p) { p.grainScale = 0.0f; } },
+        { "7=f32:1.0000002", [](CCanvasInfo& p) { p.grainDepth = 1.0f; } },
+        { "7=f32:-3.4e38", [](CCanvasInfo& p) { p.grainDepth = -1.0f; } },
+        { "8=f32:1e9", [](CCanvasInfo& p) { p.paperGloss = 1.0f; } },
+        { "8=f32:-1e-07", [](CCanvasInfo& p) { p.paperGloss = 0.0f; } },
+        { "9=f32:3.4e38", [](CCanvasInfo& p) { p.paperValueLevel = 1.0f; } },
+        { "9=f32:-2", [](CCanvasInfo& p) { p.paperValueLevel = 0.0f; } },
+        // Inside the ranges, and the extra setting that has none, as written.
+        { "4=i32:255", [](CCanvasInfo& p) { p.paperOpacity = 255; } },
+        { "7=f32:-0.25", [](CCanvasInfo& p) { p.grainDepth = -0.25f; } },
+        { "6=f32:1e9", [](CCanvasInfo& p) { p.paperExtra = 1e9f; } },
+    };
+    auto drawn = [](const CCanvasInfo& preset) {
+        canvas_fixtures::PaintedCanvas painting(40, 30, 1);
+        painting.GivePaper(0, 1.0f, 0.5f, 0.5f, 5);
+        painting.Dab(0, 20, 15, 10, 0xFF2050A0, 700, 150);
+        painting.canvas.GetLayer(0)->ApplyCanvasInfo(preset);
+        std::unique_ptr<CImage> target(canvas_fixtures::MakeTarget(painting.canvas));
+        EXPECT_EQ(painting.renderer.RenderRegion(target.get(), &painting.canvas, true, -1, nullptr), eSuccess);
+        return canvas_fixtures::Pixels(*target);
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.field);
+        CCanvasInfo read;
+        ASSERT_EQ(LoadBytes(read, Built(kHeader, { test.field })), eSuccess);
+        CCanvasInfo bound;
+        test.bound(bound);
+        EXPECT_EQ(read.paperOpacity, bound.paperOpacity);
+        EXPECT_EQ(read.grainScale, bound.grainScale);
+        EXPECT_EQ(read.grainDepth, bound.grainDepth);
+        EXPECT_EQ(read.paperGloss, bound.paperGloss);
+        EXPECT_EQ(read.paperValueLevel, bound.paperValueLevel);
+        EXPECT_EQ(read.paperExtra, bound.paperExtra);
+        EXPECT_TRUE(drawn(read) == drawn(bound));
+    }
 }
 
 TEST_F(CanvasInfoTest, MissingHeaderStringWritesNothing)

@@ -164,6 +164,43 @@ TEST(GtkSaveDialog, DrivenFromTheKeyboardItAnswersTheTypedNameWithTheChosenType)
     EXPECT_EQ(MappedFileChooser(), nullptr);
 }
 
+// A name typed with JPEG's longer extension while BMP is chosen in the type
+// menu is saved under that name, as a JPEG.
+TEST(GtkSaveDialog, ATypedJpegExtensionChoosesJpegOverTheMenusType)
+{
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+    ASSERT_TRUE(vPlatformGtk::InitToolkit()) << "no display";
+    TempFolder temp;
+    vPlatformGtk platform;
+    vPlatform::Install(&platform);
+    vCFTypeList list;
+    list.AddGroup(eFileTypeImageFlag);
+    list.selected = 0;
+    vCFRef path(Utf8String(temp.Path("untitled.bmp")));
+
+    Driver driver;
+    driver.steps = {
+        [](GtkWidget*) {
+            return RunXdotool({ "key", "--clearmodifiers", "ctrl+a", "s", "k", "y", "period", "j", "p", "e", "g" });
+        },
+        [](GtkWidget* dialog) {
+            return CurrentName(dialog) == "sky.jpeg" && ChosenType(dialog) == 0
+                && RunXdotool({ "key", "--clearmodifiers", "Return" });
+        },
+    };
+    eResult answer = RunDriven(driver, [&] { return SaveFileDialog(path, &list); });
+    vPlatform::Install(nullptr);
+
+    ASSERT_TRUE(driver.started);
+    EXPECT_EQ(driver.failure, "");
+    ASSERT_EQ(answer, eSuccess);
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("sky.jpeg"));
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_EQ(path.fileType, MakeOSType('J', 'P', 'E', 'G'));
+    EXPECT_EQ(path.GetFileType(), eFileTypeJPEG);
+    EXPECT_EQ(MappedFileChooser(), nullptr);
+}
+
 namespace {
 
 struct OpenDialogSeen {

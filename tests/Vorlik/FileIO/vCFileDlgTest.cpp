@@ -156,6 +156,13 @@ TEST_F(FileDialogs, AnExtensionTypedThatNamesAnEntryChoosesIt)
         { "f768.PNG", 0, {}, "f768.PNG", 2, png },
         { "scan.Jpg", 3, {}, "scan.Jpg", 1, jpeg },
         { "scan.bmp", 0, {}, "scan.bmp", 0, bmp },
+        // The other usual spellings of a type's extension name it too.
+        { "x.jpeg", 0, {}, "x.jpeg", 1, jpeg },
+        { "x.JPEG", 2, {}, "x.JPEG", 1, jpeg },
+        { "x.JPG", 0, {}, "x.JPG", 1, jpeg },
+        { "x.jpe", 0, {}, "x.jpe", 1, jpeg },
+        { "x.Jfif", 3, {}, "x.Jfif", 1, jpeg },
+        { "x.dib", 2, {}, "x.dib", 0, bmp },
         // No extension, or one that names no entry: the chosen entry's.
         { "f768", 0, {}, "f768.bmp", 0, bmp },
         { "f768.xyz", 0, {}, "f768.bmp", 0, bmp },

@@ -119,6 +119,34 @@ TEST_F(NewFileReal, ThePreviewsDrawTheCrayonOnEachPaper)
     ASSERT_EQ(pane->Cancel(), eSuccess);
 }
 
+// Presets whose paper opacity lies beyond 0 to 255 show their samples as the
+// presets at the nearer end do: 2^31 - 1 drew noise over the whole paper,
+// and overflowed the renderer's tables.
+TEST_F(NewFileReal, PaperOpacitiesBeyondTheirRangeDrawAsAtItsEnds)
+{
+    const std::string presets = folder.Path("data/velmora/presets");
+    fs::create_directories(presets);
+    const i32 opacities[] = { INT32_MAX, 255, INT32_MIN, 0, 256, -1 };
+    for (i32 i = 0; i < 6; ++i) {
+        CCanvasInfo info;
+        info.presetName = Utf8String("paper");
+        info.paperName = Utf8String("PP_RoughPaper");
+        info.paperOpacity = opacities[i];
+        vCFRef path(Utf8String(presets + "/" + char('a' + i) + ".vlmp"));
+        ASSERT_EQ(info.SaveToFile(&path), eSuccess);
+    }
+    ASSERT_EQ(pane->Show(1, 1, 0), eSuccess);
+    ASSERT_EQ(pane->presetList.presets.count, 6);
+    const std::vector<CPixel> full = CellPicture(1), none = CellPicture(3);
+    ASSERT_FALSE(full.empty());
+    EXPECT_GT(Differing(full, none), 100) << "the paper shows, or does not";
+    EXPECT_EQ(Differing(CellPicture(0), full), 0);
+    EXPECT_EQ(Differing(CellPicture(4), full), 0);
+    EXPECT_EQ(Differing(CellPicture(2), none), 0);
+    EXPECT_EQ(Differing(CellPicture(5), none), 0);
+    ASSERT_EQ(pane->Cancel(), eSuccess);
+}
+
 // Create hands the controller a painting of the fields' size, which it
 // makes.
 TEST_F(NewFileReal, CreateMakesAPaintingOfTheFieldsSize)
