@@ -212,9 +212,12 @@ std::vector<u8> FieldPayload(const std::string& path, u32 tag)
 // program's own (its header lines are) cut short in its version word, in
 // its first field's header or in its second layer, or whose document
 // record gives a side of 49, is called a damaged painting, with the code's
-// own text, and where the painting in hand was given up first, the alert
-// adds the stand-in; a file of another kind (another product's line, a PNG
-// image, text) is still no painting this program can read.
+// own text, refused before the painting in hand is given up; one whose
+// damage shows only as it is read (its second layer's paint is of another
+// size) is too, and the alert adds the stand-in that took the painting in
+// hand's place. A file of another kind (another product's line, a PNG
+// image, text, an empty file) is still no painting this program can read.
+// Every alert is headed as an invalid file.
 TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
@@ -223,8 +226,10 @@ TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
     const std::string standIn = " A new untitled painting stands in its place.";
     const std::vector<u8> whole = ReadFileBytes(Fixture(folder.Path("whole"), { "repeated-layers", "2", "300", "200" }));
     // Two header lines of 26 and 9 bytes and the version word; the document
-    // record's field of 38 bytes; two layer records of one length.
-    const size_t layer = (whole.size() - 77) / 2;
+    // record's field of 38 bytes and the five fields before the layers (84
+    // bytes); two layer records of one length; the nine fields after them
+    // (148 bytes).
+    const size_t layer = (whole.size() - 161 - 148) / 2;
     auto cut = [&](size_t length) { return std::string(whole.begin(), whole.begin() + i64(length)); };
     struct Case {
         const char* name;
@@ -234,11 +239,13 @@ TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
     const Case cases[] = {
         { "version.vlmr", cut(37), damaged },
         { "field.vlmr", cut(45), damaged },
-        { "layer.vlmr", cut(77 + layer + layer / 2), damaged + standIn },
+        { "layer.vlmr", cut(161 + layer + layer / 2), damaged },
+        { "wrong.vlmr", ReadFileText(Fixture(folder.Path("wrong"), { "wrong-channel-size" })), damaged + standIn },
         { "side.vlmr", ReadFileText(Fixture(folder.Path("side"), { "doc-49x600" })), damaged },
         { "product.vlmr", ReadFileText(Fixture(folder.Path("product"), { "other-product" })), foreign },
         { "image.vlmr", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29), foreign },
         { "text.vlmr", "Quillmoor notes\nnot a painting\n", foreign },
+        { "empty.vlmr", "", foreign },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,9 +257,7 @@ TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
         Key(GDK_KEY_o, kModCommand);
         ASSERT_EQ(app->errors.size(), 1u);
         EXPECT_EQ(app->errors[0].detail, "\u201C" + std::string(c.name) + "\u201D\n" + c.detail);
-        if (c.detail != foreign) {
-            EXPECT_EQ(app->errors[0].code, eInvalidFile);
-        }
+        EXPECT_EQ(app->errors[0].code, eInvalidFile);
         EXPECT_EQ(Title(), "Untitled");
         EXPECT_EQ(ReadFileText(path), c.bytes);
     }
