@@ -285,7 +285,8 @@ protected:
 
     // Cuts the painting at every field boundary, and flips every field's
     // tag (each of its bytes inverted, and its lowest bit, which turns
-    // most tags into a neighbour's), every `stride`th case of each: no
+    // most tags into a neighbour's), every `stride`th case (every lowest
+    // bit whatever the stride): no
     // case may open as less than it holds without a word, and every cut
     // short of the whole file is refused as damaged.
     void WalkCutsAndFlips(i32 stride)
@@ -309,7 +310,9 @@ protected:
             i32 refused = 0;
             for (const Span& span : spans) {
                 for (i32 flip = 0; flip < 5; ++flip) {
-                    if (index++ % stride != 0)
+                    // Every lowest bit: those turn a tag into one the
+                    // reader knows, the hardest to tell.
+                    if (flip < 4 && index++ % stride != 0)
                         continue;
                     std::vector<u8> changed = original;
                     if (flip < 4)
@@ -479,6 +482,11 @@ TEST_F(PaintingWholeTest, OlderPaintingsAndTracingImagesAreToldWhatIsTrue)
     for (i64 i = 40; i < images[0].length; ++i)
         undecodable[images[0].start + 12 + size_t(i)] = 0;
     EXPECT_EQ(Outcome(undecodable, {}, "an undecodable older image"), 'r');
+    // Its signature zeroed: no image format of any codec.
+    std::vector<u8> unknownFormat = older;
+    for (size_t i = 0; i < 8; ++i)
+        unknownFormat[images[0].start + 12 + i] = 0;
+    EXPECT_EQ(Outcome(unknownFormat, {}, "an older image of no known format"), 'r');
 
     const std::vector<u8> traced = Written(true);
     std::vector<u8> twice = traced;
