@@ -584,7 +584,8 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
 eResult CDVXBackbone::ReadOlderProject(vCFile& file, const CProjectInfo& info)
 {
     BeginReading(info);
-    // A damaged field layout ends the reading quietly, as the older program
+    // A file cut short was refused before; a field layout damaged otherwise
+    // (a length of 0 or less) ends the reading quietly, as the older program
     // did; a field that cannot be taken (an image of the wrong size) is
     // answered, so a half-read painting is not taken for the file.
     eResult result = eSuccess;

@@ -215,9 +215,11 @@ std::vector<u8> FieldPayload(const std::string& path, u32 tag)
 // own text, refused before the painting in hand is given up; one whose
 // damage shows only as it is read (its second layer's paint is of another
 // size) is too, and the alert adds the stand-in that took the painting in
-// hand's place. A file of another kind (another product's line, a PNG
-// image, text, an empty file) is still no painting this program can read.
-// Every alert is headed as an invalid file.
+// hand's place. One of a later version's word that this version cannot
+// read whole is said to be made by a later version. A file of another
+// kind (another product's line, a PNG image, text, an empty file) is still
+// no painting this program can read. Every alert is headed as an invalid
+// file.
 TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
@@ -231,6 +233,12 @@ TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
     // (148 bytes).
     const size_t layer = (whole.size() - 161 - 148) / 2;
     auto cut = [&](size_t length) { return std::string(whole.begin(), whole.begin() + i64(length)); };
+    // The version word of a later version, and a field this one does not
+    // know at the end.
+    std::string later = cut(whole.size());
+    const u32 laterWord = 0x00020600;
+    memcpy(&later[35], &laterWord, 4);
+    later += std::string("\x00\x33\x00\xFF\x04\0\0\0\0\0\0\0\1\2\3\4", 16);
     struct Case {
         const char* name;
         std::string bytes;
@@ -246,6 +254,7 @@ TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
         { "image.vlmr", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29), foreign },
         { "text.vlmr", "Quillmoor notes\nnot a painting\n", foreign },
         { "empty.vlmr", "", foreign },
+        { "later.vlmr", later, "The painting was made by a later version of Velmora, and this version cannot read it." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
