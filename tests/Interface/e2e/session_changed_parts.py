@@ -13,7 +13,7 @@ import struct
 import time
 
 from session_support import (check, run, wait_for, window_name, window_origin, capture, quit_without_saving,
-                             start_and_wait, choose_by_path, ORACLE_PYTHON, REGION)
+                             start_and_wait, choose_by_path, gtk_leaks_allowed, ORACLE_PYTHON, REGION)
 from session_files_parts import FIXTURE_SCRIPT, next_alert
 
 LAYER_TAG = 0xFF003086
@@ -73,7 +73,8 @@ def changed_part(session):
     damaged, it is refused as a damaged painting, the painting in hand kept
     and the file unchanged; with a later version word and a field this
     program does not know, it is refused as a painting of a later version."""
-    program, window = start_and_wait(session)
+    # The Open dialog's own allocations are left out of the leak report.
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
     origin = window_origin(window)
     ext = session.options.extension
     three = os.path.join(session.documents, "three" + ext)
