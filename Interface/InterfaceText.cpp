@@ -115,6 +115,7 @@ void ShowOpenOutcome(eResult code, const vCString& fileName, int systemError, co
     constexpr u32 kNotAPaintingText = 3000000017u;
     constexpr u32 kOpenNotWrittenText = 3000000024u;
     constexpr u32 kDamagedPaintingText = 3000001240u;
+    constexpr u32 kLaterVersionText = 3000001300u;
     const bool standIn = found.leftStandIn;
     switch (code) {
     case eSuccess:
@@ -130,6 +131,10 @@ void ShowOpenOutcome(eResult code, const vCString& fileName, int systemError, co
         break;
     }
     // A read the system refused is the system's to explain.
+    if (found.laterVersion && !systemError) {
+        ShowOpenError(eInvalidFile, kLaterVersionText, fileName, 0, standIn);
+        return;
+    }
     if (found.damagedPainting && !systemError) {
         ShowOpenError(eInvalidFile, kDamagedPaintingText, fileName, 0, standIn);
         return;
@@ -140,8 +145,12 @@ void ShowOpenOutcome(eResult code, const vCString& fileName, int systemError, co
         return;
     case eGenericFailure:
         // The reader answers 1 for a header line it cannot read: with no
-        // system reason the file simply ends too soon to be a painting.
-        ShowOpenError(code, systemError ? kOpenFailedText : kNotAPaintingText, fileName, systemError, standIn);
+        // system reason the file simply ends too soon to be a painting, an
+        // invalid file like any other that is none, and headed so.
+        if (systemError)
+            ShowOpenError(code, kOpenFailedText, fileName, systemError, standIn);
+        else
+            ShowOpenError(eInvalidFile, kNotAPaintingText, fileName, 0, standIn);
         return;
     default:
         ShowOpenError(code, kOpenFailedText, fileName, systemError, standIn);

@@ -10,6 +10,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Controller/CDVXBackbone.h"
+#include "Document/Controller/CProjectLayout.h"
 #include "Document/Controller/FileChoosers.h"
 #include "Document/Controller/ProjectMeasure.h"
 #include "Document/Files/ProjectFormat.h"
@@ -70,13 +71,58 @@ bool IsOlderProductLine(const vCString& line)
     return false;
 }
 
+// What the header of a project file says: its format (told by what the
+// file holds where the lines alone cannot), whether both lines are a
+// painting's of this program's own (a file that fails after them is a
+// painting, damaged, not a file of another kind), and its version word.
+struct CProjectHead {
+    eProjectFormat format { eProjectFormat::kCurrent };
+    bool painting { false };
+    u32 version { 0 };
+};
+
+// The older format's second line may be the product's own name, so the
+// lines and the version word cannot tell the formats apart: a damaged byte
+// or a later version's word would read a current painting as an older one,
+// whose reader drops every layer record as a field it does not know. What
+// the file holds tells: layer records or fields only the current writer
+// puts make it current, whatever its version word; the older format's own
+// fields make it older; a file of neither goes by its version word, a word
+// earlier than the current one being the older format's. A file of the
+// older format's other name that holds layer records is neither.
+eResult TellFormat(const CProjectLayout& layout, const vCString& product, u32 version, eProjectFormat& format)
+{
+    const bool current = product == ProjectProductLine();
+    const bool older = IsOlderProductLine(product);
+    if (!current && (!older || layout.HoldsLayers()))
+        return eInvalidFile;
+    bool isCurrent = !older;
+    if (current && older) {
+        if (layout.HoldsLayers() || layout.HoldsCurrentFields())
+            isCurrent = true;
+        else
+            isCurrent = !layout.HoldsOlderFields() && version >= kProjectVersion;
+    }
+    format = isCurrent ? eProjectFormat::kCurrent : eProjectFormat::kOlder;
+    return eSuccess;
+}
+
+// Whether the file holds its painting whole, checked before the painting
+// in hand is given up for it. A current painting holds what the writer
+// puts and nothing else (see CProjectLayout); an older one may be read
+// field by field, as the older program wrote it, unless it was plainly cut
+// short or holds two tracing images, which no writer puts.
+eResult CheckWhole(const CProjectLayout& layout, eProjectFormat format)
+{
+    if (format == eProjectFormat::kCurrent)
+        return layout.IsWholeCurrent() ? eSuccess : eInvalidFile;
+    return layout.IsCut() || layout.TracingImages() > 1 ? eInvalidFile : eSuccess;
+}
+
 // Opens the file and reads both header lines and the version word: which
-// format it is, with the file standing at its first field. The product line
-// alone cannot tell: an older file may carry the product's name too, so
-// only the current version word makes a file current. `painting` tells
-// whether both lines are a painting's of this program's own: a file that
-// fails after them is a painting, damaged, not a file of another kind.
-eResult OpenProjectFile(vCFile& file, vCFRef& path, eProjectFormat& format, bool* painting = nullptr)
+// format it is, and whether it is whole, with the file standing at its
+// first field.
+eResult OpenProjectFile(vCFile& file, vCFRef& path, CProjectHead& head)
 {
     eResult result = file.Open(&path, 1);
     if (result != eSuccess)
@@ -88,18 +134,15 @@ eResult OpenProjectFile(vCFile& file, vCFRef& path, eProjectFormat& format, bool
         return eInvalidFile;
     if ((result = ReadHeaderLine(file, product)) != eSuccess)
         return result;
-    if (painting)
-        *painting = product == ProjectProductLine() || IsOlderProductLine(product);
-    u32 version = 0;
-    if ((result = file.ReadULong(version)) != eSuccess)
+    head.painting = product == ProjectProductLine() || IsOlderProductLine(product);
+    if ((result = file.ReadULong(head.version)) != eSuccess)
         return result;
-    if (product == ProjectProductLine() && version == kProjectVersion)
-        format = eProjectFormat::kCurrent;
-    else if (IsOlderProductLine(product))
-        format = eProjectFormat::kOlder;
-    else
-        return eInvalidFile;
-    return eSuccess;
+    const i64 first = file.GetPosition();
+    const CProjectLayout layout = CProjectLayout::Survey(file, first);
+    if ((result = TellFormat(layout, product, head.version, head.format)) != eSuccess
+        || (result = CheckWhole(layout, head.format)) != eSuccess)
+        return result;
+    return file.Seek(first);
 }
 
 // A field's payload, which must lie inside the file, into memory.
@@ -245,18 +288,21 @@ eResult CDVXBackbone::ReadProjectFile(const CProjectInfo& chosen)
 {
     vCFile file;
     vCFRef path = chosen.path;
-    eProjectFormat format = eProjectFormat::kCurrent;
-    bool painting = false;
-    eResult result = OpenProjectFile(file, path, format, &painting);
-    if (result == eSuccess && format == eProjectFormat::kCurrent) {
+    CProjectHead head;
+    eResult result = OpenProjectFile(file, path, head);
+    if (result == eSuccess && head.format == eProjectFormat::kCurrent) {
         file.Close();
         result = ReadCurrentProject(&chosen);
     } else if (result == eSuccess) {
-        result = CheckDocument(file, format, true, canvas);
+        result = CheckDocument(file, head.format, true, canvas);
         if (result == eSuccess)
             result = ReadOlderProject(file, chosen);
     }
-    openFindings.damagedPainting = painting && IsDamageAnswer(result);
+    openFindings.damagedPainting = head.painting && IsDamageAnswer(result);
+    // A current painting that does not read whole under a later version's
+    // word is most likely whole as that version wrote it.
+    openFindings.laterVersion = openFindings.damagedPainting && head.format == eProjectFormat::kCurrent
+        && head.version > kProjectVersion;
     return result;
 }
 
@@ -338,12 +384,12 @@ eResult CDVXBackbone::ReadCurrentProject(const CProjectInfo* info)
         return eBadParameter;
     vCFRef path = info->path;
     vCFile file;
-    eProjectFormat format = eProjectFormat::kCurrent;
-    eResult result = OpenProjectFile(file, path, format);
-    if (result == eSuccess && format != eProjectFormat::kCurrent)
+    CProjectHead head;
+    eResult result = OpenProjectFile(file, path, head);
+    if (result == eSuccess && head.format != eProjectFormat::kCurrent)
         result = eInvalidFile;
     if (result == eSuccess)
-        result = CheckDocument(file, format, true, canvas);
+        result = CheckDocument(file, head.format, true, canvas);
     if (result != eSuccess)
         return result;
     BeginReading(*info);
@@ -536,7 +582,8 @@ eResult CDVXBackbone::ReadCurrentField(u32 tag, vCStream* stream, i64 length, i6
 eResult CDVXBackbone::ReadOlderProject(vCFile& file, const CProjectInfo& info)
 {
     BeginReading(info);
-    // A damaged field layout ends the reading quietly, as the older program
+    // A file cut short was refused before; a field layout damaged otherwise
+    // (a length of 0 or less) ends the reading quietly, as the older program
     // did; a field that cannot be taken (an image of the wrong size) is
     // answered, so a half-read painting is not taken for the file.
     eResult result = eSuccess;
@@ -576,8 +623,10 @@ eResult CDVXBackbone::ReadOlderImage(u32 tag, vCStream* stream, i64 length)
         return result;
     vCMemFile memory(&payload);
     CImage image;
+    // An image that does not decode is the painting's own damage, whatever
+    // the codec answers; only the memory is another reason.
     if ((result = LoadImageFromStream(&memory, &image)) != eSuccess)
-        return result;
+        return result == eOutOfMemory ? result : eInvalidFile;
     // Checked before any cell is walked.
     if (image.width != layer->GetWidth() || image.height != layer->GetHeight() || !image.pixels)
         return eInvalidFile;

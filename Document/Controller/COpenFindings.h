@@ -14,4 +14,7 @@ struct COpenFindings {
     // Why the painting's tracing image could not be shown (0 when it was,
     // or there is none); its field is kept for saving.
     eResult tracingUnshown { eSuccess };
+    // The damaged painting carries a version word later than this
+    // program's: a later version wrote it, and it is told so.
+    bool laterVersion { false };
 };

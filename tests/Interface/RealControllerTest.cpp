@@ -212,9 +212,14 @@ std::vector<u8> FieldPayload(const std::string& path, u32 tag)
 // program's own (its header lines are) cut short in its version word, in
 // its first field's header or in its second layer, or whose document
 // record gives a side of 49, is called a damaged painting, with the code's
-// own text, and where the painting in hand was given up first, the alert
-// adds the stand-in; a file of another kind (another product's line, a PNG
-// image, text) is still no painting this program can read.
+// own text, refused before the painting in hand is given up; one whose
+// damage shows only as it is read (its second layer's paint is of another
+// size) is too, and the alert adds the stand-in that took the painting in
+// hand's place. One of a later version's word that this version cannot
+// read whole is said to be made by a later version. A file of another
+// kind (another product's line, a PNG image, text, an empty file) is still
+// no painting this program can read. Every alert is headed as an invalid
+// file.
 TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
@@ -223,9 +228,17 @@ TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
     const std::string standIn = " A new untitled painting stands in its place.";
     const std::vector<u8> whole = ReadFileBytes(Fixture(folder.Path("whole"), { "repeated-layers", "2", "300", "200" }));
     // Two header lines of 26 and 9 bytes and the version word; the document
-    // record's field of 38 bytes; two layer records of one length.
-    const size_t layer = (whole.size() - 77) / 2;
+    // record's field of 38 bytes and the five fields before the layers (84
+    // bytes); two layer records of one length; the nine fields after them
+    // (148 bytes).
+    const size_t layer = (whole.size() - 161 - 148) / 2;
     auto cut = [&](size_t length) { return std::string(whole.begin(), whole.begin() + i64(length)); };
+    // The version word of a later version, and a field this one does not
+    // know at the end.
+    std::string later = cut(whole.size());
+    const u32 laterWord = 0x00020600;
+    memcpy(&later[35], &laterWord, 4);
+    later += std::string("\x00\x33\x00\xFF\x04\0\0\0\0\0\0\0\1\2\3\4", 16);
     struct Case {
         const char* name;
         std::string bytes;
@@ -234,11 +247,14 @@ TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
     const Case cases[] = {
         { "version.vlmr", cut(37), damaged },
         { "field.vlmr", cut(45), damaged },
-        { "layer.vlmr", cut(77 + layer + layer / 2), damaged + standIn },
+        { "layer.vlmr", cut(161 + layer + layer / 2), damaged },
+        { "wrong.vlmr", ReadFileText(Fixture(folder.Path("wrong"), { "wrong-channel-size" })), damaged + standIn },
         { "side.vlmr", ReadFileText(Fixture(folder.Path("side"), { "doc-49x600" })), damaged },
         { "product.vlmr", ReadFileText(Fixture(folder.Path("product"), { "other-product" })), foreign },
         { "image.vlmr", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29), foreign },
         { "text.vlmr", "Quillmoor notes\nnot a painting\n", foreign },
+        { "empty.vlmr", "", foreign },
+        { "later.vlmr", later, "The painting was made by a later version of Velmora, and this version cannot read it." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,9 +266,7 @@ TEST_F(RealController, ADamagedPaintingIsCalledSoAndAFileOfAnotherKindIsNot)
         Key(GDK_KEY_o, kModCommand);
         ASSERT_EQ(app->errors.size(), 1u);
         EXPECT_EQ(app->errors[0].detail, "\u201C" + std::string(c.name) + "\u201D\n" + c.detail);
-        if (c.detail != foreign) {
-            EXPECT_EQ(app->errors[0].code, eInvalidFile);
-        }
+        EXPECT_EQ(app->errors[0].code, eInvalidFile);
         EXPECT_EQ(Title(), "Untitled");
         EXPECT_EQ(ReadFileText(path), c.bytes);
     }

@@ -749,10 +749,12 @@ TEST_F(ProjectFileTest, DamagedHeadersAndDocumentsLeaveThePaintingAlone)
         u32 answer;
     };
     // A first or second line that cannot be read answers 1, a wrong one 17.
+    // A second document record and a layer record that runs past the end
+    // of the file are seen before anything is read.
     const Case cases[] = { { "empty", 1 }, { "one-line", 1 }, { "other-product", 17 }, { "no-space", 17 },
         { "doc-49x600", 17 },
         { "doc-800x32001", 17 }, { "no-document", 17 }, { "doc-huge", 5 }, { "layer-first", 17 },
-        { "many-layers", 17 } };
+        { "many-layers", 17 }, { "two-documents", 17 }, { "broken-layer", 17 } };
     auto backbone = MakeBackbone(70, 50);
     FillPaint(backbone->canvas->GetLayer(0), 9);
     const std::string own = env.temp.Path("own.vlm");
@@ -793,10 +795,9 @@ TEST_F(ProjectFileTest, LaterFailuresLeaveANewUntitledPaintingInPlaceOfTheHalfRe
         const char* kind;
         u32 answer;
     };
-    // A second document record, a layer running past the end, an older
-    // image of the wrong size: each after the painting was replaced.
-    for (const Case& k : { Case { "two-documents", 17 }, Case { "broken-layer", 17 },
-             Case { "older-wrong-size", 17 } }) {
+    // Channel blocks of another size in a second layer record, an older
+    // image of the wrong size: each found once the painting was replaced.
+    for (const Case& k : { Case { "wrong-channel-size", 16 }, Case { "older-wrong-size", 17 } }) {
         SCOPED_TRACE(k.kind);
         auto backbone = MakeBackbone(70, 50);
         FillPaint(backbone->canvas->GetLayer(0), 3);
@@ -1142,7 +1143,7 @@ TEST_F(ProjectFileTest, OlderPaintWithoutMemoryForItsCellsAnswersForIt)
 // of 8000 × 8000 (not counted), a document record alone (not checked).
 // Each is refused for the memory before the painting in hand is given up,
 // at once; read, it would take the copy past its limit, which ends it.
-// A painted layer of 3000 × 2000, or a document record of 6000 × 5000, maps
+// A painted layer of 3000 × 2000, or a blank one of 6000 × 5000, maps
 // more address space than the limit leaves (its slabs' slack, the undo
 // record it may grow to), and is refused there; in the group, which
 // charges only the pages written, it opens whole (the check once counted
@@ -1163,8 +1164,8 @@ TEST_F(ProjectFileTest, PaintingsBeyondTheMemoryLeftAreRefusedBeforeTheyAreRead)
         { "layers of two channel sets", { "two-set-layers", "12", "2000", "1500" } },
         { "an older painting", { "older-plain", "4000", "3000" } },
         { "a tracing image", { "tracing", "1000", "800", "8000", "8000" } },
-        { "a document record alone", { "document", "6000", "5000" }, true, 6000, 0 },
-        { "a larger document record alone", { "document", "12000", "9000" } },
+        { "one blank layer", { "document", "6000", "5000" }, true, 6000, 0 },
+        { "a larger blank layer", { "document", "12000", "9000" } },
         { "a painted layer", { "repeated-layers", "1", "3000", "2000" }, true, 3000, i64(3000) * 2000 },
     };
     auto backbone = MakeBackbone(70, 50);
@@ -1528,8 +1529,8 @@ TEST_F(ProjectFileTest, OpenedDisplayIsTheWholeRenderOfThePainting)
     }
 }
 
-// Files made outside: a painting without a layer record (the open gives it
-// one empty layer) and one in the older format, which lights as it reads.
+// Files made outside: a painting of one blank layer record and one in the
+// older format, which lights as it reads.
 TEST_F(ProjectFileTest, OpenedDisplayIsTheWholeRenderOfFilesMadeElsewhere)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));

@@ -42,6 +42,31 @@ def start(product=b'Velmora', version=CURRENT, header=HEADER):
     return line(header) + line(product) + struct.pack('<I', version)
 
 
+# The fields the writer always puts before the layers: the colour, the
+# colour value and the view (zoom, rotation, position).
+def head(colour=0xFF6060FF):
+    return (field(0xFF003003, struct.pack('<I', colour)) + field(0xFF00308E, struct.pack('<f', 0.0))
+            + field(0xFF003083, struct.pack('<f', 1.0)) + field(0xFF003084, struct.pack('<f', 0.0))
+            + field(0xFF003085, struct.pack('<ii', 0, 0)))
+
+
+# The fields the writer always puts after the layers: the active and second
+# layer, the tracing visibility, option and mode, its opacity, scale and
+# value, and its offset.
+def tail(visible=0, opacity=0.5, scale=1.0):
+    longs = ((0xFF00308B, 0), (0xFF00308C, 0), (0xFF00300F, visible), (0xFF003010, 0), (0xFF003012, 0))
+    floats = ((0xFF003090, opacity), (0xFF003091, scale), (0xFF003092, 0.0))
+    return (b''.join(field(tag, struct.pack('<i', v)) for tag, v in longs)
+            + b''.join(field(tag, struct.pack('<f', v)) for tag, v in floats)
+            + field(0xFF003093, struct.pack('<ii', 0, 0)))
+
+
+# A whole W x H painting as the writer lays it out around its layer
+# records (LAYERS, their bytes), with FIELDS after the tail.
+def painting(w, h, layers, name='Old', fields=b'', before=b'', **tail_values):
+    return start() + document(w, h, name) + before + head() + layers + tail(**tail_values) + fields
+
+
 # The older painting: 60 x 50, tool index 6, size 250 hundredths, paper
 # colour, grain depth 7.5 (kept as 1), paper gloss -2 (kept as 0), and the
 # three images of the single layer:
@@ -135,7 +160,7 @@ def two_set_layer(w, h):
 # A W x H painting of COUNT such two-set layer records (arguments after
 # OUT: COUNT W H).
 def two_set_layers(count, w, h):
-    return start() + document(w, h, 'Two sets') + two_set_layer(w, h) * count
+    return painting(w, h, two_set_layer(w, h) * count, 'Two sets')
 
 
 # A W x H older painting whose three images are each of one value (so the
@@ -164,15 +189,14 @@ def tracing_field(tw, th, form):
 # shown, with a field after it that a save writes too (the swatches)
 # (arguments after OUT: W H TW TH [cut]).
 def tracing_painting(w, h, tw, th, form='png'):
-    return (start() + document(w, h, 'Traced') + painted_layer_of(w, h, 0)
-            + field(0xFF00300F, struct.pack('<i', 1)) + tracing_field(tw, th, form)
-            + field(0xFF00308F, struct.pack('<i', 1) + struct.pack('<I', 0xFF336699)))
+    return painting(w, h, painted_layer_of(w, h, 0), 'Traced', tracing_field(tw, th, form)
+                    + field(0xFF00308F, struct.pack('<i', 1) + struct.pack('<I', 0xFF336699)), visible=1)
 
 
 # A W x H painting whose layer record is repeated COUNT times, as a damaged
 # copy or a hostile file may hold it (arguments after OUT: COUNT W H).
 def repeated_layers(count, w, h):
-    return start() + document(w, h, 'Repeated') + painted_layer(w, h) * count
+    return painting(w, h, painted_layer(w, h) * count, 'Repeated')
 
 
 # A W x H painting of COUNT layers, each empty but for a 40 x 40 square of
@@ -183,7 +207,7 @@ def repeated_layers(count, w, h):
 def blank_layers(count, w, h):
     widths = (4, 2, 2, 1, 1)
     properties = struct.pack('<I7f2I', 0xFFFFFFFA, 0.2, 0.5, 0.0, 0.5, 0.0, 1.0, 1.0, 1, 1)
-    out = start() + document(w, h, 'Blank')
+    out = b''
     for layer in range(count):
         x0, y0 = square_at(layer, w, h)
         values = (0xFF000000 | (layer * 0x0A0B0C), 100 + layer, 50 + layer, 10 + layer, 200 - layer)
@@ -198,7 +222,7 @@ def blank_layers(count, w, h):
             fields += field(0xFF00308A, struct.pack('<iiiI', w, h, channel, 1) + body)
         fields += field(0xFF003201, struct.pack('<i', 0))
         out += field(0xFF003086, fields)
-    return out
+    return painting(w, h, out, 'Blank')
 
 
 # Where layer N's square of blank_layers starts: spread over the painting,
@@ -219,8 +243,9 @@ def build(kind, *sizes):
     if kind == 'tracing':
         return tracing_painting(*(int(v) for v in sizes[:4]), *sizes[4:])
     if kind == 'document':
-        # A document record and nothing else: one blank layer of W x H.
-        return start() + document(int(sizes[0]), int(sizes[1]))
+        # A painting of one blank layer of W x H, the least a painting holds.
+        w, h = int(sizes[0]), int(sizes[1])
+        return painting(w, h, painted_layer_of(w, h, 0))
     if kind == 'older-large':
         return older_large(*(int(v) for v in sizes))
     if kind == 'dravemox':
@@ -249,7 +274,7 @@ def build(kind, *sizes):
     if kind == 'doc-800x32001':
         return start() + document(800, 32001)
     if kind == 'doc-huge':
-        return start() + document(32000, 32000)
+        return painting(32000, 32000, painted_layer_of(32000, 32000, 0))
     if kind == 'two-documents':
         return start() + document(60, 50) + document(70, 50)
     if kind == 'no-document':
@@ -259,10 +284,8 @@ def build(kind, *sizes):
         # be read: the colour and a tracing opacity that is no number (the
         # old value stays) and a tracing scale that is one.
         block = struct.pack('<i', 4907) + b'\x01' * 40
-        return (start() + document(60, 50) + field(0xFF003082, block)
-                + field(0xFF003003, struct.pack('<I', 0xFF0A0B0C))
-                + field(0xFF003090, struct.pack('<f', float('nan')))
-                + field(0xFF003091, struct.pack('<f', 0.75)))
+        return (start() + document(60, 50) + field(0xFF003082, block) + head(0xFF0A0B0C)
+                + painted_layer_of(60, 50, 0) + tail(opacity=float('nan'), scale=0.75))
     if kind == 'broken-layer':
         # A good document record, then a layer record whose length runs past
         # the end of the file.
@@ -271,11 +294,16 @@ def build(kind, *sizes):
         # A layer record before the document record made the painting.
         return start() + field(0xFF003086, field(0x12345678, b'\0' * 4)) + document(60, 50)
     if kind == 'many-layers':
-        # COUNT layer records (1001 unless given after OUT) holding nothing
-        # but a field nobody knows: by default one more than a file may make.
+        # COUNT blank layer records (1001 unless given after OUT): by default
+        # one more than a file may make.
         count = int(sizes[0]) if sizes else 1001
-        record = field(0xFF003086, field(0x12345678, b'\0' * 4))
-        return start() + document(60, 50) + record * count
+        return painting(60, 50, painted_layer_of(60, 50, 0) * count)
+    if kind == 'wrong-channel-size':
+        # A whole painting of W x H (arguments after OUT, else 60 x 50) whose
+        # second layer record holds channel blocks of a painting one cell
+        # wider: only reading them tells.
+        w, h = (int(sizes[0]), int(sizes[1])) if sizes else (60, 50)
+        return painting(w, h, painted_layer(w, h) + painted_layer(w + 1, h), 'Wrong')
     raise SystemExit('unknown fixture ' + kind)
 
 

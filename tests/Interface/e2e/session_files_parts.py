@@ -611,22 +611,27 @@ def failed_opens(session, program, window):
     thirty painted layers of 4000 x 3000 (the fixture script's 2.7 MB file,
     3.7 GB of paint) are refused before the painting in hand is given up,
     the alert saying there is not enough memory; a copy of a smaller such
-    file cut short in a layer fails part-way, after the painting in hand
-    was given up, and a new untitled painting (no file, no changes) stands
-    in place of the half-read one, the alert saying so and calling the
-    painting damaged. Neither file changes; the stand-in is saved through
-    the chooser under a new name."""
+    file cut short in a layer is refused as damaged before the painting in
+    hand is given up; a painting whose second layer's paint is of another
+    size fails part-way, after the painting in hand was given up, and a new
+    untitled painting (no file, no changes) stands in place of the
+    half-read one, the alert saying so and calling the painting damaged.
+    No file changes; the stand-in is saved through the chooser under a new
+    name."""
     big = os.path.join(session.documents, "layers30" + session.options.extension)
     whole = os.path.join(session.folder, "layers30-small" + session.options.extension)
     cut = os.path.join(session.documents, "cut" + session.options.extension)
+    wrong = os.path.join(session.documents, "wrong" + session.options.extension)
     for path, size in ((big, ("4000", "3000")), (whole, ("1000", "800"))):
         made = run([ORACLE_PYTHON, FIXTURE_SCRIPT, "repeated-layers", path, "30", *size], timeout=120)
         check(made.returncode == 0, "the fixture could not be made: " + made.stderr)
+    made = run([ORACLE_PYTHON, FIXTURE_SCRIPT, "wrong-channel-size", wrong, "1000", "800"], timeout=120)
+    check(made.returncode == 0, "the fixture could not be made: " + made.stderr)
     with open(whole, "rb") as data:
         everything = data.read()
     with open(cut, "wb") as data:
         data.write(everything[:len(everything) * 3 // 5])
-    kept = {path: digest(path) for path in (big, cut)}
+    kept = {path: digest(path) for path in (big, cut, wrong)}
 
     limit = address_space(program.pid) + (3 << 29)
     capped = run(["prlimit", "--pid", str(program.pid), "--as=%d:unlimited" % limit])
@@ -646,7 +651,16 @@ def failed_opens(session, program, window):
     session.keys(window, "ctrl+o")
     choose_by_path(session, program, window, cut)
     text, alert = next_alert(session, program, 2)
-    check("\u201ccut" in text and "The painting is damaged" in text
+    check("\u201ccut" in text and "The painting is damaged" in text and "stands in its place" not in text,
+          "not the alert about a damaged painting, the painting in hand kept: %r" % text)
+    session.keys(alert, "Return")
+    session.wait_gone(alert)
+    check(window_name(window) == "other", "the painting in hand did not stay: %r" % window_name(window))
+
+    session.keys(window, "ctrl+o")
+    choose_by_path(session, program, window, wrong)
+    text, alert = next_alert(session, program, 3)
+    check("\u201cwrong" in text and "The painting is damaged" in text
           and text.endswith("A new untitled painting stands in its place."),
           "not the alert about a damaged painting and the stand-in: %r" % text)
     session.keys(alert, "Return")
@@ -666,7 +680,7 @@ def failed_opens(session, program, window):
     wait_for(lambda: os.path.exists(after), 30, "the stand-in saved")
     wait_for(lambda: window_name(window) == "after", 10, "the title to name the saved stand-in")
     check({path: digest(path) for path in kept} == kept, "saving the stand-in wrote over a file")
-    check(len(session.alerts(program)) == 2, "other alerts: %r" % session.alerts(program))
+    check(len(session.alerts(program)) == 3, "other alerts: %r" % session.alerts(program))
     tracing_opens(session, program, window)
 
 
@@ -714,7 +728,7 @@ def tracing_opens(session, program, window):
 
     session.keys(window, "ctrl+o")
     choose_by_path(session, program, window, huge)
-    text, alert = next_alert(session, program, 3)
+    text, alert = next_alert(session, program, 4)
     check(text.startswith("There is not enough memory to do this.") and "\u201ctraced-huge" in text
           and "The painting could not be opened." in text and "stands in its place" not in text,
           "not the alert about the memory, the painting kept: %r" % text)
@@ -726,7 +740,7 @@ def tracing_opens(session, program, window):
 
     session.keys(window, "ctrl+o")
     choose_by_path(session, program, window, cut)
-    text, alert = next_alert(session, program, 4)
+    text, alert = next_alert(session, program, 5)
     check(text.startswith("The painting opened without its tracing image.") and "\u201ctraced-cut" in text
           and "Its tracing image is damaged." in text and "writes it back unchanged" in text,
           "not the alert about the tracing image: %r" % text)
@@ -739,7 +753,7 @@ def tracing_opens(session, program, window):
     session.keys(window, "ctrl+s")
     wait_for(lambda: open(cut, "rb").read() != before, 30, "the painting saved")
     check(field_payload(cut, TRACING_TAG) == field, "the save did not write the tracing field back as it was")
-    check(len(session.alerts(program)) == 4, "other alerts: %r" % session.alerts(program))
+    check(len(session.alerts(program)) == 5, "other alerts: %r" % session.alerts(program))
     check(program.poll() is None, "the program ended: " + session.output(program))
 
 

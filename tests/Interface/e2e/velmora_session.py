@@ -15,8 +15,9 @@ signals (SIGTERM, SIGINT, SIGHUP and SIGKILL, the private temporary
 folders), fullsave (a save at quit onto a full 16 MiB tmpfs), undokept (undo
 after strokes filled a 3 MiB tmpfs cache folder), open (the Open
 dialog cancelled, then a file chosen in it by a path typed whole; under an
-address space limit, a painting too large for it refused and one cut short
-leaving a new untitled painting), progress
+address space limit, a painting too large for it refused, one cut short
+refused as damaged and one damaged inside its paint leaving a new untitled
+painting), progress
 (the progress bar while a large painting opens), shortcuts (an image opened
 as a painting, the held view flip, the about pane, an export), keys (a new
 painting typed in, a tracing image, Tab for the docked panes, F1 for the
@@ -33,7 +34,10 @@ hand kept), zoomedout (wide strokes on a large painting seen at 13 % show as a
 whole redraw of the view shows them), strokememory (strokes across a large
 painting until the memory runs out, under an address space limit and in a
 memory control group: the stroke refused whole, told once, the program alive
-and saving).
+and saving), changed (copies of a painting the program saved, changed: one of
+a later version word opens whole and saves back whole; one cut short, one
+with a damaged layer tag and one a later version cannot be read of are
+refused with their alerts, the files unchanged).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave and undokept parts first in a mount namespace
@@ -43,9 +47,9 @@ with G_DEBUG=fatal-criticals: a GTK critical message ends it.
 The parts live by concern in session_files_parts.py (files, damaged,
 alone, launch, signals, fullsave, fullundo, undokept, open, shortcuts,
 folders, lowroom), session_window_parts.py (paint, progress, keys, help,
-colour, largeimage), session_memory_parts.py (shortmemory, strokememory)
-and session_view_parts.py (zoomedout), on the
-helpers, Session and run_session of session_support.py; this program maps
+colour, largeimage), session_memory_parts.py (shortmemory, strokememory),
+session_view_parts.py (zoomedout) and session_changed_parts.py (changed), on
+the helpers, Session and run_session of session_support.py; this program maps
 each part's name to its function (PARTS) and runs one (main)."""
 
 import os
@@ -60,6 +64,7 @@ from session_files_parts import (files_part, damaged_part, alone_part, launch_pa
 from session_window_parts import paint_part, progress_part, keys_part, help_part, colour_part, largeimage_part
 from session_memory_parts import shortmemory_part, strokememory_part
 from session_view_parts import zoomedout_part
+from session_changed_parts import changed_part
 
 
 PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alone": alone_part,
@@ -68,7 +73,8 @@ PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alo
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
          "colour": colour_part, "folders": folders_part, "help": help_part, "lowroom": lowroom_part,
-         "shortmemory": shortmemory_part, "zoomedout": zoomedout_part, "strokememory": strokememory_part}
+         "shortmemory": shortmemory_part, "zoomedout": zoomedout_part, "strokememory": strokememory_part,
+         "changed": changed_part}
 
 
 def main():
