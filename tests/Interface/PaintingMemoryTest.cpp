@@ -392,9 +392,12 @@ TEST_F(PaintingMemory, AnImageIsMeasuredBeforeItIsDecodedAndAnExportBeforeItIsEn
             c.command(*this);
             peak = watch.peak;
         }
-        ASSERT_EQ(app->errors.size(), 1u);
-        EXPECT_EQ(app->errors[0].code, eOutOfMemory);
-        EXPECT_EQ(app->errors[0].detail, c.detail);
+        // Every row runs, so that a refusal missing from one is told there.
+        EXPECT_EQ(app->errors.size(), 1u);
+        if (!app->errors.empty()) {
+            EXPECT_EQ(app->errors[0].code, eOutOfMemory);
+            EXPECT_EQ(app->errors[0].detail, c.detail);
+        }
         EXPECT_LT(peak, c.bytes) << "taken before it was measured";
         ExpectThePaintingInHand();
         if (c.exported) {
@@ -446,7 +449,7 @@ TEST_F(PaintingMemory, AnImageIsMeasuredBeforeItIsDecodedAndAnExportBeforeItIsEn
 TEST_F(PaintingMemory, APngExportNeedsNoRoomForItsFile)
 {
     {
-        AvailableMemory machine(folder, kReserve + (i64(1) << 20));
+        AvailableMemory machine(folder, kReserve + 64 * 1024);
         app->errors.clear();
         ExportPng();
         EXPECT_TRUE(app->errors.empty());
