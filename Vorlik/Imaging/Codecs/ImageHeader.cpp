@@ -144,7 +144,7 @@ eResult ReadJpegHeader(vCStream* stream, ImageHeader* header)
     if (ReadExact(stream, b, 2) != eSuccess)
         return eInvalidFile;
     bool framed = false, progressive = false;
-    u8 frame[6 + 3 * 255];
+    u8 frame[6 + 3 * 255] = {};
     for (;;) {
         u8 byte = 0;
         if (ReadExact(stream, &byte, 1) != eSuccess)
