@@ -335,7 +335,8 @@ def decodememory_part(session):
     space limit 100 MB above what the program holds: Ctrl+T and Ctrl+I of a
     camera's 6000 x 4000 JPEG are each refused with the memory alert naming
     the file, and the window shows the painting in hand as it was, under
-    its name. Then a new painting of 4000 x 3000: its export as BMP and as
+    its name; with the room back, Ctrl+I of a 16000 x 12000 PNG is told as
+    too large for the program, with its size. Then a new painting of 4000 x 3000: its export as BMP and as
     PSD is refused the same way in the group and under the limit, and no
     file is left; with the room back the BMP is written."""
     photo = os.path.join(session.documents, "camera.jpg")
@@ -357,6 +358,22 @@ def decodememory_part(session):
     check(window_name(window) == "kept", "the painting in hand did not stay: %r" % window_name(window))
     session.pointer_away()
     session.wait_for_capture(origin, REGION, kept, fuzz="1%")
+
+    # With room to spare, an image past the largest the program opens is
+    # told as too large, not as a file that could not be read.
+    huge = os.path.join(session.documents, "huge.png")
+    drawn = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+                 "Image.new('1', (16000, 12000), 1).save(sys.argv[1])\n", huge], timeout=120)
+    check(drawn.returncode == 0, "the huge picture could not be drawn: " + drawn.stderr)
+    told = len(session.alerts(program)) + 1
+    session.keys(window, "ctrl+i")
+    choose_by_path(session, program, window, huge)
+    text, alert = next_alert(session, program, told)
+    check(text.startswith("The image is too large for this program to open.") and "\u201chuge.png\u201d" in text
+          and "It is 16000 \u00d7 12000 pixels; this program opens images of up to 134 million pixels" in text
+          and text.endswith("The image could not be opened."), "not the alert about a too large image: %r" % text)
+    dismiss(session, alert)
+    check(window_name(window) == "kept", "the painting in hand did not stay: %r" % window_name(window))
 
     session.keys(window, "ctrl+n")
     wait_for(lambda: differing(capture(session.shot(), origin, REGION), kept) > 5000, 30, "the new painting pane")
