@@ -335,8 +335,9 @@ def decodememory_part(session):
     space limit 100 MB above what the program holds: Ctrl+T and Ctrl+I of a
     camera's 6000 x 4000 JPEG are each refused with the memory alert naming
     the file, and the window shows the painting in hand as it was, under
-    its name; with the room back, Ctrl+I of a 16000 x 12000 PNG is told as
-    too large for the program, with its size. Then a new painting of 4000 x 3000: its export as BMP and as
+    its name, and its stroke is undone and redone; with the room back,
+    Ctrl+I of a 16000 x 12000 PNG is told as too large for the program,
+    with its size. Then a new painting of 4000 x 3000: its export as BMP and as
     PSD is refused the same way in the group and under the limit, and no
     file is left; with the room back the BMP is written."""
     photo = os.path.join(session.documents, "camera.jpg")
@@ -374,6 +375,17 @@ def decodememory_part(session):
           and text.endswith("The image could not be opened."), "not the alert about a too large image: %r" % text)
     dismiss(session, alert)
     check(window_name(window) == "kept", "the painting in hand did not stay: %r" % window_name(window))
+
+    # The painting's history is as it was: the stroke is undone and redone.
+    session.keys(window, "ctrl+z")
+    session.pointer_away()
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), kept) > 200, 30, "undo to take the stroke")
+    session.keys(window, "ctrl+shift+z")
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, kept, fuzz="1%")
+    # Saved again, so that the new painting asks no question.
+    session.keys(window, "ctrl+s")
+    time.sleep(3.0)
 
     session.keys(window, "ctrl+n")
     wait_for(lambda: differing(capture(session.shot(), origin, REGION), kept) > 5000, 30, "the new painting pane")
