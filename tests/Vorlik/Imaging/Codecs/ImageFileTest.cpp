@@ -373,7 +373,7 @@ TEST(ImageFile, TheFileBoundHoldsWhatTheWriterWrites)
     const Case cases[] = {
         { "uniform colour", 301, 203, false, false, false },
         { "noise", 301, 203, false, true, false },
-        { "noise with transparency", 301, 203, false, true, true },
+        { "noise with transparency", 701, 503, false, true, true },
         { "uniform with transparency", 64, 48, false, false, true },
         { "grey", 157, 91, true, false, false },
     };
