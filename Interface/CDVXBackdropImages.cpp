@@ -4,6 +4,7 @@
 
 #include "Document/Canvas/CProjectInfo.h"
 #include "Document/Controller/CDVXBackbone.h"
+#include "Document/Canvas/ImageRoom.h"
 #include "Document/Controller/FileChoosers.h"
 #include "Document/Undo/UndoAlert.h"
 #include "Interface/InterfaceMessages.h"
@@ -13,7 +14,9 @@
 #include "Vorlik/Core/vCProgress.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vFileFailureWatch.h"
+#include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Codecs/ImageHeader.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 
 namespace {
@@ -31,6 +34,7 @@ constexpr f32 kNaturalTracingScale = 0.5f;
 constexpr i32 kProgressSteps = 100;
 constexpr u32 kProgressBar = 0;
 constexpr u32 kBusyIndicator = 1;
+constexpr i32 kReadMode = 1;
 
 i64 Address(const void* variable) { return i64(reinterpret_cast<intptr_t>(variable)); }
 
@@ -81,13 +85,27 @@ eResult CDVXBackdrop::OpenImageAsPainting(u32 noPrompt)
     return result;
 }
 
+// The image is measured from its header before any of it is decoded: the
+// painting in hand is still held while it decodes, and the painting made
+// from it is measured once its size is known.
 eResult CDVXBackdrop::LoadImageAsPainting(vCFRef& file)
 {
     vCProgress progress(kProgressSteps, InterfaceString(kOpeningImageText), kProgressBar);
     CImage image;
     vFileFailureWatch watch;
-    if (eResult loaded = LoadImageFromRef(&file, &image); loaded != eSuccess) {
-        ShowFileError(LoadFailure(loaded), kOpenImageFailedText, file.GetFileName(), watch.GetError());
+    vCFile opened;
+    eResult loaded = opened.Open(&file, kReadMode);
+    ImageHeader header;
+    if (loaded == eSuccess)
+        loaded = CheckImageDecodeRoom(&opened, &header);
+    if (loaded == eSuccess)
+        loaded = LoadImageFromStream(&opened, &image);
+    opened.Close();
+    if (loaded != eSuccess) {
+        if (loaded == eOutOfRange)
+            ShowImageTooLarge(kOpenImageFailedText, file.GetFileName(), header.width, header.height);
+        else
+            ShowFileError(LoadFailure(loaded), kOpenImageFailedText, file.GetFileName(), watch.GetError());
         return eSuccess;
     }
     return MakePaintingFromImage(image, file, progress);
@@ -161,7 +179,7 @@ eResult CDVXBackdrop::LoadTracingImage()
     }
     vFileFailureWatch watch;
     if (u32 loaded = SendToController(kLoadTracingImageMessage, Address(&file)); loaded != eSuccess) {
-        ShowFileError(eResult(loaded), kTracingLoadFailedText, file.GetFileName(), watch.GetError());
+        ShowImageOpenError(eResult(loaded), kTracingLoadFailedText, file, watch.GetError());
         return eSuccess;
     }
     progress.SetProgress(0.5f);

@@ -4,6 +4,13 @@
 #include "Vorlik/App/FileFailureText.h"
 #include "Vorlik/Core/vCAppServices.h"
 #include "Vorlik/Core/vCStringTable.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Imaging/Codecs/ImageFileLimits.h"
+#include "Vorlik/Imaging/Codecs/ImageHeader.h"
+
+#include <cmath>
+#include <cstdio>
 
 vCString InterfaceString(u32 id)
 {
@@ -42,6 +49,55 @@ void ShowFileError(eResult code, u32 detailText, const vCString& fileName, int s
 {
     if (CAppBase* app = CAppBase::Get())
         app->ShowErrorMessage(code, FileAlertDetail(detailText, fileName, systemError));
+}
+
+namespace {
+
+constexpr u32 kImageTooLargeText = 3000001330u;
+constexpr u32 kImageTooLargeSizeText = 3000001331u;
+
+vCString Number(u64 value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(value));
+    return vCString(text);
+}
+
+}
+
+void ShowImageTooLarge(u32 detailText, const vCString& fileName, i64 width, i64 height)
+{
+    CAppBase* app = CAppBase::Get();
+    if (!app)
+        return;
+    const u64 budget = GetImageFileMaxPixels();
+    vCString size = InterfaceString(kImageTooLargeSizeText);
+    size.Replace(vCString("^0"), Number(u64(width > 0 ? width : 0)));
+    size.Replace(vCString("^1"), Number(u64(height > 0 ? height : 0)));
+    size.Replace(vCString("^2"), Number(budget / 1000000));
+    size.Replace(vCString("^3"), Number(u64(std::floor(std::sqrt(f64(budget))))));
+    size.Replace(vCString("^4"), Number(u64(kImageFileMaxSide)));
+    vCString detail = FileFailureLine(fileName, 0);
+    detail += u16('\n');
+    detail += size;
+    detail += u16('\n');
+    detail += InterfaceString(detailText);
+    app->ShowAlertText(InterfaceString(kImageTooLargeText), detail);
+}
+
+void ShowImageOpenError(eResult code, u32 detailText, const vCFRef& file, int systemError)
+{
+    if (code == eOutOfRange) {
+        // The reader refused it from its header; read again here for its size.
+        ImageHeader header;
+        vCFile opened;
+        vCFRef path(file);
+        if (opened.Open(&path, 1) == eSuccess && ReadImageHeader(&opened, &header) == eSuccess) {
+            ShowImageTooLarge(detailText, file.GetFileName(), header.width, header.height);
+            return;
+        }
+    }
+    ShowFileError(code, detailText, file.GetFileName(), systemError);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "Vorlik/Core/Types.h"
 #include "Vorlik/Core/vCString.h"
 
+class vCFRef;
+
 // A text of the application's string table: the table's own answer for a
 // missing id (which begins with "%%"), or the empty text without a table.
 vCString InterfaceString(u32 id);
@@ -21,6 +23,13 @@ vCString FileAlertDetail(u32 detailText, const vCString& fileName, int systemErr
 // Shows a failure about a file as ShowInterfaceError does, naming the file
 // and the system's reason.
 void ShowFileError(eResult code, u32 detailText, const vCString& fileName, int systemError = 0);
+// Shows why an image the painter chose could not be opened: for 12 (past
+// what the image readers open), that it is too large, with its size as its
+// file's header gives it and the largest this program opens; otherwise as
+// ShowFileError does.
+void ShowImageOpenError(eResult code, u32 detailText, const vCFRef& file, int systemError = 0);
+// The alert of an image too large for the readers, of that size.
+void ShowImageTooLarge(u32 detailText, const vCString& fileName, i64 width, i64 height);
 // ShowInterfaceError and ShowFileError for a new painting that could not be
 // made (from the new painting pane, or from an image): with `closed`, when
 // the painting in hand was given up for it, the alert adds that it was

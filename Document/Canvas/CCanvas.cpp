@@ -1,4 +1,5 @@
 #include "Document/Canvas/CCanvas.h"
+#include "Document/Canvas/ImageRoom.h"
 
 #include <algorithm>
 #include <string>
@@ -477,13 +478,24 @@ eResult CCanvas::ExportOverOpaquePaper(CLayer* base)
     return result;
 }
 
+// The file is written into the stream whole before it goes to disk; a type
+// that does not compress it is measured first, as its writer would lay out
+// the image rendered for it, so that a painting too large for the room is
+// refused here rather than end the program part way through.
+eResult CCanvas::WriteDisplayImage(vCStream* stream, i32 type)
+{
+    if (!FitsInRoomForPaint(ImageFileRoomNeed(displayImage, type)))
+        return eOutOfMemory;
+    return SaveImageToStream(stream, displayImage, type);
+}
+
 eResult CCanvas::ExportImage(vCStream* stream, i32 type)
 {
     if (!stream || !displayImage || type < 3 || type > 6)
         return eBadParameter;
     for (CLayer* layer : layers) {
         if (layer->visible && layer->opacity == 1.0f && layer->paperOpacity == 1.0f)
-            return SaveImageToStream(stream, displayImage, type);
+            return WriteDisplayImage(stream, type);
     }
     CLayer* base = nullptr;
     if (type == 3 || type == 4) {
@@ -503,7 +515,7 @@ eResult CCanvas::ExportImage(vCStream* stream, i32 type)
     if (result != eSuccess)
         return result;
     progress.Advance(1);
-    eResult written = SaveImageToStream(stream, displayImage, type);
+    eResult written = WriteDisplayImage(stream, type);
     progress.Advance(1);
     result = Render(displayImage, true, -1);
     if (result != eSuccess)

@@ -302,6 +302,7 @@ private:
     i32 ClampIndex(i32 index) const;
     void NotifyLayersChanged();
     eResult ExportOverOpaquePaper(CLayer* base);
+    eResult WriteDisplayImage(vCStream* stream, i32 type);
 };
 
 // Message 0xFF00100A carries its result slot in the sender position; these

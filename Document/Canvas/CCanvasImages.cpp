@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Document/Canvas/CCanvas.h"
+#include "Document/Canvas/ImageRoom.h"
 #include "Document/Canvas/vCBackboneServices.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Cells/CellTransfer.h"
@@ -20,6 +21,7 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Codecs/ImageHeader.h"
 #include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Filters/ImageResample.h"
 #include "Vorlik/Imaging/Images/CImage.h"
@@ -60,6 +62,11 @@ eResult CCanvas::LoadTracingImage(vCFRef* path)
     OpenFileWithDialog(file, path ? *path : empty, nullptr, 1);
     if (!file.IsOpen())
         return eFileIOError;
+    // Measured from its header before any of it is decoded; an image past
+    // what the readers open answers 12, so the caller can say so.
+    ImageHeader header;
+    if (eResult measured = CheckImageDecodeRoom(&file, &header); measured != eSuccess)
+        return measured == eOutOfMemory || measured == eOutOfRange ? measured : eFileIOError;
     CImage* image = new CImage;
     if (!image)
         return eOutOfMemory;

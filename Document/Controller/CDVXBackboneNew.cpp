@@ -5,11 +5,15 @@
 
 #include "Document/Canvas/CCanvas.h"
 #include "Document/Canvas/CProjectInfo.h"
+#include "Document/Canvas/ImageRoom.h"
 #include "Document/Canvas/vCToolServices.h"
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Controller/CDVXBackbone.h"
 #include "Document/Controller/ProjectMeasure.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/FileIO/vCFile.h"
+#include "Vorlik/Imaging/Codecs/ImageHeader.h"
 
 namespace {
 
@@ -49,6 +53,23 @@ private:
     CVL3Renderer* renderer;
     u32 was { 0 };
 };
+
+// A start image becomes the new painting's tracing image once the painting
+// is made, so it is measured with the painting, from its header, before the
+// painting in hand is given up. A file that cannot be measured is left to
+// the painting's own reading of it, which tells why.
+eResult CheckStartImageRoom(const CCanvas* canvas, i32 width, i32 height, const vCString& path)
+{
+    vCFRef ref(path);
+    vCFile file;
+    ImageHeader header;
+    if (file.Open(&ref, 1) != eSuccess || ReadImageHeader(&file, &header) != eSuccess)
+        return eSuccess;
+    MemoryAmount need = ImageDecodeRoomNeed(header, 4);
+    need.addressSpace += CCanvas::GetPaintingBytes(width, height);
+    need.memory += CCanvas::GetPaintingTouchedBytes(width, height);
+    return FitsInRoomForPaint(need, HeldByPainting(canvas)) ? eSuccess : eOutOfMemory;
+}
 
 }
 
@@ -112,6 +133,9 @@ u32 CDVXBackbone::NewPainting(vCCmdTarget* sender, i64 param)
     if (ownCommand) {
         newLeftStandIn = false;
         if ((accepted = CheckNewPaintingRoom(*newWidth, *newHeight, image != nullptr)) != eSuccess)
+            return accepted;
+        if (project->tracingImagePath.length > 0
+            && (accepted = CheckStartImageRoom(canvas, *newWidth, *newHeight, project->tracingImagePath)) != eSuccess)
             return accepted;
     }
     const i32 givenUpWidth = projectInfo.width, givenUpHeight = projectInfo.height;

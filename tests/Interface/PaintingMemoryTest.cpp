@@ -10,6 +10,9 @@
 #include "Document/Layers/CLayer.h"
 #include "Interface/Controls/CVL2TextEdit.h"
 #include "Interface/Panes/Paper/CNewFile.h"
+#include "Vorlik/Core/MemHooks.h"
+#include "Vorlik/FileIO/vCFRef.h"
+#include "Vorlik/Imaging/Codecs/ImageFileLimits.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/Text/CTxEdWidget.h"
 #include "support/CappedHooks.h"
@@ -287,5 +290,228 @@ TEST_F(PaintingMemory, ShortOfMemoryPartWayANewUntitledPaintingStands)
         ExportPng();
         EXPECT_EQ(ExportedSize(), "1200 900");
         EXPECT_TRUE(app->errors.empty());
+    }
+}
+
+namespace {
+
+// What the program keeps back from any command, as the canvas counts it.
+constexpr i64 kReserve = CCanvas::kProgramReserveBytes;
+
+// The bytes of an image's decoded block once written, as a measure counts it.
+i64 Touched(i64 width, i64 height)
+{
+    return i64(MemHookTouched(size_t(width * height * 4)));
+}
+
+}
+
+// An image is measured from its header before any of it is decoded, and an
+// export that is held whole before it is written is measured before it is
+// encoded: with room for the decoded image (or the file) but not for what
+// its reader (or the file's growth) holds beside it, the command is refused
+// with the memory alert, nothing of the size of the image is taken, and the
+// painting in hand stays with its history; a step of room more, the same
+// command is done. A PNG export needs no such room and is written.
+TEST_F(PaintingMemory, AnImageIsMeasuredBeforeItIsDecodedAndAnExportBeforeItIsEncoded)
+{
+    SKIP_IF_MISSING(MissingTool("convert"));
+    const std::string photo = folder.Path("photo.jpg");
+    ASSERT_TRUE(PythonSucceeds("import sys, random\nfrom PIL import Image, ImageFilter\n"
+                               "random.seed(5)\n"
+                               "im = Image.effect_noise((1600, 1200), 60).convert('RGB').resize((2400, 1600))\n"
+                               "im.filter(ImageFilter.GaussianBlur(2)).save(sys.argv[1], quality=88, progressive=True)\n",
+        { photo }));
+    const std::string psd = folder.Path("big.psd");
+    ASSERT_EQ(RunCommand("convert " + Quote(big) + " " + Quote(psd) + " 2>&1"), "");
+    const i64 photoTouched = Touched(2400, 1600), bigTouched = Touched(kBigWidth, kBigHeight);
+    const i64 exportBytes = 54 + 320 * 3 * 240;
+
+    enum class eDone { kTracing, kPainting, kStartImage, kExport };
+    struct Case {
+        const char* what;
+        // The image's or file's own bytes.
+        i64 bytes;
+        // Room besides the reserve for those bytes and some, not for what is
+        // held beside them; then room for all the command takes.
+        i64 tight;
+        i64 roomy;
+        std::function<void(PaintingMemory&)> command;
+        std::string detail;
+        eDone done;
+        const char* exported;
+    };
+    auto startImage = [this](const std::string& path) {
+        return [this, path](PaintingMemory&) {
+            ShowNewPaintingPane();
+            CNewFile* pane = Root().newPainting;
+            pane->widthField->GetTextWidget()->SetText(Utf8String("400"), 1, 0);
+            pane->heightField->GetTextWidget()->SetText(Utf8String("300"), 1, 0);
+            ASSERT_EQ(pane->UseImage(vCFRef(Utf8String(path.c_str()))), eSuccess);
+            CreateBigPainting();
+        };
+    };
+    auto exportAs = [this](int choice) {
+        return [this, choice](PaintingMemory&) {
+            vPlatformHeadless::DialogAnswer answer;
+            answer.path = folder.Path();
+            answer.typedName = "export";
+            answer.typeChoices = { choice };
+            platform.QueueDialogAnswer(answer);
+            Key(GDK_KEY_e, kModCommand);
+        };
+    };
+    // The commands that leave the painting in hand come first, the one that
+    // replaces it last, so that every refusal meets the same painting.
+    const Case cases[] = {
+        { "Ctrl+T, a progressive JPEG", photoTouched, photoTouched + kMegabyte, photoTouched + 64 * kMegabyte, [&](PaintingMemory& t) { t.Choose(photo); t.Key(GDK_KEY_t, kModCommand); },
+            "\u201c" "photo.jpg\u201d\nThe image could not be loaded.", eDone::kTracing, nullptr },
+        { "Ctrl+T, a PNG", bigTouched, bigTouched + kMegabyte, bigTouched + 64 * kMegabyte, [](PaintingMemory& t) { t.OpenBigImage(GDK_KEY_t); },
+            "\u201c" "big.png\u201d\nThe image could not be loaded.", eDone::kTracing, nullptr },
+        { "Ctrl+T, a PSD", bigTouched, bigTouched, bigTouched + kMegabyte, [&](PaintingMemory& t) { t.Choose(psd); t.Key(GDK_KEY_t, kModCommand); },
+            "\u201c" "big.psd\u201d\nThe image could not be loaded.", eDone::kTracing, nullptr },
+        { "Ctrl+E as BMP", exportBytes, exportBytes + exportBytes / 2, 64 * kMegabyte, exportAs(0), "\u201c" "export.bmp\u201d\nThe painting could not be exported.",
+            eDone::kExport, "export.bmp" },
+        { "Ctrl+E as PSD", 320 * 240 * 3, kMegabyte + 320 * 240 * 3, 64 * kMegabyte, exportAs(3), "\u201c" "export.psd\u201d\nThe painting could not be exported.",
+            eDone::kExport, "export.psd" },
+        { "the start image, a progressive JPEG", photoTouched, photoTouched + kMegabyte, photoTouched + 64 * kMegabyte, startImage(photo),
+            "The new painting could not be made.", eDone::kStartImage, nullptr },
+        { "Ctrl+I, a progressive JPEG", photoTouched, photoTouched + kMegabyte, 1024 * kMegabyte, [&](PaintingMemory& t) { t.Choose(photo); t.Key(GDK_KEY_i, kModCommand); },
+            "\u201c" "photo.jpg\u201d\nThe image could not be opened.", eDone::kPainting, nullptr },
+    };
+    // With room for the image and a megabyte more (a PSD: the image alone;
+    // an export: the file and half as much again): refused, before anything
+    // of its size is taken.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->errors.clear();
+        i64 peak = 0;
+        {
+            AvailableMemory machine(folder, kReserve + c.tight);
+            CappedHooks watch(i64(1) << 40);
+            c.command(*this);
+            peak = watch.peak;
+        }
+        // Every row runs, so that a refusal missing from one is told there.
+        EXPECT_EQ(app->errors.size(), 1u);
+        if (!app->errors.empty()) {
+            EXPECT_EQ(app->errors[0].code, eOutOfMemory);
+            EXPECT_EQ(app->errors[0].detail, c.detail);
+        }
+        EXPECT_LT(peak, c.bytes) << "taken before it was measured";
+        ExpectThePaintingInHand();
+        if (c.exported) {
+            EXPECT_FALSE(std::filesystem::exists(folder.Path(c.exported)));
+        }
+        if (Root().newPainting->IsVisible())
+            Root().newPainting->Cancel();
+    }
+    // With room for what the reader holds too (the painting it makes, the
+    // file as it grows): done.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->errors.clear();
+        {
+            AvailableMemory machine(folder, kReserve + c.roomy);
+            c.command(*this);
+        }
+        EXPECT_TRUE(app->errors.empty()) << (app->errors.empty() ? "" : app->errors[0].detail);
+        switch (c.done) {
+        case eDone::kTracing:
+            ASSERT_NE(backbone.canvas->tracingImage, nullptr);
+            EXPECT_EQ(Touched(backbone.canvas->tracingImage->width, backbone.canvas->tracingImage->height), c.bytes);
+            backbone.canvas->ClearTracingImage(false);
+            break;
+        case eDone::kExport:
+            EXPECT_TRUE(std::filesystem::exists(folder.Path(c.exported)));
+            std::filesystem::remove(folder.Path(c.exported));
+            break;
+        case eDone::kStartImage:
+            EXPECT_EQ(backbone.PaintingWidth(), 400);
+            ASSERT_NE(backbone.canvas->tracingImage, nullptr);
+            EXPECT_EQ(backbone.canvas->tracingImage->width, 2400);
+            break;
+        case eDone::kPainting:
+            EXPECT_EQ(Title(), "photo");
+            EXPECT_EQ(backbone.PaintingWidth(), 2400);
+            break;
+        }
+        // A tracing image taken counts as a change: the painting counts as
+        // saved again, so that the commands after it ask no question.
+        u32 clear = 0;
+        backbone.HandleMessage(kModifiedFlagMessage, app, i64(intptr_t(&clear)), 1);
+        ASSERT_EQ(backbone.IsModified(), 0u);
+    }
+}
+
+// A PNG export at the least room is written: it is not held to a measure
+// it does not need.
+TEST_F(PaintingMemory, APngExportNeedsNoRoomForItsFile)
+{
+    {
+        AvailableMemory machine(folder, kReserve + 64 * 1024);
+        app->errors.clear();
+        ExportPng();
+        EXPECT_TRUE(app->errors.empty());
+        EXPECT_EQ(ExportedSize(), "320 240");
+    }
+}
+
+// An image past the largest the readers open, with memory to spare, is
+// told as too large, with its size and that largest, not as a file that
+// could not be read; nothing of it is decoded and the painting in hand
+// stays. The largest is the readers' pixel budget: a budget made smaller
+// is the one told.
+TEST_F(PaintingMemory, AnImageTooLargeForTheReadersIsToldSo)
+{
+    const std::string huge = folder.Path("huge.png"), wide = folder.Path("wide.jpg");
+    ASSERT_TRUE(PythonSucceeds("import sys\nfrom PIL import Image\n"
+                               "Image.new('1', (16000, 12000), 1).save(sys.argv[1])\n"
+                               "Image.new('L', (30001, 8), 90).save(sys.argv[2], quality=80)\n",
+        { huge, wide }));
+    auto sizeLine = [](const char* size, const char* pixels, const char* square) {
+        return std::string("It is ") + size + " pixels; this program opens images of up to " + pixels
+            + " million pixels (" + square + " \u00d7 " + square + "), with no side longer than 30000 pixels.";
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        std::string name;
+        std::string doing;
+        u64 budget;
+        std::string size;
+    };
+    const Case cases[] = {
+        { "Ctrl+I", [&] { Choose(huge); Key(GDK_KEY_i, kModCommand); }, "huge.png", "The image could not be opened.",
+            kImageFileDefaultMaxPixels, sizeLine("16000 \u00d7 12000", "134", "11585") },
+        { "Ctrl+T", [&] { Choose(huge); Key(GDK_KEY_t, kModCommand); }, "huge.png", "The image could not be loaded.",
+            kImageFileDefaultMaxPixels, sizeLine("16000 \u00d7 12000", "134", "11585") },
+        { "Ctrl+T, a side too long", [&] { Choose(wide); Key(GDK_KEY_t, kModCommand); }, "wide.jpg",
+            "The image could not be loaded.", kImageFileDefaultMaxPixels, sizeLine("30001 \u00d7 8", "134", "11585") },
+        { "the start image", [&] {
+              ShowNewPaintingPane();
+              EXPECT_EQ(Root().newPainting->UseImage(vCFRef(Utf8String(huge.c_str()))), eOutOfRange);
+              Root().newPainting->Cancel();
+          }, "huge.png", "The image could not be loaded.", kImageFileDefaultMaxPixels,
+            sizeLine("16000 \u00d7 12000", "134", "11585") },
+        { "Ctrl+I past a smaller budget", [&] { OpenBigImage(GDK_KEY_i); }, "big.png",
+            "The image could not be opened.", 1000000, sizeLine("1200 \u00d7 900", "1", "1000") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->errors.clear();
+        SetImageFileMaxPixels(c.budget);
+        i64 peak = 0;
+        {
+            CappedHooks watch(i64(1) << 40);
+            c.command();
+            peak = watch.peak;
+        }
+        SetImageFileMaxPixels(kImageFileDefaultMaxPixels);
+        ASSERT_EQ(app->errors.size(), 1u);
+        EXPECT_EQ(app->errors[0].message, "The image is too large for this program to open.");
+        EXPECT_EQ(app->errors[0].detail, "\u201c" + c.name + "\u201d\n" + c.size + "\n" + c.doing);
+        EXPECT_LT(peak, i64(8) << 20) << "decoded before it was told";
+        ExpectThePaintingInHand();
     }
 }

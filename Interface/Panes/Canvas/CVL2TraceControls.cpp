@@ -384,7 +384,7 @@ eResult CVL2TraceControls::ChooseImage()
         CBackdropLocker frozen(Backdrop());
         vFileFailureWatch watch;
         if (u32 loaded = SendToApp(kLoadTracingImageMessage, this, Address(&file)); loaded != eSuccess) {
-            ShowFileError(eResult(loaded), kLoadFailedText, file.GetFileName(), watch.GetError());
+            ShowImageOpenError(eResult(loaded), kLoadFailedText, file, watch.GetError());
             return eSuccess;
         }
         SendToApp(kTracingVisibilityMessage, this, 1);

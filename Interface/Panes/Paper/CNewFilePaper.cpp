@@ -17,7 +17,9 @@
 #include "Vorlik/FileIO/vCFTypeList.h"
 #include "Vorlik/FileIO/vCFileDlg.h"
 #include "Vorlik/FileIO/vFileFailureWatch.h"
+#include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Codecs/ImageHeader.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/ImageCopy.h"
 #include "Vorlik/Widgets/CCoWidget.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr u32 kImageNameOpacity = 160;
 constexpr u32 kNoImageOpacity = 80;
 constexpr u32 kAllImagesType = 21;
+constexpr i32 kReadMode = 1;
 
 CImWidget* AsImage(CWidget* widget)
 {
@@ -207,7 +210,8 @@ eResult CNewFile::ChooseImage()
     return UseImage(chosen);
 }
 
-// Only the image's size is kept; the painting reads the file itself.
+// Only the image's size is kept, which its header gives: nothing of it is
+// decoded until the painting reads the file, measured then.
 eResult CNewFile::UseImage(const vCFRef& path)
 {
     delete imagePath;
@@ -216,18 +220,27 @@ eResult CNewFile::UseImage(const vCFRef& path)
         ShowInterfaceError(eCreateFailed, kImageFailedText);
         return eCreateFailed;
     }
-    CImage image;
+    ImageHeader header;
     vFileFailureWatch watch;
-    eResult result = LoadImageFromRef(imagePath, &image);
+    vCFile file;
+    eResult result = file.Open(imagePath, kReadMode);
+    if (result == eSuccess)
+        result = ReadImageHeader(&file, &header);
+    file.Close();
+    if (result == eSuccess && !ImageHeaderWithinLimits(header))
+        result = eOutOfRange;
     if (result != eSuccess) {
         delete imagePath;
         imagePath = nullptr;
         imageSize = CIntPoint(-1, -1);
-        ShowFileError(result, kImageUnreadableText, path.GetFileName(), watch.GetError());
+        if (result == eOutOfRange)
+            ShowImageTooLarge(kImageUnreadableText, path.GetFileName(), header.width, header.height);
+        else
+            ShowFileError(result, kImageUnreadableText, path.GetFileName(), watch.GetError());
         UpdateImageOption(1);
         return result;
     }
-    imageSize = CIntPoint(image.width, image.height);
+    imageSize = CIntPoint(i32(header.width), i32(header.height));
     return UpdateImageOption(1);
 }
 

@@ -8,6 +8,7 @@
 #include "Vorlik/FileIO/vCFile.h"
 #include "Vorlik/FileIO/vFileSystem.h"
 #include "Vorlik/Imaging/Images/CImage.h"
+#include "Vorlik/Imaging/Images/CImNav.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Imaging/Codecs/vCBmpIO.h"
 #include "Vorlik/Imaging/Codecs/vCJpgIO.h"
@@ -282,3 +283,29 @@ eResult SaveImageToRef(vCFRef* ref, CImage* image, i32 type) { return SaveToPath
 eResult SaveImage8ToRef(vCFRef* ref, CImage8* image, i32 type) { return SaveToPathObject(ref, image, type); }
 eResult SaveImageToBlock(CMemBlock* block, CImage* image, i32 type) { return SaveToBlock(block, image, type); }
 eResult SaveImage8ToBlock(CMemBlock* block, CImage8* image, i32 type) { return SaveToBlock(block, image, type); }
+
+u64 ImageFileBytesBound(CImageBase* image, i32 type)
+{
+    if (!image || !image->hasPixels || image->width < 1 || image->height < 1)
+        return 0;
+    const u64 width = u64(image->width), height = u64(image->height), pixels = width * height;
+    const bool colour = image->bitsPerPixel == 32;
+    if (type == eFileTypeBMP) {
+        // Rows padded to four bytes; the grey file carries a 256-entry palette.
+        const u64 bits = colour ? 24 : 8;
+        return (colour ? 54 : 1078) + (bits * width + 31) / 32 * 4 * height;
+    }
+    if (type != eFileTypePSD)
+        return 0;
+    // The header, the resources with their thumbnail, and the merged image;
+    // an image with transparency adds a layer of four channels.
+    constexpr u64 kHeaderAndResources = u64(1) << 20;
+    bool transparency = false;
+    if (colour) {
+        CImNav nav(image);
+        transparency = nav.HasTransparency() != 0;
+    }
+    const u64 channels = colour ? (transparency ? 4 : 3) : 1;
+    const u64 layer = transparency ? 4 * (2 + pixels) + 256 : 0;
+    return kHeaderAndResources + layer + 2 + channels * pixels;
+}

@@ -10,6 +10,7 @@ class vCFRef;
 class CMemBlock;
 class CImage;
 class CImage8;
+class CImageBase;
 
 // The one road by which images are read from and written to files. The
 // format of a file is always found from its first bytes, never from its
@@ -57,3 +58,10 @@ eResult SaveImage8ToPath(const vCString& path, CImage8* image, i32 type);
 eResult SaveImage8ToFile(vCFPath* path, CImage8* image, i32 type);
 eResult SaveImage8ToRef(vCFRef* ref, CImage8* image, i32 type);
 eResult SaveImage8ToBlock(CMemBlock* block, CImage8* image, i32 type);
+
+// The most bytes the writer of `type` puts in a file for the image, for a
+// caller that holds the file in memory before writing it: exact for BMP, at
+// most each channel raw for PSD (a transparency channel and the layer that
+// carries it only for an image that has transparency). 0 for the
+// compressing types (PNG, JPEG), whose size only encoding tells.
+u64 ImageFileBytesBound(CImageBase* image, i32 type);

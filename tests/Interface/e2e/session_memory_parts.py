@@ -3,7 +3,10 @@ short (shortmemory): an image opened as a painting (Ctrl+I) and a new
 painting (Ctrl+N) that do not fit in the address space the program has
 left are refused before the painting in hand is given up, each with the
 alert that says there is not enough memory; the painting stays, shown and
-painted on, and nothing of the refusal stays once the room is back.
+painted on, and nothing of the refusal stays once the room is back. Then
+strokes where memory runs short (strokememory), and images and exports
+larger than the room left in a memory control group or the address space
+(decodememory).
 
 The part takes the Session that session_support.run_session made for it;
 velmora_session.py's PARTS names it."""
@@ -155,11 +158,12 @@ def strokes_until_told(session, program, window, origin, told, where):
     return None
 
 
-def memory_group(pid):
+def memory_group(pid, room=STROKE_ROOM, name="strokes"):
     """A memory control group of the older hierarchy made for the program
-    and the program moved into it, or None where none can be made."""
+    and the program moved into it, its limit `room` above what the program
+    holds, or None where none can be made."""
     root = "/sys/fs/cgroup/memory"
-    folder = os.path.join(root, "velmora-strokes-%d" % pid)
+    folder = os.path.join(root, "velmora-%s-%d" % (name, pid))
     try:
         os.mkdir(folder)
         with open(os.path.join(folder, "cgroup.procs"), "w") as procs:
@@ -167,7 +171,7 @@ def memory_group(pid):
         with open(os.path.join(folder, "memory.usage_in_bytes")) as usage:
             used = int(usage.read())
         with open(os.path.join(folder, "memory.limit_in_bytes"), "w") as limit:
-            limit.write(str(used + STROKE_ROOM))
+            limit.write(str(used + room))
     except OSError:
         leave_group(pid, folder)
         return None
@@ -254,6 +258,161 @@ def strokememory_part(session):
             leave_group(program.pid, group)
     # Strokes in the group may have painted before one was refused: the
     # question may come, on a loaded machine late.
+    session.pointer_away()
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    wait_for(lambda: program.poll() is not None
+             or differing(capture(session.shot(), origin, PROMPT_REGION), unasked) > 1000, 60,
+             "the program to end or ask")
+    if program.poll() is None:
+        session.save_prompt(program, window, origin, unasked)
+        session.keys(window, "n")
+    check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
+# Above what the program holds when the images come: far less than a
+# camera's 6000 x 4000 photograph decoded (96 MB), and than a BMP or PSD of
+# a 4000 x 3000 painting held whole before it is written (36 MB, taken
+# twice over as the file grows) besides what the program keeps back.
+DECODE_ROOM = 100 << 20
+
+
+def camera_photo(path):
+    """A JPEG of 6000 x 4000 like a camera's: fine detail, some 6 MB."""
+    drawn = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image, ImageFilter\n"
+                 "im = Image.effect_noise((3000, 2000), 70).convert('RGB').resize((6000, 4000))\n"
+                 "im.filter(ImageFilter.GaussianBlur(1)).save(sys.argv[1], quality=92)\n", path], timeout=180)
+    check(drawn.returncode == 0, "the photograph could not be drawn: " + drawn.stderr)
+
+
+def refused(session, program, window, keys, path, count, ending, save=False):
+    """The command of `keys` given `path` in its chooser is refused with
+    alert number `count`, the memory alert naming the file and saying what
+    was not done; the program lives."""
+    session.keys(window, keys)
+    choose_by_path(session, program, window, path, save=save)
+    text, alert = next_alert(session, program, count)
+    name = "\u201c%s\u201d" % os.path.basename(path)
+    check(text.startswith("There is not enough memory to do this.") and name in text and text.endswith(ending),
+          "not the memory alert about %s: %r" % (name, text))
+    dismiss(session, alert)
+    check(program.poll() is None, "the refused command ended the program: " + session.output(program))
+
+
+def capped_rows(session, program, window, rows):
+    """The rows, each (keys, path, ending, save), in a memory control group
+    with DECODE_ROOM left (where one can be made) and then under an address
+    space limit DECODE_ROOM above what the program holds; answers how many
+    alerts came."""
+    told = len(session.alerts(program))
+    group = memory_group(program.pid, DECODE_ROOM, "decode")
+    if group is None:
+        print("no memory control group could be made: the commands in one are left out")
+    else:
+        try:
+            for keys, path, ending, save in rows:
+                told += 1
+                refused(session, program, window, keys, path, told, ending, save)
+        finally:
+            leave_group(program.pid, group)
+    limit = address_space(program.pid) + DECODE_ROOM
+    capped = run(["prlimit", "--pid", str(program.pid), "--as=%d:unlimited" % limit])
+    check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
+    try:
+        for keys, path, ending, save in rows:
+            told += 1
+            refused(session, program, window, keys, path, told, ending, save)
+    finally:
+        lifted = run(["prlimit", "--pid", str(program.pid), "--as=unlimited:unlimited"])
+        check(lifted.returncode == 0, "prlimit failed: " + lifted.stderr)
+    return told
+
+
+def decodememory_part(session):
+    """A painting with a stroke, saved as "kept". With 100 MB left in a
+    memory control group (where one can be made), then under an address
+    space limit 100 MB above what the program holds: Ctrl+T and Ctrl+I of a
+    camera's 6000 x 4000 JPEG are each refused with the memory alert naming
+    the file, and the window shows the painting in hand as it was, under
+    its name, and its stroke is undone and redone; with the room back,
+    Ctrl+I of a 16000 x 12000 PNG is told as too large for the program,
+    with its size. Then a new painting of 4000 x 3000: its export as BMP and as
+    PSD is refused the same way in the group and under the limit, and no
+    file is left; with the room back the BMP is written."""
+    photo = os.path.join(session.documents, "camera.jpg")
+    camera_photo(photo)
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+    target = os.path.join(session.documents, "kept" + session.options.extension)
+    session.keys(window, "ctrl+s")
+    choose_by_path(session, program, window, target, save=True)
+    wait_for(lambda: os.path.exists(target), 30, "the saved file")
+    wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
+    session.pointer_away()
+    kept = session.settled_capture(origin, REGION)
+
+    capped_rows(session, program, window, [("ctrl+t", photo, "The image could not be loaded.", False),
+                                          ("ctrl+i", photo, "The image could not be opened.", False)])
+    check(window_name(window) == "kept", "the painting in hand did not stay: %r" % window_name(window))
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, kept, fuzz="1%")
+
+    # With room to spare, an image past the largest the program opens is
+    # told as too large, not as a file that could not be read.
+    huge = os.path.join(session.documents, "huge.png")
+    drawn = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\n"
+                 "Image.new('1', (16000, 12000), 1).save(sys.argv[1])\n", huge], timeout=120)
+    check(drawn.returncode == 0, "the huge picture could not be drawn: " + drawn.stderr)
+    told = len(session.alerts(program)) + 1
+    session.keys(window, "ctrl+i")
+    choose_by_path(session, program, window, huge)
+    text, alert = next_alert(session, program, told)
+    check(text.startswith("The image is too large for this program to open.") and "\u201chuge.png\u201d" in text
+          and "It is 16000 \u00d7 12000 pixels; this program opens images of up to 134 million pixels" in text
+          and text.endswith("The image could not be opened."), "not the alert about a too large image: %r" % text)
+    dismiss(session, alert)
+    check(window_name(window) == "kept", "the painting in hand did not stay: %r" % window_name(window))
+
+    # The painting's history is as it was: the stroke is undone and redone.
+    session.keys(window, "ctrl+z")
+    session.pointer_away()
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), kept) > 200, 30, "undo to take the stroke")
+    session.keys(window, "ctrl+shift+z")
+    session.pointer_away()
+    session.wait_for_capture(origin, REGION, kept, fuzz="1%")
+    # Saved again, so that the new painting asks no question.
+    session.keys(window, "ctrl+s")
+    time.sleep(3.0)
+
+    session.keys(window, "ctrl+n")
+    wait_for(lambda: differing(capture(session.shot(), origin, REGION), kept) > 5000, 30, "the new painting pane")
+    time.sleep(1.0)
+    xdotool("type", "--delay", "50", "4000")
+    xdotool("key", "--clearmodifiers", "Tab")
+    xdotool("type", "--delay", "50", "3000")
+    xdotool("key", "--clearmodifiers", "Return")
+    time.sleep(0.3)
+    xdotool("key", "--clearmodifiers", "Return")
+    wait_for(lambda: window_name(window) == "Untitled", 60, "the new painting")
+    session.pointer_away()
+    session.settled_capture(origin, REGION)
+    exports = [os.path.join(session.documents, name) for name in ("large.bmp", "large.psd")]
+    told = capped_rows(session, program, window,
+                       [("ctrl+e", path, "The painting could not be exported.", True) for path in exports])
+    for path in exports:
+        check(not os.path.exists(path), "a refused export left a file: " + path)
+    check(window_name(window) == "Untitled", "the painting in hand did not stay: %r" % window_name(window))
+
+    session.keys(window, "ctrl+e")
+    choose_by_path(session, program, window, exports[0], save=True)
+    wait_for(lambda: os.path.exists(exports[0]), 120, "the export with the room back")
+    read = run([ORACLE_PYTHON, "-c", "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                "print(im.format, *im.size)", exports[0]])
+    check(read.stdout.split() == ["BMP", "4000", "3000"], "not the painting as a BMP: " + read.stdout + read.stderr)
+    check(len(session.alerts(program)) == told, "other alerts: %r" % session.alerts(program))
     session.pointer_away()
     unasked = session.settled_capture(origin, PROMPT_REGION)
     session.keys(window, "ctrl+q")

@@ -358,3 +358,56 @@ TEST(ImageFile, NewFilesCarryTypeAndCreator)
     ASSERT_EQ(LoadImageFromRef(&ref, &back), eSuccess);
     EXPECT_EQ(MaxDifference(FromImage(back), FromImage(image)), 0);
 }
+
+// What a BMP or PSD writer puts in a file is known before it writes: the
+// BMP's size exactly, the PSD's at most (every channel raw, a layer only
+// for an image with transparency, a megabyte for the header and resources),
+// for images that pack well and images that do not, colour and grey.
+TEST(ImageFile, TheFileBoundHoldsWhatTheWriterWrites)
+{
+    struct Case {
+        const char* what;
+        i32 width, height;
+        bool grey, noise, transparent;
+    };
+    const Case cases[] = {
+        { "uniform colour", 301, 203, false, false, false },
+        { "noise", 301, 203, false, true, false },
+        { "noise with transparency", 701, 503, false, true, true },
+        { "uniform with transparency", 64, 48, false, false, true },
+        { "grey", 157, 91, true, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImage colour(c.width, c.height);
+        CImage8 grey(c.width, c.height);
+        u32 seed = 11;
+        for (i32 y = 0; y < c.height; ++y)
+            for (i32 x = 0; x < c.width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const u32 value = c.noise ? seed >> 8 : 0x405080u;
+                colour.PixelRow(y)[x] = (value & 0xFFFFFFu) | (c.transparent && (x + y) % 3 == 0 ? 0x80000000u : 0xFF000000u);
+                grey.pixels[ptrdiff_t(y) * grey.rowBytes + x] = u8(value);
+            }
+        CImageBase* image = c.grey ? static_cast<CImageBase*>(&grey) : static_cast<CImageBase*>(&colour);
+        for (i32 type : { 3, 6 }) {
+            SCOPED_TRACE(type);
+            vCMemFile written;
+            const eResult saved = c.grey ? SaveImage8ToStream(&written, &grey, type) : SaveImageToStream(&written, &colour, type);
+            ASSERT_EQ(saved, eSuccess);
+            const u64 bytes = u64(written.GetDataSize()), bound = ImageFileBytesBound(image, type);
+            if (type == 3) {
+                EXPECT_EQ(bound, bytes);
+            } else {
+                EXPECT_GE(bound, bytes);
+                // Raw channels leave no more than the room kept for the
+                // header and resources, and the packed run counts.
+                if (c.noise) {
+                    EXPECT_LE(bound - bytes, u64(1) << 20);
+                }
+            }
+        }
+        EXPECT_EQ(ImageFileBytesBound(image, 5), 0u);
+        EXPECT_EQ(ImageFileBytesBound(image, 4), 0u);
+    }
+}
