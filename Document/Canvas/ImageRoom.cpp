@@ -14,8 +14,7 @@ MemoryAmount ImageDecodeRoomNeed(const ImageHeader& header, u32 bytesPerPixel)
 
 bool FitsInRoomForPaint(const MemoryAmount& need, const MemoryAmount& freed)
 {
-    const MemoryAmount room = CCanvas::GetRoomForPaint(freed);
-    return need.addressSpace <= room.addressSpace && need.memory <= room.memory;
+    return need.FitsIn(CCanvas::GetRoomForPaint(freed));
 }
 
 eResult CheckImageDecodeRoom(vCStream* stream, ImageHeader* header, u32 bytesPerPixel, const MemoryAmount& alsoNeeded)
@@ -25,10 +24,7 @@ eResult CheckImageDecodeRoom(vCStream* stream, ImageHeader* header, u32 bytesPer
         return result;
     if (!ImageHeaderWithinLimits(*header))
         return eOutOfRange;
-    MemoryAmount need = ImageDecodeRoomNeed(*header, bytesPerPixel);
-    need.addressSpace += alsoNeeded.addressSpace;
-    need.memory += alsoNeeded.memory;
-    return FitsInRoomForPaint(need) ? eSuccess : eOutOfMemory;
+    return FitsInRoomForPaint(ImageDecodeRoomNeed(*header, bytesPerPixel) + alsoNeeded) ? eSuccess : eOutOfMemory;
 }
 
 MemoryAmount ImageFileRoomNeed(CImageBase* image, i32 type)

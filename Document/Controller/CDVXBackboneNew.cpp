@@ -65,10 +65,7 @@ eResult CheckStartImageRoom(const CCanvas* canvas, i32 width, i32 height, const 
     ImageHeader header;
     if (file.Open(&ref, 1) != eSuccess || ReadImageHeader(&file, &header) != eSuccess)
         return eSuccess;
-    MemoryAmount need = ImageDecodeRoomNeed(header, 4);
-    need.addressSpace += CCanvas::GetPaintingBytes(width, height);
-    need.memory += CCanvas::GetPaintingTouchedBytes(width, height);
-    return FitsInRoomForPaint(need, HeldByPainting(canvas)) ? eSuccess : eOutOfMemory;
+    return ImageDecodeRoomNeed(header, 4).FitsIn(RoomForPainting(canvas, width, height)) ? eSuccess : eOutOfMemory;
 }
 
 }
