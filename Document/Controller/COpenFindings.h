@@ -14,4 +14,7 @@ struct COpenFindings {
     // Why the painting's tracing image could not be shown (0 when it was,
     // or there is none); its field is kept for saving.
     eResult tracingUnshown { eSuccess };
+    // Why a layer's paper image could not be shown (0 when every one was);
+    // the layer keeps its field for saving. The first such layer's reason.
+    eResult paperUnshown { eSuccess };
 };
