@@ -14,6 +14,7 @@
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 #include "Vorlik/Widgets/CWidget.h"
+#include "support/CappedHooks.h"
 #include "support/CellFixtures.h"
 #include "support/Oracles.h"
 #include "support/ShellCommands.h"
@@ -125,10 +126,10 @@ void Paint(CLayer* layer, u32 seed)
     }
 }
 
-CImage8* Grain(u32 seed)
+CImage8* Grain(u32 seed, i32 side = 48)
 {
-    CImage8* image = new CImage8(48, 40);
-    for (i32 i = 0; i < 48 * 40; ++i)
+    CImage8* image = new CImage8(side, side - 8);
+    for (i32 i = 0; i < side * (side - 8); ++i)
         image->pixels[i] = u8((i * 29 + seed * 53) & 0xFF);
     return image;
 }
@@ -167,9 +168,10 @@ protected:
         return backbone.HandleMessage(id, nullptr, i64(intptr_t(&info)), 1);
     }
 
-    // A painting of three painted layers, each with its own paper image,
-    // and a tracing image, as the program writes it.
-    std::string Written()
+    // A painting of three painted layers, each with its own paper image
+    // (the second's `paperSide` wide), and a tracing image, as the program
+    // writes it.
+    std::string Written(i32 paperSide = 48)
     {
         auto backbone = MakeBackbone(300, 200);
         CCanvas* canvas = backbone->canvas;
@@ -177,7 +179,7 @@ protected:
             EXPECT_EQ(canvas->InsertLayer(i), eSuccess);
         for (i32 i = 0; i < kLayers; ++i) {
             Paint(canvas->GetLayer(i), u32(i + 1));
-            canvas->GetLayer(i)->SetPaperImage(Grain(u32(i + 1)));
+            canvas->GetLayer(i)->SetPaperImage(Grain(u32(i + 1), i == 1 ? paperSide : 48));
         }
         canvas->SetTracingImage(Tracing());
         const std::string path = env.temp.Path("written.vlm");
@@ -335,6 +337,34 @@ TEST_F(ProjectImageFieldTest, APaperImageThatDoesNotDecodeIsKeptAndSaidOnce)
         EXPECT_EQ(reader->OpenFindings().paperUnshown, eInvalidFile) << "the duplicate still holds it";
         EXPECT_EQ(reader->canvas->GetLayer(1)->unshownPaper, nullptr);
     }
+}
+
+// Memory refused while a layer's paper image is decoded is told as memory,
+// not as damage, and the field is kept: given the memory, the saved
+// painting shows it.
+TEST_F(ProjectImageFieldTest, APaperImageWithoutMemoryIsToldAsMemoryAndKept)
+{
+    // 3000 x 2992 grey pixels take 9 MB decoded.
+    const std::string path = Written(3000);
+    const std::vector<Bytes> papers = PaperFields(path);
+    ASSERT_EQ(papers.size(), size_t(kLayers));
+    auto backbone = MakeBackbone(70, 50);
+    {
+        CappedHooks hooks(i64(6) << 20);
+        ASSERT_EQ(Send(*backbone, kOpen, path), 0u);
+        EXPECT_GT(hooks.refused, 0);
+    }
+    EXPECT_EQ(backbone->canvas->LayerCount(), kLayers);
+    EXPECT_EQ(backbone->OpenFindings().paperUnshown, eOutOfMemory);
+    ASSERT_NE(backbone->canvas->GetLayer(1)->unshownPaper, nullptr);
+    const std::string copy = env.temp.Path("copy.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, copy), 0u);
+    EXPECT_EQ(PaperFields(copy), papers);
+    auto reader = MakeBackbone(70, 50);
+    ASSERT_EQ(Send(*reader, kOpen, copy), 0u);
+    EXPECT_EQ(reader->OpenFindings().paperUnshown, eSuccess);
+    ASSERT_NE(reader->canvas->GetLayer(1)->GetPaperImage(), nullptr);
+    EXPECT_EQ(reader->canvas->GetLayer(1)->GetPaperImage()->width, 3000);
 }
 
 }
