@@ -119,7 +119,7 @@ void ShowImagesNotShown(const COpenFindings& found, const vCString& fileName)
         add(found.tracingUnshown, kTracingWithoutMemoryText, kTracingDamagedText, kTracingKeptText);
     if (paper)
         add(found.paperUnshown, kPaperWithoutMemoryText, kPaperDamagedText, kPaperKeptText);
-    const u32 title = tracing && paper ? kOpenedWithoutBothText : (tracing ? kOpenedWithoutTracingText : kOpenedWithoutPaperText);
+    const u32 title = !paper ? kOpenedWithoutTracingText : (tracing ? kOpenedWithoutBothText : kOpenedWithoutPaperText);
     app->ShowAlertText(InterfaceString(title), detail);
 }
 
