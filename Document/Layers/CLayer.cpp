@@ -174,7 +174,10 @@ eResult CLayer::ApplyCanvasInfo(const CCanvasInfo& info)
     f32 shown = f32(info.paperOpacity) / 255.0f;
     if (shown != paperOpacity)
         SetPaperOpacity(shown);
-    if (CImage8* image = info.BuildPaperImage())
+    // Settings read from this layer carry back the paper it shows: that is
+    // no new paper, and a paper image field it keeps unshown stays.
+    const bool ownPaper = info.paperName.IsEmpty() && info.grainImage == paperImage;
+    if (CImage8* image = unshownPaper && ownPaper ? nullptr : info.BuildPaperImage())
         SetPaperImage(image);
     name = info.paperName;
     return eSuccess;

@@ -10,6 +10,7 @@
 #include "Document/Canvas/CLayerPair.h"
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
+#include "Document/Presets/CCanvasInfo.h"
 #include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
@@ -365,6 +366,31 @@ TEST_F(ProjectImageFieldTest, APaperImageWithoutMemoryIsToldAsMemoryAndKept)
     EXPECT_EQ(reader->OpenFindings().paperUnshown, eSuccess);
     ASSERT_NE(reader->canvas->GetLayer(1)->GetPaperImage(), nullptr);
     EXPECT_EQ(reader->canvas->GetLayer(1)->GetPaperImage()->width, 3000);
+}
+
+// A layer's paper settings read and applied again (as the paper pane does
+// when only its gloss changes) hand the layer back the paper it shows: no
+// new paper, so the paper image field it kept stays with it.
+TEST_F(ProjectImageFieldTest, PaperSettingsChangedKeepThePaperImageField)
+{
+    SKIP_IF_MISSING(MissingPython());
+    const std::string path = Changed(Written(), "paper=0", "cut");
+    const Bytes field = PaperFields(path)[0];
+    auto backbone = OpenWhole(path);
+    CLayer* layer = backbone->canvas->GetLayer(0);
+    ASSERT_NE(layer->unshownPaper, nullptr);
+    // The program's new painting gives its first layer the built-in paper,
+    // which this test's bundle lacks: a grain stands in for it.
+    ASSERT_EQ(layer->GetPaperImage(), nullptr);
+    layer->paperImage = Grain(5);
+    CCanvasInfo info;
+    ASSERT_EQ(layer->ExchangePaperInfo(&info, 0), eSuccess);
+    info.paperGloss = 0.75f;
+    ASSERT_EQ(layer->ExchangePaperInfo(&info, 1), eSuccess);
+    EXPECT_EQ(layer->GetPaperGloss(), 0.75f);
+    const std::string copy = env.temp.Path("gloss.vlm");
+    ASSERT_EQ(Send(*backbone, kSave, copy), 0u);
+    EXPECT_EQ(PaperFields(copy)[0], field);
 }
 
 }
