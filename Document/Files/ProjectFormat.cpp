@@ -96,12 +96,11 @@ ePngClaim ReadPngClaim(vCStream* stream, i64 length, i64* pixels)
     const i64 width = big(16), height = big(20);
     const i64 bits = PngBitsPerPixel(head[24], head[25]);
     // Both sides are checked first, so the products below stay in range.
-    if (!ImageFileSizeAllowed(width, height) || bits == 0
-        || width * height / 8 * bits > length * kDeflateMostExpansion)
+    if (!ImageFileSizeAllowed(width, height) || bits == 0)
         return ePngClaim::kRefused;
     if (pixels)
         *pixels = width * height;
-    return ePngClaim::kDecodable;
+    return width * height / 8 * bits > length * kDeflateMostExpansion ? ePngClaim::kRefused : ePngClaim::kDecodable;
 }
 
 i64 PngHeaderPixels(vCStream* stream, i64 length)

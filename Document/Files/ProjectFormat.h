@@ -112,6 +112,8 @@ enum class ePngClaim {
     // hold at the deflate's greatest expansion: it never decodes.
     kRefused,
 };
+// `pixels` receives the pixels a decoder sizes its image for before it
+// reads the rows: 0 where it refuses the header itself.
 ePngClaim ReadPngClaim(vCStream* stream, i64 length, i64* pixels = nullptr);
 
 // The pixels the PNG image a field's payload of `length` bytes holds decodes
