@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -391,6 +392,27 @@ TEST_F(ProjectImageFieldTest, PaperSettingsChangedKeepThePaperImageField)
     const std::string copy = env.temp.Path("gloss.vlm");
     ASSERT_EQ(Send(*backbone, kSave, copy), 0u);
     EXPECT_EQ(PaperFields(copy)[0], field);
+}
+
+// Paper image fields that will not decode are kept whole, so the open's
+// measure counts their bytes: on a machine of 96 MB free the painting opens
+// as written, and with 40 MB of noise in each of its three paper fields it
+// is refused for the memory before the painting in hand is given up.
+TEST_F(ProjectImageFieldTest, KeptPaperFieldsCountInTheMeasure)
+{
+    SKIP_IF_MISSING(MissingPython());
+    std::string path = Written();
+    AvailableMemory machine(env.temp, i64(96) << 20);
+    OpenWhole(path);
+    for (i32 layer = 0; layer < kLayers; ++layer) {
+        const std::string changed = Changed(path, "paper=" + std::to_string(layer), "noise=40000000");
+        path = env.temp.Path("noise" + std::to_string(layer) + ".vlm");
+        std::filesystem::rename(changed, path);
+    }
+    auto backbone = MakeBackbone(70, 50);
+    EXPECT_EQ(Send(*backbone, kOpen, path), u32(eOutOfMemory));
+    EXPECT_FALSE(backbone->OpenLeftStandIn());
+    EXPECT_EQ(backbone->PaintingWidth(), 70);
 }
 
 }
