@@ -310,7 +310,7 @@ void CDVXApp::OpenFirstPainting(CDVXBackdrop* backdrop, const vCString& document
         }
         systemError = result == eFileNotFound ? ENOENT : watch.GetError();
     }
-    if (result == eSuccess && found.tracingUnshown == eSuccess)
+    if (result == eSuccess && found.tracingUnshown == eSuccess && found.paperUnshown == eSuccess)
         return;
     if (result != eSuccess)
         NewFirstPainting(backdrop);

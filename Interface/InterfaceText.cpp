@@ -145,22 +145,38 @@ void ShowOpenError(eResult code, u32 detailText, const vCString& fileName, int s
 }
 
 // The painting opened, so the first line says what it lacks rather than
-// that the file or the command failed; the reason follows the file's name.
-// One that did not decode is the painting's content at fault, whatever the
-// codec answered.
-void ShowTracingNotShown(eResult why, const vCString& fileName)
+// that the file or the command failed; the reasons follow the file's name,
+// the tracing image's first. One that did not decode is the painting's
+// content at fault, whatever the codec answered.
+void ShowImagesNotShown(const COpenFindings& found, const vCString& fileName)
 {
     constexpr u32 kTracingKeptText = 3000001241u;
     constexpr u32 kOpenedWithoutTracingText = 3000001242u;
     constexpr u32 kTracingDamagedText = 3000001243u;
     constexpr u32 kTracingWithoutMemoryText = 3000001244u;
+    constexpr u32 kOpenedWithoutPaperText = 3000001310u;
+    constexpr u32 kPaperDamagedText = 3000001311u;
+    constexpr u32 kPaperWithoutMemoryText = 3000001312u;
+    constexpr u32 kPaperKeptText = 3000001313u;
+    constexpr u32 kOpenedWithoutBothText = 3000001314u;
     CAppBase* app = CAppBase::Get();
     if (!app)
         return;
-    vCString detail = FileAlertDetail(why == eOutOfMemory ? kTracingWithoutMemoryText : kTracingDamagedText, fileName, 0);
-    detail += u16(' ');
-    detail += InterfaceString(kTracingKeptText);
-    app->ShowAlertText(InterfaceString(kOpenedWithoutTracingText), detail);
+    const bool tracing = found.tracingUnshown != eSuccess;
+    const bool paper = found.paperUnshown != eSuccess;
+    vCString detail = FileFailureLine(fileName, 0);
+    auto add = [&](eResult why, u32 memoryText, u32 damagedText, u32 keptText) {
+        detail += u16('\n');
+        detail += InterfaceString(why == eOutOfMemory ? memoryText : damagedText);
+        detail += u16(' ');
+        detail += InterfaceString(keptText);
+    };
+    if (tracing)
+        add(found.tracingUnshown, kTracingWithoutMemoryText, kTracingDamagedText, kTracingKeptText);
+    if (paper)
+        add(found.paperUnshown, kPaperWithoutMemoryText, kPaperDamagedText, kPaperKeptText);
+    const u32 title = !paper ? kOpenedWithoutTracingText : (tracing ? kOpenedWithoutBothText : kOpenedWithoutPaperText);
+    app->ShowAlertText(InterfaceString(title), detail);
 }
 
 }
@@ -175,8 +191,8 @@ void ShowOpenOutcome(eResult code, const vCString& fileName, int systemError, co
     const bool standIn = found.leftStandIn;
     switch (code) {
     case eSuccess:
-        if (found.tracingUnshown != eSuccess)
-            ShowTracingNotShown(found.tracingUnshown, fileName);
+        if (found.tracingUnshown != eSuccess || found.paperUnshown != eSuccess)
+            ShowImagesNotShown(found, fileName);
         return;
     case eHandled:
         return;

@@ -229,6 +229,16 @@ eResult CheckDocument(vCFile& file, eProjectFormat format, bool measure = false,
     return result == eSuccess ? back : result;
 }
 
+// Why the first layer whose paper image could not be shown could not: the
+// open says it once, whatever the number of layers.
+eResult UnshownPaper(const CCanvas& canvas)
+{
+    for (i32 i = 0; i < canvas.LayerCount(); ++i)
+        if (const CLayer* layer = canvas.GetLayer(i); layer && layer->unshownPaper)
+            return layer->unshownPaperWhy;
+    return eSuccess;
+}
+
 // What a file's answer says when the file is a painting: the reads that
 // fail where the file ends too soon, and a content that does not check out.
 bool IsDamageAnswer(eResult result)
@@ -281,7 +291,10 @@ eResult CDVXBackbone::OpenProject(const CProjectInfo* info)
         if (result != eSuccess)
             return result;
     }
-    return ReadProjectFile(chosen);
+    eResult result = ReadProjectFile(chosen);
+    if (result == eSuccess && canvas)
+        openFindings.paperUnshown = UnshownPaper(*canvas);
+    return result;
 }
 
 eResult CDVXBackbone::ReadProjectFile(const CProjectInfo& chosen)
@@ -476,8 +489,15 @@ eResult CDVXBackbone::ReadTracingImage(vCStream* stream, i64 length)
     if (result != eSuccess)
         return result;
     vCMemFile memory(&payload);
-    CImage* image = new CImage;
-    result = image ? LoadImageFromStream(&memory, image) : eOutOfMemory;
+    // A header whose size the decoder would refuse, or the field could not
+    // hold, is not decoded: the open's measure counted nothing for it.
+    const bool refused = ReadPngClaim(&memory, length) == ePngClaim::kRefused;
+    memory.SeekToStart();
+    CImage* image = refused ? nullptr : new CImage;
+    if (refused)
+        result = eInvalidFile;
+    else
+        result = image ? LoadImageFromStream(&memory, image) : eOutOfMemory;
     if (result == eSuccess && !image->pixels)
         result = eInvalidFile;
     // The canvas owns the image from here on.

@@ -17,4 +17,7 @@ struct COpenFindings {
     // The damaged painting carries a version word later than this
     // program's: a later version wrote it, and it is told so.
     bool laterVersion { false };
+    // Why a layer's paper image could not be shown (0 when every one was);
+    // the layer keeps its field for saving. The first such layer's reason.
+    eResult paperUnshown { eSuccess };
 };

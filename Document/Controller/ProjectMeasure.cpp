@@ -109,7 +109,8 @@ eResult CProjectMeasure::AddLayer(vCStream* stream, i64 start)
 }
 
 // The decoded image stays with the painting; its field is held while it is
-// decoded, and kept in its place should it not decode.
+// decoded, and kept in its place should it not decode. A header the reader
+// will not decode (PngHeaderPixels 0) counts only the field.
 void CProjectMeasure::AddTracingImage(vCStream* stream, i64 length)
 {
     held += ImageNeed(PngHeaderPixels(stream, length), 4);
@@ -120,8 +121,11 @@ void CProjectMeasure::AddTracingImage(vCStream* stream, i64 length)
 // it; the image and its field are given back before the next is read.
 void CProjectMeasure::AddOlderImage(vCStream* stream, i64 length)
 {
-    // Decoded before its size is checked against the painting's.
-    const i64 pixels = std::max(i64(width) * height, PngHeaderPixels(stream, length));
+    // Decoded before its size is checked against the painting's, and sized
+    // before its rows are read, whether or not its bytes hold them.
+    i64 claimed = 0;
+    ReadPngClaim(stream, length, &claimed);
+    const i64 pixels = std::max(i64(width) * height, claimed);
     if (!olderTiles) {
         const i64 tiles = CPaintCellMap::TilesCovering(width, height);
         paint += tiles * CPaintCellMap::kTileBytes;

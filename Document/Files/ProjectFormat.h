@@ -100,7 +100,24 @@ void ForEachProjectField(vCStream& stream, i64 first, Each each)
     }
 }
 
-// The pixels of the PNG image a field's payload of `length` bytes holds,
-// from its header at the stream's position; 0 for anything that is not a
-// PNG. The stream is left past the header.
+// What the header of the PNG image in a field's payload of `length` bytes
+// claims, read at the stream's position (the stream is left past it).
+enum class ePngClaim {
+    // The payload does not start as a PNG does.
+    kNotPng,
+    // A size the decoder takes on: it may decode.
+    kDecodable,
+    // A size the decoder refuses (past its sides or its pixel budget), a
+    // pixel format no PNG has, or more pixels than the payload's bytes can
+    // hold at the deflate's greatest expansion: it never decodes.
+    kRefused,
+};
+// `pixels` receives the pixels a decoder sizes its image for before it
+// reads the rows: 0 where it refuses the header itself.
+ePngClaim ReadPngClaim(vCStream* stream, i64 length, i64* pixels = nullptr);
+
+// The pixels the PNG image a field's payload of `length` bytes holds decodes
+// to, from its header at the stream's position; 0 for anything that is not
+// a PNG or whose claimed size will never decode. The stream is left past the
+// header.
 i64 PngHeaderPixels(vCStream* stream, i64 length);

@@ -4,6 +4,7 @@
 
 #include "Document/Cells/CellArithmetic.h"
 #include "Document/Presets/CCanvasInfo.h"
+#include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/RoundFloat.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 
@@ -43,13 +44,14 @@ CLayer::~CLayer()
     if (paperImage && !paperImage->pooled)
         delete paperImage;
     paperImage = nullptr;
+    KeepUnshownPaper(nullptr, eSuccess);
 }
 
 // A pooled paper belongs to the pool and stays when the layer goes.
 i64 CLayer::GetHeldBytes() const
 {
     i64 paper = paperImage && !paperImage->pooled ? i64(paperImage->width) * paperImage->height : 0;
-    return cells.HeldBytes() + paper;
+    return cells.HeldBytes() + paper + (unshownPaper ? i64(unshownPaper->count) : 0);
 }
 
 u32 CLayer::HandleMessage(vMessageID messageID, vCCmdTarget* sender, i64, u32 isSet)
@@ -107,6 +109,15 @@ void CLayer::SetPaperImage(CImage8* image)
     if (paperImage && !paperImage->pooled)
         delete paperImage;
     paperImage = image;
+    KeepUnshownPaper(nullptr, eSuccess);
+}
+
+void CLayer::KeepUnshownPaper(CMemBlock* field, eResult why)
+{
+    if (unshownPaper != field)
+        delete unshownPaper;
+    unshownPaper = field;
+    unshownPaperWhy = field ? why : eSuccess;
 }
 
 eResult CLayer::Clear()
@@ -163,7 +174,10 @@ eResult CLayer::ApplyCanvasInfo(const CCanvasInfo& info)
     f32 shown = f32(info.paperOpacity) / 255.0f;
     if (shown != paperOpacity)
         SetPaperOpacity(shown);
-    if (CImage8* image = info.BuildPaperImage())
+    // Settings read from this layer carry back the paper it shows: that is
+    // no new paper, and a paper image field it keeps unshown stays.
+    const bool ownPaper = info.paperName.IsEmpty() && info.grainImage == paperImage;
+    if (CImage8* image = unshownPaper && ownPaper ? nullptr : info.BuildPaperImage())
         SetPaperImage(image);
     name = info.paperName;
     return eSuccess;

@@ -13,6 +13,7 @@
 class CCanvasInfo;
 class CImNav;
 class CImage8;
+class CMemBlock;
 class CRegion;
 class CImWidget;
 class vCStream;
@@ -89,7 +90,8 @@ public:
     // Sizes the cells (empty afterwards), and the display image to
     // displaySize when that is set.
     virtual eResult ResizeCells(i32 width, i32 height);
-    // Deletes the old paper image unless it is pooled or is the one given.
+    // Deletes the old paper image unless it is pooled or is the one given,
+    // and a paper image field kept unshown: the layer has a paper anew.
     virtual void SetPaperImage(CImage8* image);
     virtual CImage8* GetPaperImage() const { return paperImage; }
     virtual i32 GetWidth() const { return cells.rect.Width(); }
@@ -114,7 +116,7 @@ public:
     // resize them; the source and its paper image stay as they are.
     eResult CopyResized(const CLayer& source, const CResizeParams& params);
     // The paper image of a layer about to be deleted moves over to this
-    // one.
+    // one, with a paper image field it kept unshown.
     void TakePaperImage(CLayer& from);
     // Gives a layer fully covered with colour a wet paint body at least
     // baseThickness high, raised over the paper grain; changes nothing on
@@ -156,12 +158,13 @@ public:
     // The memory reading the record that starts at `start` into a layer of
     // width × height takes: the tiles its channel blocks make (only where
     // they hold paint; every set of blocks the record holds counts) and its
-    // decoded paper images, from the record alone.
+    // decoded paper images with their fields, from the record alone.
     // A record that does not check out counts what comes before the fault.
     // `tiles`, when given, receives how many tiles the paint makes.
     static eResult MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height, i64* bytes,
         i64* tiles = nullptr);
-    // What the layer holds in memory: its slabs of cells and its paper.
+    // What the layer holds in memory: its slabs of cells, its paper and a
+    // paper image field kept unshown.
     i64 GetHeldBytes() const;
 
     CPaintCellMap cells;
@@ -172,6 +175,11 @@ public:
     f32 grainScale { 0.5f };
     f32 paperExtra { 0.0f };
     CImage8* paperImage { nullptr };
+    // The payload of a paper image field that could not be shown, and why:
+    // the layer shows its paper as it was, but stands for the record
+    // whole, so a save writes the field back as it was read.
+    CMemBlock* unshownPaper { nullptr };
+    eResult unshownPaperWhy { eSuccess };
     f32 opacity { 1.0f };
     f32 paperOpacity { 1.0f };
     u32 visible { 1 };
@@ -199,5 +207,7 @@ private:
     void CopyLookFrom(const CLayer& source);
     eResult LoadProperties(vCStream* stream, i64 length);
     eResult LoadPaperImage(vCStream* stream, i64 length);
+    void KeepUnshownPaper(CMemBlock* field, eResult why);
+    eResult CopyUnshownPaperOf(const CLayer& source);
     eResult LoadChannels(vCStream* stream, i64 fieldEnd, i64 total, i64* length, vCProgress* progress);
 };

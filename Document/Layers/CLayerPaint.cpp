@@ -9,6 +9,7 @@
 #include "Document/Cells/CPaintCellNav.h"
 #include "Document/Layers/CLayer.h"
 #include "Document/Render/CVL3Renderer.h"
+#include "Vorlik/Core/CMemBlock.h"
 #include "Vorlik/Core/CMemBlockT.h"
 #include "Vorlik/Core/CRegion.h"
 #include "Vorlik/Core/CResourcePool.h"
@@ -178,6 +179,9 @@ eResult CLayer::CopyFrom(const CLayer& source)
             return result;
     }
     SetPaperImage(image);
+    result = CopyUnshownPaperOf(source);
+    if (result != eSuccess)
+        return result;
     result = cells.CopyCompactFrom(source.cells);
     if (result != eSuccess)
         return result;
@@ -202,6 +206,27 @@ void CLayer::TakePaperImage(CLayer& from)
 {
     SetPaperImage(from.paperImage);
     from.paperImage = nullptr;
+    KeepUnshownPaper(from.unshownPaper, from.unshownPaperWhy);
+    from.unshownPaper = nullptr;
+}
+
+// The copy stands for the same record as its source, the paper image field
+// that could not be shown included.
+eResult CLayer::CopyUnshownPaperOf(const CLayer& source)
+{
+    const CMemBlock* field = source.unshownPaper;
+    if (!field || !field->data) {
+        KeepUnshownPaper(nullptr, eSuccess);
+        return eSuccess;
+    }
+    CMemBlock* copy = new CMemBlock(field->count, false);
+    if (!copy || !copy->data) {
+        delete copy;
+        return eOutOfMemory;
+    }
+    memcpy(copy->data, field->data, size_t(field->count));
+    KeepUnshownPaper(copy, source.unshownPaperWhy);
+    return eSuccess;
 }
 
 eResult CLayer::RaisePaintRelief(u32 baseThickness)

@@ -82,10 +82,16 @@ struct LayerHead {
     }
 };
 
+// A paper image field the layer kept unshown is the paper the record held,
+// written back as it was read.
 eResult MakeHead(const CLayer& layer, CImage8* paperImage, LayerHead& head)
 {
     eResult result = WriteProperties(layer, head.properties);
-    if (result == eSuccess && paperImage) {
+    const CMemBlock* kept = layer.unshownPaper;
+    if (result == eSuccess && kept && kept->data) {
+        head.hasImage = true;
+        result = head.image.Write(kept->data, kept->count);
+    } else if (result == eSuccess && paperImage) {
         head.hasImage = true;
         result = SaveImage8ToStream(&head.image, paperImage, kPngFileType);
     }
@@ -255,26 +261,45 @@ eResult CLayer::LoadProperties(vCStream* stream, i64 length)
     return eSuccess;
 }
 
+// A grain that cannot be shown (it does not decode, its header claims a
+// size it will never decode to, or memory runs out for it) leaves the layer
+// its own paper, but the layer must not stand for the record with less than
+// it held: the field's bytes stay with the layer and a save writes them
+// back. Only a field that cannot even be held fails the reading.
 eResult CLayer::LoadPaperImage(vCStream* stream, i64 length)
 {
     if (length > INT32_MAX)
         return eInvalidFile;
-    CMemBlock bytes(i32(length), false);
-    if (!bytes.data)
+    CMemBlock* bytes = new CMemBlock(i32(length), false);
+    if (!bytes || !bytes->data) {
+        delete bytes;
         return eOutOfMemory;
+    }
     i32 got = 0;
-    eResult result = stream->Read(bytes.data, i32(length), &got);
-    if (result != eSuccess)
+    eResult result = stream->Read(bytes->data, i32(length), &got);
+    if (result != eSuccess) {
+        delete bytes;
         return result;
-    vCMemFile file(&bytes);
-    CImage8* image = new CImage8;
-    if (!image)
-        return eSuccess;
-    // A grain that cannot be decoded is ignored; the layer keeps its own.
-    if (LoadImage8FromStream(&file, image) == eSuccess)
-        SetPaperImage(image);
+    }
+    vCMemFile file(bytes);
+    const bool refused = ReadPngClaim(&file, length) == ePngClaim::kRefused;
+    file.SeekToStart();
+    CImage8* image = refused ? nullptr : new CImage8;
+    if (refused)
+        result = eInvalidFile;
     else
-        delete image;
+        result = image ? LoadImage8FromStream(&file, image) : eOutOfMemory;
+    if (result == eSuccess && !image->pixels)
+        result = eInvalidFile;
+    if (result == eSuccess) {
+        SetPaperImage(image);
+        delete bytes;
+        return eSuccess;
+    }
+    delete image;
+    // Whatever the codec answered, a grain that did not decode is the
+    // record's content at fault; memory is told as memory.
+    KeepUnshownPaper(bytes, result == eOutOfMemory ? eOutOfMemory : eInvalidFile);
     return eSuccess;
 }
 
@@ -440,9 +465,10 @@ eResult CLayer::MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height
             end = next;
             next = at + kTaggedFieldHeaderBytes;
         } else if (tag == kLayerPaperImageTag) {
-            // An 8-bit image: a byte a pixel. A grain that cannot be
-            // decoded is dropped, and takes nothing.
-            *bytes += PngHeaderPixels(stream, length);
+            // An 8-bit image, a byte a pixel, beside its field while it is
+            // decoded; a grain that will not decode takes only its field,
+            // kept for saving.
+            *bytes += PngHeaderPixels(stream, length) + length;
         } else if (tag == kLayerChannelCountTag) {
             i32 count = 0;
             if (stream->ReadLong(count) != eSuccess || count != kCellChannelCount)

@@ -206,6 +206,25 @@ std::vector<u8> FieldPayload(const std::string& path, u32 tag)
     return {};
 }
 
+// The paper image field of a project file's first layer record, whose
+// payload is the record's own fields.
+std::vector<u8> FirstPaperPayload(const std::string& path)
+{
+    const std::vector<u8> record = FieldPayload(path, 0xFF003086);
+    for (size_t at = 0; at + 12 <= record.size();) {
+        u32 tag = 0;
+        i64 length = 0;
+        memcpy(&tag, &record[at], 4);
+        memcpy(&length, &record[at + 4], 8);
+        if (length <= 0 || u64(length) > record.size() - at - 12)
+            break;
+        if (tag == 0xFF003088)
+            return std::vector<u8>(record.begin() + i64(at) + 12, record.begin() + i64(at + 12) + length);
+        at += 12 + size_t(length);
+    }
+    return {};
+}
+
 }
 
 // Files opened with Ctrl+O that cannot be read. A painting of this
@@ -301,6 +320,47 @@ TEST_F(RealController, ATracingImageThatCannotBeShownIsToldOnceAndSavedBack)
     EXPECT_EQ(app->errors.size(), 1u);
     EXPECT_NE(ReadFileBytes(path), before) << "not saved";
     EXPECT_EQ(FieldPayload(path, 0xFF003011), field);
+}
+
+// A painting the program wrote whose layer's paper image was then made
+// 1 KB of noise (the independent script's change) opens under its own name
+// with its layer's own paper, one alert saying that a layer's paper image
+// is damaged and kept; painted and saved with Ctrl+S, the file holds the
+// paper field as it was, byte for byte.
+TEST_F(RealController, APaperImageThatDoesNotDecodeIsToldOnceAndSavedBack)
+{
+    SKIP_IF_MISSING(MissingPython());
+    Change();
+    vPlatformHeadless::DialogAnswer saveAs;
+    saveAs.path = folder.Path();
+    saveAs.typedName = "written.vlmr";
+    platform.QueueDialogAnswer(saveAs);
+    Key(GDK_KEY_s, 0);
+    const std::string written = folder.Path("written.vlmr");
+    ASSERT_FALSE(FirstPaperPayload(written).empty()) << "the painting was written without a paper image";
+    const std::string path = folder.Path("papered.vlmr");
+    int status = -1;
+    RunPythonScript(std::string(VELMORA_SOURCE_DIR) + "/tests/Document/support/image_field_change.py",
+        { written, path, "paper=0", "noise=1024" }, &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<u8> field = FirstPaperPayload(path);
+    ASSERT_EQ(field.size(), 1024u);
+    vPlatformHeadless::DialogAnswer open;
+    open.path = path;
+    platform.QueueDialogAnswer(open);
+    Key(GDK_KEY_o, kModCommand);
+    ASSERT_EQ(app->errors.size(), 1u);
+    EXPECT_EQ(app->errors[0].message, "The painting opened without a layer's paper image.");
+    EXPECT_EQ(app->errors[0].detail, "\u201Cpapered.vlmr\u201D\nA layer's paper image is damaged. The layer shows its "
+                                     "paper without it, keeps it as the file holds it, and saving writes it back "
+                                     "unchanged.");
+    EXPECT_EQ(Title(), "papered");
+    const std::vector<u8> before = ReadFileBytes(path);
+    Change();
+    Key(GDK_KEY_s, kModCommand);
+    EXPECT_EQ(app->errors.size(), 1u);
+    EXPECT_NE(ReadFileBytes(path), before) << "not saved";
+    EXPECT_EQ(FirstPaperPayload(path), field);
 }
 
 // A painting file that repeats one wholly painted layer record 1500 times

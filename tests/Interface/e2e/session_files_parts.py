@@ -23,6 +23,7 @@ from session_support import (SPLASH_CLASS, REGION, PROMPT_REGION, Failure, check
                              visible_windows, window_name, window_origin, capture, differing,
                              quit_without_saving, start_and_wait, gtk_leaks_allowed, choose_by_path,
                              ORACLE_PYTHON, shows_root)
+from session_paper_parts import paper_opens
 
 
 def files_part(session):
@@ -682,6 +683,7 @@ def failed_opens(session, program, window):
     check({path: digest(path) for path in kept} == kept, "saving the stand-in wrote over a file")
     check(len(session.alerts(program)) == 3, "other alerts: %r" % session.alerts(program))
     tracing_opens(session, program, window)
+    paper_opens(session, program, window, after, 4)
 
 
 TRACING_TAG = 0xFF003011

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Changes one image field of a painting file the program wrote, from the
+file layout alone: two 8-bit lines ending LF CR, a u32 version word, then
+fields {u32 tag; i64 length; payload}, little-endian. A layer record's
+payload is its own fields; its length is made to match the changed field.
+
+  image_field_change.py IN OUT WHERE CHANGE
+
+WHERE is 'tracing' (the tracing image field) or 'paper=N' (the paper image
+field of the Nth layer record, from 0). CHANGE is one of:
+  flip-width   the top bit of the PNG header's width flipped
+  claim=WxH    the PNG header's width and height set to W and H
+  cut          the PNG cut to its first half
+  noise=N      N bytes of noise in place of the PNG
+"""
+import random
+import struct
+import sys
+
+TRACING = 0xFF003011
+LAYER = 0xFF003086
+PAPER = 0xFF003088
+
+
+def fields(data, at=0):
+    out = []
+    while at + 12 <= len(data):
+        tag, length = struct.unpack_from('<Iq', data, at)
+        if length <= 0 or length > len(data) - at - 12:
+            raise SystemExit('a field runs past the end at %d' % at)
+        out.append((tag, data[at + 12:at + 12 + length]))
+        at += 12 + length
+    if at != len(data):
+        raise SystemExit('bytes left over at %d' % at)
+    return out
+
+
+def join(parts):
+    return b''.join(struct.pack('<Iq', tag, len(payload)) + payload for tag, payload in parts)
+
+
+def changed(png, change):
+    if png[:8] != b'\x89PNG\r\n\x1a\n' or png[12:16] != b'IHDR':
+        raise SystemExit('the field holds no PNG')
+    if change == 'flip-width':
+        return png[:16] + bytes([png[16] ^ 0x80]) + png[17:]
+    if change.startswith('claim='):
+        w, h = (int(v) for v in change[6:].split('x'))
+        return png[:16] + struct.pack('>II', w, h) + png[24:]
+    if change == 'cut':
+        return png[:len(png) // 2]
+    if change.startswith('noise='):
+        return random.Random(11).randbytes(int(change[6:]))
+    raise SystemExit('unknown change ' + change)
+
+
+def main():
+    source, target, where, change = sys.argv[1:5]
+    data = open(source, 'rb').read()
+    head = data.index(b'\n', data.index(b'\n') + 2) + 2 + 4
+    top = fields(data, head)
+    done = False
+    if where == 'tracing':
+        for i, (tag, payload) in enumerate(top):
+            if tag == TRACING and not done:
+                top[i] = (tag, changed(payload, change))
+                done = True
+    elif where.startswith('paper='):
+        wanted = int(where[6:])
+        layers = [i for i, (tag, _) in enumerate(top) if tag == LAYER]
+        inner = fields(top[layers[wanted]][1])
+        for j, (tag, payload) in enumerate(inner):
+            if tag == PAPER and not done:
+                inner[j] = (tag, changed(payload, change))
+                done = True
+        top[layers[wanted]] = (LAYER, join(inner))
+    if not done:
+        raise SystemExit('no such field: ' + where)
+    with open(target, 'wb') as out:
+        out.write(data[:head] + join(top))
+
+
+if __name__ == '__main__':
+    main()
