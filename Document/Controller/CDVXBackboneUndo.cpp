@@ -476,8 +476,13 @@ eResult CDVXBackbone::UndoRedo(u32 undo)
         result = record.bytes && record.size >= CDVXUndoManager::kHeaderBytes ? UndoPaint(record, undo) : eHandled;
     else if (result == eSuccess && record.stream && record.header.kind <= eUndoCanvasResized)
         result = UndoStreamed(record, undo);
-    if (result == eHandled)
+    if (result == eHandled) {
+        // A step that could not be used (a damaged page, paint of another
+        // painting size) was passed over: the history's place moved all
+        // the same, and the arrows follow it.
+        SendToView(kUndoStateMessage, this, 0);
         return result;
+    }
     if (result != eSuccess) {
         // A step not taken whole is not taken at all: the painting, the
         // history and its arrows stay where they were, and the painter

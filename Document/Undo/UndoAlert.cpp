@@ -28,6 +28,28 @@ struct HeldAlert {
     vCString detail;
 };
 
+// A whole-layer command's refusal in each of its forms: as told where the
+// history stands, on a painting with nothing to undo, and short of memory.
+struct RefusalForms {
+    u32 refused;
+    u32 alone;
+    u32 shortOfMemory;
+};
+
+constexpr RefusalForms kRefusalForms[] = {
+    { kLayerNotClearedText, kLayerNotClearedAloneText, kLayerNotClearedShortText },
+    { kImageNotPastedText, kImageNotPastedAloneText, kImageNotPastedShortText },
+    { kImageNotPaintedText, kImageNotPaintedAloneText, kImageNotPaintedShortText },
+};
+
+const RefusalForms* FormsOf(u32 id)
+{
+    for (const RefusalForms& forms : kRefusalForms)
+        if (forms.refused == id)
+            return &forms;
+    return nullptr;
+}
+
 bool gHeld = false;
 HeldAlert* gWaiting = nullptr;
 
@@ -35,34 +57,14 @@ HeldAlert* gWaiting = nullptr;
 
 u32 RefusalTextWithoutHistory(u32 id)
 {
-    static constexpr struct {
-        u32 withHistory;
-        u32 alone;
-    } kForms[] = {
-        { kLayerNotClearedText, kLayerNotClearedAloneText },
-        { kImageNotPastedText, kImageNotPastedAloneText },
-        { kImageNotPaintedText, kImageNotPaintedAloneText },
-    };
-    for (const auto& form : kForms)
-        if (form.withHistory == id)
-            return form.alone;
-    return id;
+    const RefusalForms* forms = FormsOf(id);
+    return forms ? forms->alone : id;
 }
 
 u32 ShortOfMemoryText(u32 id)
 {
-    static constexpr struct {
-        u32 refused;
-        u32 shortOfMemory;
-    } kForms[] = {
-        { kLayerNotClearedText, kLayerNotClearedShortText },
-        { kImageNotPastedText, kImageNotPastedShortText },
-        { kImageNotPaintedText, kImageNotPaintedShortText },
-    };
-    for (const auto& form : kForms)
-        if (form.refused == id)
-            return form.shortOfMemory;
-    return id;
+    const RefusalForms* forms = FormsOf(id);
+    return forms ? forms->shortOfMemory : id;
 }
 
 void ReportShortOfMemory(u32 id)

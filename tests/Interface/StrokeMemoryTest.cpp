@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "Document/Cells/CPaintCellMap.h"
+#include "Document/Cells/CPaintRoom.h"
 #include "Document/Layers/CLayer.h"
 #include "support/CappedHooks.h"
 #include "support/MemoryCaps.h"
 #include "support/RealControllerRig.h"
 #include "support/TempFolder.h"
 #include "support/TestText.h"
+#include "support/document/AvailableMemory.h"
 
 // Oil strokes across a large painting, with the real controller and tools,
 // until the memory runs out: under a cap on the memory allocations give, an
@@ -230,4 +232,40 @@ TEST_F(StrokeMemory, StrokesUntilTheMemoryRunsOutAreTakenBackWholeAndToldOnce)
         const int status = c.run(*this, folder.Path());
         EXPECT_EQ(status, kAllWell) << FaultName(status);
     }
+}
+
+// Two spells of running short, a stroke painted whole between them, on a
+// machine that has only the program's reserve to give while each lasts:
+// the first refusal of each spell is told, the strokes after it in the same
+// spell are not. The bands stand apart, so that a stroke of the second
+// spell needs tiles the slabs made for the one before it cannot hold.
+TEST_F(StrokeMemory, EachSpellOfRefusedStrokesIsToldOnce)
+{
+    TempFolder folder;
+    ASSERT_NO_FATAL_FAILURE(NewPainting());
+    const u64 blank = Paint();
+    i32 band = -3;
+    auto nextBand = [&band] {
+        band += 3;
+        return band * kBand + kBand / 2;
+    };
+    for (size_t spell = 1; spell <= 2; ++spell) {
+        SCOPED_TRACE("spell " + std::to_string(spell));
+        {
+            AvailableMemory machine(folder, CPaintRoom::kReserveBytes);
+            for (int stroke = 0; stroke < 2; ++stroke) {
+                const u64 before = Paint();
+                Stroke(nextBand());
+                EXPECT_EQ(Paint(), before) << "a stroke was painted in the program's reserve";
+                ASSERT_EQ(app->errors.size(), spell) << "stroke " << stroke << " of the spell";
+                EXPECT_EQ(app->errors.back().code, eOutOfMemory);
+                EXPECT_EQ(app->errors.back().detail, kNotPainted);
+            }
+        }
+        const u64 before = Paint();
+        Stroke(nextBand());
+        ASSERT_NE(Paint(), before) << "with the memory back the stroke was not painted";
+        EXPECT_EQ(app->errors.size(), spell);
+    }
+    EXPECT_NE(Paint(), blank);
 }

@@ -599,7 +599,9 @@ eResult CNewFile::OnFieldClick(void* context, CWidget* field, vHandled* handled,
     return eSuccess;
 }
 
-// Return and Escape leave the field first; Tab goes to the other field.
+// Return leaves the field first, so a size typed in is seen before it makes
+// a painting; Escape leaves it and cancels at once, as it does anywhere in
+// the pane. Tab goes to the other field.
 eResult CNewFile::OnFieldKey(void* context, CWidget* field, vHandled* handled, i32 key)
 {
     auto* pane = static_cast<CNewFile*>(context);
@@ -608,6 +610,8 @@ eResult CNewFile::OnFieldKey(void* context, CWidget* field, vHandled* handled, i
         if (handled)
             *handled = reinterpret_cast<vHandled>(field);
         pane->root->RequestFocus(0);
+        if (key == kEscapeKey)
+            pane->Cancel();
         return eSuccess;
     }
     if (key == kTabKey) {

@@ -13,6 +13,7 @@
 
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellNav.h"
+#include "Document/Cells/CPaintRoom.h"
 #include "Document/Cells/CellTransfer.h"
 #include "Document/Undo/CDVXUndoManager.h"
 #include "Vorlik/Core/CRegion.h"
@@ -27,6 +28,8 @@
 #include "support/FakeSystemHost.h"
 #include "support/FileSizeLimit.h"
 #include "support/CacheFolderVariable.h"
+#include "support/CappedHooks.h"
+#include "support/document/AvailableMemory.h"
 #include "support/ShellCommands.h"
 #include "support/ResourceFiles.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -545,6 +548,50 @@ TEST_F(UndoStoreTest, ExchangingALargeRecordKeepsTheBufferToAStep)
         ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
         EXPECT_EQ(DumpCells(map), painted);
         EXPECT_LE(store.BufferSize(), heldBefore) << "a 4.9 MB record went through " << store.BufferSize() << " bytes";
+    }
+}
+
+// An undo whose exchange step needs more buffer than the store holds (the
+// record was streamed out a few blocks at a time), refused that memory by
+// the allocator or by the room for paint, is not taken and leaves the
+// record, its page and the history whole: the painter may undo it once
+// there is room, and then redo it.
+TEST_F(UndoStoreTest, AnUndoShortOfBufferMemoryKeepsTheRecordForLater)
+{
+    struct Case {
+        const char* name;
+        bool capped;
+    };
+    for (const Case& c : { Case { "the allocator refuses", true }, Case { "the room for paint refuses", false } }) {
+        SCOPED_TRACE(c.name);
+        CDVXUndoManager store;
+        ASSERT_EQ(store.Init(800, 600), eSuccess);
+        store.streamChunk = 4 * kBlock;
+        CPaintCellMap map(800, 600);
+        PaintPatches(map, 3, 0.8);
+        const Bytes original = DumpCells(map);
+        ASSERT_EQ(Paint(store, map, CIntRect(0, 0, 800, 600), Cell(0xFF102030, 4)), eSuccess);
+        const Bytes painted = DumpCells(map);
+        const std::string path = Utf8Of(store.PagePath(0));
+        const Bytes page = ReadFileBytes(path);
+        const i64 step = 2 * CDVXUndoManager::kHeaderBytes + (CDVXUndoManager::kExchangeChunk / kBlock + 1) * kBlock;
+        ASSERT_LT(store.BufferSize(), step) << "the undo would need no more buffer";
+        const int notices = view.notices;
+        {
+            std::unique_ptr<CappedHooks> hooks(c.capped ? new CappedHooks(0) : nullptr);
+            std::unique_ptr<AvailableMemory> machine(c.capped ? nullptr : new AvailableMemory(temp, CPaintRoom::kReserveBytes));
+            CUndoRecord record;
+            EXPECT_EQ(store.FetchRecord(record, 1), eOutOfMemory);
+        }
+        EXPECT_EQ(store.CanUndo(), 1u) << "the history was lost";
+        EXPECT_EQ(store.CanRedo(), 0u);
+        EXPECT_EQ(view.notices, notices);
+        EXPECT_EQ(DumpCells(map), painted);
+        EXPECT_EQ(ReadFileBytes(path), page);
+        ASSERT_EQ(UndoRedo(store, map, 1), eSuccess);
+        EXPECT_EQ(DumpCells(map), original);
+        ASSERT_EQ(UndoRedo(store, map, 0), eSuccess);
+        EXPECT_EQ(DumpCells(map), painted);
     }
 }
 

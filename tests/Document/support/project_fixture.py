@@ -142,13 +142,14 @@ def painted_layer_of(w, h, painted):
 # One layer record of a W x H painting holding two sets of channel blocks,
 # each after its own channel count: a blank set (every row one empty run),
 # then the set of painted_layer. A reader reads both into the one layer, so
-# the layer ends wholly painted.
-def two_set_layer(w, h):
+# the layer ends wholly painted. With `painted_first` the painted set comes
+# first: the layer's tiles are all made before the blank set is read.
+def two_set_layer(w, h, painted_first=False):
     widths = (4, 2, 2, 1, 1)
     values = (0xFF806040, 300, 200, 90, 128)
     properties = struct.pack('<I7f2I', 0xFFFFFFFA, 0.2, 0.5, 0.0, 0.5, 0.0, 1.0, 1.0, 1, 1)
     fields = field(0xFF003087, properties)
-    for painted in (False, True):
+    for painted in ((True, False) if painted_first else (False, True)):
         fields += field(0xFF003089, struct.pack('<i', 5))
         for channel, (width, value) in enumerate(zip(widths, values)):
             row = struct.pack('<I', w) + (value if painted else 0).to_bytes(width, 'little')
@@ -159,8 +160,8 @@ def two_set_layer(w, h):
 
 # A W x H painting of COUNT such two-set layer records (arguments after
 # OUT: COUNT W H).
-def two_set_layers(count, w, h):
-    return painting(w, h, two_set_layer(w, h) * count, 'Two sets')
+def two_set_layers(count, w, h, painted_first=False):
+    return painting(w, h, two_set_layer(w, h, painted_first) * count, 'Two sets')
 
 
 # A W x H older painting whose three images are each of one value (so the
@@ -238,6 +239,8 @@ def build(kind, *sizes):
         return blank_layers(*(int(v) for v in sizes))
     if kind == 'two-set-layers':
         return two_set_layers(*(int(v) for v in sizes))
+    if kind == 'painted-first-layers':
+        return two_set_layers(*(int(v) for v in sizes), painted_first=True)
     if kind == 'older-plain':
         return older_plain(*(int(v) for v in sizes))
     if kind == 'tracing':

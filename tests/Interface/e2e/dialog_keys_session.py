@@ -22,7 +22,11 @@ Checks, in order:
   the chooser's Return, then Tab as soon as the window has the focus back,
     while the painting is still being saved: the chooser is off the screen
     before the saved file is there, and the Tab reaches the window (the
-    panes tuck away); a second Tab brings them back;
+    panes tuck away); a second Tab brings them back. From that Return to
+    the saved file the program runs on a twentieth of a core (a CPU control
+    group of its own), so that its save lasts long enough to watch in every
+    build: unhindered, the optimised build saves a small painting in a few
+    hundredths of a second, before the first look;
   of the three choosers closed with a single Return, at least one is off
     the screen within 0.4 s of it (GTK's own way keeps it up half a second);
   Ctrl+Q and N end the program with status 0 and no sanitizer or GTK
@@ -137,6 +141,60 @@ def place_of(places, root):
     return None
 
 
+# The share of a core the program runs on while its save is watched: of
+# every tenth of a second, this many microseconds.
+SLOW_QUOTA_US = 5000
+SLOW_PERIOD_US = 100000
+CPU_GROUPS = "/sys/fs/cgroup/cpu"
+
+
+class SlowedProgram:
+    """The process `pid` held to a twentieth of a core, in a CPU control
+    group (cgroup v1) of its own, while the block runs; put back in its own
+    group and the group removed afterwards. `why` says why it is not
+    slowed, when no group could be made."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.group = os.path.join(CPU_GROUPS, "velmora-keys-%d" % pid)
+        self.home = CPU_GROUPS
+        self.why = None
+
+    def __enter__(self):
+        try:
+            with open("/proc/%d/cgroup" % self.pid) as text:
+                for line in text:
+                    _, kinds, path = line.rstrip("\n").split(":", 2)
+                    if "cpu" in kinds.split(","):
+                        self.home = CPU_GROUPS + path
+            os.mkdir(self.group)
+        except OSError as error:
+            self.why = "no CPU control group could be made: %s" % error
+            return self
+        try:
+            for name, value in (("cpu.cfs_period_us", SLOW_PERIOD_US), ("cpu.cfs_quota_us", SLOW_QUOTA_US),
+                                ("cgroup.procs", self.pid)):
+                with open(os.path.join(self.group, name), "w") as control:
+                    control.write(str(value))
+        except OSError as error:
+            self.why = "the CPU control group could not hold the program: %s" % error
+            self.__exit__(None, None, None)
+        return self
+
+    def __exit__(self, *_):
+        if not os.path.isdir(self.group):
+            return
+        try:
+            with open(os.path.join(self.home, "cgroup.procs"), "w") as control:
+                control.write(str(self.pid))
+        except OSError:
+            pass
+        try:
+            os.rmdir(self.group)
+        except OSError:
+            pass
+
+
 def tab_right_after_return(session, program, window, places, name, elsewhere):
     """The chooser confirmed with Return, and Tab typed as soon as the
     window has the focus back, while the painting is still being saved: the
@@ -147,20 +205,30 @@ def tab_right_after_return(session, program, window, places, name, elsewhere):
     ss.check(open_place is not None, "the tool picker is not shown")
     chooser = open_chooser(session, window, name, elsewhere)
     target = os.path.join(session.documents, name + ".vlmr")
-    ss.xdotool("key", "--clearmodifiers", "Return")
-    closed = time.monotonic()
-    tab_at = None
-    while tab_at is None and not os.path.exists(target) and time.monotonic() - closed < 60:
-        if ("IsViewable" not in ss.run(["xwininfo", "-id", chooser]).stdout
-                and ss.run(["xdotool", "getwindowfocus"]).stdout.strip() == window):
-            ss.xdotool("key", "--clearmodifiers", "Tab")
-            tab_at = time.monotonic()
-            CLOSING_TIMES.append(tab_at - closed)
-    saved_before_tab = os.path.exists(target)
-    saved(session, window, name)
-    ss.check(tab_at is not None and not saved_before_tab,
-             "the chooser stayed on the screen, or kept the focus, until the painting was saved (%.2f s after "
-             "its Return)" % (time.monotonic() - closed))
+    with SlowedProgram(program.pid) as slowed:
+        ss.xdotool("key", "--clearmodifiers", "Return")
+        closed = time.monotonic()
+        tab_at = None
+        while tab_at is None and not os.path.exists(target) and time.monotonic() - closed < 120:
+            if ("IsViewable" not in ss.run(["xwininfo", "-id", chooser]).stdout
+                    and ss.run(["xdotool", "getwindowfocus"]).stdout.strip() == window):
+                ss.xdotool("key", "--clearmodifiers", "Tab")
+                tab_at = time.monotonic()
+                CLOSING_TIMES.append(tab_at - closed)
+        saved_before_tab = os.path.exists(target)
+        ss.wait_for(lambda: os.path.exists(target), 120, "the saved " + name)
+    lasted = time.monotonic() - closed
+    if slowed.why:
+        # Unhindered, the save may end before the first look in one build
+        # and not in another: what it shows would depend on the build.
+        print("Skipped the order of the chooser and the save: " + slowed.why)
+    else:
+        ss.check(tab_at is not None and not saved_before_tab,
+                 "the chooser stayed on the screen, or kept the focus, until the painting was saved (%.2f s after "
+                 "its Return)" % lasted)
+    if tab_at is None:
+        session.keys(window, "Tab")
+        tab_at = time.monotonic()
     try:
         ss.wait_for(lambda: place_of(places, TOOL_PICKER) != open_place, 30, "the panes to tuck away")
     except ss.Failure:

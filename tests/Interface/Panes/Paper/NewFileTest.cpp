@@ -145,9 +145,8 @@ TEST_F(NewFile, TheRootMakesItHiddenAndItCoversTheWindowWhenShown)
     }
     EXPECT_EQ(Widget(100720)->GetHeight(), 367);
 
-    // The first Escape leaves the field, the second cancels.
-    Key(GDK_KEY_Escape);
-    EXPECT_TRUE(pane->IsVisible());
+    // Escape cancels from the width field, which has the keys at first.
+    ASSERT_TRUE(pane->widthField->GetTextWidget()->HasFocus());
     Key(GDK_KEY_Escape);
     EXPECT_FALSE(pane->IsVisible());
     EXPECT_EQ(pane->root->GetWidth(), 1);
@@ -328,7 +327,6 @@ TEST_F(NewFile, CancelRestoresTheModifiedFlagReadAtTheShowing)
     controller.modified = 1;
     ASSERT_NO_FATAL_FAILURE(Show());
     controller.modified = 0;
-    Key(GDK_KEY_Escape);
     Key(GDK_KEY_Escape);
     EXPECT_FALSE(pane->IsVisible());
     EXPECT_EQ(controller.modified, 1u);

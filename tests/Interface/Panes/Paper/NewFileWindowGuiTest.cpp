@@ -129,6 +129,35 @@ TEST_F(NewFileWindow, TypedSizesMakeAPaintingOfThatSize)
     EXPECT_EQ(ScreenMatchesRoot(), 0);
 }
 
+// Escape cancels from a size field as from anywhere in the pane: one press
+// while the width field has the keys and a typed width in it closes the
+// pane, the painting as it was, and the window shows the painting again.
+TEST_F(NewFileWindow, EscapeInASizeFieldCancelsAtOnce)
+{
+    SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
+    CProjectInfo* before = Painting();
+    ASSERT_NE(before, nullptr);
+    const i32 width = before->width, height = before->height;
+    const std::string painting = SettledShot("painting");
+    ASSERT_EQ(pane->Show(1, 1, 0), eSuccess);
+    Pump(300);
+    ASSERT_TRUE(pane->widthField->GetTextWidget()->HasFocus());
+    Keys("type --delay 60 640");
+    ASSERT_TRUE(PumpUntil([&] { return Utf8Of(pane->widthField->GetTextWidget()->GetText()) == "640"; }, 30000));
+    EXPECT_GT(ShotsDiffer(painting, Shot("pane")), 1000) << "the pane shows";
+    Keys("key Escape");
+    ASSERT_TRUE(PumpUntil([&] { return !pane->IsVisible(); }, 30000)) << "the pane stayed after one Escape";
+    EXPECT_EQ(Root().modalPaneCount, 0);
+    CProjectInfo* after = Painting();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->width, width);
+    EXPECT_EQ(after->height, height);
+    MoveTo(outside());
+    Pump(800);
+    EXPECT_EQ(ScreenMatchesRoot(), 0);
+    EXPECT_LT(ShotsDiffer(painting, SettledShot("cancelled")), 1000) << "the window shows the painting again";
+}
+
 TEST_F(NewFileWindow, TheGrainButtonOpensThePickerWhoseChoiceIsThePapers)
 {
     SKIP_IF_MISSING(MissingTool("xdotool") + MissingTool("import") + MissingPython({ "PIL" }));
@@ -156,9 +185,6 @@ TEST_F(NewFileWindow, TheGrainButtonOpensThePickerWhoseChoiceIsThePapers)
     Pump(800);
     EXPECT_EQ(ScreenMatchesRoot(), 0);
     EXPECT_TRUE(pane->IsVisible());
-    // The first Escape leaves the size field, the second cancels.
-    Keys("key Escape");
-    Pump(300);
     Keys("key Escape");
     ASSERT_TRUE(PumpUntil([&] { return !pane->IsVisible(); }, 30000));
 }
@@ -216,8 +242,6 @@ TEST_F(NewFileWindow, OnePressOnTheColourButtonPicksThePaperColour)
     Pump(800);
     EXPECT_EQ(ScreenMatchesRoot(), 0) << "the pane shows the new paper colour as drawn";
     Keys("key Escape");
-    Pump(300);
-    Keys("key Escape");
     ASSERT_TRUE(PumpUntil([&] { return !pane->IsVisible(); }, 30000));
 }
 
@@ -247,8 +271,6 @@ TEST_F(NewFileWindow, APresetSavedThroughTheDialogShowsInTheFirstCell)
     MoveTo(outside());
     Pump(800);
     EXPECT_EQ(ScreenMatchesRoot(), 0) << "the cell shows the preset as drawn";
-    Keys("key Escape");
-    Pump(300);
     Keys("key Escape");
     ASSERT_TRUE(PumpUntil([&] { return !pane->IsVisible(); }, 30000));
 }
