@@ -33,7 +33,9 @@ hand kept), zoomedout (wide strokes on a large painting seen at 13 % show as a
 whole redraw of the view shows them), strokememory (strokes across a large
 painting until the memory runs out, under an address space limit and in a
 memory control group: the stroke refused whole, told once, the program alive
-and saving).
+and saving), reserveback (after a chooser under a tight limit, the limit
+lifted and set again below what the program holds: Save As, Ctrl+E and the
+quit question's Save still show a dialog).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave and undokept parts first in a mount namespace
@@ -43,7 +45,8 @@ with G_DEBUG=fatal-criticals: a GTK critical message ends it.
 The parts live by concern in session_files_parts.py (files, damaged,
 alone, launch, signals, fullsave, fullundo, undokept, open, shortcuts,
 folders, lowroom), session_window_parts.py (paint, progress, keys, help,
-colour, largeimage), session_memory_parts.py (shortmemory, strokememory)
+colour, largeimage), session_memory_parts.py (shortmemory, strokememory,
+reserveback)
 and session_view_parts.py (zoomedout), on the
 helpers, Session and run_session of session_support.py; this program maps
 each part's name to its function (PARTS) and runs one (main)."""
@@ -58,7 +61,7 @@ from session_files_parts import (files_part, damaged_part, alone_part, launch_pa
                                  fullsave_part, fullundo_part, undokept_part, open_part, shortcuts_part,
                                  folders_part, lowroom_part)
 from session_window_parts import paint_part, progress_part, keys_part, help_part, colour_part, largeimage_part
-from session_memory_parts import shortmemory_part, strokememory_part
+from session_memory_parts import reserveback_part, shortmemory_part, strokememory_part
 from session_view_parts import zoomedout_part
 
 
@@ -68,7 +71,8 @@ PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alo
          "open": open_part, "progress": progress_part,
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
          "colour": colour_part, "folders": folders_part, "help": help_part, "lowroom": lowroom_part,
-         "shortmemory": shortmemory_part, "zoomedout": zoomedout_part, "strokememory": strokememory_part}
+         "shortmemory": shortmemory_part, "zoomedout": zoomedout_part, "strokememory": strokememory_part,
+         "reserveback": reserveback_part}
 
 
 def main():
