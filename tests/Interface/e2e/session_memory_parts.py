@@ -296,8 +296,15 @@ def reserveback_part(session):
     the screen (screenshots kept in the session's folder), and so does the
     Save answer to the quit question, where the program used to show
     nothing at all; the painting and its stroke stay, and quitting with the
-    cap lifted ends with 0."""
-    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    cap lifted ends with 0. Under the address checker, memory freed is used
+    again at once, allocations keep no stack and one refused answers null as
+    the C library's allocator does, so the program can live on what it
+    holds at all; its leak check is left out."""
+    env = dict(session.env)
+    env["ASAN_OPTIONS"] = ":".join([o for o in env.get("ASAN_OPTIONS", "").split(":") if o]
+                                   + ["quarantine_size_mb=0", "malloc_context_size=0", "detect_leaks=0",
+                                      "allocator_may_return_null=1"])
+    program, window = start_and_wait(session, env=env)
     origin = window_origin(window)
     session.pointer_away()
     session.stroke(origin)
@@ -307,7 +314,8 @@ def reserveback_part(session):
         capped = run(["prlimit", "--pid", str(program.pid), "--as=%s:unlimited" % limit])
         check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
 
-    cap(address_space(program.pid))
+    # A little over what it holds: the address checker maps for itself too.
+    cap(address_space(program.pid) + (8 << 20))
     session.keys(window, "ctrl+shift+s")
     shown_and_dismissed(session, program, window, "Save As under the first cap", "first-spell.png")
     cap("unlimited")
