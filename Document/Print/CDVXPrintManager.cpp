@@ -12,6 +12,7 @@
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Platform/vPlatform.h"
+#include "Vorlik/Platform/vPrintRoom.h"
 
 namespace {
 
@@ -124,6 +125,12 @@ eResult CDVXPrintManager::Print(const vCString& name, CImage* image)
 {
     if (!printReady || !image)
         return eSuccess;
+    // A job that could not be finished is refused before the print dialog
+    // asks anything of the painter.
+    if (image->hasPixels && image->width > 0 && image->height > 0 && !vPrintRoom::Fits(image->width, image->height)) {
+        ReportFailure(eOutOfMemory, std::string(), kPrintFailedText);
+        return eSuccess;
+    }
     CImagePageDrawer drawer(*image);
     if (eResult printed = m_printHost->PrintOnePage(JobName(name), drawer); printed != eSuccess && printed != eHandled)
         ReportFailure(printed, m_printHost->GetFailure(), kPrintFailedText);

@@ -77,8 +77,10 @@ public:
     // 24 when no dialog could be shown.
     virtual eResult RunFileDialog(const vCFileDialogSpec& spec, vCFileDialogReply& reply) = 0;
 
-    // Asks whether an existing file may be replaced; true to replace.
-    virtual bool ConfirmReplace(const char* path) = 0;
+    // Asks whether an existing file may be replaced: 0 to replace, 2 when
+    // the user keeps it, 5 when there was no memory to ask (the file is
+    // kept then too, and the caller says why nothing happened).
+    virtual eResult ConfirmReplace(const char* path) = 0;
 
     // The folder's path, looked up and never created (except the private
     // temporary folder and the configuration folder a writer asks for); 24

@@ -371,10 +371,13 @@ eResult vCFileDlg::TakeChoice(vCFPath& path, vCFTypeList* list, const vCString& 
     if (!(final == chosen) && NSPathExists(final.chars, final.length)) {
         Utf8Text finalText = Utf8Text::Path(final);
         vCDesktopHost* host = GetDesktopHost();
-        if (!finalText.IsMade() || !host || !host->ConfirmReplace(finalText.Get())) {
+        eResult asked = !finalText.IsMade() ? eOutOfMemory : host ? host->ConfirmReplace(finalText.Get()) : eHandled;
+        if (asked != eSuccess) {
             path.SetPathRaw(oldText);
             path.fileType = oldType;
-            return eHandled;
+            // A question that could not be asked is told as a chooser
+            // that could not be shown; the user's own no needs no word.
+            return asked == eOutOfMemory ? eOutOfMemory : eHandled;
         }
     }
     if (typed) {

@@ -1,6 +1,8 @@
 #include "Vorlik/Platform/MemoryRoom.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -167,15 +169,70 @@ i64 AddressLimit(const MemoryRoomSources& sources)
     return i64(std::min<rlim_t>(limit.rlim_cur, rlim_t(INT64_MAX)));
 }
 
+// What the machine has free and in buffers, as the kernel tells it
+// without its files: less than MemAvailable (its page cache is not
+// counted), so a measure on it refuses early rather than late.
+i64 FreeMemory(const MemoryRoomSources& sources)
+{
+    if (sources.freeMemory != -1)
+        return sources.freeMemory;
+    struct sysinfo info;
+    if (sysinfo(&info) != 0)
+        return -1;
+    const i64 unit = info.mem_unit ? i64(info.mem_unit) : 1;
+    return (i64(info.freeram) + i64(info.bufferram)) * unit;
+}
+
+bool CanMap(i64 bytes)
+{
+    void* area = mmap(nullptr, size_t(bytes), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED)
+        return false;
+    munmap(area, size_t(bytes));
+    return true;
+}
+
+// The largest block that can still be mapped under the address space
+// limit, to the megabyte; -1 without a limit. The limit counts the
+// address space held whole, wherever it lies, so the largest block is
+// what is left.
+i64 MappableUnder(i64 limit)
+{
+    constexpr i64 kStep = i64(1) << 20;
+    if (limit < 0)
+        return -1;
+    i64 low = 0;
+    i64 high = limit / kStep + 1;
+    while (high - low > 1) {
+        const i64 middle = low + (high - low) / 2;
+        (CanMap(middle * kStep) ? low : high) = middle;
+    }
+    return low * kStep;
+}
+
+i64 AddressRoom(const MemoryRoomSources& sources)
+{
+    const i64 limit = AddressLimit(sources);
+    const i64 held = KilobyteField(sources.status, "VmSize:");
+    if (held >= 0 || limit < 0 || limit >= (i64(1) << 60))
+        return LeftUnder(limit, held);
+    if (sources.freeAddressSpace != -1)
+        return sources.freeAddressSpace < 0 ? -1 : std::min(sources.freeAddressSpace, limit);
+    return MappableUnder(limit);
+}
+
 }
 
 MemoryAmount GetMemoryRooms(const MemoryRoomSources& sources)
 {
     MemoryAmount room { kUnknownMemoryRoom, kUnknownMemoryRoom };
-    const i64 address = LeftUnder(AddressLimit(sources), KilobyteField(sources.status, "VmSize:"));
+    const i64 address = AddressRoom(sources);
     if (address >= 0)
         room.addressSpace = std::min(room.addressSpace, address);
-    for (i64 left : { KilobyteField(sources.memInfo, "MemAvailable:"), GroupRoom(sources) }) {
+    i64 available = KilobyteField(sources.memInfo, "MemAvailable:");
+    if (available < 0)
+        available = FreeMemory(sources);
+    for (i64 left : { available, GroupRoom(sources) }) {
         if (left >= 0)
             room.memory = std::min(room.memory, left);
     }

@@ -15,6 +15,15 @@ struct MemoryRoomSources {
     const char* cgroupRoot { "/sys/fs/cgroup" };
     // The address space limit in bytes; -1 reads the process's own.
     i64 addressLimit { -1 };
+    // Where the files above cannot be read (a container or sandbox without
+    // them), what is still known another way. What the machine has free
+    // when its memory file is unreadable: -1 asks the kernel (sysinfo),
+    // below -1 knows nothing.
+    i64 freeMemory { -1 };
+    // What address space can still be mapped under the limit when the
+    // status file is unreadable: -1 finds out by mapping (without access,
+    // so it costs nothing), below -1 knows nothing.
+    i64 freeAddressSpace { -1 };
 };
 
 // A program runs short of two things, counted apart: address space, which
@@ -50,8 +59,10 @@ struct MemoryAmount {
 // space, what is left under its limit; memory, the smaller of what the
 // machine has available and what is left under the control group's memory
 // limit (and those of the groups above it), its clean page cache that the
-// kernel would give back first counted as left. A source that cannot be
-// read limits nothing; a kind with none readable is kUnknownMemoryRoom.
+// kernel would give back first counted as left. A file that cannot be read
+// gives way to what the kernel still tells without it: the free memory and
+// buffers sysinfo() counts, and what the address space limit lets be
+// mapped; a kind with nothing known at all is kUnknownMemoryRoom.
 constexpr i64 kUnknownMemoryRoom = i64(1) << 62;
 MemoryAmount GetMemoryRooms(const MemoryRoomSources& sources = MemoryRoomSources());
 // The smaller of the two: what any block can still have, touched or not.

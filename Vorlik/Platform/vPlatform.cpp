@@ -191,7 +191,7 @@ eResult vPlatform::RunFileDialog(const vCFileDialogSpec& spec, vCFileDialogReply
     return eSuccess;
 }
 
-bool vPlatform::ConfirmReplace(const char* path)
+eResult vPlatform::ConfirmReplace(const char* path)
 {
     return AskReplace(path ? path : "");
 }

@@ -113,8 +113,9 @@ public:
         ModalRun& operator=(const ModalRun&) = delete;
     };
     static bool IsInModalRun() { return s_modalRuns > 0; }
-    // Whether the existing file at `path` may be replaced.
-    virtual bool AskReplace(const std::string& path) = 0;
+    // Whether the existing file at `path` may be replaced, answered as
+    // ConfirmReplace answers.
+    virtual eResult AskReplace(const std::string& path) = 0;
     // Hands a URI to the desktop's default handler.
     virtual bool Launch(const std::string& uri) { return vDesktop::LaunchUri(uri); }
     // Hands a URI to the desktop's default web browser.
@@ -123,7 +124,7 @@ public:
 
     // vCDesktopHost, in terms of the operations above.
     eResult RunFileDialog(const vCFileDialogSpec& spec, vCFileDialogReply& reply) override;
-    bool ConfirmReplace(const char* path) override;
+    eResult ConfirmReplace(const char* path) override;
     eResult GetSpecialFolder(eHostFolder which, vCHostText& path) override;
     eResult OpenPath(const char* path) override;
     eResult OpenAddress(const char* address, bool fromOutside) override;

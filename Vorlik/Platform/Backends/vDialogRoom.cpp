@@ -1,5 +1,6 @@
 #include "Vorlik/Platform/Backends/vDialogRoom.h"
 
+#include <glib.h>
 #include <sys/mman.h>
 
 namespace {
@@ -7,11 +8,20 @@ namespace {
 // A reserve smaller than this is not worth holding.
 constexpr size_t kSmallestPart = size_t(1) << 20;
 
-void* g_reserve = nullptr;
+// The reserve: one block, and those it grew back by.
+struct Block {
+    void* area;
+    size_t bytes;
+};
+constexpr int kMostBlocks = 8;
+Block g_blocks[kMostBlocks] {};
+int g_blockCount = 0;
 size_t g_held = 0;
 // What Take asked for; the reserve grows back to it after each dialog.
 size_t g_wanted = 0;
 int g_lends = 0;
+// The main loop's source that grows a short reserve back (0: none).
+guint g_growing = 0;
 
 // Address space only: no access, no swap counted, so it costs the machine
 // nothing, but it counts against an address space limit like any mapping.
@@ -23,22 +33,52 @@ void* MapUnused(size_t bytes)
 
 void GiveBack()
 {
-    if (g_reserve)
-        munmap(g_reserve, g_held);
-    g_reserve = nullptr;
+    for (int i = 0; i < g_blockCount; ++i)
+        munmap(g_blocks[i].area, g_blocks[i].bytes);
+    g_blockCount = 0;
     g_held = 0;
+}
+
+// Adds the largest block of `bytes` or a half, quarter… of it that is free
+// to the reserve; false when none is.
+bool AddBlock(size_t bytes)
+{
+    if (g_blockCount == kMostBlocks)
+        return false;
+    for (; bytes >= kSmallestPart; bytes /= 2) {
+        if (void* area = MapUnused(bytes)) {
+            g_blocks[g_blockCount++] = Block { area, bytes };
+            g_held += bytes;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Looked at once a second: cheap (a few mappings tried), and only while
+// the reserve is short.
+constexpr guint kGrowBackSeconds = 1;
+
+gboolean GrowBackTick(gpointer)
+{
+    if (vDialogRoom::TakeBack()) {
+        g_growing = 0;
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void GrowBackLater()
+{
+    if (g_held < g_wanted && !g_growing)
+        g_growing = g_timeout_add_seconds(kGrowBackSeconds, GrowBackTick, nullptr);
 }
 
 void TakeWanted()
 {
     GiveBack();
-    for (size_t bytes = g_wanted; bytes >= kSmallestPart; bytes /= 2) {
-        if (void* area = MapUnused(bytes)) {
-            g_reserve = area;
-            g_held = bytes;
-            return;
-        }
-    }
+    AddBlock(g_wanted);
+    GrowBackLater();
 }
 
 }
@@ -58,6 +98,24 @@ void vDialogRoom::Drop()
 {
     g_wanted = 0;
     GiveBack();
+    if (g_growing)
+        g_source_remove(g_growing);
+    g_growing = 0;
+}
+
+bool vDialogRoom::TakeBack()
+{
+    if (g_lends > 0)
+        return g_held >= g_wanted;
+    // Grown by blocks beside what it holds, never given up and taken
+    // again: another thread could take the room in between.
+    while (g_held < g_wanted && AddBlock(g_wanted - g_held)) { }
+    return g_held >= g_wanted;
+}
+
+bool vDialogRoom::IsGrowingBack()
+{
+    return g_growing != 0;
 }
 
 bool vDialogRoom::IsFree(size_t bytes)

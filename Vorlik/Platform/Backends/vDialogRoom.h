@@ -9,7 +9,9 @@
 // (mapped without access, so it costs no memory) and gives it back while a
 // dialog is built and runs: whatever else has used up the room, the dialog
 // finds the reserve's. Once the dialog is gone the reserve is taken again,
-// as much of it as is free then, the rest at the next dialog's end.
+// as much of it as is free then; a reserve left short is grown back once a
+// second from the main loop as room comes back, so that a dialog after the
+// next spell of short memory finds the whole reserve again.
 class vDialogRoom {
 public:
     // Address space costs a 64-bit program nothing: the reserve is large
@@ -34,6 +36,13 @@ public:
     static void Drop();
     // Whether `bytes` of address space are free now.
     static bool IsFree(size_t bytes);
+    // Grows a reserve left short toward what Take asked for, as far as
+    // there is room now (never giving up what it holds); true once it is
+    // whole. Nothing changes while a dialog runs.
+    static bool TakeBack();
+    // Whether a reserve left short is waiting in the main loop to grow
+    // back.
+    static bool IsGrowingBack();
 
     // While one lives the reserve is given back; the outermost one's end
     // takes it again.

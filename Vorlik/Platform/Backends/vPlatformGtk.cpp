@@ -251,13 +251,13 @@ void vPlatformGtk::CancelFileDialogs()
         chooser->Cancel();
 }
 
-bool vPlatformGtk::AskReplace(const std::string& path)
+eResult vPlatformGtk::AskReplace(const std::string& path)
 {
     if (!gdk_display_get_default())
-        return false;
+        return eCreateFailed;
     vDialogRoom::Lend room(vDialogRoom::kAlertBytes);
     if (!room.HasRoom())
-        return false;
+        return eOutOfMemory;
     vSplashWindows::TakeDown();
     gchar* name = g_path_get_basename(path.c_str());
     gchar* folder = g_path_get_dirname(path.c_str());
@@ -273,5 +273,5 @@ bool vPlatformGtk::AskReplace(const std::string& path)
     g_free(folderName);
     g_free(folder);
     g_free(name);
-    return response == GTK_RESPONSE_ACCEPT;
+    return response == GTK_RESPONSE_ACCEPT ? eSuccess : eHandled;
 }

@@ -34,7 +34,7 @@ public:
     eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) override;
     void PrepareDialogs() override;
     void CancelFileDialogs() override;
-    bool AskReplace(const std::string& path) override;
+    eResult AskReplace(const std::string& path) override;
 
     // The window alerts and dialogs are parented to; may be null.
     void SetMainWindow(GtkWindow* window) { m_mainWindow = window; }

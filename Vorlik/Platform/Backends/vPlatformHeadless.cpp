@@ -140,11 +140,13 @@ void vPlatformHeadless::ProbeFilter(const vFileDialogRequest& request, int entry
     }
 }
 
-bool vPlatformHeadless::AskReplace(const std::string& path)
+eResult vPlatformHeadless::AskReplace(const std::string& path)
 {
+    if (m_replaceNoRoom)
+        return eOutOfMemory;
     vSplashWindows::TakeDown();
     m_replaceQuestions.push_back(path);
-    return m_replaceAnswer;
+    return m_replaceAnswer ? eSuccess : eHandled;
 }
 
 bool vPlatformHeadless::Launch(const std::string& uri)

@@ -107,9 +107,11 @@ public:
     void SetFilterProbe(const std::vector<ProbeItem>& items) { m_probe = items; }
     const std::vector<DialogRecord>& GetDialogs() const { return m_dialogs; }
 
-    // Replace questions are answered with the set answer (no by default).
-    bool AskReplace(const std::string& path) override;
+    // Replace questions are answered with the set answer (no by default);
+    // without room none is asked (5).
+    eResult AskReplace(const std::string& path) override;
     void SetReplaceAnswer(bool replace) { m_replaceAnswer = replace; }
+    void SetReplaceWithoutRoom(bool noRoom) { m_replaceNoRoom = noRoom; }
     const std::vector<std::string>& GetReplaceQuestions() const { return m_replaceQuestions; }
 
     // Launches are recorded, and handed to the desktop only when asked to;
@@ -152,6 +154,7 @@ private:
     int m_dialogsUp { 0 };
     bool m_dialogClosed { false };
     bool m_replaceAnswer { false };
+    bool m_replaceNoRoom { false };
     std::vector<std::string> m_replaceQuestions;
     bool m_launchForReal { false };
     bool m_handlerStarts { true };

@@ -2,6 +2,7 @@
 
 #include "Vorlik/Platform/Backends/CPortSaver.h"
 #include "Vorlik/Platform/vPresentPixels.h"
+#include "Vorlik/Platform/vPrintRoom.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ cairo_surface_t* PremultipliedSurface(const u32* pixels, i64 rowPixels, i32 widt
 bool vPrintPageCairo::DrawImage(const u32* pixels, i64 rowPixels, i32 width, i32 height, const vPrintRect& target)
 {
     if (!pixels || width <= 0 || height <= 0 || rowPixels < width || !(target.width > 0) || !(target.height > 0))
+        return false;
+    // Measured again here, the print dialog having taken its share since
+    // the job was let through: cairo must never meet a page it cannot end.
+    if (!vPrintRoom::Fits(width, height))
         return false;
     cairo_surface_t* surface = PremultipliedSurface(pixels, rowPixels, width, height);
     if (!surface)

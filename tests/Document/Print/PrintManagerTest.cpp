@@ -12,6 +12,7 @@
 #include "Vorlik/Core/vCString.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Platform/Backends/vPlatformHeadless.h"
+#include "Vorlik/Platform/vPrintRoom.h"
 #include "support/FileSizeLimit.h"
 #include "support/Oracles.h"
 #include "support/PrintedPages.h"
@@ -325,4 +326,89 @@ TEST(ControllerPrinting, APageWhosePictureCannotBeDrawnIsNotPrinted)
     ASSERT_EQ(env.alerts->alerts.size(), 1u);
     const std::string& said = env.alerts->alerts[0].informativeText;
     EXPECT_EQ(said.rfind(GetResultMessage(eOutOfMemory), 0), 0u) << said;
+}
+
+namespace {
+
+// A machine whose memory file says `available` bytes are left, and a
+// program holding 100 MB of address space under a limit `addressLeft`
+// above that: the room a print job is measured against.
+class StoodInRoom {
+public:
+    StoodInRoom(const TempFolder& folder, i64 available, i64 addressLeft)
+        : m_memInfo(folder.Write("meminfo", "MemTotal:       99999999 kB\nMemAvailable:   "
+                            + std::to_string(available / 1024) + " kB\n"))
+        , m_status(folder.Write("status", "Name:\tvelmora\nVmSize:\t  102400 kB\n"))
+    {
+        m_sources.memInfo = m_memInfo.c_str();
+        m_sources.status = m_status.c_str();
+        m_sources.cgroup = "/nonexistent/cgroup";
+        m_sources.addressLimit = (i64(102400) << 10) + addressLeft;
+        m_sources.freeMemory = -2;
+        m_sources.freeAddressSpace = -2;
+        vPrintRoom::SetSources(&m_sources);
+    }
+    ~StoodInRoom() { vPrintRoom::SetSources(nullptr); }
+    StoodInRoom(const StoodInRoom&) = delete;
+    StoodInRoom& operator=(const StoodInRoom&) = delete;
+
+private:
+    std::string m_memInfo;
+    std::string m_status;
+    MemoryRoomSources m_sources;
+};
+
+} // namespace
+
+// A print is measured whole before the print dialog is shown: the page's
+// picture and what the print surface holds of it and writes out, 14 bytes
+// a pixel and 16 MB, with 64 MB kept back, against both the memory left
+// and the address space left. Just inside, the page is printed; a kilobyte
+// short of either, no dialog is shown, nothing is written, and the painter
+// is told that memory is short and the painting was not printed.
+TEST(ControllerPrinting, AJobIsMeasuredWholeBeforeItStarts)
+{
+    constexpr i32 kWidth = 2048;
+    constexpr i32 kHeight = 1536;
+    constexpr i64 kNeed = i64(kWidth) * kHeight * 14 + (i64(16) << 20) + (i64(64) << 20);
+    constexpr i64 kPlenty = i64(1) << 40;
+    struct Case {
+        const char* what;
+        i64 available;
+        i64 addressLeft;
+        bool printed;
+    };
+    const Case cases[] = {
+        { "memory just enough", kNeed, kPlenty, true },
+        { "memory a kilobyte short", kNeed - 1024, kPlenty, false },
+        { "address space just enough", kPlenty, kNeed, true },
+        { "address space a kilobyte short", kPlenty, kNeed - 1024, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControllerEnvironment env;
+        TempFolder folder;
+        vPrintScript& script = env.platform.GetPrintScript();
+        script.pdfPath = folder.Path("page.pdf");
+        CDVXPrintManager manager;
+        ASSERT_EQ(manager.Init(), eSuccess);
+        CImage image(kWidth, kHeight);
+        FillImagePixels(image, BlockPicture(kWidth, kHeight, 256));
+        script.printAnswers.push_back({});
+        TempFolder roomFolder;
+        StoodInRoom room(roomFolder, c.available, c.addressLeft);
+        EXPECT_EQ(manager.Print(vCString("Estuary"), &image), eSuccess);
+        EXPECT_EQ(std::filesystem::exists(folder.Path("page.pdf")), c.printed);
+        if (c.printed) {
+            ASSERT_EQ(script.jobs.size(), 1u);
+            EXPECT_EQ(script.jobs[0].answer, eSuccess);
+            EXPECT_TRUE(env.alerts->alerts.empty());
+            continue;
+        }
+        EXPECT_TRUE(script.jobs.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+        ASSERT_EQ(env.alerts->alerts.size(), 1u);
+        const std::string& said = env.alerts->alerts[0].informativeText;
+        EXPECT_EQ(said.rfind(GetResultMessage(eOutOfMemory), 0), 0u) << said;
+    }
 }

@@ -424,3 +424,77 @@ def decodememory_part(session):
         session.keys(window, "n")
     check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
     session.no_sanitizer_report(program)
+
+
+# Under what the program holds when the second spell begins: its dialog
+# reserve whole (256 MB) leaves a chooser room; the little a first spell
+# left of it would not.
+UNDER = 150 << 20
+
+
+def shown_and_dismissed(session, program, window, what, shot):
+    """The dialog the last key brought (a chooser, or the memory alert),
+    on the screen and kept as `shot`, then closed."""
+    dialog = session.other_window(program, window, 60)
+    time.sleep(1.0)
+    taken = run(["import", "-window", "root", os.path.join(session.folder, shot)], timeout=60)
+    check(taken.returncode == 0, "the screenshot failed: " + taken.stderr)
+    alerts = len(session.alerts(program))
+    session.keys(dialog, "Escape")
+    session.wait_gone(dialog, 30)
+    check(program.poll() is None, "%s ended the program: %s" % (what, session.output(program)))
+    return alerts
+
+
+def reserveback_part(session):
+    """A painting with a stroke; the address space capped at what the
+    program holds, Save As shows its chooser (the dialog reserve lent to
+    it), which is cancelled: the reserve taken again is left short. The
+    cap lifted for a few seconds with nothing done, then set 150 MB under
+    what the program holds: Save As and Ctrl+E each still show a dialog on
+    the screen (screenshots kept in the session's folder), and so does the
+    Save answer to the quit question, where the program used to show
+    nothing at all; the painting and its stroke stay, and quitting with the
+    cap lifted ends with 0. Under the address checker, memory freed is used
+    again at once, allocations keep no stack and one refused answers null as
+    the C library's allocator does, so the program can live on what it
+    holds at all; its leak check is left out."""
+    env = dict(session.env)
+    env["ASAN_OPTIONS"] = ":".join([o for o in env.get("ASAN_OPTIONS", "").split(":") if o]
+                                   + ["quarantine_size_mb=0", "malloc_context_size=0", "detect_leaks=0",
+                                      "allocator_may_return_null=1"])
+    program, window = start_and_wait(session, env=env)
+    origin = window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+    session.pointer_away()
+
+    def cap(limit):
+        capped = run(["prlimit", "--pid", str(program.pid), "--as=%s:unlimited" % limit])
+        check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
+
+    # A little over what it holds: the address checker maps for itself too.
+    cap(address_space(program.pid) + (8 << 20))
+    session.keys(window, "ctrl+shift+s")
+    shown_and_dismissed(session, program, window, "Save As under the first cap", "first-spell.png")
+    cap("unlimited")
+    time.sleep(4.0)
+
+    cap(address_space(program.pid) - UNDER)
+    for key, what in (("ctrl+shift+s", "Save As"), ("ctrl+e", "Export")):
+        session.keys(window, key)
+        shown_and_dismissed(session, program, window, what, what.replace(" ", "-").lower() + ".png")
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "y")
+    shown_and_dismissed(session, program, window, "Save at the quit question", "quit-save.png")
+    check(window_name(window) == "Untitled", "the painting in hand did not stay: %r" % window_name(window))
+
+    cap("unlimited")
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)

@@ -5,7 +5,7 @@ every program run with G_DEBUG=fatal-criticals. Menus of the canvas picker
 are found by their widgets' resource ids, as painter_session.py finds them.
 
 Usage: undo_session.py --exe <velmora> --title <name of a new painting>
-                       --part wholelayer|memory|commands
+                       --part wholelayer|memory|commands|largeprint
 Parts:
   wholelayer: a 16 MiB tmpfs as the cache folder, filled to the last byte.
     Clear Layer (View > Layer) and Apply Tracing Image to Layer (the canvas
@@ -30,6 +30,13 @@ Parts:
     refused with one alert that there is not enough memory and what was
     not done; the canvas stays cleared and the program goes on. The limit
     lifted, the image is painted into the layer, and Ctrl+Z clears it.
+  largeprint: a new 8000 x 6000 painting with a stroke, the program's
+    address space then held to 100 MB more than it holds: Ctrl+P, whose
+    page picture and print surface would need some 700 MB, is refused at
+    once with one alert that there is not enough memory and the painting
+    was not printed, and the program lives with the canvas as it was. So it
+    is in a memory control group with 300 MB left, where one can be made
+    (the older hierarchy, as root; the part says so where none can).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Runs itself again under the interpreter that has Pillow, and the
 wholelayer part first in a mount namespace of its own (unshare), where it
@@ -46,6 +53,7 @@ import canvaspicker_session as cs  # noqa: E402
 import painter_session as ps  # noqa: E402
 import session_support as ss  # noqa: E402
 from session_files_parts import address_space, fill  # noqa: E402
+from session_memory_parts import leave_group  # noqa: E402
 
 # The canvas picker's menu: ten items; the sixth applies the tracing image,
 # the third shows or hides it.
@@ -380,7 +388,78 @@ def commands_part(session):
     ss.quit_without_saving(session, p.program, p.window)
 
 
-PARTS = {"wholelayer": wholelayer_part, "memory": memory_part, "commands": commands_part}
+def new_painting(p, width, height):
+    """Ctrl+N on an unchanged painting: the pane, the size typed, Create;
+    done once the program holds the new painting's picture."""
+    held = address_space(p.program.pid)
+    p.keys("ctrl+n")
+    time.sleep(2.0)
+    ss.xdotool("type", "--delay", "50", str(width))
+    ss.xdotool("key", "--clearmodifiers", "Tab")
+    ss.xdotool("type", "--delay", "50", str(height))
+    ss.xdotool("key", "--clearmodifiers", "Return")
+    time.sleep(0.3)
+    ss.xdotool("key", "--clearmodifiers", "Return")
+    picture = width * height * 4
+    ss.wait_for(lambda: address_space(p.program.pid) > held + picture, 120, "the new painting to be made")
+
+
+def print_group(pid, room):
+    """A memory control group of the older hierarchy with `room` bytes
+    over what the program uses, the program moved into it; None where none
+    can be made."""
+    folder = os.path.join("/sys/fs/cgroup/memory", "velmora-print-%d" % pid)
+    try:
+        os.mkdir(folder)
+        with open(os.path.join(folder, "cgroup.procs"), "w") as procs:
+            procs.write(str(pid))
+        with open(os.path.join(folder, "memory.usage_in_bytes")) as usage:
+            used = int(usage.read())
+        with open(os.path.join(folder, "memory.limit_in_bytes"), "w") as limit:
+            limit.write(str(used + room))
+    except OSError:
+        leave_group(pid, folder)
+        return None
+    return folder
+
+
+def largeprint_part(session):
+    p = ps.Painter(session, session.folder)
+    p.start()
+    painting = Painting(session, p)
+    new_painting(p, 8000, 6000)
+    painting.settled()
+    painting.stroke(40)
+    painted = painting.settled()
+    painting.quiet()
+
+    limit = address_space(p.program.pid) + (100 << 20)
+    capped = ss.run(["prlimit", "--pid", str(p.program.pid), "--as=%d:unlimited" % limit])
+    ss.check(capped.returncode == 0, "prlimit failed: " + capped.stderr)
+    p.keys("ctrl+p")
+    painting.told(NO_MEMORY + "\n" + NOT_PRINTED)
+    ss.check(p.program.poll() is None, "the program ended")
+    painting.still(painted, "a print short of address space changed the canvas")
+    lifted = ss.run(["prlimit", "--pid", str(p.program.pid), "--as=unlimited:unlimited"])
+    ss.check(lifted.returncode == 0, "prlimit failed: " + lifted.stderr)
+
+    group = print_group(p.program.pid, 300 << 20)
+    if group is None:
+        print("no memory control group could be made: the print is not tried in one")
+    else:
+        try:
+            p.keys("ctrl+p")
+            painting.told(NO_MEMORY + "\n" + NOT_PRINTED)
+            ss.check(p.program.poll() is None, "the program was ended in the memory group")
+            painting.still(painted, "a print short of memory changed the canvas")
+        finally:
+            leave_group(p.program.pid, group)
+    painting.quiet()
+    ss.quit_without_saving(session, p.program, p.window)
+
+
+PARTS = {"wholelayer": wholelayer_part, "memory": memory_part, "commands": commands_part,
+         "largeprint": largeprint_part}
 
 
 def main():

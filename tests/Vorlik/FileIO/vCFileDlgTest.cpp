@@ -302,6 +302,24 @@ TEST_F(FileDialogs, ExtensionAddedAfterTheDialogNeverReplacesAFileUnasked)
     EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("photo.jpg"));
 }
 
+// With no memory to ask whether to replace the file, the choice is given
+// up as a chooser that could not be shown is (5, which its caller tells),
+// never as the user's own no: the path stays as it was.
+TEST_F(FileDialogs, AReplaceQuestionWithoutRoomIsNotTakenForANo)
+{
+    WriteFileBytes(temp.Path("photo.jpg"), { 'o', 'l', 'd' });
+    vCFTypeList list;
+    ImageList(list, 1);
+    vCFRef path(Utf8String(temp.Path("earlier.jpg")));
+    platform.QueueDialogAnswer(SaveIn(temp.Path(), "photo.txt"));
+    platform.SetReplaceAnswer(true);
+    platform.SetReplaceWithoutRoom(true);
+    EXPECT_EQ(SaveFileDialog(path, &list), eOutOfMemory);
+    EXPECT_TRUE(platform.GetReplaceQuestions().empty());
+    EXPECT_EQ(Utf8Of(path.GetPath()), temp.Path("earlier.jpg"));
+    EXPECT_EQ(ReadFileBytes(temp.Path("photo.jpg")), (std::vector<u8> { 'o', 'l', 'd' }));
+}
+
 TEST(FileDialogsWithoutHost, NoDesktopMeansNoDialog)
 {
     vCFRef path;
@@ -400,7 +418,7 @@ public:
         heartbeatDuring = m_app.heartbeatEnabled;
         return eHandled;
     }
-    bool ConfirmReplace(const char*) override { return false; }
+    eResult ConfirmReplace(const char*) override { return eHandled; }
     eResult GetSpecialFolder(eHostFolder, vCHostText&) override { return eCreateFailed; }
     eResult OpenPath(const char*) override { return eFileNotFound; }
     eResult OpenAddress(const char*, bool) override { return eFileNotFound; }

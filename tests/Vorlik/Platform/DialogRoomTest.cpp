@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <glib.h>
+
 #include "Vorlik/Platform/Backends/vDialogRoom.h"
 #include "support/MemoryCaps.h"
 
@@ -79,6 +81,72 @@ int ReserveUnderCap()
     return 0;
 }
 
+
+// Runs the main loop for up to three seconds until the reserve is whole.
+bool GrowsBackInTheLoop(size_t whole)
+{
+    for (int pass = 0; pass < 300 && vDialogRoom::Held() < whole; ++pass) {
+        while (g_main_context_iteration(nullptr, FALSE)) { }
+        g_usleep(10000);
+    }
+    return vDialogRoom::Held() == whole;
+}
+
+int ReserveGrowsBack()
+{
+    vDialogRoom::Take(64 * kMB);
+    const long held = long(AddressSpaceBytes());
+    struct rlimit cap { rlim_t(held), RLIM_INFINITY };
+    if (held < 0 || setrlimit(RLIMIT_AS, &cap) != 0)
+        return 1;
+    // Something else takes 40 MB while a dialog runs: the reserve is left
+    // with 16 MB, and waits for room to grow back.
+    void* taken = nullptr;
+    {
+        vDialogRoom::Lend room(8 * kMB);
+        taken = mmap(nullptr, 40 * kMB, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (taken == MAP_FAILED)
+            return 2;
+    }
+    if (vDialogRoom::Held() != 16 * kMB || !vDialogRoom::IsGrowingBack())
+        return 3;
+    // Without room, growing back keeps what it holds.
+    void* rest = mmap(nullptr, 8 * kMB, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (rest == MAP_FAILED || vDialogRoom::TakeBack() || vDialogRoom::Held() != 16 * kMB)
+        return 4;
+    munmap(rest, 8 * kMB);
+    // The room comes back with no dialog in between: the main loop alone
+    // grows the reserve whole again, and stops looking.
+    munmap(taken, 40 * kMB);
+    if (!GrowsBackInTheLoop(64 * kMB) || vDialogRoom::IsGrowingBack() || vDialogRoom::IsFree(kMB))
+        return 5;
+    // So the next spell of short memory finds the whole reserve for a
+    // dialog that needs more than the 16 MB it had been left with.
+    {
+        vDialogRoom::Lend room(48 * kMB);
+        if (!room.HasRoom())
+            return 6;
+    }
+    vDialogRoom::Drop();
+    return 0;
+}
+
+}
+
+// A reserve that a spell of short memory left small grows back as soon as
+// there is room again, without waiting for the next dialog, which would
+// otherwise find too little of it and not be shown.
+TEST(DialogRoom, AReserveLeftShortGrowsBackWhenThereIsRoom)
+{
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(ReserveGrowsBack());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the first check that failed";
 }
 
 TEST(DialogRoom, GivesItsReserveToDialogsAndTakesItBackAsFarAsThereIsRoom)

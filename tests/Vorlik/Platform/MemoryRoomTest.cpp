@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Vorlik/Platform/MemoryRoom.h"
+#include "support/MemoryCaps.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -24,6 +26,9 @@ struct SystemCase {
     // Files under the hierarchy's root: "path=contents" pairs.
     std::vector<std::pair<std::string, std::string>> groupFiles;
     i64 room;
+    // What the kernel tells without the files (below -1: nothing).
+    i64 freeMemory = -2;
+    i64 freeAddressSpace = -2;
 };
 
 MemoryAmount RoomsOf(const SystemCase& c, const TempFolder& folder)
@@ -40,6 +45,8 @@ MemoryAmount RoomsOf(const SystemCase& c, const TempFolder& folder)
     sources.cgroup = cgroup.c_str();
     sources.cgroupRoot = root.c_str();
     sources.addressLimit = c.addressLimit;
+    sources.freeMemory = c.freeMemory;
+    sources.freeAddressSpace = c.freeAddressSpace;
     return GetMemoryRooms(sources);
 }
 
@@ -149,4 +156,84 @@ TEST(MemoryRoom, AddressSpaceAndMemoryAreEachTheirOwnRoom)
         EXPECT_EQ(rooms.addressSpace, c.addressSpace);
         EXPECT_EQ(rooms.memory, c.system.room);
     }
+}
+
+// Without the system's files (a container or a sandbox without them) the
+// room is still measured: the memory the kernel counts free, and the
+// address space the limit still lets be mapped. Where the files can be
+// read they win, and where nothing at all is known nothing is limited.
+TEST(MemoryRoom, UnreadableFilesGiveWayToWhatTheKernelStillTells)
+{
+    const char* meminfo = "MemTotal:       25000000 kB\nMemAvailable:   20000000 kB\n";
+    const char* status = "Name:\tvelmora\nVmSize:\t  800000 kB\n";
+    struct Case {
+        SystemCase system;
+        i64 addressSpace;
+    };
+    const Case cases[] = {
+        { { "no memory file", nullptr, status, -2, nullptr, {}, 5000000000, 5000000000, -2 }, kUnknownMemoryRoom },
+        { { "no memory file, a group's files", nullptr, status, -2, "4:memory:/box\n",
+              { { "memory/box/memory.limit_in_bytes", "1200000000\n" },
+                  { "memory/box/memory.usage_in_bytes", "1000000000\n" } },
+              200000000, 5000000000, -2 },
+            kUnknownMemoryRoom },
+        { { "a memory file wins over the kernel's free memory", meminfo, status, -2, nullptr, {}, 20000000 * kKB,
+              1000, -2 },
+            kUnknownMemoryRoom },
+        { { "no status file under a limit", meminfo, nullptr, 3000000000, nullptr, {}, 20000000 * kKB, -2,
+              700000000 },
+            700000000 },
+        { { "no status file, the mappable past the limit", meminfo, nullptr, 600000000, nullptr, {},
+              20000000 * kKB, -2, 700000000 },
+            600000000 },
+        { { "a status file wins over mapping", meminfo, status, 3000000000, nullptr, {}, 20000000 * kKB, -2, 1000 },
+            3000000000 - 800000 * kKB },
+        { { "no status file and no limit", meminfo, nullptr, -2, nullptr, {}, 20000000 * kKB, -2, 700000000 },
+            kUnknownMemoryRoom },
+        { { "nothing known at all", nullptr, nullptr, 3000000000, nullptr, {}, kUnknownMemoryRoom, -2, -2 },
+            kUnknownMemoryRoom },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system.name);
+        TempFolder folder;
+        SystemCase shown = c.system;
+        if (shown.addressLimit == -2)
+            shown.addressLimit = i64(1) << 62;
+        const MemoryAmount rooms = RoomsOf(shown, folder);
+        EXPECT_EQ(rooms.addressSpace, c.addressSpace);
+        EXPECT_EQ(rooms.memory, c.system.room);
+    }
+}
+
+// The kernel's own answers, asked for real: sysinfo's free memory is some
+// memory and no more than the machine has, and under a real address space
+// limit of 300 MB over what a copy of the test holds, mapping finds about
+// those 300 MB, which the status file, read the usual way, agrees with.
+TEST(MemoryRoom, WithoutTheFilesTheKernelIsAsked)
+{
+    TempFolder folder;
+    const std::string none = folder.Path("none");
+    MemoryRoomSources sources;
+    sources.memInfo = none.c_str();
+    sources.status = none.c_str();
+    sources.cgroup = none.c_str();
+    sources.cgroupRoot = none.c_str();
+    const MemoryAmount rooms = GetMemoryRooms(sources);
+    MemoryRoomSources system;
+    system.cgroup = none.c_str();
+    EXPECT_GT(rooms.memory, i64(1) << 20);
+    EXPECT_LT(rooms.memory, kUnknownMemoryRoom);
+
+    constexpr i64 kLeft = i64(300) << 20;
+    const CappedOutcome outcome = RunCapped(eMemoryCap::kAddressSpace, kLeft, [&] {
+        const i64 mapped = GetMemoryRooms(sources).addressSpace;
+        const i64 read = GetMemoryRooms(system).addressSpace;
+        // What the copy itself took since the cap was set is some megabytes.
+        const i64 margin = i64(24) << 20;
+        return mapped <= kLeft && mapped > kLeft - margin && std::llabs(mapped - read) < margin ? 0 : 1;
+    });
+    if (!outcome.capped)
+        GTEST_SKIP() << outcome.why;
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0);
 }
