@@ -147,9 +147,7 @@ struct Case {
     std::function<i64(const std::string& path)> need;
 };
 
-}
 
-using namespace painting_measure;
 
 // Each kind of painting opens, or is made, on a machine with its need and a
 // step more beside the program's reserve, the painting's display and what
@@ -218,4 +216,6 @@ TEST_F(PaintingMeasureTest, EachKindIsLetInJustInsideItsRoomAndRefusedJustOutsid
             ASSERT_EQ(Send(kOpen, own, "Mine"), 0u);
         }
     }
+}
+
 }

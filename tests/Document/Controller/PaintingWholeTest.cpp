@@ -26,7 +26,7 @@
 
 using cell_fixtures::SupportScript;
 
-namespace {
+namespace painting_whole {
 
 constexpr vMessageID kNewPainting = 0xFF000002;
 constexpr vMessageID kSave = 0xFF000003;
@@ -337,7 +337,6 @@ protected:
 
 class PaintingWholeExhaustive : public PaintingWholeTest { };
 
-}
 
 // Another version word, as a later version that changes the format would
 // write or as one damaged byte makes it: the painting still holds its
@@ -501,4 +500,6 @@ TEST_F(PaintingWholeTest, OlderPaintingsAndTracingImagesAreToldWhatIsTrue)
     for (i32 i = 0; i < 2; ++i)
         olderTwice.insert(olderTwice.end(), tracingField.begin(), tracingField.end());
     EXPECT_EQ(Outcome(olderTwice, {}, "an older painting of two tracing images"), 'r');
+}
+
 }
