@@ -26,7 +26,7 @@
 
 using cell_fixtures::SupportScript;
 
-namespace {
+namespace painting_whole {
 
 constexpr vMessageID kNewPainting = 0xFF000002;
 constexpr vMessageID kSave = 0xFF000003;
@@ -337,8 +337,6 @@ protected:
 
 class PaintingWholeExhaustive : public PaintingWholeTest { };
 
-}
-
 // Another version word, as a later version that changes the format would
 // write or as one damaged byte makes it: the painting still holds its
 // layer records, so it is read as the current format and opens whole,
@@ -502,3 +500,5 @@ TEST_F(PaintingWholeTest, OlderPaintingsAndTracingImagesAreToldWhatIsTrue)
         olderTwice.insert(olderTwice.end(), tracingField.begin(), tracingField.end());
     EXPECT_EQ(Outcome(olderTwice, {}, "an older painting of two tracing images"), 'r');
 }
+
+} // namespace painting_whole

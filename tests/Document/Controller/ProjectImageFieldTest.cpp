@@ -31,7 +31,7 @@
 
 using cell_fixtures::SupportScript;
 
-namespace {
+namespace project_image_field {
 
 constexpr vMessageID kSave = 0xFF000003;
 constexpr vMessageID kOpen = 0xFF000004;
