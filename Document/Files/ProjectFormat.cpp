@@ -58,9 +58,11 @@ namespace {
 constexpr i64 kDeflateMostExpansion = 1032;
 
 // Whether a payload of `length` bytes can hold the pixels its header
-// claims. Only a PNG's rows are bounded by the bytes that carry them: a
-// JPEG's decoder makes the whole image from a stream cut short, and a
-// BMP's or PSD's reader has checked its own rows against the file.
+// claims. Only a PNG's are bounded here by the bytes that carry them. A
+// JPEG's decoder makes the whole image from a stream cut short, so no bound
+// holds for it; a BMP's plain rows are checked against the file by the
+// header reader itself; packed BMP rows and a PSD's channels are taken at
+// their header's word, which can only make a measure count more.
 bool PayloadHoldsClaim(const ImageHeader& header, i64 length)
 {
     if (header.type != eFileTypePNG)
