@@ -489,9 +489,9 @@ eResult CDVXBackbone::ReadTracingImage(vCStream* stream, i64 length)
     if (result != eSuccess)
         return result;
     vCMemFile memory(&payload);
-    // A header whose size the decoder would refuse, or the field could not
+    // A header the decoder would refuse, or whose size the field could not
     // hold, is not decoded: the open's measure counted nothing for it.
-    const bool refused = ReadPngClaim(&memory, length) == ePngClaim::kRefused;
+    const bool refused = ReadImageClaim(&memory, length) == eImageClaim::kRefused;
     memory.SeekToStart();
     CImage* image = refused ? nullptr : new CImage;
     if (refused)

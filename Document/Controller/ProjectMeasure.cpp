@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "Document/Canvas/CCanvas.h"
+#include "Document/Canvas/ImageRoom.h"
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Cells/CPaintCellSlab.h"
 #include "Document/Files/ProjectFormat.h"
 #include "Document/Layers/CLayer.h"
 #include "Vorlik/Core/MemHooks.h"
 #include "Vorlik/Core/vCStream.h"
+#include "Vorlik/Imaging/Codecs/ImageHeader.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 
 namespace {
@@ -108,12 +110,15 @@ eResult CProjectMeasure::AddLayer(vCStream* stream, i64 start)
     return result;
 }
 
-// The decoded image stays with the painting; its field is held while it is
-// decoded, and kept in its place should it not decode. A header the reader
-// will not decode (PngHeaderPixels 0) counts only the field.
+// The decoded image stays with the painting, and the codec's holdings are
+// taken beside it while it decodes; its field is held while it is decoded,
+// and kept in its place should it not decode. A header the reader will not
+// decode counts only the field.
 void CProjectMeasure::AddTracingImage(vCStream* stream, i64 length)
 {
-    held += ImageNeed(PngHeaderPixels(stream, length), 4);
+    ImageHeader header;
+    if (ReadImageClaim(stream, length, &header) == eImageClaim::kDecodable)
+        held += ImageDecodeRoomNeed(header, 4);
     held += ImageNeed(length, 1);
 }
 
@@ -123,9 +128,9 @@ void CProjectMeasure::AddOlderImage(vCStream* stream, i64 length)
 {
     // Decoded before its size is checked against the painting's, and sized
     // before its rows are read, whether or not its bytes hold them.
-    i64 claimed = 0;
-    ReadPngClaim(stream, length, &claimed);
-    const i64 pixels = std::max(i64(width) * height, claimed);
+    ImageHeader claimed;
+    ReadImageClaim(stream, length, &claimed);
+    const i64 pixels = std::max(i64(width) * height, claimed.width * claimed.height);
     if (!olderTiles) {
         const i64 tiles = CPaintCellMap::TilesCovering(width, height);
         paint += tiles * CPaintCellMap::kTileBytes;

@@ -10,6 +10,7 @@
 #include "Vorlik/Imaging/Pixels/CPixel.h"
 
 class vCFTypeList;
+struct ImageHeader;
 
 // The painting's project file: two 8-bit text lines ending LF CR, a version
 // word, then tagged fields {u32 tag; i64 length; payload} in host order.
@@ -100,24 +101,24 @@ void ForEachProjectField(vCStream& stream, i64 first, Each each)
     }
 }
 
-// What the header of the PNG image in a field's payload of `length` bytes
-// claims, read at the stream's position (the stream is left past it).
-enum class ePngClaim {
-    // The payload does not start as a PNG does.
-    kNotPng,
+// What the header of the image in a field's payload of `length` bytes
+// claims, read at the stream's position by the same header reader that
+// measures an image taken in (the stream is left where it was). Read in a
+// whole file, a header may run past its field where the payload alone
+// would end it: that can only make a measure count more than the reading
+// takes, never less.
+enum class eImageClaim {
+    // The payload starts as no image this program reads.
+    kNotImage,
     // A size the decoder takes on: it may decode.
     kDecodable,
-    // A size the decoder refuses (past its sides or its pixel budget), a
-    // pixel format no PNG has, or more pixels than the payload's bytes can
-    // hold at the deflate's greatest expansion: it never decodes.
+    // A header the decoder would refuse (damaged, or a size past its sides
+    // or its pixel budget), or a PNG of more pixels than the payload's
+    // bytes can hold at the deflate's greatest expansion: it never decodes.
     kRefused,
 };
-// `pixels` receives the pixels a decoder sizes its image for before it
-// reads the rows: 0 where it refuses the header itself.
-ePngClaim ReadPngClaim(vCStream* stream, i64 length, i64* pixels = nullptr);
+// `header` receives what the header says where the decoder takes on its
+// size (whether or not the payload's bytes could hold it), and is left
+// empty otherwise.
+eImageClaim ReadImageClaim(vCStream* stream, i64 length, ImageHeader* header = nullptr);
 
-// The pixels the PNG image a field's payload of `length` bytes holds decodes
-// to, from its header at the stream's position; 0 for anything that is not
-// a PNG or whose claimed size will never decode. The stream is left past the
-// header.
-i64 PngHeaderPixels(vCStream* stream, i64 length);

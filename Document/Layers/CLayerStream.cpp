@@ -12,6 +12,7 @@
 #include "Vorlik/Core/vCStream.h"
 #include "Vorlik/Core/vTaggedField.h"
 #include "Vorlik/Imaging/Codecs/ImageFile.h"
+#include "Vorlik/Imaging/Codecs/ImageHeader.h"
 #include "Vorlik/Imaging/Images/CImage8.h"
 
 // The layer record's reader and writer (the object itself is CLayer.cpp).
@@ -282,7 +283,7 @@ eResult CLayer::LoadPaperImage(vCStream* stream, i64 length)
         return result;
     }
     vCMemFile file(bytes);
-    const bool refused = ReadPngClaim(&file, length) == ePngClaim::kRefused;
+    const bool refused = ReadImageClaim(&file, length) == eImageClaim::kRefused;
     file.SeekToStart();
     CImage8* image = refused ? nullptr : new CImage8;
     if (refused)
@@ -468,7 +469,9 @@ eResult CLayer::MeasureRecord(vCStream* stream, i64 start, i32 width, i32 height
             // An 8-bit image, a byte a pixel, beside its field while it is
             // decoded; a grain that will not decode takes only its field,
             // kept for saving.
-            *bytes += PngHeaderPixels(stream, length) + length;
+            ImageHeader header;
+            const bool decodes = ReadImageClaim(stream, length, &header) == eImageClaim::kDecodable;
+            *bytes += (decodes ? header.width * header.height : 0) + length;
         } else if (tag == kLayerChannelCountTag) {
             i32 count = 0;
             if (stream->ReadLong(count) != eSuccess || count != kCellChannelCount)

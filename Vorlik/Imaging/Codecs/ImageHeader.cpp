@@ -37,6 +37,21 @@ bool PngDepthAllowed(u32 colourType, u32 depth)
     }
 }
 
+// The samples a pixel of each allowed PNG colour type has.
+u32 PngChannels(u32 colourType)
+{
+    switch (colourType) {
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
 // Signature, then the IHDR chunk whole: a header whose fields or checksum
 // the reader would refuse is refused here.
 eResult ReadPngHeader(vCStream* stream, ImageHeader* header)
@@ -50,6 +65,7 @@ eResult ReadPngHeader(vCStream* stream, ImageHeader* header)
         return eInvalidFile;
     header->width = Big32(b + 16);
     header->height = Big32(b + 20);
+    header->bitsPerPixel = b[24] * PngChannels(b[25]);
     return eSuccess;
 }
 

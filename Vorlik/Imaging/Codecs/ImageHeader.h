@@ -18,6 +18,9 @@ struct ImageHeader {
     // Colour components (JPEG) or channels (PSD); 0 where the reader's
     // holdings do not depend on them.
     u32 components { 0 };
+    // The bits a pixel takes in a PNG's rows before they are compressed;
+    // 0 for the other formats.
+    u32 bitsPerPixel { 0 };
     // A JPEG whose first scan does not hold every component (a progressive
     // file, or one of separate component scans): its reader keeps every
     // coefficient of the image until the last scan.

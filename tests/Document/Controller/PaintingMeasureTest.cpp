@@ -19,6 +19,8 @@
 #include "Document/Cells/CPaintCellMap.h"
 #include "Document/Controller/ProjectMeasure.h"
 #include "Document/Layers/CLayer.h"
+#include "Vorlik/Imaging/Codecs/JpegStreamGlue.h"
+#include "Vorlik/Imaging/Codecs/PngStreamGlue.h"
 #include "Vorlik/Imaging/Images/CImage.h"
 #include "Vorlik/Widgets/CWidget.h"
 #include "support/CellFixtures.h"
@@ -78,6 +80,14 @@ i64 FieldLength(const std::string& path, u32 tag)
         at += 12 + size_t(length);
     }
     return 0;
+}
+
+// A tracing image decoded and kept with its field: its pixels, and what its
+// codec may hold beside them while it decodes (as much as the codec's own
+// budget lets it take).
+i64 TracingMemory(const std::string& path, i64 width, i64 height, i64 codec)
+{
+    return ImageMemory(width * height, 4) + codec + ImageMemory(FieldLength(path, 0xFF003011), 1);
 }
 
 class PaintingMeasureTest : public ::testing::Test {
@@ -178,10 +188,20 @@ TEST_F(PaintingMeasureTest, EachKindIsLetInJustInsideItsRoomAndRefusedJustOutsid
                     field = std::max(field, FieldLength(path, tag));
                 return TilesMemory(Tiles(1600, 1200)) + ImageMemory(i64(1600) * 1200, 4) + ImageMemory(field, 1);
             } },
-        // A blank layer, and the image decoded and kept with its field.
+        // A blank layer, and the image decoded and kept with its field,
+        // whatever format the field holds; a progressive JPEG's codec keeps
+        // every coefficient until its last scan.
         { "a tracing image", { "tracing", "1000", "800", "3000", "2400" }, 1000, 800,
             [](const std::string& path) {
-                return ImageMemory(i64(3000) * 2400, 4) + ImageMemory(FieldLength(path, 0xFF003011), 1);
+                return TracingMemory(path, 3000, 2400, i64(PngReadMemoryBudget(3000)) + 2400 * i64(sizeof(void*)));
+            } },
+        { "a JPEG tracing image", { "tracing", "1000", "800", "3000", "2400", "jpeg" }, 1000, 800,
+            [](const std::string& path) {
+                return TracingMemory(path, 3000, 2400, i64(JpegReadMemoryBudget(3000, 2400, 3, false)));
+            } },
+        { "a progressive JPEG tracing image", { "tracing", "1000", "800", "3000", "2400", "progressive" }, 1000, 800,
+            [](const std::string& path) {
+                return TracingMemory(path, 3000, 2400, i64(JpegReadMemoryBudget(3000, 2400, 3, true)));
             } },
         { "a document record alone", { "document", "5000", "4000" }, 5000, 4000,
             [](const std::string&) { return i64(0); } },

@@ -337,7 +337,6 @@ protected:
 
 class PaintingWholeExhaustive : public PaintingWholeTest { };
 
-
 // Another version word, as a later version that changes the format would
 // write or as one damaged byte makes it: the painting still holds its
 // layer records, so it is read as the current format and opens whole,
@@ -502,4 +501,4 @@ TEST_F(PaintingWholeTest, OlderPaintingsAndTracingImagesAreToldWhatIsTrue)
     EXPECT_EQ(Outcome(olderTwice, {}, "an older painting of two tracing images"), 'r');
 }
 
-}
+} // namespace painting_whole

@@ -40,7 +40,7 @@
 
 using cell_fixtures::SupportScript;
 
-namespace {
+namespace project_file {
 
 constexpr vMessageID kNewPainting = 0xFF000002;
 constexpr vMessageID kSave = 0xFF000003;

@@ -25,7 +25,8 @@
 
 // Paintings the program wrote, then one image field changed by a script:
 // a tracing or paper image whose header claims a size no decoder takes, or
-// more than its field could hold, or a paper image that does not decode.
+// more than its field could hold, a tracing JPEG in place of the PNG whose
+// frame claims such a size, or a paper image that does not decode.
 // Each opens whole under its own name, says once what it could not show and
 // why, and writes the field back as it read it.
 
@@ -252,16 +253,20 @@ struct Change {
 // refuse or the field's bytes cannot hold: on a machine of 400 MB free,
 // each of these paintings opens whole instead of being refused as memory,
 // says its image is damaged (not short of memory), and a save writes the
-// field back byte for byte.
+// field back byte for byte. A JPEG's header is read as its decoder reads
+// it, whatever format the field holds.
 TEST_F(ProjectImageFieldTest, AnImpossibleHeaderIsNotTakenForMemory)
 {
-    SKIP_IF_MISSING(MissingPython());
+    SKIP_IF_MISSING(MissingPython({ "PIL" }));
     const Change changes[] = {
         { "the tracing width's top bit flipped", "tracing", "flip-width" },
         { "a tracing image claiming 100000 x 100000", "tracing", "claim=100000x100000" },
         // Within the decoder's sides and budget, but 484 MB decoded from a
         // field of a few kilobytes no deflate stream could give.
         { "a tracing image claiming 11000 x 11000", "tracing", "claim=11000x11000" },
+        { "a tracing JPEG claiming 60000 x 60000", "tracing", "jpeg=60000x60000" },
+        // Within the sides, past the pixel budget.
+        { "a tracing JPEG claiming 20000 x 20000", "tracing", "jpeg=20000x20000" },
         { "a paper image claiming 200000 x 200000", "paper=1", "claim=200000x200000" },
         { "a paper image claiming 100000 x 100000", "paper=2", "claim=100000x100000" },
         { "a paper image claiming 20000 x 20000", "paper=0", "claim=20000x20000" },
@@ -395,14 +400,14 @@ TEST_F(ProjectImageFieldTest, PaperSettingsChangedKeepThePaperImageField)
 }
 
 // Paper image fields that will not decode are kept whole, so the open's
-// measure counts their bytes: on a machine of 96 MB free the painting opens
+// measure counts their bytes: on a machine of 128 MB free the painting opens
 // as written, and with 40 MB of noise in each of its three paper fields it
 // is refused for the memory before the painting in hand is given up.
 TEST_F(ProjectImageFieldTest, KeptPaperFieldsCountInTheMeasure)
 {
     SKIP_IF_MISSING(MissingPython());
     std::string path = Written();
-    AvailableMemory machine(env.temp, i64(96) << 20);
+    AvailableMemory machine(env.temp, i64(128) << 20);
     OpenWhole(path);
     for (i32 layer = 0; layer < kLayers; ++layer) {
         const std::string changed = Changed(path, "paper=" + std::to_string(layer), "noise=40000000");

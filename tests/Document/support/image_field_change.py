@@ -12,10 +12,16 @@ field of the Nth layer record, from 0). CHANGE is one of:
   claim=WxH    the PNG header's width and height set to W and H
   cut          the PNG cut to its first half
   noise=N      N bytes of noise in place of the PNG
+  jpeg=WxH     a small JPEG written by Pillow in place of the PNG, its
+               frame header's size then set to W and H
+The header's checksum is made again after a change of the PNG's header, so
+only the size it claims is wrong.
 """
+import io
 import random
 import struct
 import sys
+import zlib
 
 TRACING = 0xFF003011
 LAYER = 0xFF003086
@@ -39,14 +45,36 @@ def join(parts):
     return b''.join(struct.pack('<Iq', tag, len(payload)) + payload for tag, payload in parts)
 
 
+def with_header_checksum(png):
+    return png[:29] + struct.pack('>I', zlib.crc32(png[12:29])) + png[33:]
+
+
+# A 64 x 48 JPEG of one scan whose frame (SOF0) claims W x H.
+def jpeg_claiming(w, h):
+    from PIL import Image
+    out = io.BytesIO()
+    Image.new('RGB', (64, 48), (200, 120, 30)).save(out, 'JPEG', quality=80)
+    data = bytearray(out.getvalue())
+    at = 2
+    while data[at] == 0xFF and data[at + 1] != 0xC0:
+        at += 2 + struct.unpack_from('>H', data, at + 2)[0]
+    if data[at:at + 2] != b'\xff\xc0':
+        raise SystemExit('the JPEG has no baseline frame header')
+    struct.pack_into('>HH', data, at + 5, h, w)
+    return bytes(data)
+
+
 def changed(png, change):
+    if change.startswith('jpeg='):
+        w, h = (int(v) for v in change[5:].split('x'))
+        return jpeg_claiming(w, h)
     if png[:8] != b'\x89PNG\r\n\x1a\n' or png[12:16] != b'IHDR':
         raise SystemExit('the field holds no PNG')
     if change == 'flip-width':
-        return png[:16] + bytes([png[16] ^ 0x80]) + png[17:]
+        return with_header_checksum(png[:16] + bytes([png[16] ^ 0x80]) + png[17:])
     if change.startswith('claim='):
         w, h = (int(v) for v in change[6:].split('x'))
-        return png[:16] + struct.pack('>II', w, h) + png[24:]
+        return with_header_checksum(png[:16] + struct.pack('>II', w, h) + png[24:])
     if change == 'cut':
         return png[:len(png) // 2]
     if change.startswith('noise='):

@@ -178,9 +178,15 @@ def older_plain(w, h):
 
 # The tracing image field of tracing_painting: a TW x TH image of one
 # colour as a PNG, or the same PNG cut to its first half ('cut'), which no
-# reader can decode.
+# reader can decode, or as a JPEG of one scan ('jpeg') or a progressive one
+# ('progressive').
 def tracing_field(tw, th, form):
-    image = png(Image.new('RGB', (tw, th), (40, 90, 160)))
+    plain = Image.new('RGB', (tw, th), (40, 90, 160))
+    if form in ('jpeg', 'progressive'):
+        out = io.BytesIO()
+        plain.save(out, 'JPEG', quality=90, progressive=form == 'progressive')
+        return field(0xFF003011, out.getvalue())
+    image = png(plain)
     if form == 'cut':
         image = image[:len(image) // 2]
     return field(0xFF003011, image)
@@ -188,7 +194,7 @@ def tracing_field(tw, th, form):
 
 # A W x H painting of one blank layer carrying a TW x TH tracing image,
 # shown, with a field after it that a save writes too (the swatches)
-# (arguments after OUT: W H TW TH [cut]).
+# (arguments after OUT: W H TW TH [cut|jpeg|progressive]).
 def tracing_painting(w, h, tw, th, form='png'):
     return painting(w, h, painted_layer_of(w, h, 0), 'Traced', tracing_field(tw, th, form)
                     + field(0xFF00308F, struct.pack('<i', 1) + struct.pack('<I', 0xFF336699)), visible=1)
