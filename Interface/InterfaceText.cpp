@@ -55,6 +55,7 @@ namespace {
 
 constexpr u32 kImageTooLargeText = 3000001330u;
 constexpr u32 kImageTooLargeSizeText = 3000001331u;
+constexpr u32 kImageTooLargeScansText = 3000001332u;
 
 vCString Number(u64 value)
 {
@@ -71,7 +72,12 @@ void ShowImageTooLarge(u32 detailText, const vCString& fileName, i64 width, i64 
     if (!app)
         return;
     const u64 budget = GetImageFileMaxPixels();
-    vCString size = InterfaceString(kImageTooLargeSizeText);
+    // An image of no more pixels than that, stored in scans that are read
+    // one over another, is refused for what reading it takes: saying it is
+    // past a pixel limit that it is not would be untrue.
+    const bool withinPixels = width > 0 && height > 0 && width <= kImageFileMaxSide && height <= kImageFileMaxSide
+        && u64(width) * u64(height) <= budget;
+    vCString size = InterfaceString(withinPixels ? kImageTooLargeScansText : kImageTooLargeSizeText);
     size.Replace(vCString("^0"), Number(u64(width > 0 ? width : 0)));
     size.Replace(vCString("^1"), Number(u64(height > 0 ? height : 0)));
     size.Replace(vCString("^2"), Number(budget / 1000000));

@@ -140,9 +140,11 @@ TEST_F(RealController, AnOpenedImageExportsAsEveryImageType)
 
 // A kilobyte of progressive JPEG whose header claims 11585 × 11585 (the
 // independent fixture script's file), chosen as the tracing image (Ctrl+T)
-// and as an image to paint on (Ctrl+I): each is refused with one alert
-// naming the file and saying so, the canvas keeps no tracing image and the
-// painting stays.
+// and as an image to paint on (Ctrl+I): each is refused from its header
+// with one alert naming the file and saying why, truly: its pixels are
+// within the program's limit, its scans are what reading it would take
+// too much memory for. The canvas keeps no tracing image and the painting
+// stays.
 TEST_F(RealController, AJpegClaimingMoreThanItHoldsIsRefusedWithAnAlert)
 {
     SKIP_IF_MISSING(MissingPython({ "PIL" }));
@@ -163,7 +165,11 @@ TEST_F(RealController, AJpegClaimingMoreThanItHoldsIsRefusedWithAnAlert)
         platform.QueueDialogAnswer(choose);
         Key(c.key, kModCommand);
         ASSERT_EQ(app->errors.size(), 1u);
-        EXPECT_EQ(app->errors[0].detail, "\u201c" "claims.jpg\u201d\n" + std::string(c.detail));
+        EXPECT_EQ(app->errors[0].message, "The image is too large for this program to open.");
+        EXPECT_EQ(app->errors[0].detail,
+            "\u201c" "claims.jpg\u201d\nIt is 11585 \u00d7 11585 pixels, stored in scans laid one over another, which "
+            "take more memory to read than this program gives one image.\n"
+                + std::string(c.detail));
         EXPECT_EQ(backbone.canvas->tracingImage, nullptr);
         EXPECT_EQ(backbone.PaintingWidth(), 320);
         EXPECT_EQ(Title(), "Untitled");

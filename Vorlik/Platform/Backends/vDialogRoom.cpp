@@ -107,9 +107,21 @@ bool vDialogRoom::TakeBack()
 {
     if (g_lends > 0)
         return g_held >= g_wanted;
-    // Grown by blocks beside what it holds, never given up and taken
-    // again: another thread could take the room in between.
-    while (g_held < g_wanted && AddBlock(g_wanted - g_held)) { }
+    // Grown by a block beside what it holds, never given up and taken
+    // again: another thread could take the room in between. Only the whole
+    // rest is taken, and only with the margin free: scraps taken as they
+    // are freed would starve the command that freed them.
+    const size_t rest = g_held < g_wanted ? g_wanted - g_held : 0;
+    if (rest > 0 && IsFree(rest + kGrowBackMargin)) {
+        if (void* area = MapUnused(rest)) {
+            if (g_blockCount < kMostBlocks) {
+                g_blocks[g_blockCount++] = Block { area, rest };
+                g_held += rest;
+            } else {
+                munmap(area, rest);
+            }
+        }
+    }
     return g_held >= g_wanted;
 }
 

@@ -26,6 +26,10 @@ public:
     // The print and page setup dialogs load the printing backends and
     // start their threads when first asked for: some 70 MB, with a margin.
     static constexpr size_t kPrintBytes = size_t(96) << 20;
+    // Growing back between dialogs takes the rest of the reserve only when
+    // this much more is free beside it: room that has just come back must
+    // not be taken from under a save or a stroke that is using it.
+    static constexpr size_t kGrowBackMargin = size_t(64) << 20;
 
     // Takes a reserve of `bytes` (giving back one held before); where that
     // much is not free, as much as is.
@@ -36,9 +40,10 @@ public:
     static void Drop();
     // Whether `bytes` of address space are free now.
     static bool IsFree(size_t bytes);
-    // Grows a reserve left short toward what Take asked for, as far as
-    // there is room now (never giving up what it holds); true once it is
-    // whole. Nothing changes while a dialog runs.
+    // Grows a reserve left short back to what Take asked for, in one
+    // step, once that and kGrowBackMargin beside it are free (never giving
+    // up what it holds); true once it is whole. Nothing changes while a
+    // dialog runs.
     static bool TakeBack();
     // Whether a reserve left short is waiting in the main loop to grow
     // back.

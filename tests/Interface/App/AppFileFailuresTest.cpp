@@ -318,9 +318,10 @@ TEST_F(AppFileFailures, EachFileCommandsFailureReachesAnAlertWithItsReason)
 }
 
 // A painting file whose first or second line cannot be read (an empty
-// one, one of a single line) answers 1, so the alert carries code 1's
-// message; its detail still names the file and says it is no painting
-// this program can read. The painting in hand stays as it was.
+// one, one of a single line) answers 1 without any system error: the
+// alert is headed as an invalid file, not as something gone wrong, and its
+// detail names the file and says it is no painting this program can read.
+// The painting in hand stays as it was.
 TEST_F(AppFileFailures, AnEmptyOrOneLinePaintingFileAnswersOneAndIsNamed)
 {
     ASSERT_NO_FATAL_FAILURE(Restart());
@@ -334,7 +335,7 @@ TEST_F(AppFileFailures, AnEmptyOrOneLinePaintingFileAnswersOneAndIsNamed)
         platform.ClearAlerts();
         Key(GDK_KEY_o, kModCommand);
         ASSERT_EQ(platform.GetAlerts().size(), 1u);
-        EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110001u));
+        EXPECT_EQ(platform.GetAlerts()[0].mainText, Text(110017u));
         EXPECT_EQ(platform.GetAlerts()[0].informativeText, Quoted(name) + "\n" + Text(3000000017u));
         EXPECT_EQ(Modified(), 1u);
         EXPECT_EQ(Title(), title);

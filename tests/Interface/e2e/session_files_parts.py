@@ -683,7 +683,7 @@ def failed_opens(session, program, window):
     check({path: digest(path) for path in kept} == kept, "saving the stand-in wrote over a file")
     check(len(session.alerts(program)) == 3, "other alerts: %r" % session.alerts(program))
     tracing_opens(session, program, window)
-    paper_opens(session, program, window, after, 4)
+    paper_opens(session, program, window, after, 5)
 
 
 TRACING_TAG = 0xFF003011

@@ -94,17 +94,18 @@ bool GrowsBackInTheLoop(size_t whole)
 
 int ReserveGrowsBack()
 {
+    constexpr size_t margin = vDialogRoom::kGrowBackMargin;
     vDialogRoom::Take(64 * kMB);
     const long held = long(AddressSpaceBytes());
-    struct rlimit cap { rlim_t(held), RLIM_INFINITY };
+    struct rlimit cap { rlim_t(held) + margin, RLIM_INFINITY };
     if (held < 0 || setrlimit(RLIMIT_AS, &cap) != 0)
         return 1;
-    // Something else takes 40 MB while a dialog runs: the reserve is left
-    // with 16 MB, and waits for room to grow back.
+    // Something else takes the margin and 40 MB while a dialog runs: the
+    // reserve is left with 16 MB, and waits for room to grow back.
     void* taken = nullptr;
     {
         vDialogRoom::Lend room(8 * kMB);
-        taken = mmap(nullptr, 40 * kMB, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        taken = mmap(nullptr, 40 * kMB + margin, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (taken == MAP_FAILED)
             return 2;
     }
@@ -115,10 +116,17 @@ int ReserveGrowsBack()
     if (rest == MAP_FAILED || vDialogRoom::TakeBack() || vDialogRoom::Held() != 16 * kMB)
         return 4;
     munmap(rest, 8 * kMB);
-    // The room comes back with no dialog in between: the main loop alone
-    // grows the reserve whole again, and stops looking.
+    // Room for the reserve's rest but not the margin beside it (a command
+    // is using what was freed): nothing is taken from under it.
     munmap(taken, 40 * kMB);
-    if (!GrowsBackInTheLoop(64 * kMB) || vDialogRoom::IsGrowingBack() || vDialogRoom::IsFree(kMB))
+    taken = static_cast<char*>(taken) + 40 * kMB;
+    if (vDialogRoom::TakeBack() || vDialogRoom::Held() != 16 * kMB)
+        return 7;
+    // The room comes back with no dialog in between: the main loop alone
+    // grows the reserve whole again, leaves the margin, and stops looking.
+    munmap(taken, margin);
+    if (!GrowsBackInTheLoop(64 * kMB) || vDialogRoom::IsGrowingBack() || !vDialogRoom::IsFree(margin)
+        || vDialogRoom::IsFree(margin + kMB))
         return 5;
     // So the next spell of short memory finds the whole reserve for a
     // dialog that needs more than the 16 MB it had been left with.
