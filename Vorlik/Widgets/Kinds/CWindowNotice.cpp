@@ -66,15 +66,40 @@ bool CWindowNotice::Show(vWindowHost& window, const char* mainText, const char* 
     vCString detail;
     main.SetFromUtf8(mainText ? mainText : "");
     detail.SetFromUtf8(informativeText ? informativeText : "");
-    const i32 height = Compose(main, detail);
-    m_rect = PlaceIn(window, height);
+    m_height = Compose(main, detail);
+    m_rect = PlaceIn(window, m_height);
     if (m_rect.IsEmpty() || !window.ReadShown(m_rect, Row(*m_under, 0), m_under->width))
         return false;
     window.PresentAt(Row(*m_pane, 0), m_pane->width, m_rect);
     RunUntilDismissed(window);
-    if (window.IsCreated())
+    if (window.IsCreated() && !m_resized)
         window.PresentAt(Row(*m_under, 0), m_under->width, m_rect);
+    PassOnHeld(window);
     return true;
+}
+
+// The owner draws the content at its new size only once the pane is gone:
+// till then the pane stands in the middle of what the window shows.
+void CWindowNotice::ShowPaneAgain()
+{
+    if (!m_window || !m_window->IsCreated())
+        return;
+    const CIntRect rect = PlaceIn(*m_window, m_height);
+    if (rect.IsEmpty())
+        return;
+    m_rect = rect;
+    m_window->PresentAt(Row(*m_pane, 0), m_pane->width, m_rect);
+}
+
+void CWindowNotice::PassOnHeld(vWindowHost& window)
+{
+    vInputSink* owner = window.IsCreated() ? window.GetSink() : nullptr;
+    if (owner && m_resized)
+        vInputRouter::Get().Post(owner, m_resize);
+    if (owner && m_focusLost)
+        vInputRouter::Get().Post(owner, m_focusOut);
+    m_resized = false;
+    m_focusLost = false;
 }
 
 // The window's input comes here while the pane is up: the painting under
@@ -86,9 +111,12 @@ void CWindowNotice::RunUntilDismissed(vWindowHost& window)
     vInputRouter& router = vInputRouter::Get();
     vInputSink* owner = window.GetSink();
     window.SetSink(this);
+    m_window = &window;
     m_up = true;
     m_dismissed = false;
     m_pressed = false;
+    m_resized = false;
+    m_focusLost = false;
     {
         vPlatform::ModalRun run;
         while (platform && !m_dismissed && window.IsCreated()) {
@@ -100,6 +128,7 @@ void CWindowNotice::RunUntilDismissed(vWindowHost& window)
     }
     router.ForgetSink(this);
     m_up = false;
+    m_window = nullptr;
     if (window.IsCreated())
         window.SetSink(owner);
 }
@@ -188,6 +217,15 @@ void CWindowNotice::OnInput(const vInputEvent& event)
         break;
     case eInputKind::kClose:
         m_dismissed = true;
+        break;
+    case eInputKind::kResize:
+        m_resized = true;
+        m_resize = event;
+        ShowPaneAgain();
+        break;
+    case eInputKind::kFocusOut:
+        m_focusLost = true;
+        m_focusOut = event;
         break;
     default:
         break;

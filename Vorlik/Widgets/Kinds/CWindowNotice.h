@@ -53,6 +53,8 @@ private:
     void DrawFrame(i32 height);
     CIntRect PlaceIn(const vWindowHost& window, i32 height) const;
     void RunUntilDismissed(vWindowHost& window);
+    void PassOnHeld(vWindowHost& window);
+    void ShowPaneAgain();
 
     vCString m_font { "VL2_Kabel" };
     vCString m_hint;
@@ -60,6 +62,16 @@ private:
     std::unique_ptr<CImage> m_text;
     std::unique_ptr<CImage> m_under;
     CIntRect m_rect;
+    i32 m_height { 0 };
+    // The window the pane is up in.
+    vWindowHost* m_window { nullptr };
+    // What the window's owner must hear of once the pane is gone: the
+    // content's last new size (the owner then draws it all again, and
+    // nothing is put back) and the loss of the focus.
+    bool m_resized { false };
+    vInputEvent m_resize;
+    bool m_focusLost { false };
+    vInputEvent m_focusOut;
     bool m_up { false };
     bool m_dismissed { false };
     bool m_pressed { false };

@@ -15,8 +15,8 @@ namespace {
 
 constexpr u32 kKeyReturn = 0xff0d;
 constexpr u32 kKeyEscape = 0xff1b;
-constexpr i32 kWidth = 640;
-constexpr i32 kHeight = 480;
+constexpr i32 kHostWidth = 640;
+constexpr i32 kHostHeight = 480;
 
 struct RecordingSink : vInputSink {
     void OnInput(const vInputEvent& event) override { events.push_back(event); }
@@ -32,6 +32,8 @@ struct Painter {
     vWindowHeadless* window { nullptr };
     CWindowNotice* notice { nullptr };
     eDismiss dismiss { eDismiss::kReturn };
+    // The painter also makes the window this size, and lets the focus go.
+    CIntPoint resizeTo;
     int step { 0 };
     bool upAfterOtherKey { false };
     CIntRect rect;
@@ -41,10 +43,18 @@ struct Painter {
 
     gboolean Next()
     {
+        // The next step waits until the alert's loop has taken what the
+        // last one did: a pass of the loop may run this source many times.
+        if (vInputRouter::Get().HasQueued())
+            return G_SOURCE_CONTINUE;
         ++step;
         if (step == 1) {
             window->InjectKey('x', true);
             window->InjectKey('x', false);
+            if (resizeTo.x > 0) {
+                window->InjectResize(resizeTo.x, resizeTo.y);
+                window->InjectFocusOut();
+            }
             return G_SOURCE_CONTINUE;
         }
         upAfterOtherKey = notice->IsUp();
@@ -80,15 +90,15 @@ protected:
         ASSERT_EQ(vCFont::CreateFromFile(vCString(kBoldFile), vCString("DejaVu Bold"), 2), eSuccess);
         vPlatform::Install(&m_platform);
         m_window.reset(static_cast<vWindowHeadless*>(m_platform.NewWindowHost().release()));
-        ASSERT_TRUE(m_window->Create(kWidth, kHeight, true));
+        ASSERT_TRUE(m_window->Create(kHostWidth, kHostHeight, true));
         m_window->SetVisible(true);
         m_window->SetSink(&m_sink);
         m_platform.SetMainWindowHost(m_window.get());
-        m_background.resize(size_t(kWidth) * kHeight);
-        for (i32 y = 0; y < kHeight; ++y)
-            for (i32 x = 0; x < kWidth; ++x)
-                m_background[size_t(y) * kWidth + x] = 0xFF000000u | u32(x % 251) << 16 | u32(y % 241) << 8 | 0x60;
-        m_window->Present(m_background.data(), kWidth, kWidth, kHeight, CIntRect(0, 0, kWidth, kHeight));
+        m_background.resize(size_t(kHostWidth) * kHostHeight);
+        for (i32 y = 0; y < kHostHeight; ++y)
+            for (i32 x = 0; x < kHostWidth; ++x)
+                m_background[size_t(y) * kHostWidth + x] = 0xFF000000u | u32(x % 251) << 16 | u32(y % 241) << 8 | 0x60;
+        m_window->Present(m_background.data(), kHostWidth, kHostWidth, kHostHeight, CIntRect(0, 0, kHostWidth, kHostHeight));
         m_notice.SetFont(vCString("DejaVu"));
         m_notice.SetHint(vCString("Press Return or click to close this message."));
         ASSERT_TRUE(m_notice.Prepare());
@@ -124,7 +134,7 @@ protected:
         int ink = 0;
         for (i32 y = rect.top + 4; y < rect.bottom - 4; ++y)
             for (i32 x = rect.left + 4; x < rect.right - 4; ++x)
-                ink += ((pixels[size_t(y) * kWidth + x] >> 8) & 0xFF) < 0x80 ? 1 : 0;
+                ink += ((pixels[size_t(y) * kHostWidth + x] >> 8) & 0xFF) < 0x80 ? 1 : 0;
         return ink;
     }
 
@@ -154,10 +164,10 @@ TEST_F(WindowNotice, AnAlertWithoutRoomIsReadInTheWindowUntilDismissed)
         EXPECT_FALSE(m_notice.IsUp());
         const CIntRect& pane = painter.rect;
         EXPECT_EQ(pane.Width(), CWindowNotice::kWidth);
-        EXPECT_EQ(pane.left, (kWidth - pane.Width()) / 2);
-        EXPECT_EQ(pane.top, (kHeight - pane.Height()) / 2);
-        EXPECT_EQ(painter.shown[size_t(pane.top) * kWidth + pane.left], CWindowNotice::kFrame);
-        EXPECT_EQ(painter.shown[size_t(pane.bottom - 1) * kWidth + pane.right - 1], CWindowNotice::kFrame);
+        EXPECT_EQ(pane.left, (kHostWidth - pane.Width()) / 2);
+        EXPECT_EQ(pane.top, (kHostHeight - pane.Height()) / 2);
+        EXPECT_EQ(painter.shown[size_t(pane.top) * kHostWidth + pane.left], CWindowNotice::kFrame);
+        EXPECT_EQ(painter.shown[size_t(pane.bottom - 1) * kHostWidth + pane.right - 1], CWindowNotice::kFrame);
         // Three texts of some 90 letters leave hundreds of inked pixels.
         EXPECT_GT(InkIn(painter.shown, pane), 400);
         EXPECT_TRUE(m_sink.events.empty()) << "the painting took the alert's input";
@@ -185,4 +195,24 @@ TEST_F(WindowNotice, ThePaneShowsTheAlertsOwnText)
     ASSERT_GE(longOne.step, 2);
     EXPECT_GT(longOne.rect.Height(), shortOne.rect.Height());
     EXPECT_GT(InkIn(longOne.shown, longOne.rect), InkIn(shortOne.shown, shortOne.rect) + 500);
+}
+
+// The window changed size and lost the focus while the pane was up: the
+// pane stood in the middle of the new content, and the painting hears of
+// both once the pane is gone, to draw itself at its new size.
+TEST_F(WindowNotice, WhatTheWindowWentThroughReachesThePaintingAfterward)
+{
+    Painter painter;
+    painter.resizeTo = CIntPoint(800, 600);
+    RunAlert(painter, "Error.", "There is not enough memory to save the painting.");
+    ASSERT_GE(painter.step, 2);
+    EXPECT_TRUE(painter.upAfterOtherKey);
+    EXPECT_EQ(painter.rect.left, (800 - CWindowNotice::kWidth) / 2);
+    EXPECT_EQ(painter.rect.top, (600 - painter.rect.Height()) / 2);
+    EXPECT_EQ(painter.shown[size_t(painter.rect.top) * 800 + painter.rect.left], CWindowNotice::kFrame);
+    ASSERT_EQ(m_sink.events.size(), 2u);
+    EXPECT_EQ(m_sink.events[0].kind, eInputKind::kResize);
+    EXPECT_EQ(m_sink.events[0].width, 800);
+    EXPECT_EQ(m_sink.events[0].height, 600);
+    EXPECT_EQ(m_sink.events[1].kind, eInputKind::kFocusOut);
 }
