@@ -56,7 +56,7 @@ private:
     void PassOnHeld(vWindowHost& window);
     void ShowPaneAgain();
 
-    vCString m_font { "VL2_Kabel" };
+    vCString m_font { "Helvetica" };
     vCString m_hint;
     std::unique_ptr<CImage> m_pane;
     std::unique_ptr<CImage> m_text;
