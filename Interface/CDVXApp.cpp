@@ -34,6 +34,7 @@
 #include "Vorlik/Widgets/CSplashScreen.h"
 #include "Vorlik/Widgets/CWindowBase.h"
 #include "Vorlik/Widgets/Kinds/CImWidget.h"
+#include "Vorlik/Widgets/Kinds/CWindowNotice.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ CDVXApp::~CDVXApp()
     documentController = nullptr;
     delete updateClient;
     updateClient = nullptr;
+    if (vPlatform* platform = vPlatform::Get(); platform && platform->GetWindowNotice() == windowNotice.get())
+        platform->SetWindowNotice(nullptr);
     if (gRunningApp == this)
         gRunningApp = nullptr;
 }
@@ -362,8 +365,17 @@ void CDVXApp::HoldSplash()
 // still be shown.
 void CDVXApp::PrepareDialogs()
 {
-    if (vPlatform* platform = vPlatform::Get())
+    vPlatform* platform = vPlatform::Get();
+    if (platform)
         platform->PrepareDialogs();
+    // Where even the dialog's reserve cannot build an alert, the painter
+    // reads it in the main window, drawn with what is made here.
+    if (platform && !windowNotice) {
+        windowNotice = std::make_unique<CWindowNotice>();
+        windowNotice->SetHint(AppText(kAlertInWindowHintText));
+        if (windowNotice->Prepare())
+            platform->SetWindowNotice(windowNotice.get());
+    }
     CStartupTrace::Mark("dialogs-prepared");
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "Vorlik/App/CAppMac.h"
 #include "Vorlik/Core/vCArray.h"
 #include "Vorlik/Core/vCString.h"
@@ -8,6 +10,7 @@ class CDVXBackbone;
 class CDVXBackdrop;
 class CImWidget;
 class CSplashScreen;
+class CWindowNotice;
 class vCUpdateClient;
 
 // The painting application: it makes the main root widget, the document
@@ -21,6 +24,8 @@ public:
     static constexpr vStringID kNoSavePromptText = 3000000011;
     static constexpr vStringID kOpenFailedText = 3000000024;
     static constexpr vStringID kCurrentLanguageText = 3000000049;
+    // How to dismiss an alert shown in the main window.
+    static constexpr vStringID kAlertInWindowHintText = 3000001340;
     static constexpr vStringID kFirstVariantText = 3000000050;
     static constexpr vStringID kLastVariantText = 3000000057;
     static constexpr u32 kSplashWidgetID = 108201;
@@ -102,4 +107,6 @@ private:
     // hand-over ends at the index kept in heldBatchEnds.
     vCArray<vCString> heldPaths;
     vCArray<i32> heldBatchEnds;
+    // Shows an alert in the main window when its dialog cannot be built.
+    std::unique_ptr<CWindowNotice> windowNotice;
 };

@@ -73,6 +73,16 @@ void vInputRouter::FlushKeyDownEvents()
     std::erase_if(m_queue, [](const Queued& queued) { return queued.event.kind == eInputKind::kKeyDown; });
 }
 
+bool vInputRouter::TakeQueuedFor(vInputSink* sink, vInputEvent& event)
+{
+    auto found = std::find_if(m_queue.begin(), m_queue.end(), [sink](const Queued& queued) { return queued.sink == sink; });
+    if (found == m_queue.end())
+        return false;
+    event = found->event;
+    m_queue.erase(found);
+    return true;
+}
+
 void vInputRouter::ForgetSink(vInputSink* sink)
 {
     std::erase_if(m_queue, [sink](const Queued& queued) { return queued.sink == sink; });

@@ -39,6 +39,10 @@ public:
     // Drops everything queued, close requests included: input that came
     // while the program could not take any (the start-up splash).
     void DropQueued() { m_queue.clear(); }
+    // A loop of its own that holds a window's input while it pumps (a
+    // message shown over the content) takes that window's queued events,
+    // oldest first; false when none is queued for `sink`.
+    bool TakeQueuedFor(vInputSink* sink, vInputEvent& event);
     // A window that goes away takes its queued events with it.
     void ForgetSink(vInputSink* sink);
 

@@ -10,6 +10,7 @@
 #include "Vorlik/Platform/vFileDialogRequest.h"
 #include "Vorlik/Platform/vInputRouter.h"
 #include "Vorlik/Platform/vWindowHost.h"
+#include "Vorlik/Platform/vWindowNotice.h"
 
 namespace {
 vPlatform* gPlatform = nullptr;
@@ -66,6 +67,13 @@ CIntPoint vPlatform::GetPointerOnScreen() const
     CIntPoint at;
     vInputRouter::Get().State().GetPointerOnScreen(at.x, at.y);
     return at;
+}
+
+bool vPlatform::ShowAlertInWindow(vWindowHost* window, const char* mainText, const char* informativeText)
+{
+    if (!m_notice || !window || !window->IsCreated())
+        return false;
+    return m_notice->Show(*window, mainText, informativeText);
 }
 
 void vPlatform::RunEventLoopOnce()

@@ -16,6 +16,7 @@
 class vMenus;
 class vPrintHost;
 class vWindowHost;
+class vWindowNotice;
 
 // The host system's user interface and desktop services, behind one interface
 // with two backends: vPlatformGtk for the program, vPlatformHeadless for tests.
@@ -90,6 +91,12 @@ public:
     // The process's working folder as UTF-8; false when it cannot be read.
     static bool GetWorkingFolder(std::string& folder);
 
+    // What an alert whose dialog cannot be built shows instead, in the
+    // main window itself; null (the default) leaves such an alert to the
+    // standard error stream alone. Not owned.
+    void SetWindowNotice(vWindowNotice* notice) { m_notice = notice; }
+    vWindowNotice* GetWindowNotice() const { return m_notice; }
+
     // The file dialog itself: 0 with a result, 2 when cancelled, 5 when
     // there is not the memory to show it, 24 when no dialog can be shown.
     virtual eResult ShowFileDialog(const vFileDialogRequest& request, vFileDialogResult& result) = 0;
@@ -141,6 +148,9 @@ protected:
     // `dispatched` ones of this pass, which began when the router had seen
     // `buttonChanges` button changes.
     static bool MayDispatchMore(int dispatched, u32 buttonChanges);
+    // An alert told in `window` through the window notice; false where
+    // there is none, or no window to show it in.
+    bool ShowAlertInWindow(vWindowHost* window, const char* mainText, const char* informativeText);
 
 private:
     static void OnHeartbeat(void* self);
@@ -150,6 +160,7 @@ private:
     static constexpr i64 kHeartbeatMicroseconds = 10000;
 
     vHeartbeatTimer m_heartbeat;
+    vWindowNotice* m_notice { nullptr };
     HeartbeatFunc m_tick { nullptr };
     void* m_tickContext { nullptr };
     bool m_tickInPump { false };

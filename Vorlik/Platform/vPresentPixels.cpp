@@ -1,5 +1,6 @@
 #include "Vorlik/Platform/vPresentPixels.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -83,4 +84,19 @@ CIntRect ScreenReachOfChange(const CIntRect& changed, i32 scale)
         changed.bottom * scale + 1);
     return CIntRect(FloorDiv(screen.left, scale), FloorDiv(screen.top, scale), CeilDiv(screen.right, scale),
         CeilDiv(screen.bottom, scale));
+}
+
+void UnpremultiplyRow(const u32* source, u32* target, i32 count)
+{
+    for (i32 i = 0; i < count; ++i) {
+        const u32 pixel = source[i];
+        const u32 a = pixel >> 24;
+        if (a == 255 || a == 0) {
+            target[i] = a ? pixel : 0;
+            continue;
+        }
+        auto straight = [a](u32 c) { return std::min<u32>(255, (c * 255 + a / 2) / a); };
+        target[i] = (a << 24) | (straight((pixel >> 16) & 0xFF) << 16) | (straight((pixel >> 8) & 0xFF) << 8)
+            | straight(pixel & 0xFF);
+    }
 }

@@ -16,3 +16,5 @@ u32 PremultiplyPixel(u32 pixel);
 // rounded outward to whole picture pixels, is redrawn, or a 1-pixel trace
 // of what was there stays on the screen.
 CIntRect ScreenReachOfChange(const CIntRect& changed, i32 scale);
+// The inverse, rounded: straight pixels from premultiplied ones.
+void UnpremultiplyRow(const u32* source, u32* target, i32 count);

@@ -34,6 +34,7 @@ public:
     virtual void Destroy() = 0;
 
     virtual void SetSink(vInputSink* sink) = 0;
+    virtual vInputSink* GetSink() const = 0;
     virtual void SetVisible(bool visible) = 0;
     virtual bool IsVisible() const = 0;
 
@@ -47,9 +48,18 @@ public:
     // content are left alone.
     virtual void Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 imageHeight,
         const CIntRect& rect) = 0;
+    // Shows an image of `rect`'s size (row r at pixels + r × rowPixels)
+    // with its origin at rect's top-left corner; the part outside the
+    // content is left out.
+    virtual void PresentAt(const u32* pixels, i64 rowPixels, const CIntRect& rect) = 0;
     // Moves what is shown in `source` (content coordinates) so its top-left
     // goes to `to`, as a scroll does; parts outside the content are clipped.
     virtual void CopyWithin(const CIntRect& source, const CIntPoint& to) = 0;
+    // Copies what the content shows in `rect` (content coordinates, wholly
+    // inside the content) as straight 0xAARRGGBB pixels, row r at
+    // pixels + r × rowPixels: what a message drawn over the content keeps
+    // to put back. False where it shows nothing yet.
+    virtual bool ReadShown(const CIntRect& rect, u32* pixels, i64 rowPixels) const = 0;
 
     // The bounds of the monitor the window is on (before it is shown, the
     // one it opens on: see vScreenMonitors) and the part of it windows may

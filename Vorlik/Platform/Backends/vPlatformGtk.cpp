@@ -107,11 +107,15 @@ void vPlatformGtk::RunStandardAlert(const char* mainText, const char* informativ
     const char* program = g_get_prgname();
     fprintf(stderr, "%s: alert: %s%s%s\n", program ? program : "velmora", mainText ? mainText : "",
         informativeText ? "\n" : "", informativeText ? informativeText : "");
-    // Without the room it needs the alert would end the program: it stays
-    // in the log alone.
+    // Without the room it needs the dialog would end the program: the
+    // painter reads the alert in the main window instead, drawn into what
+    // the window already holds.
     vDialogRoom::Lend room(vDialogRoom::kAlertBytes);
-    if (!room.HasRoom())
+    if (!room.HasRoom() || m_alertNoRoom) {
+        vSplashWindows::TakeDown();
+        ShowAlertInWindow(m_mainHost, mainText, informativeText);
         return;
+    }
     vSplashWindows::TakeDown();
     GtkWidget* dialog = NewAlertDialog(m_mainWindow, mainText, informativeText);
     vHeldElsewhere::RunDialog(GTK_DIALOG(dialog));
@@ -223,6 +227,7 @@ void vPlatformGtk::SetMainWindowHost(vWindowHost* window)
 {
     // Every window of this backend is a vWindowGtk.
     auto* gtkWindow = static_cast<vWindowGtk*>(window);
+    m_mainHost = window;
     m_mainWindow = gtkWindow ? gtkWindow->GetGtkWindow() : nullptr;
     m_penFeed.reset();
     m_penFeed = vPenEventFeedGtk::FromEnvironment(gtkWindow ? gtkWindow->GetContentWidget() : nullptr);

@@ -39,6 +39,9 @@ public:
     // The window alerts and dialogs are parented to; may be null.
     void SetMainWindow(GtkWindow* window) { m_mainWindow = window; }
     GtkWindow* GetMainWindow() const { return m_mainWindow; }
+    // For tests: every alert finds no room for its dialog, as it would
+    // with the address space used up.
+    void SetAlertWithoutRoom(bool noRoom) { m_alertNoRoom = noRoom; }
 
 protected:
     void DispatchPending() override;
@@ -51,6 +54,8 @@ private:
     vQuestionAlertGtk m_questions { *this };
     vMenusGtk m_menus;
     GtkWindow* m_mainWindow { nullptr };
+    vWindowHost* m_mainHost { nullptr };
+    bool m_alertNoRoom { false };
     std::unique_ptr<vPenEventFeedGtk> m_penFeed;
     bool m_cursorVisible { true };
     // The file dialogs up, the innermost last.

@@ -7,8 +7,12 @@
 void vPlatformHeadless::RunStandardAlert(const char* mainText, const char* informativeText)
 {
     vSplashWindows::TakeDown();
-    ModalRun run;
     m_alerts.push_back({ mainText ? mainText : "", informativeText ? informativeText : "" });
+    if (m_alertNoRoom) {
+        ShowAlertInWindow(m_mainWindow, mainText, informativeText);
+        return;
+    }
+    ModalRun run;
     if (m_alertHook)
         m_alertHook(m_alertHookContext);
 }

@@ -95,6 +95,10 @@ public:
     const std::vector<Alert>& GetAlerts() const { return m_alerts; }
     void ClearAlerts() { m_alerts.clear(); }
 
+    // Alerts find no room for their dialog: each is still recorded, and
+    // shown in the main window through the window notice.
+    void SetAlertWithoutRoom(bool noRoom) { m_alertNoRoom = noRoom; }
+
     // Called while an alert is "up", before it is answered; tests use it to
     // act from inside the alert's modal loop.
     void SetAlertHook(void (*hook)(void* context), void* context);
@@ -144,6 +148,7 @@ private:
     bool m_hasPen { false };
     std::vector<Alert> m_alerts;
     bool m_cursorVisible { true };
+    bool m_alertNoRoom { false };
     void (*m_alertHook)(void*) { nullptr };
     void* m_alertHookContext { nullptr };
 

@@ -240,6 +240,31 @@ void vWindowGtk::Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 i
     QueueDraw(area);
 }
 
+void vWindowGtk::PresentAt(const u32* pixels, i64 rowPixels, const CIntRect& rect)
+{
+    if (!m_surface || !pixels)
+        return;
+    const CIntRect area = rect & CIntRect(0, 0, m_width, m_height);
+    if (area.IsEmpty())
+        return;
+    cairo_surface_flush(m_surface);
+    for (i32 y = area.top; y < area.bottom; ++y)
+        PremultiplyRow(pixels + i64(y - rect.top) * rowPixels + (area.left - rect.left),
+            SurfaceRow(m_surface, y) + area.left, area.Width());
+    cairo_surface_mark_dirty_rectangle(m_surface, area.left, area.top, area.Width(), area.Height());
+    QueueDraw(area);
+}
+
+bool vWindowGtk::ReadShown(const CIntRect& rect, u32* pixels, i64 rowPixels) const
+{
+    if (!m_surface || !pixels || rect.IsEmpty() || (rect & CIntRect(0, 0, m_width, m_height)) != rect)
+        return false;
+    cairo_surface_flush(m_surface);
+    for (i32 y = rect.top; y < rect.bottom; ++y)
+        UnpremultiplyRow(SurfaceRow(m_surface, y) + rect.left, pixels + i64(y - rect.top) * rowPixels, rect.Width());
+    return true;
+}
+
 // GTK draws what is queued at its frame clock's next frame, paced to the
 // screen's refresh, and holds the window's input back from the start of
 // that frame until it is drawn: a pen's motion waited up to a whole refresh

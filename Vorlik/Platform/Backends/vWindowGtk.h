@@ -21,12 +21,15 @@ public:
     bool IsCreated() const override { return m_window != nullptr; }
     void Destroy() override;
     void SetSink(vInputSink* sink) override { m_sink = sink; }
+    vInputSink* GetSink() const override { return m_sink; }
     void SetVisible(bool visible) override;
     bool IsVisible() const override;
     bool SetTitle(const std::string& title) override;
     std::string GetTitle() const override;
     void Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 imageHeight, const CIntRect& rect) override;
     void CopyWithin(const CIntRect& source, const CIntPoint& to) override;
+    void PresentAt(const u32* pixels, i64 rowPixels, const CIntRect& rect) override;
+    bool ReadShown(const CIntRect& rect, u32* pixels, i64 rowPixels) const override;
     CIntRect GetScreenRect() const override;
     CIntRect GetWorkArea() const override;
     CIntPoint GetContentOrigin() const override;

@@ -69,6 +69,29 @@ void vWindowHeadless::Present(const u32* pixels, i64 rowPixels, i32 imageWidth, 
     redrawn.push_back(area);
 }
 
+void vWindowHeadless::PresentAt(const u32* pixels, i64 rowPixels, const CIntRect& rect)
+{
+    if (!m_created || !pixels)
+        return;
+    const CIntRect area = rect & CIntRect(0, 0, m_width, m_height);
+    if (area.IsEmpty())
+        return;
+    for (i32 y = area.top; y < area.bottom; ++y)
+        PremultiplyRow(pixels + i64(y - rect.top) * rowPixels + (area.left - rect.left),
+            &m_pixels[size_t(y) * size_t(m_width) + size_t(area.left)], area.Width());
+    redrawn.push_back(area);
+}
+
+bool vWindowHeadless::ReadShown(const CIntRect& rect, u32* pixels, i64 rowPixels) const
+{
+    if (!m_created || !pixels || rect.IsEmpty() || (rect & CIntRect(0, 0, m_width, m_height)) != rect)
+        return false;
+    for (i32 y = rect.top; y < rect.bottom; ++y)
+        UnpremultiplyRow(&m_pixels[size_t(y) * size_t(m_width) + size_t(rect.left)],
+            pixels + i64(y - rect.top) * rowPixels, rect.Width());
+    return true;
+}
+
 void vWindowHeadless::CopyWithin(const CIntRect& source, const CIntPoint& to)
 {
     CIntRect bounds(0, 0, m_width, m_height);

@@ -18,12 +18,15 @@ public:
     bool IsCreated() const override { return m_created; }
     void Destroy() override;
     void SetSink(vInputSink* sink) override { m_sink = sink; }
+    vInputSink* GetSink() const override { return m_sink; }
     void SetVisible(bool visible) override { m_visible = visible && m_created; }
     bool IsVisible() const override { return m_visible; }
     bool SetTitle(const std::string& title) override;
     std::string GetTitle() const override { return m_title; }
     void Present(const u32* pixels, i64 rowPixels, i32 imageWidth, i32 imageHeight, const CIntRect& rect) override;
     void CopyWithin(const CIntRect& source, const CIntPoint& to) override;
+    void PresentAt(const u32* pixels, i64 rowPixels, const CIntRect& rect) override;
+    bool ReadShown(const CIntRect& rect, u32* pixels, i64 rowPixels) const override;
     CIntRect GetScreenRect() const override { return MonitorOfWindow().bounds; }
     CIntRect GetWorkArea() const override { return MonitorOfWindow().workArea; }
     CIntPoint GetContentOrigin() const override { return m_origin; }

@@ -12,12 +12,13 @@ The part takes the Session that session_support.run_session made for it;
 velmora_session.py's PARTS names it."""
 
 import os
+import re
 import time
 
 from session_support import (REGION, CLEAR_REGION, PROMPT_REGION, check, run, xdotool, wait_for, window_name,
                              window_origin, capture, differing, start_and_wait, gtk_leaks_allowed, choose_by_path,
-                             ORACLE_PYTHON)
-from session_files_parts import address_space, next_alert
+                             visible_windows, ORACLE_PYTHON)
+from session_files_parts import address_space, next_alert, capped_below, uncapped
 
 # Above what the program holds when the commands run: room for the image
 # decoded (48 MB), not for the painting it would become.
@@ -492,6 +493,94 @@ def reserveback_part(session):
     check(window_name(window) == "Untitled", "the painting in hand did not stay: %r" % window_name(window))
 
     cap("unlimited")
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    session.save_prompt(program, window, origin, unasked)
+    session.keys(window, "n")
+    check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
+# The colours of the pane an alert is shown in inside the main window: its
+# paper and its frame.
+NOTICE_PAPER = (0xF3, 0xF0, 0xE8)
+NOTICE_FRAME = (0x3C, 0x3A, 0x36)
+NOTICE_WIDTH = 460
+
+COUNT_COLOURS = """
+import sys
+from PIL import Image
+colours = Image.open(sys.argv[1]).convert('RGB').getcolors(1 << 24)
+counts = dict((c, n) for n, c in colours)
+print(counts.get(%r, 0), counts.get(%r, 0))
+""" % (NOTICE_PAPER, NOTICE_FRAME)
+
+
+def notice_colours(path):
+    counted = run([ORACLE_PYTHON, "-c", COUNT_COLOURS, path])
+    check(counted.returncode == 0, "Pillow could not read the capture: " + counted.stderr)
+    paper, frame = counted.stdout.split()
+    return int(paper), int(frame)
+
+
+def window_region(window):
+    info = run(["xwininfo", "-id", window]).stdout
+    width = int(re.search(r"Width:\s+(\d+)", info).group(1))
+    height = int(re.search(r"Height:\s+(\d+)", info).group(1))
+    return (0, 0, width, height)
+
+
+def inwindow_part(session):
+    """An alert GTK has no room to build, read in the main window itself:
+    the dialog reserve held at nothing and the address space capped 8 MB
+    over what the program holds (the address checker maps for itself too),
+    Save As can show neither its chooser nor the alert that says so in a
+    window of their own. The alert's pane
+    stands in the main window (the screenshot kept in the session's folder
+    as inwindow.png), framed, with the alert in the log; no other window of
+    the program comes up. Return takes the pane away and the window shows
+    again exactly what it showed before; the painting stays, and quitting
+    with the cap lifted ends with 0. Under the address checker memory freed
+    is used again at once, allocations keep no stack and one refused
+    answers null; its leak check is left out."""
+    env = dict(session.env)
+    env["ASAN_OPTIONS"] = ":".join([o for o in env.get("ASAN_OPTIONS", "").split(":") if o]
+                                   + ["quarantine_size_mb=0", "malloc_context_size=0", "detect_leaks=0",
+                                      "allocator_may_return_null=1"])
+    env["VELMORA_DIALOG_RESERVE_MB"] = "0"
+    program, window = start_and_wait(session, env=env)
+    origin = window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+    whole = window_region(window)
+    before = session.settled_capture(origin, whole)
+    kept = os.path.join(session.folder, "before-inwindow.png")
+    os.replace(before, kept)
+    paper_before, frame_before = notice_colours(kept)
+
+    capped_below(session, program, -(8 << 20))
+    session.keys(window, "ctrl+shift+s")
+    said = wait_for(lambda: session.alerts(program), 60, "the alert in the log")
+    check(said[0].startswith("There is not enough memory to do this."), "not the memory alert: %r" % said)
+
+    def pane_shown():
+        shot = capture(session.shot(), origin, whole)
+        paper, frame = notice_colours(shot)
+        # The frame's top and bottom edges alone, two pixels deep, are
+        # four times its width.
+        return shot if paper - paper_before > NOTICE_WIDTH * 40 and frame - frame_before >= 4 * NOTICE_WIDTH else None
+    shot = wait_for(pane_shown, 30, "the alert's pane in the main window")
+    os.replace(shot, os.path.join(session.folder, "inwindow.png"))
+    check(visible_windows(pid=program.pid) == [window],
+          "a window of its own came up: %r" % visible_windows(pid=program.pid))
+
+    session.keys(window, "Return")
+    session.wait_for_capture(origin, whole, kept)
+    check(program.poll() is None, "the program ended: " + session.output(program))
+    check(len(session.alerts(program)) == 1, "more alerts: %r" % session.alerts(program))
+    check(window_name(window) == "Untitled", "the painting in hand did not stay: %r" % window_name(window))
+
+    uncapped(session, program)
     unasked = session.settled_capture(origin, PROMPT_REGION)
     session.keys(window, "ctrl+q")
     session.save_prompt(program, window, origin, unasked)

@@ -42,7 +42,9 @@ photograph as a tracing image and as a painting, and a large painting's BMP
 and PSD exports, refused with the memory alert in a memory control group and
 under an address space limit), reserveback (after a chooser under a tight
 limit, the limit lifted and set again below what the program holds: Save As,
-Ctrl+E and the quit question's Save still show a dialog).
+Ctrl+E and the quit question's Save still show a dialog), inwindow (an
+alert GTK has no room to build, shown in the main window itself and taken
+away with Return).
 Exits 0 when every check of the part holds; prints what failed otherwise.
 Re-runs itself inside dbus-run-session when no session bus of its own was
 made for it, and the fullsave and undokept parts first in a mount namespace
@@ -53,7 +55,7 @@ The parts live by concern in session_files_parts.py (files, damaged,
 alone, launch, signals, fullsave, fullundo, undokept, open, shortcuts,
 folders, lowroom), session_window_parts.py (paint, progress, keys, help,
 colour, largeimage), session_memory_parts.py (shortmemory, strokememory,
-decodememory, reserveback), session_view_parts.py (zoomedout) and
+decodememory, reserveback, inwindow), session_view_parts.py (zoomedout) and
 session_changed_parts.py (changed), on the helpers, Session and run_session
 of session_support.py; this program maps each part's name to its function
 (PARTS) and runs one (main)."""
@@ -68,7 +70,8 @@ from session_files_parts import (files_part, damaged_part, alone_part, launch_pa
                                  fullsave_part, fullundo_part, undokept_part, open_part, shortcuts_part,
                                  folders_part, lowroom_part)
 from session_window_parts import paint_part, progress_part, keys_part, help_part, colour_part, largeimage_part
-from session_memory_parts import decodememory_part, reserveback_part, shortmemory_part, strokememory_part
+from session_memory_parts import (decodememory_part, inwindow_part, reserveback_part, shortmemory_part,
+                                  strokememory_part)
 from session_view_parts import zoomedout_part
 from session_changed_parts import changed_part
 
@@ -80,7 +83,8 @@ PARTS = {"paint": paint_part, "files": files_part, "damaged": damaged_part, "alo
          "shortcuts": shortcuts_part, "keys": keys_part, "largeimage": largeimage_part,
          "colour": colour_part, "folders": folders_part, "help": help_part, "lowroom": lowroom_part,
          "shortmemory": shortmemory_part, "zoomedout": zoomedout_part, "strokememory": strokememory_part,
-         "changed": changed_part, "decodememory": decodememory_part, "reserveback": reserveback_part}
+         "changed": changed_part, "decodememory": decodememory_part, "reserveback": reserveback_part,
+         "inwindow": inwindow_part}
 
 
 def main():

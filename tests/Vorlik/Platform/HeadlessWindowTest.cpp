@@ -170,6 +170,47 @@ TEST(HeadlessWindow, PresentShowsTheClippedRectangleOnly)
     }
 }
 
+// What a message drawn over the content keeps and puts back: every colour
+// value at every opacity, read as straight pixels and shown again, leaves
+// the window as it was; a part read in one place lands where it is shown,
+// cut to the content.
+TEST(HeadlessWindow, WhatIsReadBackAndShownAgainIsUnchanged)
+{
+    constexpr i32 kSide = 256;
+    vWindowHeadless window;
+    ASSERT_TRUE(window.Create(kSide, kSide, false));
+    std::vector<u32> image(size_t(kSide) * kSide);
+    for (i32 a = 0; a < kSide; ++a)
+        for (i32 c = 0; c < kSide; ++c)
+            image[size_t(a) * kSide + size_t(c)] = u32(a) << 24 | u32(c) << 16 | u32(255 - c) << 8 | u32(c * 7 & 255);
+    const CIntRect whole(0, 0, kSide, kSide);
+    window.Present(image.data(), kSide, kSide, kSide, whole);
+    const std::vector<u32> shown = window.GetPixels();
+
+    std::vector<u32> kept(size_t(kSide) * kSide);
+    ASSERT_TRUE(window.ReadShown(whole, kept.data(), kSide));
+    const std::vector<u32> blank(size_t(kSide) * kSide, 0xFF102030);
+    window.Present(blank.data(), kSide, kSide, kSide, whole);
+    window.PresentAt(kept.data(), kSide, whole);
+    EXPECT_TRUE(window.GetPixels() == shown);
+
+    const CIntRect part(10, 20, 74, 84);
+    std::vector<u32> cut(size_t(part.Width()) * size_t(part.Height()));
+    ASSERT_TRUE(window.ReadShown(part, cut.data(), part.Width()));
+    const CIntRect landing(220, 230, 284, 294);
+    window.PresentAt(cut.data(), part.Width(), landing);
+    EXPECT_EQ(window.redrawn.back(), CIntRect(220, 230, kSide, kSide));
+    for (i32 y = 0; y < kSide; ++y) {
+        for (i32 x = 0; x < kSide; ++x) {
+            const bool landed = x >= landing.left && y >= landing.top;
+            const u32 expected = landed ? shown[size_t(y - landing.top + part.top) * kSide + size_t(x - landing.left + part.left)]
+                                        : shown[size_t(y) * kSide + size_t(x)];
+            ASSERT_EQ(window.GetPixel(x, y), expected) << x << "," << y;
+        }
+    }
+    EXPECT_FALSE(window.ReadShown(CIntRect(200, 200, 300, 300), kept.data(), kSide));
+}
+
 // Scroll copies in all four directions, overlapping their source, against
 // NumPy's slice assignment.
 TEST(HeadlessWindow, CopyWithinMovesPixelsAsASliceCopyWould)
