@@ -489,22 +489,12 @@ eResult CDVXBackbone::ReadTracingImage(vCStream* stream, i64 length)
     if (result != eSuccess)
         return result;
     vCMemFile memory(&payload);
-    // A header the decoder would refuse, or whose size the field could not
-    // hold, is not decoded: the open's measure counted nothing for it.
-    const bool refused = ReadImageClaim(&memory, length) == eImageClaim::kRefused;
-    memory.SeekToStart();
-    CImage* image = refused ? nullptr : new CImage;
-    if (refused)
-        result = eInvalidFile;
-    else
-        result = image ? LoadImageFromStream(&memory, image) : eOutOfMemory;
-    if (result == eSuccess && !image->pixels)
-        result = eInvalidFile;
+    CImage* image = nullptr;
+    result = DecodeFieldImage(&memory, length, image,
+        [](vCStream* from, CImage* into) { return LoadImageFromStream(from, into); });
     // The canvas owns the image from here on.
     if (result == eSuccess)
         result = eResult(HandleMessage(kTracingImage, this, Address(image), 1));
-    else
-        delete image;
     if (result == eSuccess || !canvas)
         return eSuccess;
     CMemBlock* field = new CMemBlock;

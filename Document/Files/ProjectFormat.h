@@ -122,3 +122,29 @@ enum class eImageClaim {
 // empty otherwise.
 eImageClaim ReadImageClaim(vCStream* stream, i64 length, ImageHeader* header = nullptr);
 
+// Decodes the image a field's payload of `length` bytes holds (the stream
+// standing at its start) with `load`, into a new image that the caller then
+// owns; nothing is decoded, nor any pixel taken, where the header claims
+// what the decoder would refuse or the field could not hold: the open's
+// measure counted nothing for such an image. An image that does not come
+// out whole answers why, and leaves `image` empty.
+template<typename Image, typename Load>
+eResult DecodeFieldImage(vCStream* stream, i64 length, Image*& image, Load load)
+{
+    image = nullptr;
+    const i64 start = stream->GetPosition();
+    const bool refused = ReadImageClaim(stream, length) == eImageClaim::kRefused;
+    eResult result = stream->Seek(start);
+    if (refused || result != eSuccess)
+        return refused ? eInvalidFile : result;
+    image = new Image;
+    result = image ? load(stream, image) : eOutOfMemory;
+    if (result == eSuccess && !image->pixels)
+        result = eInvalidFile;
+    if (result != eSuccess) {
+        delete image;
+        image = nullptr;
+    }
+    return result;
+}
+

@@ -283,21 +283,14 @@ eResult CLayer::LoadPaperImage(vCStream* stream, i64 length)
         return result;
     }
     vCMemFile file(bytes);
-    const bool refused = ReadImageClaim(&file, length) == eImageClaim::kRefused;
-    file.SeekToStart();
-    CImage8* image = refused ? nullptr : new CImage8;
-    if (refused)
-        result = eInvalidFile;
-    else
-        result = image ? LoadImage8FromStream(&file, image) : eOutOfMemory;
-    if (result == eSuccess && !image->pixels)
-        result = eInvalidFile;
+    CImage8* image = nullptr;
+    result = DecodeFieldImage(&file, length, image,
+        [](vCStream* from, CImage8* into) { return LoadImage8FromStream(from, into); });
     if (result == eSuccess) {
         SetPaperImage(image);
         delete bytes;
         return eSuccess;
     }
-    delete image;
     // Whatever the codec answered, a grain that did not decode is the
     // record's content at fault; memory is told as memory.
     KeepUnshownPaper(bytes, result == eOutOfMemory ? eOutOfMemory : eInvalidFile);

@@ -191,6 +191,23 @@ def leave_group(pid, folder):
         pass
 
 
+def quit_unsaved(session, program, window, origin):
+    """Ctrl+Q, answering No should the painting's changes be asked about
+    (on a loaded machine the question may come late): the program ends
+    with 0 and no sanitizer report."""
+    session.pointer_away()
+    unasked = session.settled_capture(origin, PROMPT_REGION)
+    session.keys(window, "ctrl+q")
+    wait_for(lambda: program.poll() is not None
+             or differing(capture(session.shot(), origin, PROMPT_REGION), unasked) > 1000, 60,
+             "the program to end or ask")
+    if program.poll() is None:
+        session.save_prompt(program, window, origin, unasked)
+        session.keys(window, "n")
+    check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
+    session.no_sanitizer_report(program)
+
+
 def strokememory_part(session):
     """A new painting of 6000 x 4500, oil with the brush made wide, the
     program's address space capped 150 MB above what it holds: strokes
@@ -259,17 +276,7 @@ def strokememory_part(session):
             leave_group(program.pid, group)
     # Strokes in the group may have painted before one was refused: the
     # question may come, on a loaded machine late.
-    session.pointer_away()
-    unasked = session.settled_capture(origin, PROMPT_REGION)
-    session.keys(window, "ctrl+q")
-    wait_for(lambda: program.poll() is not None
-             or differing(capture(session.shot(), origin, PROMPT_REGION), unasked) > 1000, 60,
-             "the program to end or ask")
-    if program.poll() is None:
-        session.save_prompt(program, window, origin, unasked)
-        session.keys(window, "n")
-    check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_unsaved(session, program, window, origin)
 
 
 # Above what the program holds when the images come: far less than a
@@ -414,17 +421,7 @@ def decodememory_part(session):
                 "print(im.format, *im.size)", exports[0]])
     check(read.stdout.split() == ["BMP", "4000", "3000"], "not the painting as a BMP: " + read.stdout + read.stderr)
     check(len(session.alerts(program)) == told, "other alerts: %r" % session.alerts(program))
-    session.pointer_away()
-    unasked = session.settled_capture(origin, PROMPT_REGION)
-    session.keys(window, "ctrl+q")
-    wait_for(lambda: program.poll() is not None
-             or differing(capture(session.shot(), origin, PROMPT_REGION), unasked) > 1000, 60,
-             "the program to end or ask")
-    if program.poll() is None:
-        session.save_prompt(program, window, origin, unasked)
-        session.keys(window, "n")
-    check(session.ended(program, 60) == 0, "quitting did not end with 0: " + session.output(program))
-    session.no_sanitizer_report(program)
+    quit_unsaved(session, program, window, origin)
 
 
 # Under what the program holds when the second spell begins: its dialog
