@@ -325,12 +325,14 @@ TEST_F(PaintingMemory, AnImageIsMeasuredBeforeItIsDecodedAndAnExportBeforeItIsEn
     const std::string psd = folder.Path("big.psd");
     ASSERT_EQ(RunCommand("convert " + Quote(big) + " " + Quote(psd) + " 2>&1"), "");
     const i64 photoTouched = Touched(2400, 1600), bigTouched = Touched(kBigWidth, kBigHeight);
+    const i64 photoBytes = i64(2400) * 1600 * 4, bigBytes = i64(kBigWidth) * kBigHeight * 4;
     const i64 exportBytes = 54 + 320 * 3 * 240;
 
     enum class eDone { kTracing, kPainting, kStartImage, kExport };
     struct Case {
         const char* what;
-        // The image's or file's own bytes.
+        // The decoded image's or the file's own bytes, which no block taken
+        // before the refusal may reach.
         i64 bytes;
         // Room besides the reserve for those bytes and some, not for what is
         // held beside them; then room for all the command takes.
@@ -364,19 +366,19 @@ TEST_F(PaintingMemory, AnImageIsMeasuredBeforeItIsDecodedAndAnExportBeforeItIsEn
     // The commands that leave the painting in hand come first, the one that
     // replaces it last, so that every refusal meets the same painting.
     const Case cases[] = {
-        { "Ctrl+T, a progressive JPEG", photoTouched, photoTouched + kMegabyte, photoTouched + 64 * kMegabyte, [&](PaintingMemory& t) { t.Choose(photo); t.Key(GDK_KEY_t, kModCommand); },
+        { "Ctrl+T, a progressive JPEG", photoBytes, photoTouched + kMegabyte, photoTouched + 64 * kMegabyte, [&](PaintingMemory& t) { t.Choose(photo); t.Key(GDK_KEY_t, kModCommand); },
             "\u201c" "photo.jpg\u201d\nThe image could not be loaded.", eDone::kTracing, nullptr },
-        { "Ctrl+T, a PNG", bigTouched, bigTouched + kMegabyte, bigTouched + 64 * kMegabyte, [](PaintingMemory& t) { t.OpenBigImage(GDK_KEY_t); },
+        { "Ctrl+T, a PNG", bigBytes, bigTouched + kMegabyte, bigTouched + 64 * kMegabyte, [](PaintingMemory& t) { t.OpenBigImage(GDK_KEY_t); },
             "\u201c" "big.png\u201d\nThe image could not be loaded.", eDone::kTracing, nullptr },
-        { "Ctrl+T, a PSD", bigTouched, bigTouched, bigTouched + kMegabyte, [&](PaintingMemory& t) { t.Choose(psd); t.Key(GDK_KEY_t, kModCommand); },
+        { "Ctrl+T, a PSD", bigBytes, bigTouched, bigTouched + kMegabyte, [&](PaintingMemory& t) { t.Choose(psd); t.Key(GDK_KEY_t, kModCommand); },
             "\u201c" "big.psd\u201d\nThe image could not be loaded.", eDone::kTracing, nullptr },
         { "Ctrl+E as BMP", exportBytes, exportBytes + exportBytes / 2, 64 * kMegabyte, exportAs(0), "\u201c" "export.bmp\u201d\nThe painting could not be exported.",
             eDone::kExport, "export.bmp" },
         { "Ctrl+E as PSD", 320 * 240 * 3, kMegabyte + 320 * 240 * 3, 64 * kMegabyte, exportAs(3), "\u201c" "export.psd\u201d\nThe painting could not be exported.",
             eDone::kExport, "export.psd" },
-        { "the start image, a progressive JPEG", photoTouched, photoTouched + kMegabyte, photoTouched + 64 * kMegabyte, startImage(photo),
+        { "the start image, a progressive JPEG", photoBytes, photoTouched + kMegabyte, photoTouched + 64 * kMegabyte, startImage(photo),
             "The new painting could not be made.", eDone::kStartImage, nullptr },
-        { "Ctrl+I, a progressive JPEG", photoTouched, photoTouched + kMegabyte, 1024 * kMegabyte, [&](PaintingMemory& t) { t.Choose(photo); t.Key(GDK_KEY_i, kModCommand); },
+        { "Ctrl+I, a progressive JPEG", photoBytes, photoTouched + kMegabyte, 1024 * kMegabyte, [&](PaintingMemory& t) { t.Choose(photo); t.Key(GDK_KEY_i, kModCommand); },
             "\u201c" "photo.jpg\u201d\nThe image could not be opened.", eDone::kPainting, nullptr },
     };
     // With room for the image and a megabyte more (a PSD: the image alone;
@@ -385,12 +387,12 @@ TEST_F(PaintingMemory, AnImageIsMeasuredBeforeItIsDecodedAndAnExportBeforeItIsEn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         app->errors.clear();
-        i64 peak = 0;
+        i64 largest = 0;
         {
             AvailableMemory machine(folder, kReserve + c.tight);
             CappedHooks watch(i64(1) << 40);
             c.command(*this);
-            peak = watch.peak;
+            largest = watch.largest;
         }
         // Every row runs, so that a refusal missing from one is told there.
         EXPECT_EQ(app->errors.size(), 1u);
@@ -398,7 +400,9 @@ TEST_F(PaintingMemory, AnImageIsMeasuredBeforeItIsDecodedAndAnExportBeforeItIsEn
             EXPECT_EQ(app->errors[0].code, eOutOfMemory);
             EXPECT_EQ(app->errors[0].detail, c.detail);
         }
-        EXPECT_LT(peak, c.bytes) << "taken before it was measured";
+        // The busy and progress panes may each hold a picture of the window
+        // meanwhile: a block of the image's size is what a decode takes.
+        EXPECT_LT(largest, c.bytes) << "taken before it was measured";
         ExpectThePaintingInHand();
         if (c.exported) {
             EXPECT_FALSE(std::filesystem::exists(folder.Path(c.exported)));
@@ -419,7 +423,7 @@ TEST_F(PaintingMemory, AnImageIsMeasuredBeforeItIsDecodedAndAnExportBeforeItIsEn
         switch (c.done) {
         case eDone::kTracing:
             ASSERT_NE(backbone.canvas->tracingImage, nullptr);
-            EXPECT_EQ(Touched(backbone.canvas->tracingImage->width, backbone.canvas->tracingImage->height), c.bytes);
+            EXPECT_EQ(i64(backbone.canvas->tracingImage->width) * backbone.canvas->tracingImage->height * 4, c.bytes);
             backbone.canvas->ClearTracingImage(false);
             break;
         case eDone::kExport:

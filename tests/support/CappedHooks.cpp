@@ -47,6 +47,7 @@ void* CappedHooks::Take(void* block, size_t bytes)
     held[moved] = bytes;
     inUse += i64(bytes);
     peak = std::max(peak, inUse);
+    largest = std::max(largest, i64(bytes));
     return moved;
 }
 

@@ -23,6 +23,10 @@ public:
     const i64 cap;
     const bool freedGivesRoom;
     i64 peak { 0 };
+    // The largest block taken: where the program's own panes may hold
+    // blocks of their own meanwhile, what a command took of the size of
+    // its image shows here, not in the peak.
+    i64 largest { 0 };
     i32 refused { 0 };
 
 private:
