@@ -38,6 +38,23 @@ def dismiss(session, alert):
     session.wait_gone(alert)
 
 
+def started_with_a_saved_stroke(session):
+    """The program started, a stroke painted and the painting saved as
+    "kept"; answers the program, its window, the window's origin and the
+    capture of the painting as saved."""
+    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    origin = window_origin(window)
+    session.pointer_away()
+    session.stroke(origin)
+    target = os.path.join(session.documents, "kept" + session.options.extension)
+    session.keys(window, "ctrl+s")
+    choose_by_path(session, program, window, target, save=True)
+    wait_for(lambda: os.path.exists(target), 30, "the saved file")
+    wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
+    session.pointer_away()
+    return program, window, origin, session.settled_capture(origin, REGION)
+
+
 def shortmemory_part(session):
     """A painting with a stroke, saved through the chooser (which is then
     built while there is room), the program's address space then capped
@@ -51,17 +68,7 @@ def shortmemory_part(session):
     lifted the same image opens."""
     picture = os.path.join(session.documents, "wide.png")
     uniform_picture(picture, 4000, 3000)
-    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
-    origin = window_origin(window)
-    session.pointer_away()
-    session.stroke(origin)
-    target = os.path.join(session.documents, "kept" + session.options.extension)
-    session.keys(window, "ctrl+s")
-    choose_by_path(session, program, window, target, save=True)
-    wait_for(lambda: os.path.exists(target), 30, "the saved file")
-    wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
-    session.pointer_away()
-    kept = session.settled_capture(origin, REGION)
+    program, window, origin, kept = started_with_a_saved_stroke(session)
 
     limit = address_space(program.pid) + ROOM
     capped = run(["prlimit", "--pid", str(program.pid), "--as=%d:unlimited" % limit])
@@ -350,17 +357,7 @@ def decodememory_part(session):
     file is left; with the room back the BMP is written."""
     photo = os.path.join(session.documents, "camera.jpg")
     camera_photo(photo)
-    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
-    origin = window_origin(window)
-    session.pointer_away()
-    session.stroke(origin)
-    target = os.path.join(session.documents, "kept" + session.options.extension)
-    session.keys(window, "ctrl+s")
-    choose_by_path(session, program, window, target, save=True)
-    wait_for(lambda: os.path.exists(target), 30, "the saved file")
-    wait_for(lambda: window_name(window) == "kept", 10, "the title to name the file")
-    session.pointer_away()
-    kept = session.settled_capture(origin, REGION)
+    program, window, origin, kept = started_with_a_saved_stroke(session)
 
     capped_rows(session, program, window, [("ctrl+t", photo, "The image could not be loaded.", False),
                                           ("ctrl+i", photo, "The image could not be opened.", False)])

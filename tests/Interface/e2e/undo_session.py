@@ -53,7 +53,7 @@ import canvaspicker_session as cs  # noqa: E402
 import painter_session as ps  # noqa: E402
 import session_support as ss  # noqa: E402
 from session_files_parts import address_space, fill  # noqa: E402
-from session_memory_parts import leave_group  # noqa: E402
+from session_memory_parts import leave_group, memory_group  # noqa: E402
 
 # The canvas picker's menu: ten items; the sixth applies the tracing image,
 # the third shows or hides it.
@@ -404,25 +404,6 @@ def new_painting(p, width, height):
     ss.wait_for(lambda: address_space(p.program.pid) > held + picture, 120, "the new painting to be made")
 
 
-def print_group(pid, room):
-    """A memory control group of the older hierarchy with `room` bytes
-    over what the program uses, the program moved into it; None where none
-    can be made."""
-    folder = os.path.join("/sys/fs/cgroup/memory", "velmora-print-%d" % pid)
-    try:
-        os.mkdir(folder)
-        with open(os.path.join(folder, "cgroup.procs"), "w") as procs:
-            procs.write(str(pid))
-        with open(os.path.join(folder, "memory.usage_in_bytes")) as usage:
-            used = int(usage.read())
-        with open(os.path.join(folder, "memory.limit_in_bytes"), "w") as limit:
-            limit.write(str(used + room))
-    except OSError:
-        leave_group(pid, folder)
-        return None
-    return folder
-
-
 def largeprint_part(session):
     p = ps.Painter(session, session.folder)
     p.start()
@@ -443,7 +424,7 @@ def largeprint_part(session):
     lifted = ss.run(["prlimit", "--pid", str(p.program.pid), "--as=unlimited:unlimited"])
     ss.check(lifted.returncode == 0, "prlimit failed: " + lifted.stderr)
 
-    group = print_group(p.program.pid, 300 << 20)
+    group = memory_group(p.program.pid, 300 << 20, "print")
     if group is None:
         print("no memory control group could be made: the print is not tried in one")
     else:
