@@ -38,11 +38,24 @@ def dismiss(session, alert):
     session.wait_gone(alert)
 
 
+def freed_used_again(env):
+    """`env` with the address checker using memory freed again at once, as
+    the C library's allocator does. Its quarantine otherwise keeps up to
+    256 MB freed yet held, filling again between the program's looks at its
+    room: refused strokes still free their working blocks, and in a memory
+    group the blocks held so take the pages the program keeps back, until
+    the kernel ends it."""
+    env = dict(env)
+    env["ASAN_OPTIONS"] = ":".join([o for o in env.get("ASAN_OPTIONS", "").split(":") if o]
+                                   + ["quarantine_size_mb=0"])
+    return env
+
+
 def started_with_a_saved_stroke(session):
     """The program started, a stroke painted and the painting saved as
     "kept"; answers the program, its window, the window's origin and the
     capture of the painting as saved."""
-    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    program, window = start_and_wait(session, env=freed_used_again(gtk_leaks_allowed(session)))
     origin = window_origin(window)
     session.pointer_away()
     session.stroke(origin)
@@ -224,7 +237,7 @@ def strokememory_part(session):
     The program lives; with the limit lifted Ctrl+S saves the painting.
     Then, where a memory control group can be made, the program in one with
     150 MB more than it holds: strokes until refused, the program alive."""
-    program, window = start_and_wait(session, env=gtk_leaks_allowed(session))
+    program, window = start_and_wait(session, env=freed_used_again(gtk_leaks_allowed(session)))
     origin = window_origin(window)
     session.keys(window, "ctrl+n")
     time.sleep(1.0)
