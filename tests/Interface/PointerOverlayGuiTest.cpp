@@ -136,7 +136,7 @@ TEST_F(PointerOverlayWindow, TheOutlineFollowsThePointerAndGoesWhenItLeavesTheCa
         ASSERT_GE(Overlay().state.radius, 8.0f);
         EXPECT_EQ(Root().GetRollover(), Root().canvasWidget);
 
-        EXPECT_EQ(DifferingPixels(id, Root().offscreen), 0) << "the window shows the root's image";
+        EXPECT_EQ(DifferingPixelsOnceDrawn(id, Root().offscreen, [] { PumpUntil([] { return false; }, 100); }), 0) << "the window shows the root's image";
 
         // What the overlay adds lies around the pointer, within its bounds.
         lastBounds = CVL2CursorManager::OutlineBounds(Overlay().state);
@@ -169,7 +169,7 @@ TEST_F(PointerOverlayWindow, TheOutlineFollowsThePointerAndGoesWhenItLeavesTheCa
     EXPECT_TRUE(!Root().GetCursorWidget() || !Root().GetCursorWidget()->IsVisible()) << "no software pointer either";
     EXPECT_TRUE(OverlayPixels(Around(lastBounds)).empty()) << "the outline's pixels are gone";
     PumpUntil([] { return false; }, 100);
-    EXPECT_EQ(DifferingPixels(id, Root().offscreen), 0) << "the window shows the root's image";
+    EXPECT_EQ(DifferingPixelsOnceDrawn(id, Root().offscreen, [] { PumpUntil([] { return false; }, 100); }), 0) << "the window shows the root's image";
 }
 
 // At the start, with the pointer still over the canvas, no outline is drawn
@@ -185,7 +185,7 @@ TEST_F(PointerOverlayWindow, NoOutlineUntilThePointerMovesOverTheCanvas)
     EXPECT_EQ(Overlay().drawn, 0u);
     EXPECT_TRUE(OverlayPixels(CIntRect(0, 0, 1024, 768)).empty()) << "an outline is drawn";
     EXPECT_EQ(app->GetSystemCursorVisible(), 1u);
-    EXPECT_EQ(DifferingPixels(id, Root().offscreen), 0);
+    EXPECT_EQ(DifferingPixelsOnceDrawn(id, Root().offscreen, [] { PumpUntil([] { return false; }, 100); }), 0);
 
     MoveTo(CIntPoint(still.x + 20, still.y + 10));
     ASSERT_TRUE(PumpUntil([&] { return Overlay().lastID == kPointerOutline && Overlay().drawn; }, 5000));

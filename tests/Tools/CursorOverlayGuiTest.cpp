@@ -94,7 +94,7 @@ TEST_F(CursorOverlayWindow, HoveringDrawsTheRingAtThePointer)
         ASSERT_FLOAT_EQ(app->overlay.state.radius, 20.0f);
 
         // The window shows the root's image, outline and all.
-        EXPECT_EQ(DifferingPixels(id, root->offscreen), 0);
+        EXPECT_EQ(DifferingPixelsOnceDrawn(id, root->offscreen, [] { PumpFor(100); }), 0);
 
         // The same area drawn without the overlay: what differs is the ring.
         const CIntRect area(pointer.x - 40, pointer.y - 40, pointer.x + 40, pointer.y + 40);

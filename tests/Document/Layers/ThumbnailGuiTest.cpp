@@ -77,5 +77,5 @@ TEST_F(LayerThumbnailWindow, TheWindowShowsTheThumbnail)
         for (i32 x = 0; x < 120; ++x)
             differing += root->offscreen.PixelRow(y + 20)[x + 30] != shown.PixelRow(y)[x];
     EXPECT_EQ(differing, 0) << "the root drew the thumbnail as it is";
-    EXPECT_EQ(DifferingPixels(id, root->offscreen), 0);
+    EXPECT_EQ(DifferingPixelsOnceDrawn(id, root->offscreen, [] { PumpFor(100); }), 0);
 }

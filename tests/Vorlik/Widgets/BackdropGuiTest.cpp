@@ -186,7 +186,7 @@ TEST_F(RealWindows, ScreenShowsTheOffscreenImageWithTheCursor)
     EXPECT_EQ(cursor->rect.left, 150 - hotSpot.x);
     EXPECT_EQ(cursor->rect.top, 100 - hotSpot.y);
     EXPECT_EQ(root->GetPixel(CIntPoint(150 - hotSpot.x, 100 - hotSpot.y)), CPixel(0xFFF8F0E0u));
-    EXPECT_EQ(DifferingPixels(id, root->offscreen), 0);
+    EXPECT_EQ(DifferingPixelsOnceDrawn(id, root->offscreen, [] { PumpUntil([] { return false; }, 100); }), 0);
 
     window->Dispose();
 }
@@ -219,7 +219,7 @@ TEST_F(RealWindows, SplashWindowIsCentredFramelessAndTyped)
     std::string props = RunCommand("xprop -id " + id + " _NET_WM_WINDOW_TYPE WM_CLASS _MOTIF_WM_HINTS");
     EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE_SPLASH"), std::string::npos) << props;
     EXPECT_NE(props.find("\"velmora-splash\""), std::string::npos) << props;
-    EXPECT_EQ(DifferingPixels(id, splash->offscreen), 0);
+    EXPECT_EQ(DifferingPixelsOnceDrawn(id, splash->offscreen, [] { PumpUntil([] { return false; }, 100); }), 0);
     for (i32 py = 0; py < h; py += 37) {
         for (i32 px = 0; px < w; px += 41)
             ASSERT_EQ(u32(splash->GetPixel(CIntPoint(px, py))) >> 24, 0xFFu) << "opaque ground";

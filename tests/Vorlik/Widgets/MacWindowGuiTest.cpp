@@ -63,14 +63,12 @@ TEST(MacWindowOverGtk, ShowsTheOffscreenImageAfterACopiedMove)
             + " 2>/dev/null | head -n 1"));
         return !id.empty();
     }, 5000));
-    PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(DifferingPixels(id, root->offscreen), 0);
+    EXPECT_EQ(DifferingPixelsOnceDrawn(id, root->offscreen, [] { PumpUntil([] { return false; }, 300); }), 0);
 
     ASSERT_EQ(moving->SetPosition(70, 50, 0), eSuccess);
     ASSERT_GE(root->scrollCopies.count, 1);
     root->Blit();
-    PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(DifferingPixels(id, root->offscreen), 0);
+    EXPECT_EQ(DifferingPixelsOnceDrawn(id, root->offscreen, [] { PumpUntil([] { return false; }, 300); }), 0);
 
     window->Dispose();
     PumpUntil([] { return false; }, 50);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "Vorlik/Core/CIntRect.h"
@@ -49,4 +50,20 @@ else:
 )", { shot, raw, std::to_string(image.width), std::to_string(image.height), std::to_string(region.left),
             std::to_string(region.top), std::to_string(region.right), std::to_string(region.bottom) });
     return answer.empty() ? -1 : std::stoi(answer);
+}
+
+// DifferingPixels once the screen has caught up: a loaded X server may show
+// a window's last frame a while after the program handed it over, so
+// `wait` lets the window's events run before each look, and the window is
+// looked at again until it shows the image or ten seconds have passed.
+template<typename Wait>
+int DifferingPixelsOnceDrawn(const std::string& id, const CImage& image, Wait wait, CIntRect region = CIntRect())
+{
+    const auto start = std::chrono::steady_clock::now();
+    int differing;
+    do {
+        wait();
+        differing = DifferingPixels(id, image, region);
+    } while (differing != 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10));
+    return differing;
 }

@@ -71,8 +71,7 @@ protected:
     void ShowAndCompare(CBackdrop* root, const std::string& id, const char* what)
     {
         root->Blit();
-        PumpUntil([] { return false; }, 120);
-        EXPECT_EQ(DifferingPixels(id, root->offscreen), 0) << what;
+        EXPECT_EQ(DifferingPixelsOnceDrawn(id, root->offscreen, [] { PumpUntil([] { return false; }, 120); }), 0) << what;
     }
 
     vPlatformGtk platform;
