@@ -89,30 +89,64 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 
 def own_display(folder):
     """An Xvfb of its own, answered by the display number it chose, and
-    openbox managing it."""
+    openbox managing it. On a loaded machine a server that gave its number
+    could now and then not be reached at all (openbox: "Failed to open the
+    display"): such a server is put away and a new one started, twice at
+    most; what each server and manager said is told with the failure."""
+    failures = []
+    for attempt in range(3):
+        server, manager, failure = managed_display(folder, attempt)
+        if failure is None:
+            return server, manager
+        failures.append(failure)
+        for process in (manager, server):
+            if process and process.poll() is None:
+                process.terminate()
+                process.wait()
+    raise ss.Failure("no display could be managed: " + " / ".join(failures))
+
+
+def managed_display(folder, attempt):
+    """One try of own_display: the server, the manager and None, or what
+    failed in place of None."""
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
-                               "-nolisten", "tcp"], pass_fds=(write,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    said = os.path.join(folder, "xvfb-%d.log" % attempt)
+    with open(said, "w") as out:
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+                                   "-nolisten", "tcp"], pass_fds=(write,), stdout=out, stderr=subprocess.STDOUT)
     os.close(write)
     with os.fdopen(read, "rb") as answer:
         number = answer.readline().strip()
-    ss.check(number.isdigit(), "Xvfb gave no display number")
+    if not number.isdigit():
+        return server, None, "Xvfb gave no display number: " + server_said(server, said)
     os.environ["DISPLAY"] = ":" + number.decode()
     rc = os.path.join(folder, "rc.xml")
     with open(rc, "w") as out:
         out.write(OPENBOX_RC)
-    log = open(os.path.join(folder, "openbox.log"), "w")
-    manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc],
-                               stdout=log, stderr=subprocess.STDOUT)
+    log = os.path.join(folder, "openbox-%d.log" % attempt)
+    with open(log, "w") as out:
+        manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], stdout=out,
+                                   stderr=subprocess.STDOUT)
     try:
-        ss.wait_for(lambda: ss.run(["wmctrl", "-m"]).returncode == 0, 60, "openbox to manage the display")
-    except ss.Failure as failure:
-        # Whether openbox ended or still starts, and what it said.
-        with open(log.name) as said:
-            raise ss.Failure("%s (openbox %s): %s" % (failure, "ended with %s" % manager.returncode
-                             if manager.poll() is not None else "still runs", said.read()))
-    return server, manager
+        ss.wait_for(lambda: ss.run(["wmctrl", "-m"]).returncode == 0 or manager.poll() is not None, 60,
+                    "openbox to manage the display")
+        if manager.poll() is None:
+            return server, manager, None
+        failure = "openbox ended"
+    except ss.Failure as timeout:
+        failure = str(timeout)
+    # Whether openbox ended or still starts, and what it and the server said.
+    with open(log) as manager_said:
+        return server, manager, "%s on :%s (openbox %s): %s; %s" % (
+            failure, number.decode(), "ended with %s" % manager.returncode if manager.poll() is not None
+            else "still runs", manager_said.read().strip(), server_said(server, said))
+
+
+def server_said(server, said):
+    """Whether the server still runs, and the end of what it said."""
+    with open(said, errors="replace") as out:
+        tail = out.read()[-2000:].strip()
+    return "Xvfb %s, saying: %s" % ("runs" if server.poll() is None else "ended with %s" % server.returncode, tail)
 
 
 def root_id():
