@@ -17,7 +17,7 @@ import time
 
 from session_support import (REGION, CLEAR_REGION, PROMPT_REGION, check, run, xdotool, wait_for, window_name,
                              window_origin, capture, differing, start_and_wait, gtk_leaks_allowed, choose_by_path,
-                             visible_windows, ORACLE_PYTHON)
+                             visible_windows, ORACLE_PYTHON, create_sized)
 from session_files_parts import address_space, next_alert, capped_below, uncapped
 
 # Above what the program holds when the commands run: room for the image
@@ -110,12 +110,7 @@ def shortmemory_part(session):
     wait_for(lambda: differing(capture(session.shot(), origin, REGION), painted) > 5000, 30,
              "the new painting pane")
     time.sleep(1.0)
-    xdotool("type", "--delay", "50", "12000")
-    xdotool("key", "--clearmodifiers", "Tab")
-    xdotool("type", "--delay", "50", "9000")
-    xdotool("key", "--clearmodifiers", "Return")
-    time.sleep(0.3)
-    xdotool("key", "--clearmodifiers", "Return")
+    create_sized(12000, 9000)
     text, alert = next_alert(session, program, 2)
     check(text.startswith("There is not enough memory to do this.")
           and text.endswith("The new painting could not be made."),
@@ -241,12 +236,7 @@ def strokememory_part(session):
     origin = window_origin(window)
     session.keys(window, "ctrl+n")
     time.sleep(1.0)
-    xdotool("type", "--delay", "50", "6000")
-    xdotool("key", "--clearmodifiers", "Tab")
-    xdotool("type", "--delay", "50", "4500")
-    xdotool("key", "--clearmodifiers", "Return")
-    time.sleep(0.3)
-    xdotool("key", "--clearmodifiers", "Return")
+    create_sized(6000, 4500)
     session.pointer_away()
     session.settled_capture(origin, REGION)
     check(program.poll() is None, "the new painting ended the program: " + session.output(program))
@@ -408,12 +398,7 @@ def decodememory_part(session):
     session.keys(window, "ctrl+n")
     wait_for(lambda: differing(capture(session.shot(), origin, REGION), kept) > 5000, 30, "the new painting pane")
     time.sleep(1.0)
-    xdotool("type", "--delay", "50", "4000")
-    xdotool("key", "--clearmodifiers", "Tab")
-    xdotool("type", "--delay", "50", "3000")
-    xdotool("key", "--clearmodifiers", "Return")
-    time.sleep(0.3)
-    xdotool("key", "--clearmodifiers", "Return")
+    create_sized(4000, 3000)
     wait_for(lambda: window_name(window) == "Untitled", 60, "the new painting")
     session.pointer_away()
     session.settled_capture(origin, REGION)

@@ -58,6 +58,18 @@ def xdotool(*args, timeout=30):
     return run(["xdotool", *args], timeout=timeout)
 
 
+def create_sized(width, height):
+    """In the new painting pane just shown, its width field holding the
+    focus: the width typed, Tab to the height, typed, Return to leave the
+    field and Return again for Create."""
+    xdotool("type", "--delay", "50", str(width))
+    xdotool("key", "--clearmodifiers", "Tab")
+    xdotool("type", "--delay", "50", str(height))
+    xdotool("key", "--clearmodifiers", "Return")
+    time.sleep(0.3)
+    xdotool("key", "--clearmodifiers", "Return")
+
+
 def wait_for(test, seconds, what):
     end = time.monotonic() + seconds
     while True:

@@ -8,7 +8,7 @@ import os
 import time
 
 from session_support import (check, run, xdotool, window_origin, capture, shows_root, quit_without_saving,
-                             start_and_wait, wait_for, ORACLE_PYTHON)
+                             start_and_wait, wait_for, ORACLE_PYTHON, create_sized)
 
 
 # The canvas where the strokes cross, in window coordinates, with every
@@ -107,12 +107,7 @@ def zoomedout_part(session):
 
     session.keys(window, "ctrl+n")
     time.sleep(1.0)
-    xdotool("type", "--delay", "50", "8000")
-    xdotool("key", "--clearmodifiers", "Tab")
-    xdotool("type", "--delay", "50", "6000")
-    xdotool("key", "--clearmodifiers", "Return")
-    time.sleep(0.3)
-    xdotool("key", "--clearmodifiers", "Return")
+    create_sized(8000, 6000)
     session.pointer_away()
     session.keys(window, "1", *["Right"] * 30, "Return")
     session.pointer_away()

@@ -18,7 +18,7 @@ import time
 from session_support import (SPLASH_CLASS, SPLASH_HOLD_MS, REGION, CLEAR_REGION, PROMPT_REGION, check, run,
                              xdotool, wait_for, visible_windows, window_name, window_origin, capture,
                              differing, quit_without_saving, start_and_wait, stacked_above, gtk_leaks_allowed,
-                             choose_by_path, FIXTURE, ORACLE_PYTHON, document_handler)
+                             choose_by_path, FIXTURE, ORACLE_PYTHON, document_handler, create_sized)
 
 
 def trace_times(text):
@@ -285,12 +285,7 @@ def keys_part(session):
     # the height, Return leaves the field and Return again makes it.
     session.keys(window, "ctrl+n")
     time.sleep(1.0)
-    xdotool("type", "--delay", "50", "640")
-    xdotool("key", "--clearmodifiers", "Tab")
-    xdotool("type", "--delay", "50", "480")
-    xdotool("key", "--clearmodifiers", "Return")
-    time.sleep(0.3)
-    xdotool("key", "--clearmodifiers", "Return")
+    create_sized(640, 480)
     session.pointer_away()
     session.settled_capture(origin, WINDOW_REGION)
     check(program.poll() is None, "the new painting ended the program: " + session.output(program))

@@ -394,12 +394,7 @@ def new_painting(p, width, height):
     held = address_space(p.program.pid)
     p.keys("ctrl+n")
     time.sleep(2.0)
-    ss.xdotool("type", "--delay", "50", str(width))
-    ss.xdotool("key", "--clearmodifiers", "Tab")
-    ss.xdotool("type", "--delay", "50", str(height))
-    ss.xdotool("key", "--clearmodifiers", "Return")
-    time.sleep(0.3)
-    ss.xdotool("key", "--clearmodifiers", "Return")
+    ss.create_sized(width, height)
     picture = width * height * 4
     ss.wait_for(lambda: address_space(p.program.pid) > held + picture, 120, "the new painting to be made")
 
